@@ -1,0 +1,44 @@
+# Project-wide compile settings and the two helpers every folder uses:
+# vantor_library(<name> [DEPS <targets>...] [SYSTEM <targets>...])
+#   one static library made of the .cpp files in the current folder (and its
+#   subfolders that have no CMakeLists.txt of their own);
+# vantor_tests(<name> [LIBS <targets>...] [READERS])
+#   one GoogleTest program of the .cpp files directly in the current folder; READERS marks
+#   tests of readers of outside files, which also run in the sanitizer build.
+
+add_library(vantor_options INTERFACE)
+target_include_directories(vantor_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
+target_compile_options(vantor_options INTERFACE
+  -Wall -Wextra -Werror -ffp-contract=off -fno-fast-math)
+if(VANTOR_SANITIZE)
+  target_compile_options(vantor_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(vantor_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+function(vantor_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SYSTEM" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE nested LIST_DIRECTORIES false ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(list_file ${nested})
+    get_filename_component(dir ${list_file} DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${dir}/")
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_link_libraries(${name} PUBLIC vantor_options ${ARG_DEPS} PRIVATE ${ARG_SYSTEM})
+endfunction()
+
+function(vantor_tests name)
+  cmake_parse_arguments(ARG "READERS" "" "LIBS" ${ARGN})
+  if(VANTOR_SANITIZE AND NOT ARG_READERS)
+    return()
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE vantor_options ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set(labels unit)
+  if(ARG_READERS)
+    list(APPEND labels readers)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} PROPERTIES LABELS "${labels}" TIMEOUT 300)
+endfunction()

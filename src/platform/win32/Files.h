@@ -1,0 +1,57 @@
+#pragma once
+// Files and folders with the runtime library's semantics on Windows: UTF-16 paths,
+// error numbers as the Windows runtime numbers them, 64-bit positions.
+#include <cstdio>
+
+#include "platform/win32/Types.h"
+
+// The Windows runtime library's error numbers, which the system maps to its own codes.
+namespace WinErrno {
+constexpr int PERM = 1;
+constexpr int NOENT = 2;
+constexpr int IO = 5;
+constexpr int NOMEM = 12;
+constexpr int ACCES = 13;
+constexpr int EXIST = 17;
+constexpr int ISDIR = 21;
+constexpr int INVAL = 22;
+constexpr int NFILE = 23;
+constexpr int MFILE = 24;
+constexpr int NOSPC = 28;
+constexpr int ROFS = 30;
+constexpr int NAMETOOLONG = 38;
+constexpr int OTHER = 1000;  // any number without a Windows counterpart the system names
+}  // namespace WinErrno
+
+// Maps a Linux errno to the Windows runtime's number for the same condition.
+int MapErrno(int linuxErrno);
+// The Windows-numbered form of the calling thread's current errno.
+int GetErrno();
+
+// Opens with a Windows runtime mode ("rb", "wb", ...); returns 0 or a Windows error number.
+errno_t _wfopen_s(FILE** file, LPCWSTR path, LPCWSTR mode);
+int _fseeki64(FILE* file, LONGLONG offset, int origin);
+LONGLONG _ftelli64(FILE* file);
+
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+DWORD GetFileAttributesW(LPCWSTR path);
+
+// An existing folder counts as a failure, as on Windows; the reason is left in errno.
+BOOL CreateDirectoryW(LPCWSTR path, void* security);
+BOOL DeleteFileW(LPCWSTR path);
+
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
+// With MOVEFILE_REPLACE_EXISTING the target is replaced atomically (rename).
+BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
+
+// The program's own path (/proc/self/exe) with '/' separators; returns the units copied.
+DWORD GetModuleFileNameW(void* module, LPWSTR buffer, DWORD size);
+
+constexpr int CSIDL_APPDATA = 0x1A;
+// CSIDL_APPDATA is $XDG_CONFIG_HOME, else ~/.config; the path has no trailing separator.
+HRESULT SHGetFolderPathW(void* window, int folder, HANDLE token, DWORD flags, LPWSTR path);
+
+constexpr WCHAR PATH_SEPARATOR = u'/';
