@@ -12,6 +12,7 @@ using ULONG = std::uint32_t;
 using LONGLONG = std::int64_t;
 using ULONGLONG = std::uint64_t;
 using UINT = std::uint32_t;
+using UINT32 = std::uint32_t;
 using INT = std::int32_t;
 using HRESULT = std::int32_t;
 using WCHAR = char16_t;
@@ -56,4 +57,22 @@ struct SYSTEMTIME {
   WORD wMinute;
   WORD wSecond;
   WORD wMilliseconds;
+};
+
+struct POINT {
+  LONG x;
+  LONG y;
+};
+
+struct SIZE {
+  LONG cx;
+  LONG cy;
+};
+
+// Right and bottom are exclusive, as everywhere on Windows.
+struct RECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
 };

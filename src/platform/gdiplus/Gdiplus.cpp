@@ -1,0 +1,222 @@
+#include "platform/gdiplus/Gdiplus.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "platform/gdiplus/Codec.h"
+#include "platform/win32/Files.h"
+#include "platform/win32/Text.h"
+
+struct GpImage {
+  DecodedImage image;
+};
+struct GpBitmap : GpImage {};
+
+const GUID EncoderQuality = {0x1D5BE4B5, 0xFA4A, 0x452D, {0x9C, 0xDD, 0x5D, 0xB3, 0x51, 0x05, 0xE7, 0xEB}};
+
+namespace {
+
+std::atomic<int> startups{0};
+
+struct EncoderEntry {
+  CLSID clsid;
+  const char16_t* name;
+  const char16_t* extensions;
+  const char16_t* mime;
+  const ImageCodec* codec;
+};
+
+// The class ids are those the encoders have always had, so stored ids keep matching.
+const EncoderEntry kEncoders[] = {
+    {{0x557CF400, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}}, u"Built-in BMP Codec",
+     u"*.BMP;*.DIB;*.RLE", u"image/bmp", &BmpCodec},
+    {{0x557CF401, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}}, u"Built-in JPEG Codec",
+     u"*.JPG;*.JPEG;*.JPE;*.JFIF", u"image/jpeg", &JpegCodec},
+    {{0x557CF402, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}}, u"Built-in GIF Codec", u"*.GIF",
+     u"image/gif", &GifCodec},
+    {{0x557CF405, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}}, u"Built-in TIFF Codec",
+     u"*.TIF;*.TIFF", u"image/tiff", &TiffCodec},
+    {{0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}}, u"Built-in PNG Codec", u"*.PNG",
+     u"image/png", &PngCodec},
+};
+constexpr UINT kEncoderCount = sizeof kEncoders / sizeof kEncoders[0];
+
+const ImageCodec* const kDecoders[] = {&PngCodec, &JpegCodec, &GifCodec, &TiffCodec, &BmpCodec};
+
+std::size_t Units(const char16_t* text) {
+  std::size_t n = 0;
+  while (text[n]) ++n;
+  return n + 1;
+}
+
+std::size_t EncoderStringBytes(const EncoderEntry& e) {
+  return (Units(e.name) + Units(e.extensions) + Units(e.mime) + Units(u"image") + Units(u"")) * sizeof(WCHAR);
+}
+
+bool Started() { return startups.load() > 0; }
+
+}  // namespace
+
+bool ImageSizeIsSane(std::int64_t width, std::int64_t height) {
+  return width >= 1 && height >= 1 && width <= 0x7FFFFFFF && height <= 0x7FFFFFFF && width * height <= (1ll << 28);
+}
+
+GpStatus GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, GdiplusStartupOutput*) {
+  if (!token || !input) return InvalidParameter;
+  *token = static_cast<ULONG_PTR>(++startups);
+  return Ok;
+}
+
+void GdiplusShutdown(ULONG_PTR) {
+  if (startups.load() > 0) --startups;
+}
+
+GpStatus GdipCreateBitmapFromStream(IStream* stream, GpBitmap** bitmap) {
+  if (!stream || !bitmap) return InvalidParameter;
+  if (!Started()) return GdiplusNotInitialized;
+  *bitmap = nullptr;
+  LARGE_INTEGER zero{};
+  ULONGLONG size = 0;
+  if (FAILED(stream->Seek(zero, STREAM_SEEK_END, &size)) || FAILED(stream->Seek(zero, STREAM_SEEK_SET, nullptr)))
+    return InvalidParameter;
+  if (size == 0 || size > 0x7FFFFFFFull) return size == 0 ? UnknownImageFormat : OutOfMemory;
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  ULONG read = 0;
+  if (stream->Read(bytes.data(), static_cast<ULONG>(size), &read) != S_OK || read != size) return Win32Error;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  for (const ImageCodec* codec : kDecoders) {
+    if (!codec->Matches(data, bytes.size())) continue;
+    auto* result = new (std::nothrow) GpBitmap;
+    if (!result) return OutOfMemory;
+    if (!codec->Decode(data, bytes.size(), result->image)) {
+      delete result;
+      return UnknownImageFormat;
+    }
+    *bitmap = result;
+    return Ok;
+  }
+  return UnknownImageFormat;
+}
+
+GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0,
+                                   GpBitmap** bitmap) {
+  if (!bitmap || format != PixelFormat32bppARGB || !ImageSizeIsSane(width, height)) return InvalidParameter;
+  if (!Started()) return GdiplusNotInitialized;
+  auto* result = new (std::nothrow) GpBitmap;
+  if (!result) return OutOfMemory;
+  result->image.width = width;
+  result->image.height = height;
+  result->image.pixels.assign(static_cast<std::size_t>(width) * height, 0);
+  if (scan0) {
+    for (INT y = 0; y < height; ++y)
+      std::memcpy(result->image.pixels.data() + static_cast<std::size_t>(y) * width, scan0 + std::ptrdiff_t(y) * stride,
+                  static_cast<std::size_t>(width) * 4);
+  }
+  *bitmap = result;
+  return Ok;
+}
+
+GpStatus GdipGetImageDimension(GpImage* image, REAL* width, REAL* height) {
+  if (!image || !width || !height) return InvalidParameter;
+  *width = static_cast<REAL>(image->image.width);
+  *height = static_cast<REAL>(image->image.height);
+  return Ok;
+}
+
+GpStatus GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* color) {
+  if (!bitmap || !color || x < 0 || y < 0 || x >= bitmap->image.width || y >= bitmap->image.height)
+    return InvalidParameter;
+  *color = bitmap->image.pixels[static_cast<std::size_t>(y) * bitmap->image.width + x];
+  return Ok;
+}
+
+GpStatus GdipBitmapSetPixel(GpBitmap* bitmap, INT x, INT y, ARGB color) {
+  if (!bitmap || x < 0 || y < 0 || x >= bitmap->image.width || y >= bitmap->image.height) return InvalidParameter;
+  bitmap->image.pixels[static_cast<std::size_t>(y) * bitmap->image.width + x] = color;
+  return Ok;
+}
+
+GpStatus GdipGetImageEncodersSize(UINT* count, UINT* size) {
+  if (!count || !size) return InvalidParameter;
+  std::size_t bytes = kEncoderCount * sizeof(ImageCodecInfo);
+  for (const EncoderEntry& e : kEncoders) bytes += EncoderStringBytes(e);
+  *count = kEncoderCount;
+  *size = static_cast<UINT>(bytes);
+  return Ok;
+}
+
+// The strings follow the records inside the caller's buffer, as GDI+ lays them out.
+GpStatus GdipGetImageEncoders(UINT count, UINT size, ImageCodecInfo* encoders) {
+  UINT needCount = 0, needSize = 0;
+  GdipGetImageEncodersSize(&needCount, &needSize);
+  if (!encoders || count != needCount || size < needSize) return InsufficientBuffer;
+  auto* strings = reinterpret_cast<WCHAR*>(encoders + kEncoderCount);
+  auto place = [&strings](const char16_t* text) {
+    const WCHAR* start = strings;
+    std::size_t n = Units(text);
+    std::memcpy(strings, text, n * sizeof(WCHAR));
+    strings += n;
+    return start;
+  };
+  for (UINT i = 0; i < kEncoderCount; ++i) {
+    const EncoderEntry& e = kEncoders[i];
+    ImageCodecInfo& info = encoders[i];
+    std::memset(&info, 0, sizeof info);
+    info.Clsid = e.clsid;
+    info.FormatID = e.clsid;
+    info.CodecName = place(e.name);
+    info.DllName = place(u"");
+    info.FormatDescription = place(u"image");
+    info.FilenameExtension = place(e.extensions);
+    info.MimeType = place(e.mime);
+    info.Flags = 0x10007;  // encoder, decoder, supports bitmaps, built in
+    info.Version = 1;
+  }
+  return Ok;
+}
+
+GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* path, const CLSID* encoder,
+                             const EncoderParameters* parameters) {
+  if (!image || !path || !encoder) return InvalidParameter;
+  const ImageCodec* codec = nullptr;
+  for (const EncoderEntry& e : kEncoders)
+    if (e.clsid == *encoder) codec = e.codec;
+  if (!codec) return FileNotFound;
+  int quality = -1;
+  if (parameters) {
+    for (UINT i = 0; i < parameters->Count; ++i) {
+      const EncoderParameter& p = parameters->Parameter[i];
+      if (p.Guid == EncoderQuality && p.Type == EncoderParameterValueTypeLong && p.NumberOfValues >= 1 && p.Value)
+        quality = static_cast<int>(*static_cast<const LONG*>(p.Value));
+    }
+  }
+  std::vector<std::uint8_t> bytes;
+  if (!codec->Encode(image->image, quality, bytes)) return GenericError;
+
+  std::u16string target(path);
+  std::u16string temporary = target + u".saving";
+  FILE* file = nullptr;
+  if (_wfopen_s(&file, temporary.c_str(), u"wb") != 0) return Win32Error;
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  written = std::fclose(file) == 0 && written;
+  if (!written || !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFileW(temporary.c_str());
+    return Win32Error;
+  }
+  return Ok;
+}
+
+GpStatus GdipDisposeImage(GpImage* image) {
+  if (!image) return InvalidParameter;
+  delete static_cast<GpBitmap*>(image);
+  return Ok;
+}
+
+void* GdipAlloc(std::size_t size) { return std::malloc(size ? size : 1); }
+void GdipFree(void* memory) { std::free(memory); }

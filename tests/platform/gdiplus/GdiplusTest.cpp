@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/gdiplus/Gdiplus.h"
+#include "platform/win32/Files.h"
+#include "platform/win32/Text.h"
+
+namespace {
+
+class Gdiplus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GdiplusStartupInput input;
+    ASSERT_EQ(GdiplusStartup(&token, &input, nullptr), Ok);
+  }
+  void TearDown() override { GdiplusShutdown(token); }
+
+  ULONG_PTR token = 0;
+};
+
+std::u16string TempPath(const std::string& leaf) { return Utf8ToUtf16((::testing::TempDir() + leaf).c_str()); }
+
+std::vector<std::uint8_t> ReadFile(const std::u16string& path) {
+  FILE* file = nullptr;
+  std::vector<std::uint8_t> bytes;
+  if (_wfopen_s(&file, path.c_str(), u"rb") != 0) return bytes;
+  int c;
+  while ((c = std::fgetc(file)) != EOF) bytes.push_back(static_cast<std::uint8_t>(c));
+  std::fclose(file);
+  return bytes;
+}
+
+// Decodes through a global block and a stream, the way the image code calls the layer.
+GpBitmap* DecodeBytes(const std::vector<std::uint8_t>& bytes) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  void* target = GlobalLock(block);
+  if (!bytes.empty()) std::memcpy(target, bytes.data(), bytes.size());
+  GlobalUnlock(block);
+  IStream* stream = nullptr;
+  EXPECT_EQ(CreateStreamOnHGlobal(block, FALSE, &stream), S_OK);
+  GpBitmap* bitmap = nullptr;
+  GpStatus status = GdipCreateBitmapFromStream(stream, &bitmap);
+  stream->Release();
+  GlobalFree(block);
+  return status == Ok ? bitmap : nullptr;
+}
+
+bool FindEncoder(const char16_t* mime, CLSID* clsid) {
+  UINT count = 0, size = 0;
+  GdipGetImageEncodersSize(&count, &size);
+  auto* encoders = static_cast<ImageCodecInfo*>(GdipAlloc(size));
+  bool found = false;
+  if (GdipGetImageEncoders(count, size, encoders) == Ok) {
+    for (UINT i = 0; i < count && !found; ++i) {
+      if (std::u16string(encoders[i].MimeType) == mime) {
+        *clsid = encoders[i].Clsid;
+        found = true;
+      }
+    }
+  }
+  GdipFree(encoders);
+  return found;
+}
+
+// A 7x5 picture with distinct colours, a few alpha levels and a transparent corner.
+GpBitmap* MakePicture() {
+  GpBitmap* bitmap = nullptr;
+  EXPECT_EQ(GdipCreateBitmapFromScan0(7, 5, 0, PixelFormat32bppARGB, nullptr, &bitmap), Ok);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) {
+      ARGB alpha = (x == 0 && y == 0) ? 0 : 255;
+      GdipBitmapSetPixel(bitmap, x, y, alpha << 24 | (x * 36) << 16 | (y * 60) << 8 | ((x + y) * 20));
+    }
+  return bitmap;
+}
+
+std::vector<std::uint8_t> Save(GpBitmap* bitmap, const char16_t* mime, const std::string& leaf, LONG quality = -1) {
+  CLSID clsid;
+  EXPECT_TRUE(FindEncoder(mime, &clsid));
+  std::u16string path = TempPath(leaf);
+  EncoderParameters parameters{1, {{EncoderQuality, 1, EncoderParameterValueTypeLong, &quality}}};
+  EXPECT_EQ(GdipSaveImageToFile(reinterpret_cast<GpImage*>(bitmap), path.c_str(), &clsid,
+                                quality >= 0 ? &parameters : nullptr),
+            Ok);
+  std::vector<std::uint8_t> bytes = ReadFile(path);
+  DeleteFileW(path.c_str());
+  return bytes;
+}
+
+ARGB Pixel(GpBitmap* bitmap, int x, int y) {
+  ARGB color = 0;
+  EXPECT_EQ(GdipBitmapGetPixel(bitmap, x, y, &color), Ok);
+  return color;
+}
+
+}  // namespace
+
+TEST_F(Gdiplus, EncodersAreFoundByMimeType) {
+  CLSID clsid;
+  for (const char16_t* mime : {u"image/bmp", u"image/gif", u"image/jpeg", u"image/png", u"image/tiff"})
+    EXPECT_TRUE(FindEncoder(mime, &clsid)) << Utf16ToUtf8(mime);
+  EXPECT_FALSE(FindEncoder(u"image/x-exr", &clsid));
+}
+
+TEST_F(Gdiplus, LosslessFormatsRoundTripEveryPixel) {
+  struct Case {
+    const char16_t* mime;
+    const char* leaf;
+    bool keepsAlpha;
+  } cases[] = {{u"image/png", "rt.png", true}, {u"image/bmp", "rt.bmp", true}, {u"image/tiff", "rt.tif", true},
+               {u"image/gif", "rt.gif", false}};
+  GpBitmap* picture = MakePicture();
+  for (const Case& c : cases) {
+    GpBitmap* loaded = DecodeBytes(Save(picture, c.mime, c.leaf));
+    ASSERT_NE(loaded, nullptr) << c.leaf;
+    REAL w = 0, h = 0;
+    GdipGetImageDimension(reinterpret_cast<GpImage*>(loaded), &w, &h);
+    EXPECT_EQ(w, 7.0f);
+    EXPECT_EQ(h, 5.0f);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 7; ++x) {
+        ARGB expected = Pixel(picture, x, y);
+        ARGB got = Pixel(loaded, x, y);
+        if (!c.keepsAlpha && (expected >> 24) == 0)
+          EXPECT_EQ(got >> 24, 0u) << c.leaf;  // the transparent index
+        else
+          EXPECT_EQ(got, expected) << c.leaf << " at " << x << "," << y;
+      }
+    GdipDisposeImage(reinterpret_cast<GpImage*>(loaded));
+  }
+  GdipDisposeImage(reinterpret_cast<GpImage*>(picture));
+}
+
+TEST_F(Gdiplus, JpegIsOpaqueAndHonoursQuality) {
+  GpBitmap* bitmap = nullptr;
+  ASSERT_EQ(GdipCreateBitmapFromScan0(64, 64, 0, PixelFormat32bppARGB, nullptr, &bitmap), Ok);
+  std::mt19937 random(7);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) GdipBitmapSetPixel(bitmap, x, y, 0x80000000u | (random() & 0xFFFFFF));
+  std::vector<std::uint8_t> low = Save(bitmap, u"image/jpeg", "q10.jpg", 10);
+  std::vector<std::uint8_t> high = Save(bitmap, u"image/jpeg", "q95.jpg", 95);
+  EXPECT_LT(low.size(), high.size());
+  GpBitmap* loaded = DecodeBytes(high);
+  ASSERT_NE(loaded, nullptr);
+  for (int y = 0; y < 64; y += 9)
+    for (int x = 0; x < 64; x += 7) EXPECT_EQ(Pixel(loaded, x, y) >> 24, 255u);
+  GdipDisposeImage(reinterpret_cast<GpImage*>(loaded));
+  GdipDisposeImage(reinterpret_cast<GpImage*>(bitmap));
+}
+
+TEST_F(Gdiplus, GifWithManyColoursIsQuantisedCloseToTheSource) {
+  GpBitmap* bitmap = nullptr;
+  ASSERT_EQ(GdipCreateBitmapFromScan0(64, 64, 0, PixelFormat32bppARGB, nullptr, &bitmap), Ok);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) GdipBitmapSetPixel(bitmap, x, y, 0xFF000000u | (x * 4) << 16 | (y * 4) << 8 | 128);
+  GpBitmap* loaded = DecodeBytes(Save(bitmap, u"image/gif", "many.gif"));
+  ASSERT_NE(loaded, nullptr);
+  double error = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      ARGB a = Pixel(bitmap, x, y), b = Pixel(loaded, x, y);
+      for (int shift : {0, 8, 16}) error += std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+    }
+  EXPECT_LT(error / (64 * 64 * 3), 6.0);
+  GdipDisposeImage(reinterpret_cast<GpImage*>(loaded));
+  GdipDisposeImage(reinterpret_cast<GpImage*>(bitmap));
+}
+
+TEST_F(Gdiplus, BmpVariantsDecode) {
+  // 2x2, 24-bit, bottom-up: the first stored row is the bottom one.
+  std::vector<std::uint8_t> bmp24 = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0,
+                                     0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                     0, 0, 0, 0,
+                                     // bottom row: blue, green (+2 bytes padding)
+                                     255, 0, 0, 0, 255, 0, 0, 0,
+                                     // top row: red, white
+                                     0, 0, 255, 255, 255, 255, 0, 0};
+  GpBitmap* b = DecodeBytes(bmp24);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(Pixel(b, 0, 0), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(b, 1, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(Pixel(b, 0, 1), 0xFF0000FFu);
+  EXPECT_EQ(Pixel(b, 1, 1), 0xFF00FF00u);
+  GdipDisposeImage(reinterpret_cast<GpImage*>(b));
+
+  // 3x1, 8-bit palette, top-down (negative height), two palette entries.
+  std::vector<std::uint8_t> bmp8 = {'B', 'M', 66, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0, 40, 0, 0, 0, 3, 0, 0, 0,
+                                    0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 8, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                    0, 0, 2, 0, 0, 0, 0, 0, 0, 0,
+                                    // palette: black, (r=10,g=20,b=30)
+                                    0, 0, 0, 0, 30, 20, 10, 0,
+                                    // pixels 1, 0, 1
+                                    1, 0, 1, 0};
+  b = DecodeBytes(bmp8);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(Pixel(b, 0, 0), 0xFF0A141Eu);
+  EXPECT_EQ(Pixel(b, 1, 0), 0xFF000000u);
+  EXPECT_EQ(Pixel(b, 2, 0), 0xFF0A141Eu);
+  GdipDisposeImage(reinterpret_cast<GpImage*>(b));
+}
+
+TEST_F(Gdiplus, DecodingGoesByContentNotName) {
+  GpBitmap* picture = MakePicture();
+  std::vector<std::uint8_t> png = Save(picture, u"image/png", "named.bmp");
+  ASSERT_GE(png.size(), 8u);
+  EXPECT_EQ(png[1], 'P');
+  GpBitmap* loaded = DecodeBytes(png);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(Pixel(loaded, 3, 2), Pixel(picture, 3, 2));
+  GdipDisposeImage(reinterpret_cast<GpImage*>(loaded));
+  GdipDisposeImage(reinterpret_cast<GpImage*>(picture));
+}
+
+TEST_F(Gdiplus, FailedSaveLeavesNoFile) {
+  GpBitmap* picture = MakePicture();
+  CLSID png;
+  ASSERT_TRUE(FindEncoder(u"image/png", &png));
+  std::u16string missingFolder = TempPath("no-such-folder/x.png");
+  EXPECT_NE(GdipSaveImageToFile(reinterpret_cast<GpImage*>(picture), missingFolder.c_str(), &png, nullptr), Ok);
+  CLSID unknown{};
+  std::u16string path = TempPath("unknown.png");
+  EXPECT_EQ(GdipSaveImageToFile(reinterpret_cast<GpImage*>(picture), path.c_str(), &unknown, nullptr), FileNotFound);
+  EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+  GdipDisposeImage(reinterpret_cast<GpImage*>(picture));
+}
+
+TEST_F(Gdiplus, PixelAccessOutsideTheImageFails) {
+  GpBitmap* picture = MakePicture();
+  ARGB color = 0x12345678;
+  for (auto [x, y] : {std::pair{-1, 0}, {7, 0}, {0, 5}, {0, -1}}) {
+    EXPECT_EQ(GdipBitmapGetPixel(picture, x, y, &color), InvalidParameter);
+    EXPECT_EQ(GdipBitmapSetPixel(picture, x, y, 0), InvalidParameter);
+  }
+  EXPECT_EQ(color, 0x12345678u);
+  GdipDisposeImage(reinterpret_cast<GpImage*>(picture));
+}
+
+// Every codec refuses damaged files: truncations, flipped bytes and absurd sizes never
+// crash, never read out of bounds and never succeed with garbage sizes.
+TEST_F(Gdiplus, DamagedFilesAreRefusedSafely) {
+  GpBitmap* picture = MakePicture();
+  struct Case {
+    const char16_t* mime;
+    const char* leaf;
+  } cases[] = {{u"image/png", "m.png"}, {u"image/bmp", "m.bmp"}, {u"image/tiff", "m.tif"},
+               {u"image/gif", "m.gif"}, {u"image/jpeg", "m.jpg"}};
+  std::mt19937 random(11);
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> good = Save(picture, c.mime, c.leaf);
+    ASSERT_FALSE(good.empty());
+    for (std::size_t cut : {std::size_t(1), std::size_t(4), std::size_t(9), good.size() / 3, good.size() / 2,
+                            good.size() - 1}) {
+      std::vector<std::uint8_t> truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
+      if (GpBitmap* b = DecodeBytes(truncated)) {
+        REAL w = 0, h = 0;
+        GdipGetImageDimension(reinterpret_cast<GpImage*>(b), &w, &h);
+        EXPECT_LE(w * h, 7.0f * 5.0f) << c.leaf << " cut " << cut;
+        GdipDisposeImage(reinterpret_cast<GpImage*>(b));
+      }
+    }
+    for (int round = 0; round < 200; ++round) {
+      std::vector<std::uint8_t> bad = good;
+      for (int k = 0; k < 4; ++k) bad[random() % bad.size()] = static_cast<std::uint8_t>(random());
+      if (GpBitmap* b = DecodeBytes(bad)) GdipDisposeImage(reinterpret_cast<GpImage*>(b));
+    }
+  }
+  GdipDisposeImage(reinterpret_cast<GpImage*>(picture));
+
+  // A BMP header claiming 60000 x 60000 pixels over a few bytes of data.
+  std::vector<std::uint8_t> huge = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 0x60, 0xEA, 0, 0,
+                                    0x60, 0xEA, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                    0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  EXPECT_EQ(DecodeBytes(huge), nullptr);
+  EXPECT_EQ(DecodeBytes({}), nullptr);
+  EXPECT_EQ(DecodeBytes({'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}), nullptr);
+}
