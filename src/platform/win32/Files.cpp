@@ -1,5 +1,6 @@
 #include "platform/win32/Files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +9,137 @@
 #include <cstring>
 #include <string>
 
+#include "platform/win32/Kernel.h"
+#include "platform/win32/KernelObject.h"
 #include "platform/win32/Text.h"
+
+namespace {
+
+thread_local DWORD lastError = 0;
+
+DWORD Win32ErrorOf(int linuxErrno) {
+  switch (linuxErrno) {
+    case 0: return 0;
+    case ENOENT: return 2;
+    case ENOTDIR: return 3;
+    case EMFILE: return 4;
+    case EACCES:
+    case EPERM: return 5;
+    case EBADF: return 6;
+    case ENOMEM: return 8;
+    case EROFS: return 19;
+    case EEXIST: return ERROR_ALREADY_EXISTS;
+    case ENOSPC: return 112;
+    case ENAMETOOLONG: return 206;
+    default: return 31;  // a device that does not work
+  }
+}
+
+void SetLastErrorFromErrno() { lastError = Win32ErrorOf(errno); }
+
+class FileObject final : public KernelObject {
+ public:
+  explicit FileObject(int descriptor) : descriptor(descriptor) {}
+  ~FileObject() override { close(descriptor); }
+  DWORD Wait(DWORD) override { return WAIT_OBJECT_0; }
+
+  const int descriptor;
+};
+
+FileObject* AsFile(HANDLE handle) {
+  if (!handle || handle == INVALID_HANDLE_VALUE) return nullptr;
+  return dynamic_cast<FileObject*>(KernelObject::FromHandle(handle));
+}
+
+}  // namespace
+
+const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+
+DWORD GetLastError() { return lastError; }
+
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, void*, DWORD disposition, DWORD flags, HANDLE) {
+  if (!path) {
+    lastError = 87;
+    return INVALID_HANDLE_VALUE;
+  }
+  int mode = (access & GENERIC_READ) && (access & GENERIC_WRITE) ? O_RDWR
+             : (access & GENERIC_WRITE)                          ? O_WRONLY
+                                                                 : O_RDONLY;
+  switch (disposition) {
+    case CREATE_NEW: mode |= O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS: mode |= O_CREAT | O_TRUNC; break;
+    case OPEN_ALWAYS: mode |= O_CREAT; break;
+    default: break;
+  }
+  if (flags & FILE_FLAG_WRITE_THROUGH) mode |= O_SYNC;
+  int descriptor = open(Utf16ToUtf8(path).c_str(), mode | O_CLOEXEC, 0666);
+  if (descriptor < 0) {
+    SetLastErrorFromErrno();
+    return INVALID_HANDLE_VALUE;
+  }
+  lastError = 0;
+  return static_cast<KernelObject*>(new FileObject(descriptor));
+}
+
+BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytes, DWORD* written, void*) {
+  if (written) *written = 0;
+  FileObject* object = AsFile(file);
+  if (!object) {
+    lastError = 6;
+    return FALSE;
+  }
+  const auto* cursor = static_cast<const char*>(buffer);
+  DWORD done = 0;
+  while (done < bytes) {
+    ssize_t n = write(object->descriptor, cursor + done, bytes - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      SetLastErrorFromErrno();
+      if (written) *written = done;
+      return FALSE;
+    }
+    done += static_cast<DWORD>(n);
+  }
+  if (written) *written = done;
+  return TRUE;
+}
+
+BOOL ReadFile(HANDLE file, void* buffer, DWORD bytes, DWORD* read, void*) {
+  if (read) *read = 0;
+  FileObject* object = AsFile(file);
+  if (!object) {
+    lastError = 6;
+    return FALSE;
+  }
+  ssize_t n;
+  do n = ::read(object->descriptor, buffer, bytes);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    SetLastErrorFromErrno();
+    return FALSE;
+  }
+  if (read) *read = static_cast<DWORD>(n);
+  return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method) {
+  FileObject* object = AsFile(file);
+  if (!object) return INVALID_SET_FILE_POINTER;
+  off_t offset = distanceHigh ? (static_cast<off_t>(*distanceHigh) << 32) | static_cast<DWORD>(distance) : distance;
+  int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : SEEK_END;
+  off_t position = lseek(object->descriptor, offset, whence);
+  if (position < 0) {
+    SetLastErrorFromErrno();
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (distanceHigh) *distanceHigh = static_cast<LONG>(position >> 32);
+  return static_cast<DWORD>(position & 0xFFFFFFFF);
+}
+
+int GetFileDescriptor(HANDLE file) {
+  FileObject* object = AsFile(file);
+  return object ? object->descriptor : -1;
+}
 
 int MapErrno(int linuxErrno) {
   switch (linuxErrno) {
@@ -59,7 +190,9 @@ DWORD GetFileAttributesW(LPCWSTR path) {
 }
 
 BOOL CreateDirectoryW(LPCWSTR path, void*) {
-  return path && mkdir(Utf16ToUtf8(path).c_str(), 0777) == 0 ? TRUE : FALSE;
+  if (path && mkdir(Utf16ToUtf8(path).c_str(), 0777) == 0) return TRUE;
+  SetLastErrorFromErrno();
+  return FALSE;
 }
 
 BOOL DeleteFileW(LPCWSTR path) { return path && unlink(Utf16ToUtf8(path).c_str()) == 0 ? TRUE : FALSE; }

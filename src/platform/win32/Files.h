@@ -55,3 +55,30 @@ constexpr int CSIDL_APPDATA = 0x1A;
 HRESULT SHGetFolderPathW(void* window, int folder, HANDLE token, DWORD flags, LPWSTR path);
 
 constexpr WCHAR PATH_SEPARATOR = u'/';
+
+// Handle-based files, as the crash report writes them.
+constexpr DWORD GENERIC_READ = 0x80000000u;
+constexpr DWORD GENERIC_WRITE = 0x40000000u;
+constexpr DWORD CREATE_NEW = 1;
+constexpr DWORD CREATE_ALWAYS = 2;
+constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD OPEN_ALWAYS = 4;
+constexpr DWORD FILE_FLAG_WRITE_THROUGH = 0x80000000u;
+constexpr DWORD FILE_BEGIN = 0;
+constexpr DWORD FILE_CURRENT = 1;
+constexpr DWORD FILE_END = 2;
+constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
+constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+extern const HANDLE INVALID_HANDLE_VALUE;
+
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, void* security, DWORD disposition, DWORD flags,
+                   HANDLE templateFile);
+BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytes, DWORD* written, void* overlapped);
+BOOL ReadFile(HANDLE file, void* buffer, DWORD bytes, DWORD* read, void* overlapped);
+DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method);
+// The file descriptor behind a handle from CreateFileW, or -1.
+int GetFileDescriptor(HANDLE file);
+
+// The Win32 error of the calling thread's last failed call (ERROR_ALREADY_EXISTS after
+// CreateDirectoryW of an existing folder, ...).
+DWORD GetLastError();
