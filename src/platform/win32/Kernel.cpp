@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <condition_variable>
 #include <chrono>
 #include <cstdio>
@@ -88,13 +89,16 @@ BOOL ResetEvent(HANDLE event) {
   return TRUE;
 }
 
+HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-2)); }
+
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
-  if (!handle) return WAIT_FAILED;
+  if (!handle || handle == GetCurrentThread()) return WAIT_FAILED;
   return KernelObject::FromHandle(handle)->Wait(milliseconds);
 }
 
 BOOL CloseHandle(HANDLE handle) {
   if (!handle) return FALSE;
+  if (handle == GetCurrentThread()) return TRUE;
   delete KernelObject::FromHandle(handle);
   return TRUE;
 }

@@ -26,6 +26,9 @@ BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 BOOL CloseHandle(HANDLE handle);
+// The pseudo-handle of the calling thread (threads themselves are in Threads.h): closing
+// it does nothing, waiting on it fails.
+HANDLE GetCurrentThread();
 
 LONG InterlockedIncrement(volatile LONG* target);
 LONG InterlockedDecrement(volatile LONG* target);

@@ -1,0 +1,94 @@
+// Speed-up of CPU-bound row work through the job scheduler over the same work on one
+// thread, measured in the same run, and the cost of submitting and waiting for an empty job.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "library/core/JobScheduler.h"
+
+namespace {
+
+constexpr std::int32_t kSize = 4096;
+
+struct Image {
+  std::vector<float> pixels = std::vector<float>(static_cast<std::size_t>(kSize) * kSize, 0.5f);
+};
+
+// Enough arithmetic per pixel that the rows are bound by the processor, not by memory.
+void ProcessRow(float* row) {
+  for (std::int32_t x = 0; x < kSize; ++x) {
+    float v = row[x];
+    for (int i = 0; i < 24; ++i) v = std::sqrt(v * 0.75f + 0.5f);
+    row[x] = v;
+  }
+}
+
+void RowPart(QEL::JobContext*, void* data, std::int32_t part, std::int32_t) {
+  ProcessRow(static_cast<Image*>(data)->pixels.data() + static_cast<std::size_t>(part) * kSize);
+}
+
+void BandRows(void* parameters, std::int32_t first, std::int32_t end, std::int32_t) {
+  for (std::int32_t y = first; y < end; ++y)
+    ProcessRow(static_cast<Image*>(parameters)->pixels.data() + static_cast<std::size_t>(y) * kSize);
+}
+
+QEL::JobScheduler& Scheduler() {
+  static QEL::JobScheduler scheduler;
+  return scheduler;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Each iteration runs the rows once on this thread and once through the scheduler; the
+// reported time is the scheduler's, the counters compare the two.
+void RowJobSpeedUp(benchmark::State& state, bool bands) {
+  Image image;
+  QEL::JobScheduler& scheduler = Scheduler();
+  double serial = 0.0, parallel = 0.0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    for (std::int32_t y = 0; y < kSize; ++y) ProcessRow(image.pixels.data() + static_cast<std::size_t>(y) * kSize);
+    serial += Seconds(start);
+    start = std::chrono::steady_clock::now();
+    if (bands) {
+      scheduler.RunRowBands(kSize, kSize, BandRows, &image);
+    } else {
+      scheduler.EnterBatch();
+      scheduler.AddJob(u"Rows", QEL::JobScheduler::kAddBack, RowPart, &image, kSize, nullptr, nullptr);
+      scheduler.WaitAll();
+    }
+    const double elapsed = Seconds(start);
+    parallel += elapsed;
+    state.SetIterationTime(elapsed);
+  }
+  benchmark::DoNotOptimize(image.pixels.data());
+  const double speedUp = serial / parallel;
+  state.counters["cpus"] = scheduler.GetRunningWorkerCount();
+  state.counters["speed_up"] = speedUp;
+  state.counters["efficiency"] = speedUp / scheduler.GetRunningWorkerCount();
+}
+
+void BM_RowJob4096Parts(benchmark::State& state) { RowJobSpeedUp(state, false); }
+void BM_RowBands128(benchmark::State& state) { RowJobSpeedUp(state, true); }
+
+void BM_EmptyJobSubmitAndWait(benchmark::State& state) {
+  QEL::JobScheduler& scheduler = Scheduler();
+  for (auto _ : state) {
+    scheduler.EnterBatch();
+    scheduler.AddJob(u"Empty", QEL::JobScheduler::kAddBack, nullptr, nullptr, 1, nullptr, nullptr);
+    scheduler.WaitAll();
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_RowJob4096Parts)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RowBands128)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EmptyJobSubmitAndWait)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,23 @@
+#pragma once
+// Releases a spin lock word (0 free, 1 held) when the scope ends, however it ends.
+#include "platform/win32/Kernel.h"
+
+namespace QEL {
+
+class SpinLockGuard {
+ public:
+  // Spins until the word changes from 0 to 1.
+  static void Acquire(volatile LONG* lockWord);
+
+  explicit SpinLockGuard(volatile LONG* lockWord) : lockWord(lockWord) {}
+  SpinLockGuard(const SpinLockGuard&) = delete;
+  SpinLockGuard& operator=(const SpinLockGuard&) = delete;
+  ~SpinLockGuard() {
+    if (lockWord) InterlockedExchange(lockWord, 0);
+  }
+
+ private:
+  volatile LONG* lockWord;
+};
+
+}  // namespace QEL

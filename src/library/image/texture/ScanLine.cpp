@@ -1,0 +1,1263 @@
+#include "library/image/texture/ScanLine.h"
+
+#include "library/image/texture/FormatInfo.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace QEL {
+
+namespace {
+
+template <typename T>
+T Load(const std::uint8_t* p) {
+  T value;
+  std::memcpy(&value, p, sizeof(T));
+  return value;
+}
+
+template <typename T>
+void Store(std::uint8_t* p, T value) {
+  std::memcpy(p, &value, sizeof(T));
+}
+
+// NaN goes to the low end so that every later integer conversion is defined.
+float Clamp(float v, float low, float high) { return v > low ? (v < high ? v : high) : low; }
+
+float RoundEven(float v) { return std::nearbyint(v); }
+
+constexpr float Inv255 = 1.0f / 255.0f;
+constexpr float Inv65535 = 1.0f / 65535.0f;
+constexpr float Inv1023 = 1.0f / 1023.0f;
+constexpr float Inv511 = 1.0f / 511.0f;
+constexpr float Inv510 = 1.0f / 510.0f;
+constexpr float Inv127 = 1.0f / 127.0f;
+constexpr float Inv32767 = 1.0f / 32767.0f;
+constexpr float Inv16777215 = 1.0f / 16777215.0f;
+constexpr float Inv63 = 1.0f / 63.0f;
+constexpr float Inv31 = 1.0f / 31.0f;
+constexpr float Inv15 = 1.0f / 15.0f;
+constexpr float Inv3 = 1.0f / 3.0f;
+constexpr float HalfBias255 = 1.0f / 510.0f;  // float 0x3B008081
+
+std::uint32_t EncodeUnorm8(float v) {
+  return static_cast<std::uint32_t>(Clamp(v + HalfBias255, 0.0f, 1.0f) * 255.0f);
+}
+
+float UnsignedToFloat(std::uint32_t c) { return static_cast<float>(c); }
+
+std::uint32_t FloatToUint32(float v) {
+  if (v > 4294967040.0f) return 0xFFFFFFFFu;
+  if (!(v > 0.0f)) return 0;
+  return static_cast<std::uint32_t>(v);
+}
+
+std::int32_t FloatToInt32(float v) {
+  if (v > 2147483520.0f) return 0x7FFFFFFF;
+  if (v < -2147483648.0f) return -2147483647 - 1;
+  if (std::isnan(v)) return 0;
+  return static_cast<std::int32_t>(v);
+}
+
+std::uint16_t FloatToHalfClamped(float v) { return FloatToHalf(Clamp(v, -65504.0f, 65504.0f)); }
+
+// Small unsigned floats of 10 bits: exponentBits + mantissaBits = 10, no infinity or NaN.
+float SmallFloatToFloat(std::uint32_t c, int mantissaBits, int bias) {
+  const std::uint32_t m = c & ((1u << mantissaBits) - 1);
+  const int e = static_cast<int>(c >> mantissaBits) & ((1 << (10 - mantissaBits)) - 1);
+  if (e == 0) return std::ldexp(static_cast<float>(m), 1 - bias - mantissaBits);
+  return std::ldexp(1.0f + std::ldexp(static_cast<float>(m), -mantissaBits), e - bias);
+}
+
+std::uint32_t FloatToSmallFloat(float v, int mantissaBits, int bias, float largest) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= largest) return 0x3FF;
+  const float smallestNormal = std::ldexp(1.0f, 1 - bias);
+  if (v < smallestNormal)
+    return static_cast<std::uint32_t>(RoundEven(std::ldexp(v, bias - 1 + mantissaBits)));
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+  const int shift = 23 - mantissaBits;
+  const std::uint32_t rebiased = bits - (static_cast<std::uint32_t>(127 - bias) << 23);
+  const std::uint32_t rounded =
+      (rebiased + ((1u << (shift - 1)) - 1) + ((bits >> shift) & 1)) >> shift;
+  return std::min<std::uint32_t>(rounded, 0x3FF);
+}
+
+float Float7e3ToFloat(std::uint32_t c) { return SmallFloatToFloat(c, 7, 3); }
+float Float6e4ToFloat(std::uint32_t c) { return SmallFloatToFloat(c, 6, 7); }
+std::uint32_t FloatTo7e3(float v) { return FloatToSmallFloat(v, 7, 3, 31.875f); }
+std::uint32_t FloatTo6e4(float v) { return FloatToSmallFloat(v, 6, 7, 508.0f); }
+
+// The unsigned 11- and 10-bit floats of R11G11B10_FLOAT: 5-bit exponent, bias 15.
+float PackedFloatToFloat(std::uint32_t c, int mantissaBits) {
+  const std::uint32_t m = c & ((1u << mantissaBits) - 1);
+  const std::uint32_t e = (c >> mantissaBits) & 0x1F;
+  if (e == 31) return m ? std::numeric_limits<float>::quiet_NaN()
+                        : std::numeric_limits<float>::infinity();
+  if (e == 0) return std::ldexp(static_cast<float>(m), -14 - mantissaBits);
+  return std::ldexp(1.0f + std::ldexp(static_cast<float>(m), -mantissaBits),
+                    static_cast<int>(e) - 15);
+}
+
+std::uint32_t FloatToPackedFloat(float v, int mantissaBits) {
+  const std::uint32_t mantissaMask = (1u << mantissaBits) - 1;
+  if (std::isnan(v)) return (0x1Fu << mantissaBits) | mantissaMask;
+  if (v == std::numeric_limits<float>::infinity()) return 0x1Fu << mantissaBits;
+  if (!(v > 0.0f)) return 0;
+  const std::uint32_t largestCode = (0x1Eu << mantissaBits) | mantissaMask;
+  const float largest = PackedFloatToFloat(largestCode, mantissaBits);
+  if (v >= largest) return largestCode;
+  if (v < std::ldexp(1.0f, -14))
+    return static_cast<std::uint32_t>(RoundEven(std::ldexp(v, 14 + mantissaBits)));
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+  const int shift = 23 - mantissaBits;
+  const std::uint32_t rebiased = bits - (112u << 23);
+  const std::uint32_t rounded =
+      (rebiased + ((1u << (shift - 1)) - 1) + ((bits >> shift) & 1)) >> shift;
+  return std::min(rounded, largestCode);
+}
+
+std::uint32_t EncodeSharedExponent(const FloatPixel& p) {
+  const float r = Clamp(p.r, 0.0f, 65408.0f);
+  const float g = Clamp(p.g, 0.0f, 65408.0f);
+  const float b = Clamp(p.b, 0.0f, 65408.0f);
+  const float largest = std::max(std::max(r, g), std::max(b, 1.0f / 65536.0f));
+  const std::uint32_t rounded = std::bit_cast<std::uint32_t>(largest) + 0x4000;
+  const std::uint32_t biased = (rounded >> 23) & 0xFF;
+  const std::uint32_t exponent = biased - 111;
+  const float scale = std::bit_cast<float>(0x83000000u - (biased << 23));
+  auto mantissa = [scale](float v) {
+    return static_cast<std::uint32_t>(std::round(v * scale)) & 0x1FF;
+  };
+  return mantissa(r) | (mantissa(g) << 9) | (mantissa(b) << 18) | (exponent << 27);
+}
+
+FloatPixel DecodeSharedExponent(std::uint32_t c) {
+  const int e = static_cast<int>(c >> 27) - 24;
+  return {std::ldexp(static_cast<float>(c & 0x1FF), e),
+          std::ldexp(static_cast<float>((c >> 9) & 0x1FF), e),
+          std::ldexp(static_cast<float>((c >> 18) & 0x1FF), e), 1.0f};
+}
+
+std::int32_t SignExtend10(std::uint32_t c) {
+  return static_cast<std::int32_t>(c << 22) >> 22;
+}
+
+// YUV conversions, integer arithmetic with arithmetic shifts.
+struct Rgb {
+  std::int64_t r, g, b;
+};
+
+std::int64_t ClampInt(std::int64_t v, std::int64_t low, std::int64_t high) {
+  return v < low ? low : (v > high ? high : v);
+}
+
+Rgb Yuv8ToRgb(std::int64_t y, std::int64_t u, std::int64_t v) {
+  const std::int64_t c = 298 * (y - 16);
+  const std::int64_t d = u - 128;
+  const std::int64_t e = v - 128;
+  return {ClampInt((c + 409 * e + 128) >> 8, 0, 255),
+          ClampInt((c - 100 * d - 208 * e + 128) >> 8, 0, 255),
+          ClampInt((c + 516 * d + 128) >> 8, 0, 255)};
+}
+
+Rgb Yuv10ToRgb(std::int64_t y, std::int64_t u, std::int64_t v) {
+  const std::int64_t c = 76533 * (y - 64);
+  const std::int64_t d = u - 512;
+  const std::int64_t e = v - 512;
+  return {ClampInt((c + 104905 * e + 32768) >> 16, 0, 1023),
+          ClampInt((c - 53425 * e - 25747 * d + 32768) >> 16, 0, 1023),
+          ClampInt((c + 132590 * d + 32768) >> 16, 0, 1023)};
+}
+
+Rgb Yuv16ToRgb(std::int64_t y, std::int64_t u, std::int64_t v) {
+  const std::int64_t c = 76607 * (y - 4096);
+  const std::int64_t d = u - 32768;
+  const std::int64_t e = v - 32768;
+  return {ClampInt((c + 105006 * e + 32768) >> 16, 0, 65535),
+          ClampInt((c - 53477 * e - 25772 * d + 32768) >> 16, 0, 65535),
+          ClampInt((c + 132718 * d + 32768) >> 16, 0, 65535)};
+}
+
+struct Yuv {
+  std::int64_t y, u, v;
+};
+
+Rgb ScaleRgb(const FloatPixel& p, float scale, bool roundEven) {
+  auto s = [&](float c) {
+    const float v = Clamp(c, 0.0f, 1.0f) * scale;
+    return static_cast<std::int64_t>(roundEven ? RoundEven(v) : v);
+  };
+  return {s(p.r), s(p.g), s(p.b)};
+}
+
+Yuv RgbToYuv8(const Rgb& c) {
+  return {std::min<std::int64_t>(((66 * c.r + 129 * c.g + 25 * c.b + 128) >> 8) + 16, 255),
+          std::min<std::int64_t>(((-38 * c.r - 74 * c.g + 112 * c.b + 128) >> 8) + 128, 255),
+          std::min<std::int64_t>(((112 * c.r - 94 * c.g - 18 * c.b + 128) >> 8) + 128, 255)};
+}
+
+Yuv RgbToYuv10(const Rgb& c) {
+  return {std::min<std::int64_t>(((16780 * c.r + 32942 * c.g + 6544 * c.b + 32768) >> 16) + 64,
+                                 1023),
+          std::min<std::int64_t>(
+              ((-9683 * c.r - 19017 * c.g + 28700 * c.b + 32768) >> 16) + 512, 1023),
+          std::min<std::int64_t>(
+              ((28700 * c.r - 24033 * c.g - 4667 * c.b + 32768) >> 16) + 512, 1023)};
+}
+
+Yuv RgbToYuv16(const Rgb& c) {
+  return {std::min<std::int64_t>(
+              ((16763 * c.r + 32910 * c.g + 6537 * c.b + 32768) >> 16) + 4096, 65535),
+          std::min<std::int64_t>(
+              ((-9674 * c.r - 18998 * c.g + 28672 * c.b + 32768) >> 16) + 32768, 65535),
+          std::min<std::int64_t>(
+              ((28672 * c.r - 24010 * c.g - 4662 * c.b + 32768) >> 16) + 32768, 65535)};
+}
+
+// Runs decode(bytes) once per element of one pixel.
+template <std::size_t Element, typename Decode>
+bool DecodeEach(FloatPixel* pixels, std::size_t capacity, const std::uint8_t* source,
+                std::size_t sourceBytes, Decode decode) {
+  if (sourceBytes < Element) return false;
+  const std::size_t count = std::min(capacity, sourceBytes / Element);
+  for (std::size_t i = 0; i < count; ++i) pixels[i] = decode(source + i * Element);
+  return true;
+}
+
+// Runs decode(bytes, first, second) once per element of two pixels.
+template <std::size_t Element, typename Decode>
+bool DecodePairs(FloatPixel* pixels, std::size_t capacity, const std::uint8_t* source,
+                 std::size_t sourceBytes, Decode decode) {
+  if (sourceBytes < Element) return false;
+  const std::size_t elements = sourceBytes / Element;
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < elements && out < capacity; ++i) {
+    FloatPixel first;
+    FloatPixel second;
+    decode(source + i * Element, first, second);
+    pixels[out++] = first;
+    if (out < capacity) pixels[out++] = second;
+  }
+  return true;
+}
+
+template <std::size_t Element, typename Encode>
+bool EncodeEach(std::uint8_t* target, std::size_t targetBytes, const FloatPixel* pixels,
+                std::size_t count, Encode encode) {
+  if (targetBytes < Element) return false;
+  const std::size_t n = std::min(count, targetBytes / Element);
+  for (std::size_t i = 0; i < n; ++i) encode(target + i * Element, pixels[i]);
+  return true;
+}
+
+// encode(bytes, first, second) with second null when the row ends after the first pixel.
+template <std::size_t Element, typename Encode>
+bool EncodePairs(std::uint8_t* target, std::size_t targetBytes, const FloatPixel* pixels,
+                 std::size_t count, Encode encode) {
+  if (targetBytes < Element) return false;
+  const std::size_t elements = std::min((count + 1) / 2, targetBytes / Element);
+  for (std::size_t i = 0; i < elements; ++i) {
+    const std::size_t first = i * 2;
+    encode(target + i * Element, pixels[first], first + 1 < count ? &pixels[first + 1] : nullptr);
+  }
+  return true;
+}
+
+constexpr FloatPixel Black = {0.0f, 0.0f, 0.0f, 1.0f};
+
+}  // namespace
+
+float HalfToFloat(std::uint16_t half) {
+  const std::uint32_t sign = static_cast<std::uint32_t>(half & 0x8000) << 16;
+  const std::uint32_t exponent = (half >> 10) & 0x1F;
+  const std::uint32_t mantissa = half & 0x3FF;
+  if (exponent == 0x1F) return std::bit_cast<float>(sign | 0x7F800000u | (mantissa << 13));
+  if (exponent == 0) {
+    const float magnitude = std::ldexp(static_cast<float>(mantissa), -24);
+    return sign ? -magnitude : magnitude;
+  }
+  return std::bit_cast<float>(sign | ((exponent + 112) << 23) | (mantissa << 13));
+}
+
+std::uint16_t FloatToHalf(float value) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  const std::uint16_t sign = static_cast<std::uint16_t>((bits >> 16) & 0x8000);
+  const std::uint32_t magnitude = bits & 0x7FFFFFFFu;
+  if (magnitude > 0x7F800000u) return sign | 0x7FFF;
+  if (magnitude > 0x477FE000u) return sign | 0x7C00;  // above 65504
+  if (magnitude < 0x38800000u) {                      // below 2^-14: denormal
+    const float scaled = std::ldexp(std::bit_cast<float>(magnitude), 24);
+    return sign | static_cast<std::uint16_t>(RoundEven(scaled));
+  }
+  const std::uint32_t rounded = (magnitude - 0x38000000u + 0xFFF + ((magnitude >> 13) & 1)) >> 13;
+  return sign | static_cast<std::uint16_t>(rounded);
+}
+
+bool DecodeRow(FloatPixel* pixels, std::size_t capacity, const void* sourceRow,
+               std::size_t sourceBytes, DXGI_FORMAT format) {
+  if (!pixels || !sourceRow) return false;
+  const auto* s = static_cast<const std::uint8_t*>(sourceRow);
+  switch (static_cast<unsigned>(format)) {
+    case DXGI_FORMAT_R32G32B32A32_FLOAT:
+      std::memcpy(pixels, s, std::min(capacity * sizeof(FloatPixel), sourceBytes));
+      return true;
+    case DXGI_FORMAT_R32G32B32_FLOAT:
+      return DecodeEach<12>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{Load<float>(p), Load<float>(p + 4), Load<float>(p + 8), 1.0f};
+      });
+    case DXGI_FORMAT_R32G32_FLOAT:
+      return DecodeEach<8>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{Load<float>(p), Load<float>(p + 4), 0.0f, 1.0f};
+      });
+    case DXGI_FORMAT_D32_FLOAT:
+    case DXGI_FORMAT_R32_FLOAT:
+      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{Load<float>(p), 0.0f, 0.0f, 1.0f};
+      });
+    case DXGI_FORMAT_R32G32B32A32_UINT:
+      return DecodeEach<16>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{UnsignedToFloat(Load<std::uint32_t>(p)),
+                          UnsignedToFloat(Load<std::uint32_t>(p + 4)),
+                          UnsignedToFloat(Load<std::uint32_t>(p + 8)),
+                          UnsignedToFloat(Load<std::uint32_t>(p + 12))};
+      });
+    case DXGI_FORMAT_R32G32B32_UINT:
+      return DecodeEach<12>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{UnsignedToFloat(Load<std::uint32_t>(p)),
+                          UnsignedToFloat(Load<std::uint32_t>(p + 4)),
+                          UnsignedToFloat(Load<std::uint32_t>(p + 8)), 1.0f};
+      });
+    case DXGI_FORMAT_R32G32_UINT:
+      return DecodeEach<8>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{UnsignedToFloat(Load<std::uint32_t>(p)),
+                          UnsignedToFloat(Load<std::uint32_t>(p + 4)), 0.0f, 1.0f};
+      });
+    case DXGI_FORMAT_R32_UINT:
+      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{UnsignedToFloat(Load<std::uint32_t>(p)), 0.0f, 0.0f, 1.0f};
+      });
+    case DXGI_FORMAT_R32G32B32A32_SINT:
+      return DecodeEach<16>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{static_cast<float>(Load<std::int32_t>(p)),
+                          static_cast<float>(Load<std::int32_t>(p + 4)),
+                          static_cast<float>(Load<std::int32_t>(p + 8)),
+                          static_cast<float>(Load<std::int32_t>(p + 12))};
+      });
+    case DXGI_FORMAT_R32G32B32_SINT:
+      return DecodeEach<12>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{static_cast<float>(Load<std::int32_t>(p)),
+                          static_cast<float>(Load<std::int32_t>(p + 4)),
+                          static_cast<float>(Load<std::int32_t>(p + 8)), 1.0f};
+      });
+    case DXGI_FORMAT_R32G32_SINT:
+      return DecodeEach<8>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{static_cast<float>(Load<std::int32_t>(p)),
+                          static_cast<float>(Load<std::int32_t>(p + 4)), 0.0f, 1.0f};
+      });
+    case DXGI_FORMAT_R32_SINT:
+      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{static_cast<float>(Load<std::int32_t>(p)), 0.0f, 0.0f, 1.0f};
+      });
+    case DXGI_FORMAT_R16G16B16A16_FLOAT:
+      return DecodeEach<8>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{HalfToFloat(Load<std::uint16_t>(p)), HalfToFloat(Load<std::uint16_t>(p + 2)),
+                          HalfToFloat(Load<std::uint16_t>(p + 4)),
+                          HalfToFloat(Load<std::uint16_t>(p + 6))};
+      });
+    case DXGI_FORMAT_R16G16_FLOAT:
+      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{HalfToFloat(Load<std::uint16_t>(p)),
+                          HalfToFloat(Load<std::uint16_t>(p + 2)), 0.0f, 1.0f};
+      });
+    case DXGI_FORMAT_R16_FLOAT:
+      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{HalfToFloat(Load<std::uint16_t>(p)), 0.0f, 0.0f, 1.0f};
+      });
+    case DXGI_FORMAT_R16G16B16A16_UNORM:
+      return DecodeEach<8>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{Load<std::uint16_t>(p) * Inv65535, Load<std::uint16_t>(p + 2) * Inv65535,
+                          Load<std::uint16_t>(p + 4) * Inv65535,
+                          Load<std::uint16_t>(p + 6) * Inv65535};
+      });
+    case DXGI_FORMAT_R16G16_UNORM:
+      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{Load<std::uint16_t>(p) * Inv65535, Load<std::uint16_t>(p + 2) * Inv65535,
+                          0.0f, 1.0f};
+      });
+    case DXGI_FORMAT_R16_UNORM:
+    case DXGI_FORMAT_D16_UNORM:
+      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{Load<std::uint16_t>(p) * Inv65535, 0.0f, 0.0f, 1.0f};
+      });
+    case DXGI_FORMAT_R16G16B16A16_UINT:
+      return DecodeEach<8>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{float(Load<std::uint16_t>(p)), float(Load<std::uint16_t>(p + 2)),
+                          float(Load<std::uint16_t>(p + 4)), float(Load<std::uint16_t>(p + 6))};
+      });
+    case DXGI_FORMAT_R16G16_UINT:
+      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{float(Load<std::uint16_t>(p)), float(Load<std::uint16_t>(p + 2)), 0.0f,
+                          1.0f};
+      });
+    case DXGI_FORMAT_R16_UINT:
+      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{float(Load<std::uint16_t>(p)), 0.0f, 0.0f, 1.0f};
+      });
+    case DXGI_FORMAT_R16G16B16A16_SNORM:
+      return DecodeEach<8>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        auto c = [p](int i) { return std::max(Load<std::int16_t>(p + i) * Inv32767, -1.0f); };
+        return FloatPixel{c(0), c(2), c(4), c(6)};
+      });
+    case DXGI_FORMAT_R16G16_SNORM:
+      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        auto c = [p](int i) { return std::max(Load<std::int16_t>(p + i) * Inv32767, -1.0f); };
+        return FloatPixel{c(0), c(2), 0.0f, 1.0f};
+      });
+    case DXGI_FORMAT_R16_SNORM:
+      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{Load<std::int16_t>(p) * Inv32767, 0.0f, 0.0f, 1.0f};
+      });
+    case DXGI_FORMAT_R16G16B16A16_SINT:
+      return DecodeEach<8>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{float(Load<std::int16_t>(p)), float(Load<std::int16_t>(p + 2)),
+                          float(Load<std::int16_t>(p + 4)), float(Load<std::int16_t>(p + 6))};
+      });
+    case DXGI_FORMAT_R16G16_SINT:
+      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{float(Load<std::int16_t>(p)), float(Load<std::int16_t>(p + 2)), 0.0f,
+                          1.0f};
+      });
+    case DXGI_FORMAT_R16_SINT:
+      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{float(Load<std::int16_t>(p)), 0.0f, 0.0f, 1.0f};
+      });
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
+      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{p[0] * Inv255, p[1] * Inv255, p[2] * Inv255, p[3] * Inv255};
+      });
+    case DXGI_FORMAT_R8G8_UNORM:
+      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{p[0] * Inv255, p[1] * Inv255, 0.0f, 1.0f};
+      });
+    case DXGI_FORMAT_R8_UNORM:
+      return DecodeEach<1>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{p[0] * Inv255, 0.0f, 0.0f, 1.0f};
+      });
+    case DXGI_FORMAT_A8_UNORM:
+      return DecodeEach<1>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{0.0f, 0.0f, 0.0f, p[0] * Inv255};
+      });
+    case DXGI_FORMAT_R8G8B8A8_UINT:
+      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{float(p[0]), float(p[1]), float(p[2]), float(p[3])};
+      });
+    case DXGI_FORMAT_R8G8_UINT:
+      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{float(p[0]), float(p[1]), 0.0f, 1.0f};
+      });
+    case DXGI_FORMAT_R8_UINT:
+      return DecodeEach<1>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{float(p[0]), 0.0f, 0.0f, 1.0f};
+      });
+    case DXGI_FORMAT_R8G8B8A8_SNORM:
+      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        auto c = [p](int i) { return std::max(std::int8_t(p[i]) * Inv127, -1.0f); };
+        return FloatPixel{c(0), c(1), c(2), c(3)};
+      });
+    case DXGI_FORMAT_R8G8_SNORM:
+      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        auto c = [p](int i) {
+          const std::int8_t v = std::int8_t(p[i]);
+          return v == -128 ? -1.0f : v * Inv127;
+        };
+        return FloatPixel{c(0), c(1), 0.0f, 1.0f};
+      });
+    case DXGI_FORMAT_R8_SNORM:
+      return DecodeEach<1>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{std::int8_t(p[0]) * Inv127, 0.0f, 0.0f, 1.0f};
+      });
+    case DXGI_FORMAT_R8G8B8A8_SINT:
+      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{float(std::int8_t(p[0])), float(std::int8_t(p[1])),
+                          float(std::int8_t(p[2])), float(std::int8_t(p[3]))};
+      });
+    case DXGI_FORMAT_R8G8_SINT:
+      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{float(std::int8_t(p[0])), float(std::int8_t(p[1])), 0.0f, 1.0f};
+      });
+    case DXGI_FORMAT_R8_SINT:
+      return DecodeEach<1>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{float(std::int8_t(p[0])), 0.0f, 0.0f, 1.0f};
+      });
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
+      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{p[2] * Inv255, p[1] * Inv255, p[0] * Inv255, p[3] * Inv255};
+      });
+    case DXGI_FORMAT_B8G8R8X8_UNORM:
+    case DXGI_FORMAT_B8G8R8X8_UNORM_SRGB:
+      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{p[2] * Inv255, p[1] * Inv255, p[0] * Inv255, 1.0f};
+      });
+    case DXGI_FORMAT_R10G10B10A2_UNORM:
+      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        const std::uint32_t c = Load<std::uint32_t>(p);
+        return FloatPixel{(c & 0x3FF) * Inv1023, ((c >> 10) & 0x3FF) * Inv1023,
+                          ((c >> 20) & 0x3FF) * Inv1023, (c >> 30) * Inv3};
+      });
+    case DXGI_FORMAT_R10G10B10A2_UINT:
+      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        const std::uint32_t c = Load<std::uint32_t>(p);
+        return FloatPixel{float(c & 0x3FF), float((c >> 10) & 0x3FF), float((c >> 20) & 0x3FF),
+                          float(c >> 30)};
+      });
+    case DXGI_FORMAT_R10G10B10_XR_BIAS_A2_UNORM:
+      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        const std::uint32_t c = Load<std::uint32_t>(p);
+        auto x = [](std::uint32_t v) { return (float(v) - 384.0f) * Inv510; };
+        return FloatPixel{x(c & 0x3FF), x((c >> 10) & 0x3FF), x((c >> 20) & 0x3FF),
+                          (c >> 30) * Inv3};
+      });
+    case DXGI_FORMAT_R10G10B10_SNORM_A2_UNORM:
+      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        const std::uint32_t c = Load<std::uint32_t>(p);
+        auto n = [](std::uint32_t v) { return std::max(SignExtend10(v) * Inv511, -1.0f); };
+        return FloatPixel{n(c & 0x3FF), n((c >> 10) & 0x3FF), n((c >> 20) & 0x3FF),
+                          (c >> 30) * Inv3};
+      });
+    case DXGI_FORMAT_R10G10B10_7E3_A2_FLOAT:
+      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        const std::uint32_t c = Load<std::uint32_t>(p);
+        return FloatPixel{Float7e3ToFloat(c & 0x3FF), Float7e3ToFloat((c >> 10) & 0x3FF),
+                          Float7e3ToFloat((c >> 20) & 0x3FF), (c >> 30) * Inv3};
+      });
+    case DXGI_FORMAT_R10G10B10_6E4_A2_FLOAT:
+      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        const std::uint32_t c = Load<std::uint32_t>(p);
+        return FloatPixel{Float6e4ToFloat(c & 0x3FF), Float6e4ToFloat((c >> 10) & 0x3FF),
+                          Float6e4ToFloat((c >> 20) & 0x3FF), (c >> 30) * Inv3};
+      });
+    case DXGI_FORMAT_R11G11B10_FLOAT:
+      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        const std::uint32_t c = Load<std::uint32_t>(p);
+        return FloatPixel{PackedFloatToFloat(c & 0x7FF, 6), PackedFloatToFloat((c >> 11) & 0x7FF, 6),
+                          PackedFloatToFloat(c >> 22, 5), 1.0f};
+      });
+    case DXGI_FORMAT_R9G9B9E5_SHAREDEXP:
+      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return DecodeSharedExponent(Load<std::uint32_t>(p));
+      });
+    case DXGI_FORMAT_B5G6R5_UNORM:
+      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        const std::uint32_t c = Load<std::uint16_t>(p);
+        return FloatPixel{(c >> 11) * Inv31, ((c >> 5) & 0x3F) * Inv63, (c & 0x1F) * Inv31, 1.0f};
+      });
+    case DXGI_FORMAT_B5G5R5A1_UNORM:
+      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        const std::uint32_t c = Load<std::uint16_t>(p);
+        return FloatPixel{((c >> 10) & 0x1F) * Inv31, ((c >> 5) & 0x1F) * Inv31, (c & 0x1F) * Inv31,
+                          (c & 0x8000) ? 1.0f : 0.0f};
+      });
+    case DXGI_FORMAT_B4G4R4A4_UNORM:
+      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        const std::uint32_t c = Load<std::uint16_t>(p);
+        return FloatPixel{((c >> 8) & 0xF) * Inv15, ((c >> 4) & 0xF) * Inv15, (c & 0xF) * Inv15,
+                          (c >> 12) * Inv15};
+      });
+    case DXGI_FORMAT_R4G4_UNORM:
+      return DecodeEach<1>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{(p[0] & 0xF) * Inv15, (p[0] >> 4) * Inv15, 0.0f, 1.0f};
+      });
+    case DXGI_FORMAT_R1_UNORM: {
+      if (sourceBytes < 1) return false;
+      std::size_t out = 0;
+      for (std::size_t i = 0; i < sourceBytes && out < capacity; ++i)
+        for (int bit = 7; bit >= 0 && out < capacity; --bit)
+          pixels[out++] = FloatPixel{((s[i] >> bit) & 1) ? 1.0f : 0.0f, 0.0f, 0.0f, 1.0f};
+      return true;
+    }
+    case DXGI_FORMAT_D32_FLOAT_S8X24_UINT:
+      return DecodeEach<8>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{Load<float>(p), float(p[4]), 0.0f, 1.0f};
+      });
+    case DXGI_FORMAT_R32_FLOAT_X8X24_TYPELESS:
+      return DecodeEach<8>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{Load<float>(p), 0.0f, 0.0f, 1.0f};
+      });
+    case DXGI_FORMAT_X32_TYPELESS_G8X24_UINT:
+      return DecodeEach<8>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{0.0f, float(p[4]), 0.0f, 1.0f};
+      });
+    case DXGI_FORMAT_D24_UNORM_S8_UINT:
+      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        const std::uint32_t c = Load<std::uint32_t>(p);
+        return FloatPixel{(c & 0xFFFFFF) * Inv16777215, float(c >> 24), 0.0f, 1.0f};
+      });
+    case DXGI_FORMAT_R24_UNORM_X8_TYPELESS:
+      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{(Load<std::uint32_t>(p) & 0xFFFFFF) * Inv16777215, 0.0f, 0.0f, 1.0f};
+      });
+    case DXGI_FORMAT_X24_TYPELESS_G8_UINT:
+      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        return FloatPixel{0.0f, float(p[3]), 0.0f, 1.0f};
+      });
+    case DXGI_FORMAT_R8G8_B8G8_UNORM:
+      return DecodePairs<4>(pixels, capacity, s, sourceBytes,
+                            [](const std::uint8_t* p, FloatPixel& first, FloatPixel& second) {
+                              first = {p[0] * Inv255, p[1] * Inv255, p[2] * Inv255, 1.0f};
+                              second = {p[0] * Inv255, p[3] * Inv255, p[2] * Inv255, 1.0f};
+                            });
+    case DXGI_FORMAT_G8R8_G8B8_UNORM:
+      return DecodePairs<4>(pixels, capacity, s, sourceBytes,
+                            [](const std::uint8_t* p, FloatPixel& first, FloatPixel& second) {
+                              first = {p[1] * Inv255, p[0] * Inv255, p[3] * Inv255, 1.0f};
+                              second = {p[1] * Inv255, p[2] * Inv255, p[3] * Inv255, 1.0f};
+                            });
+    case DXGI_FORMAT_AYUV:
+      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        const Rgb c = Yuv8ToRgb(p[2], p[1], p[0]);
+        return FloatPixel{c.r * Inv255, c.g * Inv255, c.b * Inv255, p[3] * Inv255};
+      });
+    case DXGI_FORMAT_Y410:
+      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        const std::uint32_t v = Load<std::uint32_t>(p);
+        const Rgb c = Yuv10ToRgb((v >> 10) & 0x3FF, v & 0x3FF, (v >> 20) & 0x3FF);
+        return FloatPixel{c.r * Inv1023, c.g * Inv1023, c.b * Inv1023, (v >> 30) * Inv3};
+      });
+    case DXGI_FORMAT_Y416:
+      return DecodeEach<8>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
+        const Rgb c = Yuv16ToRgb(Load<std::uint16_t>(p + 2), Load<std::uint16_t>(p),
+                                 Load<std::uint16_t>(p + 4));
+        return FloatPixel{c.r * Inv65535, c.g * Inv65535, c.b * Inv65535,
+                          Load<std::uint16_t>(p + 6) * Inv65535};
+      });
+    case DXGI_FORMAT_YUY2:
+      return DecodePairs<4>(pixels, capacity, s, sourceBytes,
+                            [](const std::uint8_t* p, FloatPixel& first, FloatPixel& second) {
+                              const Rgb a = Yuv8ToRgb(p[0], p[1], p[3]);
+                              const Rgb b = Yuv8ToRgb(p[2], p[1], p[3]);
+                              first = {a.r * Inv255, a.g * Inv255, a.b * Inv255, 1.0f};
+                              second = {b.r * Inv255, b.g * Inv255, b.b * Inv255, 1.0f};
+                            });
+    case DXGI_FORMAT_Y210:
+      return DecodePairs<8>(pixels, capacity, s, sourceBytes,
+                            [](const std::uint8_t* p, FloatPixel& first, FloatPixel& second) {
+                              auto w = [p](int i) { return Load<std::uint16_t>(p + i) >> 6; };
+                              const Rgb a = Yuv10ToRgb(w(0), w(2), w(6));
+                              const Rgb b = Yuv10ToRgb(w(4), w(2), w(6));
+                              first = {a.r * Inv1023, a.g * Inv1023, a.b * Inv1023, 1.0f};
+                              second = {b.r * Inv1023, b.g * Inv1023, b.b * Inv1023, 1.0f};
+                            });
+    case DXGI_FORMAT_Y216:
+      return DecodePairs<8>(pixels, capacity, s, sourceBytes,
+                            [](const std::uint8_t* p, FloatPixel& first, FloatPixel& second) {
+                              auto w = [p](int i) { return Load<std::uint16_t>(p + i); };
+                              const Rgb a = Yuv16ToRgb(w(0), w(2), w(6));
+                              const Rgb b = Yuv16ToRgb(w(4), w(2), w(6));
+                              first = {a.r * Inv65535, a.g * Inv65535, a.b * Inv65535, 1.0f};
+                              second = {b.r * Inv65535, b.g * Inv65535, b.b * Inv65535, 1.0f};
+                            });
+    default:
+      return false;
+  }
+}
+
+bool EncodeRow(void* targetRow, std::size_t targetBytes, DXGI_FORMAT format,
+               const FloatPixel* pixels, std::size_t count, float threshold) {
+  if (!targetRow || !pixels) return false;
+  auto* t = static_cast<std::uint8_t*>(targetRow);
+  switch (static_cast<unsigned>(format)) {
+    case DXGI_FORMAT_R32G32B32A32_FLOAT:
+      return EncodeEach<16>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        std::memcpy(p, &v, 16);
+      });
+    case DXGI_FORMAT_R32G32B32_FLOAT:
+      return EncodeEach<12>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        std::memcpy(p, &v, 12);
+      });
+    case DXGI_FORMAT_R32G32_FLOAT:
+      return EncodeEach<8>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        std::memcpy(p, &v, 8);
+      });
+    case DXGI_FORMAT_D32_FLOAT:
+    case DXGI_FORMAT_R32_FLOAT:
+      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        Store(p, v.r);
+      });
+    case DXGI_FORMAT_R32G32B32A32_UINT:
+      return EncodeEach<16>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        Store(p, FloatToUint32(v.r));
+        Store(p + 4, FloatToUint32(v.g));
+        Store(p + 8, FloatToUint32(v.b));
+        Store(p + 12, FloatToUint32(v.a));
+      });
+    case DXGI_FORMAT_R32G32B32_UINT:
+      return EncodeEach<12>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        Store(p, FloatToUint32(v.r));
+        Store(p + 4, FloatToUint32(v.g));
+        Store(p + 8, FloatToUint32(v.b));
+      });
+    case DXGI_FORMAT_R32G32_UINT:
+      return EncodeEach<8>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        Store(p, FloatToUint32(v.r));
+        Store(p + 4, FloatToUint32(v.g));
+      });
+    case DXGI_FORMAT_R32_UINT:
+      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        Store(p, FloatToUint32(v.r));
+      });
+    case DXGI_FORMAT_R32G32B32A32_SINT:
+      return EncodeEach<16>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        Store(p, FloatToInt32(v.r));
+        Store(p + 4, FloatToInt32(v.g));
+        Store(p + 8, FloatToInt32(v.b));
+        Store(p + 12, FloatToInt32(v.a));
+      });
+    case DXGI_FORMAT_R32G32B32_SINT:
+      return EncodeEach<12>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        Store(p, FloatToInt32(v.r));
+        Store(p + 4, FloatToInt32(v.g));
+        Store(p + 8, FloatToInt32(v.b));
+      });
+    case DXGI_FORMAT_R32G32_SINT:
+      return EncodeEach<8>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        Store(p, FloatToInt32(v.r));
+        Store(p + 4, FloatToInt32(v.g));
+      });
+    case DXGI_FORMAT_R32_SINT:
+      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        Store(p, FloatToInt32(v.r));
+      });
+    case DXGI_FORMAT_R16G16B16A16_FLOAT:
+      return EncodeEach<8>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        Store(p, FloatToHalfClamped(v.r));
+        Store(p + 2, FloatToHalfClamped(v.g));
+        Store(p + 4, FloatToHalfClamped(v.b));
+        Store(p + 6, FloatToHalfClamped(v.a));
+      });
+    case DXGI_FORMAT_R16G16_FLOAT:
+      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        Store(p, FloatToHalfClamped(v.r));
+        Store(p + 2, FloatToHalfClamped(v.g));
+      });
+    case DXGI_FORMAT_R16_FLOAT:
+      return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        Store(p, FloatToHalfClamped(v.r));
+      });
+    case DXGI_FORMAT_R16G16B16A16_UNORM:
+    case DXGI_FORMAT_R16G16_UNORM: {
+      const bool four = format == DXGI_FORMAT_R16G16B16A16_UNORM;
+      auto encode = [four](std::uint8_t* p, const FloatPixel& v) {
+        auto c = [](float x) {
+          return static_cast<std::uint16_t>(RoundEven(Clamp(x, 0.0f, 1.0f) * 65535.0f));
+        };
+        Store(p, c(v.r));
+        Store(p + 2, c(v.g));
+        if (four) {
+          Store(p + 4, c(v.b));
+          Store(p + 6, c(v.a));
+        }
+      };
+      return four ? EncodeEach<8>(t, targetBytes, pixels, count, encode)
+                  : EncodeEach<4>(t, targetBytes, pixels, count, encode);
+    }
+    case DXGI_FORMAT_R16_UNORM:
+    case DXGI_FORMAT_D16_UNORM:
+      return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        Store(p, static_cast<std::uint16_t>(Clamp(v.r, 0.0f, 1.0f) * 65535.0f + 0.5f));
+      });
+    case DXGI_FORMAT_R16G16B16A16_UINT:
+    case DXGI_FORMAT_R16G16_UINT: {
+      const bool four = format == DXGI_FORMAT_R16G16B16A16_UINT;
+      auto encode = [four](std::uint8_t* p, const FloatPixel& v) {
+        auto c = [](float x) {
+          return static_cast<std::uint16_t>(RoundEven(Clamp(x, 0.0f, 65535.0f)));
+        };
+        Store(p, c(v.r));
+        Store(p + 2, c(v.g));
+        if (four) {
+          Store(p + 4, c(v.b));
+          Store(p + 6, c(v.a));
+        }
+      };
+      return four ? EncodeEach<8>(t, targetBytes, pixels, count, encode)
+                  : EncodeEach<4>(t, targetBytes, pixels, count, encode);
+    }
+    case DXGI_FORMAT_R16_UINT:
+      return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        Store(p, static_cast<std::uint16_t>(Clamp(v.r, 0.0f, 65535.0f)));
+      });
+    case DXGI_FORMAT_R16G16B16A16_SNORM:
+    case DXGI_FORMAT_R16G16_SNORM: {
+      const bool four = format == DXGI_FORMAT_R16G16B16A16_SNORM;
+      auto encode = [four](std::uint8_t* p, const FloatPixel& v) {
+        auto c = [](float x) {
+          const float scaled = RoundEven(Clamp(x, -1.0f, 1.0f) * 32767.0f);
+          return static_cast<std::int16_t>(Clamp(scaled, -32768.0f, 32767.0f));
+        };
+        Store(p, c(v.r));
+        Store(p + 2, c(v.g));
+        if (four) {
+          Store(p + 4, c(v.b));
+          Store(p + 6, c(v.a));
+        }
+      };
+      return four ? EncodeEach<8>(t, targetBytes, pixels, count, encode)
+                  : EncodeEach<4>(t, targetBytes, pixels, count, encode);
+    }
+    case DXGI_FORMAT_R16_SNORM:
+      return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        Store(p, static_cast<std::int16_t>(Clamp(v.r, -1.0f, 1.0f) * 32767.0f));
+      });
+    case DXGI_FORMAT_R16G16B16A16_SINT:
+    case DXGI_FORMAT_R16G16_SINT: {
+      const bool four = format == DXGI_FORMAT_R16G16B16A16_SINT;
+      auto encode = [four](std::uint8_t* p, const FloatPixel& v) {
+        auto c = [](float x) {
+          return static_cast<std::int16_t>(RoundEven(Clamp(x, -32767.0f, 32767.0f)));
+        };
+        Store(p, c(v.r));
+        Store(p + 2, c(v.g));
+        if (four) {
+          Store(p + 4, c(v.b));
+          Store(p + 6, c(v.a));
+        }
+      };
+      return four ? EncodeEach<8>(t, targetBytes, pixels, count, encode)
+                  : EncodeEach<4>(t, targetBytes, pixels, count, encode);
+    }
+    case DXGI_FORMAT_R16_SINT:
+      return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        Store(p, static_cast<std::int16_t>(Clamp(v.r, -32767.0f, 32767.0f)));
+      });
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
+      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        p[0] = std::uint8_t(EncodeUnorm8(v.r));
+        p[1] = std::uint8_t(EncodeUnorm8(v.g));
+        p[2] = std::uint8_t(EncodeUnorm8(v.b));
+        p[3] = std::uint8_t(EncodeUnorm8(v.a));
+      });
+    case DXGI_FORMAT_R8G8_UNORM:
+      return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        p[0] = std::uint8_t(Clamp(v.r, 0.0f, 1.0f) * 255.0f + 0.5f);
+        p[1] = std::uint8_t(Clamp(v.g, 0.0f, 1.0f) * 255.0f + 0.5f);
+      });
+    case DXGI_FORMAT_R8_UNORM:
+      return EncodeEach<1>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        p[0] = std::uint8_t(Clamp(v.r, 0.0f, 1.0f) * 255.0f);
+      });
+    case DXGI_FORMAT_A8_UNORM:
+      return EncodeEach<1>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        p[0] = std::uint8_t(Clamp(v.a, 0.0f, 1.0f) * 255.0f);
+      });
+    case DXGI_FORMAT_R8G8B8A8_UINT:
+      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        p[0] = std::uint8_t(Clamp(v.r, 0.0f, 255.0f));
+        p[1] = std::uint8_t(Clamp(v.g, 0.0f, 255.0f));
+        p[2] = std::uint8_t(Clamp(v.b, 0.0f, 255.0f));
+        p[3] = std::uint8_t(Clamp(v.a, 0.0f, 255.0f));
+      });
+    case DXGI_FORMAT_R8G8_UINT:
+      return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        p[0] = std::uint8_t(RoundEven(Clamp(v.r, 0.0f, 255.0f)));
+        p[1] = std::uint8_t(RoundEven(Clamp(v.g, 0.0f, 255.0f)));
+      });
+    case DXGI_FORMAT_R8_UINT:
+      return EncodeEach<1>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        p[0] = std::uint8_t(Clamp(v.r, 0.0f, 255.0f));
+      });
+    case DXGI_FORMAT_R8G8B8A8_SNORM:
+    case DXGI_FORMAT_R8G8B8A8_SINT: {
+      // Each channel is scaled into its bit position and shifted down, so channels above red
+      // round toward minus infinity.
+      const bool snorm = format == DXGI_FORMAT_R8G8B8A8_SNORM;
+      return EncodeEach<4>(t, targetBytes, pixels, count,
+                           [snorm](std::uint8_t* p, const FloatPixel& v) {
+        auto c = [snorm](float x, float factor, int shift) {
+          const float scaled =
+              snorm ? Clamp(x, -1.0f, 1.0f) * (127.0f * factor) : Clamp(x, -127.0f, 127.0f) * factor;
+          return std::uint8_t(static_cast<std::int32_t>(scaled) >> shift);
+        };
+        p[0] = c(v.r, 1.0f, 0);
+        p[1] = c(v.g, 256.0f, 8);
+        p[2] = c(v.b, 65536.0f, 16);
+        p[3] = c(v.a, 16777216.0f, 24);
+      });
+    }
+    case DXGI_FORMAT_R8G8_SNORM:
+      return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        p[0] = std::uint8_t(std::int8_t(RoundEven(Clamp(v.r, -1.0f, 1.0f) * 127.0f)));
+        p[1] = std::uint8_t(std::int8_t(RoundEven(Clamp(v.g, -1.0f, 1.0f) * 127.0f)));
+      });
+    case DXGI_FORMAT_R8_SNORM:
+      return EncodeEach<1>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        p[0] = std::uint8_t(std::int8_t(Clamp(v.r, -1.0f, 1.0f) * 127.0f));
+      });
+    case DXGI_FORMAT_R8G8_SINT:
+      return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        p[0] = std::uint8_t(std::int8_t(RoundEven(Clamp(v.r, -127.0f, 127.0f))));
+        p[1] = std::uint8_t(std::int8_t(RoundEven(Clamp(v.g, -127.0f, 127.0f))));
+      });
+    case DXGI_FORMAT_R8_SINT:
+      return EncodeEach<1>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        p[0] = std::uint8_t(std::int8_t(Clamp(v.r, -127.0f, 127.0f)));
+      });
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
+      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        p[0] = std::uint8_t(EncodeUnorm8(v.b));
+        p[1] = std::uint8_t(EncodeUnorm8(v.g));
+        p[2] = std::uint8_t(EncodeUnorm8(v.r));
+        p[3] = std::uint8_t(EncodeUnorm8(v.a));
+      });
+    case DXGI_FORMAT_B8G8R8X8_UNORM:
+    case DXGI_FORMAT_B8G8R8X8_UNORM_SRGB:
+      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        p[0] = std::uint8_t(EncodeUnorm8(v.b));
+        p[1] = std::uint8_t(EncodeUnorm8(v.g));
+        p[2] = std::uint8_t(EncodeUnorm8(v.r));
+        p[3] = 0xFF;
+      });
+    case DXGI_FORMAT_R10G10B10A2_UNORM:
+      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        auto c = [](float x, float scale) {
+          return static_cast<std::uint32_t>(Clamp(x, 0.0f, 1.0f) * scale);
+        };
+        Store(p, c(v.r, 1023.0f) | (c(v.g, 1023.0f) << 10) | (c(v.b, 1023.0f) << 20) |
+                     (c(v.a, 3.0f) << 30));
+      });
+    case DXGI_FORMAT_R10G10B10A2_UINT:
+      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        auto c = [](float x, float high) { return static_cast<std::uint32_t>(Clamp(x, 0.0f, high)); };
+        Store(p, c(v.r, 1023.0f) | (c(v.g, 1023.0f) << 10) | (c(v.b, 1023.0f) << 20) |
+                     (c(v.a, 3.0f) << 30));
+      });
+    case DXGI_FORMAT_R10G10B10_XR_BIAS_A2_UNORM:
+      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        auto c = [](float x) {
+          return static_cast<std::uint32_t>(Clamp(x * 510.0f + 384.0f, 0.0f, 1023.0f));
+        };
+        const auto a = static_cast<std::uint32_t>(Clamp(v.a * 3.0f, 0.0f, 3.0f));
+        Store(p, c(v.r) | (c(v.g) << 10) | (c(v.b) << 20) | (a << 30));
+      });
+    case DXGI_FORMAT_R10G10B10_SNORM_A2_UNORM:
+      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        auto c = [](float x, float factor, float clampLow, int shift, std::uint32_t mask) {
+          const float scaled = RoundEven(Clamp(x, clampLow, 1.0f) * factor);
+          return static_cast<std::uint32_t>(static_cast<std::int32_t>(scaled) >> shift) & mask;
+        };
+        Store(p, c(v.r, 511.0f, -1.0f, 0, 0x3FF) | (c(v.g, 523264.0f, -1.0f, 10, 0x3FF) << 10) |
+                     (c(v.b, 535822336.0f, -1.0f, 20, 0x3FF) << 20) |
+                     (c(v.a, 1610612736.0f, 0.0f, 29, 0x3) << 30));
+      });
+    case DXGI_FORMAT_R10G10B10_7E3_A2_FLOAT:
+    case DXGI_FORMAT_R10G10B10_6E4_A2_FLOAT: {
+      const bool e3 = format == DXGI_FORMAT_R10G10B10_7E3_A2_FLOAT;
+      return EncodeEach<4>(t, targetBytes, pixels, count, [e3](std::uint8_t* p, const FloatPixel& v) {
+        auto c = [e3](float x) {
+          return e3 ? FloatTo7e3(Clamp(x, 0.0f, 31.875f)) : FloatTo6e4(Clamp(x, 0.0f, 508.0f));
+        };
+        const auto a = static_cast<std::uint32_t>(Clamp(v.a, 0.0f, 1.0f) * 3.0f);
+        Store(p, c(v.r) | (c(v.g) << 10) | (c(v.b) << 20) | (a << 30));
+      });
+    }
+    case DXGI_FORMAT_R11G11B10_FLOAT:
+      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        Store(p, FloatToPackedFloat(v.r, 6) | (FloatToPackedFloat(v.g, 6) << 11) |
+                     (FloatToPackedFloat(v.b, 5) << 22));
+      });
+    case DXGI_FORMAT_R9G9B9E5_SHAREDEXP:
+      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        Store(p, EncodeSharedExponent(v));
+      });
+    case DXGI_FORMAT_B5G6R5_UNORM:
+      return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        auto c = [](float x, float high) {
+          return static_cast<std::uint32_t>(Clamp(RoundEven(x * high), 0.0f, high));
+        };
+        Store(p, std::uint16_t(c(v.b, 31.0f) | (c(v.g, 63.0f) << 5) | (c(v.r, 31.0f) << 11)));
+      });
+    case DXGI_FORMAT_B5G5R5A1_UNORM:
+      return EncodeEach<2>(t, targetBytes, pixels, count,
+                           [threshold](std::uint8_t* p, const FloatPixel& v) {
+        auto c = [](float x) {
+          return static_cast<std::uint32_t>(Clamp(RoundEven(x * 31.0f), 0.0f, 31.0f));
+        };
+        const std::uint32_t a = v.a > threshold ? 0x8000u : 0u;
+        Store(p, std::uint16_t(c(v.b) | (c(v.g) << 5) | (c(v.r) << 10) | a));
+      });
+    case DXGI_FORMAT_B4G4R4A4_UNORM:
+      return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        auto c = [](float x) {
+          return static_cast<std::uint32_t>(Clamp(RoundEven(x * 15.0f), 0.0f, 15.0f));
+        };
+        Store(p, std::uint16_t(c(v.b) | (c(v.g) << 4) | (c(v.r) << 8) | (c(v.a) << 12)));
+      });
+    case DXGI_FORMAT_R4G4_UNORM:
+      return EncodeEach<1>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        auto c = [](float x) {
+          return static_cast<std::uint32_t>(Clamp(RoundEven(x * 15.0f), 0.0f, 15.0f));
+        };
+        p[0] = std::uint8_t(c(v.r) | (c(v.g) << 4));
+      });
+    case DXGI_FORMAT_R1_UNORM: {
+      if (targetBytes < 1) return false;
+      for (std::size_t i = 0; i < targetBytes; ++i) {
+        std::uint8_t byte = 0;
+        for (std::size_t bit = 0; bit < 8; ++bit) {
+          const std::size_t pixel = i * 8 + bit;
+          if (pixel < count && pixels[pixel].r > 0.25f) byte |= std::uint8_t(0x80 >> bit);
+        }
+        t[i] = byte;
+      }
+      return true;
+    }
+    case DXGI_FORMAT_D32_FLOAT_S8X24_UINT:
+      return EncodeEach<8>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        Store(p, v.r);
+        p[4] = std::uint8_t(Clamp(v.g, 0.0f, 255.0f));
+        p[5] = p[6] = p[7] = 0;
+      });
+    case DXGI_FORMAT_D24_UNORM_S8_UINT:
+      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        const auto depth = static_cast<std::uint32_t>(Clamp(v.r, 0.0f, 1.0f) * 16777215.0f);
+        const auto stencil = static_cast<std::uint32_t>(Clamp(v.g, 0.0f, 255.0f));
+        Store(p, depth | (stencil << 24));
+      });
+    case DXGI_FORMAT_R8G8_B8G8_UNORM:
+    case DXGI_FORMAT_G8R8_G8B8_UNORM: {
+      const bool rgbg = format == DXGI_FORMAT_R8G8_B8G8_UNORM;
+      return EncodePairs<4>(t, targetBytes, pixels, count,
+                            [rgbg](std::uint8_t* p, const FloatPixel& a, const FloatPixel* b) {
+        const std::uint8_t r = std::uint8_t(EncodeUnorm8(a.r));
+        const std::uint8_t g0 = std::uint8_t(EncodeUnorm8(a.g));
+        const std::uint8_t bl = std::uint8_t(EncodeUnorm8(a.b));
+        const std::uint8_t g1 = b ? std::uint8_t(EncodeUnorm8(b->g)) : 0;
+        if (rgbg) {
+          p[0] = r, p[1] = g0, p[2] = bl, p[3] = g1;
+        } else {
+          p[0] = g0, p[1] = r, p[2] = g1, p[3] = bl;
+        }
+      });
+    }
+    case DXGI_FORMAT_AYUV:
+      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        const Yuv c = RgbToYuv8(ScaleRgb(v, 255.0f, false));
+        p[0] = std::uint8_t(c.v);
+        p[1] = std::uint8_t(c.u);
+        p[2] = std::uint8_t(c.y);
+        p[3] = std::uint8_t(Clamp(v.a, 0.0f, 1.0f) * 255.0f);
+      });
+    case DXGI_FORMAT_Y410:
+      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        const Yuv c = RgbToYuv10(ScaleRgb(v, 1023.0f, false));
+        const auto a = static_cast<std::uint32_t>(Clamp(v.a, 0.0f, 1.0f) * 3.0f);
+        Store(p, std::uint32_t(c.u) | (std::uint32_t(c.y) << 10) | (std::uint32_t(c.v) << 20) |
+                     (a << 30));
+      });
+    case DXGI_FORMAT_Y416:
+      return EncodeEach<8>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
+        const Yuv c = RgbToYuv16(ScaleRgb(v, 65535.0f, true));
+        Store(p, std::uint16_t(c.u));
+        Store(p + 2, std::uint16_t(c.y));
+        Store(p + 4, std::uint16_t(c.v));
+        Store(p + 6, std::uint16_t(RoundEven(Clamp(v.a, 0.0f, 1.0f) * 65535.0f)));
+      });
+    case DXGI_FORMAT_YUY2:
+      return EncodePairs<4>(t, targetBytes, pixels, count,
+                            [](std::uint8_t* p, const FloatPixel& a, const FloatPixel* b) {
+        const Yuv c0 = RgbToYuv8(ScaleRgb(a, 255.0f, false));
+        const Yuv c1 = RgbToYuv8(ScaleRgb(b ? *b : Black, 255.0f, false));
+        p[0] = std::uint8_t(c0.y);
+        p[1] = std::uint8_t((c0.u + c1.u) >> 1);
+        p[2] = std::uint8_t(c1.y);
+        p[3] = std::uint8_t((c0.v + c1.v) >> 1);
+      });
+    case DXGI_FORMAT_Y210:
+    case DXGI_FORMAT_Y216: {
+      const bool ten = format == DXGI_FORMAT_Y210;
+      return EncodePairs<8>(t, targetBytes, pixels, count,
+                            [ten](std::uint8_t* p, const FloatPixel& a, const FloatPixel* b) {
+        const FloatPixel& second = b ? *b : Black;
+        const Yuv c0 = ten ? RgbToYuv10(ScaleRgb(a, 1023.0f, false))
+                           : RgbToYuv16(ScaleRgb(a, 65535.0f, true));
+        const Yuv c1 = ten ? RgbToYuv10(ScaleRgb(second, 1023.0f, false))
+                           : RgbToYuv16(ScaleRgb(second, 65535.0f, true));
+        const int shift = ten ? 6 : 0;
+        Store(p, std::uint16_t(c0.y << shift));
+        Store(p + 2, std::uint16_t(((c0.u + c1.u) >> 1) << shift));
+        Store(p + 4, std::uint16_t(c1.y << shift));
+        Store(p + 6, std::uint16_t(((c0.v + c1.v) >> 1) << shift));
+      });
+    }
+    default:
+      return false;
+  }
+}
+
+void CopyRow(void* targetRow, std::size_t targetBytes, const void* sourceRow,
+             std::size_t sourceBytes, DXGI_FORMAT format, std::uint32_t flags) {
+  if (!targetRow || !sourceRow) return;
+  auto* t = static_cast<std::uint8_t*>(targetRow);
+  const std::size_t size = std::min(targetBytes, sourceBytes);
+  if (t != sourceRow) std::memmove(t, sourceRow, size);
+  if (!(flags & RowOpaqueAlpha)) return;
+  auto patch = [&](std::size_t element, auto setAlpha) {
+    if (size < element) return;
+    for (std::size_t offset = 0; offset + element <= size; offset += element) setAlpha(t + offset);
+  };
+  switch (static_cast<unsigned>(format)) {
+    case DXGI_FORMAT_R32G32B32A32_TYPELESS:
+    case DXGI_FORMAT_R32G32B32A32_UINT:
+      patch(16, [](std::uint8_t* p) { Store<std::uint32_t>(p + 12, 0xFFFFFFFFu); });
+      break;
+    case DXGI_FORMAT_R32G32B32A32_FLOAT:
+      patch(16, [](std::uint8_t* p) { Store(p + 12, 1.0f); });
+      break;
+    case DXGI_FORMAT_R32G32B32A32_SINT:
+      patch(16, [](std::uint8_t* p) { Store<std::uint32_t>(p + 12, 0x7FFFFFFFu); });
+      break;
+    case DXGI_FORMAT_R16G16B16A16_FLOAT:
+      patch(8, [](std::uint8_t* p) { Store<std::uint16_t>(p + 6, 0x3C00); });
+      break;
+    case DXGI_FORMAT_R16G16B16A16_SNORM:
+    case DXGI_FORMAT_R16G16B16A16_SINT:
+      patch(8, [](std::uint8_t* p) { Store<std::uint16_t>(p + 6, 0x7FFF); });
+      break;
+    case DXGI_FORMAT_R16G16B16A16_TYPELESS:
+    case DXGI_FORMAT_R16G16B16A16_UNORM:
+    case DXGI_FORMAT_R16G16B16A16_UINT:
+    case DXGI_FORMAT_Y416:
+      patch(8, [](std::uint8_t* p) { Store<std::uint16_t>(p + 6, 0xFFFF); });
+      break;
+    case DXGI_FORMAT_R10G10B10A2_TYPELESS:
+    case DXGI_FORMAT_R10G10B10A2_UNORM:
+    case DXGI_FORMAT_R10G10B10A2_UINT:
+    case DXGI_FORMAT_R10G10B10_XR_BIAS_A2_UNORM:
+    case DXGI_FORMAT_Y410:
+    case DXGI_FORMAT_R10G10B10_7E3_A2_FLOAT:
+    case DXGI_FORMAT_R10G10B10_6E4_A2_FLOAT:
+    case DXGI_FORMAT_R10G10B10_SNORM_A2_UNORM:
+      patch(4, [](std::uint8_t* p) { Store(p, Load<std::uint32_t>(p) | 0xC0000000u); });
+      break;
+    case DXGI_FORMAT_R8G8B8A8_SNORM:
+    case DXGI_FORMAT_R8G8B8A8_SINT:
+      patch(4, [](std::uint8_t* p) { p[3] = 0x7F; });
+      break;
+    case DXGI_FORMAT_R8G8B8A8_TYPELESS:
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
+    case DXGI_FORMAT_R8G8B8A8_UINT:
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+    case DXGI_FORMAT_B8G8R8A8_TYPELESS:
+    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
+    case DXGI_FORMAT_AYUV:
+      patch(4, [](std::uint8_t* p) { p[3] = 0xFF; });
+      break;
+    case DXGI_FORMAT_A8_UNORM:
+      std::memset(t, 0xFF, size);
+      break;
+    case DXGI_FORMAT_B5G5R5A1_UNORM:
+      patch(2, [](std::uint8_t* p) { Store(p, std::uint16_t(Load<std::uint16_t>(p) | 0x8000)); });
+      break;
+    case DXGI_FORMAT_B4G4R4A4_UNORM:
+      patch(2, [](std::uint8_t* p) { Store(p, std::uint16_t(Load<std::uint16_t>(p) | 0xF000)); });
+      break;
+    default:
+      break;
+  }
+}
+
+void SwapRowRedBlue(void* targetRow, std::size_t targetBytes, const void* sourceRow,
+                    std::size_t sourceBytes, DXGI_FORMAT format, std::uint32_t flags) {
+  if (!targetRow || !sourceRow) return;
+  auto* t = static_cast<std::uint8_t*>(targetRow);
+  const std::size_t size = std::min(targetBytes, sourceBytes);
+  if (t != sourceRow) std::memmove(t, sourceRow, size);
+  const bool opaque = (flags & RowOpaqueAlpha) != 0;
+  const bool legacy = (flags & RowLegacyOrder) != 0;
+  auto each = [&](auto swap) {
+    for (std::size_t offset = 0; offset + 4 <= size; offset += 4) swap(t + offset);
+  };
+  switch (static_cast<unsigned>(format)) {
+    case DXGI_FORMAT_R10G10B10A2_TYPELESS:
+    case DXGI_FORMAT_R10G10B10A2_UNORM:
+    case DXGI_FORMAT_R10G10B10A2_UINT:
+    case DXGI_FORMAT_R10G10B10_XR_BIAS_A2_UNORM:
+    case DXGI_FORMAT_R10G10B10_SNORM_A2_UNORM:
+      if (!legacy) break;
+      each([opaque](std::uint8_t* p) {
+        const std::uint32_t c = Load<std::uint32_t>(p);
+        const std::uint32_t alpha = opaque ? 0xC0000000u : (c & 0xC0000000u);
+        Store(p, ((c & 0x3FF) << 20) | (c & 0xFFC00) | ((c >> 20) & 0x3FF) | alpha);
+      });
+      break;
+    case DXGI_FORMAT_R8G8B8A8_TYPELESS:
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+    case DXGI_FORMAT_B8G8R8X8_UNORM:
+    case DXGI_FORMAT_B8G8R8A8_TYPELESS:
+    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
+    case DXGI_FORMAT_B8G8R8X8_TYPELESS:
+    case DXGI_FORMAT_B8G8R8X8_UNORM_SRGB:
+      each([opaque](std::uint8_t* p) {
+        std::swap(p[0], p[2]);
+        if (opaque) p[3] = 0xFF;
+      });
+      break;
+    case DXGI_FORMAT_YUY2:
+      if (!legacy) break;
+      each([](std::uint8_t* p) {
+        std::swap(p[0], p[1]);
+        std::swap(p[2], p[3]);
+      });
+      break;
+    default:
+      break;
+  }
+}
+
+bool ExpandRow(void* targetRow, std::size_t targetBytes, DXGI_FORMAT targetFormat,
+               const void* sourceRow, std::size_t sourceBytes, DXGI_FORMAT sourceFormat,
+               std::uint32_t flags) {
+  if (!targetRow || !sourceRow || targetFormat != DXGI_FORMAT_R8G8B8A8_UNORM) return false;
+  if (sourceFormat != DXGI_FORMAT_B5G6R5_UNORM && sourceFormat != DXGI_FORMAT_B5G5R5A1_UNORM &&
+      sourceFormat != DXGI_FORMAT_B4G4R4A4_UNORM)
+    return false;
+  if (sourceBytes < 2 || targetBytes < 4) return false;
+  auto* t = static_cast<std::uint8_t*>(targetRow);
+  const auto* s = static_cast<const std::uint8_t*>(sourceRow);
+  const bool opaque = (flags & RowOpaqueAlpha) != 0;
+  auto widen5 = [](std::uint32_t c) { return std::uint8_t((c << 3) | (c >> 2)); };
+  auto widen6 = [](std::uint32_t c) { return std::uint8_t((c << 2) | (c >> 4)); };
+  auto widen4 = [](std::uint32_t c) { return std::uint8_t(c * 17); };
+  const std::size_t count = std::min(sourceBytes / 2, targetBytes / 4);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t c = Load<std::uint16_t>(s + i * 2);
+    std::uint8_t* p = t + i * 4;
+    switch (sourceFormat) {
+      case DXGI_FORMAT_B5G6R5_UNORM:
+        p[0] = widen5(c >> 11), p[1] = widen6((c >> 5) & 0x3F), p[2] = widen5(c & 0x1F);
+        p[3] = 0xFF;
+        break;
+      case DXGI_FORMAT_B5G5R5A1_UNORM:
+        p[0] = widen5((c >> 10) & 0x1F), p[1] = widen5((c >> 5) & 0x1F), p[2] = widen5(c & 0x1F);
+        p[3] = ((c & 0x8000) || opaque) ? 0xFF : 0;
+        break;
+      default:
+        p[0] = widen4((c >> 8) & 0xF), p[1] = widen4((c >> 4) & 0xF), p[2] = widen4(c & 0xF);
+        p[3] = opaque ? 0xFF : widen4(c >> 12);
+        break;
+    }
+  }
+  return true;
+}
+
+}  // namespace QEL

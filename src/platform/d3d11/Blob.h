@@ -1,0 +1,5 @@
+#pragma once
+// The blob the compiler hands out: a reference-counted byte array.
+#include "platform/d3d11/D3DCompiler.h"
+
+ID3DBlob* NewBlob(const void* data, std::size_t size);

@@ -1,0 +1,6 @@
+#pragma once
+// DXGI objects: the one adapter (the OpenGL renderer), the factory and swap chains.
+#include "platform/d3d11/Dxgi.h"
+
+// A new reference to the adapter; null when out of memory.
+IDXGIAdapter* NewDxgiAdapter();

@@ -1,0 +1,58 @@
+#pragma once
+// The OpenGL context behind one device: an EGL context (headless: device platform or surfaceless),
+// made current on the calling thread before any GL call. Shared by the device and all its children,
+// so a child released after its device still deletes its GL objects.
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "platform/win32/Types.h"
+
+class Device;
+
+class GlCore {
+ public:
+  // Null when no OpenGL 4.5 core context can be made.
+  static GlCore* Create();
+
+  void AddRef() { ++references_; }
+  void Release();
+
+  // Before any GL call: makes this context current on the calling thread.
+  void MakeCurrent() {
+    if (current_ != this) BecomeCurrent();
+  }
+
+  // Live-object list for the debug report.
+  void Register(const void* object, const char* kind);
+  void Unregister(const void* object);
+  void NameObject(const void* object, const std::string& name);
+  std::string LiveObjectReport();
+
+  // The device while it lives; its children reach it here (null after the device is gone).
+  Device* device = nullptr;
+
+  void* Display() const { return display_; }
+  const std::string& Renderer() const { return renderer_; }
+
+ private:
+  GlCore() = default;
+  ~GlCore();
+  void BecomeCurrent();
+
+  struct Live {
+    const void* object;
+    const char* kind;
+    std::string name;
+    bool operator<(const Live& other) const { return object < other.object; }
+  };
+
+  static thread_local GlCore* current_;
+  std::atomic<ULONG> references_{1};
+  void* display_ = nullptr;
+  void* context_ = nullptr;
+  std::string renderer_;
+  std::mutex liveLock_;
+  std::set<Live> live_;
+};

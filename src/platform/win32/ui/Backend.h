@@ -1,0 +1,44 @@
+#pragma once
+// What a screen gives the window layer: native windows for the layer's records, presentation of back
+// buffers, cursors, the clipboard, monitors, a clock and a wait for input. The virtual screen and X11
+// implement it; everything above is shared.
+#include <string>
+#include <vector>
+
+#include "platform/win32/ui/WindowState.h"
+
+class UiBackend {
+ public:
+  virtual ~UiBackend() = default;
+
+  virtual DWORD Now() = 0;
+  virtual std::vector<UiMonitor> Monitors() = 0;
+
+  virtual bool CreateNative(UiWindow* window) = 0;
+  virtual void DestroyNative(UiWindow* window) = 0;
+  // Position, size, parent, visibility or title changed.
+  virtual void PlaceNative(UiWindow* window) = 0;
+  virtual void Present(UiWindow* window, const RECT& area) = 0;
+  // The native window (an X11 Window) and the connection it lives on; null on the virtual screen.
+  virtual void* NativeHandle(UiWindow* window) = 0;
+  virtual void* NativeDisplay() = 0;
+
+  virtual bool CreateNativeCursor(UiCursor* cursor) = 0;
+  virtual void DestroyNativeCursor(UiCursor* cursor) = 0;
+  // Null hides the cursor.
+  virtual void ShowNativeCursor(UiCursor* cursor) = 0;
+  virtual void WarpPointer(POINT point) = 0;
+
+  // Empty text leaves the clipboard without text.
+  virtual bool SetClipboardText(const std::u16string& text) = 0;
+  virtual bool GetClipboardText(std::u16string* text) = 0;
+
+  // Takes native events into the layer; waits up to timeout milliseconds (-1: no limit) for one or for
+  // the queue's wake-up descriptor to become readable.
+  virtual void Wait(int timeout, int wakeFd) = 0;
+};
+
+// The backend chosen for this process: x11 when DISPLAY is set and VANTOR_SCREEN is not "virtual".
+std::unique_ptr<UiBackend> MakeUiBackend();
+std::unique_ptr<UiBackend> MakeVirtualBackend();
+std::unique_ptr<UiBackend> MakeX11Backend();

@@ -1,0 +1,188 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/win32/ui/User.h"
+
+// The layer's own message box: the text above a row of buttons, answered by a click, by Enter (the
+// default button), by Escape (when the box can be cancelled) or by a button's first letter.
+
+namespace {
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 150;
+constexpr int kButtonWidth = 80;
+constexpr int kButtonHeight = 26;
+constexpr int kMargin = 12;
+
+struct Button {
+  int answer;
+  const char16_t* label;
+};
+
+struct Box {
+  std::u16string text;
+  std::vector<Button> buttons;
+  int defaultButton = 0;
+  int cancelAnswer = 0;
+  int result = 0;
+};
+
+std::vector<Button> ButtonsOf(UINT type) {
+  switch (type & 0xF) {
+    case MB_OKCANCEL: return {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}};
+    case MB_ABORTRETRYIGNORE: return {{IDABORT, u"Abort"}, {IDRETRY, u"Retry"}, {IDIGNORE, u"Ignore"}};
+    case MB_YESNOCANCEL: return {{IDYES, u"Yes"}, {IDNO, u"No"}, {IDCANCEL, u"Cancel"}};
+    case MB_YESNO: return {{IDYES, u"Yes"}, {IDNO, u"No"}};
+    case MB_RETRYCANCEL: return {{IDRETRY, u"Retry"}, {IDCANCEL, u"Cancel"}};
+    default: return {{IDOK, u"OK"}};
+  }
+}
+
+RECT ButtonRect(const Box& box, HWND window, std::size_t index) {
+  RECT client;
+  GetClientRect(window, &client);
+  int count = static_cast<int>(box.buttons.size());
+  int left = client.right - kMargin - count * kButtonWidth - (count - 1) * (kMargin / 2);
+  int x = left + static_cast<int>(index) * (kButtonWidth + kMargin / 2);
+  int y = client.bottom - kMargin - kButtonHeight;
+  return RECT{x, y, x + kButtonWidth, y + kButtonHeight};
+}
+
+void Paint(HWND window, const Box& box) {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(window, &paint);
+  if (!dc) return;
+  RECT client;
+  GetClientRect(window, &client);
+  FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  RECT textArea{kMargin, kMargin, client.right - kMargin, client.bottom - 2 * kMargin - kButtonHeight};
+  DrawTextW(dc, reinterpret_cast<LPCWSTR>(box.text.c_str()), -1, &textArea, DT_WORDBREAK | DT_NOPREFIX);
+  for (std::size_t i = 0; i < box.buttons.size(); ++i) {
+    RECT rect = ButtonRect(box, window, i);
+    HPEN pen = CreatePen(PS_SOLID, static_cast<int>(i) == box.defaultButton ? 2 : 1, GetSysColor(COLOR_BTNSHADOW));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, GetSysColorBrush(COLOR_WINDOW));
+    Rectangle(dc, rect.left, rect.top, rect.right, rect.bottom);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+    DrawTextW(dc, reinterpret_cast<LPCWSTR>(box.buttons[i].label), -1, &rect,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  }
+  EndPaint(window, &paint);
+}
+
+LRESULT BoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* box = reinterpret_cast<Box*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!box) return DefWindowProcW(window, message, wParam, lParam);
+  switch (message) {
+    case WM_PAINT:
+      Paint(window, *box);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_LBUTTONUP: {
+      POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      for (std::size_t i = 0; i < box->buttons.size(); ++i) {
+        RECT rect = ButtonRect(*box, window, i);
+        if (PtInRect(&rect, point)) box->result = box->buttons[i].answer;
+      }
+      return 0;
+    }
+    case WM_KEYDOWN:
+      if (wParam == VK_RETURN || wParam == VK_SPACE) box->result = box->buttons[box->defaultButton].answer;
+      if (wParam == VK_ESCAPE && box->cancelAnswer) box->result = box->cancelAnswer;
+      if (wParam == VK_TAB || wParam == VK_RIGHT || wParam == VK_LEFT) {
+        int count = static_cast<int>(box->buttons.size());
+        box->defaultButton = (box->defaultButton + (wParam == VK_LEFT ? count - 1 : 1)) % count;
+        InvalidateRect(window, nullptr, FALSE);
+      }
+      for (const auto& button : box->buttons)
+        if (static_cast<WPARAM>(button.label[0]) == wParam) box->result = button.answer;
+      return 0;
+    case WM_CLOSE:
+      if (box->cancelAnswer) box->result = box->cancelAnswer;
+      return 0;
+    default:
+      return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+LPCWSTR ClassName() { return reinterpret_cast<LPCWSTR>(u"VantorMessageBox"); }
+
+bool RegisterBoxClass() {
+  WNDCLASSEXW existing;
+  if (GetClassInfoExW(nullptr, ClassName(), &existing)) return true;
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.lpfnWndProc = BoxProcedure;
+  windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(IDC_ARROW));
+  windowClass.lpszClassName = ClassName();
+  return RegisterClassExW(&windowClass) != 0;
+}
+
+}  // namespace
+
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+  if (!RegisterBoxClass() || (owner && !IsWindow(owner))) return 0;
+  Box box;
+  box.text = text ? std::u16string(text) : std::u16string();
+  box.buttons = ButtonsOf(type);
+  box.defaultButton = std::min(static_cast<int>((type >> 8) & 0xF), static_cast<int>(box.buttons.size()) - 1);
+  for (const auto& button : box.buttons)
+    if (button.answer == IDCANCEL) box.cancelAnswer = IDCANCEL;
+  if (box.buttons.size() == 1) box.cancelAnswer = IDOK;
+
+  HWND top = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
+  RECT area;
+  MONITORINFO info{sizeof(MONITORINFO), {}, {}, 0};
+  POINT cursor;
+  GetCursorPos(&cursor);
+  GetMonitorInfoW(top ? MonitorFromWindow(top, MONITOR_DEFAULTTONEAREST) : MonitorFromPoint(cursor, MONITOR_DEFAULTTOPRIMARY),
+                  &info);
+  if (top)
+    GetWindowRect(top, &area);
+  else
+    area = info.rcWork;
+  RECT frame{0, 0, kWidth, kHeight};
+  DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  AdjustWindowRectEx(&frame, style, FALSE, WS_EX_TOPMOST);
+  int width = frame.right - frame.left, height = frame.bottom - frame.top;
+  int x = std::clamp((area.left + area.right - width) / 2, static_cast<int>(info.rcWork.left),
+                     std::max(static_cast<int>(info.rcWork.left), static_cast<int>(info.rcWork.right) - width));
+  int y = std::clamp((area.top + area.bottom - height) / 2, static_cast<int>(info.rcWork.top),
+                     std::max(static_cast<int>(info.rcWork.top), static_cast<int>(info.rcWork.bottom) - height));
+
+  HWND window = CreateWindowExW(WS_EX_TOPMOST, ClassName(), caption, style, x, y, width, height, top, nullptr,
+                                nullptr, nullptr);
+  if (!window) return 0;
+  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&box));
+  bool ownerWasEnabled = top && IsWindowEnabled(top);
+  if (ownerWasEnabled) EnableWindow(top, FALSE);
+  ShowWindow(window, SW_SHOW);
+  SetFocus(window);
+  UpdateWindow(window);
+
+  MSG message;
+  bool quit = false;
+  while (!box.result && IsWindow(window)) {
+    BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got <= 0) {
+      quit = got == 0;
+      break;
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  if (ownerWasEnabled && IsWindow(top)) EnableWindow(top, TRUE);
+  if (IsWindow(window)) {
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    DestroyWindow(window);
+  }
+  if (top && IsWindow(top)) SetActiveWindow(top);
+  if (quit) PostQuitMessage(static_cast<int>(message.wParam));
+  return box.result;
+}

@@ -1,0 +1,423 @@
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/win32/Kernel.h"
+#include "platform/win32/ui/Backend.h"
+#include "platform/win32/ui/KeyMap.h"
+#include "platform/win32/ui/User.h"
+#include "platform/win32/ui/WindowState.h"
+
+namespace {
+
+constexpr UINT kMinimumTimerPeriod = 10;
+constexpr int kDoubleClickWidth = 4;
+constexpr int kDoubleClickHeight = 4;
+
+bool InRange(UINT message, UINT first, UINT last) {
+  return (first == 0 && last == 0) || (message >= first && message <= last);
+}
+
+bool ForWindow(HWND target, HWND filter) {
+  if (!filter) return true;
+  if (filter == reinterpret_cast<HWND>(-1)) return target == nullptr;
+  return target == filter || IsChild(filter, target);
+}
+
+bool IsDown(const BYTE keys[256], int key) { return (keys[key] & 0x80) != 0; }
+
+void SetKey(BYTE keys[256], int key, bool down) {
+  if (down) {
+    if (!(keys[key] & 0x80)) keys[key] ^= 0x01;
+    keys[key] |= 0x80;
+  } else {
+    keys[key] &= static_cast<BYTE>(~0x80);
+  }
+}
+
+int ButtonKey(int button) { return button == 0 ? VK_LBUTTON : button == 1 ? VK_RBUTTON : VK_MBUTTON; }
+
+// What an input event does to a key-state table.
+void ApplyInput(BYTE keys[256], const UiInput& input) {
+  switch (input.kind) {
+    case UiInput::Kind::ButtonDown:
+    case UiInput::Kind::ButtonUp:
+      SetKey(keys, ButtonKey(input.button), input.kind == UiInput::Kind::ButtonDown);
+      break;
+    case UiInput::Kind::KeyDown:
+    case UiInput::Kind::KeyUp: {
+      bool down = input.kind == UiInput::Kind::KeyDown;
+      SetKey(keys, input.key, down);
+      int generic = GenericKey(input.key);
+      if (generic != input.key) {
+        int left = generic == VK_SHIFT ? VK_LSHIFT : generic == VK_CONTROL ? VK_LCONTROL : VK_LMENU;
+        bool either = IsDown(keys, left) || IsDown(keys, left + 1);
+        SetKey(keys, generic, either);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+WPARAM MouseKeyFlags(const BYTE keys[256]) {
+  WPARAM flags = 0;
+  if (IsDown(keys, VK_LBUTTON)) flags |= MK_LBUTTON;
+  if (IsDown(keys, VK_RBUTTON)) flags |= MK_RBUTTON;
+  if (IsDown(keys, VK_MBUTTON)) flags |= MK_MBUTTON;
+  if (IsDown(keys, VK_SHIFT)) flags |= MK_SHIFT;
+  if (IsDown(keys, VK_CONTROL)) flags |= MK_CONTROL;
+  return flags;
+}
+
+bool IsDoubleClick(const UiState& ui, HWND target, const UiInput& input) {
+  UiWindow* window = FindWindowRecord(target);
+  if (!window || !(window->windowClass->info.style & CS_DBLCLKS)) return false;
+  return ui.clickButton == input.button && ui.clickWindow == target &&
+         input.time - ui.clickTime <= GetDoubleClickTime() &&
+         std::abs(input.point.x - ui.clickPoint.x) <= kDoubleClickWidth / 2 &&
+         std::abs(input.point.y - ui.clickPoint.y) <= kDoubleClickHeight / 2;
+}
+
+// Turns the event into the message it makes; false when nobody receives it.
+bool TranslateInput(UiState& ui, const UiInput& input, MSG* message) {
+  BYTE keys[256];
+  std::copy(std::begin(ui.keys), std::end(ui.keys), keys);
+  ApplyInput(keys, input);
+  *message = MSG{nullptr, 0, 0, 0, input.time, input.point};
+  if (input.kind == UiInput::Kind::KeyDown || input.kind == UiInput::Kind::KeyUp) {
+    HWND target = ui.focus ? ui.focus : ui.active;
+    if (!target) return false;
+    bool down = input.kind == UiInput::Kind::KeyDown;
+    int key = GenericKey(input.key);
+    bool alt = IsDown(keys, VK_MENU) || (!down && key == VK_MENU);
+    bool system = (alt && !IsDown(keys, VK_CONTROL)) || key == VK_F10;
+    bool wasDown = IsDown(ui.keys, input.key);
+    std::uintptr_t bits = 1u | (ScanCodeOfKey(input.key) << 16) | (IsExtendedKey(input.key) ? 1u << 24 : 0u) |
+                          (alt ? 1u << 29 : 0u) | (down ? (wasDown ? 1u << 30 : 0u) : (3u << 30));
+    message->hwnd = target;
+    message->message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    message->wParam = static_cast<WPARAM>(key);
+    message->lParam = static_cast<LPARAM>(bits);
+    return true;
+  }
+  if (input.kind == UiInput::Kind::Wheel) {
+    HWND target = ui.focus ? ui.focus : ui.active;
+    if (!target) return false;
+    message->hwnd = target;
+    message->message = WM_MOUSEWHEEL;
+    message->wParam = MAKEWPARAM(static_cast<int>(MouseKeyFlags(keys)), input.delta);
+    message->lParam = MAKELPARAM(input.point.x, input.point.y);
+    return true;
+  }
+  UiWindow* window = ui.capture ? FindWindowRecord(ui.capture) : DeepestWindowAt(input.point);
+  if (!window) return false;
+  RECT client = ClientRectOnScreen(window);
+  if (!ui.capture && (!IsEnabledForInput(window) || !PtInRect(&client, input.point))) return false;
+  message->hwnd = window->handle;
+  message->wParam = MouseKeyFlags(keys);
+  message->lParam = MAKELPARAM(input.point.x - client.left, input.point.y - client.top);
+  static const UINT kDown[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+  static const UINT kUp[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
+  static const UINT kDouble[] = {WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK};
+  int button = std::clamp(input.button, 0, 2);
+  switch (input.kind) {
+    case UiInput::Kind::Move: message->message = WM_MOUSEMOVE; break;
+    case UiInput::Kind::ButtonUp: message->message = kUp[button]; break;
+    default:
+      if (IsDoubleClick(ui, window->handle, input)) {
+        message->message = kDouble[button];
+        ui.clickButton = -1;
+      } else {
+        message->message = kDown[button];
+        ui.clickButton = input.button;
+        ui.clickWindow = window->handle;
+        ui.clickTime = input.time;
+        ui.clickPoint = input.point;
+      }
+      break;
+  }
+  return true;
+}
+
+// Sends what Windows sends while it takes a mouse message from the queue; false when the message is eaten.
+bool BeforeMouseMessage(UiState& ui, const MSG& message) {
+  HWND target = message.hwnd;
+  if (message.message == WM_MOUSEWHEEL || message.message < WM_MOUSEFIRST || message.message > WM_MOUSELAST)
+    return true;
+  if (!ui.capture) SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(HTCLIENT, message.message));
+  bool down = message.message == WM_LBUTTONDOWN || message.message == WM_RBUTTONDOWN ||
+              message.message == WM_MBUTTONDOWN || message.message == WM_LBUTTONDBLCLK ||
+              message.message == WM_RBUTTONDBLCLK || message.message == WM_MBUTTONDBLCLK;
+  UiWindow* window = FindWindowRecord(target);
+  if (!down || !window) return window != nullptr;
+  UiWindow* top = TopLevelOf(window);
+  if (top->handle == ui.active || (top->exStyle & WS_EX_NOACTIVATE)) return true;
+  LRESULT answer = SendMessageW(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top->handle),
+                                MAKELPARAM(HTCLIENT, message.message));
+  if ((answer == MA_ACTIVATE || answer == MA_ACTIVATEANDEAT) && IsWindow(top->handle)) SetActiveWindow(top->handle);
+  return IsWindow(target) && answer != MA_ACTIVATEANDEAT && answer != MA_NOACTIVATEANDEAT;
+}
+
+void DrainWake(UiState& ui) {
+  std::uint64_t count;
+  while (ui.wakeFd >= 0 && read(ui.wakeFd, &count, sizeof(count)) == sizeof(count)) {
+  }
+}
+
+UiWindow* WindowToPaint(UiWindow* window, HWND filter) {
+  if (!IsShownOnScreen(window)) return nullptr;
+  if (window->hasUpdate && !window->painting && ForWindow(window->handle, filter)) return window;
+  for (auto* child : window->children)
+    if (UiWindow* found = WindowToPaint(child, filter)) return found;
+  return nullptr;
+}
+
+bool Fetch(MSG* message, HWND filter, UINT first, UINT last, bool remove) {
+  UiState& ui = Ui();
+  ui.backend->Wait(0, ui.wakeFd);
+  DrainWake(ui);
+  {
+    std::lock_guard<std::mutex> lock(ui.postLock);
+    for (auto it = ui.posted.begin(); it != ui.posted.end();) {
+      if (it->hwnd && !FindWindowRecord(it->hwnd)) {
+        it = ui.posted.erase(it);
+        continue;
+      }
+      if (ForWindow(it->hwnd, filter) && InRange(it->message, first, last)) {
+        *message = *it;
+        if (remove) ui.posted.erase(it);
+        return true;
+      }
+      ++it;
+    }
+  }
+  while (true) {
+    while (ui.translated.empty() && !ui.input.empty()) {
+      UiInput input = ui.input.front();
+      ui.input.pop_front();
+      MSG made;
+      if (TranslateInput(ui, input, &made))
+        ui.translated.push_back(UiInputMessage{made, input});
+      else
+        ApplyInput(ui.keys, input);
+    }
+    if (ui.translated.empty()) break;
+    UiInputMessage& head = ui.translated.front();
+    if (!FindWindowRecord(head.message.hwnd)) {
+      ApplyInput(ui.keys, head.input);
+      ui.translated.pop_front();
+      continue;
+    }
+    if (!ForWindow(head.message.hwnd, filter) || !InRange(head.message.message, first, last)) break;
+    *message = head.message;
+    if (!remove) return true;
+    UiInput input = head.input;
+    ui.translated.pop_front();
+    ApplyInput(ui.keys, input);
+    if (input.kind == UiInput::Kind::KeyDown) {
+      ui.lastKeyLParam = message->lParam;
+      ui.lastKeyCharacter = input.character ? input.character : CharacterForKey(input.key, ui.keys);
+    }
+    ui.current = *message;
+    if (BeforeMouseMessage(ui, *message)) return true;
+  }
+  if (ui.quit && InRange(WM_QUIT, first, last)) {
+    *message = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(ui.quitCode), 0, QueueTime(), ui.cursorPos};
+    if (remove) ui.quit = false;
+    return true;
+  }
+  if (InRange(WM_PAINT, first, last)) {
+    for (auto* top : ui.topLevels) {
+      if (UiWindow* window = WindowToPaint(top, filter)) {
+        *message = MSG{window->handle, WM_PAINT, 0, 0, QueueTime(), ui.cursorPos};
+        return true;
+      }
+    }
+  }
+  if (InRange(WM_TIMER, first, last)) {
+    DWORD now = QueueTime();
+    UiTimer* due = nullptr;
+    for (auto& timer : ui.timers)
+      if (static_cast<LONG>(now - timer.due) >= 0 && ForWindow(timer.window, filter) &&
+          (!due || static_cast<LONG>(timer.due - due->due) < 0))
+        due = &timer;
+    if (due) {
+      *message = MSG{due->window, WM_TIMER, due->id, reinterpret_cast<LPARAM>(due->procedure), now, ui.cursorPos};
+      if (remove) {
+        due->due += due->period;
+        if (static_cast<LONG>(now - due->due) >= 0) due->due = now + due->period;
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+int NextTimeout() {
+  UiState& ui = Ui();
+  if (ui.timers.empty()) return -1;
+  DWORD now = QueueTime();
+  LONG soonest = 0x7FFFFFFF;
+  for (const auto& timer : ui.timers) soonest = std::min(soonest, static_cast<LONG>(timer.due - now));
+  return std::max<LONG>(0, soonest);
+}
+
+}  // namespace
+
+void WakeQueue() {
+  UiState& ui = Ui();
+  std::uint64_t one = 1;
+  if (ui.wakeFd >= 0 && write(ui.wakeFd, &one, sizeof(one)) < 0) return;
+}
+
+DWORD QueueTime() { return Ui().backend->Now(); }
+
+void PushInput(const UiInput& event) {
+  UiState& ui = Ui();
+  UiInput input = event;
+  if (!input.time) input.time = QueueTime();
+  if (input.kind == UiInput::Kind::Move || input.kind == UiInput::Kind::ButtonDown ||
+      input.kind == UiInput::Kind::ButtonUp)
+    ui.cursorPos = input.point;
+  else
+    input.point = ui.cursorPos;
+  ApplyInput(ui.asyncKeys, input);
+  // Moves coalesce, as the system's queue does with them.
+  if (input.kind == UiInput::Kind::Move && !ui.input.empty() && ui.input.back().kind == UiInput::Kind::Move)
+    ui.input.back() = input;
+  else
+    ui.input.push_back(input);
+  WakeQueue();
+}
+
+void ForgetWindowInput(UiWindow* window) {
+  UiState& ui = Ui();
+  HWND handle = window->handle;
+  if (ui.capture == handle) ui.capture = nullptr;
+  if (ui.focus == handle) ui.focus = nullptr;
+  if (ui.active == handle) ui.active = nullptr;
+  if (ui.clickWindow == handle) ui.clickButton = -1;
+  if (ui.clipboardOwner == handle) ui.clipboardOwner = nullptr;
+}
+
+LRESULT SendMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+  UiWindow* window = FindWindowRecord(handle);
+  if (!window) return 0;
+  return CallWindowRecord(window, message, wParam, lParam);
+}
+
+BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  UiState& ui = Ui();
+  {
+    std::lock_guard<std::mutex> lock(ui.postLock);
+    ui.posted.push_back(MSG{window, message, wParam, lParam, 0, POINT{0, 0}});
+  }
+  WakeQueue();
+  return TRUE;
+}
+
+void PostQuitMessage(int exitCode) {
+  UiState& ui = Ui();
+  {
+    std::lock_guard<std::mutex> lock(ui.postLock);
+    ui.quit = true;
+    ui.quitCode = exitCode;
+  }
+  WakeQueue();
+}
+
+BOOL GetMessageW(MSG* message, HWND window, UINT first, UINT last) {
+  if (!message) return -1;
+  UiState& ui = Ui();
+  while (!Fetch(message, window, first, last, true)) ui.backend->Wait(NextTimeout(), ui.wakeFd);
+  return message->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL PeekMessageW(MSG* message, HWND window, UINT first, UINT last, UINT remove) {
+  if (!message) return FALSE;
+  return Fetch(message, window, first, last, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
+}
+
+BOOL WaitMessage() {
+  UiState& ui = Ui();
+  MSG message;
+  if (!Fetch(&message, nullptr, 0, 0, false)) ui.backend->Wait(NextTimeout(), ui.wakeFd);
+  return TRUE;
+}
+
+BOOL TranslateMessage(const MSG* message) {
+  if (!message || (message->message != WM_KEYDOWN && message->message != WM_SYSKEYDOWN)) return FALSE;
+  UiState& ui = Ui();
+  WCHAR character = message->lParam == ui.lastKeyLParam ? ui.lastKeyCharacter
+                                                         : CharacterForKey(static_cast<int>(message->wParam), ui.keys);
+  if (character)
+    PostMessageW(message->hwnd, message->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, character, message->lParam);
+  return TRUE;
+}
+
+LRESULT DispatchMessageW(const MSG* message) {
+  if (!message) return 0;
+  if (message->message == WM_TIMER && message->lParam) {
+    auto procedure = reinterpret_cast<TIMERPROC>(message->lParam);
+    if (message->hwnd && !IsWindow(message->hwnd)) return 0;
+    procedure(message->hwnd, WM_TIMER, message->wParam, message->time);
+    return 0;
+  }
+  UiWindow* window = FindWindowRecord(message->hwnd);
+  if (!window) return 0;
+  if (message->message != WM_PAINT) return CallWindowRecord(window, message->message, message->wParam, message->lParam);
+  window->painting = true;
+  HWND handle = window->handle;
+  LRESULT result = CallWindowRecord(window, WM_PAINT, message->wParam, message->lParam);
+  if (FindWindowRecord(handle)) window->painting = false;
+  return result;
+}
+
+DWORD GetMessageTime() { return Ui().current.time; }
+
+DWORD GetMessagePos() {
+  const POINT& point = Ui().current.pt;
+  return static_cast<DWORD>(MAKELPARAM(point.x, point.y));
+}
+
+UINT RegisterWindowMessageW(LPCWSTR name) {
+  if (!name || !*name) return 0;
+  auto& names = Ui().registeredMessages;
+  std::u16string key(name);
+  for (auto& c : key)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  auto found = std::find(names.begin(), names.end(), key);
+  if (found == names.end()) found = names.insert(names.end(), key);
+  return 0xC000u + static_cast<UINT>(found - names.begin());
+}
+
+UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT milliseconds, TIMERPROC procedure) {
+  UiState& ui = Ui();
+  if (window && !IsWindow(window)) return 0;
+  if (!window) id = ui.nextThreadTimer++;
+  UINT period = std::max(milliseconds, kMinimumTimerPeriod);
+  DWORD due = QueueTime() + period;
+  for (auto& timer : ui.timers) {
+    if (timer.window == window && timer.id == id) {
+      timer.period = period;
+      timer.due = due;
+      timer.procedure = procedure;
+      return id ? id : 1;
+    }
+  }
+  ui.timers.push_back(UiTimer{window, id, period, due, procedure});
+  return id ? id : 1;
+}
+
+BOOL KillTimer(HWND window, UINT_PTR id) {
+  auto& timers = Ui().timers;
+  auto found = std::find_if(timers.begin(), timers.end(),
+                            [&](const UiTimer& timer) { return timer.window == window && timer.id == id; });
+  if (found == timers.end()) return FALSE;
+  timers.erase(found);
+  return TRUE;
+}

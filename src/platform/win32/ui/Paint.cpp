@@ -1,0 +1,226 @@
+#include <algorithm>
+#include <cstring>
+
+#include "platform/win32/ui/Backend.h"
+#include "platform/win32/ui/User.h"
+#include "platform/win32/ui/WindowState.h"
+
+namespace {
+
+struct WindowDC {
+  HDC dc;
+  HWND window;
+};
+
+std::vector<WindowDC>& OpenDCs() {
+  static std::vector<WindowDC> dcs;
+  return dcs;
+}
+
+RECT ClientArea(const UiWindow* window) { return RECT{0, 0, window->surfaceWidth, window->surfaceHeight}; }
+
+// Over the window's back buffer, confined to area (client coordinates).
+HDC MakeWindowDC(UiWindow* window, const RECT& area) {
+  HDC dc = CreateSurfaceDC(window->pixels.data(), std::max(1, window->surfaceWidth),
+                           std::max(1, window->surfaceHeight), std::max(1, window->surfaceWidth) * 4);
+  if (!dc) return nullptr;
+  HRGN visible = CreateRectRgn(area.left, area.top, area.right, area.bottom);
+  SetSurfaceDCArea(dc, 0, 0, visible);
+  DeleteObject(visible);
+  OpenDCs().push_back(WindowDC{dc, window->handle});
+  return dc;
+}
+
+HWND ForgetDC(HDC dc) {
+  auto& dcs = OpenDCs();
+  auto found = std::find_if(dcs.begin(), dcs.end(), [dc](const WindowDC& entry) { return entry.dc == dc; });
+  if (found == dcs.end()) return nullptr;
+  HWND window = found->window;
+  dcs.erase(found);
+  DeleteDC(dc);
+  return window;
+}
+
+void Invalidate(UiWindow* window, const RECT* rect, bool erase, bool children) {
+  RECT area = ClientArea(window);
+  if (rect) IntersectRect(&area, &area, rect);
+  if (!IsRectEmpty(&area)) {
+    if (window->hasUpdate)
+      UnionRect(&window->update, &window->update, &area);
+    else
+      window->update = area;
+    window->hasUpdate = true;
+    window->updateErase = window->updateErase || erase;
+  }
+  if (!children) return;
+  for (auto* child : window->children) {
+    RECT childArea = rect ? *rect : ClientArea(window);
+    RECT childClient = ClientRectOnScreen(child);
+    RECT parentClient = ClientRectOnScreen(window);
+    OffsetRect(&childArea, parentClient.left - childClient.left, parentClient.top - childClient.top);
+    Invalidate(child, &childArea, erase, true);
+  }
+}
+
+void Validate(UiWindow* window, const RECT* rect, bool children) {
+  RECT covered;
+  // The update area is kept as one rectangle, so only a validation covering all of it clears it.
+  if (!rect || (UnionRect(&covered, &window->update, rect) && EqualRect(&covered, rect))) {
+    window->hasUpdate = false;
+    window->updateErase = false;
+    SetRectEmpty(&window->update);
+  }
+  if (children)
+    for (auto* child : window->children) Validate(child, nullptr, true);
+}
+
+const DWORD kSystemColors[31] = {
+    0xC8D0D4, 0x984E00, 0xD1B499, 0xDBCDBF, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000, 0x000000, 0x000000,
+    0xB4B4B4, 0xFCF7F4, 0xABABAB, 0xD77800, 0xFFFFFF, 0xF0F0F0, 0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000,
+    0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000, 0xE1FFFF, 0x000000, 0xCC6600, 0xEAD1B9, 0xF2E4D7, 0xD77800,
+    0xF0F0F0};
+
+}  // namespace
+
+void ResizeSurface(UiWindow* window) {
+  RECT client = ClientRectOnScreen(window);
+  int width = client.right - client.left;
+  int height = client.bottom - client.top;
+  if (width == window->surfaceWidth && height == window->surfaceHeight && !window->pixels.empty()) return;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(std::max(1, width)) * std::max(1, height), 0xFF000000u);
+  int keepWidth = std::min(width, window->surfaceWidth);
+  for (int y = 0; y < std::min(height, window->surfaceHeight); ++y)
+    std::memcpy(&pixels[static_cast<std::size_t>(y) * std::max(1, width)],
+                &window->pixels[static_cast<std::size_t>(y) * std::max(1, window->surfaceWidth)],
+                static_cast<std::size_t>(keepWidth) * 4);
+  window->pixels.swap(pixels);
+  window->surfaceWidth = width;
+  window->surfaceHeight = height;
+  RECT area = ClientArea(window);
+  IntersectRect(&window->update, &window->update, &area);
+  if (IsRectEmpty(&window->update)) window->hasUpdate = false;
+}
+
+void PresentWindow(UiWindow* window, const RECT& area) {
+  if (IsShownOnScreen(window) && Ui().backend) Ui().backend->Present(window, area);
+}
+
+void PaintNow(UiWindow* window, bool children) {
+  HWND handle = window->handle;
+  if (window->hasUpdate && IsShownOnScreen(window) && !window->painting) {
+    window->painting = true;
+    CallWindowRecord(window, WM_PAINT, 0, 0);
+    if (!FindWindowRecord(handle)) return;
+    window->painting = false;
+  }
+  if (!children) return;
+  std::vector<HWND> handles;
+  for (auto* child : window->children) handles.push_back(child->handle);
+  for (HWND child : handles)
+    if (UiWindow* record = FindWindowRecord(child)) PaintNow(record, true);
+}
+
+BOOL InvalidateRect(HWND handle, const RECT* rect, BOOL erase) {
+  if (!handle) {
+    for (auto* window : Ui().topLevels) Invalidate(window, nullptr, erase, true);
+    return TRUE;
+  }
+  UiWindow* window = FindWindowRecord(handle);
+  if (!window) return FALSE;
+  Invalidate(window, rect, erase, false);
+  return TRUE;
+}
+
+BOOL ValidateRect(HWND handle, const RECT* rect) {
+  UiWindow* window = FindWindowRecord(handle);
+  if (!window) return FALSE;
+  Validate(window, rect, false);
+  return TRUE;
+}
+
+BOOL GetUpdateRect(HWND handle, RECT* rect, BOOL) {
+  UiWindow* window = FindWindowRecord(handle);
+  if (!window) return FALSE;
+  if (rect) {
+    if (window->hasUpdate)
+      *rect = window->update;
+    else
+      SetRectEmpty(rect);
+  }
+  return window->hasUpdate ? TRUE : FALSE;
+}
+
+BOOL UpdateWindow(HWND handle) {
+  UiWindow* window = FindWindowRecord(handle);
+  if (!window) return FALSE;
+  PaintNow(window, false);
+  return TRUE;
+}
+
+BOOL RedrawWindow(HWND handle, const RECT* rect, HRGN region, UINT flags) {
+  std::vector<HWND> targets;
+  if (handle) {
+    if (!FindWindowRecord(handle)) return FALSE;
+    targets.push_back(handle);
+  } else {
+    for (auto* window : Ui().topLevels) targets.push_back(window->handle);
+    flags |= RDW_ALLCHILDREN;
+  }
+  RECT box;
+  if (region && GetRgnBox(region, &box) != ERROR) rect = &box;
+  bool children = (flags & RDW_ALLCHILDREN) && !(flags & RDW_NOCHILDREN);
+  for (HWND target : targets) {
+    UiWindow* window = FindWindowRecord(target);
+    if (!window) continue;
+    if (flags & RDW_INVALIDATE) Invalidate(window, rect, (flags & RDW_ERASE) != 0, children);
+    if (flags & RDW_VALIDATE) Validate(window, rect, children);
+    if (flags & RDW_UPDATENOW) PaintNow(window, !(flags & RDW_NOCHILDREN));
+  }
+  return TRUE;
+}
+
+HDC BeginPaint(HWND handle, PAINTSTRUCT* paint) {
+  UiWindow* window = FindWindowRecord(handle);
+  if (!window || !paint) return nullptr;
+  std::memset(paint, 0, sizeof(*paint));
+  RECT area = window->hasUpdate ? window->update : RECT{0, 0, 0, 0};
+  bool erase = window->updateErase;
+  Validate(window, nullptr, false);
+  HDC dc = MakeWindowDC(window, area);
+  if (!dc) return nullptr;
+  paint->hdc = dc;
+  paint->rcPaint = area;
+  paint->fErase = FALSE;
+  if (erase && !IsRectEmpty(&area))
+    paint->fErase = CallWindowRecord(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+  return dc;
+}
+
+BOOL EndPaint(HWND handle, const PAINTSTRUCT* paint) {
+  if (!paint || !paint->hdc) return FALSE;
+  ForgetDC(paint->hdc);
+  if (UiWindow* window = FindWindowRecord(handle)) PresentWindow(window, paint->rcPaint);
+  return TRUE;
+}
+
+HDC GetDC(HWND handle) {
+  UiWindow* window = FindWindowRecord(handle);
+  if (!window) return nullptr;
+  return MakeWindowDC(window, ClientArea(window));
+}
+
+int ReleaseDC(HWND, HDC dc) {
+  HWND window = ForgetDC(dc);
+  if (!window) return 0;
+  if (UiWindow* record = FindWindowRecord(window)) PresentWindow(record, ClientArea(record));
+  return 1;
+}
+
+DWORD GetSysColor(int index) { return index >= 0 && index < 31 ? kSystemColors[index] : 0; }
+
+HBRUSH GetSysColorBrush(int index) {
+  static HBRUSH brushes[31]{};
+  if (index < 0 || index >= 31) return nullptr;
+  if (!brushes[index]) brushes[index] = CreateSolidBrush(kSystemColors[index]);
+  return brushes[index];
+}

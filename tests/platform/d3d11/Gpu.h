@@ -1,0 +1,53 @@
+#pragma once
+// One headless device for the whole test program (making a context costs a third of a second),
+// and the few steps every rendering test repeats.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/d3d11/D3D11.h"
+#include "platform/d3d11/D3DCompiler.h"
+
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+  ~Ref() {
+    if (p) p->Release();
+  }
+  T** operator&() { return &p; }
+  T* operator->() const { return p; }
+  operator T*() const { return p; }
+  T* p = nullptr;
+};
+
+struct Gpu {
+  static Gpu& Get();
+  ID3D11Device* device = nullptr;
+  ID3D11DeviceContext* context = nullptr;
+};
+
+// Compiles or fails the test; the blob is the caller's.
+ID3DBlob* Compile(const std::string& source, const char* entry, const char* profile,
+                  const D3D_SHADER_MACRO* defines = nullptr);
+
+struct Target {
+  Target(UINT width, UINT height, DXGI_FORMAT format, UINT samples = 1);
+  std::vector<BYTE> Read();  // tightly packed rows through a STAGING copy
+  std::vector<float> ReadFloats();
+  void Bind();  // as the only render target with a full viewport
+  Ref<ID3D11Texture2D> texture;
+  Ref<ID3D11RenderTargetView> view;
+  UINT width, height;
+  DXGI_FORMAT format;
+};
+
+// Draws a full-target triangle with the given pixel shader (entry PS) and clears nothing.
+void DrawFullscreen(const std::string& pixelSource, const D3D_SHADER_MACRO* defines = nullptr);
+void DrawFullscreen(ID3D11PixelShader* shader);
+
+// The vertex shader every fullscreen draw uses, for tests that build their own pixel shaders.
+extern const char* FullscreenVertexSource;

@@ -1,0 +1,223 @@
+#include <cstring>
+#include <string>
+#include <algorithm>
+
+#include "TestWindows.h"
+
+namespace {
+
+class DesktopServices : public TestWindows {};
+
+TEST_F(DesktopServices, SystemCursorsAreSharedAndShownOnlyWhileTheCounterIsNotNegative) {
+  HCURSOR arrow = LoadCursorW(nullptr, MAKEINTRESOURCEW(IDC_ARROW));
+  ASSERT_NE(arrow, nullptr);
+  EXPECT_EQ(LoadCursorW(nullptr, MAKEINTRESOURCEW(IDC_ARROW)), arrow);
+  HCURSOR hand = LoadCursorW(nullptr, MAKEINTRESOURCEW(IDC_HAND));
+  EXPECT_NE(hand, arrow);
+  EXPECT_EQ(LoadCursorW(nullptr, MAKEINTRESOURCEW(0x137)), nullptr);
+
+  SetCursor(hand);
+  EXPECT_EQ(VirtualScreen::ShownCursor(), hand);
+  EXPECT_EQ(ShowCursor(FALSE), -1);
+  EXPECT_EQ(VirtualScreen::ShownCursor(), nullptr);
+  EXPECT_EQ(ShowCursor(FALSE), -2);
+  EXPECT_EQ(ShowCursor(TRUE), -1);
+  EXPECT_EQ(VirtualScreen::ShownCursor(), nullptr);
+  EXPECT_EQ(ShowCursor(TRUE), 0);
+  EXPECT_EQ(VirtualScreen::ShownCursor(), hand);
+  EXPECT_EQ(SetCursor(nullptr), hand);
+  EXPECT_EQ(VirtualScreen::ShownCursor(), nullptr);
+}
+
+TEST_F(DesktopServices, CursorsFromMasksAreCheckedBeforeTheyAreMade) {
+  BYTE andMask[128], xorMask[128];
+  std::memset(andMask, 0xFF, sizeof(andMask));
+  std::memset(xorMask, 0, sizeof(xorMask));
+  struct Case {
+    const char* what;
+    int hotX, hotY, width, height;
+    std::size_t andBytes, xorBytes;
+    bool made;
+  };
+  const Case cases[] = {
+      {"32 x 32 with full masks", 3, 4, 32, 32, 128, 128, true},
+      {"short AND mask", 3, 4, 32, 32, 127, 128, false},
+      {"short XOR mask", 3, 4, 32, 32, 128, 64, false},
+      {"rows padded to words", 0, 0, 17, 32, 128, 128, true},
+      {"hot spot outside", 32, 0, 32, 32, 128, 128, false},
+      {"negative hot spot", -1, 0, 32, 32, 128, 128, false},
+      {"no size", 0, 0, 0, 32, 128, 128, false},
+      {"larger than the masks", 0, 0, 64, 64, 128, 128, false},
+  };
+  for (const Case& c : cases) {
+    HCURSOR cursor = CreateCursorFromMasks(c.hotX, c.hotY, c.width, c.height, andMask, c.andBytes, xorMask, c.xorBytes);
+    EXPECT_EQ(cursor != nullptr, c.made) << c.what;
+    if (cursor) {
+      EXPECT_TRUE(DestroyCursor(cursor)) << c.what;
+    }
+  }
+}
+
+TEST_F(DesktopServices, ClassCursorIsSetWhenThePointerEntersTheClientArea) {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.lpfnWndProc = &TestWindows::Procedure;
+  windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(IDC_CROSS));
+  windowClass.lpszClassName = W(u"TestCross");
+  WNDCLASSEXW existing;
+  if (!GetClassInfoExW(nullptr, windowClass.lpszClassName, &existing)) {
+    ASSERT_NE(RegisterClassExW(&windowClass), 0);
+  } else {
+    windowClass.hCursor = existing.hCursor;
+  }
+  HWND window = Make(WS_POPUP | WS_VISIBLE, {0, 0, 50, 50}, nullptr, u"TestCross");
+  ASSERT_NE(window, nullptr);
+  VirtualScreen::MouseMove(10, 10);
+  VirtualScreen::Pump();
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, MAKEINTRESOURCEW(IDC_CROSS)));
+}
+
+TEST_F(DesktopServices, ClipboardCarriesUnicodeTextThroughGlobalMemory) {
+  HWND owner = Make(WS_POPUP, {0, 0, 10, 10});
+  EXPECT_EQ(GetClipboardData(CF_UNICODETEXT), nullptr) << "closed clipboard";
+  ASSERT_TRUE(OpenClipboard(owner));
+  EXPECT_FALSE(OpenClipboard(owner)) << "opened once at a time";
+  EmptyClipboard();
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+  std::u16string text = u"Würfel 3";
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(WCHAR));
+  std::memcpy(GlobalLock(block), text.c_str(), (text.size() + 1) * sizeof(WCHAR));
+  GlobalUnlock(block);
+  EXPECT_EQ(SetClipboardData(CF_UNICODETEXT, block), block);
+  EXPECT_EQ(SetClipboardData(CF_TEXT, block), nullptr);
+  CloseClipboard();
+
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+  ASSERT_TRUE(OpenClipboard(owner));
+  HANDLE data = GetClipboardData(CF_UNICODETEXT);
+  ASSERT_NE(data, nullptr);
+  auto* read = static_cast<const WCHAR*>(GlobalLock(data));
+  EXPECT_EQ(std::u16string(read), text);
+  GlobalUnlock(data);
+  CloseClipboard();
+}
+
+TEST_F(DesktopServices, MonitorsAndTheirWorkAreas) {
+  struct Case {
+    POINT point;
+    DWORD flags;
+    int monitor;  // 0 none, 1 primary, 2 second
+  };
+  const Case cases[] = {
+      {{10, 10}, MONITOR_DEFAULTTONULL, 1},          {{2000, 500}, MONITOR_DEFAULTTONULL, 2},
+      {{5000, 500}, MONITOR_DEFAULTTONULL, 0},       {{5000, 500}, MONITOR_DEFAULTTONEAREST, 2},
+      {{-50, 2000}, MONITOR_DEFAULTTONEAREST, 1},    {{5000, 500}, MONITOR_DEFAULTTOPRIMARY, 1},
+  };
+  for (const Case& c : cases) {
+    HMONITOR monitor = MonitorFromPoint(c.point, c.flags);
+    if (!c.monitor) {
+      EXPECT_EQ(monitor, nullptr);
+      continue;
+    }
+    MONITORINFO info{sizeof(MONITORINFO), {}, {}, 0};
+    ASSERT_TRUE(GetMonitorInfoW(monitor, &info));
+    EXPECT_EQ(info.rcMonitor.left, c.monitor == 1 ? 0 : 1920) << c.point.x;
+    EXPECT_EQ((info.dwFlags & MONITORINFOF_PRIMARY) != 0, c.monitor == 1);
+  }
+  MONITORINFO info{sizeof(MONITORINFO), {}, {}, 0};
+  GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTONULL), &info);
+  EXPECT_EQ(info.rcWork.bottom, 1040);
+  EXPECT_EQ(info.rcMonitor.bottom, 1080);
+  EXPECT_FALSE(GetMonitorInfoW(nullptr, &info));
+
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080);
+  EXPECT_EQ(GetSystemMetrics(SM_CXVIRTUALSCREEN), 3840);
+  EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 2);
+  EXPECT_EQ(GetSystemMetrics(SM_CXDOUBLECLK), 4);
+  EXPECT_EQ(GetDoubleClickTime(), 500u);
+}
+
+TEST_F(DesktopServices, DraggingABorderGoesThroughSizingWhichMayCorrectIt) {
+  HWND frame = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 100, 400, 300});
+  std::vector<UINT> order;
+  UINT edge = 0;
+  Handle(frame, [&](HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT*) {
+    if (message == WM_ENTERSIZEMOVE || message == WM_EXITSIZEMOVE || message == WM_SIZE || message == WM_SIZING)
+      order.push_back(message);
+    if (message == WM_SIZING) {
+      edge = static_cast<UINT>(wParam);
+      auto* rect = reinterpret_cast<RECT*>(lParam);
+      rect->right = std::min<LONG>(rect->right, rect->left + 500);
+    }
+    return false;
+  });
+  VirtualScreen::DragBorder(frame, WMSZ_RIGHT, RECT{100, 100, 900, 300});
+  EXPECT_EQ(order, (std::vector<UINT>{WM_ENTERSIZEMOVE, WM_SIZING, WM_SIZE, WM_EXITSIZEMOVE}));
+  EXPECT_EQ(edge, WMSZ_RIGHT);
+  RECT window;
+  GetWindowRect(frame, &window);
+  EXPECT_EQ(window.right, 600);
+}
+
+class MessageBoxes : public TestWindows {};
+
+TEST_F(MessageBoxes, AnswerByKeyAndLeaveTheOwnerEnabled) {
+  HWND owner = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 800, 600});
+  std::vector<WPARAM> enables;
+  Handle(owner, [&](HWND, UINT message, WPARAM wParam, LPARAM, LRESULT*) {
+    if (message == WM_ENABLE) enables.push_back(wParam);
+    return false;
+  });
+  struct Case {
+    UINT type;
+    int key;
+    int expected;
+  };
+  const Case cases[] = {
+      {MB_YESNO | MB_ICONWARNING, VK_RETURN, IDYES}, {MB_YESNO | MB_DEFBUTTON2, VK_RETURN, IDNO},
+      {MB_YESNO, 'N', IDNO},                         {MB_OK, VK_ESCAPE, IDOK},
+      {MB_OKCANCEL, VK_ESCAPE, IDCANCEL},            {MB_YESNOCANCEL, VK_ESCAPE, IDCANCEL},
+  };
+  for (const Case& c : cases) {
+    enables.clear();
+    VirtualScreen::Key(c.key, true);
+    VirtualScreen::Key(c.key, false);
+    EXPECT_EQ(MessageBoxW(owner, W(u"Save changes to \"cube\" ?"), W(u"Vantor"), c.type), c.expected) << c.type;
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_EQ(enables, (std::vector<WPARAM>{0, 1})) << "disabled while the box runs";
+  }
+}
+
+TEST_F(MessageBoxes, EscapeDoesNotAnswerABoxWithoutCancel) {
+  VirtualScreen::Key(VK_ESCAPE, true);
+  VirtualScreen::Key('Y', true);
+  EXPECT_EQ(MessageBoxW(nullptr, W(u"Really?"), W(u"Vantor"), MB_YESNO), IDYES);
+}
+
+TEST_F(MessageBoxes, ClickOnAButtonAnswers) {
+  // The box is placed when it opens; the click is given once it is on the screen.
+  static HWND box = nullptr;
+  box = nullptr;
+  HWND owner = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 800, 600});
+  SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
+    HWND active = GetActiveWindow();
+    RECT rect;
+    GetClientRect(active, &rect);
+    POINT button{rect.right - 12 - 40, rect.bottom - 12 - 13};
+    ClientToScreen(active, &button);
+    VirtualScreen::MouseMove(button.x, button.y);
+    VirtualScreen::MouseButton(0, true);
+    VirtualScreen::MouseButton(0, false);
+    box = active;
+    KillTimer(nullptr, id);
+  });
+  VirtualScreen::AdvanceClock(10);
+  EXPECT_EQ(MessageBoxW(owner, W(u"Close?"), W(u"Vantor"), MB_OKCANCEL), IDCANCEL) << "the rightmost button";
+  EXPECT_NE(box, owner);
+  EXPECT_FALSE(IsWindow(box));
+  EXPECT_EQ(GetActiveWindow(), owner);
+}
+
+}  // namespace

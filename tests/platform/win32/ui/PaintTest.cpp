@@ -1,0 +1,140 @@
+#include "TestWindows.h"
+
+namespace {
+
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr DWORD kRedPixel = 0xFF0000;
+constexpr DWORD kBluePixel = 0x0000FF;
+
+class Painting : public TestWindows {};
+
+TEST_F(Painting, RedrawWithUpdateNowPaintsBeforeItReturns) {
+  HWND frame = Make(WS_POPUP | WS_VISIBLE, {0, 0, 200, 100});
+  HWND child = Make(WS_CHILD | WS_VISIBLE, {10, 10, 60, 60}, frame);
+  VirtualScreen::Pump();
+  PaintWith(frame, kRed);
+  PaintWith(child, kBlue);
+
+  RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
+  EXPECT_NE(VirtualScreen::Pixel(frame, 5, 5), kRedPixel) << "painted without being asked";
+  RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  EXPECT_EQ(VirtualScreen::Pixel(frame, 5, 5), kRedPixel);
+  EXPECT_EQ(VirtualScreen::Pixel(frame, 199, 99), kRedPixel);
+  EXPECT_NE(VirtualScreen::Pixel(child, 5, 5), kBluePixel) << "children are left alone without RDW_ALLCHILDREN";
+
+  RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  EXPECT_EQ(VirtualScreen::Pixel(child, 5, 5), kBluePixel);
+  EXPECT_EQ(VirtualScreen::Pump(), 0) << "nothing left to paint";
+}
+
+TEST_F(Painting, InvalidatedWindowIsPaintedOnceWhenTheQueueIsEmpty) {
+  HWND frame = Make(WS_POPUP | WS_VISIBLE, {0, 0, 100, 100});
+  VirtualScreen::Pump();
+  int paints = 0;
+  Handle(frame, [&](HWND, UINT message, WPARAM, LPARAM, LRESULT*) {
+    if (message == WM_PAINT) ++paints;
+    return false;
+  });
+  PaintWith(frame, kRed);
+  InvalidateRect(frame, nullptr, FALSE);
+  RECT part{0, 0, 10, 10};
+  InvalidateRect(frame, &part, FALSE);
+  PostMessageW(frame, WM_USER, 0, 0);
+  MSG message;
+  ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(message.message, static_cast<UINT>(WM_USER)) << "posted messages come before paint";
+  VirtualScreen::Pump();
+  EXPECT_EQ(paints, 1);
+  int presents = VirtualScreen::PresentCount(frame);
+  UpdateWindow(frame);
+  EXPECT_EQ(paints, 1) << "UpdateWindow paints only what is invalid";
+  EXPECT_EQ(VirtualScreen::PresentCount(frame), presents);
+}
+
+TEST_F(Painting, PaintingIsConfinedToTheInvalidArea) {
+  HWND frame = Make(WS_POPUP | WS_VISIBLE, {0, 0, 100, 100});
+  PaintWith(frame, kRed);
+  VirtualScreen::Pump();
+  PaintWith(frame, kBlue);
+  RECT part{10, 10, 20, 20};
+  InvalidateRect(frame, &part, FALSE);
+  UpdateWindow(frame);
+  EXPECT_EQ(VirtualScreen::Pixel(frame, 15, 15), kBluePixel);
+  EXPECT_EQ(VirtualScreen::Pixel(frame, 25, 15), kRedPixel);
+}
+
+TEST_F(Painting, EraseUsesTheClassBackgroundUnlessTheWindowAnswersIt) {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.lpfnWndProc = &TestWindows::Procedure;
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
+  windowClass.lpszClassName = W(u"TestFace");
+  WNDCLASSEXW existing;
+  if (!GetClassInfoExW(nullptr, windowClass.lpszClassName, &existing)) {
+    ASSERT_NE(RegisterClassExW(&windowClass), 0);
+  }
+  HWND plain = Make(WS_POPUP | WS_VISIBLE, {0, 0, 50, 50}, nullptr, u"TestFace");
+  HWND answering = Make(WS_POPUP | WS_VISIBLE, {100, 0, 150, 50}, nullptr, u"TestFace");
+  BOOL erasedFlag = TRUE;
+  Handle(answering, [&](HWND window, UINT message, WPARAM, LPARAM, LRESULT* result) {
+    if (message == WM_ERASEBKGND) {
+      *result = 1;
+      return true;
+    }
+    if (message == WM_PAINT) {
+      PAINTSTRUCT paint;
+      BeginPaint(window, &paint);
+      erasedFlag = paint.fErase;
+      EndPaint(window, &paint);
+      return true;
+    }
+    return false;
+  });
+  VirtualScreen::Pump();
+  DWORD face = GetSysColor(COLOR_BTNFACE);
+  DWORD facePixel = ((face & 0xFF) << 16) | (face & 0xFF00) | ((face >> 16) & 0xFF);
+  EXPECT_EQ(VirtualScreen::Pixel(plain, 25, 25), facePixel);
+  EXPECT_NE(VirtualScreen::Pixel(answering, 25, 25), facePixel);
+  EXPECT_FALSE(erasedFlag);
+}
+
+TEST_F(Painting, ResizingRepaintsTheNewBackBufferAndKeepsItInStep) {
+  HWND frame = Make(WS_POPUP | WS_VISIBLE, {0, 0, 50, 50});
+  PaintWith(frame, kRed);
+  VirtualScreen::Pump();
+  EXPECT_EQ(VirtualScreen::Pixel(frame, 60, 60), 0xFFFFFFFFu);
+  SetWindowPos(frame, nullptr, 0, 0, 120, 80, SWP_NOMOVE | SWP_NOZORDER);
+  VirtualScreen::Pump();
+  EXPECT_EQ(VirtualScreen::Pixel(frame, 119, 79), kRedPixel);
+  EXPECT_EQ(VirtualScreen::Pixel(frame, 120, 79), 0xFFFFFFFFu);
+}
+
+TEST_F(Painting, WindowDCDrawsIntoTheBackBuffer) {
+  HWND frame = Make(WS_POPUP | WS_VISIBLE, {0, 0, 40, 40});
+  VirtualScreen::Pump();
+  HDC dc = GetDC(frame);
+  ASSERT_NE(dc, nullptr);
+  SetPixelV(dc, 3, 4, kBlue);
+  EXPECT_EQ(GetPixel(dc, 3, 4), kBlue);
+  ReleaseDC(frame, dc);
+  EXPECT_EQ(VirtualScreen::Pixel(frame, 3, 4), kBluePixel);
+}
+
+TEST_F(Painting, HiddenWindowsAreNotPainted) {
+  HWND frame = Make(WS_POPUP, {0, 0, 40, 40});
+  int paints = 0;
+  Handle(frame, [&](HWND, UINT message, WPARAM, LPARAM, LRESULT*) {
+    paints += message == WM_PAINT;
+    return false;
+  });
+  InvalidateRect(frame, nullptr, TRUE);
+  RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  VirtualScreen::Pump();
+  EXPECT_EQ(paints, 0);
+  ShowWindow(frame, SW_SHOWNA);
+  VirtualScreen::Pump();
+  EXPECT_EQ(paints, 1);
+}
+
+}  // namespace
