@@ -131,17 +131,22 @@ bool File::WritePacked(const String& filePath, const MemoryStream* stream, std::
 
   MemoryStream compressed;
   if (!compressed.Compress(*stream)) return Fail(ErrorMemory);
+  MemoryStream packed;
+  std::uint64_t totalSize = static_cast<std::uint64_t>(compressed.GetSize() + kHeaderSize);
+  bool built = packed.WriteInt32(magic) && packed.WriteUInt32(kVersion) && packed.WriteUInt32(kCompressed) &&
+               packed.WriteUInt64(totalSize) && packed.Write(compressed.GetData(), compressed.GetSize());
+  if (!built) return Fail(ErrorMemory);
+  return WriteAll(filePath, packed.GetData(), packed.GetSize());
+}
 
+bool File::WriteAll(const String& filePath, const void* bytes, std::int64_t count) {
+  if (filePath.IsEmpty()) return Fail(ErrorEmptyPath);
+  if (count < 0 || (count > 0 && !bytes)) return Fail(ErrorInvalidArgument);
+  Close();
   String temporary = TemporaryPathFor(filePath);
   if (!Open(temporary, ModeWrite)) return false;
   path = filePath;
-
-  std::int32_t fileMagic = magic;
-  std::uint32_t version = kVersion;
-  std::uint32_t compression = kCompressed;
-  std::uint64_t totalSize = static_cast<std::uint64_t>(compressed.GetSize() + kHeaderSize);
-  bool written = Write(&fileMagic, 4) && Write(&version, 4) && Write(&compression, 4) && Write(&totalSize, 8) &&
-                 Write(compressed.GetData(), compressed.GetSize());
+  bool written = count == 0 || Write(bytes, count);
   // Buffered bytes reach the file only when flushed, and the disk only when committed; a full
   // disk often shows here. The old file is replaced only by a new one known to be complete.
   written = written && std::fflush(handle) == 0 && _commit(_fileno(handle)) == 0;
@@ -262,6 +267,13 @@ MemoryStream* ReadPackedFile(String path, std::int32_t magic, std::int32_t* erro
   MemoryStream* stream = file.ReadPacked(path, magic);
   if (error) *error = file.GetError();
   return stream;
+}
+
+bool WriteWholeFile(String path, const MemoryStream& stream, std::int32_t* error) {
+  File file;
+  bool written = file.WriteAll(path, stream.GetData(), stream.GetSize());
+  if (error) *error = file.GetError();
+  return written;
 }
 
 bool WritePackedFile(String path, const MemoryStream* stream, std::int32_t magic, std::int32_t* error) {

@@ -62,6 +62,8 @@ class File {
   bool WritePacked(const String& path, const MemoryStream* stream, std::int32_t magic);
   // The whole file unchanged.
   MemoryStream* ReadAll(const String& path);
+  // The bytes as the whole file, replacing an old file only once the new one is complete.
+  bool WriteAll(const String& path, const void* bytes, std::int64_t count);
 
   bool Read(void* buffer, std::int64_t count);
   bool Write(const void* buffer, std::int64_t count);
@@ -91,6 +93,7 @@ class File {
 MemoryStream* ReadPackedFile(String path, std::int32_t magic, std::int32_t* error = nullptr);
 bool WritePackedFile(String path, const MemoryStream* stream, std::int32_t magic, std::int32_t* error = nullptr);
 MemoryStream* ReadWholeFile(String path, std::int32_t* error = nullptr);
+bool WriteWholeFile(String path, const MemoryStream& stream, std::int32_t* error = nullptr);
 bool FileExists(String path);
 
 }  // namespace QEL

@@ -136,6 +136,12 @@ void MemoryStream::SetPosition(std::int64_t newPosition) {
   position = newPosition < 0 ? 0 : (newPosition > size ? size : newPosition);
 }
 
+bool MemoryStream::Skip(std::int64_t count) {
+  if (count < 0 || count > size - position) return false;
+  position += count;
+  return true;
+}
+
 void MemoryStream::Adopt(std::uint8_t* buffer, std::int64_t bufferSize) {
   data = buffer;
   capacity = bufferSize;

@@ -61,6 +61,8 @@ class MemoryStream {
   void Clear();
   // Clamped to 0..size.
   void SetPosition(std::int64_t newPosition);
+  // Moves past count bytes only when that many remain.
+  bool Skip(std::int64_t count);
 
   const std::uint8_t* GetData() const { return data; }
   std::int64_t GetCapacity() const { return capacity; }

@@ -103,6 +103,7 @@ class Bitmap {
   static bool SaveToFile(String path, const Bitmap& bitmap);
   static Bitmap* LoadWithGdiplus(const MemoryStream& stream);
   static bool SaveWithGdiplus(String path, const Bitmap& bitmap, ImageFileType type);
+  static Bitmap* LoadDds(MemoryStream& stream);
   static Bitmap* LoadTga(MemoryStream& stream);
   static bool SaveTga(String path, const Bitmap& bitmap);
   static Bitmap* LoadRadiance(MemoryStream& stream);

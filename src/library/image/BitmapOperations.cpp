@@ -101,7 +101,8 @@ Taps BilinearTaps(double u, double v, std::int32_t wrap, std::int32_t width, std
   double fy = height * v;
   if (!(fx > -2.0e9 && fx < 2.0e9)) fx = 0;
   if (!(fy > -2.0e9 && fy < 2.0e9)) fy = 0;
-  std::int32_t ix = static_cast<std::int32_t>(fx);
+  // Floors, so that the weights stay in 0-1 for coordinates left of or above the image.
+  std::int32_t ix = static_cast<std::int32_t>(std::floor(fx));
   if (wrap == 0) {
     t.x1 = Wrap(ix + 1, width);
     t.x0 = Wrap(ix, width);
@@ -112,11 +113,11 @@ Taps BilinearTaps(double u, double v, std::int32_t wrap, std::int32_t width, std
     t.x0 = ix < width - 1 ? ix : width - 1;
     t.x1 = t.x0 + 1 < width - 1 ? t.x0 + 1 : width - 1;
   }
-  std::int32_t iy = static_cast<std::int32_t>(fy);
+  std::int32_t iy = static_cast<std::int32_t>(std::floor(fy));
   t.y0 = iy < 0 ? 0 : iy > height - 1 ? height - 1 : iy;
   t.y1 = t.y0 + 1 < height - 1 ? t.y0 + 1 : height - 1;
-  t.tx = fx - static_cast<std::int32_t>(fx);
-  t.ty = fy - static_cast<std::int32_t>(fy);
+  t.tx = fx - std::floor(fx);
+  t.ty = fy - std::floor(fy);
   return t;
 }
 
