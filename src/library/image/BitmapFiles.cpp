@@ -137,10 +137,13 @@ bool Bitmap::SaveWithGdiplus(String path, const Bitmap& bitmap, ImageFileType ty
                                                  : nullptr;
   if (!mime || bitmap.width < 1 || bitmap.height < 1) return false;
   GpBitmap* image = nullptr;
-  if (GdipCreateBitmapFromScan0(bitmap.width, bitmap.height, 0, PixelFormat32bppARGB, nullptr, &image) != Ok)
+  // RGBA8 words already are the clamped 0xAARRGGBB values the codecs take.
+  bool direct = bitmap.type == RGBA8;
+  if (GdipCreateBitmapFromScan0(bitmap.width, bitmap.height, bitmap.width * 4, PixelFormat32bppARGB,
+                                direct ? bitmap.pixels : nullptr, &image) != Ok)
     return false;
   bool ok = true;
-  for (std::int32_t y = 0; y < bitmap.height && ok; ++y)
+  for (std::int32_t y = 0; y < bitmap.height && ok && !direct; ++y)
     for (std::int32_t x = 0; x < bitmap.width && ok; ++x) {
       Color c;
       bitmap.GetPixel(c, {x, y});

@@ -585,13 +585,21 @@ Bitmap* Bitmap::ResampleRegion(std::int32_t newWidth, std::int32_t newHeight, Po
   double sx = (x1 - x0) / newWidth, sy = (y1 - y0) / newHeight;
   if (!filter) {
     std::int32_t bpp = GetBytesPerPixel(type);
-    for (std::int32_t j = 0; j < newHeight; ++j)
-      for (std::int32_t i = 0; i < newWidth; ++i) {
-        // Regions that leave the image read its nearest edge pixel.
-        std::int32_t x = clampColumn(std::trunc(sx * i + x0)), y = clampRow(std::trunc(sy * j + y0));
-        std::memcpy(target->pixels + (static_cast<std::int64_t>(j) * newWidth + i) * bpp,
-                    pixels + (static_cast<std::int64_t>(y) * width + x) * bpp, static_cast<std::size_t>(bpp));
-      }
+    auto* sourceColumns = new (std::nothrow) std::int32_t[newWidth];
+    if (!sourceColumns) {
+      delete target;
+      return nullptr;
+    }
+    // Regions that leave the image read its nearest edge pixel.
+    for (std::int32_t i = 0; i < newWidth; ++i) sourceColumns[i] = clampColumn(std::trunc(sx * i + x0));
+    for (std::int32_t j = 0; j < newHeight; ++j) {
+      const std::uint8_t* row = pixels + static_cast<std::int64_t>(clampRow(std::trunc(sy * j + y0))) * width * bpp;
+      std::uint8_t* out = target->pixels + static_cast<std::int64_t>(j) * newWidth * bpp;
+      for (std::int32_t i = 0; i < newWidth; ++i)
+        std::memcpy(out + static_cast<std::int64_t>(i) * bpp, row + static_cast<std::int64_t>(sourceColumns[i]) * bpp,
+                    static_cast<std::size_t>(bpp));
+    }
+    delete[] sourceColumns;
     return target;
   }
   for (std::int32_t j = 0; j < newHeight; ++j) {
@@ -622,39 +630,80 @@ Bitmap* Bitmap::ResampleRegion(std::int32_t newWidth, std::int32_t newHeight, Po
   return target;
 }
 
+namespace {
+
+// The source range and overlap weights of every target column (or row), computed once: they
+// are the same for every row (or column) of the target.
+struct Footprint {
+  std::int32_t first = 0, last = 0;
+  std::int32_t weightAt = 0;  // index of the first weight in the shared list
+};
+
+bool BuildFootprints(std::int32_t targets, std::int32_t sourceSize, double origin, double span, Footprint* out,
+                     double*& weights) {
+  double scale = span / targets;
+  auto clampTo = [sourceSize](double v) {
+    return v < 0 ? 0 : v > sourceSize - 1 ? sourceSize - 1 : static_cast<std::int32_t>(v);
+  };
+  std::int64_t total = 0;
+  for (std::int32_t i = 0; i < targets; ++i) {
+    out[i].first = clampTo(std::trunc(i * scale + origin));
+    out[i].last = clampTo(std::trunc((i + 1) * scale + origin));
+    out[i].weightAt = static_cast<std::int32_t>(total);
+    total += out[i].last - out[i].first + 1;
+    if (total > INT32_MAX) return false;
+  }
+  weights = new (std::nothrow) double[static_cast<std::size_t>(total)];
+  if (!weights) return false;
+  for (std::int32_t i = 0; i < targets; ++i)
+    for (std::int32_t k = out[i].first; k <= out[i].last; ++k) {
+      double o = (k - origin) / scale - i, o2 = (k + 1 - origin) / scale - i;
+      double w = 1 - (o > 0 ? o : 0) - (o2 < 1 ? 1 - o2 : 0);
+      weights[out[i].weightAt + k - out[i].first] = w > 0 ? w : 0;
+    }
+  return true;
+}
+
+}  // namespace
+
 Bitmap* Bitmap::ResampleRegionRGBA8(std::int32_t newWidth, std::int32_t newHeight, double x0, double y0, double x1,
                                     double y1) const {
   Bitmap* target = CreateNew(RGBA8, newWidth, newHeight);
-  if (!target) return nullptr;
-  auto clampColumn = [this](double v) {
-    return v < 0 ? 0 : v > width - 1 ? width - 1 : static_cast<std::int32_t>(v);
-  };
-  auto clampRow = [this](double v) {
-    return v < 0 ? 0 : v > height - 1 ? height - 1 : static_cast<std::int32_t>(v);
-  };
-  double sx = (x1 - x0) / newWidth, sy = (y1 - y0) / newHeight;
-  for (std::int32_t j = 0; j < newHeight; ++j) {
-    std::int32_t rowFirst = clampRow(std::trunc(y0 + j * sy)), rowLast = clampRow(std::trunc(y0 + (j + 1) * sy));
-    for (std::int32_t i = 0; i < newWidth; ++i) {
-      std::int32_t colFirst = clampColumn(std::trunc(i * sx + x0));
-      std::int32_t colLast = clampColumn(std::trunc((i + 1) * sx + x0));
-      double sum[4] = {}, total = 0;
-      for (std::int32_t y = rowFirst; y <= rowLast; ++y) {
-        double o = (y - y0) / sy - j, o2 = (y + 1 - y0) / sy - j;
-        double wy = 1 - (o > 0 ? o : 0) - (o2 < 1 ? 1 - o2 : 0);
-        const std::uint8_t* row = pixels + static_cast<std::int64_t>(y) * width * 4;
-        for (std::int32_t x = colFirst; x <= colLast; ++x) {
-          double p = (x - x0) / sx - i, p2 = (x + 1 - x0) / sx - i;
-          double wx = 1 - (p > 0 ? p : 0) - (p2 < 1 ? 1 - p2 : 0);
-          double weight = (wx > 0 ? wx : 0) * (wy > 0 ? wy : 0);
-          for (int k = 0; k < 4; ++k) sum[k] += row[x * 4 + k] * weight;
-          total += weight;
+  auto* columns = new (std::nothrow) Footprint[newWidth];
+  auto* rows = new (std::nothrow) Footprint[newHeight];
+  double* columnWeights = nullptr;
+  double* rowWeights = nullptr;
+  bool ready = target && columns && rows && BuildFootprints(newWidth, width, x0, x1 - x0, columns, columnWeights) &&
+               BuildFootprints(newHeight, height, y0, y1 - y0, rows, rowWeights);
+  if (ready) {
+    for (std::int32_t j = 0; j < newHeight; ++j) {
+      const Footprint& r = rows[j];
+      for (std::int32_t i = 0; i < newWidth; ++i) {
+        const Footprint& c = columns[i];
+        double sum[4] = {}, total = 0;
+        for (std::int32_t y = r.first; y <= r.last; ++y) {
+          double wy = rowWeights[r.weightAt + y - r.first];
+          const std::uint8_t* row = pixels + static_cast<std::int64_t>(y) * width * 4;
+          for (std::int32_t x = c.first; x <= c.last; ++x) {
+            double weight = columnWeights[c.weightAt + x - c.first] * wy;
+            const std::uint8_t* p = row + static_cast<std::int64_t>(x) * 4;
+            for (int k = 0; k < 4; ++k) sum[k] += p[k] * weight;
+            total += weight;
+          }
         }
+        if (total < 0.01) total = 0.01;
+        std::uint8_t* out = target->pixels + (static_cast<std::int64_t>(j) * newWidth + i) * 4;
+        for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint8_t>(static_cast<std::int32_t>(sum[k] / total));
       }
-      if (total < 0.01) total = 0.01;
-      std::uint8_t* out = target->pixels + (static_cast<std::int64_t>(j) * newWidth + i) * 4;
-      for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint8_t>(static_cast<std::int32_t>(sum[k] / total));
     }
+  }
+  delete[] columns;
+  delete[] rows;
+  delete[] columnWeights;
+  delete[] rowWeights;
+  if (!ready) {
+    delete target;
+    return nullptr;
   }
   return target;
 }

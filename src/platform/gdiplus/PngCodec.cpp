@@ -38,8 +38,10 @@ bool Encode(const DecodedImage& image, int, std::vector<std::uint8_t>& file) {
   png.width = static_cast<png_uint_32>(image.width);
   png.height = static_cast<png_uint_32>(image.height);
   png.format = PNG_FORMAT_BGRA;
-  png_alloc_size_t length = 0;
-  if (!png_image_write_to_memory(&png, nullptr, &length, 0, image.pixels.data(), 0, nullptr)) return false;
+  // One pass: a buffer of the raw size plus the worst deflate overhead holds any PNG of the
+  // image, so the encoder never has to run twice to learn the size.
+  png_alloc_size_t length = static_cast<png_alloc_size_t>(image.pixels.size()) * 4 +
+                            static_cast<png_alloc_size_t>(image.height) * 8 + 65536;
   file.resize(length);
   if (!png_image_write_to_memory(&png, file.data(), &length, 0, image.pixels.data(), 0, nullptr)) return false;
   file.resize(length);
