@@ -25,6 +25,8 @@ class BitmapDDS {
 
   // Takes a copy of the bytes; false when they cannot be allocated.
   bool SetData(const std::uint8_t* bytes, std::int32_t size);
+  // Fills the payload from a whole DDS file read from the stream's position.
+  bool ParseFile(MemoryStream& file);
 
   std::uint8_t header[kHeaderSize] = {};
   std::uint8_t dx10Header[kDX10HeaderSize] = {};

@@ -7,6 +7,7 @@
 #include "library/core/Profiler.h"
 #include "library/image/Bitmap.h"
 #include "library/image/BitmapJobs.h"
+#include "platform/bc7/BC7Compressor.h"
 
 namespace QEL {
 
@@ -130,7 +131,41 @@ Color Mix(const Taps& t, const Color& p00, const Color& p10, const Color& p01, c
 
 }  // namespace
 
-void SetBitmapScheduler(JobScheduler* scheduler) { bitmapScheduler = scheduler; }
+namespace {
+
+struct ParallelBody {
+  void* context;
+  void (*body)(void* context, int index);
+};
+
+void RunParallelPart(JobContext*, void* data, std::int32_t part, std::int32_t) {
+  auto* call = static_cast<ParallelBody*>(data);
+  call->body(call->context, part);
+}
+
+// The block compressor's parallel loop as one job of count parts on the scheduler.
+void SchedulerParallelFor(int count, void* context, void (*body)(void* context, int index)) {
+  JobScheduler* scheduler = bitmapScheduler;
+  ParallelBody call{context, body};
+  if (!scheduler || count < 2) {
+    for (int i = 0; i < count; ++i) body(context, i);
+    return;
+  }
+  scheduler->EnterBatch();
+  if (!scheduler->AddJob(u"Lambda Image", JobScheduler::kAddBack, RunParallelPart, &call, count, nullptr, nullptr)) {
+    scheduler->WaitAll();
+    for (int i = 0; i < count; ++i) body(context, i);
+    return;
+  }
+  scheduler->WaitAll();
+}
+
+}  // namespace
+
+void SetBitmapScheduler(JobScheduler* scheduler) {
+  bitmapScheduler = scheduler;
+  SetBC7ParallelFor(scheduler ? SchedulerParallelFor : nullptr);
+}
 JobScheduler* GetBitmapScheduler() { return bitmapScheduler; }
 
 Bitmap* Bitmap::ConvertToRGBA8() const {

@@ -220,7 +220,8 @@ HRESULT SetThreadDescription(HANDLE thread, LPCWSTR description) {
     while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
     name.resize(cut);
   }
-  const bool named = WithLiveThread(thread, [&](pthread_t target) { return pthread_setname_np(target, name.c_str()) == 0; });
+  const bool named =
+      WithLiveThread(thread, [&](pthread_t target) { return pthread_setname_np(target, name.c_str()) == 0; });
   return named ? S_OK : E_FAIL;
 }
 

@@ -1,5 +1,7 @@
 #include "library/image/texture/BlockDecoders.h"
 
+#include <array>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -31,32 +33,15 @@ struct BitReader {
   }
 };
 
-float HalfToFloat(uint16_t half) {
-  uint32_t sign = static_cast<uint32_t>(half & 0x8000) << 16;
-  uint32_t magnitude = half & 0x7FFF;
-  uint32_t bits;
-  if (magnitude >= 0x7C00) {
-    bits = sign | 0x7F800000u | ((magnitude & 0x3FF) << 13);
-  } else {
-    // Scaling the shifted bits by 2^112 rebiases the exponent and normalises subnormals exactly.
-    uint32_t shifted = magnitude << 13;
-    float value;
-    std::memcpy(&value, &shifted, 4);
-    value *= 5.192296858534828e33f;
-    std::memcpy(&bits, &value, 4);
-    bits |= sign;
-  }
-  float result;
-  std::memcpy(&result, &bits, 4);
-  return result;
-}
-
-// Exact quotients v / 255, v / 31 and v / 63, looked up rather than divided per block.
+// Exact quotients v / 255, v / 31 and v / 63 and the 4-bit alpha steps, looked up rather
+// than divided per block.
 struct Quotients {
   float by255[256];
   float by31[32];
   float by63[64];
+  float by15[16];
   Quotients() {
+    for (int i = 0; i < 16; ++i) by15[i] = static_cast<float>(i) * (1.0f / 15.0f);
     for (int i = 0; i < 256; ++i) by255[i] = static_cast<float>(i) / 255.0f;
     for (int i = 0; i < 32; ++i) by31[i] = static_cast<float>(i) / 31.0f;
     for (int i = 0; i < 64; ++i) by63[i] = static_cast<float>(i) / 63.0f;
@@ -227,7 +212,7 @@ int SignExtend(int value, int bits) {
   return ((value & ((1 << bits) - 1)) ^ top) - top;
 }
 
-int UnquantizeBC6H(int value, int bits, bool isSigned) {
+__attribute__((always_inline)) inline int UnquantizeBC6H(int value, int bits, bool isSigned) {
   if (!isSigned) {
     if (bits >= 15 || value == 0) return value;
     if (value == (1 << bits) - 1) return 0xFFFF;
@@ -246,10 +231,66 @@ int UnquantizeBC6H(int value, int bits, bool isSigned) {
   return value < 0 ? -result : result;
 }
 
-float FinishBC6H(int value, bool isSigned) {
-  if (!isSigned) return HalfToFloat(static_cast<uint16_t>((value * 31) >> 6));
-  if (value < 0) return HalfToFloat(static_cast<uint16_t>(0x8000 | (((-value) * 31) >> 5)));
-  return HalfToFloat(static_cast<uint16_t>((value * 31) >> 5));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+typedef uint32_t UInt4 __attribute__((vector_size(16)));
+typedef float Float4 __attribute__((vector_size(16)));
+
+// ((64 - w) e0 + w e1 + 32) >> 6 with one multiplication, which SSE2 lacks for 32-bit lanes.
+Int4 Lerp(Int4 e0, Int4 e1, int weight) { return ((e0 << 6) + weight * (e1 - e0) + 32) >> 6; }
+
+typedef int16_t Short8 __attribute__((vector_size(16)));
+
+// v / 255 for bytes in every lane.
+Float4 Unorm8(Int4 value) { return __builtin_convertvector(value, Float4) / 255.0f; }
+
+int16_t Short(int value) { return static_cast<int16_t>(value); }
+
+// The weights of two neighbouring indices, each repeated for four channels: 64 - w and w.
+struct WeightPair {
+  Short8 first;
+  Short8 second;
+};
+
+struct WeightPairs {
+  WeightPair pairs[3][8];
+  WeightPairs() {
+    for (int bits = 2; bits <= 4; ++bits) {
+      for (int k = 0; k < (1 << bits); ++k) {
+        for (int c = 0; c < 4; ++c) {
+          pairs[bits - 2][k / 2].first[(k & 1) * 4 + c] = Short(64 - kBCWeights[bits - 2][k]);
+          pairs[bits - 2][k / 2].second[(k & 1) * 4 + c] = Short(kBCWeights[bits - 2][k]);
+        }
+      }
+    }
+  }
+};
+
+const WeightPairs kWeightPairs;
+
+// The final scaling to half floats, widened to float32 in every lane; the results never
+// reach the half infinities.
+Float4 FinishBC6H(Int4 value, bool isSigned) {
+  Int4 half;
+  if (isSigned) {
+    Int4 negative = value < 0;
+    Int4 magnitude = (value ^ negative) - negative;
+    half = (((magnitude << 5) - magnitude) >> 5) | (negative & 0x8000);
+  } else {
+    half = ((value << 5) - value) >> 6;
+  }
+  // Normal halves only need the exponent rebiased; subnormal ones are their mantissa times
+  // 2^-24, computed on normal floats (arithmetic on subnormal floats is slow).
+  Int4 magnitude = half & 0x7FFF;
+  Int4 normal = (magnitude << 13) + (112 << 23);
+  Float4 small = __builtin_convertvector(magnitude, Float4) * 5.9604644775390625e-8f;
+  Int4 smallBits;
+  std::memcpy(&smallBits, &small, sizeof smallBits);
+  Int4 isSmall = magnitude < 0x400;
+  UInt4 sign = reinterpret_cast<UInt4>(half & 0x8000) << 16;
+  UInt4 bits = reinterpret_cast<UInt4>((isSmall & smallBits) | (~isSmall & normal)) | sign;
+  Float4 result;
+  std::memcpy(&result, &bits, sizeof result);
+  return result;
 }
 
 int ExpandBC7(int value, int bits) {
@@ -257,105 +298,23 @@ int ExpandBC7(int value, int bits) {
   return (value << (8 - bits)) | (value >> (2 * bits - 8));
 }
 
-}  // namespace
-
-void DecodeColorBlock(const uint8_t* block, bool threeColour, float pixels[16][4]) {
-  int c0 = block[0] | (block[1] << 8);
-  int c1 = block[2] | (block[3] << 8);
-  float palette[4][4];
-  palette[0][0] = kQuotients.by31[(c0 >> 11) & 31];
-  palette[0][1] = kQuotients.by63[(c0 >> 5) & 63];
-  palette[0][2] = kQuotients.by31[c0 & 31];
-  palette[1][0] = kQuotients.by31[(c1 >> 11) & 31];
-  palette[1][1] = kQuotients.by63[(c1 >> 5) & 63];
-  palette[1][2] = kQuotients.by31[c1 & 31];
-  if (threeColour && c0 <= c1) {
-    for (int c = 0; c < 3; ++c) {
-      palette[2][c] = (palette[0][c] + palette[1][c]) * 0.5f;
-      palette[3][c] = 0.0f;
-    }
-    palette[3][3] = 0.0f;
+__attribute__((always_inline)) inline void ReadRun(BitReader& reader, const BC6HRun& run, int fields[12]) {
+  if (run.high >= run.low) {
+    fields[run.field] |= reader.Read(run.high - run.low + 1) << run.low;
   } else {
-    for (int c = 0; c < 3; ++c) {
-      palette[2][c] = palette[0][c] * (2.0f / 3.0f) + palette[1][c] * (1.0f / 3.0f);
-      palette[3][c] = palette[0][c] * (1.0f / 3.0f) + palette[1][c] * (2.0f / 3.0f);
-    }
-    palette[3][3] = 1.0f;
-  }
-  palette[0][3] = 1.0f;
-  palette[1][3] = 1.0f;
-  palette[2][3] = 1.0f;
-  uint32_t indices = static_cast<uint32_t>(block[4]) | (static_cast<uint32_t>(block[5]) << 8) |
-                     (static_cast<uint32_t>(block[6]) << 16) | (static_cast<uint32_t>(block[7]) << 24);
-  for (int i = 0; i < 16; ++i) {
-    std::memcpy(pixels[i], palette[(indices >> (2 * i)) & 3], sizeof pixels[i]);
+    for (int bit = run.low; bit >= run.high; --bit) fields[run.field] |= reader.Read(1) << bit;
   }
 }
 
-void DecodeBC1Block(const uint8_t* block, float pixels[16][4]) { DecodeColorBlock(block, true, pixels); }
-
-void DecodeBC2Block(const uint8_t* block, float pixels[16][4]) {
-  DecodeColorBlock(block + 8, false, pixels);
-  for (int i = 0; i < 16; ++i) {
-    int alpha = (block[i >> 1] >> ((i & 1) * 4)) & 15;
-    pixels[i][3] = static_cast<float>(alpha) * (1.0f / 15.0f);
-  }
-}
-
-void DecodeBC3Block(const uint8_t* block, float pixels[16][4]) {
-  DecodeColorBlock(block + 8, false, pixels);
-  float a0 = kQuotients.by255[block[0]];
-  float a1 = kQuotients.by255[block[1]];
-  float ramp[8] = {a0, a1};
-  if (block[0] > block[1]) {
-    for (int k = 2; k < 8; ++k) ramp[k] = (static_cast<float>(8 - k) * a0 + static_cast<float>(k - 1) * a1) / 7.0f;
-  } else {
-    for (int k = 2; k < 6; ++k) ramp[k] = (static_cast<float>(6 - k) * a0 + static_cast<float>(k - 1) * a1) / 5.0f;
-    ramp[6] = 0.0f;
-    ramp[7] = 1.0f;
-  }
-  uint64_t bits;
-  std::memcpy(&bits, block, 8);
-  bits >>= 16;
-  for (int i = 0; i < 16; ++i) pixels[i][3] = ramp[(bits >> (3 * i)) & 7];
-}
-
-void DecodeBC4Block(const uint8_t* block, bool isSigned, float pixels[16][4]) {
-  DecodeRamp(block, isSigned, pixels, 0);
-  for (int i = 0; i < 16; ++i) {
-    pixels[i][1] = 0.0f;
-    pixels[i][2] = 0.0f;
-    pixels[i][3] = 1.0f;
-  }
-}
-
-void DecodeBC5Block(const uint8_t* block, bool isSigned, float pixels[16][4]) {
-  DecodeRamp(block, isSigned, pixels, 0);
-  DecodeRamp(block + 8, isSigned, pixels, 1);
-  for (int i = 0; i < 16; ++i) {
-    pixels[i][2] = 0.0f;
-    pixels[i][3] = 1.0f;
-  }
-}
-
-void DecodeBC6HBlock(const uint8_t* block, bool isSigned, float pixels[16][4]) {
-  int modeValue = (block[0] & 3) < 2 ? (block[0] & 3) : (block[0] & 31);
-  int layout = kBC6HModeOfValue[modeValue];
-  if (layout < 0) {
-    FillBlock(pixels, 0.0f, 0.0f, 0.0f, 1.0f);
-    return;
-  }
-  const BC6HMode& mode = kBC6HModes[layout];
+// One decoder per layout, so that every field's position is a constant.
+template <int Layout>
+void DecodeBC6HLayout(const uint8_t* block, bool isSigned, float pixels[16][4]) {
+  constexpr const BC6HMode& mode = kBC6HModes[Layout];
   BitReader reader{LoadBits(block), mode.modeBits};
   int fields[12] = {};
-  for (int i = 0; i < mode.runCount; ++i) {
-    const BC6HRun& run = mode.runs[i];
-    if (run.high >= run.low) {
-      fields[run.field] |= reader.Read(run.high - run.low + 1) << run.low;
-    } else {
-      for (int bit = run.low; bit >= run.high; --bit) fields[run.field] |= reader.Read(1) << bit;
-    }
-  }
+  [&]<size_t... Run>(std::index_sequence<Run...>) {
+    (ReadRun(reader, kBC6HModes[Layout].runs[Run], fields), ...);
+  }(std::make_index_sequence<kBC6HModes[Layout].runCount>{});
   int partition = reader.Read(mode.partitionBits);
   int subsets = mode.partitionBits ? 2 : 1;
   int bits = mode.endpointBits;
@@ -376,13 +335,12 @@ void DecodeBC6HBlock(const uint8_t* block, bool isSigned, float pixels[16][4]) {
 
   int indexBits = subsets == 2 ? 3 : 4;
   const uint8_t* weights = kBCWeights[indexBits - 2];
-  float palette[2][16][4];
+  Float4 palette[2][16];
   for (int s = 0; s < subsets; ++s) {
+    Int4 e0 = {endpoints[2 * s][0], endpoints[2 * s][1], endpoints[2 * s][2], 0};
+    Int4 e1 = {endpoints[2 * s + 1][0], endpoints[2 * s + 1][1], endpoints[2 * s + 1][2], 0};
     for (int k = 0; k < (1 << indexBits); ++k) {
-      for (int c = 0; c < 3; ++c) {
-        int value = ((64 - weights[k]) * endpoints[2 * s][c] + weights[k] * endpoints[2 * s + 1][c] + 32) >> 6;
-        palette[s][k][c] = FinishBC6H(value, isSigned);
-      }
+      palette[s][k] = FinishBC6H(Lerp(e0, e1, weights[k]), isSigned);
       palette[s][k][3] = 1.0f;
     }
   }
@@ -394,18 +352,24 @@ void DecodeBC6HBlock(const uint8_t* block, bool isSigned, float pixels[16][4]) {
     int bits = indexBits - (i == 0 || i == anchor ? 1 : 0);
     int index = static_cast<int>(indices & ((1u << bits) - 1));
     indices >>= bits;
-    std::memcpy(pixels[i], palette[subsets == 2 ? regionOf[i] : 0][index], sizeof pixels[i]);
+    std::memcpy(pixels[i], &palette[subsets == 2 ? regionOf[i] : 0][index], sizeof pixels[i]);
   }
 }
 
-void DecodeBC7Block(const uint8_t* block, float pixels[16][4]) {
-  if (block[0] == 0) {
-    FillBlock(pixels, 0.0f, 0.0f, 0.0f, 0.0f);
-    return;
-  }
-  int modeNumber = __builtin_ctz(block[0]);
-  const BC7ModeInfo& mode = kBC7Modes[modeNumber];
-  BitReader reader{LoadBits(block), modeNumber + 1};
+using BC6HDecoder = void (*)(const uint8_t*, bool, float[16][4]);
+
+template <size_t... Layout>
+constexpr std::array<BC6HDecoder, sizeof...(Layout)> BC6HDecoders(std::index_sequence<Layout...>) {
+  return {DecodeBC6HLayout<Layout>...};
+}
+
+constexpr std::array<BC6HDecoder, 14> kBC6HDecoders = BC6HDecoders(std::make_index_sequence<14>{});
+
+// As for BC6H, one decoder per mode.
+template <int ModeNumber>
+void DecodeBC7Mode(const uint8_t* block, float pixels[16][4]) {
+  constexpr const BC7ModeInfo& mode = kBC7Modes[ModeNumber];
+  BitReader reader{LoadBits(block), ModeNumber + 1};
   int partition = reader.Read(mode.partitionBits);
   int rotation = reader.Read(mode.rotationBits);
   int indexSelection = reader.Read(mode.indexSelectionBits);
@@ -453,38 +417,162 @@ void DecodeBC7Block(const uint8_t* block, float pixels[16][4]) {
   bool swapIndices = indexSelection != 0;
   int colourBits = swapIndices ? mode.index2Bits : mode.indexBits;
   int alphaBits = mode.index2Bits ? (swapIndices ? mode.indexBits : mode.index2Bits) : mode.indexBits;
-  float colours[3][16][3];
-  float alphas[3][16];
-  const uint8_t* colourWeights = kBCWeights[colourBits - 2];
-  const uint8_t* alphaWeights = kBCWeights[alphaBits - 2];
+  // Palettes of whole pixels; with a second index set, alpha comes from its own palette.
+  Float4 palette[3][16];
+  float alphas[16];
   for (int s = 0; s < subsets; ++s) {
-    const int* e0 = endpoints[s][0];
-    const int* e1 = endpoints[s][1];
-    for (int k = 0; k < (1 << colourBits); ++k) {
-      int w = colourWeights[k];
-      for (int c = 0; c < 3; ++c) colours[s][k][c] = kQuotients.by255[((64 - w) * e0[c] + w * e1[c] + 32) >> 6];
+    const int* a = endpoints[s][0];
+    const int* b = endpoints[s][1];
+    Short8 e0 = {Short(a[0]), Short(a[1]), Short(a[2]), Short(a[3]),
+                 Short(a[0]), Short(a[1]), Short(a[2]), Short(a[3])};
+    Short8 e1 = {Short(b[0]), Short(b[1]), Short(b[2]), Short(b[3]),
+                 Short(b[0]), Short(b[1]), Short(b[2]), Short(b[3])};
+    const WeightPair* pairs = kWeightPairs.pairs[colourBits - 2];
+    for (int k = 0; k < (1 << colourBits); k += 2) {
+      Short8 mixed = (pairs[k / 2].first * e0 + pairs[k / 2].second * e1 + 32) >> 6;
+      Int4 low = {mixed[0], mixed[1], mixed[2], mixed[3]};
+      Int4 high = {mixed[4], mixed[5], mixed[6], mixed[7]};
+      palette[s][k] = Unorm8(low);
+      palette[s][k + 1] = Unorm8(high);
     }
+  }
+  if (mode.index2Bits) {
+    const uint8_t* alphaWeights = kBCWeights[alphaBits - 2];
+    int a0 = endpoints[0][0][3];
+    int a1 = endpoints[0][1][3];
     for (int k = 0; k < (1 << alphaBits); ++k) {
       int w = alphaWeights[k];
-      alphas[s][k] = kQuotients.by255[((64 - w) * e0[3] + w * e1[3] + 32) >> 6];
+      alphas[k] = kQuotients.by255[((64 - w) * a0 + w * a1 + 32) >> 6];
     }
+    for (int i = 0; i < 16; ++i) {
+      int primaryBits = mode.indexBits - (i == 0 ? 1 : 0);
+      int secondaryBits = mode.index2Bits - (i == 0 ? 1 : 0);
+      int first = static_cast<int>(primary & ((1u << primaryBits) - 1));
+      int second = static_cast<int>(secondary & ((1u << secondaryBits) - 1));
+      primary >>= primaryBits;
+      secondary >>= secondaryBits;
+      std::memcpy(pixels[i], &palette[0][swapIndices ? second : first], 16);
+      pixels[i][3] = alphas[swapIndices ? first : second];
+    }
+    if (rotation) {
+      for (int i = 0; i < 16; ++i) std::swap(pixels[i][rotation - 1], pixels[i][3]);
+    }
+    return;
   }
   for (int i = 0; i < 16; ++i) {
-    int s = subsets == 1 ? 0 : subsetOf[i];
-    int primaryBits = mode.indexBits - (i == 0 || i == anchor1 || i == anchor2 ? 1 : 0);
-    int first = static_cast<int>(primary & ((1u << primaryBits) - 1));
-    primary >>= primaryBits;
-    int second = first;
-    if (mode.index2Bits) {
-      int secondaryBits = mode.index2Bits - (i == 0 ? 1 : 0);
-      second = static_cast<int>(secondary & ((1u << secondaryBits) - 1));
-      secondary >>= secondaryBits;
-    }
-    const float* colour = colours[s][swapIndices ? second : first];
-    float rgba[4] = {colour[0], colour[1], colour[2], alphas[s][swapIndices ? first : second]};
-    if (rotation) std::swap(rgba[rotation - 1], rgba[3]);
-    std::memcpy(pixels[i], rgba, sizeof rgba);
+    int bits = mode.indexBits - (i == 0 || i == anchor1 || i == anchor2 ? 1 : 0);
+    int index = static_cast<int>(primary & ((1u << bits) - 1));
+    primary >>= bits;
+    std::memcpy(pixels[i], &palette[subsets == 1 ? 0 : subsetOf[i]][index], 16);
   }
+}
+
+using BC7Decoder = void (*)(const uint8_t*, float[16][4]);
+
+template <size_t... Mode>
+constexpr std::array<BC7Decoder, sizeof...(Mode)> BC7Decoders(std::index_sequence<Mode...>) {
+  return {DecodeBC7Mode<Mode>...};
+}
+
+constexpr std::array<BC7Decoder, 8> kBC7Decoders = BC7Decoders(std::make_index_sequence<8>{});
+
+}  // namespace
+
+void DecodeColorBlock(const uint8_t* block, bool threeColour, float pixels[16][4]) {
+  int c0 = block[0] | (block[1] << 8);
+  int c1 = block[2] | (block[3] << 8);
+  float palette[4][4];
+  palette[0][0] = kQuotients.by31[(c0 >> 11) & 31];
+  palette[0][1] = kQuotients.by63[(c0 >> 5) & 63];
+  palette[0][2] = kQuotients.by31[c0 & 31];
+  palette[1][0] = kQuotients.by31[(c1 >> 11) & 31];
+  palette[1][1] = kQuotients.by63[(c1 >> 5) & 63];
+  palette[1][2] = kQuotients.by31[c1 & 31];
+  if (threeColour && c0 <= c1) {
+    for (int c = 0; c < 3; ++c) {
+      palette[2][c] = (palette[0][c] + palette[1][c]) * 0.5f;
+      palette[3][c] = 0.0f;
+    }
+    palette[3][3] = 0.0f;
+  } else {
+    for (int c = 0; c < 3; ++c) {
+      palette[2][c] = palette[0][c] * (2.0f / 3.0f) + palette[1][c] * (1.0f / 3.0f);
+      palette[3][c] = palette[0][c] * (1.0f / 3.0f) + palette[1][c] * (2.0f / 3.0f);
+    }
+    palette[3][3] = 1.0f;
+  }
+  palette[0][3] = 1.0f;
+  palette[1][3] = 1.0f;
+  palette[2][3] = 1.0f;
+  uint32_t indices = static_cast<uint32_t>(block[4]) | (static_cast<uint32_t>(block[5]) << 8) |
+                     (static_cast<uint32_t>(block[6]) << 16) | (static_cast<uint32_t>(block[7]) << 24);
+  for (int i = 0; i < 16; ++i) {
+    std::memcpy(pixels[i], palette[(indices >> (2 * i)) & 3], sizeof pixels[i]);
+  }
+}
+
+void DecodeBC1Block(const uint8_t* block, float pixels[16][4]) { DecodeColorBlock(block, true, pixels); }
+
+void DecodeBC2Block(const uint8_t* block, float pixels[16][4]) {
+  DecodeColorBlock(block + 8, false, pixels);
+  for (int i = 0; i < 16; ++i) {
+    int alpha = (block[i >> 1] >> ((i & 1) * 4)) & 15;
+    pixels[i][3] = kQuotients.by15[alpha];
+  }
+}
+
+void DecodeBC3Block(const uint8_t* block, float pixels[16][4]) {
+  DecodeColorBlock(block + 8, false, pixels);
+  float a0 = kQuotients.by255[block[0]];
+  float a1 = kQuotients.by255[block[1]];
+  float ramp[8] = {a0, a1};
+  if (block[0] > block[1]) {
+    for (int k = 2; k < 8; ++k) ramp[k] = (static_cast<float>(8 - k) * a0 + static_cast<float>(k - 1) * a1) / 7.0f;
+  } else {
+    for (int k = 2; k < 6; ++k) ramp[k] = (static_cast<float>(6 - k) * a0 + static_cast<float>(k - 1) * a1) / 5.0f;
+    ramp[6] = 0.0f;
+    ramp[7] = 1.0f;
+  }
+  uint64_t bits;
+  std::memcpy(&bits, block, 8);
+  bits >>= 16;
+  for (int i = 0; i < 16; ++i) pixels[i][3] = ramp[(bits >> (3 * i)) & 7];
+}
+
+void DecodeBC4Block(const uint8_t* block, bool isSigned, float pixels[16][4]) {
+  DecodeRamp(block, isSigned, pixels, 0);
+  for (int i = 0; i < 16; ++i) {
+    pixels[i][1] = 0.0f;
+    pixels[i][2] = 0.0f;
+    pixels[i][3] = 1.0f;
+  }
+}
+
+void DecodeBC5Block(const uint8_t* block, bool isSigned, float pixels[16][4]) {
+  DecodeRamp(block, isSigned, pixels, 0);
+  DecodeRamp(block + 8, isSigned, pixels, 1);
+  for (int i = 0; i < 16; ++i) {
+    pixels[i][2] = 0.0f;
+    pixels[i][3] = 1.0f;
+  }
+}
+
+void DecodeBC6HBlock(const uint8_t* block, bool isSigned, float pixels[16][4]) {
+  int modeValue = (block[0] & 3) < 2 ? (block[0] & 3) : (block[0] & 31);
+  int layout = kBC6HModeOfValue[modeValue];
+  if (layout < 0) {
+    FillBlock(pixels, 0.0f, 0.0f, 0.0f, 1.0f);
+    return;
+  }
+  kBC6HDecoders[layout](block, isSigned, pixels);
+}
+
+void DecodeBC7Block(const uint8_t* block, float pixels[16][4]) {
+  if (block[0] == 0) {
+    FillBlock(pixels, 0.0f, 0.0f, 0.0f, 0.0f);
+    return;
+  }
+  kBC7Decoders[__builtin_ctz(block[0])](block, pixels);
 }
 
 }  // namespace QEL

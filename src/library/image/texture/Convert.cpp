@@ -127,8 +127,9 @@ constexpr FormatTraits TraitsTable[] = {
 
 bool FindTraits(DXGI_FORMAT format, Traits& traits) {
   const auto* end = std::end(TraitsTable);
-  const auto* row = std::lower_bound(std::begin(TraitsTable), end, static_cast<unsigned>(format),
-                                     [](const FormatTraits& r, unsigned f) { return r.format < f; });
+  const auto* row =
+      std::lower_bound(std::begin(TraitsTable), end, static_cast<unsigned>(format),
+                       [](const FormatTraits& r, unsigned f) { return r.format < f; });
   if (row == end || row->format != format) return false;
   traits = row->traits;
   return true;
@@ -173,8 +174,25 @@ void ForEach(FloatPixel* pixels, std::size_t count, auto change) {
 
 // The dithering encoder's view of a format: its ranges, scale and how a pixel is written.
 enum class DitherLayout {
-  Unorm16, Uint16, Snorm16, Sint16, Unorm8, Alpha8, Bgra8, Bgrx8, Uint8, Snorm8, Sint8,
-  Rgb10A2, XrBias, Snorm10A2, Depth24Stencil8, B5G6R5, B5G5R5A1, B4G4R4A4, R4G4
+  Unorm16,
+  Uint16,
+  Snorm16,
+  Sint16,
+  Unorm8,
+  Alpha8,
+  Bgra8,
+  Bgrx8,
+  Uint8,
+  Snorm8,
+  Sint8,
+  Rgb10A2,
+  XrBias,
+  Snorm10A2,
+  Depth24Stencil8,
+  B5G6R5,
+  B5G5R5A1,
+  B4G4R4A4,
+  R4G4
 };
 
 struct DitherFormat {
@@ -190,61 +208,113 @@ bool FindDitherFormat(DXGI_FORMAT format, DitherFormat& d) {
   auto uniform = [](float v) { return FloatPixel{v, v, v, v}; };
   auto set = [&](DitherLayout layout, std::size_t channels, std::size_t bytes, float low,
                  float high, float scale, float resultLow, float resultHigh) {
-    d = {layout, channels, bytes, uniform(low), uniform(high), uniform(scale), uniform(resultLow),
+    d = {layout,
+         channels,
+         bytes,
+         uniform(low),
+         uniform(high),
+         uniform(scale),
+         uniform(resultLow),
          uniform(resultHigh)};
     return true;
   };
   switch (static_cast<unsigned>(format)) {
-    case DXGI_FORMAT_R16G16B16A16_UNORM: return set(DitherLayout::Unorm16, 4, 8, 0, 1, 65535, 0, 65535);
-    case DXGI_FORMAT_R16G16_UNORM: return set(DitherLayout::Unorm16, 2, 4, 0, 1, 65535, 0, 65535);
+    case DXGI_FORMAT_R16G16B16A16_UNORM:
+      return set(DitherLayout::Unorm16, 4, 8, 0, 1, 65535, 0, 65535);
+    case DXGI_FORMAT_R16G16_UNORM:
+      return set(DitherLayout::Unorm16, 2, 4, 0, 1, 65535, 0, 65535);
     case DXGI_FORMAT_R16_UNORM:
-    case DXGI_FORMAT_D16_UNORM: return set(DitherLayout::Unorm16, 1, 2, 0, 1, 65535, 0, 65535);
-    case DXGI_FORMAT_R16G16B16A16_UINT: return set(DitherLayout::Uint16, 4, 8, 0, 65535, 1, 0, 65535);
-    case DXGI_FORMAT_R16G16_UINT: return set(DitherLayout::Uint16, 2, 4, 0, 65535, 1, 0, 65535);
-    case DXGI_FORMAT_R16_UINT: return set(DitherLayout::Uint16, 1, 2, 0, 65535, 1, 0, 65535);
-    case DXGI_FORMAT_R16G16B16A16_SNORM: return set(DitherLayout::Snorm16, 4, 8, -1, 1, 32767, -32766, 32767);
-    case DXGI_FORMAT_R16G16_SNORM: return set(DitherLayout::Snorm16, 2, 4, -1, 1, 32767, -32766, 32767);
-    case DXGI_FORMAT_R16_SNORM: return set(DitherLayout::Snorm16, 1, 2, -1, 1, 32767, -32766, 32767);
-    case DXGI_FORMAT_R16G16B16A16_SINT: return set(DitherLayout::Sint16, 4, 8, -32766, 32767, 1, -32766, 32767);
-    case DXGI_FORMAT_R16G16_SINT: return set(DitherLayout::Sint16, 2, 4, -32766, 32767, 1, -32766, 32767);
-    case DXGI_FORMAT_R16_SINT: return set(DitherLayout::Sint16, 1, 2, -32766, 32767, 1, -32766, 32767);
+    case DXGI_FORMAT_D16_UNORM:
+      return set(DitherLayout::Unorm16, 1, 2, 0, 1, 65535, 0, 65535);
+    case DXGI_FORMAT_R16G16B16A16_UINT:
+      return set(DitherLayout::Uint16, 4, 8, 0, 65535, 1, 0, 65535);
+    case DXGI_FORMAT_R16G16_UINT:
+      return set(DitherLayout::Uint16, 2, 4, 0, 65535, 1, 0, 65535);
+    case DXGI_FORMAT_R16_UINT:
+      return set(DitherLayout::Uint16, 1, 2, 0, 65535, 1, 0, 65535);
+    case DXGI_FORMAT_R16G16B16A16_SNORM:
+      return set(DitherLayout::Snorm16, 4, 8, -1, 1, 32767, -32766, 32767);
+    case DXGI_FORMAT_R16G16_SNORM:
+      return set(DitherLayout::Snorm16, 2, 4, -1, 1, 32767, -32766, 32767);
+    case DXGI_FORMAT_R16_SNORM:
+      return set(DitherLayout::Snorm16, 1, 2, -1, 1, 32767, -32766, 32767);
+    case DXGI_FORMAT_R16G16B16A16_SINT:
+      return set(DitherLayout::Sint16, 4, 8, -32766, 32767, 1, -32766, 32767);
+    case DXGI_FORMAT_R16G16_SINT:
+      return set(DitherLayout::Sint16, 2, 4, -32766, 32767, 1, -32766, 32767);
+    case DXGI_FORMAT_R16_SINT:
+      return set(DitherLayout::Sint16, 1, 2, -32766, 32767, 1, -32766, 32767);
     case DXGI_FORMAT_R8G8B8A8_UNORM:
-    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB: return set(DitherLayout::Unorm8, 4, 4, 0, 1, 255, 0, 255);
-    case DXGI_FORMAT_R8G8_UNORM: return set(DitherLayout::Unorm8, 2, 2, 0, 1, 255, 0, 255);
-    case DXGI_FORMAT_R8_UNORM: return set(DitherLayout::Unorm8, 1, 1, 0, 1, 255, 0, 255);
-    case DXGI_FORMAT_A8_UNORM: return set(DitherLayout::Alpha8, 1, 1, 0, 1, 255, 0, 255);
+    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
+      return set(DitherLayout::Unorm8, 4, 4, 0, 1, 255, 0, 255);
+    case DXGI_FORMAT_R8G8_UNORM:
+      return set(DitherLayout::Unorm8, 2, 2, 0, 1, 255, 0, 255);
+    case DXGI_FORMAT_R8_UNORM:
+      return set(DitherLayout::Unorm8, 1, 1, 0, 1, 255, 0, 255);
+    case DXGI_FORMAT_A8_UNORM:
+      return set(DitherLayout::Alpha8, 1, 1, 0, 1, 255, 0, 255);
     case DXGI_FORMAT_B8G8R8A8_UNORM:
-    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB: return set(DitherLayout::Bgra8, 4, 4, 0, 1, 255, 0, 255);
+    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
+      return set(DitherLayout::Bgra8, 4, 4, 0, 1, 255, 0, 255);
     case DXGI_FORMAT_B8G8R8X8_UNORM:
-    case DXGI_FORMAT_B8G8R8X8_UNORM_SRGB: return set(DitherLayout::Bgrx8, 3, 4, 0, 1, 255, 0, 255);
-    case DXGI_FORMAT_R8G8B8A8_UINT: return set(DitherLayout::Uint8, 4, 4, 0, 255, 1, 0, 255);
-    case DXGI_FORMAT_R8G8_UINT: return set(DitherLayout::Uint8, 2, 2, 0, 255, 1, 0, 255);
-    case DXGI_FORMAT_R8_UINT: return set(DitherLayout::Uint8, 1, 1, 0, 255, 1, 0, 255);
-    case DXGI_FORMAT_R8G8B8A8_SNORM: return set(DitherLayout::Snorm8, 4, 4, -1, 1, 127, -126, 127);
-    case DXGI_FORMAT_R8G8_SNORM: return set(DitherLayout::Snorm8, 2, 2, -1, 1, 127, -126, 127);
-    case DXGI_FORMAT_R8_SNORM: return set(DitherLayout::Snorm8, 1, 1, -1, 1, 127, -126, 127);
-    case DXGI_FORMAT_R8G8B8A8_SINT: return set(DitherLayout::Sint8, 4, 4, -126, 127, 1, -126, 127);
-    case DXGI_FORMAT_R8G8_SINT: return set(DitherLayout::Sint8, 2, 2, -126, 127, 1, -126, 127);
-    case DXGI_FORMAT_R8_SINT: return set(DitherLayout::Sint8, 1, 1, -126, 127, 1, -126, 127);
+    case DXGI_FORMAT_B8G8R8X8_UNORM_SRGB:
+      return set(DitherLayout::Bgrx8, 3, 4, 0, 1, 255, 0, 255);
+    case DXGI_FORMAT_R8G8B8A8_UINT:
+      return set(DitherLayout::Uint8, 4, 4, 0, 255, 1, 0, 255);
+    case DXGI_FORMAT_R8G8_UINT:
+      return set(DitherLayout::Uint8, 2, 2, 0, 255, 1, 0, 255);
+    case DXGI_FORMAT_R8_UINT:
+      return set(DitherLayout::Uint8, 1, 1, 0, 255, 1, 0, 255);
+    case DXGI_FORMAT_R8G8B8A8_SNORM:
+      return set(DitherLayout::Snorm8, 4, 4, -1, 1, 127, -126, 127);
+    case DXGI_FORMAT_R8G8_SNORM:
+      return set(DitherLayout::Snorm8, 2, 2, -1, 1, 127, -126, 127);
+    case DXGI_FORMAT_R8_SNORM:
+      return set(DitherLayout::Snorm8, 1, 1, -1, 1, 127, -126, 127);
+    case DXGI_FORMAT_R8G8B8A8_SINT:
+      return set(DitherLayout::Sint8, 4, 4, -126, 127, 1, -126, 127);
+    case DXGI_FORMAT_R8G8_SINT:
+      return set(DitherLayout::Sint8, 2, 2, -126, 127, 1, -126, 127);
+    case DXGI_FORMAT_R8_SINT:
+      return set(DitherLayout::Sint8, 1, 1, -126, 127, 1, -126, 127);
     case DXGI_FORMAT_R10G10B10A2_UNORM:
       d = {DitherLayout::Rgb10A2, 4, 4, uniform(0), uniform(1), {1023, 1023, 1023, 3}, uniform(0),
            {1023, 1023, 1023, 3}};
       return true;
     case DXGI_FORMAT_R10G10B10A2_UINT:
-      d = {DitherLayout::Rgb10A2, 4, 4, uniform(0), {1023, 1023, 1023, 3}, uniform(1), uniform(0),
-           {1023, 1023, 1023, 3}};
+      d = {DitherLayout::Rgb10A2, 4,          4,          uniform(0),
+           {1023, 1023, 1023, 3}, uniform(1), uniform(0), {1023, 1023, 1023, 3}};
       return true;
     case DXGI_FORMAT_R10G10B10_XR_BIAS_A2_UNORM:
-      d = {DitherLayout::XrBias, 4, 4, {-0.7529f, -0.7529f, -0.7529f, 0},
-           {1.2529f, 1.2529f, 1.2529f, 1}, {510, 510, 510, 3}, uniform(0), {1023, 1023, 1023, 3}};
+      d = {DitherLayout::XrBias,
+           4,
+           4,
+           {-0.7529f, -0.7529f, -0.7529f, 0},
+           {1.2529f, 1.2529f, 1.2529f, 1},
+           {510, 510, 510, 3},
+           uniform(0),
+           {1023, 1023, 1023, 3}};
       return true;
     case DXGI_FORMAT_R10G10B10_SNORM_A2_UNORM:
-      d = {DitherLayout::Snorm10A2, 4, 4, uniform(-1), uniform(1), {511, 511, 511, 3},
-           {-510, -510, -510, -2}, {511, 511, 511, 3}};
+      // Alpha is unsigned in this layout: a negative alpha would wrap into its two bits.
+      d = {DitherLayout::Snorm10A2,
+           4,
+           4,
+           {-1, -1, -1, 0},
+           uniform(1),
+           {511, 511, 511, 3},
+           {-510, -510, -510, 0},
+           {511, 511, 511, 3}};
       return true;
     case DXGI_FORMAT_D24_UNORM_S8_UINT:
-      d = {DitherLayout::Depth24Stencil8, 2, 4, uniform(0), {1, 255, 0, 0}, {16777215, 1, 1, 1},
-           uniform(0), {16777215, 255, 0, 0}};
+      d = {DitherLayout::Depth24Stencil8,
+           2,
+           4,
+           uniform(0),
+           {1, 255, 0, 0},
+           {16777215, 1, 1, 1},
+           uniform(0),
+           {16777215, 255, 0, 0}};
       return true;
     case DXGI_FORMAT_B5G6R5_UNORM:
       d = {DitherLayout::B5G6R5, 3, 2, uniform(0), uniform(1), {31, 63, 31, 1}, uniform(0),
@@ -254,8 +324,10 @@ bool FindDitherFormat(DXGI_FORMAT format, DitherFormat& d) {
       d = {DitherLayout::B5G5R5A1, 4, 2, uniform(0), uniform(1), {31, 31, 31, 1}, uniform(0),
            {31, 31, 31, 1}};
       return true;
-    case DXGI_FORMAT_B4G4R4A4_UNORM: return set(DitherLayout::B4G4R4A4, 4, 2, 0, 1, 15, 0, 15);
-    case DXGI_FORMAT_R4G4_UNORM: return set(DitherLayout::R4G4, 2, 1, 0, 1, 15, 0, 15);
+    case DXGI_FORMAT_B4G4R4A4_UNORM:
+      return set(DitherLayout::B4G4R4A4, 4, 2, 0, 1, 15, 0, 15);
+    case DXGI_FORMAT_R4G4_UNORM:
+      return set(DitherLayout::R4G4, 2, 1, 0, 1, 15, 0, 15);
     default:
       return false;
   }
@@ -513,9 +585,9 @@ bool EncodeRowDithered(void* targetRow, std::size_t targetBytes, DXGI_FORMAT for
     float t[4];
     for (int c = 0; c < 4; ++c) {
       const float scale = Channel(d.scale, c);
-      const float v =
-          (Clamp(Channel(pixels[x], c), Channel(d.low, c), Channel(d.high, c)) + Channel(carry, c)) *
-          scale;
+      const float v = (Clamp(Channel(pixels[x], c), Channel(d.low, c), Channel(d.high, c)) +
+                       Channel(carry, c)) *
+                      scale;
       float rounded;
       if (errorBuffer) {
         rounded = std::nearbyint(v);
@@ -540,9 +612,29 @@ bool EncodeRowDithered(void* targetRow, std::size_t targetBytes, DXGI_FORMAT for
 bool DecodeRowLinear(FloatPixel* pixels, std::size_t capacity, const void* source,
                      std::size_t sourceBytes, DXGI_FORMAT format, FilterFlags flags) {
   switch (static_cast<unsigned>(format)) {
-    case 2: case 6: case 10: case 11: case 16: case 24: case 26: case 28: case 34: case 35:
-    case 41: case 49: case 54: case 56: case 61: case 67: case 68: case 69: case 85: case 86:
-    case 87: case 88: case 115:
+    case 2:
+    case 6:
+    case 10:
+    case 11:
+    case 16:
+    case 24:
+    case 26:
+    case 28:
+    case 34:
+    case 35:
+    case 41:
+    case 49:
+    case 54:
+    case 56:
+    case 61:
+    case 67:
+    case 68:
+    case 69:
+    case 85:
+    case 86:
+    case 87:
+    case 88:
+    case 115:
       break;
     case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
     case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
@@ -558,12 +650,32 @@ bool DecodeRowLinear(FloatPixel* pixels, std::size_t capacity, const void* sourc
   return true;
 }
 
-bool EncodeRowLinear(void* target, std::size_t targetBytes, DXGI_FORMAT format,
-                     FloatPixel* pixels, std::size_t count, FilterFlags flags, float threshold) {
+bool EncodeRowLinear(void* target, std::size_t targetBytes, DXGI_FORMAT format, FloatPixel* pixels,
+                     std::size_t count, FilterFlags flags, float threshold) {
   switch (static_cast<unsigned>(format)) {
-    case 2: case 6: case 10: case 11: case 16: case 24: case 26: case 28: case 34: case 35:
-    case 41: case 49: case 54: case 56: case 61: case 67: case 68: case 69: case 85: case 86:
-    case 87: case 88: case 115:
+    case 2:
+    case 6:
+    case 10:
+    case 11:
+    case 16:
+    case 24:
+    case 26:
+    case 28:
+    case 34:
+    case 35:
+    case 41:
+    case 49:
+    case 54:
+    case 56:
+    case 61:
+    case 67:
+    case 68:
+    case 69:
+    case 85:
+    case 86:
+    case 87:
+    case 88:
+    case 115:
       break;
     case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
     case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
@@ -579,8 +691,8 @@ bool EncodeRowLinear(void* target, std::size_t targetBytes, DXGI_FORMAT format,
   return EncodeRow(target, targetBytes, format, pixels, count, threshold);
 }
 
-HRESULT ConvertImageThroughFloat(const SubImage& source, FilterFlags flags,
-                                 const SubImage& target, float threshold, std::size_t z) {
+HRESULT ConvertImageThroughFloat(const SubImage& source, FilterFlags flags, const SubImage& target,
+                                 float threshold, std::size_t z) {
   if (!source.pixels || !target.pixels) return E_POINTER;
   const std::size_t width = source.width;
   const bool diffusion = (flags & FilterDitherDiffusion) != 0;
@@ -632,7 +744,8 @@ HRESULT EncodeFloatImage(const SubImage& floatImage, const SubImage& target) {
   if (!floatImage.pixels || !target.pixels) return E_POINTER;
   if (floatImage.width != target.width || floatImage.height != target.height) return E_FAIL;
   for (std::size_t y = 0; y < floatImage.height; ++y) {
-    const auto* row = reinterpret_cast<const FloatPixel*>(floatImage.pixels + y * floatImage.rowPitch);
+    const auto* row =
+        reinterpret_cast<const FloatPixel*>(floatImage.pixels + y * floatImage.rowPitch);
     if (!EncodeRow(target.pixels + y * target.rowPitch, target.rowPitch, target.format, row,
                    floatImage.width, 0.0f))
       return E_FAIL;
@@ -699,9 +812,8 @@ HRESULT ConvertImages(const SubImage* images, std::size_t count, const ImageMeta
     const SubImage& source = images[index];
     const SubImage& destination = result.GetImages()[index];
     ++index;
-    if (source.format != metadata.format || !FitsInt32(source.width) ||
-        !FitsInt32(source.height) || source.width != destination.width ||
-        source.height != destination.height)
+    if (source.format != metadata.format || !FitsInt32(source.width) || !FitsInt32(source.height) ||
+        source.width != destination.width || source.height != destination.height)
       return E_FAIL;
     return ConvertImageThroughFloat(source, flags, destination, threshold, z);
   };

@@ -40,11 +40,11 @@ FloatPixel LinearToSrgb(const FloatPixel& pixel);
 // hold sRGB colour; EncodeRowLinear encodes pixels in place first.
 bool DecodeRowLinear(FloatPixel* pixels, std::size_t capacity, const void* source,
                      std::size_t sourceBytes, DXGI_FORMAT format, FilterFlags flags);
-bool EncodeRowLinear(void* target, std::size_t targetBytes, DXGI_FORMAT format,
-                     FloatPixel* pixels, std::size_t count, FilterFlags flags, float threshold);
+bool EncodeRowLinear(void* target, std::size_t targetBytes, DXGI_FORMAT format, FloatPixel* pixels,
+                     std::size_t count, FilterFlags flags, float threshold);
 
-HRESULT ConvertImageThroughFloat(const SubImage& source, FilterFlags flags,
-                                 const SubImage& target, float threshold, std::size_t z);
+HRESULT ConvertImageThroughFloat(const SubImage& source, FilterFlags flags, const SubImage& target,
+                                 float threshold, std::size_t z);
 HRESULT DecodeImageToFloat(const SubImage& source, ImageSet& result);
 HRESULT EncodeFloatImage(const SubImage& floatImage, const SubImage& target);
 HRESULT EncodeFloatImages(const SubImage* floatImages, std::size_t count,

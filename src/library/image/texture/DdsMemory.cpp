@@ -53,7 +53,9 @@ std::uint32_t Read32(const std::uint8_t* p, std::size_t offset) {
   return v;
 }
 
-void Write32(std::uint8_t* p, std::size_t offset, std::uint32_t v) { std::memcpy(p + offset, &v, 4); }
+void Write32(std::uint8_t* p, std::size_t offset, std::uint32_t v) {
+  std::memcpy(p + offset, &v, 4);
+}
 
 DdsPixelFormat ReadPixelFormat(const std::uint8_t* p) {
   DdsPixelFormat f;
@@ -119,7 +121,8 @@ const LegacyFormat LegacyDdsFormatTable[] = {
      ByMasks(Rgb, 16, 0x7c00, 0x3e0, 0x1f, 0)},
     {DXGI_FORMAT_R8G8B8A8_UNORM, DdsConvertExpand | DdsConvert8332,
      ByMasks(Rgb, 16, 0xe0, 0x1c, 0x3, 0xff00)},
-    {DXGI_FORMAT_B5G6R5_UNORM, DdsConvertExpand | DdsConvert332, ByMasks(Rgb, 8, 0xe0, 0x1c, 0x3, 0)},
+    {DXGI_FORMAT_B5G6R5_UNORM, DdsConvertExpand | DdsConvert332,
+     ByMasks(Rgb, 8, 0xe0, 0x1c, 0x3, 0)},
     {DXGI_FORMAT_R8_UNORM, 0, ByMasks(Lum, 8, 0xff, 0, 0, 0)},
     {DXGI_FORMAT_R16_UNORM, 0, ByMasks(Lum, 16, 0xffff, 0, 0, 0)},
     {DXGI_FORMAT_R8G8_UNORM, 0, ByMasks(LumA, 16, 0xff, 0, 0, 0xff00)},
@@ -135,7 +138,8 @@ const LegacyFormat LegacyDdsFormatTable[] = {
     {DXGI_FORMAT_R32_FLOAT, 0, ByMasks(Rgb, 32, 0xffffffff, 0, 0, 0)},
     {DXGI_FORMAT_R8G8B8A8_UNORM, DdsConvertExpand | DdsConvertPalette | DdsConvertA8P8,
      ByMasks(Pal8, 16, 0, 0, 0, 0)},
-    {DXGI_FORMAT_R8G8B8A8_UNORM, DdsConvertExpand | DdsConvertPalette, ByMasks(Pal8, 8, 0, 0, 0, 0)},
+    {DXGI_FORMAT_R8G8B8A8_UNORM, DdsConvertExpand | DdsConvertPalette,
+     ByMasks(Pal8, 8, 0, 0, 0, 0)},
     {DXGI_FORMAT_B4G4R4A4_UNORM, DdsConvert4444, ByMasks(RgbA, 16, 0xf00, 0xf0, 0xf, 0xf000)},
     {DXGI_FORMAT_B4G4R4A4_UNORM, DdsConvertNoAlpha | DdsConvert4444,
      ByMasks(Rgb, 16, 0xf00, 0xf0, 0xf, 0)},
@@ -159,41 +163,73 @@ bool LegacyPixelFormatFor(DXGI_FORMAT format, std::uint32_t alphaMode, DdsPixelF
     return true;
   };
   switch (static_cast<unsigned>(format)) {
-    case DXGI_FORMAT_R32G32B32A32_FLOAT: return fourCC(116);
-    case DXGI_FORMAT_R16G16B16A16_FLOAT: return fourCC(113);
-    case DXGI_FORMAT_R16G16B16A16_UNORM: return fourCC(36);
-    case DXGI_FORMAT_R16G16B16A16_SNORM: return fourCC(110);
-    case DXGI_FORMAT_R32G32_FLOAT: return fourCC(115);
-    case DXGI_FORMAT_R16G16_FLOAT: return fourCC(112);
-    case DXGI_FORMAT_R32_FLOAT: return fourCC(114);
-    case DXGI_FORMAT_R16_FLOAT: return fourCC(111);
-    case DXGI_FORMAT_R8G8_B8G8_UNORM: return fourCC(MakeFourCC('R', 'G', 'B', 'G'));
-    case DXGI_FORMAT_G8R8_G8B8_UNORM: return fourCC(MakeFourCC('G', 'R', 'G', 'B'));
-    case DXGI_FORMAT_BC1_UNORM: return fourCC(MakeFourCC('D', 'X', 'T', '1'));
+    case DXGI_FORMAT_R32G32B32A32_FLOAT:
+      return fourCC(116);
+    case DXGI_FORMAT_R16G16B16A16_FLOAT:
+      return fourCC(113);
+    case DXGI_FORMAT_R16G16B16A16_UNORM:
+      return fourCC(36);
+    case DXGI_FORMAT_R16G16B16A16_SNORM:
+      return fourCC(110);
+    case DXGI_FORMAT_R32G32_FLOAT:
+      return fourCC(115);
+    case DXGI_FORMAT_R16G16_FLOAT:
+      return fourCC(112);
+    case DXGI_FORMAT_R32_FLOAT:
+      return fourCC(114);
+    case DXGI_FORMAT_R16_FLOAT:
+      return fourCC(111);
+    case DXGI_FORMAT_R8G8_B8G8_UNORM:
+      return fourCC(MakeFourCC('R', 'G', 'B', 'G'));
+    case DXGI_FORMAT_G8R8_G8B8_UNORM:
+      return fourCC(MakeFourCC('G', 'R', 'G', 'B'));
+    case DXGI_FORMAT_BC1_UNORM:
+      return fourCC(MakeFourCC('D', 'X', 'T', '1'));
     case DXGI_FORMAT_BC2_UNORM:
-      return fourCC(alphaMode == 2 ? MakeFourCC('D', 'X', 'T', '2') : MakeFourCC('D', 'X', 'T', '3'));
+      return fourCC(alphaMode == 2 ? MakeFourCC('D', 'X', 'T', '2')
+                                   : MakeFourCC('D', 'X', 'T', '3'));
     case DXGI_FORMAT_BC3_UNORM:
-      return fourCC(alphaMode == 2 ? MakeFourCC('D', 'X', 'T', '4') : MakeFourCC('D', 'X', 'T', '5'));
-    case DXGI_FORMAT_BC4_UNORM: return fourCC(MakeFourCC('B', 'C', '4', 'U'));
-    case DXGI_FORMAT_BC4_SNORM: return fourCC(MakeFourCC('B', 'C', '4', 'S'));
-    case DXGI_FORMAT_BC5_UNORM: return fourCC(MakeFourCC('B', 'C', '5', 'U'));
-    case DXGI_FORMAT_BC5_SNORM: return fourCC(MakeFourCC('B', 'C', '5', 'S'));
-    case DXGI_FORMAT_YUY2: return fourCC(MakeFourCC('Y', 'U', 'Y', '2'));
-    case DXGI_FORMAT_R8G8B8A8_UNORM: return masks(RgbA, 32, 0xff, 0xff00, 0xff0000, 0xff000000);
-    case DXGI_FORMAT_B8G8R8A8_UNORM: return masks(RgbA, 32, 0xff0000, 0xff00, 0xff, 0xff000000);
-    case DXGI_FORMAT_B8G8R8X8_UNORM: return masks(Rgb, 32, 0xff0000, 0xff00, 0xff, 0);
-    case DXGI_FORMAT_R16G16_UNORM: return masks(Rgb, 32, 0xffff, 0xffff0000, 0, 0);
-    case DXGI_FORMAT_B5G6R5_UNORM: return masks(Rgb, 16, 0xf800, 0x7e0, 0x1f, 0);
-    case DXGI_FORMAT_B5G5R5A1_UNORM: return masks(RgbA, 16, 0x7c00, 0x3e0, 0x1f, 0x8000);
-    case DXGI_FORMAT_B4G4R4A4_UNORM: return masks(RgbA, 16, 0xf00, 0xf0, 0xf, 0xf000);
-    case DXGI_FORMAT_R8_UNORM: return masks(Lum, 8, 0xff, 0, 0, 0);
-    case DXGI_FORMAT_R16_UNORM: return masks(Lum, 16, 0xffff, 0, 0, 0);
-    case DXGI_FORMAT_R8G8_UNORM: return masks(LumA, 16, 0xff, 0, 0, 0xff00);
-    case DXGI_FORMAT_A8_UNORM: return masks(Alpha, 8, 0, 0, 0, 0xff);
-    case DXGI_FORMAT_R8G8_SNORM: return masks(Bump, 16, 0xff, 0xff00, 0, 0);
+      return fourCC(alphaMode == 2 ? MakeFourCC('D', 'X', 'T', '4')
+                                   : MakeFourCC('D', 'X', 'T', '5'));
+    case DXGI_FORMAT_BC4_UNORM:
+      return fourCC(MakeFourCC('B', 'C', '4', 'U'));
+    case DXGI_FORMAT_BC4_SNORM:
+      return fourCC(MakeFourCC('B', 'C', '4', 'S'));
+    case DXGI_FORMAT_BC5_UNORM:
+      return fourCC(MakeFourCC('B', 'C', '5', 'U'));
+    case DXGI_FORMAT_BC5_SNORM:
+      return fourCC(MakeFourCC('B', 'C', '5', 'S'));
+    case DXGI_FORMAT_YUY2:
+      return fourCC(MakeFourCC('Y', 'U', 'Y', '2'));
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+      return masks(RgbA, 32, 0xff, 0xff00, 0xff0000, 0xff000000);
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+      return masks(RgbA, 32, 0xff0000, 0xff00, 0xff, 0xff000000);
+    case DXGI_FORMAT_B8G8R8X8_UNORM:
+      return masks(Rgb, 32, 0xff0000, 0xff00, 0xff, 0);
+    case DXGI_FORMAT_R16G16_UNORM:
+      return masks(Rgb, 32, 0xffff, 0xffff0000, 0, 0);
+    case DXGI_FORMAT_B5G6R5_UNORM:
+      return masks(Rgb, 16, 0xf800, 0x7e0, 0x1f, 0);
+    case DXGI_FORMAT_B5G5R5A1_UNORM:
+      return masks(RgbA, 16, 0x7c00, 0x3e0, 0x1f, 0x8000);
+    case DXGI_FORMAT_B4G4R4A4_UNORM:
+      return masks(RgbA, 16, 0xf00, 0xf0, 0xf, 0xf000);
+    case DXGI_FORMAT_R8_UNORM:
+      return masks(Lum, 8, 0xff, 0, 0, 0);
+    case DXGI_FORMAT_R16_UNORM:
+      return masks(Lum, 16, 0xffff, 0, 0, 0);
+    case DXGI_FORMAT_R8G8_UNORM:
+      return masks(LumA, 16, 0xff, 0, 0, 0xff00);
+    case DXGI_FORMAT_A8_UNORM:
+      return masks(Alpha, 8, 0, 0, 0, 0xff);
+    case DXGI_FORMAT_R8G8_SNORM:
+      return masks(Bump, 16, 0xff, 0xff00, 0, 0);
     // Without the alpha-pixels bit, which would make the file read back as R8G8B8A8_UNORM.
-    case DXGI_FORMAT_R8G8B8A8_SNORM: return masks(Bump, 32, 0xff, 0xff00, 0xff0000, 0xff000000);
-    case DXGI_FORMAT_R16G16_SNORM: return masks(Bump, 32, 0xffff, 0xffff0000, 0, 0);
+    case DXGI_FORMAT_R8G8B8A8_SNORM:
+      return masks(Bump, 32, 0xff, 0xff00, 0xff0000, 0xff000000);
+    case DXGI_FORMAT_R16G16_SNORM:
+      return masks(Bump, 32, 0xffff, 0xffff0000, 0, 0);
     default:
       return false;
   }
@@ -211,10 +247,14 @@ std::uint32_t ForcedBits(DdsConversionFlags conversion) {
 
 LayoutFlags FileLayout(LayoutFlags layout, DdsConversionFlags conversion) {
   switch (ForcedBits(conversion)) {
-    case 24: return layout | LayoutForce24Bpp;
-    case 16: return layout | LayoutForce16Bpp;
-    case 8: return layout | LayoutForce8Bpp;
-    default: return layout;
+    case 24:
+      return layout | LayoutForce24Bpp;
+    case 16:
+      return layout | LayoutForce16Bpp;
+    case 8:
+      return layout | LayoutForce8Bpp;
+    default:
+      return layout;
   }
 }
 
@@ -244,7 +284,7 @@ DXGI_FORMAT FindLegacyDdsFormat(const DdsPixelFormat& pixelFormat, DdsLoadFlags 
     if ((row.conversion & DdsConvertExpand) && (flags & DdsLoadNoLegacyExpansion))
       return DXGI_FORMAT_UNKNOWN;
     conversion = row.conversion;
-    if (row.format == DXGI_FORMAT_R10G10B10A2_UNORM && (flags & DdsLoadNoR10B10G10A2Fixup))
+    if (row.format == DXGI_FORMAT_R10G10B10A2_UNORM && (flags & DdsLoadKeep1010102Order))
       conversion ^= DdsConvertSwizzle;
     return row.format;
   }
@@ -375,7 +415,7 @@ HRESULT DecodeDdsHeader(const void* bytes, std::size_t size, DdsLoadFlags flags,
         break;
     }
   }
-  if (flags & DdsLoadNo16Bpp) {
+  if (flags & DdsLoadExpand16Bit) {
     // A DX10 file names no 16-bit layout of its own, so the layout comes from the format.
     DdsConversionFlags layout = 0;
     if (metadata.format == DXGI_FORMAT_B5G6R5_UNORM)
@@ -385,8 +425,8 @@ HRESULT DecodeDdsHeader(const void* bytes, std::size_t size, DdsLoadFlags flags,
     else if (metadata.format == DXGI_FORMAT_B4G4R4A4_UNORM)
       layout = DdsConvert4444;
     if (layout) {
-      if (!(conversion & (DdsConvert565 | DdsConvert5551 | DdsConvert4444 | DdsConvert332 |
-                          DdsConvert44)))
+      if (!(conversion &
+            (DdsConvert565 | DdsConvert5551 | DdsConvert4444 | DdsConvert332 | DdsConvert44)))
         conversion |= layout;
       metadata.format = DXGI_FORMAT_R8G8B8A8_UNORM;
       conversion |= DdsConvertExpand;
@@ -451,58 +491,65 @@ bool ExpandLegacyScanline(void* targetRow, std::size_t targetBytes, DXGI_FORMAT 
         b[3] = 0xFF;
       });
     case LegacyExpansion::A8R3G3B2:
-      return expand(DXGI_FORMAT_R8G8B8A8_UNORM, 2, 4, [opaque](const std::uint8_t* a, std::uint8_t* b) {
-        b[0] = Widen3(a[0] >> 5), b[1] = Widen3((a[0] >> 2) & 7), b[2] = Widen2(a[0] & 3);
-        b[3] = opaque ? 0xFF : a[1];
-      });
+      return expand(
+          DXGI_FORMAT_R8G8B8A8_UNORM, 2, 4, [opaque](const std::uint8_t* a, std::uint8_t* b) {
+            b[0] = Widen3(a[0] >> 5), b[1] = Widen3((a[0] >> 2) & 7), b[2] = Widen2(a[0] & 3);
+            b[3] = opaque ? 0xFF : a[1];
+          });
     case LegacyExpansion::Palette8:
       if (!palette) return false;
       return expand(DXGI_FORMAT_R8G8B8A8_UNORM, 1, 4,
                     [palette, opaque, store32](const std::uint8_t* a, std::uint8_t* b) {
-        store32(b, palette[a[0]] | (opaque ? 0xFF000000u : 0u));
-      });
+                      store32(b, palette[a[0]] | (opaque ? 0xFF000000u : 0u));
+                    });
     case LegacyExpansion::A8P8:
       if (!palette) return false;
       return expand(DXGI_FORMAT_R8G8B8A8_UNORM, 2, 4,
                     [palette, opaque, store32](const std::uint8_t* a, std::uint8_t* b) {
-        const std::uint32_t alpha = opaque ? 0xFFu : a[1];
-        store32(b, palette[a[0]] | (alpha << 24));
-      });
+                      const std::uint32_t alpha = opaque ? 0xFFu : a[1];
+                      store32(b, palette[a[0]] | (alpha << 24));
+                    });
     case LegacyExpansion::A4L4:
       if (targetFormat == DXGI_FORMAT_B4G4R4A4_UNORM)
-        return expand(DXGI_FORMAT_B4G4R4A4_UNORM, 1, 2, [opaque](const std::uint8_t* a, std::uint8_t* b) {
-          const std::uint32_t l = a[0] & 0xF;
-          const std::uint32_t alpha = opaque ? 0xF : (a[0] >> 4);
-          const std::uint16_t v = std::uint16_t(l | (l << 4) | (l << 8) | (alpha << 12));
-          std::memcpy(b, &v, 2);
-        });
-      return expand(DXGI_FORMAT_R8G8B8A8_UNORM, 1, 4, [opaque](const std::uint8_t* a, std::uint8_t* b) {
-        const std::uint8_t l = std::uint8_t((a[0] & 0xF) * 17);
-        b[0] = b[1] = b[2] = l;
-        b[3] = opaque ? 0xFF : std::uint8_t((a[0] >> 4) * 17);
-      });
+        return expand(
+            DXGI_FORMAT_B4G4R4A4_UNORM, 1, 2, [opaque](const std::uint8_t* a, std::uint8_t* b) {
+              const std::uint32_t l = a[0] & 0xF;
+              const std::uint32_t alpha = opaque ? 0xF : (a[0] >> 4);
+              const std::uint16_t v = std::uint16_t(l | (l << 4) | (l << 8) | (alpha << 12));
+              std::memcpy(b, &v, 2);
+            });
+      return expand(DXGI_FORMAT_R8G8B8A8_UNORM, 1, 4,
+                    [opaque](const std::uint8_t* a, std::uint8_t* b) {
+                      const std::uint8_t l = std::uint8_t((a[0] & 0xF) * 17);
+                      b[0] = b[1] = b[2] = l;
+                      b[3] = opaque ? 0xFF : std::uint8_t((a[0] >> 4) * 17);
+                    });
     case LegacyExpansion::A4R4G4B4:
       return expand(DXGI_FORMAT_R8G8B8A8_UNORM, 2, 4,
                     [opaque, load16](const std::uint8_t* a, std::uint8_t* b) {
-        const std::uint32_t c = load16(a);
-        b[0] = std::uint8_t(((c >> 8) & 0xF) * 17), b[1] = std::uint8_t(((c >> 4) & 0xF) * 17);
-        b[2] = std::uint8_t((c & 0xF) * 17), b[3] = opaque ? 0xFF : std::uint8_t((c >> 12) * 17);
-      });
+                      const std::uint32_t c = load16(a);
+                      b[0] = std::uint8_t(((c >> 8) & 0xF) * 17),
+                      b[1] = std::uint8_t(((c >> 4) & 0xF) * 17);
+                      b[2] = std::uint8_t((c & 0xF) * 17),
+                      b[3] = opaque ? 0xFF : std::uint8_t((c >> 12) * 17);
+                    });
     case LegacyExpansion::L8:
       return expand(DXGI_FORMAT_R8G8B8A8_UNORM, 1, 4, [](const std::uint8_t* a, std::uint8_t* b) {
         b[0] = b[1] = b[2] = a[0];
         b[3] = 0xFF;
       });
     case LegacyExpansion::L16:
-      return expand(DXGI_FORMAT_R16G16B16A16_UNORM, 2, 8, [](const std::uint8_t* a, std::uint8_t* b) {
-        std::memcpy(b, a, 2), std::memcpy(b + 2, a, 2), std::memcpy(b + 4, a, 2);
-        b[6] = b[7] = 0xFF;
-      });
+      return expand(DXGI_FORMAT_R16G16B16A16_UNORM, 2, 8,
+                    [](const std::uint8_t* a, std::uint8_t* b) {
+                      std::memcpy(b, a, 2), std::memcpy(b + 2, a, 2), std::memcpy(b + 4, a, 2);
+                      b[6] = b[7] = 0xFF;
+                    });
     case LegacyExpansion::A8L8:
-      return expand(DXGI_FORMAT_R8G8B8A8_UNORM, 2, 4, [opaque](const std::uint8_t* a, std::uint8_t* b) {
-        b[0] = b[1] = b[2] = a[0];
-        b[3] = opaque ? 0xFF : a[1];
-      });
+      return expand(DXGI_FORMAT_R8G8B8A8_UNORM, 2, 4,
+                    [opaque](const std::uint8_t* a, std::uint8_t* b) {
+                      b[0] = b[1] = b[2] = a[0];
+                      b[3] = opaque ? 0xFF : a[1];
+                    });
     case LegacyExpansion::None:
       return false;
   }
@@ -619,14 +666,15 @@ HRESULT LoadDdsFromMemory(const void* bytes, std::size_t size, DdsLoadFlags flag
   return S_OK;
 }
 
-HRESULT ImageMetadata::EncodeDdsHeader(DdsLoadFlags flags, void* destination,
-                                       std::size_t capacity, std::size_t& headerSize) const {
+HRESULT ImageMetadata::EncodeDdsHeader(DdsLoadFlags flags, void* destination, std::size_t capacity,
+                                       std::size_t& headerSize) const {
   headerSize = 0;
   if (!IsValidFormat(format)) return E_INVALIDARG;
   if (IsPalettizedFormat(format)) return HRESULT_ERROR_NOT_SUPPORTED;
   DdsPixelFormat pixelFormat = {};
-  bool dx10 = (arraySize > 1 && !(dimension == TextureDimension2D && IsCubemap() && arraySize == 6)) ||
-              (flags & (DdsSaveForceDx10 | DdsSaveForceDx10WithMisc2));
+  bool dx10 =
+      (arraySize > 1 && !(dimension == TextureDimension2D && IsCubemap() && arraySize == 6)) ||
+      (flags & (DdsSaveForceDx10 | DdsSaveForceDx10WithMisc2));
   if (!dx10 && !LegacyPixelFormatFor(format, miscFlags2 & TextureMisc2AlphaModeMask, pixelFormat))
     dx10 = true;
   headerSize = dx10 ? DdsHeaderDx10Bytes : DdsHeaderBytes;

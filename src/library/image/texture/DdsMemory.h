@@ -8,9 +8,9 @@
 
 namespace QEL {
 
-constexpr std::uint32_t DdsMagic = 0x20534444;  // "DDS "
-constexpr std::size_t DdsHeaderBytes = 128;       // magic and header
-constexpr std::size_t DdsHeaderDx10Bytes = 148;   // with the DX10 header
+constexpr std::uint32_t DdsMagic = 0x20534444;   // "DDS "
+constexpr std::size_t DdsHeaderBytes = 128;      // magic and header
+constexpr std::size_t DdsHeaderDx10Bytes = 148;  // with the DX10 header
 constexpr std::size_t DdsPaletteBytes = 1024;
 
 constexpr std::uint32_t DdsPixelFormatFourCC = 0x4;
@@ -54,8 +54,17 @@ constexpr DdsConversionFlags DdsConvertA8L8 = 0x100000;
 
 // How a legacy row is widened (ExpandLegacyScanline).
 enum class LegacyExpansion {
-  None = 0, Rgb888 = 1, R3G3B2 = 2, A8R3G3B2 = 3, Palette8 = 4, A8P8 = 5, A4L4 = 6,
-  A4R4G4B4 = 7, L8 = 8, L16 = 9, A8L8 = 10
+  None = 0,
+  Rgb888 = 1,
+  R3G3B2 = 2,
+  A8R3G3B2 = 3,
+  Palette8 = 4,
+  A8P8 = 5,
+  A4L4 = 6,
+  A4R4G4B4 = 7,
+  L8 = 8,
+  L16 = 9,
+  A8L8 = 10
 };
 
 HRESULT LoadDdsFromMemory(const void* bytes, std::size_t size, DdsLoadFlags flags,

@@ -84,14 +84,22 @@ bool FindDecoder(DXGI_FORMAT format, BlockDecoder& decoder, std::size_t& blockBy
 // The format whose conventions the decoded values follow (typeless as unsigned).
 DXGI_FORMAT DecodedSourceFormat(DXGI_FORMAT format) {
   switch (format) {
-    case DXGI_FORMAT_BC1_TYPELESS: return DXGI_FORMAT_BC1_UNORM;
-    case DXGI_FORMAT_BC2_TYPELESS: return DXGI_FORMAT_BC2_UNORM;
-    case DXGI_FORMAT_BC3_TYPELESS: return DXGI_FORMAT_BC3_UNORM;
-    case DXGI_FORMAT_BC4_TYPELESS: return DXGI_FORMAT_BC4_UNORM;
-    case DXGI_FORMAT_BC5_TYPELESS: return DXGI_FORMAT_BC5_UNORM;
-    case DXGI_FORMAT_BC6H_TYPELESS: return DXGI_FORMAT_BC6H_UF16;
-    case DXGI_FORMAT_BC7_TYPELESS: return DXGI_FORMAT_BC7_UNORM;
-    default: return format;
+    case DXGI_FORMAT_BC1_TYPELESS:
+      return DXGI_FORMAT_BC1_UNORM;
+    case DXGI_FORMAT_BC2_TYPELESS:
+      return DXGI_FORMAT_BC2_UNORM;
+    case DXGI_FORMAT_BC3_TYPELESS:
+      return DXGI_FORMAT_BC3_UNORM;
+    case DXGI_FORMAT_BC4_TYPELESS:
+      return DXGI_FORMAT_BC4_UNORM;
+    case DXGI_FORMAT_BC5_TYPELESS:
+      return DXGI_FORMAT_BC5_UNORM;
+    case DXGI_FORMAT_BC6H_TYPELESS:
+      return DXGI_FORMAT_BC6H_UF16;
+    case DXGI_FORMAT_BC7_TYPELESS:
+      return DXGI_FORMAT_BC7_UNORM;
+    default:
+      return format;
   }
 }
 
@@ -143,8 +151,9 @@ HRESULT DecompressImage(const SubImage& compressed, const SubImage& target) {
   const DXGI_FORMAT source = DecodedSourceFormat(compressed.format);
   // The packed formats hold two pixels in one element of the stated size.
   const bool pairs = target.format == DXGI_FORMAT_R8G8_B8G8_UNORM ||
-                     target.format == DXGI_FORMAT_G8R8_G8B8_UNORM || target.format == DXGI_FORMAT_YUY2 ||
-                     target.format == DXGI_FORMAT_Y210 || target.format == DXGI_FORMAT_Y216;
+                     target.format == DXGI_FORMAT_G8R8_G8B8_UNORM ||
+                     target.format == DXGI_FORMAT_YUY2 || target.format == DXGI_FORMAT_Y210 ||
+                     target.format == DXGI_FORMAT_Y216;
   const std::size_t pixelBits = pairs ? bits / 2 : bits;
   const std::uint8_t* band = compressed.pixels;
   for (std::size_t y = 0; y < compressed.height; y += 4, band += compressed.rowPitch) {
@@ -181,7 +190,8 @@ HRESULT DecompressImages(const SubImage* images, std::size_t count, const ImageM
     if (target == DXGI_FORMAT_UNKNOWN) return E_FAIL;
   } else if ((target >= 1 && target <= 69) || (target >= 85 && target <= 93) ||
              (target >= 100 && target <= 190)) {
-    if (IsTypelessFormat(target, true) || IsPlanarFormat(target)) return HRESULT_ERROR_NOT_SUPPORTED;
+    if (IsTypelessFormat(target, true) || IsPlanarFormat(target))
+      return HRESULT_ERROR_NOT_SUPPORTED;
   } else {
     return E_INVALIDARG;
   }

@@ -22,17 +22,39 @@ bool IsCompressedFormat(DXGI_FORMAT format) {
   return InRange(format, 70, 84) || InRange(format, 94, 99);
 }
 
-bool IsPalettizedFormat(DXGI_FORMAT format) {
-  return InRange(format, 111, 114);
-}
+bool IsPalettizedFormat(DXGI_FORMAT format) { return InRange(format, 111, 114); }
 
 bool IsTypelessFormat(DXGI_FORMAT format, bool partial) {
   switch (static_cast<unsigned>(format)) {
-    case 1: case 5: case 9: case 15: case 19: case 23: case 27: case 33: case 39: case 44:
-    case 48: case 53: case 60: case 70: case 73: case 76: case 79: case 82: case 90: case 92:
-    case 94: case 97:
+    case 1:
+    case 5:
+    case 9:
+    case 15:
+    case 19:
+    case 23:
+    case 27:
+    case 33:
+    case 39:
+    case 44:
+    case 48:
+    case 53:
+    case 60:
+    case 70:
+    case 73:
+    case 76:
+    case 79:
+    case 82:
+    case 90:
+    case 92:
+    case 94:
+    case 97:
       return true;
-    case 21: case 22: case 46: case 47: case 119: case 120:
+    case 21:
+    case 22:
+    case 46:
+    case 47:
+    case 119:
+    case 120:
       return partial;
     default:
       return false;
@@ -46,7 +68,13 @@ bool IsPlanarFormat(DXGI_FORMAT format) {
 
 bool IsSrgbFormat(DXGI_FORMAT format) {
   switch (static_cast<unsigned>(format)) {
-    case 29: case 72: case 75: case 78: case 91: case 93: case 99:
+    case 29:
+    case 72:
+    case 75:
+    case 78:
+    case 91:
+    case 93:
+    case 99:
       return true;
     default:
       return false;
@@ -93,8 +121,8 @@ std::uint32_t GetFormatBitsPerChannel(DXGI_FORMAT format) {
   if (format == 26) return 11;
   if (InRange(format, 27, 32) || InRange(format, 48, 52) || InRange(format, 60, 65) ||
       format == 68 || format == 69 || InRange(format, 79, 84) || format == 87 || format == 88 ||
-      InRange(format, 90, 93) || format == 100 || format == 103 || format == 106 ||
-      format == 107 || format == 110 || InRange(format, 130, 132))
+      InRange(format, 90, 93) || format == 100 || format == 103 || format == 106 || format == 107 ||
+      format == 110 || InRange(format, 130, 132))
     return 8;
   if (InRange(format, 44, 47)) return 24;
   if (format == 66) return 1;

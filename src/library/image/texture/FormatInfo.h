@@ -8,12 +8,10 @@
 
 namespace QEL {
 
-// Formats the library knows beyond the standard list; 189 and 190 reuse two standard numbers.
+// Formats the library codes beyond the standard list (118 to 120 are only sized); 189 and 190
+// take two numbers of the standard list with layouts of their own.
 constexpr DXGI_FORMAT DXGI_FORMAT_R10G10B10_7E3_A2_FLOAT = static_cast<DXGI_FORMAT>(116);
 constexpr DXGI_FORMAT DXGI_FORMAT_R10G10B10_6E4_A2_FLOAT = static_cast<DXGI_FORMAT>(117);
-constexpr DXGI_FORMAT DXGI_FORMAT_D16_UNORM_S8_UINT = static_cast<DXGI_FORMAT>(118);
-constexpr DXGI_FORMAT DXGI_FORMAT_R16_UNORM_X8_TYPELESS = static_cast<DXGI_FORMAT>(119);
-constexpr DXGI_FORMAT DXGI_FORMAT_X16_TYPELESS_G8_UINT = static_cast<DXGI_FORMAT>(120);
 constexpr DXGI_FORMAT DXGI_FORMAT_R10G10B10_SNORM_A2_UNORM = static_cast<DXGI_FORMAT>(189);
 constexpr DXGI_FORMAT DXGI_FORMAT_R4G4_UNORM = static_cast<DXGI_FORMAT>(190);
 

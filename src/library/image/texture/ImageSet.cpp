@@ -81,8 +81,7 @@ bool ImageMetadata::CountImages(LayoutFlags flags, std::size_t& imageCount,
         w = Halve(w);
         h = Halve(h);
       }
-      if (!MultiplyFits(arraySize, mipLevels, count) ||
-          !MultiplyFits(arraySize, chainBytes, bytes))
+      if (!MultiplyFits(arraySize, mipLevels, count) || !MultiplyFits(arraySize, chainBytes, bytes))
         return false;
       break;
     }
@@ -231,8 +230,7 @@ HRESULT ImageSet::Initialize(const ImageMetadata& requested, LayoutFlags flags) 
 HRESULT ImageSet::Initialize2D(DXGI_FORMAT format, std::size_t width, std::size_t height,
                                std::size_t arraySize, std::size_t mipLevels, LayoutFlags flags) {
   Release();
-  if (!IsValidFormat(format) || width == 0 || height == 0 || arraySize == 0)
-    return E_INVALIDARG;
+  if (!IsValidFormat(format) || width == 0 || height == 0 || arraySize == 0) return E_INVALIDARG;
   if (IsPalettizedFormat(format)) return HRESULT_ERROR_NOT_SUPPORTED;
   if (!ValidateMipLevels(width, height, mipLevels)) return E_INVALIDARG;
   ImageMetadata metadata;

@@ -90,8 +90,8 @@ HRESULT ResizeBox(const SubImage& source, FilterFlags flags, const SubImage& des
     for (std::size_t x = 0; x < destination.width; ++x) {
       const std::size_t x0 = pairColumns ? x * 2 : 0;
       const std::size_t x1 = pairColumns ? x * 2 + 1 : 0;
-      const FloatPixel sum = Add(Add(row0.Get()[x0], row0.Get()[x1]),
-                                 Add(row1.Get()[x0], row1.Get()[x1]));
+      const FloatPixel sum =
+          Add(Add(row0.Get()[x0], row0.Get()[x1]), Add(row1.Get()[x0], row1.Get()[x1]));
       row.Get()[x] = Scale(sum, 0.25f);
     }
     if (!EncodeRowLinear(MutableRowOf(destination, y), destination.rowPitch, destination.format,
@@ -169,11 +169,15 @@ struct CubicEntry {
 
 std::ptrdiff_t BoundIndex(std::ptrdiff_t i, std::ptrdiff_t m, bool wrap, bool mirror) {
   if (wrap) {
-    if (i < 0) i = m + i + 1;
-    else if (i > m) i = i - m - 1;
+    if (i < 0)
+      i = m + i + 1;
+    else if (i > m)
+      i = i - m - 1;
   } else if (mirror) {
-    if (i < 0) i = -i - 1;
-    else if (i > m) i = m - (i - m - 1);
+    if (i < 0)
+      i = -i - 1;
+    else if (i > m)
+      i = m - (i - m - 1);
   }
   return std::clamp<std::ptrdiff_t>(i, 0, m);
 }
@@ -303,8 +307,10 @@ ScatterTable TriangleTable(std::size_t source, std::size_t destination, bool wra
         if (to <= from) continue;
         float position = (0.5f / scale) * (from + to) - h;
         if (!wrap) {
-          if (h < 0.0f) position = 1.0f;
-          else if (float(source) <= h + 1.0f) position = 0.0f;
+          if (h < 0.0f)
+            position = 1.0f;
+          else if (float(source) <= h + 1.0f)
+            position = 0.0f;
         }
         const float height = k == 0 ? position : 1.0f - position;
         std::ptrdiff_t cell = c;
@@ -361,8 +367,8 @@ HRESULT ResizeScatter(const SubImage& source, FilterFlags flags, const SubImage&
         rows[y] = spare.back();
         spare.pop_back();
       } else {
-        rows[y] = reinterpret_cast<FloatPixel*>(
-            AllocateAligned(destination.width * sizeof(FloatPixel)));
+        rows[y] =
+            reinterpret_cast<FloatPixel*>(AllocateAligned(destination.width * sizeof(FloatPixel)));
         if (!rows[y]) return nullptr;
       }
       std::fill(rows[y], rows[y] + destination.width, FloatPixel{0, 0, 0, 0});
@@ -410,7 +416,8 @@ HRESULT ResizeScatter(const SubImage& source, FilterFlags flags, const SubImage&
 }
 
 HRESULT ResizeTriangle(const SubImage& source, FilterFlags flags, const SubImage& destination) {
-  const ScatterTable xTable = TriangleTable(source.width, destination.width, (flags & FilterWrapU) != 0);
+  const ScatterTable xTable =
+      TriangleTable(source.width, destination.width, (flags & FilterWrapU) != 0);
   const ScatterTable yTable =
       TriangleTable(source.height, destination.height, (flags & FilterWrapV) != 0);
   return ResizeScatter(source, flags, destination, xTable, yTable,
@@ -440,11 +447,21 @@ HRESULT GenerateMipsOf(FilterFlags kind, std::size_t levels, FilterFlags flags,
     if (!source || !destination || !source->pixels || !destination->pixels) return E_POINTER;
     HRESULT hr;
     switch (kind) {
-      case FilterPoint: hr = ResizePoint(*source, *destination); break;
-      case FilterBox: hr = ResizeBox(*source, flags, *destination, true); break;
-      case FilterLinear: hr = ResizeLinear(*source, flags, *destination); break;
-      case FilterCubic: hr = ResizeCubic(*source, flags, *destination); break;
-      default: hr = ResizeTriangle(*source, flags, *destination); break;
+      case FilterPoint:
+        hr = ResizePoint(*source, *destination);
+        break;
+      case FilterBox:
+        hr = ResizeBox(*source, flags, *destination, true);
+        break;
+      case FilterLinear:
+        hr = ResizeLinear(*source, flags, *destination);
+        break;
+      case FilterCubic:
+        hr = ResizeCubic(*source, flags, *destination);
+        break;
+      default:
+        hr = ResizeTriangle(*source, flags, *destination);
+        break;
     }
     if (FAILED(hr)) return hr;
   }
@@ -455,8 +472,7 @@ HRESULT GenerateMipsOf(FilterFlags kind, std::size_t levels, FilterFlags flags,
 
 HRESULT ResizeOwnFilter(const SubImage& source, FilterFlags flags, const SubImage& destination) {
   if (!source.pixels || !destination.pixels) return E_POINTER;
-  if (source.width == 0 || source.height == 0 || destination.width == 0 ||
-      destination.height == 0)
+  if (source.width == 0 || source.height == 0 || destination.width == 0 || destination.height == 0)
     return E_INVALIDARG;
   switch (flags & FilterKindMask) {
     case FilterDefault:
@@ -551,6 +567,7 @@ HRESULT GenerateMipMaps(const SubImage* images, std::size_t count, const ImageMe
     return HRESULT_ERROR_NOT_SUPPORTED;
   if (!ValidateMipLevels(metadata.width, metadata.height, levels) || levels <= 1)
     return E_INVALIDARG;
+  if (metadata.arraySize == 0 || metadata.arraySize > count) return E_FAIL;
   std::vector<const SubImage*> bases(metadata.arraySize);
   for (std::size_t item = 0; item < metadata.arraySize; ++item) {
     const std::size_t index = metadata.GetImageIndex(0, item, 0);

@@ -1,12 +1,12 @@
 #include "library/image/texture/ScanLine.h"
 
-#include "library/image/texture/FormatInfo.h"
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include "library/image/texture/FormatInfo.h"
 
 namespace QEL {
 
@@ -95,8 +95,8 @@ std::uint32_t FloatTo6e4(float v) { return FloatToSmallFloat(v, 6, 7, 508.0f); }
 float PackedFloatToFloat(std::uint32_t c, int mantissaBits) {
   const std::uint32_t m = c & ((1u << mantissaBits) - 1);
   const std::uint32_t e = (c >> mantissaBits) & 0x1F;
-  if (e == 31) return m ? std::numeric_limits<float>::quiet_NaN()
-                        : std::numeric_limits<float>::infinity();
+  if (e == 31)
+    return m ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
   if (e == 0) return std::ldexp(static_cast<float>(m), -14 - mantissaBits);
   return std::ldexp(1.0f + std::ldexp(static_cast<float>(m), -mantissaBits),
                     static_cast<int>(e) - 15);
@@ -142,9 +142,7 @@ FloatPixel DecodeSharedExponent(std::uint32_t c) {
           std::ldexp(static_cast<float>((c >> 18) & 0x1FF), e), 1.0f};
 }
 
-std::int32_t SignExtend10(std::uint32_t c) {
-  return static_cast<std::int32_t>(c << 22) >> 22;
-}
+std::int32_t SignExtend10(std::uint32_t c) { return static_cast<std::int32_t>(c << 22) >> 22; }
 
 // YUV conversions, integer arithmetic with arithmetic shifts.
 struct Rgb {
@@ -201,21 +199,19 @@ Yuv RgbToYuv8(const Rgb& c) {
 }
 
 Yuv RgbToYuv10(const Rgb& c) {
-  return {std::min<std::int64_t>(((16780 * c.r + 32942 * c.g + 6544 * c.b + 32768) >> 16) + 64,
-                                 1023),
-          std::min<std::int64_t>(
-              ((-9683 * c.r - 19017 * c.g + 28700 * c.b + 32768) >> 16) + 512, 1023),
-          std::min<std::int64_t>(
-              ((28700 * c.r - 24033 * c.g - 4667 * c.b + 32768) >> 16) + 512, 1023)};
+  return {
+      std::min<std::int64_t>(((16780 * c.r + 32942 * c.g + 6544 * c.b + 32768) >> 16) + 64, 1023),
+      std::min<std::int64_t>(((-9683 * c.r - 19017 * c.g + 28700 * c.b + 32768) >> 16) + 512, 1023),
+      std::min<std::int64_t>(((28700 * c.r - 24033 * c.g - 4667 * c.b + 32768) >> 16) + 512, 1023)};
 }
 
 Yuv RgbToYuv16(const Rgb& c) {
-  return {std::min<std::int64_t>(
-              ((16763 * c.r + 32910 * c.g + 6537 * c.b + 32768) >> 16) + 4096, 65535),
-          std::min<std::int64_t>(
-              ((-9674 * c.r - 18998 * c.g + 28672 * c.b + 32768) >> 16) + 32768, 65535),
-          std::min<std::int64_t>(
-              ((28672 * c.r - 24010 * c.g - 4662 * c.b + 32768) >> 16) + 32768, 65535)};
+  return {std::min<std::int64_t>(((16763 * c.r + 32910 * c.g + 6537 * c.b + 32768) >> 16) + 4096,
+                                 65535),
+          std::min<std::int64_t>(((-9674 * c.r - 18998 * c.g + 28672 * c.b + 32768) >> 16) + 32768,
+                                 65535),
+          std::min<std::int64_t>(((28672 * c.r - 24010 * c.g - 4662 * c.b + 32768) >> 16) + 32768,
+                                 65535)};
 }
 
 // Runs decode(bytes) once per element of one pixel.
@@ -364,9 +360,9 @@ bool DecodeRow(FloatPixel* pixels, std::size_t capacity, const void* sourceRow,
       });
     case DXGI_FORMAT_R16G16B16A16_FLOAT:
       return DecodeEach<8>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{HalfToFloat(Load<std::uint16_t>(p)), HalfToFloat(Load<std::uint16_t>(p + 2)),
-                          HalfToFloat(Load<std::uint16_t>(p + 4)),
-                          HalfToFloat(Load<std::uint16_t>(p + 6))};
+        return FloatPixel{
+            HalfToFloat(Load<std::uint16_t>(p)), HalfToFloat(Load<std::uint16_t>(p + 2)),
+            HalfToFloat(Load<std::uint16_t>(p + 4)), HalfToFloat(Load<std::uint16_t>(p + 6))};
       });
     case DXGI_FORMAT_R16G16_FLOAT:
       return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
@@ -545,8 +541,9 @@ bool DecodeRow(FloatPixel* pixels, std::size_t capacity, const void* sourceRow,
     case DXGI_FORMAT_R11G11B10_FLOAT:
       return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
         const std::uint32_t c = Load<std::uint32_t>(p);
-        return FloatPixel{PackedFloatToFloat(c & 0x7FF, 6), PackedFloatToFloat((c >> 11) & 0x7FF, 6),
-                          PackedFloatToFloat(c >> 22, 5), 1.0f};
+        return FloatPixel{PackedFloatToFloat(c & 0x7FF, 6),
+                          PackedFloatToFloat((c >> 11) & 0x7FF, 6), PackedFloatToFloat(c >> 22, 5),
+                          1.0f};
       });
     case DXGI_FORMAT_R9G9B9E5_SHAREDEXP:
       return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
@@ -673,35 +670,33 @@ bool EncodeRow(void* targetRow, std::size_t targetBytes, DXGI_FORMAT format,
   auto* t = static_cast<std::uint8_t*>(targetRow);
   switch (static_cast<unsigned>(format)) {
     case DXGI_FORMAT_R32G32B32A32_FLOAT:
-      return EncodeEach<16>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        std::memcpy(p, &v, 16);
-      });
+      return EncodeEach<16>(t, targetBytes, pixels, count,
+                            [](std::uint8_t* p, const FloatPixel& v) { std::memcpy(p, &v, 16); });
     case DXGI_FORMAT_R32G32B32_FLOAT:
-      return EncodeEach<12>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        std::memcpy(p, &v, 12);
-      });
+      return EncodeEach<12>(t, targetBytes, pixels, count,
+                            [](std::uint8_t* p, const FloatPixel& v) { std::memcpy(p, &v, 12); });
     case DXGI_FORMAT_R32G32_FLOAT:
-      return EncodeEach<8>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        std::memcpy(p, &v, 8);
-      });
+      return EncodeEach<8>(t, targetBytes, pixels, count,
+                           [](std::uint8_t* p, const FloatPixel& v) { std::memcpy(p, &v, 8); });
     case DXGI_FORMAT_D32_FLOAT:
     case DXGI_FORMAT_R32_FLOAT:
-      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        Store(p, v.r);
-      });
+      return EncodeEach<4>(t, targetBytes, pixels, count,
+                           [](std::uint8_t* p, const FloatPixel& v) { Store(p, v.r); });
     case DXGI_FORMAT_R32G32B32A32_UINT:
-      return EncodeEach<16>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        Store(p, FloatToUint32(v.r));
-        Store(p + 4, FloatToUint32(v.g));
-        Store(p + 8, FloatToUint32(v.b));
-        Store(p + 12, FloatToUint32(v.a));
-      });
+      return EncodeEach<16>(t, targetBytes, pixels, count,
+                            [](std::uint8_t* p, const FloatPixel& v) {
+                              Store(p, FloatToUint32(v.r));
+                              Store(p + 4, FloatToUint32(v.g));
+                              Store(p + 8, FloatToUint32(v.b));
+                              Store(p + 12, FloatToUint32(v.a));
+                            });
     case DXGI_FORMAT_R32G32B32_UINT:
-      return EncodeEach<12>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        Store(p, FloatToUint32(v.r));
-        Store(p + 4, FloatToUint32(v.g));
-        Store(p + 8, FloatToUint32(v.b));
-      });
+      return EncodeEach<12>(t, targetBytes, pixels, count,
+                            [](std::uint8_t* p, const FloatPixel& v) {
+                              Store(p, FloatToUint32(v.r));
+                              Store(p + 4, FloatToUint32(v.g));
+                              Store(p + 8, FloatToUint32(v.b));
+                            });
     case DXGI_FORMAT_R32G32_UINT:
       return EncodeEach<8>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
         Store(p, FloatToUint32(v.r));
@@ -712,18 +707,20 @@ bool EncodeRow(void* targetRow, std::size_t targetBytes, DXGI_FORMAT format,
         Store(p, FloatToUint32(v.r));
       });
     case DXGI_FORMAT_R32G32B32A32_SINT:
-      return EncodeEach<16>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        Store(p, FloatToInt32(v.r));
-        Store(p + 4, FloatToInt32(v.g));
-        Store(p + 8, FloatToInt32(v.b));
-        Store(p + 12, FloatToInt32(v.a));
-      });
+      return EncodeEach<16>(t, targetBytes, pixels, count,
+                            [](std::uint8_t* p, const FloatPixel& v) {
+                              Store(p, FloatToInt32(v.r));
+                              Store(p + 4, FloatToInt32(v.g));
+                              Store(p + 8, FloatToInt32(v.b));
+                              Store(p + 12, FloatToInt32(v.a));
+                            });
     case DXGI_FORMAT_R32G32B32_SINT:
-      return EncodeEach<12>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        Store(p, FloatToInt32(v.r));
-        Store(p + 4, FloatToInt32(v.g));
-        Store(p + 8, FloatToInt32(v.b));
-      });
+      return EncodeEach<12>(t, targetBytes, pixels, count,
+                            [](std::uint8_t* p, const FloatPixel& v) {
+                              Store(p, FloatToInt32(v.r));
+                              Store(p + 4, FloatToInt32(v.g));
+                              Store(p + 8, FloatToInt32(v.b));
+                            });
     case DXGI_FORMAT_R32G32_SINT:
       return EncodeEach<8>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
         Store(p, FloatToInt32(v.r));
@@ -877,18 +874,18 @@ bool EncodeRow(void* targetRow, std::size_t targetBytes, DXGI_FORMAT format,
       // Each channel is scaled into its bit position and shifted down, so channels above red
       // round toward minus infinity.
       const bool snorm = format == DXGI_FORMAT_R8G8B8A8_SNORM;
-      return EncodeEach<4>(t, targetBytes, pixels, count,
-                           [snorm](std::uint8_t* p, const FloatPixel& v) {
-        auto c = [snorm](float x, float factor, int shift) {
-          const float scaled =
-              snorm ? Clamp(x, -1.0f, 1.0f) * (127.0f * factor) : Clamp(x, -127.0f, 127.0f) * factor;
-          return std::uint8_t(static_cast<std::int32_t>(scaled) >> shift);
-        };
-        p[0] = c(v.r, 1.0f, 0);
-        p[1] = c(v.g, 256.0f, 8);
-        p[2] = c(v.b, 65536.0f, 16);
-        p[3] = c(v.a, 16777216.0f, 24);
-      });
+      return EncodeEach<4>(
+          t, targetBytes, pixels, count, [snorm](std::uint8_t* p, const FloatPixel& v) {
+            auto c = [snorm](float x, float factor, int shift) {
+              const float scaled = snorm ? Clamp(x, -1.0f, 1.0f) * (127.0f * factor)
+                                         : Clamp(x, -127.0f, 127.0f) * factor;
+              return std::uint8_t(static_cast<std::int32_t>(scaled) >> shift);
+            };
+            p[0] = c(v.r, 1.0f, 0);
+            p[1] = c(v.g, 256.0f, 8);
+            p[2] = c(v.b, 65536.0f, 16);
+            p[3] = c(v.a, 16777216.0f, 24);
+          });
     }
     case DXGI_FORMAT_R8G8_SNORM:
       return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
@@ -934,7 +931,9 @@ bool EncodeRow(void* targetRow, std::size_t targetBytes, DXGI_FORMAT format,
       });
     case DXGI_FORMAT_R10G10B10A2_UINT:
       return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        auto c = [](float x, float high) { return static_cast<std::uint32_t>(Clamp(x, 0.0f, high)); };
+        auto c = [](float x, float high) {
+          return static_cast<std::uint32_t>(Clamp(x, 0.0f, high));
+        };
         Store(p, c(v.r, 1023.0f) | (c(v.g, 1023.0f) << 10) | (c(v.b, 1023.0f) << 20) |
                      (c(v.a, 3.0f) << 30));
       });
@@ -959,13 +958,14 @@ bool EncodeRow(void* targetRow, std::size_t targetBytes, DXGI_FORMAT format,
     case DXGI_FORMAT_R10G10B10_7E3_A2_FLOAT:
     case DXGI_FORMAT_R10G10B10_6E4_A2_FLOAT: {
       const bool e3 = format == DXGI_FORMAT_R10G10B10_7E3_A2_FLOAT;
-      return EncodeEach<4>(t, targetBytes, pixels, count, [e3](std::uint8_t* p, const FloatPixel& v) {
-        auto c = [e3](float x) {
-          return e3 ? FloatTo7e3(Clamp(x, 0.0f, 31.875f)) : FloatTo6e4(Clamp(x, 0.0f, 508.0f));
-        };
-        const auto a = static_cast<std::uint32_t>(Clamp(v.a, 0.0f, 1.0f) * 3.0f);
-        Store(p, c(v.r) | (c(v.g) << 10) | (c(v.b) << 20) | (a << 30));
-      });
+      return EncodeEach<4>(
+          t, targetBytes, pixels, count, [e3](std::uint8_t* p, const FloatPixel& v) {
+            auto c = [e3](float x) {
+              return e3 ? FloatTo7e3(Clamp(x, 0.0f, 31.875f)) : FloatTo6e4(Clamp(x, 0.0f, 508.0f));
+            };
+            const auto a = static_cast<std::uint32_t>(Clamp(v.a, 0.0f, 1.0f) * 3.0f);
+            Store(p, c(v.r) | (c(v.g) << 10) | (c(v.b) << 20) | (a << 30));
+          });
     }
     case DXGI_FORMAT_R11G11B10_FLOAT:
       return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
@@ -984,14 +984,14 @@ bool EncodeRow(void* targetRow, std::size_t targetBytes, DXGI_FORMAT format,
         Store(p, std::uint16_t(c(v.b, 31.0f) | (c(v.g, 63.0f) << 5) | (c(v.r, 31.0f) << 11)));
       });
     case DXGI_FORMAT_B5G5R5A1_UNORM:
-      return EncodeEach<2>(t, targetBytes, pixels, count,
-                           [threshold](std::uint8_t* p, const FloatPixel& v) {
-        auto c = [](float x) {
-          return static_cast<std::uint32_t>(Clamp(RoundEven(x * 31.0f), 0.0f, 31.0f));
-        };
-        const std::uint32_t a = v.a > threshold ? 0x8000u : 0u;
-        Store(p, std::uint16_t(c(v.b) | (c(v.g) << 5) | (c(v.r) << 10) | a));
-      });
+      return EncodeEach<2>(
+          t, targetBytes, pixels, count, [threshold](std::uint8_t* p, const FloatPixel& v) {
+            auto c = [](float x) {
+              return static_cast<std::uint32_t>(Clamp(RoundEven(x * 31.0f), 0.0f, 31.0f));
+            };
+            const std::uint32_t a = v.a > threshold ? 0x8000u : 0u;
+            Store(p, std::uint16_t(c(v.b) | (c(v.g) << 5) | (c(v.r) << 10) | a));
+          });
     case DXGI_FORMAT_B4G4R4A4_UNORM:
       return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
         auto c = [](float x) {
@@ -1035,16 +1035,16 @@ bool EncodeRow(void* targetRow, std::size_t targetBytes, DXGI_FORMAT format,
       const bool rgbg = format == DXGI_FORMAT_R8G8_B8G8_UNORM;
       return EncodePairs<4>(t, targetBytes, pixels, count,
                             [rgbg](std::uint8_t* p, const FloatPixel& a, const FloatPixel* b) {
-        const std::uint8_t r = std::uint8_t(EncodeUnorm8(a.r));
-        const std::uint8_t g0 = std::uint8_t(EncodeUnorm8(a.g));
-        const std::uint8_t bl = std::uint8_t(EncodeUnorm8(a.b));
-        const std::uint8_t g1 = b ? std::uint8_t(EncodeUnorm8(b->g)) : 0;
-        if (rgbg) {
-          p[0] = r, p[1] = g0, p[2] = bl, p[3] = g1;
-        } else {
-          p[0] = g0, p[1] = r, p[2] = g1, p[3] = bl;
-        }
-      });
+                              const std::uint8_t r = std::uint8_t(EncodeUnorm8(a.r));
+                              const std::uint8_t g0 = std::uint8_t(EncodeUnorm8(a.g));
+                              const std::uint8_t bl = std::uint8_t(EncodeUnorm8(a.b));
+                              const std::uint8_t g1 = b ? std::uint8_t(EncodeUnorm8(b->g)) : 0;
+                              if (rgbg) {
+                                p[0] = r, p[1] = g0, p[2] = bl, p[3] = g1;
+                              } else {
+                                p[0] = g0, p[1] = r, p[2] = g1, p[3] = bl;
+                              }
+                            });
     }
     case DXGI_FORMAT_AYUV:
       return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
@@ -1072,29 +1072,29 @@ bool EncodeRow(void* targetRow, std::size_t targetBytes, DXGI_FORMAT format,
     case DXGI_FORMAT_YUY2:
       return EncodePairs<4>(t, targetBytes, pixels, count,
                             [](std::uint8_t* p, const FloatPixel& a, const FloatPixel* b) {
-        const Yuv c0 = RgbToYuv8(ScaleRgb(a, 255.0f, false));
-        const Yuv c1 = RgbToYuv8(ScaleRgb(b ? *b : Black, 255.0f, false));
-        p[0] = std::uint8_t(c0.y);
-        p[1] = std::uint8_t((c0.u + c1.u) >> 1);
-        p[2] = std::uint8_t(c1.y);
-        p[3] = std::uint8_t((c0.v + c1.v) >> 1);
-      });
+                              const Yuv c0 = RgbToYuv8(ScaleRgb(a, 255.0f, false));
+                              const Yuv c1 = RgbToYuv8(ScaleRgb(b ? *b : Black, 255.0f, false));
+                              p[0] = std::uint8_t(c0.y);
+                              p[1] = std::uint8_t((c0.u + c1.u) >> 1);
+                              p[2] = std::uint8_t(c1.y);
+                              p[3] = std::uint8_t((c0.v + c1.v) >> 1);
+                            });
     case DXGI_FORMAT_Y210:
     case DXGI_FORMAT_Y216: {
       const bool ten = format == DXGI_FORMAT_Y210;
       return EncodePairs<8>(t, targetBytes, pixels, count,
                             [ten](std::uint8_t* p, const FloatPixel& a, const FloatPixel* b) {
-        const FloatPixel& second = b ? *b : Black;
-        const Yuv c0 = ten ? RgbToYuv10(ScaleRgb(a, 1023.0f, false))
-                           : RgbToYuv16(ScaleRgb(a, 65535.0f, true));
-        const Yuv c1 = ten ? RgbToYuv10(ScaleRgb(second, 1023.0f, false))
-                           : RgbToYuv16(ScaleRgb(second, 65535.0f, true));
-        const int shift = ten ? 6 : 0;
-        Store(p, std::uint16_t(c0.y << shift));
-        Store(p + 2, std::uint16_t(((c0.u + c1.u) >> 1) << shift));
-        Store(p + 4, std::uint16_t(c1.y << shift));
-        Store(p + 6, std::uint16_t(((c0.v + c1.v) >> 1) << shift));
-      });
+                              const FloatPixel& second = b ? *b : Black;
+                              const Yuv c0 = ten ? RgbToYuv10(ScaleRgb(a, 1023.0f, false))
+                                                 : RgbToYuv16(ScaleRgb(a, 65535.0f, true));
+                              const Yuv c1 = ten ? RgbToYuv10(ScaleRgb(second, 1023.0f, false))
+                                                 : RgbToYuv16(ScaleRgb(second, 65535.0f, true));
+                              const int shift = ten ? 6 : 0;
+                              Store(p, std::uint16_t(c0.y << shift));
+                              Store(p + 2, std::uint16_t(((c0.u + c1.u) >> 1) << shift));
+                              Store(p + 4, std::uint16_t(c1.y << shift));
+                              Store(p + 6, std::uint16_t(((c0.v + c1.v) >> 1) << shift));
+                            });
     }
     default:
       return false;
@@ -1106,12 +1106,20 @@ void CopyRow(void* targetRow, std::size_t targetBytes, const void* sourceRow,
   if (!targetRow || !sourceRow) return;
   auto* t = static_cast<std::uint8_t*>(targetRow);
   const std::size_t size = std::min(targetBytes, sourceBytes);
-  if (t != sourceRow) std::memmove(t, sourceRow, size);
-  if (!(flags & RowOpaqueAlpha)) return;
+  auto copy = [&] {
+    if (t != sourceRow) std::memmove(t, sourceRow, size);
+  };
+  // Copies whole elements, then makes each one's alpha opaque; rows too short for one
+  // element are left alone.
   auto patch = [&](std::size_t element, auto setAlpha) {
     if (size < element) return;
+    copy();
     for (std::size_t offset = 0; offset + element <= size; offset += element) setAlpha(t + offset);
   };
+  if (!(flags & RowOpaqueAlpha)) {
+    copy();
+    return;
+  }
   switch (static_cast<unsigned>(format)) {
     case DXGI_FORMAT_R32G32B32A32_TYPELESS:
     case DXGI_FORMAT_R32G32B32A32_UINT:
@@ -1161,7 +1169,7 @@ void CopyRow(void* targetRow, std::size_t targetBytes, const void* sourceRow,
       patch(4, [](std::uint8_t* p) { p[3] = 0xFF; });
       break;
     case DXGI_FORMAT_A8_UNORM:
-      std::memset(t, 0xFF, size);
+      patch(1, [](std::uint8_t* p) { p[0] = 0xFF; });
       break;
     case DXGI_FORMAT_B5G5R5A1_UNORM:
       patch(2, [](std::uint8_t* p) { Store(p, std::uint16_t(Load<std::uint16_t>(p) | 0x8000)); });
@@ -1170,6 +1178,7 @@ void CopyRow(void* targetRow, std::size_t targetBytes, const void* sourceRow,
       patch(2, [](std::uint8_t* p) { Store(p, std::uint16_t(Load<std::uint16_t>(p) | 0xF000)); });
       break;
     default:
+      copy();
       break;
   }
 }

@@ -16,8 +16,8 @@ struct alignas(16) FloatPixel {
 bool DecodeRow(FloatPixel* pixels, std::size_t capacity, const void* source,
                std::size_t sourceBytes, DXGI_FORMAT format);
 // threshold decides the 1-bit alpha of B5G5R5A1_UNORM.
-bool EncodeRow(void* target, std::size_t targetBytes, DXGI_FORMAT format,
-               const FloatPixel* pixels, std::size_t count, float threshold);
+bool EncodeRow(void* target, std::size_t targetBytes, DXGI_FORMAT format, const FloatPixel* pixels,
+               std::size_t count, float threshold);
 
 float HalfToFloat(std::uint16_t half);
 std::uint16_t FloatToHalf(float value);
@@ -31,8 +31,7 @@ void CopyRow(void* target, std::size_t targetBytes, const void* source, std::siz
 void SwapRowRedBlue(void* target, std::size_t targetBytes, const void* source,
                     std::size_t sourceBytes, DXGI_FORMAT format, std::uint32_t flags);
 // 16-bit pixels (5:6:5, 5:5:5:1, 4:4:4:4) to R8G8B8A8_UNORM.
-bool ExpandRow(void* target, std::size_t targetBytes, DXGI_FORMAT targetFormat,
-               const void* source, std::size_t sourceBytes, DXGI_FORMAT sourceFormat,
-               std::uint32_t flags);
+bool ExpandRow(void* target, std::size_t targetBytes, DXGI_FORMAT targetFormat, const void* source,
+               std::size_t sourceBytes, DXGI_FORMAT sourceFormat, std::uint32_t flags);
 
 }  // namespace QEL

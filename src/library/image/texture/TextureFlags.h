@@ -56,9 +56,10 @@ using DdsLoadFlags = std::uint32_t;
 constexpr DdsLoadFlags DdsLoadNone = 0;
 constexpr DdsLoadFlags DdsLoadLegacyDword = 0x1;
 constexpr DdsLoadFlags DdsLoadNoLegacyExpansion = 0x2;
-constexpr DdsLoadFlags DdsLoadNoR10B10G10A2Fixup = 0x4;
+// Files with the masks of 10:10:10:2 were written both ways round; this takes them at their word.
+constexpr DdsLoadFlags DdsLoadKeep1010102Order = 0x4;
 constexpr DdsLoadFlags DdsLoadForceRgb = 0x8;
-constexpr DdsLoadFlags DdsLoadNo16Bpp = 0x10;
+constexpr DdsLoadFlags DdsLoadExpand16Bit = 0x10;
 constexpr DdsLoadFlags DdsLoadExpandLuminance = 0x20;
 constexpr DdsLoadFlags DdsSaveForceDx10 = 0x10000;
 constexpr DdsLoadFlags DdsSaveForceDx10WithMisc2 = 0x20000;

@@ -36,6 +36,13 @@ void ShowCurrentCursor() {
   ui.backend->ShowNativeCursor(ui.cursorCount >= 0 ? FindCursor(ui.cursor) : nullptr);
 }
 
+// The program as a whole gains or loses the activation: every top-level window hears of it.
+void NotifyApplicationActivation(bool active) {
+  std::vector<HWND> windows;
+  for (auto* window : Ui().topLevels) windows.push_back(window->handle);
+  for (HWND window : windows) SendMessageW(window, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
+}
+
 }  // namespace
 
 HWND SetCapture(HWND window) {
@@ -90,9 +97,11 @@ HWND SetActiveWindow(HWND window) {
   }
   if (window == previous) return previous;
   ui.active = window;
+  if (!previous) NotifyApplicationActivation(true);
   if (previous && IsWindow(previous)) SendMessageW(previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(window));
   if (window && ui.active == window && IsWindow(window))
     SendMessageW(window, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous));
+  if (!window) NotifyApplicationActivation(false);
   // Focus does not stay in a window that is no longer active.
   if (ui.focus && previous && ui.active != previous) {
     UiWindow* focus = FindWindowRecord(ui.focus);

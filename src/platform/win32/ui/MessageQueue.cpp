@@ -176,10 +176,32 @@ UiWindow* WindowToPaint(UiWindow* window, HWND filter) {
   return nullptr;
 }
 
+void AnswerSentMessages(UiState& ui) {
+  while (true) {
+    UiSentMessage* sent = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(ui.postLock);
+      if (ui.sent.empty()) return;
+      sent = ui.sent.front();
+      ui.sent.pop_front();
+    }
+    LRESULT result = 0;
+    if (UiWindow* window = FindWindowRecord(sent->message.hwnd))
+      result = CallWindowRecord(window, sent->message.message, sent->message.wParam, sent->message.lParam);
+    {
+      std::lock_guard<std::mutex> lock(ui.postLock);
+      sent->result = result;
+      sent->done = true;
+    }
+    ui.answered.notify_all();
+  }
+}
+
 bool Fetch(MSG* message, HWND filter, UINT first, UINT last, bool remove) {
   UiState& ui = Ui();
   ui.backend->Wait(0, ui.wakeFd);
   DrainWake(ui);
+  AnswerSentMessages(ui);
   {
     std::lock_guard<std::mutex> lock(ui.postLock);
     for (auto it = ui.posted.begin(); it != ui.posted.end();) {
@@ -305,6 +327,20 @@ void ForgetWindowInput(UiWindow* window) {
 }
 
 LRESULT SendMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+  UiState& ui = Ui();
+  std::thread::id owner = ui.thread.load();
+  if (owner != std::thread::id() && owner != std::this_thread::get_id()) {
+    // Windows are touched on their own thread only: the message waits there for the next look at the queue.
+    UiSentMessage sent;
+    sent.message = MSG{handle, message, wParam, lParam, 0, POINT{0, 0}};
+    std::unique_lock<std::mutex> lock(ui.postLock);
+    ui.sent.push_back(&sent);
+    lock.unlock();
+    WakeQueue();
+    lock.lock();
+    ui.answered.wait(lock, [&sent] { return sent.done; });
+    return sent.result;
+  }
   UiWindow* window = FindWindowRecord(handle);
   if (!window) return 0;
   return CallWindowRecord(window, message, wParam, lParam);
@@ -398,7 +434,10 @@ UINT RegisterWindowMessageW(LPCWSTR name) {
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT milliseconds, TIMERPROC procedure) {
   UiState& ui = Ui();
   if (window && !IsWindow(window)) return 0;
-  if (!window) id = ui.nextThreadTimer++;
+  // A thread timer keeps its id when it is set again; a new one gets an id of its own.
+  if (!window && std::none_of(ui.timers.begin(), ui.timers.end(),
+                              [id](const UiTimer& timer) { return !timer.window && timer.id == id && id; }))
+    id = ui.nextThreadTimer++;
   UINT period = std::max(milliseconds, kMinimumTimerPeriod);
   DWORD due = QueueTime() + period;
   for (auto& timer : ui.timers) {

@@ -12,6 +12,7 @@ BOOL GetNativeWindowInfo(HWND handle, NativeWindowInfo* info) {
     info->kind = NATIVE_WINDOW_X11;
     info->display = Ui().backend->NativeDisplay();
     info->window = reinterpret_cast<unsigned long>(native);
+    window->nativeShared = true;
   }
   return TRUE;
 }

@@ -89,7 +89,11 @@ void VirtualScreen::Reset() {
     std::lock_guard<std::mutex> lock(ui.postLock);
     ui.posted.clear();
     ui.quit = false;
+    for (UiSentMessage* sent : ui.sent) sent->done = true;
+    ui.sent.clear();
   }
+  ui.answered.notify_all();
+  ui.thread = std::this_thread::get_id();
   ui.input.clear();
   ui.translated.clear();
   ui.timers.clear();

@@ -18,8 +18,6 @@ constexpr int kDefaultY = 100;
 constexpr int kDefaultWidth = 960;
 constexpr int kDefaultHeight = 640;
 
-std::u16string TextOf(LPCWSTR text) { return text ? std::u16string(text) : std::u16string(); }
-
 bool SameClassName(const std::u16string& a, LPCWSTR b) {
   if (!b) return false;
   std::size_t length = std::char_traits<char16_t>::length(b);
@@ -271,6 +269,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   UiWindow* parentRecord = parent ? FindWindowRecord(parent) : nullptr;
   if (!windowClass || (parent && !parentRecord) || ((style & WS_CHILD) && !parentRecord)) return nullptr;
 
+  if (ui.thread.load() == std::thread::id()) ui.thread = std::this_thread::get_id();
   auto record = std::make_unique<UiWindow>();
   UiWindow* window = record.get();
   window->handle = reinterpret_cast<HWND>(ui.nextHandle);
@@ -725,116 +724,6 @@ HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags) {
   return parent;
 }
 
-LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return procedure ? procedure(window, message, wParam, lParam) : 0;
-}
-
-LRESULT DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-  UiWindow* window = FindWindowRecord(handle);
-  if (!window) return 0;
-  switch (message) {
-    case WM_NCCREATE: {
-      auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-      window->text = TextOf(create ? create->lpszName : nullptr);
-      return TRUE;
-    }
-    case WM_CLOSE:
-      DestroyWindow(handle);
-      return 0;
-    case WM_ERASEBKGND: {
-      HBRUSH brush = window->windowClass->info.hbrBackground;
-      if (!brush || !wParam) return 0;
-      RECT client;
-      GetClientRect(handle, &client);
-      std::uintptr_t value = reinterpret_cast<std::uintptr_t>(brush);
-      if (value <= 31) {
-        HBRUSH solid = CreateSolidBrush(GetSysColor(static_cast<int>(value) - 1));
-        FillRect(reinterpret_cast<HDC>(wParam), &client, solid);
-        DeleteObject(solid);
-      } else {
-        FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
-      }
-      return 1;
-    }
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      BeginPaint(handle, &paint);
-      EndPaint(handle, &paint);
-      return 0;
-    }
-    case WM_SETCURSOR:
-      if (window->parent && SendMessageW(window->parent->handle, message, wParam, lParam)) return TRUE;
-      if (LOWORD(static_cast<WPARAM>(lParam)) == HTCLIENT && window->windowClass->info.hCursor) {
-        SetCursor(window->windowClass->info.hCursor);
-        return TRUE;
-      }
-      return FALSE;
-    case WM_MOUSEACTIVATE:
-      if (window->parent) {
-        LRESULT answer = SendMessageW(window->parent->handle, message, wParam, lParam);
-        if (answer) return answer;
-      }
-      return MA_ACTIVATE;
-    case WM_MOUSEWHEEL:
-      if (window->parent) return SendMessageW(window->parent->handle, message, wParam, lParam);
-      return 0;
-    case WM_ACTIVATE:
-      if (LOWORD(wParam) != WA_INACTIVE && !window->minimized) SetFocus(handle);
-      return 0;
-    case WM_WINDOWPOSCHANGED: {
-      auto* position = reinterpret_cast<const WINDOWPOS*>(lParam);
-      if (!position) return 0;
-      if (!(position->flags & SWP_NOSIZE)) {
-        RECT client;
-        GetClientRect(handle, &client);
-        CallWindowRecord(window, WM_SIZE, window->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
-                         MAKELPARAM(client.right, client.bottom));
-      }
-      if (!(position->flags & SWP_NOMOVE) && FindWindowRecord(handle)) {
-        RECT client = ClientRectOnScreen(window);
-        POINT origin{client.left, client.top};
-        if (window->parent) ScreenToClient(window->parent->handle, &origin);
-        CallWindowRecord(window, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
-      }
-      return 0;
-    }
-    case WM_SETTEXT:
-      window->text = TextOf(reinterpret_cast<LPCWSTR>(lParam));
-      Ui().backend->PlaceNative(window);
-      return TRUE;
-    case WM_GETTEXT: {
-      auto* text = reinterpret_cast<LPWSTR>(lParam);
-      int capacity = static_cast<int>(wParam);
-      if (!text || capacity <= 0) return 0;
-      int count = std::min(static_cast<int>(window->text.size()), capacity - 1);
-      std::copy_n(window->text.c_str(), count, text);
-      text[count] = 0;
-      return count;
-    }
-    case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(window->text.size());
-    case WM_SETICON: {
-      HICON& slot = wParam == ICON_BIG ? window->bigIcon : window->smallIcon;
-      HICON previous = slot;
-      slot = reinterpret_cast<HICON>(lParam);
-      return reinterpret_cast<LRESULT>(previous);
-    }
-    case WM_NCHITTEST: {
-      POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      RECT outer, client = ClientRectOnScreen(window);
-      GetWindowRect(handle, &outer);
-      if (!PtInRect(&outer, point)) return HTNOWHERE;
-      if (PtInRect(&client, point)) return HTCLIENT;
-      if (point.y < client.top && point.x >= client.left && point.x < client.right &&
-          point.y >= outer.top + (client.left - outer.left))
-        return HTCAPTION;
-      return HTBORDER;
-    }
-    default:
-      return 0;
-  }
-}
-
 void InteractiveResize(UiWindow* window, UINT edge, RECT proposed) {
   HWND handle = window->handle;
   CallWindowRecord(window, WM_ENTERSIZEMOVE, 0, 0);
@@ -848,65 +737,4 @@ void InteractiveResize(UiWindow* window, UINT edge, RECT proposed) {
     PaintNow(record, true);
     if (FindWindowRecord(handle)) CallWindowRecord(record, WM_EXITSIZEMOVE, 0, 0);
   }
-}
-
-BOOL SetRect(RECT* rect, int left, int top, int right, int bottom) {
-  if (!rect) return FALSE;
-  *rect = RECT{left, top, right, bottom};
-  return TRUE;
-}
-
-BOOL SetRectEmpty(RECT* rect) { return SetRect(rect, 0, 0, 0, 0); }
-
-BOOL IsRectEmpty(const RECT* rect) { return !rect || rect->right <= rect->left || rect->bottom <= rect->top; }
-
-BOOL PtInRect(const RECT* rect, POINT point) {
-  return rect && point.x >= rect->left && point.x < rect->right && point.y >= rect->top && point.y < rect->bottom;
-}
-
-BOOL IntersectRect(RECT* result, const RECT* a, const RECT* b) {
-  if (!result || !a || !b) return FALSE;
-  RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
-         std::min(a->bottom, b->bottom)};
-  if (IsRectEmpty(&r)) {
-    SetRectEmpty(result);
-    return FALSE;
-  }
-  *result = r;
-  return TRUE;
-}
-
-BOOL UnionRect(RECT* result, const RECT* a, const RECT* b) {
-  if (!result || !a || !b) return FALSE;
-  if (IsRectEmpty(a)) {
-    *result = *b;
-  } else if (IsRectEmpty(b)) {
-    *result = *a;
-  } else {
-    *result = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
-                   std::max(a->bottom, b->bottom)};
-  }
-  return !IsRectEmpty(result);
-}
-
-BOOL OffsetRect(RECT* rect, int dx, int dy) {
-  if (!rect) return FALSE;
-  rect->left += dx;
-  rect->right += dx;
-  rect->top += dy;
-  rect->bottom += dy;
-  return TRUE;
-}
-
-BOOL InflateRect(RECT* rect, int dx, int dy) {
-  if (!rect) return FALSE;
-  rect->left -= dx;
-  rect->right += dx;
-  rect->top -= dy;
-  rect->bottom += dy;
-  return TRUE;
-}
-
-BOOL EqualRect(const RECT* a, const RECT* b) {
-  return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
 }

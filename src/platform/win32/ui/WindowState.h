@@ -1,11 +1,14 @@
 #pragma once
 // The layer's own records behind the handles: classes, windows, timers, the queue and the input state.
 // Only the layer's sources include this.
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -54,6 +57,8 @@ struct UiWindow {
   bool destroying = false;
   bool destroyed = false;
   void* native = nullptr;
+  // Another layer (the renderer) draws into the native window, so the back buffer may not show what is there.
+  bool nativeShared = false;
 };
 
 struct UiTimer {
@@ -99,6 +104,13 @@ struct UiInputMessage {
   UiInput input;
 };
 
+// A message another thread sends; that thread waits until the user-interface thread has answered it.
+struct UiSentMessage {
+  MSG message{};
+  LRESULT result = 0;
+  bool done = false;
+};
+
 struct UiState {
   std::unique_ptr<UiBackend> backend;
   std::uintptr_t nextHandle = 0x10010;
@@ -110,9 +122,13 @@ struct UiState {
   std::vector<std::unique_ptr<UiClass>> classes;
   std::vector<std::u16string> registeredMessages;
 
-  // Posted messages and the wake-up: the only part other threads touch.
+  // The thread windows belong to: the one that made the first window.
+  std::atomic<std::thread::id> thread;
+  // Posted and sent messages and the wake-up: the only part other threads touch.
   std::mutex postLock;
+  std::condition_variable answered;
   std::deque<MSG> posted;
+  std::deque<UiSentMessage*> sent;
   bool quit = false;
   int quitCode = 0;
   int wakeFd = -1;

@@ -3,9 +3,12 @@
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
@@ -19,8 +22,9 @@
 #include "platform/win32/ui/WindowState.h"
 
 // Every window record gets an X11 window of its client area: top-level windows under the root (the window
-// manager draws their frames), children inside their parent's window. Back buffers are copied to them with
-// XPutImage; exposures are answered from the back buffer without asking the window to paint again.
+// manager draws their frames), children inside their parent's window. Back buffers are copied to them
+// through shared memory (XShm) when the server is local, else with XPutImage; exposures are answered from the back buffer without asking the window to paint again, except
+// for windows another layer presents to, which are asked to paint as Win32 asks them.
 
 namespace {
 
@@ -80,13 +84,25 @@ const char* CursorName(int id) {
   }
 }
 
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+bool errorSeen = false;
+
+int IgnoreErrors(Display*, XErrorEvent*) {
+  errorSeen = true;
+  return 0;
+}
+
+// An image in memory shared with the server, the size of a window's back buffer.
+struct SharedImage {
+  XShmSegmentInfo segment{};
+  XImage* image = nullptr;
+};
 
 struct NativeWindow {
   Window window = 0;
   bool mapped = false;
   bool topLevel = false;
   RECT placed{};
+  SharedImage shared;
 };
 
 class X11Backend final : public UiBackend {
@@ -106,6 +122,8 @@ class X11Backend final : public UiBackend {
                               std::pair{&typeUtility, "_NET_WM_WINDOW_TYPE_UTILITY"}})
       *slot = XInternAtom(display, name, False);
     XSelectInput(display, root, StructureNotifyMask | PropertyChangeMask);
+    const char* name = DisplayString(display);
+    shm = XShmQueryExtension(display) && name && name[0] == ':';
     helper = XCreateSimpleWindow(display, root, -10, -10, 1, 1, 0, 0, 0);
     char empty = 0;
     Pixmap blank = XCreateBitmapFromData(display, root, &empty, 1, 1);
@@ -189,6 +207,7 @@ class X11Backend final : public UiBackend {
     if (!native) return;
     windows.erase(native->window);
     XDestroyWindow(display, native->window);
+    DropSharedImage(native->shared);
     XFlush(display);
     delete native;
     window->native = nullptr;
@@ -234,16 +253,26 @@ class X11Backend final : public UiBackend {
     auto* native = static_cast<NativeWindow*>(window->native);
     RECT whole{0, 0, window->surfaceWidth, window->surfaceHeight}, part;
     if (!native || !IntersectRect(&part, &whole, &area)) return;
-    XImage* image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0,
-                                 reinterpret_cast<char*>(window->pixels.data()),
-                                 static_cast<unsigned>(window->surfaceWidth),
-                                 static_cast<unsigned>(window->surfaceHeight), 32, window->surfaceWidth * 4);
-    if (!image) return;
+    unsigned width = static_cast<unsigned>(part.right - part.left), height = static_cast<unsigned>(part.bottom - part.top);
     if (!gc) gc = XCreateGC(display, native->window, 0, nullptr);
-    XPutImage(display, native->window, gc, image, part.left, part.top, part.left, part.top,
-              static_cast<unsigned>(part.right - part.left), static_cast<unsigned>(part.bottom - part.top));
-    image->data = nullptr;
-    XDestroyImage(image);
+    if (XImage* shared = SharedImageFor(native->shared, window->surfaceWidth, window->surfaceHeight)) {
+      // The server may still be reading the last picture out of shared memory.
+      if (sharedPending) XSync(display, False);
+      for (int y = part.top; y < part.bottom; ++y)
+        std::memcpy(shared->data + static_cast<std::size_t>(y) * shared->bytes_per_line + part.left * 4,
+                    &window->pixels[static_cast<std::size_t>(y) * window->surfaceWidth + part.left], width * 4);
+      XShmPutImage(display, native->window, gc, shared, part.left, part.top, part.left, part.top, width, height, False);
+      sharedPending = true;
+    } else {
+      XImage* image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0,
+                                   reinterpret_cast<char*>(window->pixels.data()),
+                                   static_cast<unsigned>(window->surfaceWidth),
+                                   static_cast<unsigned>(window->surfaceHeight), 32, window->surfaceWidth * 4);
+      if (!image) return;
+      XPutImage(display, native->window, gc, image, part.left, part.top, part.left, part.top, width, height);
+      image->data = nullptr;
+      XDestroyImage(image);
+    }
     XFlush(display);
   }
 
@@ -365,6 +394,50 @@ class X11Backend final : public UiBackend {
  private:
   static unsigned Extent(int size) { return static_cast<unsigned>(std::max(1, size)); }
 
+  // The window's shared image at the back buffer's size, made or remade as needed; null without XShm.
+  XImage* SharedImageFor(SharedImage& shared, int width, int height) {
+    if (!shm || width <= 0 || height <= 0) return nullptr;
+    if (shared.image && shared.image->width == width && shared.image->height == height) return shared.image;
+    DropSharedImage(shared);
+    XImage* image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &shared.segment,
+                                    static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (!image) return nullptr;
+    shared.segment.shmid =
+        shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * image->height, IPC_CREAT | 0600);
+    if (shared.segment.shmid < 0) {
+      XDestroyImage(image);
+      return nullptr;
+    }
+    shared.segment.shmaddr = image->data = static_cast<char*>(shmat(shared.segment.shmid, nullptr, 0));
+    shared.segment.readOnly = False;
+    errorSeen = false;
+    bool attached = shared.segment.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(display, &shared.segment);
+    XSync(display, False);
+    // Marked for removal now, so the segment goes with the last detach even if the program dies.
+    shmctl(shared.segment.shmid, IPC_RMID, nullptr);
+    if (!attached || errorSeen) {
+      if (shared.segment.shmaddr != reinterpret_cast<char*>(-1)) shmdt(shared.segment.shmaddr);
+      image->data = nullptr;
+      XDestroyImage(image);
+      shared = SharedImage{};
+      shm = false;
+      return nullptr;
+    }
+    shared.image = image;
+    return image;
+  }
+
+  void DropSharedImage(SharedImage& shared) {
+    if (!shared.image) return;
+    XShmDetach(display, &shared.segment);
+    XSync(display, False);
+    sharedPending = false;
+    shmdt(shared.segment.shmaddr);
+    shared.image->data = nullptr;
+    XDestroyImage(shared.image);
+    shared = SharedImage{};
+  }
+
   Window WindowOf(UiWindow* window) {
     auto* native = static_cast<NativeWindow*>(window->native);
     return native ? native->window : root;
@@ -475,6 +548,22 @@ class X11Backend final : public UiBackend {
     XSendEvent(display, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
   }
 
+  // Whether the keyboard focus is on one of this program's windows, after it left one of them.
+  bool FocusIsOurs() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    while (focus && focus != root && focus != PointerRoot) {
+      if (windows.count(focus)) return true;
+      Window rootReturn = 0, parent = 0, *children = nullptr;
+      unsigned int count = 0;
+      if (!XQueryTree(display, focus, &rootReturn, &parent, &children, &count)) return false;
+      if (children) XFree(children);
+      focus = parent;
+    }
+    return false;
+  }
+
   void Handle(XEvent& event) {
     if (event.type == SelectionRequest) return AnswerSelection(event.xselectionrequest);
     if (event.type == SelectionClear) {
@@ -491,7 +580,10 @@ class X11Backend final : public UiBackend {
       case Expose: {
         RECT area{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
                   event.xexpose.y + event.xexpose.height};
-        Present(window, area);
+        if (window->nativeShared)
+          InvalidateRect(window->handle, &area, FALSE);
+        else
+          Present(window, area);
         break;
       }
       case MotionNotify:
@@ -523,6 +615,11 @@ class X11Backend final : public UiBackend {
         if (!window->parent && event.xfocus.mode == NotifyNormal && GetActiveWindow() != window->handle)
           SetActiveWindow(window->handle);
         break;
+      case FocusOut:
+        if (!window->parent && event.xfocus.mode == NotifyNormal && event.xfocus.detail != NotifyInferior &&
+            !FocusIsOurs() && GetActiveWindow())
+          SetActiveWindow(nullptr);
+        break;
       case ClientMessage:
         if (event.xclient.message_type == protocols &&
             static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow)
@@ -541,6 +638,8 @@ class X11Backend final : public UiBackend {
   Window helper = 0;
   GC gc = nullptr;
   Cursor hidden = 0;
+  bool shm = false;
+  bool sharedPending = false;
   Cursor current = 0;
   Atom deleteWindow = 0, protocols = 0, clipboard = 0, utf8 = 0, targets = 0, workArea = 0, netName = 0,
        transfer = 0, windowType = 0, typeUtility = 0;

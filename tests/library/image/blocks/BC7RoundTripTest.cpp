@@ -170,4 +170,34 @@ TEST(BC7RoundTrip, FlatAndTwoColourBlocksComeBackAlmostExactly) {
   }
 }
 
+TEST(BC7RoundTrip, HardContentStaysBounded) {
+  // Content no mode fits well still has to come back as the best approximation, not garbage.
+  struct Case {
+    const char* name;
+    uint8_t (*pixel)(int x, int y, int c, uint32_t noise);
+    double minimum;
+  } cases[] = {
+      {"white noise", [](int, int, int, uint32_t noise) { return static_cast<uint8_t>(noise >> 24); }, 14.0},
+      {"one-pixel checkerboard",
+       [](int x, int y, int c, uint32_t) { return static_cast<uint8_t>(c == 3 || (x + y) % 2 ? 255 : 0); }, 45.0},
+      {"noisy alpha over flat colour",
+       [](int, int, int c, uint32_t noise) { return static_cast<uint8_t>(c == 3 ? noise >> 24 : 90); }, 35.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image image{16, 16, std::vector<uint8_t>(16 * 16 * 4)};
+    uint32_t seed = 5;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        for (int ch = 0; ch < 4; ++ch) {
+          seed = seed * 1664525u + 1013904223u;
+          image.pixels[(y * 16 + x) * 4 + ch] = c.pixel(x, y, ch, seed);
+        }
+      }
+    }
+    std::vector<uint8_t> decoded = Decode(Encode(image, Profile(4)), 16, 16);
+    EXPECT_GE(Psnr(image.pixels, decoded, 0, 4), c.minimum);
+  }
+}
+
 }  // namespace

@@ -24,7 +24,7 @@ using Pixels = float[16][4];
 struct BlockWriter {
   uint8_t bytes[16] = {};
   int position = 0;
-  BlockWriter& Put(uint32_t value, int bits) {
+  BlockWriter& Put(uint64_t value, int bits) {
     for (int i = 0; i < bits; ++i, ++position) {
       if ((value >> i) & 1) bytes[position / 8] = static_cast<uint8_t>(bytes[position / 8] | (1 << (position % 8)));
     }
@@ -235,6 +235,40 @@ TEST(BC7Blocks, Mode1PartitionWithSharedPBits) {
   DecodeBC7Block(w.bytes, pixels);
   for (int i = 0; i < 8; ++i) ExpectPixel(pixels, i, 0, 0, 0, 1);
   for (int i = 8; i < 16; ++i) ExpectPixel(pixels, i, 1, 1, 1, 1);
+}
+
+TEST(BC7Blocks, Mode2ThreeSubsetsAndTheirAnchors) {
+  // Partition 8: rows 0 and 1 are subset 0, row 2 subset 1 (anchor 8), row 3 subset 2 (anchor 15).
+  BlockWriter w;
+  w.Put(1 << 2, 3).Put(8, 6);
+  int first[3][3] = {{0, 0, 0}, {31, 0, 0}, {0, 31, 0}};  // endpoint 0 of each subset, by channel
+  for (int c = 0; c < 3; ++c) {
+    for (int s = 0; s < 3; ++s) w.Put(first[s][c], 5).Put(31, 5);
+  }
+  for (int i = 0; i < 16; ++i) w.Put(0, i == 0 || i == 8 || i == 15 ? 1 : 2);
+  ASSERT_EQ(w.position, 128);
+  Pixels pixels;
+  DecodeBC7Block(w.bytes, pixels);
+  for (int i = 0; i < 8; ++i) ExpectPixel(pixels, i, 0, 0, 0, 1);
+  for (int i = 8; i < 12; ++i) ExpectPixel(pixels, i, 1, 0, 0, 1);
+  for (int i = 12; i < 16; ++i) ExpectPixel(pixels, i, 0, 1, 0, 1);
+}
+
+TEST(BC7Blocks, Mode7AlphaPerSubsetWithPBits) {
+  // Partition 0: columns 0 and 1 are subset 0 (white, opaque), 2 and 3 subset 1 (clear black).
+  BlockWriter w;
+  w.Put(1 << 7, 8).Put(0, 6);
+  for (int c = 0; c < 3; ++c) w.Put(31, 5).Put(31, 5).Put(0, 5).Put(0, 5);
+  w.Put(31, 5).Put(31, 5).Put(0, 5).Put(0, 5);
+  w.Put(1, 1).Put(1, 1).Put(0, 1).Put(0, 1);
+  for (int i = 0; i < 16; ++i) w.Put(0, i == 0 || i == 15 ? 1 : 2);
+  ASSERT_EQ(w.position, 128);
+  Pixels pixels;
+  DecodeBC7Block(w.bytes, pixels);
+  for (int i = 0; i < 16; ++i) {
+    float v = i % 4 < 2 ? 1.0f : 0.0f;
+    ExpectPixel(pixels, i, v, v, v, v);
+  }
 }
 
 TEST(BC7Blocks, PartitionTablesAgreeWithTheirAnchors) {

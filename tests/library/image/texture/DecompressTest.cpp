@@ -1,8 +1,8 @@
-#include "library/image/texture/Decompress.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include "library/image/texture/Decompress.h"
 
 namespace QEL {
 namespace {
@@ -28,7 +28,9 @@ TEST(Decompress, OnePixelBC1) {
   const std::uint8_t block[8] = {0x00, 0xF8, 0, 0, 0, 0, 0, 0};  // c0 red, every index 0
   std::memcpy(source.GetPixels(), block, 8);
   ImageSet result;
-  ASSERT_EQ(DecompressImages(source.GetImages(), 1, source.GetMetadata(), DXGI_FORMAT_UNKNOWN, result), S_OK);
+  ASSERT_EQ(
+      DecompressImages(source.GetImages(), 1, source.GetMetadata(), DXGI_FORMAT_UNKNOWN, result),
+      S_OK);
   EXPECT_EQ(result.GetMetadata().format, DXGI_FORMAT_R8G8B8A8_UNORM);
   ASSERT_EQ(result.GetPixelBytes(), 4u);
   const std::uint8_t red[4] = {255, 0, 0, 255};
@@ -42,7 +44,8 @@ TEST(Decompress, PartialBlocksAtTheRightAndBottom) {
   const std::uint16_t colours[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
   for (int b = 0; b < 4; ++b) SolidBC3(source.GetPixels() + b * 16, colours[b]);
   ImageSet result;
-  ASSERT_EQ(DecompressImages(source.GetImages(), 1, source.GetMetadata(), DXGI_FORMAT_B8G8R8A8_UNORM, result),
+  ASSERT_EQ(DecompressImages(source.GetImages(), 1, source.GetMetadata(),
+                             DXGI_FORMAT_B8G8R8A8_UNORM, result),
             S_OK);
   const SubImage& image = *result.GetImage(0, 0, 0);
   ASSERT_EQ(image.rowPitch, 24u);
@@ -68,9 +71,16 @@ TEST(Decompress, TargetFormatRules) {
     HRESULT expected;
   };
   const Case cases[] = {
-      {0, S_OK},  {27, HRESULT_ERROR_NOT_SUPPORTED}, {103, HRESULT_ERROR_NOT_SUPPORTED},
-      {21, HRESULT_ERROR_NOT_SUPPORTED}, {71, E_INVALIDARG}, {99, E_INVALIDARG}, {191, E_INVALIDARG},
-      {66, HRESULT_ERROR_NOT_SUPPORTED}, {2, S_OK}, {107, S_OK},
+      {0, S_OK},
+      {27, HRESULT_ERROR_NOT_SUPPORTED},
+      {103, HRESULT_ERROR_NOT_SUPPORTED},
+      {21, HRESULT_ERROR_NOT_SUPPORTED},
+      {71, E_INVALIDARG},
+      {99, E_INVALIDARG},
+      {191, E_INVALIDARG},
+      {66, HRESULT_ERROR_NOT_SUPPORTED},
+      {2, S_OK},
+      {107, S_OK},
   };
   for (const Case& c : cases) {
     ImageSet result;
@@ -78,20 +88,29 @@ TEST(Decompress, TargetFormatRules) {
                                static_cast<DXGI_FORMAT>(c.target), result),
               c.expected)
         << c.target;
-    if (FAILED(c.expected)) EXPECT_EQ(result.GetImageCount(), 0u);
+    if (FAILED(c.expected)) {
+      EXPECT_EQ(result.GetImageCount(), 0u);
+    }
   }
   ImageSet result;
-  ASSERT_EQ(DecompressImages(source.GetImages(), 1, source.GetMetadata(), DXGI_FORMAT_UNKNOWN, result), S_OK);
+  ASSERT_EQ(
+      DecompressImages(source.GetImages(), 1, source.GetMetadata(), DXGI_FORMAT_UNKNOWN, result),
+      S_OK);
   EXPECT_EQ(result.GetMetadata().format, DXGI_FORMAT_R8G8_SNORM);
   EXPECT_EQ(result.GetPixels()[0], 0x7F);
 
   ImageMetadata plain = source.GetMetadata();
   plain.format = DXGI_FORMAT_R8G8B8A8_UNORM;
-  EXPECT_EQ(DecompressImages(source.GetImages(), 1, plain, DXGI_FORMAT_UNKNOWN, result), E_INVALIDARG);
-  EXPECT_EQ(DecompressImages(nullptr, 1, source.GetMetadata(), DXGI_FORMAT_UNKNOWN, result), E_INVALIDARG);
-  EXPECT_EQ(DecompressImages(source.GetImages(), 2, source.GetMetadata(), DXGI_FORMAT_UNKNOWN, result), E_FAIL);
+  EXPECT_EQ(DecompressImages(source.GetImages(), 1, plain, DXGI_FORMAT_UNKNOWN, result),
+            E_INVALIDARG);
+  EXPECT_EQ(DecompressImages(nullptr, 1, source.GetMetadata(), DXGI_FORMAT_UNKNOWN, result),
+            E_INVALIDARG);
+  EXPECT_EQ(
+      DecompressImages(source.GetImages(), 2, source.GetMetadata(), DXGI_FORMAT_UNKNOWN, result),
+      E_FAIL);
   EXPECT_EQ(GetDefaultDecompressedFormat(DXGI_FORMAT_BC6H_SF16), DXGI_FORMAT_R32G32B32A32_FLOAT);
-  EXPECT_EQ(GetDefaultDecompressedFormat(DXGI_FORMAT_BC7_UNORM_SRGB), DXGI_FORMAT_R8G8B8A8_UNORM_SRGB);
+  EXPECT_EQ(GetDefaultDecompressedFormat(DXGI_FORMAT_BC7_UNORM_SRGB),
+            DXGI_FORMAT_R8G8B8A8_UNORM_SRGB);
   EXPECT_EQ(GetDefaultDecompressedFormat(DXGI_FORMAT_BC4_TYPELESS), DXGI_FORMAT_R8_UNORM);
   EXPECT_EQ(GetDefaultDecompressedFormat(DXGI_FORMAT_R8_UNORM), DXGI_FORMAT_UNKNOWN);
 }

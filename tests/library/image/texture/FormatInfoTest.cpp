@@ -1,7 +1,6 @@
-#include "library/image/texture/FormatInfo.h"
-
 #include <gtest/gtest.h>
 
+#include "library/image/texture/FormatInfo.h"
 #include "library/image/texture/ImageSet.h"
 
 namespace QEL {
@@ -17,22 +16,22 @@ TEST(FormatInfo, PitchesFollowTheFormatAndLayoutTable) {
     std::size_t rowPitch, slicePitch;
   };
   const Case cases[] = {
-      {71, 4, 4, 0, 8, 8},        // BC1: one 8-byte block
-      {77, 1, 1, 0, 16, 16},      // BC3: a partial block still takes a whole block
-      {71, 0, 0, 0, 8, 8},        // a zero size counts one block
-      {98, 6, 6, 0, 32, 64},      // BC7: 2 by 2 blocks
-      {28, 3, 3, 0x1, 12, 36},    // dword rows
-      {28, 3, 3, 0x2, 16, 48},    // 16-byte rows
+      {71, 4, 4, 0, 8, 8},      // BC1: one 8-byte block
+      {77, 1, 1, 0, 16, 16},    // BC3: a partial block still takes a whole block
+      {71, 0, 0, 0, 8, 8},      // a zero size counts one block
+      {98, 6, 6, 0, 32, 64},    // BC7: 2 by 2 blocks
+      {28, 3, 3, 0x1, 12, 36},  // dword rows
+      {28, 3, 3, 0x2, 16, 48},  // 16-byte rows
       {28, 3, 3, 0x200, 4096, 12288},
       {28, 3, 3, 0x8, 64, 192},
       {28, 3, 3, 0x4, 32, 96},
       {28, 3, 1, 0x10000, 9, 9},  // forced 24 bits per pixel
       {28, 3, 1, 0x20000, 6, 6},
       {28, 3, 1, 0x40000, 3, 3},
-      {66, 9, 2, 0, 2, 4},        // R1: bits rounded up to bytes
-      {68, 3, 2, 0, 8, 16},       // pairs of pixels in 4 bytes
+      {66, 9, 2, 0, 2, 4},   // R1: bits rounded up to bytes
+      {68, 3, 2, 0, 8, 16},  // pairs of pixels in 4 bytes
       {108, 3, 2, 0, 16, 32},
-      {103, 3, 4, 0, 4, 24},      // NV12: rows of luma plus half as many of chroma
+      {103, 3, 4, 0, 4, 24},  // NV12: rows of luma plus half as many of chroma
       {104, 3, 3, 0, 8, 40},
       {110, 5, 2, 0, 8, 32},
       {130, 3, 2, 0, 4, 16},
@@ -53,7 +52,8 @@ TEST(FormatInfo, PitchesFollowTheFormatAndLayoutTable) {
 
 TEST(FormatInfo, PitchesThatDoNotFitAreRefused) {
   std::size_t row = 1, slice = 1;
-  EXPECT_FALSE(GetRowAndSlicePitch(F(2), std::size_t(1) << 40, std::size_t(1) << 40, row, slice, 0));
+  EXPECT_FALSE(
+      GetRowAndSlicePitch(F(2), std::size_t(1) << 40, std::size_t(1) << 40, row, slice, 0));
   EXPECT_EQ(row, 0u);
   EXPECT_EQ(slice, 0u);
   EXPECT_FALSE(GetRowAndSlicePitch(F(2), ~std::size_t(0), 1, row, slice, 0));
@@ -184,7 +184,8 @@ TEST(ImageSet, VolumeLevelsHoldHalvingSlices) {
 
 TEST(ImageSet, BlockAlignedLevelsRoundUpBeforeHalving) {
   ImageSet set;
-  ASSERT_EQ(set.Initialize(Metadata2D(DXGI_FORMAT_BC7_UNORM, 6, 6, 1, 3), LayoutBlockAlignedMips), S_OK);
+  ASSERT_EQ(set.Initialize(Metadata2D(DXGI_FORMAT_BC7_UNORM, 6, 6, 1, 3), LayoutBlockAlignedMips),
+            S_OK);
   const std::size_t expected[3] = {8, 4, 4};
   for (std::size_t mip = 0; mip < 3; ++mip) {
     EXPECT_EQ(set.GetImage(mip, 0, 0)->width, expected[mip]);

@@ -1,10 +1,9 @@
-#include "library/image/texture/Resize.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
+#include "library/image/texture/Resize.h"
 #include "library/image/texture/ScanLine.h"
 
 namespace QEL {
@@ -31,7 +30,8 @@ std::vector<float> Values(const SubImage& image) {
 void ExpectValues(const SubImage& image, const std::vector<float>& expected, float tolerance) {
   const std::vector<float> got = Values(image);
   ASSERT_EQ(got.size(), expected.size());
-  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], expected[i], tolerance) << "at " << i;
+  for (std::size_t i = 0; i < got.size(); ++i)
+    EXPECT_NEAR(got[i], expected[i], tolerance) << "at " << i;
 }
 
 TEST(Resize, FiltersOnKnownImages) {
@@ -48,9 +48,22 @@ TEST(Resize, FiltersOnKnownImages) {
       {"point picks pixels", 4, 4, square, 2, 2, FilterPoint, {0, 2, 8, 10}},
       {"point enlarges", 2, 1, {3, 5}, 4, 1, FilterPoint, {3, 3, 5, 5}},
       {"box averages 2 by 2", 4, 4, square, 2, 2, FilterBox, {2.5f, 4.5f, 10.5f, 12.5f}},
-      {"the default halves with the box", 4, 4, square, 2, 2, FilterDefault, {2.5f, 4.5f, 10.5f, 12.5f}},
+      {"the default halves with the box",
+       4,
+       4,
+       square,
+       2,
+       2,
+       FilterDefault,
+       {2.5f, 4.5f, 10.5f, 12.5f}},
       {"linear enlarges a ramp", 2, 1, {0, 1}, 4, 1, FilterLinear, {0, 0.25f, 0.75f, 1}},
-      {"linear wraps at both ends", 2, 1, {0, 1}, 4, 1, FilterLinear | FilterWrapU,
+      {"linear wraps at both ends",
+       2,
+       1,
+       {0, 1},
+       4,
+       1,
+       FilterLinear | FilterWrapU,
        {0.25f, 0.25f, 0.75f, 0.75f}},
       {"the default enlarges linearly", 2, 1, {0, 1}, 4, 1, FilterDefault, {0, 0.25f, 0.75f, 1}},
       {"cubic keeps a constant", 3, 3, std::vector<float>(9, 0.4f), 7, 5, FilterCubic,
@@ -60,8 +73,8 @@ TEST(Resize, FiltersOnKnownImages) {
       {"triangle keeps a constant when wrapping", 5, 3, std::vector<float>(15, 0.7f), 3, 2,
        FilterTriangle | FilterWrapU | FilterWrapV, std::vector<float>(6, 0.7f)},
       {"box of an odd size averages areas", 3, 1, {0, 3, 6}, 2, 1, FilterBox, {1, 5}},
-      {"area averaging of 5 by 5 to 2 by 2", 5, 5,
-       std::vector<float>(25, 1.0f), 2, 2, FilterBox, std::vector<float>(4, 1.0f)},
+      {"area averaging of 5 by 5 to 2 by 2", 5, 5, std::vector<float>(25, 1.0f), 2, 2, FilterBox,
+       std::vector<float>(4, 1.0f)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -88,7 +101,8 @@ TEST(Resize, FiltersWorkInLinearLightForSrgbFormats) {
   for (DXGI_FORMAT format : {DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB}) {
     ImageSet source;
     ASSERT_EQ(source.Initialize2D(format, 2, 2, 1, 1, 0), S_OK);
-    const std::uint8_t pixels[16] = {0, 0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255};
+    const std::uint8_t pixels[16] = {0, 0, 0, 255, 255, 255, 255, 255,
+                                     0, 0, 0, 255, 255, 255, 255, 255};
     std::memcpy(source.GetPixels(), pixels, 16);
     ImageSet result;
     ASSERT_EQ(ResizeImage(*source.GetImage(0, 0, 0), 1, 1, FilterBox, result), S_OK);
@@ -104,7 +118,8 @@ TEST(Resize, TriangleLiftsTenBitAlpha) {
   for (DXGI_FORMAT format : {DXGI_FORMAT_R16G16B16A16_UNORM, DXGI_FORMAT_R10G10B10A2_UNORM}) {
     ImageSet source;
     ASSERT_EQ(source.Initialize2D(format, 4, 1, 1, 1, 0), S_OK);
-    const FloatPixel row[4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 2.0f / 3}, {0, 0, 0, 2.0f / 3}};
+    const FloatPixel row[4] = {
+        {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 2.0f / 3}, {0, 0, 0, 2.0f / 3}};
     ASSERT_TRUE(EncodeRow(source.GetPixels(), source.GetPixelBytes(), format, row, 4, 0));
     ImageSet result;
     ASSERT_EQ(ResizeImage(*source.GetImage(0, 0, 0), 2, 1, FilterTriangle, result), S_OK);
@@ -159,7 +174,9 @@ TEST(ResizeImages, ResizesEveryItemOrSliceOfTheTopLevel) {
 
   ImageSet array;
   ASSERT_EQ(array.Initialize2D(DXGI_FORMAT_R32_FLOAT, 4, 4, 2, 3, 0), S_OK);
-  ASSERT_EQ(ResizeImages(array.GetImages(), array.GetImageCount(), array.GetMetadata(), 8, 2, 0, result), S_OK);
+  ASSERT_EQ(
+      ResizeImages(array.GetImages(), array.GetImageCount(), array.GetMetadata(), 8, 2, 0, result),
+      S_OK);
   EXPECT_EQ(result.GetImageCount(), 2u);
   EXPECT_EQ(result.GetImage(0, 1, 0)->width, 8u);
   EXPECT_EQ(ResizeImages(array.GetImages(), 1, array.GetMetadata(), 8, 2, 0, result), E_POINTER);
@@ -175,8 +192,8 @@ TEST(GenerateMipMaps, ChainsAndTheirFilters) {
   for (std::size_t level = 0; level < 4; ++level) {
     EXPECT_EQ(chain.GetImage(level, 0, 0)->width, sizes[level][0]);
     EXPECT_EQ(chain.GetImage(level, 0, 0)->height, sizes[level][1]);
-    ExpectValues(*chain.GetImage(level, 0, 0), std::vector<float>(sizes[level][0] * sizes[level][1], 0.5f),
-                 1e-6f);
+    ExpectValues(*chain.GetImage(level, 0, 0),
+                 std::vector<float>(sizes[level][0] * sizes[level][1], 0.5f), 1e-6f);
   }
 
   FloatImage row(4, 1, {0, 1, 0.5f, 0.25f});
@@ -191,7 +208,8 @@ TEST(GenerateMipMaps, ChainsAndTheirFilters) {
   EXPECT_EQ(chain.GetMetadata().mipLevels, 3u);
   ExpectValues(*chain.GetImage(2, 0, 0), {0.25f}, 1e-6f);
   for (FilterFlags kind : {FilterPoint, FilterLinear, FilterCubic, FilterTriangle}) {
-    ASSERT_EQ(GenerateMipMaps(&odd.Image(), 1, odd.set.GetMetadata(), kind, 2, chain), S_OK) << kind;
+    ASSERT_EQ(GenerateMipMaps(&odd.Image(), 1, odd.set.GetMetadata(), kind, 2, chain), S_OK)
+        << kind;
     ExpectValues(*chain.GetImage(1, 0, 0), std::vector<float>(6, 0.25f), 1e-5f);
   }
 }
@@ -199,7 +217,8 @@ TEST(GenerateMipMaps, ChainsAndTheirFilters) {
 TEST(GenerateMipMaps, RefusedRequests) {
   FloatImage single(1, 1, {1});
   ImageSet chain;
-  EXPECT_EQ(GenerateMipMaps(&single.Image(), 1, single.set.GetMetadata(), 0, 0, chain), E_INVALIDARG);
+  EXPECT_EQ(GenerateMipMaps(&single.Image(), 1, single.set.GetMetadata(), 0, 0, chain),
+            E_INVALIDARG);
   FloatImage image(4, 4, std::vector<float>(16, 0));
   EXPECT_EQ(GenerateMipMaps(&image.Image(), 1, image.set.GetMetadata(), 0, 4, chain), E_INVALIDARG);
   EXPECT_EQ(GenerateMipMaps(nullptr, 1, image.set.GetMetadata(), 0, 0, chain), E_INVALIDARG);

@@ -1,5 +1,3 @@
-#include "library/image/texture/ScanLine.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "library/image/texture/FormatInfo.h"
+#include "library/image/texture/ScanLine.h"
 
 namespace QEL {
 namespace {
@@ -31,46 +30,62 @@ TEST(ScanLine, EveryStorableFormatRoundTrips) {
     Kind kind;
     std::uint32_t channels;  // bit per stored channel: 1 red, 2 green, 4 blue, 8 alpha
     float tolerance;
-    float scale;             // integer kinds: the largest value used
+    float scale;  // integer kinds: the largest value used
   };
   const Case cases[] = {
-      {2, Float, 15, 0, 0},       {3, Uint, 15, 0, 4e9f},     {4, Sint, 15, 0, 2e9f},
-      {6, Float, 7, 0, 0},        {7, Uint, 7, 0, 4e9f},      {8, Sint, 7, 0, 2e9f},
-      {10, Float, 15, 1e-3f, 0},  {11, Unorm, 15, 1e-4f, 0},  {12, Uint, 15, 0, 65535},
-      {13, Snorm, 15, 1e-4f, 0},  {14, Sint, 15, 0, 32767},   {16, Float, 3, 0, 0},
-      {17, Uint, 3, 0, 4e9f},     {18, Sint, 3, 0, 2e9f},     {20, Depth, 3, 0, 0},
-      {24, Unorm, 15, 1.0f / 3, 0}, {25, Uint, 7, 0, 1023}, {26, Float, 7, 2e-2f, 0},
-      {28, Unorm, 15, 3e-3f, 0},  {29, Unorm, 15, 3e-3f, 0},  {30, Uint, 15, 0, 255},
-      {31, Snorm, 15, 1e-2f, 0},  {32, Sint, 15, 0, 127},     {34, Float, 3, 1e-3f, 0},
-      {35, Unorm, 3, 1e-4f, 0},   {36, Uint, 3, 0, 65535},    {37, Snorm, 3, 1e-4f, 0},
-      {38, Sint, 3, 0, 32767},    {40, Float, 1, 0, 0},       {41, Float, 1, 0, 0},
-      {42, Uint, 1, 0, 4e9f},     {43, Sint, 1, 0, 2e9f},     {45, Depth, 3, 1e-6f, 0},
-      {49, Unorm, 3, 3e-3f, 0},   {50, Uint, 3, 0, 255},      {51, Snorm, 3, 1e-2f, 0},
-      {52, Sint, 3, 0, 127},      {54, Float, 1, 1e-3f, 0},   {55, Unorm, 1, 1e-4f, 0},
-      {56, Unorm, 1, 1e-4f, 0},   {57, Uint, 1, 0, 65535},    {58, Snorm, 1, 1e-4f, 0},
-      {59, Sint, 1, 0, 32767},    {61, Unorm, 1, 4e-3f, 0},   {62, Uint, 1, 0, 255},
-      {63, Snorm, 1, 1e-2f, 0},   {64, Sint, 1, 0, 127},      {65, Unorm, 8, 4e-3f, 0},
-      {67, Float, 7, 1e-2f, 0},   {68, Pair, 7, 3e-3f, 0},    {69, Pair, 7, 3e-3f, 0},
-      {85, Unorm, 7, 2e-2f, 0},   {86, Unorm, 7, 2e-2f, 0},   {87, Unorm, 15, 3e-3f, 0},
-      {88, Unorm, 7, 3e-3f, 0},   {89, Unorm, 15, 1.0f / 3, 0}, {91, Unorm, 15, 3e-3f, 0},
-      {93, Unorm, 7, 3e-3f, 0},   {100, Grey, 15, 8e-3f, 0},  {101, Grey, 7, 2e-3f, 0},
-      {102, Grey, 15, 2e-3f, 0},  {107, Grey, 7, 8e-3f, 0},   {108, Grey, 7, 2e-3f, 0},
-      {109, Grey, 7, 2e-3f, 0},   {115, Unorm, 15, 4e-2f, 0}, {116, Float, 7, 2e-2f, 0},
-      {117, Float, 7, 2e-2f, 0},  {189, Snorm, 7, 3e-3f, 0},  {190, Unorm, 3, 4e-2f, 0},
+      {2, Float, 15, 0, 0},         {3, Uint, 15, 0, 4e9f},       {4, Sint, 15, 0, 2e9f},
+      {6, Float, 7, 0, 0},          {7, Uint, 7, 0, 4e9f},        {8, Sint, 7, 0, 2e9f},
+      {10, Float, 15, 1e-3f, 0},    {11, Unorm, 15, 1e-4f, 0},    {12, Uint, 15, 0, 65535},
+      {13, Snorm, 15, 1e-4f, 0},    {14, Sint, 15, 0, 32767},     {16, Float, 3, 0, 0},
+      {17, Uint, 3, 0, 4e9f},       {18, Sint, 3, 0, 2e9f},       {20, Depth, 3, 0, 0},
+      {24, Unorm, 15, 1e-3f, 0}, {25, Uint, 7, 0, 1023},       {26, Float, 7, 2e-2f, 0},
+      {28, Unorm, 15, 3e-3f, 0},    {29, Unorm, 15, 3e-3f, 0},    {30, Uint, 15, 0, 255},
+      {31, Snorm, 15, 1e-2f, 0},    {32, Sint, 15, 0, 127},       {34, Float, 3, 1e-3f, 0},
+      {35, Unorm, 3, 1e-4f, 0},     {36, Uint, 3, 0, 65535},      {37, Snorm, 3, 1e-4f, 0},
+      {38, Sint, 3, 0, 32767},      {40, Float, 1, 0, 0},         {41, Float, 1, 0, 0},
+      {42, Uint, 1, 0, 4e9f},       {43, Sint, 1, 0, 2e9f},       {45, Depth, 3, 1e-6f, 0},
+      {49, Unorm, 3, 3e-3f, 0},     {50, Uint, 3, 0, 255},        {51, Snorm, 3, 1e-2f, 0},
+      {52, Sint, 3, 0, 127},        {54, Float, 1, 1e-3f, 0},     {55, Unorm, 1, 1e-4f, 0},
+      {56, Unorm, 1, 1e-4f, 0},     {57, Uint, 1, 0, 65535},      {58, Snorm, 1, 1e-4f, 0},
+      {59, Sint, 1, 0, 32767},      {61, Unorm, 1, 4e-3f, 0},     {62, Uint, 1, 0, 255},
+      {63, Snorm, 1, 1e-2f, 0},     {64, Sint, 1, 0, 127},        {65, Unorm, 8, 4e-3f, 0},
+      {67, Float, 7, 1e-2f, 0},     {68, Pair, 7, 3e-3f, 0},      {69, Pair, 7, 3e-3f, 0},
+      {85, Unorm, 7, 2e-2f, 0},     {86, Unorm, 7, 2e-2f, 0},     {87, Unorm, 15, 3e-3f, 0},
+      {88, Unorm, 7, 3e-3f, 0},     {89, Unorm, 15, 2e-3f, 0}, {91, Unorm, 15, 3e-3f, 0},
+      {93, Unorm, 7, 3e-3f, 0},     {100, Grey, 15, 8e-3f, 0},    {101, Grey, 7, 2e-3f, 0},
+      {102, Grey, 15, 2e-3f, 0},    {107, Grey, 7, 8e-3f, 0},     {108, Grey, 7, 2e-3f, 0},
+      {109, Grey, 7, 2e-3f, 0},     {115, Unorm, 15, 4e-2f, 0},   {116, Float, 7, 2e-2f, 0},
+      {117, Float, 7, 2e-2f, 0},    {189, Snorm, 7, 3e-3f, 0},    {190, Unorm, 3, 4e-2f, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "format " << c.format);
     const DXGI_FORMAT format = F(c.format);
     std::vector<FloatPixel> values;
     switch (c.kind) {
-      case Unorm: values = {{0, 0, 0, 0}, {1, 1, 1, 1}, {0.25f, 0.5f, 0.75f, 1}, {0.6f, 0.3f, 0.1f, 0}}; break;
-      case Snorm: values = {{-1, -1, -1, 0}, {1, 1, 1, 1}, {-0.5f, 0.25f, -0.75f, 1}, {0.6f, -0.3f, 0.1f, 0}}; break;
-      case Uint: values = {{0, 0, 0, 0}, {c.scale, c.scale, c.scale, 3}, {1, 2, 3, 2}, {100, 7, 50, 1}}; break;
-      case Sint: values = {{0, 0, 0, 0}, {c.scale, -c.scale, c.scale, 3}, {-1, 2, -3, 2}, {100, -7, 50, -1}}; break;
-      case Float: values = {{0, 0, 0, 1}, {1, 2, 4, 1}, {0.5f, 0.25f, 0.125f, 1}, {3, 1.5f, 0.75f, 1}}; break;
-      case Grey: values = {{0, 0, 0, 1}, {1, 1, 1, 1}, {0.5f, 0.5f, 0.5f, 1}, {0.25f, 0.25f, 0.25f, 1}}; break;
-      case Pair: values = {{0.2f, 0.1f, 0.8f, 1}, {0.2f, 0.9f, 0.8f, 1}, {1, 0.3f, 0, 1}, {1, 0.7f, 0, 1}}; break;
-      case Depth: values = {{0, 0, 0, 1}, {1, 255, 0, 1}, {0.5f, 7, 0, 1}, {0.25f, 100, 0, 1}}; break;
+      case Unorm:
+        values = {{0, 0, 0, 0}, {1, 1, 1, 1}, {0.25f, 0.5f, 0.75f, 1}, {0.6f, 0.3f, 0.1f, 0}};
+        break;
+      case Snorm:
+        values = {{-1, -1, -1, 0}, {1, 1, 1, 1}, {-0.5f, 0.25f, -0.75f, 1}, {0.6f, -0.3f, 0.1f, 0}};
+        break;
+      case Uint:
+        values = {{0, 0, 0, 0}, {c.scale, c.scale, c.scale, 3}, {1, 2, 3, 2}, {100, 7, 50, 1}};
+        break;
+      case Sint:
+        values = {{0, 0, 0, 0}, {c.scale, -c.scale, c.scale, 3}, {-1, 2, -3, 2}, {100, -7, 50, -1}};
+        break;
+      case Float:
+        values = {{0, 0, 0, 1}, {1, 2, 4, 1}, {0.5f, 0.25f, 0.125f, 1}, {3, 1.5f, 0.75f, 1}};
+        break;
+      case Grey:
+        values = {{0, 0, 0, 1}, {1, 1, 1, 1}, {0.5f, 0.5f, 0.5f, 1}, {0.25f, 0.25f, 0.25f, 1}};
+        break;
+      case Pair:
+        values = {{0.2f, 0.1f, 0.8f, 1}, {0.2f, 0.9f, 0.8f, 1}, {1, 0.3f, 0, 1}, {1, 0.7f, 0, 1}};
+        break;
+      case Depth:
+        values = {{0, 0, 0, 1}, {1, 255, 0, 1}, {0.5f, 7, 0, 1}, {0.25f, 100, 0, 1}};
+        break;
     }
     std::size_t bytes = 0, slice = 0;
     ASSERT_TRUE(GetRowAndSlicePitch(format, values.size(), 1, bytes, slice, 0));
@@ -117,8 +132,12 @@ TEST(ScanLine, QuantisationOfSingleValues) {
       {"116 40.0 clamps to 31.875", 116, {40, 0, 0, 0}, 0, 0x3FF, 0x3FF},
       {"117 600 clamps to 508", 117, {600, 0, 0, 0}, 0, 0x3FF, 0x3FF},
       {"R11G11B10 -1 gives 0", 26, {-1, 0, 0, 0}, 0, 0, 0x7FF},
-      {"R11G11B10 100000 gives the largest", 26, {100000, 100000, 100000, 0}, 0,
-       0x7BF | (0x7BFu << 11) | (0x3DFu << 22), 0xFFFFFFFFu},
+      {"R11G11B10 100000 gives the largest",
+       26,
+       {100000, 100000, 100000, 0},
+       0,
+       0x7BF | (0x7BFu << 11) | (0x3DFu << 22),
+       0xFFFFFFFFu},
       {"R9G9B9E5 (1.5, 0, 0)", 67, {1.5f, 0, 0, 0}, 0, (16u << 27) | 384, 0xFFFFFFFFu},
       {"R9G9B9E5 (65408, 0, 0)", 67, {65408, 0, 0, 0}, 0, (31u << 27) | 511, 0xFFFFFFFFu},
       {"R9G9B9E5 zero", 67, {0, 0, 0, 0}, 0, 0, 0xFFFFFFFFu},
@@ -252,10 +271,10 @@ TEST(ScanLine, HalfFloats) {
     std::uint16_t half;
   };
   const Case cases[] = {
-      {1.0f, 0x3C00}, {-2.0f, 0xC000}, {65504.0f, 0x7BFF}, {65505.0f, 0x7C00},
-      {0.0f, 0x0000}, {-0.0f, 0x8000}, {5.9604645e-8f, 0x0001}, {6.1035156e-5f, 0x0400},
+      {1.0f, 0x3C00},       {-2.0f, 0xC000},       {65504.0f, 0x7BFF},      {65505.0f, 0x7C00},
+      {0.0f, 0x0000},       {-0.0f, 0x8000},       {5.9604645e-8f, 0x0001}, {6.1035156e-5f, 0x0400},
       {1.0009766f, 0x3C01}, {1.00048828f, 0x3C00},  // a tie rounds to even
-      {INFINITY, 0x7C00}, {-INFINITY, 0xFC00},
+      {INFINITY, 0x7C00},   {-INFINITY, 0xFC00},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FloatToHalf(c.value), c.half) << c.value;
@@ -294,7 +313,8 @@ TEST(ScanLine, CopyRowForcesOpaqueAlpha) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "format " << c.format);
     std::vector<std::uint8_t> source(c.element * 2, 0), target(c.element * 2, 0x55);
-    CopyRow(target.data(), target.size(), source.data(), source.size(), F(c.format), RowOpaqueAlpha);
+    CopyRow(target.data(), target.size(), source.data(), source.size(), F(c.format),
+            RowOpaqueAlpha);
     for (std::size_t e = 0; e < 2; ++e)
       for (std::size_t i = 0; i < c.alpha.size(); ++i)
         EXPECT_EQ(target[e * c.element + c.offset + i], c.alpha[i]);
@@ -307,13 +327,17 @@ TEST(ScanLine, CopyRowForcesOpaqueAlpha) {
   std::uint8_t copied[2] = {};
   CopyRow(copied, 2, plain, 4, DXGI_FORMAT_R8G8B8A8_UNORM, 0);
   EXPECT_EQ(copied[1], 2) << "the smaller buffer decides";
+  std::uint8_t untouched[3] = {9, 9, 9};
+  CopyRow(untouched, 3, plain, 4, DXGI_FORMAT_R8G8B8A8_UNORM, RowOpaqueAlpha);
+  EXPECT_EQ(untouched[0], 9) << "no whole element, nothing written";
 }
 
 TEST(ScanLine, SwapRowRedBlue) {
   std::uint32_t packed = 0x3FFu | (0x155u << 10) | (1u << 30);
   SwapRowRedBlue(&packed, 4, &packed, 4, DXGI_FORMAT_R10G10B10A2_UNORM, 0);
   EXPECT_EQ(packed, 0x3FFu | (0x155u << 10) | (1u << 30)) << "10:10:10:2 only with the legacy flag";
-  SwapRowRedBlue(&packed, 4, &packed, 4, DXGI_FORMAT_R10G10B10A2_UNORM, RowLegacyOrder | RowOpaqueAlpha);
+  SwapRowRedBlue(&packed, 4, &packed, 4, DXGI_FORMAT_R10G10B10A2_UNORM,
+                 RowLegacyOrder | RowOpaqueAlpha);
   EXPECT_EQ(packed, (0x3FFu << 20) | (0x155u << 10) | (3u << 30));
   std::uint8_t bgra[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   SwapRowRedBlue(bgra, 8, bgra, 8, DXGI_FORMAT_B8G8R8A8_UNORM, RowOpaqueAlpha);
@@ -343,15 +367,20 @@ TEST(ScanLine, ExpandRowWidensSixteenBitPixels) {
   };
   for (const Case& c : cases) {
     std::uint8_t target[4] = {};
-    ASSERT_TRUE(ExpandRow(target, 4, DXGI_FORMAT_R8G8B8A8_UNORM, &c.pixel, 2, F(c.source), c.flags));
+    ASSERT_TRUE(
+        ExpandRow(target, 4, DXGI_FORMAT_R8G8B8A8_UNORM, &c.pixel, 2, F(c.source), c.flags));
     EXPECT_EQ(Word(target), c.expected) << c.source << " " << c.pixel;
   }
   std::uint8_t target[4] = {};
   const std::uint16_t pixel = 0;
-  EXPECT_FALSE(ExpandRow(target, 4, DXGI_FORMAT_B8G8R8A8_UNORM, &pixel, 2, DXGI_FORMAT_B5G6R5_UNORM, 0));
-  EXPECT_FALSE(ExpandRow(target, 4, DXGI_FORMAT_R8G8B8A8_UNORM, &pixel, 2, DXGI_FORMAT_R8G8_UNORM, 0));
-  EXPECT_FALSE(ExpandRow(target, 3, DXGI_FORMAT_R8G8B8A8_UNORM, &pixel, 2, DXGI_FORMAT_B5G6R5_UNORM, 0));
-  EXPECT_FALSE(ExpandRow(target, 4, DXGI_FORMAT_R8G8B8A8_UNORM, &pixel, 1, DXGI_FORMAT_B5G6R5_UNORM, 0));
+  EXPECT_FALSE(
+      ExpandRow(target, 4, DXGI_FORMAT_B8G8R8A8_UNORM, &pixel, 2, DXGI_FORMAT_B5G6R5_UNORM, 0));
+  EXPECT_FALSE(
+      ExpandRow(target, 4, DXGI_FORMAT_R8G8B8A8_UNORM, &pixel, 2, DXGI_FORMAT_R8G8_UNORM, 0));
+  EXPECT_FALSE(
+      ExpandRow(target, 3, DXGI_FORMAT_R8G8B8A8_UNORM, &pixel, 2, DXGI_FORMAT_B5G6R5_UNORM, 0));
+  EXPECT_FALSE(
+      ExpandRow(target, 4, DXGI_FORMAT_R8G8B8A8_UNORM, &pixel, 1, DXGI_FORMAT_B5G6R5_UNORM, 0));
 }
 
 }  // namespace

@@ -86,6 +86,41 @@ TEST_F(Input, FocusChangesCarryTheOtherWindow) {
   EXPECT_EQ(GetFocus(), b);
 }
 
+TEST_F(Input, ActivationMovesBetweenWindowsAndLeavesTheProgram) {
+  std::vector<std::pair<HWND, MSG>> activations;
+  for (HWND window : {a, b})
+    Handle(window, [&](HWND w, UINT m, WPARAM wp, LPARAM lp, LRESULT*) {
+      if (m == WM_ACTIVATE || m == WM_ACTIVATEAPP) activations.push_back({w, MSG{w, m, wp, lp, 0, {}}});
+      return false;
+    });
+  SetActiveWindow(nullptr);
+  activations.clear();
+  SetActiveWindow(a);
+  SetActiveWindow(b);
+  SetActiveWindow(nullptr);
+  struct Expected {
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+  };
+  const Expected expected[] = {
+      {a, WM_ACTIVATEAPP, TRUE, 0},      {b, WM_ACTIVATEAPP, TRUE, 0},
+      {a, WM_ACTIVATE, WA_ACTIVE, 0},    {a, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(b)},
+      {b, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(a)}, {b, WM_ACTIVATE, WA_INACTIVE, 0},
+      {a, WM_ACTIVATEAPP, FALSE, 0},     {b, WM_ACTIVATEAPP, FALSE, 0},
+  };
+  ASSERT_EQ(activations.size(), std::size(expected));
+  for (std::size_t i = 0; i < activations.size(); ++i) {
+    const MSG& got = activations[i].second;
+    EXPECT_EQ(got.hwnd, expected[i].window) << i;
+    EXPECT_EQ(got.message, expected[i].message) << i;
+    EXPECT_EQ(got.wParam, expected[i].wParam) << i;
+    EXPECT_EQ(got.lParam, expected[i].lParam) << i;
+  }
+  EXPECT_EQ(GetFocus(), nullptr) << "no focus stays in a program without activation";
+}
+
 TEST_F(Input, WheelGoesToTheFocusedWindowWithScreenCoordinates) {
   SetFocus(a);
   VirtualScreen::MouseMove(260, 40);
@@ -152,6 +187,48 @@ TEST_F(Input, TranslatedCharacterCanBeTakenAtOnce) {
     characters.push_back(PeekMessageW(&character, nullptr, WM_CHAR, WM_CHAR, PM_REMOVE) ? character.wParam : 0);
   }
   EXPECT_EQ(characters, (std::vector<WPARAM>{'/', 27}));
+}
+
+TEST_F(Input, KeysMakeTheCharactersOfTheUsLayout) {
+  SetFocus(a);
+  struct Case {
+    std::vector<int> held;
+    int key;
+    WPARAM expected;  // 0: no character
+  };
+  const Case cases[] = {
+      {{}, 'Q', 'q'},           {{VK_RSHIFT}, 'Q', 'Q'},        {{VK_LCONTROL}, 'C', 3},
+      {{}, '1', '1'},           {{VK_LSHIFT}, '1', '!'},        {{VK_LSHIFT}, VK_OEM_7, '"'},
+      {{}, VK_OEM_4, '['},      {{}, VK_NUMPAD7, '7'},          {{}, VK_RETURN, '\r'},
+      {{}, VK_BACK, 8},         {{}, VK_LEFT, 0},               {{}, VK_DELETE, 0},
+      {{VK_LCONTROL}, '1', 0},  {{VK_CAPITAL}, 'E', 'E'},       {{VK_CAPITAL, VK_LSHIFT}, 'E', 'e'},
+  };
+  for (const Case& c : cases) {
+    for (int key : c.held) VirtualScreen::Key(key, true);
+    // Caps Lock toggles on its press; let it go again so only the toggle stays.
+    for (int key : c.held)
+      if (key == VK_CAPITAL) VirtualScreen::Key(key, false);
+    VirtualScreen::Key(c.key, true);
+    VirtualScreen::Key(c.key, false);
+    for (int key : c.held)
+      if (key != VK_CAPITAL) VirtualScreen::Key(key, false);
+    seen.clear();
+    std::vector<WPARAM> characters;
+    Handle(a, [&](HWND, UINT message, WPARAM wParam, LPARAM, LRESULT*) {
+      if (message == WM_CHAR) characters.push_back(wParam);
+      return false;
+    });
+    VirtualScreen::Pump();
+    std::vector<WPARAM> expected;
+    if (c.expected) expected.push_back(c.expected);
+    EXPECT_EQ(characters, expected) << "key " << c.key;
+    for (int key : c.held)
+      if (key == VK_CAPITAL) {
+        VirtualScreen::Key(key, true);
+        VirtualScreen::Key(key, false);
+        VirtualScreen::Pump();
+      }
+  }
 }
 
 struct ClickCase {

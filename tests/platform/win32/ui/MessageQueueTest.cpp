@@ -100,6 +100,27 @@ TEST_F(MessageQueue, PostMessageFromAnotherThreadWakesGetMessage) {
   EXPECT_TRUE(ordered) << "each thread's messages arrive in the order it posted them";
 }
 
+TEST_F(MessageQueue, SendMessageFromAnotherThreadIsAnsweredOnTheWindowsThread) {
+  HWND window = Make(WS_POPUP, {0, 0, 10, 10});
+  std::thread::id handledOn;
+  Handle(window, [&](HWND, UINT message, WPARAM wParam, LPARAM, LRESULT* result) {
+    if (message != WM_APP + 2) return false;
+    handledOn = std::this_thread::get_id();
+    *result = static_cast<LRESULT>(wParam * 2);
+    return true;
+  });
+  LRESULT answer = 0;
+  std::thread sender([&] {
+    answer = SendMessageW(window, WM_APP + 2, 21, 0);
+    PostMessageW(window, WM_APP + 3, 0, 0);
+  });
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0 && message.message != WM_APP + 3) DispatchMessageW(&message);
+  sender.join();
+  EXPECT_EQ(answer, 42);
+  EXPECT_EQ(handledOn, std::this_thread::get_id());
+}
+
 TEST_F(MessageQueue, QuitEndsGetMessageAfterThePostedMessages) {
   HWND window = Make(WS_POPUP, {0, 0, 10, 10});
   std::thread quitter([window] {

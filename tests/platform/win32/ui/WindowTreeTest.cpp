@@ -152,6 +152,29 @@ TEST_F(WindowTree, DeepestVisibleWindowUnderAPoint) {
   EXPECT_EQ(WindowFromPoint(POINT{1000, 1000}), nullptr);
 }
 
+TEST_F(WindowTree, ZOrderDecidesWhichWindowIsUnderAPoint) {
+  HWND topmost = Make(WS_POPUP | WS_VISIBLE, {0, 0, 100, 100}, nullptr, kPlain, WS_EX_TOPMOST);
+  HWND lower = Make(WS_POPUP | WS_VISIBLE, {50, 0, 150, 100});
+  HWND upper = Make(WS_POPUP | WS_VISIBLE, {50, 0, 150, 100});
+  EXPECT_EQ(WindowFromPoint(POINT{60, 10}), topmost) << "a topmost window stays above later ones";
+  EXPECT_EQ(WindowFromPoint(POINT{120, 10}), upper);
+  SetWindowPos(lower, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_EQ(WindowFromPoint(POINT{120, 10}), lower);
+  EXPECT_EQ(WindowFromPoint(POINT{60, 10}), topmost);
+  SetWindowPos(lower, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_EQ(WindowFromPoint(POINT{120, 10}), upper);
+
+  HWND parent = Make(WS_POPUP | WS_VISIBLE, {500, 500, 600, 600});
+  HWND first = Make(WS_CHILD | WS_VISIBLE, {0, 0, 50, 50}, parent);
+  HWND second = Make(WS_CHILD | WS_VISIBLE, {0, 0, 50, 50}, parent);
+  EXPECT_EQ(GetWindow(parent, GW_CHILD), second) << "the last made child is on top";
+  EXPECT_EQ(GetWindow(second, GW_HWNDNEXT), first);
+  EXPECT_EQ(GetWindow(first, GW_HWNDPREV), second);
+  EXPECT_EQ(GetWindow(first, GW_HWNDNEXT), nullptr);
+  SetWindowPos(first, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(WindowFromPoint(POINT{510, 510}), first);
+}
+
 TEST_F(WindowTree, ReparentingMovesAWindowUnderItsNewParent) {
   HWND a = Make(WS_POPUP | WS_VISIBLE, {0, 0, 200, 200});
   HWND b = Make(WS_POPUP | WS_VISIBLE, {300, 0, 500, 200});

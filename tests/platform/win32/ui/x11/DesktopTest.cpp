@@ -9,9 +9,13 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/d3d11/D3D11.h"
+#include "platform/d3d11/NativeSurface.h"
 #include "platform/win32/ui/NativeWindow.h"
 #include "platform/win32/ui/User.h"
+#include "platform/win32/ui/surface/WindowSurface.h"
 
 // Last: Xlib's macros would clash with the names above.
 #include <X11/Xlib.h>
@@ -34,8 +38,10 @@ std::string FindProgram(const char* name) {
 }
 
 class XServer : public ::testing::Test {
- protected:
+ public:
+  // One server for the whole program: the window layer keeps its connection for the life of the process.
   static void SetUpTestSuite() {
+    if (server > 0) return;
     std::string xvfb = FindProgram("Xvfb");
     if (xvfb.empty()) return;
     // Test programs may run side by side: each starts its search elsewhere and keeps only a server of its own.
@@ -68,7 +74,7 @@ class XServer : public ::testing::Test {
     setenv("VANTOR_SCREEN", "x11", 1);
   }
 
-  static void TearDownTestSuite() {
+  static void StopServer() {
     if (connection) XCloseDisplay(connection);
     connection = nullptr;
     if (server > 0) {
@@ -126,6 +132,48 @@ class XServer : public ::testing::Test {
     return pixel;
   }
 
+  // Events as the server would deliver them, sent to the window's native window from the test's connection.
+  static void Send(Window target, int type, unsigned int detail, unsigned int state, int rootX, int rootY) {
+    XEvent event{};
+    if (type == KeyPress || type == KeyRelease) {
+      event.xkey = XKeyEvent{type, 0, True, connection, target, DefaultRootWindow(connection), None, CurrentTime,
+                             0, 0, rootX, rootY, state, detail, True};
+    } else {
+      event.xbutton = XButtonEvent{type, 0, True, connection, target, DefaultRootWindow(connection), None, CurrentTime,
+                                   0, 0, rootX, rootY, state, detail, True};
+    }
+    long mask = type == KeyPress ? KeyPressMask : type == KeyRelease ? KeyReleaseMask
+              : type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
+    XSendEvent(connection, target, False, mask, &event);
+    XFlush(connection);
+  }
+
+
+  static unsigned int KeyCodeOf(KeySym symbol) { return XKeysymToKeycode(connection, symbol); }
+
+  static inline std::vector<MSG> received;
+  static inline bool shiftDuringA = false;
+
+  static LRESULT Record(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if ((message >= WM_KEYFIRST && message <= WM_KEYLAST) || message == WM_LBUTTONDOWN || message == WM_MOUSEWHEEL) {
+      received.push_back(MSG{window, message, wParam, lParam, 0, {}});
+      if (message == WM_KEYDOWN && wParam == 'A') shiftDuringA = (GetKeyState(VK_LSHIFT) & 0x8000) != 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+
+  // Runs the message loop until `count` messages are recorded or a second has passed.
+  static void PumpUntil(std::size_t count) {
+    for (int attempt = 0; attempt < 50 && received.size() < count; ++attempt) {
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
   static inline std::string display;
   static inline pid_t server = -1;
   static inline Display* connection = nullptr;
@@ -171,6 +219,54 @@ TEST_F(XServer, TopLevelWindowWithTwoPaintedChildrenShowsOnTheScreen) {
   EXPECT_FALSE(IsWindow(left));
 }
 
+TEST_F(XServer, ChildPaintedThroughGdiBesideChildClearedBySwapChain) {
+  HWND frame = CreateWindowExW(0, kClass, nullptr, WS_POPUP | WS_VISIBLE, 600, 500, 300, 150, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(frame, nullptr);
+  SetWindowLongPtrW(frame, GWLP_USERDATA, RGB(255, 255, 255));
+  HWND painted = CreateWindowExW(0, kClass, nullptr, WS_CHILD | WS_VISIBLE, 10, 10, 100, 100, frame, nullptr,
+                                 nullptr, nullptr);
+  HWND rendered = CreateWindowExW(0, kClass, nullptr, WS_CHILD | WS_VISIBLE, 150, 10, 100, 100, frame, nullptr,
+                                  nullptr, nullptr);
+  SetWindowLongPtrW(painted, GWLP_USERDATA, RGB(255, 0, 0));
+  SetWindowLongPtrW(rendered, GWLP_USERDATA, RGB(0, 0, 0));
+  RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  EXPECT_EQ(SettledPixel(650, 550, 0xFF0000), 0xFF0000ul);
+
+  InstallWindowSurfaceProvider();
+  ID3D11Device* device = nullptr;
+  ID3D11DeviceContext* context = nullptr;
+  const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_0};
+  ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, levels, 1,
+                              D3D11_SDK_VERSION, &device, nullptr, &context),
+            S_OK);
+  IDXGIFactory2* factory = nullptr;
+  ASSERT_EQ(CreateDXGIFactory1(IID_IDXGIFactory2, reinterpret_cast<void**>(&factory)), S_OK);
+  DXGI_SWAP_CHAIN_DESC1 desc = {0, 0, DXGI_FORMAT_R8G8B8A8_UNORM, FALSE, {1, 0}, DXGI_USAGE_RENDER_TARGET_OUTPUT, 1,
+                                DXGI_SCALING_STRETCH, DXGI_SWAP_EFFECT_DISCARD, DXGI_ALPHA_MODE_UNSPECIFIED, 0};
+  IDXGISwapChain1* chain = nullptr;
+  ASSERT_EQ(factory->CreateSwapChainForHwnd(device, rendered, &desc, nullptr, nullptr, &chain), S_OK);
+  ID3D11Texture2D* buffer = nullptr;
+  ASSERT_EQ(chain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&buffer)), S_OK);
+  ID3D11RenderTargetView* view = nullptr;
+  ASSERT_EQ(device->CreateRenderTargetView(buffer, nullptr, &view), S_OK);
+  const float green[4] = {0, 1, 0, 1};
+  context->ClearRenderTargetView(view, green);
+  ASSERT_EQ(chain->Present(0, 0), S_OK);
+  EXPECT_EQ(SettledPixel(800, 550, 0x00FF00), 0x00FF00ul);
+  EXPECT_EQ(ScreenPixel(650, 550), 0xFF0000ul) << "the painted child is left alone";
+  EXPECT_EQ(ScreenPixel(720, 550), 0xFFFFFFul);
+
+  view->Release();
+  buffer->Release();
+  chain->Release();
+  factory->Release();
+  context->Release();
+  device->Release();
+  SetNativeSurfaceProvider(nullptr);
+  DestroyWindow(frame);
+}
+
 TEST_F(XServer, ClipboardTextRoundTripsThroughTheSelection) {
   HWND owner = CreateWindowExW(0, kClass, nullptr, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(owner, nullptr);
@@ -189,6 +285,54 @@ TEST_F(XServer, ClipboardTextRoundTripsThroughTheSelection) {
   GlobalUnlock(data);
   CloseClipboard();
   DestroyWindow(owner);
+}
+
+struct ServerStop : ::testing::Environment {
+  void TearDown() override { XServer::StopServer(); }
+};
+
+const auto* const kServerStop = ::testing::AddGlobalTestEnvironment(new ServerStop);
+
+TEST_F(XServer, KeysAndButtonsBecomeWindowMessages) {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.lpfnWndProc = Record;
+  windowClass.lpszClassName = reinterpret_cast<LPCWSTR>(u"DesktopInput");
+  ASSERT_NE(RegisterClassExW(&windowClass), 0);
+  HWND window = CreateWindowExW(0, windowClass.lpszClassName, nullptr, WS_POPUP | WS_VISIBLE, 300, 200, 200, 100,
+                                nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  SetFocus(window);
+  NativeWindowInfo info{};
+  ASSERT_TRUE(GetNativeWindowInfo(window, &info));
+  Window target = info.window;
+
+  Send(target, KeyPress, KeyCodeOf(XK_Shift_L), 0, 310, 210);
+  Send(target, KeyPress, KeyCodeOf(XK_a), ShiftMask, 310, 210);
+  Send(target, KeyRelease, KeyCodeOf(XK_a), ShiftMask, 310, 210);
+  Send(target, KeyRelease, KeyCodeOf(XK_Shift_L), ShiftMask, 310, 210);
+  Send(target, KeyPress, KeyCodeOf(XK_Right), 0, 310, 210);
+  Send(target, ButtonPress, Button1, 0, 340, 230);
+  Send(target, ButtonPress, Button5, 0, 340, 230);
+  PumpUntil(8);
+
+  std::vector<std::pair<UINT, WPARAM>> keys;
+  for (const MSG& message : received) keys.emplace_back(message.message, message.wParam);
+  std::vector<std::pair<UINT, WPARAM>> expected{
+      {WM_KEYDOWN, VK_SHIFT}, {WM_KEYDOWN, 'A'},         {WM_CHAR, 'A'},          {WM_KEYUP, 'A'},
+      {WM_KEYUP, VK_SHIFT},   {WM_KEYDOWN, VK_RIGHT},    {WM_LBUTTONDOWN, MK_LBUTTON}};
+  ASSERT_GE(keys.size(), expected.size());
+  keys.resize(expected.size());
+  EXPECT_EQ(keys, expected);
+  EXPECT_TRUE(shiftDuringA);
+  EXPECT_NE(received[5].lParam & (1 << 24), 0) << "arrow keys are extended";
+  EXPECT_EQ(GET_X_LPARAM(received[6].lParam), 40);
+  EXPECT_EQ(GET_Y_LPARAM(received[6].lParam), 30);
+  ASSERT_EQ(received.size(), expected.size() + 1);
+  EXPECT_EQ(received.back().message, static_cast<UINT>(WM_MOUSEWHEEL));
+  EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(received.back().wParam), -WHEEL_DELTA);
+  EXPECT_EQ(GET_X_LPARAM(received.back().lParam), 340);
+  DestroyWindow(window);
 }
 
 }  // namespace
