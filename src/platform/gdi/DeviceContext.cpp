@@ -51,6 +51,7 @@ GdiDC* GdiDC::CreateSurface(BYTE* pixels, int width, int height, int stride) {
 }
 
 GdiDC::~GdiDC() {
+  if (cairo_ != nullptr) cairo_destroy(cairo_);
   Release(state);
   for (const GdiState& held : saved_) Release(held);
   if (visible_ != nullptr) cairo_region_destroy(visible_);
@@ -91,7 +92,14 @@ cairo_region_t* GdiDC::Clip() {
   return clip_;
 }
 
-cairo_t* GdiDC::CreateCairo() {
+void GdiDC::ClipChanged() {
+  clipValid_ = false;
+  if (cairo_ != nullptr) cairo_destroy(cairo_);
+  cairo_ = nullptr;
+}
+
+cairo_t* GdiDC::Cairo() {
+  if (cairo_ != nullptr) return cairo_;
   cairo_region_t* clip = Clip();
   if (cairo_region_is_empty(clip)) return nullptr;
   GdiBitmap* target = Target();
@@ -112,6 +120,7 @@ cairo_t* GdiDC::CreateCairo() {
   cairo_clip(cr);
   cairo_translate(cr, origin.x, origin.y);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_ = cr;
   return cr;
 }
 

@@ -33,10 +33,10 @@ class GdiDC : public GdiObject {
   bool IsMemory() const { return !surface_; }
   // The part of the target drawing may touch, in surface coordinates.
   _cairo_region* Clip();
-  void ClipChanged() { clipValid_ = false; }
-  // A new cairo context over the target in device coordinates, clipped; the caller destroys it. Null when
-  // nothing can be drawn.
-  _cairo* CreateCairo();
+  void ClipChanged();
+  // A cairo context over the target in device coordinates, clipped, kept until the clip or the target
+  // changes; callers leave it as they found it (cairo_save/cairo_restore). Null when nothing can be drawn.
+  _cairo* Cairo();
   void SetArea(int originX, int originY, _cairo_region* visible);
   int Save();
   bool Restore(int level);
@@ -55,6 +55,7 @@ class GdiDC : public GdiObject {
   std::vector<GdiState> saved_;
   _cairo_region* clip_ = nullptr;
   bool clipValid_ = false;
+  _cairo* cairo_ = nullptr;
 };
 
 // The kind of region, as the clipping calls report it.

@@ -48,20 +48,33 @@ void Fill(GdiDC* context, const Box& area, std::uint32_t pixel) {
   });
 }
 
-std::vector<Box> ClipBoxes(GdiDC* context) {
-  std::vector<Box> boxes;
-  cairo_region_t* clip = context->Clip();
-  for (int i = 0, count = cairo_region_num_rectangles(clip); i < count; ++i) {
-    cairo_rectangle_int_t rect;
-    cairo_region_get_rectangle(clip, i, &rect);
-    boxes.push_back(Box{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height});
-  }
-  return boxes;
+bool Contains(const Box& outer, const Box& inner) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
 }
 
 // A one-pixel line from (x0, y0) up to, not including, (x1, y1), in surface coordinates.
 void CosmeticLine(GdiDC* context, long x0, long y0, long x1, long y1, std::uint32_t pixel) {
-  std::vector<Box> boxes = ClipBoxes(context);
+  if (x0 == x1 && y0 == y1) return;
+  int left = static_cast<int>(std::min(x0, x1));
+  int top = static_cast<int>(std::min(y0, y1));
+  int right = static_cast<int>(std::max(x0, x1)) + 1;
+  int bottom = static_cast<int>(std::max(y0, y1)) + 1;
+  // Straight lines are fills: from the start towards, and short of, the end.
+  if (y0 == y1) {
+    Fill(context, x0 < x1 ? Box{left, top, right - 1, bottom} : Box{left + 1, top, right, bottom}, pixel);
+    return;
+  }
+  if (x0 == x1) {
+    Fill(context, y0 < y1 ? Box{left, top, right, bottom - 1} : Box{left, top + 1, right, bottom}, pixel);
+    return;
+  }
+  Box extent{left, top, right, bottom};
+  std::vector<Box> boxes;
+  bool whole = false;
+  ForEachClipped(context, extent, [&](const Box& part) {
+    boxes.push_back(part);
+    whole = whole || Contains(part, extent);
+  });
   if (boxes.empty()) return;
   GdiBitmap* target = context->Target();
   long dx = std::labs(x1 - x0);
@@ -73,12 +86,11 @@ void CosmeticLine(GdiDC* context, long x0, long y0, long x1, long y1, std::uint3
   long x = x0;
   long y = y0;
   for (long i = 0; i < steps; ++i) {
-    for (const Box& box : boxes) {
-      if (x >= box.left && x < box.right && y >= box.top && y < box.bottom) {
-        target->Row(static_cast<int>(y))[x] = pixel;
-        break;
-      }
+    bool inside = whole;
+    for (std::size_t b = 0; !inside && b < boxes.size(); ++b) {
+      inside = x >= boxes[b].left && x < boxes[b].right && y >= boxes[b].top && y < boxes[b].bottom;
     }
+    if (inside) target->Row(static_cast<int>(y))[x] = pixel;
     long previous = error;
     if (previous > -dx) {
       error -= dy;
@@ -92,8 +104,9 @@ void CosmeticLine(GdiDC* context, long x0, long y0, long x1, long y1, std::uint3
 }
 
 void WideLine(GdiDC* context, int x0, int y0, int x1, int y1, const GdiPen& pen) {
-  cairo_t* cr = context->CreateCairo();
+  cairo_t* cr = context->Cairo();
   if (cr == nullptr) return;
+  cairo_save(cr);
   cairo_set_source_rgb(cr, GetRValue(pen.color) / 255.0, GetGValue(pen.color) / 255.0, GetBValue(pen.color) / 255.0);
   cairo_set_line_width(cr, pen.width);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -101,7 +114,9 @@ void WideLine(GdiDC* context, int x0, int y0, int x1, int y1, const GdiPen& pen)
   cairo_move_to(cr, x0 + 0.5, y0 + 0.5);
   cairo_line_to(cr, x1 + 0.5, y1 + 0.5);
   cairo_stroke(cr);
-  cairo_destroy(cr);
+  cairo_restore(cr);
+  // The pixels are read and written directly as well.
+  cairo_surface_flush(context->Target()->Surface());
 }
 
 void PenLine(GdiDC* context, int x0, int y0, int x1, int y1) {

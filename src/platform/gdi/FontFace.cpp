@@ -38,9 +38,10 @@ struct Cache {
   std::map<std::tuple<std::string, int, bool, int>, std::weak_ptr<GdiFontFace>> sized;
 };
 
+// Outlives the static objects that may still hold fonts at exit.
 Cache& TheCache() {
-  static Cache cache;
-  return cache;
+  static auto* cache = new Cache;
+  return *cache;
 }
 
 cairo_font_face_t* FontFaceFor(const FontMatch& match) {
@@ -118,7 +119,10 @@ std::shared_ptr<GdiFontFace> GdiFontFace::Get(const LOGFONTW& log) {
   std::copy(log.lfFaceName, log.lfFaceName + LF_FACESIZE, name);  // a face name without its zero stays bounded
   FontMatch match;
   if (!MatchFont(name, log.lfWeight, log.lfItalic != 0, &match)) return nullptr;
+  return Make(match, log, 0);
+}
 
+std::shared_ptr<GdiFontFace> GdiFontFace::Make(const FontMatch& match, const LOGFONTW& log, int requestedSize) {
   Cache& cache = TheCache();
   std::lock_guard lock(cache.mutex);
   cairo_font_face_t* face = FontFaceFor(match);
@@ -134,7 +138,9 @@ std::shared_ptr<GdiFontFace> GdiFontFace::Get(const LOGFONTW& log) {
 
   double height = std::fabs(static_cast<double>(log.lfHeight));
   int pixelSize = kDefaultPixelSize;
-  if (log.lfHeight < 0) {
+  if (requestedSize > 0) {
+    pixelSize = requestedSize;
+  } else if (log.lfHeight < 0) {
     pixelSize = static_cast<int>(std::lround(height));
   } else if (log.lfHeight > 0) {
     pixelSize = static_cast<int>(std::lround(height * units.unitsPerEm / std::max(1, units.ascent + units.descent)));
@@ -149,6 +155,7 @@ std::shared_ptr<GdiFontFace> GdiFontFace::Get(const LOGFONTW& log) {
   if (sized->scaled_ == nullptr) return nullptr;
   sized->pixelSize_ = pixelSize;
   sized->glyphCount_ = units.glyphCount;
+  sized->log_ = log;
 
   int em = units.unitsPerEm;
   TEXTMETRICW& tm = sized->metrics_;
@@ -173,7 +180,7 @@ std::shared_ptr<GdiFontFace> GdiFontFace::Get(const LOGFONTW& log) {
   sized->underlineOffset_ = std::max(1, Scale(-units.underlinePosition, pixelSize, em));
   sized->lineThickness_ = std::max(1, Scale(units.underlineThickness, pixelSize, em));
   int average = units.averageWidth > 0 ? Scale(units.averageWidth, pixelSize, em) : 0;
-  if (average <= 0) average = sized->Advance(sized->Map(U'x').index);
+  if (average <= 0) average = sized->MapOwn(U'x').advance;
   tm.tmAveCharWidth = average;
   cache.sized[key] = sized;
   return sized;
@@ -184,6 +191,30 @@ GdiFontFace::~GdiFontFace() {
 }
 
 GdiFontFace::Glyph GdiFontFace::Map(char32_t character) {
+  Glyph glyph = MapOwn(character);
+  // Control characters have no glyph anywhere.
+  if (glyph.index != 0 || character < 0x20 || (character >= 0x7F && character < 0xA0)) return glyph;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = others_.find(character | 0x80000000u);
+    if (found != others_.end()) return found->second;
+  }
+  FontMatch match;
+  std::shared_ptr<GdiFontFace> fallback;
+  if (MatchFallbackFont(character, log_.lfWeight, log_.lfItalic != 0, &match)) fallback = Make(match, log_, pixelSize_);
+  Glyph other = fallback != nullptr && fallback.get() != this ? fallback->MapOwn(character) : Glyph{};
+  if (other.index == 0) other = glyph;
+  std::lock_guard lock(mutex_);
+  if (other.face != this && fallback != nullptr &&
+      std::find(fallbacks_.begin(), fallbacks_.end(), fallback) == fallbacks_.end()) {
+    fallbacks_.push_back(fallback);
+  }
+  // Kept apart from this face's own mapping by the high bit, which no code point has.
+  others_[character | 0x80000000u] = other;
+  return other;
+}
+
+GdiFontFace::Glyph GdiFontFace::MapOwn(char32_t character) {
   {
     std::lock_guard lock(mutex_);
     if (character < 256 && latinKnown_[character]) return latin_[character];
@@ -199,6 +230,7 @@ GdiFontFace::Glyph GdiFontFace::Map(char32_t character) {
     cairo_ft_scaled_font_unlock_face(scaled_);
   }
   glyph.advance = Advance(glyph.index);
+  glyph.face = this;
   std::lock_guard lock(mutex_);
   if (character < 256) {
     latin_[character] = glyph;

@@ -5,16 +5,19 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/gdi/Gdi.h"
 
 struct _cairo_scaled_font;
+struct FontMatch;
 
 class GdiFontFace {
  public:
   struct Glyph {
     UINT index = 0;
     int advance = 0;
+    GdiFontFace* face = nullptr;  // this face, or the installed one that has the character
   };
 
   // Null when no font file can be found or loaded.
@@ -23,7 +26,8 @@ class GdiFontFace {
   GdiFontFace(const GdiFontFace&) = delete;
   GdiFontFace& operator=(const GdiFontFace&) = delete;
 
-  // The glyph for a code point; glyph 0 (the font's missing-glyph box) when the face has none.
+  // The glyph for a code point: this face's, else one of another installed font at the same size that
+  // has it, else this face's missing-glyph box (glyph 0).
   Glyph Map(char32_t character);
   // 0 for a glyph index the face does not have.
   int Advance(UINT glyph);
@@ -39,6 +43,11 @@ class GdiFontFace {
 
  private:
   GdiFontFace() = default;
+  // pixelSize 0: the size the font's height asks for.
+  static std::shared_ptr<GdiFontFace> Make(const FontMatch& match, const LOGFONTW& log, int pixelSize);
+  Glyph MapOwn(char32_t character);
+
+  LOGFONTW log_{};
 
   _cairo_scaled_font* scaled_ = nullptr;
   TEXTMETRICW metrics_{};
@@ -51,4 +60,5 @@ class GdiFontFace {
   bool latinKnown_[256]{};
   std::unordered_map<char32_t, Glyph> others_;
   std::unordered_map<UINT, int> advances_;
+  std::vector<std::shared_ptr<GdiFontFace>> fallbacks_;
 };

@@ -53,44 +53,92 @@ std::string SubstituteFontFamily(const std::string& face) {
   return entry != nullptr ? entry->family : face;
 }
 
+namespace {
+
+// Fontconfig's configuration is process-wide and not safe to initialise twice at once.
+std::mutex& FontconfigMutex() {
+  static auto* mutex = new std::mutex;
+  return *mutex;
+}
+
+// Fills `match` from a font pattern; false without a file.
+bool Describe(FcPattern* found, FontMatch* match) {
+  FcChar8* file = nullptr;
+  FcChar8* family = nullptr;
+  int index = 0;
+  FcBool embolden = FcFalse;
+  bool ok = FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch;
+  if (ok) {
+    match->file = reinterpret_cast<const char*>(file);
+    match->family = FcPatternGetString(found, FC_FAMILY, 0, &family) == FcResultMatch
+                        ? reinterpret_cast<const char*>(family)
+                        : std::string();
+    match->index = FcPatternGetInteger(found, FC_INDEX, 0, &index) == FcResultMatch ? index : 0;
+    match->embolden = FcPatternGetBool(found, FC_EMBOLDEN, 0, &embolden) == FcResultMatch && embolden == FcTrue;
+  }
+  return ok;
+}
+
+// The best font for the pattern, which this takes.
+bool Match(FcPattern* pattern, FontMatch* match) {
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* found = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (found == nullptr) return false;
+  bool ok = Describe(found, match);
+  FcPatternDestroy(found);
+  return ok;
+}
+
+FcPattern* StylePattern(LONG weight, bool italic) {
+  FcPattern* pattern = FcPatternCreate();
+  if (pattern == nullptr) return nullptr;
+  FcPatternAddInteger(pattern, FC_WEIGHT, FontconfigWeight(weight));
+  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  return pattern;
+}
+
+}  // namespace
+
+bool MatchFallbackFont(char32_t character, LONG weight, bool italic, FontMatch* match) {
+  std::lock_guard lock(FontconfigMutex());
+  if (FcInit() == FcFalse) return false;
+  FcPattern* pattern = StylePattern(weight, italic);
+  if (pattern == nullptr) return false;
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  // The fonts in order of closeness to the style; the first that has the character wins.
+  FcResult result = FcResultNoMatch;
+  FcFontSet* fonts = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+  FcPatternDestroy(pattern);
+  if (fonts == nullptr) return false;
+  bool found = false;
+  for (int i = 0; i < fonts->nfont && !found; ++i) {
+    FcCharSet* characters = nullptr;
+    if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &characters) == FcResultMatch &&
+        FcCharSetHasChar(characters, character) == FcTrue) {
+      found = Describe(fonts->fonts[i], match);
+    }
+  }
+  FcFontSetDestroy(fonts);
+  return found;
+}
+
 bool MatchFont(LPCWSTR face, LONG weight, bool italic, FontMatch* match) {
-  // Fontconfig's configuration is process-wide and not safe to initialise twice at once.
-  static std::mutex mutex;
-  std::lock_guard lock(mutex);
+  std::lock_guard lock(FontconfigMutex());
   if (FcInit() == FcFalse) return false;
 
   std::string requested = face != nullptr ? Utf16ToUtf8(face) : std::string();
   const Substitution* entry = FindSubstitution(requested);
   std::string family = SubstituteFontFamily(requested);
 
-  FcPattern* pattern = FcPatternCreate();
+  FcPattern* pattern = StylePattern(weight, italic);
   if (pattern == nullptr) return false;
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(entry != nullptr ? entry->generic : "sans-serif"));
-  FcPatternAddInteger(pattern, FC_WEIGHT, FontconfigWeight(weight));
-  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-
-  FcResult result = FcResultNoMatch;
-  FcPattern* found = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  if (found == nullptr) return false;
-
-  FcChar8* file = nullptr;
-  FcChar8* foundFamily = nullptr;
-  int index = 0;
-  FcBool embolden = FcFalse;
-  bool ok = FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch;
-  if (ok) {
-    match->file = reinterpret_cast<const char*>(file);
-    match->family = FcPatternGetString(found, FC_FAMILY, 0, &foundFamily) == FcResultMatch
-                        ? reinterpret_cast<const char*>(foundFamily)
-                        : std::string();
-    match->index = FcPatternGetInteger(found, FC_INDEX, 0, &index) == FcResultMatch ? index : 0;
-    match->embolden = FcPatternGetBool(found, FC_EMBOLDEN, 0, &embolden) == FcResultMatch && embolden == FcTrue;
-  }
-  FcPatternDestroy(found);
-  return ok;
+  return Match(pattern, match);
 }

@@ -17,3 +17,5 @@ struct FontMatch {
 std::string SubstituteFontFamily(const std::string& face);
 // False when fontconfig finds no font at all.
 bool MatchFont(LPCWSTR face, LONG weight, bool italic, FontMatch* match);
+// An installed font that has the character, as close to the style as there is; false when none has it.
+bool MatchFallbackFont(char32_t character, LONG weight, bool italic, FontMatch* match);

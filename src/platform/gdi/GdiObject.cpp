@@ -10,14 +10,15 @@
 
 namespace {
 
+// Both outlive every static object, whose destructors may still delete GDI objects at exit.
 std::mutex& RegistryMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static auto* mutex = new std::mutex;
+  return *mutex;
 }
 
 std::unordered_set<const GdiObject*>& Registry() {
-  static std::unordered_set<const GdiObject*> live;
-  return live;
+  static auto* live = new std::unordered_set<const GdiObject*>;
+  return *live;
 }
 
 }  // namespace
@@ -80,9 +81,7 @@ cairo_surface_t* GdiBitmap::Surface() {
 GdiRegion::~GdiRegion() { cairo_region_destroy(region); }
 
 GdiFontFace* GdiFont::Face() {
-  if (!realised_) {
-    face_ = GdiFontFace::Get(log);
-    realised_ = true;
-  }
+  // A font may be selected into DCs of several threads.
+  std::call_once(realised_, [this] { face_ = GdiFontFace::Get(log); });
   return face_.get();
 }

@@ -3,6 +3,7 @@
 // objects before use, so a stale or foreign handle fails instead of being followed.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
@@ -107,7 +108,7 @@ class GdiFont : public GdiObject {
 
  private:
   std::shared_ptr<GdiFontFace> face_;
-  bool realised_ = false;
+  std::once_flag realised_;
 };
 
 // The pixel value GDI drawing stores for a colour: opaque, blue in the low byte.

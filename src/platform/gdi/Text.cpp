@@ -13,6 +13,7 @@ namespace {
 // glyph of its own and no width.
 struct Layout {
   std::vector<UINT> glyphs;
+  std::vector<GdiFontFace*> faces;  // the face each glyph is drawn with
   std::vector<int> advances;
   std::vector<int> offsets;  // offsets[i]: where unit i starts; offsets[size]: the whole width
 
@@ -24,6 +25,7 @@ constexpr UINT kNoGlyph = 0xFFFFFFFFu;
 Layout LayOut(GdiFontFace* face, const WCHAR* text, std::size_t count) {
   Layout layout;
   layout.glyphs.resize(count, kNoGlyph);
+  layout.faces.resize(count, face);
   layout.advances.resize(count, 0);
   layout.offsets.resize(count + 1, 0);
   for (std::size_t i = 0; i < count; ++i) {
@@ -32,6 +34,7 @@ Layout LayOut(GdiFontFace* face, const WCHAR* text, std::size_t count) {
     if (pair) character = 0x10000 + ((character - 0xD800) << 10) + (text[i + 1] - 0xDC00);
     GdiFontFace::Glyph glyph = face->Map(character);
     layout.glyphs[i] = glyph.index;
+    layout.faces[i] = glyph.face != nullptr ? glyph.face : face;
     layout.advances[i] = glyph.advance;
     layout.offsets[i + 1] = layout.offsets[i] + glyph.advance;
     if (pair) {
@@ -62,48 +65,69 @@ std::size_t Length(LPCWSTR text, int count) {
   return std::char_traits<char16_t>::length(text);
 }
 
-void FillDevice(GdiDC* context, int left, int top, int right, int bottom, COLORREF color) {
+// `bounds` (device coordinates, may be null) limits the fill further than the DC's clip.
+void FillDevice(GdiDC* context, RECT area, const RECT* bounds, COLORREF color) {
+  if (bounds != nullptr) {
+    area = RECT{std::max(area.left, bounds->left), std::max(area.top, bounds->top), std::min(area.right, bounds->right),
+                std::min(area.bottom, bounds->bottom)};
+  }
+  if (area.left >= area.right || area.top >= area.bottom) return;
   HBRUSH brush = CreateSolidBrush(color);
-  RECT rect{left, top, right, bottom};
-  FillRect(reinterpret_cast<HDC>(context), &rect, brush);
+  FillRect(reinterpret_cast<HDC>(context), &area, brush);
   DeleteObject(brush);
 }
 
 // Draws units [from, to) of a laid-out text with its cell's top-left at (x, y), in device coordinates;
-// `marked` is the unit a prefix underlines, if any.
+// `marked` is the unit a prefix underlines, if any; nothing leaves `bounds` when it is given.
 void DrawRun(const TextTarget& target, const Layout& layout, std::size_t from, std::size_t to, int x, int y,
-             std::size_t marked = std::string::npos) {
+             std::size_t marked, const RECT* bounds) {
   GdiDC* context = target.context;
   const TEXTMETRICW& metrics = target.face->metrics();
   int width = layout.Width(from, to);
   if (context->state.backgroundMode == OPAQUE && width > 0) {
-    FillDevice(context, x, y, x + width, y + metrics.tmHeight, context->state.background);
-  }
-  std::vector<cairo_glyph_t> glyphs;
-  for (std::size_t i = from; i < to; ++i) {
-    if (layout.glyphs[i] == kNoGlyph) continue;
-    glyphs.push_back(cairo_glyph_t{layout.glyphs[i], static_cast<double>(x + layout.Width(from, i)),
-                                   static_cast<double>(y + metrics.tmAscent)});
+    FillDevice(context, RECT{x, y, x + width, y + metrics.tmHeight}, bounds, context->state.background);
   }
   COLORREF color = context->state.text;
-  if (!glyphs.empty()) {
-    if (cairo_t* cr = context->CreateCairo()) {
-      cairo_set_scaled_font(cr, target.face->scaled());
-      cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
-      cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
-      cairo_destroy(cr);
+  cairo_t* cr = to > from ? context->Cairo() : nullptr;
+  if (cr != nullptr) {
+    cairo_save(cr);
+    if (bounds != nullptr) {
+      cairo_rectangle(cr, bounds->left, bounds->top, bounds->right - bounds->left, bounds->bottom - bounds->top);
+      cairo_clip(cr);
     }
+    cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
+    // One run of glyphs per face: characters the font lacks come from another font, on the same baseline.
+    std::vector<cairo_glyph_t> glyphs;
+    glyphs.reserve(to - from);
+    for (std::size_t start = from; start < to;) {
+      GdiFontFace* face = layout.faces[start];
+      glyphs.clear();
+      std::size_t i = start;
+      for (; i < to && layout.faces[i] == face; ++i) {
+        if (layout.glyphs[i] == kNoGlyph) continue;
+        glyphs.push_back(cairo_glyph_t{layout.glyphs[i], static_cast<double>(x + layout.Width(from, i)),
+                                       static_cast<double>(y + metrics.tmAscent)});
+      }
+      if (!glyphs.empty()) {
+        cairo_set_scaled_font(cr, face->scaled());
+        cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+      }
+      start = i;
+    }
+    cairo_restore(cr);
+    // The pixels are read and written directly as well.
+    cairo_surface_flush(context->Target()->Surface());
   }
   int lineTop = y + metrics.tmAscent + target.face->underlineOffset();
   int lineBottom = lineTop + target.face->lineThickness();
-  if (target.font->log.lfUnderline != 0 && width > 0) FillDevice(context, x, lineTop, x + width, lineBottom, color);
+  if (target.font->log.lfUnderline != 0 && width > 0) FillDevice(context, RECT{x, lineTop, x + width, lineBottom}, bounds, color);
   if (target.font->log.lfStrikeOut != 0 && width > 0) {
     int strike = y + metrics.tmAscent - metrics.tmAscent / 3;
-    FillDevice(context, x, strike, x + width, strike + target.face->lineThickness(), color);
+    FillDevice(context, RECT{x, strike, x + width, strike + target.face->lineThickness()}, bounds, color);
   }
   if (marked >= from && marked < to) {
     int left = x + layout.Width(from, marked);
-    FillDevice(context, left, lineTop, left + layout.advances[marked], lineBottom, color);
+    FillDevice(context, RECT{left, lineTop, left + layout.advances[marked], lineBottom}, bounds, color);
   }
 }
 
@@ -147,7 +171,7 @@ BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int count) {
   if (!Resolve(dc, &target) || (text == nullptr && count != 0)) return FALSE;
   std::size_t length = Length(text, count);
   Layout layout = LayOut(target.face, text, length);
-  DrawRun(target, layout, 0, length, x, y);
+  DrawRun(target, layout, 0, length, x, y, std::string::npos, nullptr);
   return TRUE;
 }
 
@@ -211,13 +235,7 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
     }
   }
 
-  GdiDC* context = target.context;
-  _cairo_region* ownClip = context->state.clip;
-  bool clipped = (format & DT_NOCLIP) == 0;
-  if (clipped) {
-    context->state.clip = ownClip != nullptr ? cairo_region_copy(ownClip) : nullptr;
-    IntersectClipRect(dc, rect->left, rect->top, rect->right, rect->bottom);
-  }
+  const RECT* bounds = (format & DT_NOCLIP) == 0 ? rect : nullptr;
   int lineTop = y;
   for (const Line& line : lines) {
     int width = layout.Width(line.from, line.to);
@@ -227,13 +245,8 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
     } else if ((format & DT_RIGHT) != 0) {
       x = rect->right - width;
     }
-    DrawRun(target, layout, line.from, line.to, x, lineTop, marked);
+    DrawRun(target, layout, line.from, line.to, x, lineTop, marked, bounds);
     lineTop += lineHeight;
-  }
-  if (clipped) {
-    if (context->state.clip != nullptr) cairo_region_destroy(context->state.clip);
-    context->state.clip = ownClip;
-    context->ClipChanged();
   }
   return y - rect->top + total;
 }
@@ -250,7 +263,13 @@ BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size) {
 BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics) {
   TextTarget target;
   if (!Resolve(dc, &target) || metrics == nullptr) return FALSE;
+  // Fonts that differ only in these share their face.
+  const LOGFONTW& log = target.font->log;
   *metrics = target.face->metrics();
+  metrics->tmWeight = log.lfWeight > 0 ? log.lfWeight : FW_NORMAL;
+  metrics->tmItalic = log.lfItalic != 0 ? 1 : 0;
+  metrics->tmUnderlined = log.lfUnderline != 0 ? 1 : 0;
+  metrics->tmStruckOut = log.lfStrikeOut != 0 ? 1 : 0;
   return TRUE;
 }
 

@@ -13,9 +13,17 @@ std::unordered_map<HGDIOBJ, std::unique_ptr<CBitmap>>& TemporaryBitmaps() {
   return bitmaps;
 }
 
+// The bitmap objects that own their handles.
+std::unordered_map<HGDIOBJ, CBitmap*>& PermanentBitmaps() {
+  static auto* bitmaps = new std::unordered_map<HGDIOBJ, CBitmap*>;
+  return *bitmaps;
+}
+
 }  // namespace
 
 CBitmap* TemporaryBitmap(HGDIOBJ handle) {
+  auto permanent = PermanentBitmaps().find(handle);
+  if (permanent != PermanentBitmaps().end()) return permanent->second;
   std::unique_ptr<CBitmap>& bitmap = TemporaryBitmaps()[handle];
   if (!bitmap) {
     bitmap = std::make_unique<CBitmap>();
@@ -52,12 +60,36 @@ BOOL CGdiObject::DeleteObject() {
   return deleted;
 }
 
+CBitmap::~CBitmap() { Forget(); }
+
 BOOL CBitmap::CreateCompatibleBitmap(CDC* dc, int width, int height) {
-  return Attach(::CreateCompatibleBitmap(dc != nullptr ? dc->m_hDC : nullptr, width, height));
+  return Keep(::CreateCompatibleBitmap(dc != nullptr ? dc->m_hDC : nullptr, width, height));
 }
 
 BOOL CBitmap::CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
-  return Attach(::CreateBitmap(width, height, planes, bitsPerPixel, bits));
+  return Keep(::CreateBitmap(width, height, planes, bitsPerPixel, bits));
+}
+
+BOOL CBitmap::Keep(HGDIOBJ handle) {
+  if (!Attach(handle)) {
+    if (handle != nullptr) ::DeleteObject(handle);
+    return FALSE;
+  }
+  PermanentBitmaps()[handle] = this;
+  return TRUE;
+}
+
+void CBitmap::Forget() {
+  auto found = PermanentBitmaps().find(m_hObject);
+  if (found != PermanentBitmaps().end() && found->second == this) PermanentBitmaps().erase(found);
+}
+
+BOOL CBitmap::DeleteObject() {
+  HGDIOBJ handle = m_hObject;
+  if (!CGdiObject::DeleteObject()) return FALSE;
+  auto found = PermanentBitmaps().find(handle);
+  if (found != PermanentBitmaps().end() && found->second == this) PermanentBitmaps().erase(found);
+  return TRUE;
 }
 
 int CBitmap::GetBitmap(BITMAP* description) const { return GetObjectW(m_hObject, sizeof(BITMAP), description); }

@@ -15,18 +15,28 @@ class CGdiObject {
 
   BOOL Attach(HGDIOBJ object);
   HGDIOBJ Detach();
-  BOOL DeleteObject();
+  virtual BOOL DeleteObject();
   HGDIOBJ GetSafeHandle() const { return m_hObject; }
 
   HGDIOBJ m_hObject = nullptr;
 };
 
+// A bitmap made through its object is found again from its handle (a DC hands back the object that was
+// selected before).
 class CBitmap : public CGdiObject {
  public:
+  CBitmap() = default;
+  ~CBitmap() override;
+
   BOOL CreateCompatibleBitmap(class CDC* dc, int width, int height);
   BOOL CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
+  BOOL DeleteObject() override;
   int GetBitmap(BITMAP* description) const;
   operator HBITMAP() const { return static_cast<HBITMAP>(m_hObject); }
+
+ private:
+  BOOL Keep(HGDIOBJ handle);
+  void Forget();
 };
 
 class CDC {

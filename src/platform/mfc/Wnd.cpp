@@ -10,9 +10,10 @@
 
 namespace {
 
+// Outlives every static object: a window object that is a static's member detaches itself at exit.
 std::unordered_map<HWND, CWnd*>& PermanentWindows() {
-  static std::unordered_map<HWND, CWnd*> windows;
-  return windows;
+  static auto* windows = new std::unordered_map<HWND, CWnd*>;
+  return *windows;
 }
 
 std::unordered_map<HWND, std::unique_ptr<CWnd>>& TemporaryWindows() {
@@ -27,6 +28,26 @@ thread_local MSG t_current{};
 
 WNDPROC SuperProcedure(WNDPROC previous) {
   return previous == nullptr || previous == &AfxWndProc ? &DefWindowProcW : previous;
+}
+
+// A class whose procedure is the default procedure is made over to AfxWndProc, which hands every message
+// of a window without an object to the default procedure just the same. Its windows then reach their
+// objects from their first message on, as windows whose class relies on being subclassed expect. A class
+// that already has windows keeps its procedure; its windows are subclassed once created.
+void AdoptDefaultProcedureClass(LPCWSTR className) {
+  if (className == nullptr || IS_INTRESOURCE(className)) return;
+  WNDCLASSEXW info{};
+  info.cbSize = sizeof info;
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  if (!GetClassInfoExW(instance, className, &info) || info.lpfnWndProc != &DefWindowProcW) return;
+  std::u16string name = className;
+  if (!UnregisterClassW(name.c_str(), instance)) return;
+  info.lpszClassName = name.c_str();
+  info.lpfnWndProc = &AfxWndProc;
+  if (RegisterClassExW(&info) == 0) {
+    info.lpfnWndProc = &DefWindowProcW;
+    RegisterClassExW(&info);
+  }
 }
 
 // A message loop's step without an application object; false on WM_QUIT.
@@ -172,12 +193,18 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     PostNcDestroy();
     return FALSE;
   }
+  AdoptDefaultProcedureClass(create.lpszClass);
+  // Only a class with AfxWndProc brings the window's first message here; for the others the object is
+  // attached after creation, and windows their procedures make meanwhile are not taken for this one.
+  WNDCLASSEXW info{};
+  info.cbSize = sizeof info;
+  bool hooked = GetClassInfoExW(create.hInstance, create.lpszClass, &info) && info.lpfnWndProc == &AfxWndProc;
   CWnd* outer = t_creating;
-  t_creating = this;
+  t_creating = hooked ? this : nullptr;
   HWND window = CreateWindowExW(create.dwExStyle, create.lpszClass, create.lpszName, static_cast<DWORD>(create.style),
                                 create.x, create.y, create.cx, create.cy, create.hwndParent, create.hMenu,
                                 create.hInstance, create.lpCreateParams);
-  bool attachedDuringCreation = t_creating != this;
+  bool attachedDuringCreation = hooked && t_creating != this;
   t_creating = outer;
   if (window == nullptr) {
     // A window that got this object has been destroyed again, and its PostNcDestroy has run.

@@ -1,7 +1,7 @@
 #pragma once
-// CWnd: a C++ object attached to a window. Messages reach it through its message map; what the map does
-// not handle goes to the window's previous procedure (the class's), which is how a window class made with
-// the default procedure behaves as before.
+// CWnd: a C++ object attached to a window. Messages reach it through its message map, from the window's
+// first message on; what the map does not handle goes to the window's previous procedure (the class's), so
+// a window class made with the default procedure behaves as before.
 #include "platform/mfc/MessageMap.h"
 #include "platform/mfc/Object.h"
 #include "platform/win32/ui/User.h"

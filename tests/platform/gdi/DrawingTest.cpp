@@ -42,6 +42,8 @@ TEST(GdiLines, DrawFromTheStartUpToButNotIncludingTheEnd) {
       {{1, 1}, {5, 1}, {{1, 1}, {2, 1}, {3, 1}, {4, 1}}},
       {{5, 2}, {1, 2}, {{5, 2}, {4, 2}, {3, 2}, {2, 2}}},
       {{3, 0}, {3, 3}, {{3, 0}, {3, 1}, {3, 2}}},
+      {{6, 3}, {6, 0}, {{6, 3}, {6, 2}, {6, 1}}},
+      {{0, 5}, {3, 6}, {{0, 5}, {1, 5}, {2, 6}}},
       {{0, 0}, {4, 4}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
       {{4, 0}, {0, 4}, {{4, 0}, {3, 1}, {2, 2}, {1, 3}}},
       {{2, 2}, {2, 2}, {}},
@@ -65,6 +67,29 @@ TEST(GdiLines, DrawFromTheStartUpToButNotIncludingTheEnd) {
     EXPECT_EQ(previous.y, line.to.y);
     SelectObject(canvas.dc, old);
     EXPECT_TRUE(DeleteObject(pen));
+  }
+}
+
+TEST(GdiLines, StayInsideTheClip) {
+  for (int width : {1, 4}) {
+    GdiCanvas canvas(20, 20);
+    HPEN pen = CreatePen(PS_SOLID, width, kRed);
+    SelectObject(canvas.dc, pen);
+    ExcludeClipRect(canvas.dc, 8, 0, 12, 20);
+    IntersectClipRect(canvas.dc, 2, 2, 18, 18);
+    MoveToEx(canvas.dc, 0, 0, nullptr);
+    LineTo(canvas.dc, 20, 20);
+    MoveToEx(canvas.dc, 0, 10, nullptr);
+    LineTo(canvas.dc, 20, 10);
+    RECT ink = canvas.InkBox();
+    EXPECT_GE(ink.left, 2) << width;
+    EXPECT_GE(ink.top, 2) << width;
+    EXPECT_LE(ink.right, 18) << width;
+    EXPECT_LE(ink.bottom, 18) << width;
+    EXPECT_EQ(canvas.Count(kRed, RECT{8, 0, 12, 20}), 0) << width;
+    EXPECT_GT(canvas.Count(kRed), 12) << width;
+    SelectObject(canvas.dc, GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
   }
 }
 

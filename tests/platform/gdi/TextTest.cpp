@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -148,6 +150,56 @@ TEST(GdiText, TextOutDrawsInsideTheBoxItsExtentGives) {
   }
 }
 
+TEST(GdiText, BottomUpSectionsGetTheSameImageAsTopDownOnes) {
+  constexpr int kWidth = 120;
+  constexpr int kHeight = 40;
+  std::vector<std::uint32_t> images[2];
+  for (int bottomUp = 0; bottomUp < 2; ++bottomUp) {
+    BITMAPINFO info{};
+    info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), kWidth, bottomUp ? kHeight : -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* memory = nullptr;
+    HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldBitmap = SelectObject(dc, section);
+    HFONT font = MakeFont(u"Arial", -16);
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    FillWith(dc, RECT{0, 0, kWidth, kHeight}, kWhite);
+    IntersectClipRect(dc, 0, 0, kWidth, 30);
+    TextOutW(dc, 4, 20, u"Flip gj", -1);
+    HPEN pen = CreatePen(PS_SOLID, 3, kRed);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    MoveToEx(dc, 80, 5, nullptr);
+    LineTo(dc, 110, 15);
+    // Read the rows top first, whichever way the memory holds them.
+    auto* pixels = static_cast<std::uint32_t*>(memory);
+    for (int y = 0; y < kHeight; ++y) {
+      int row = bottomUp ? kHeight - 1 - y : y;
+      images[bottomUp].insert(images[bottomUp].end(), pixels + row * kWidth, pixels + (row + 1) * kWidth);
+    }
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(pen);
+    DeleteObject(font);
+    DeleteDC(dc);
+    DeleteObject(section);
+  }
+  // Glyph edges drawn through the flip may round their coverage a few steps differently.
+  int differ = 0;
+  for (std::size_t i = 0; i < images[0].size(); ++i) {
+    for (int shift = 0; shift < 24; shift += 8) {
+      int a = static_cast<int>((images[0][i] >> shift) & 0xFF);
+      int b = static_cast<int>((images[1][i] >> shift) & 0xFF);
+      if (std::abs(a - b) > 8 && differ++ < 10) ADD_FAILURE() << "at " << i % kWidth << "," << i / kWidth;
+    }
+  }
+  // The text was cut at the clip's bottom edge, and it was there to cut.
+  for (int x = 0; x < kWidth; ++x) EXPECT_EQ(images[0][30 * kWidth + x] & 0xFFFFFFu, 0xFFFFFFu) << x;
+  int dark = 0;
+  for (std::uint32_t pixel : images[0]) dark += (pixel & 0xFFFFFFu) == 0 ? 1 : 0;
+  EXPECT_GT(dark, 10);
+}
+
 TEST(GdiText, OpaqueModeFillsTheCellWithTheBackgroundColour) {
   TextCanvas canvas(200, 40, MakeFont(u"Arial", -14));
   SetBkMode(canvas.dc, OPAQUE);
@@ -224,6 +276,39 @@ TEST(GdiText, AdvancesCaretsAndAbcWidthsAddUp) {
   GetCharacterPlacementW(canvas.dc, text.c_str(), count, 0, &partial, 0);
   EXPECT_EQ(small[2], -1);
   EXPECT_EQ(partial.nGlyphs, 2u);
+}
+
+TEST(GdiText, CharactersTheFontLacksComeFromAnotherInstalledFont) {
+  // Liberation Sans, standing in for Arial, has no check mark; DejaVu Sans has one.
+  FontMatch arial;
+  ASSERT_TRUE(MatchFont(u"Arial", FW_NORMAL, false, &arial));
+  ASSERT_EQ(arial.family, "Liberation Sans");
+  FontMatch other;
+  ASSERT_TRUE(MatchFallbackFont(U'\u2713', FW_NORMAL, false, &other));
+  EXPECT_NE(other.file, arial.file);
+
+  TextCanvas canvas(100, 40, MakeFont(u"Arial", -20));
+  const std::u16string text = u"a\u2713b";
+  WCHAR glyphs[3] = {};
+  int dx[3] = {};
+  GCP_RESULTSW results{};
+  results.lStructSize = sizeof results;
+  results.lpGlyphs = glyphs;
+  results.lpDx = dx;
+  results.nGlyphs = 3;
+  GetCharacterPlacementW(canvas.dc, text.c_str(), 3, 0, &results, 0);
+  EXPECT_NE(glyphs[1], 0);
+  EXPECT_GT(dx[1], 0);
+  // Drawn on the same baseline, inside the cell of the whole text.
+  SIZE extent = canvas.Extent(text);
+  TextOutW(canvas.dc, 5, 5, text.c_str(), 3);
+  RECT mark = canvas.InkBox();
+  EXPECT_TRUE(Inside(mark, RECT{4, 5, 5 + extent.cx + 1, 5 + extent.cy}));
+  EXPECT_GT(canvas.Count(kBlack, RECT{5 + dx[0], 0, 5 + dx[0] + dx[1], 40}), 0);
+
+  // Nothing has a glyph for a private-use code point: the font's own missing-glyph box stands in.
+  FontMatch none;
+  EXPECT_FALSE(MatchFallbackFont(U'\U0010FFFD', FW_NORMAL, false, &none));
 }
 
 TEST(GdiText, SurrogatePairsCountAsOneCharacter) {

@@ -121,6 +121,34 @@ TEST_F(MfcApplication, BaseIdleWantsMoreTimeOnlyOnItsFirstCall) {
   EXPECT_FALSE(std::u16string(app.m_pszAppName).empty());
 }
 
+TEST_F(MfcApplication, FailedInitialisationSkipsTheLoop) {
+  class CFailingApp : public CWinApp {
+   public:
+    bool ran = false;
+    BOOL InitInstance() override { return FALSE; }
+    int Run() override {
+      ran = true;
+      return CWinApp::Run();
+    }
+  } app;
+  const char* arguments[] = {"vantor"};
+  EXPECT_EQ(AfxWinMain(1, const_cast<char**>(arguments)), 0);
+  EXPECT_FALSE(app.ran);
+}
+
+TEST_F(MfcApplication, TemporaryObjectsGoAtIdleAndLeaveTheirWindows) {
+  CWinApp app;
+  HWND window = CreateWindowExW(0, AppClass(), u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  CWnd* temporary = CWnd::FromHandle(window);
+  ASSERT_NE(temporary, nullptr);
+  EXPECT_EQ(CWnd::FromHandle(window), temporary);
+  EXPECT_EQ(CWnd::FromHandlePermanent(window), nullptr);
+  app.OnIdle(1);
+  EXPECT_TRUE(IsWindow(window));
+  DestroyWindow(window);
+}
+
 TEST_F(MfcApplication, IdleMessagesAreThoseThatMayChangeState) {
   CWinThread thread;
   MSG move{nullptr, WM_MOUSEMOVE, 0, 0, 0, {5, 5}};

@@ -26,8 +26,9 @@ TEST(MfcDc, SelectedBitmapsComeBackAsObjectsThatReselectTheRightHandle) {
   // Still selected: the object keeps its handle.
   EXPECT_FALSE(a.DeleteObject());
   EXPECT_NE(a.m_hObject, nullptr);
-  EXPECT_EQ(first.SelectObject(oldFirst), TemporaryBitmap(a.m_hObject));
-  EXPECT_EQ(second.SelectObject(oldSecond), TemporaryBitmap(b.m_hObject));
+  // The object selected before comes back itself.
+  EXPECT_EQ(first.SelectObject(oldFirst), &a);
+  EXPECT_EQ(second.SelectObject(oldSecond), &b);
   EXPECT_TRUE(a.DeleteObject());
   DeleteTemporaryGdiObjects();
 }

@@ -149,6 +149,35 @@ TEST_F(MfcWindows, MessageMapsCallTypedHandlersFromTheMostDerivedClassUp) {
   EXPECT_EQ(CWnd::FromHandlePermanent(handle), nullptr);
 }
 
+TEST_F(MfcWindows, WindowsOfADefaultProcedureClassReachTheirObjectFromTheFirstMessage) {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+  windowClass.lpfnWndProc = &DefWindowProcW;
+  windowClass.lpszClassName = u"MfcDefaultClass";
+  ASSERT_NE(RegisterClassExW(&windowClass), 0);
+  // A window without an object behaves as with the default procedure.
+  HWND plain = CreateWindowExW(0, u"MfcDefaultClass", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(plain, nullptr);
+  DestroyWindow(plain);
+
+  CRecordingWnd window;
+  ASSERT_TRUE(window.CreateEx(0, u"MfcDefaultClass", u"", WS_POPUP, 0, 0, 40, 30, nullptr, nullptr));
+  ASSERT_GE(window.seen.size(), 2u);
+  EXPECT_EQ(window.seen[0], "create");
+  EXPECT_EQ(window.seen[1], "size 40x30");
+  WNDCLASSEXW found{};
+  found.cbSize = sizeof found;
+  ASSERT_TRUE(GetClassInfoExW(GetModuleHandleW(nullptr), u"MfcDefaultClass", &found));
+  EXPECT_EQ(found.style, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
+  HWND other = CreateWindowExW(0, u"MfcDefaultClass", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(SendMessageW(other, WM_ERASEBKGND, 0, 0), DefWindowProcW(other, WM_ERASEBKGND, 0, 0));
+  EXPECT_EQ(CWnd::FromHandlePermanent(other), nullptr);
+  DestroyWindow(other);
+  window.DestroyWindow();
+  UnregisterClassW(u"MfcDefaultClass", nullptr);
+}
+
 LRESULT CountingDefault(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_ERASEBKGND) return 42;
   return DefWindowProcW(window, message, wParam, lParam);
@@ -183,6 +212,31 @@ TEST_F(MfcWindows, WindowsOfAClassWithItsOwnProcedureAreTakenOverAfterCreation) 
   EXPECT_EQ(child.m_hWnd, nullptr);
   EXPECT_EQ(parent.m_hWnd, nullptr);
   UnregisterClassW(u"MfcForeignClass", nullptr);
+}
+
+HWND g_madeInside = nullptr;
+
+LRESULT MakesAChildOnCreate(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CREATE) {
+    g_madeInside = CreateWindowExW(0, MfcClass(), u"", WS_CHILD, 0, 0, 5, 5, window, nullptr, nullptr, nullptr);
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST_F(MfcWindows, WindowsMadeDuringAnotherWindowsCreationKeepToThemselves) {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = &MakesAChildOnCreate;
+  windowClass.lpszClassName = u"MfcNestingClass";
+  ASSERT_NE(RegisterClassExW(&windowClass), 0);
+  CWnd outer;
+  ASSERT_TRUE(outer.CreateEx(0, u"MfcNestingClass", u"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr));
+  ASSERT_NE(g_madeInside, nullptr);
+  EXPECT_NE(outer.m_hWnd, g_madeInside);
+  EXPECT_EQ(CWnd::FromHandlePermanent(outer.m_hWnd), &outer);
+  EXPECT_EQ(CWnd::FromHandlePermanent(g_madeInside), nullptr);
+  outer.DestroyWindow();
+  UnregisterClassW(u"MfcNestingClass", nullptr);
 }
 
 TEST_F(MfcWindows, ModalLoopEndsWithTheResultOfEndModalLoop) {
