@@ -100,6 +100,7 @@ class Bitmap {
 
   // Image files.
   static Bitmap* LoadFromFile(String path);
+  static Bitmap* LoadFromResources(String name);
   static bool SaveToFile(String path, const Bitmap& bitmap);
   static Bitmap* LoadWithGdiplus(const MemoryStream& stream);
   static bool SaveWithGdiplus(String path, const Bitmap& bitmap, ImageFileType type);

@@ -4,6 +4,7 @@
 #include "library/core/MemoryStream.h"
 #include "library/core/String.h"
 #include "library/image/Bitmap.h"
+#include "library/image/ResourceSource.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/win32/Memory.h"
 
@@ -43,7 +44,17 @@ Bitmap* (*OwnDecoder(ImageFileType type))(MemoryStream&) {
   }
 }
 
+const ResourceSource* resources = nullptr;
+
+Bitmap* Decode(ImageFileType type, MemoryStream& stream) {
+  if (type == ImageFileDds) return Bitmap::LoadDds(stream);
+  if (auto decode = OwnDecoder(type)) return decode(stream);
+  return Bitmap::LoadWithGdiplus(stream);
+}
+
 }  // namespace
+
+void SetBitmapResourceSource(const ResourceSource* source) { resources = source; }
 
 ImageFileType GetImageFileType(String extension) {
   String lower;
@@ -65,16 +76,22 @@ Bitmap* Bitmap::LoadFromFile(String path) {
   if (type == ImageFileUnknown) return nullptr;
   MemoryStream* stream = ReadWholeFile(path);
   if (!stream) return nullptr;
-  Bitmap* bitmap = nullptr;
-  if (type == ImageFileDds) {
-    bitmap = LoadDds(*stream);
-  } else if (auto decode = OwnDecoder(type)) {
-    bitmap = decode(*stream);
-  } else {
-    bitmap = LoadWithGdiplus(*stream);
-  }
+  Bitmap* bitmap = Decode(type, *stream);
   stream->Destroy();
   return bitmap;
+}
+
+Bitmap* Bitmap::LoadFromResources(String name) {
+  ImageFileType type = GetImageFileType(String::GetPathExtension(name));
+  const std::uint8_t* bytes = nullptr;
+  std::int64_t size = 0;
+  if (type == ImageFileUnknown || !resources || !resources->FindEntry(name, &bytes, &size) || !bytes || size <= 0)
+    return nullptr;
+  // The package keeps its bytes; the decoders read a copy.
+  MemoryStream stream;
+  if (!stream.Write(bytes, size)) return nullptr;
+  stream.SetPosition(0);
+  return Decode(type, stream);
 }
 
 bool Bitmap::SaveToFile(String path, const Bitmap& bitmap) {

@@ -85,8 +85,9 @@ const uint8_t* IndexBelow(int bits) {
 }
 
 int RoundToByte(float value) {
-  int rounded = static_cast<int>(value + 0.5f);
-  return rounded < 0 ? 0 : (rounded > 255 ? 255 : rounded);
+  if (!(value > 0.0f)) return 0;
+  if (value >= 254.5f) return 255;
+  return static_cast<int>(value + 0.5f);
 }
 
 struct Source {
@@ -603,7 +604,9 @@ class BlockEncoder {
       }
     }
     for (int i = 1; i < count; ++i) {
-      for (int j = i; j > 0 && variants[j].estimate < variants[j - 1].estimate; --j) std::swap(variants[j], variants[j - 1]);
+      for (int j = i; j > 0 && variants[j].estimate < variants[j - 1].estimate; --j) {
+        std::swap(variants[j], variants[j - 1]);
+      }
     }
     for (int n = 0; n < count && n < kModes45Candidates; ++n) {
       const Variant& variant = variants[n];

@@ -17,7 +17,8 @@ struct bc7_enc_settings {
   // Least-squares endpoint refinements after the first fit, per mode.
   int refineIterations[8];
   bool skip_mode2;
-  // How many of the most promising partitions modes 1, 3 and 7 encode fully; 0 leaves the mode out.
+  // How many of the most promising partitions modes 1, 3 and 7 try (the best of them is then
+  // refined); 0 leaves the mode out.
   int fastSkipTreshold_mode1;
   int fastSkipTreshold_mode3;
   int fastSkipTreshold_mode7;

@@ -79,7 +79,8 @@ TEST(BC7Compressor, RefusesBadArgumentsWithoutWriting) {
     rgba_surface surface{c.nullPixels ? nullptr : pixels.data(), c.width, c.height, c.stride};
     bc7_enc_settings settings = good;
     settings.channels = c.channels;
-    EXPECT_FALSE(CompressBlocksBC7(&surface, c.nullDestination ? nullptr : out.data(), c.nullSettings ? nullptr : &settings));
+    EXPECT_FALSE(CompressBlocksBC7(&surface, c.nullDestination ? nullptr : out.data(),
+                                   c.nullSettings ? nullptr : &settings));
     EXPECT_EQ(out, std::vector<uint8_t>(64, 0xAB));
   }
   EXPECT_FALSE(CompressBlocksBC7(nullptr, pixels.data(), &good));

@@ -11,6 +11,7 @@
 #include "library/core/MemoryStream.h"
 #include "library/core/String.h"
 #include "library/image/Bitmap.h"
+#include "library/image/ResourceSource.h"
 #include "platform/gdiplus/Gdiplus.h"
 
 using namespace QEL;
@@ -269,4 +270,39 @@ TEST_F(ImageFiles, DamagedFilesAreRefusedSafely) {
       }
     }
   }
+}
+
+namespace {
+
+class OneEntry : public ResourceSource {
+ public:
+  OneEntry(const char16_t* name, std::vector<std::uint8_t> bytes) : name(name), bytes(std::move(bytes)) {}
+  bool FindEntry(const String& wanted, const std::uint8_t** data, std::int64_t* size) const override {
+    if (!(wanted == name)) return false;
+    *data = bytes.data();
+    *size = static_cast<std::int64_t>(bytes.size());
+    return true;
+  }
+
+ private:
+  String name;
+  std::vector<std::uint8_t> bytes;
+};
+
+}  // namespace
+
+TEST_F(ImageFiles, ResourceEntriesDecodeByTheirExtension) {
+  auto tga = TgaHeader(2, 1, 1, 24);
+  for (std::uint8_t v : {1, 2, 3}) tga.push_back(v);
+  OneEntry clock(u"Images/Clock.tga", tga);
+  SetBitmapResourceSource(&clock);
+  std::unique_ptr<Bitmap> b(Bitmap::LoadFromResources(u"Images/Clock.tga"));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(Word(*b, 0, 0), 0xFF030201u);
+  EXPECT_EQ(Bitmap::LoadFromResources(u"Images/Other.tga"), nullptr);
+  OneEntry empty(u"Empty.png", {});
+  SetBitmapResourceSource(&empty);
+  EXPECT_EQ(Bitmap::LoadFromResources(u"Empty.png"), nullptr);
+  SetBitmapResourceSource(nullptr);
+  EXPECT_EQ(Bitmap::LoadFromResources(u"Images/Clock.tga"), nullptr);
 }
