@@ -2,9 +2,11 @@
 // thread, measured in the same run, and the cost of submitting and waiting for an empty job.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "library/core/JobScheduler.h"
@@ -44,9 +46,25 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// Each iteration runs the rows once on this thread and once through the scheduler; the
-// reported time is the scheduler's, the counters compare the two.
-void RowJobSpeedUp(benchmark::State& state, bool bands) {
+// The same rows on as many plain threads, taking rows from a shared counter: what the
+// machine gives at the moment, so that the scheduler's figure can be told from the load of
+// other processes.
+void RunOnPlainThreads(Image& image, unsigned count) {
+  std::atomic<std::int32_t> next{0};
+  std::vector<std::thread> threads;
+  for (unsigned i = 0; i < count; ++i)
+    threads.emplace_back([&] {
+      for (std::int32_t y = next++; y < kSize; y = next++)
+        ProcessRow(image.pixels.data() + static_cast<std::size_t>(y) * kSize);
+    });
+  for (std::thread& thread : threads) thread.join();
+}
+
+enum class Runner { kJob, kBands, kPlainThreads };
+
+// Each iteration runs the rows once on this thread and once in parallel; the reported time
+// is the parallel one, the counters compare the two.
+void RowJobSpeedUp(benchmark::State& state, Runner runner) {
   Image image;
   QEL::JobScheduler& scheduler = Scheduler();
   double serial = 0.0, parallel = 0.0;
@@ -55,7 +73,9 @@ void RowJobSpeedUp(benchmark::State& state, bool bands) {
     for (std::int32_t y = 0; y < kSize; ++y) ProcessRow(image.pixels.data() + static_cast<std::size_t>(y) * kSize);
     serial += Seconds(start);
     start = std::chrono::steady_clock::now();
-    if (bands) {
+    if (runner == Runner::kPlainThreads) {
+      RunOnPlainThreads(image, static_cast<unsigned>(scheduler.GetRunningWorkerCount()));
+    } else if (runner == Runner::kBands) {
       scheduler.RunRowBands(kSize, kSize, BandRows, &image);
     } else {
       scheduler.EnterBatch();
@@ -73,8 +93,9 @@ void RowJobSpeedUp(benchmark::State& state, bool bands) {
   state.counters["efficiency"] = speedUp / scheduler.GetRunningWorkerCount();
 }
 
-void BM_RowJob4096Parts(benchmark::State& state) { RowJobSpeedUp(state, false); }
-void BM_RowBands128(benchmark::State& state) { RowJobSpeedUp(state, true); }
+void BM_RowJob4096Parts(benchmark::State& state) { RowJobSpeedUp(state, Runner::kJob); }
+void BM_RowBands128(benchmark::State& state) { RowJobSpeedUp(state, Runner::kBands); }
+void BM_PlainThreadsReference(benchmark::State& state) { RowJobSpeedUp(state, Runner::kPlainThreads); }
 
 void BM_EmptyJobSubmitAndWait(benchmark::State& state) {
   QEL::JobScheduler& scheduler = Scheduler();
@@ -89,6 +110,7 @@ void BM_EmptyJobSubmitAndWait(benchmark::State& state) {
 
 BENCHMARK(BM_RowJob4096Parts)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RowBands128)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainThreadsReference)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EmptyJobSubmitAndWait)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -65,7 +65,8 @@ JobScheduler::JobScheduler() {
   InitializeCriticalSection(&queueLock);
   InitializeCriticalSection(&idleLock);
   const WORD groups = GetActiveProcessorGroupCount();
-  for (WORD group = 0; group < groups; ++group) workerCount += static_cast<std::int32_t>(GetActiveProcessorCount(group));
+  for (WORD group = 0; group < groups; ++group)
+    workerCount += static_cast<std::int32_t>(GetActiveProcessorCount(group));
   for (std::int32_t i = 0; i < workerCount; ++i) {
     auto* record = new (std::nothrow) WorkerRecord{i, this};
     HANDLE thread = record ? CreateWorkerThread(WorkerThreadMain, record, i) : nullptr;

@@ -37,7 +37,8 @@ class JobScheduler {
   // One "Lambda Image" batch over the rows 0 .. height - 1 in at most kMaxRowBands bands;
   // runs on the calling thread when the job cannot be queued.
   void RunRowBands(std::int32_t width, std::int32_t height, RowWork work, void* parameters);
-  // The rows of one band: rowsPerBand = 1 up to 128 rows, else height / 128 + 1.
+  // min(height, 128) bands of 1 row each up to 128 rows, else of height / 128 + 1 rows; the
+  // bands past the last row are empty.
   static std::int32_t GetRowBandCount(std::int32_t height);
   static std::int32_t GetRowsPerBand(std::int32_t height);
 

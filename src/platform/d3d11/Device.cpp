@@ -3,6 +3,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
+#include <cctype>
 #include <cstring>
 #include <new>
 
@@ -31,7 +32,7 @@ HRESULT Finish(Object* object, bool ok, Interface** out) {
 }  // namespace
 
 HRESULT Device::Create(UINT flags, Device** out) {
-  GlCore* core = GlCore::Create();
+  GlCore* core = GlCore::Create((flags & D3D11_CREATE_DEVICE_DEBUG) != 0);
   if (!core) return DXGI_ERROR_UNSUPPORTED;
   *out = new Device(core, flags);
   return S_OK;
@@ -342,13 +343,16 @@ HRESULT D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, voi
   if (context) *context = nullptr;
   if (sdkVersion != D3D11_SDK_VERSION || software) return E_INVALIDARG;
   if (adapter ? driverType != D3D_DRIVER_TYPE_UNKNOWN : driverType != D3D_DRIVER_TYPE_HARDWARE) return E_INVALIDARG;
-  bool levelMet = featureLevelCount == 0;
-  for (UINT i = 0; featureLevels && i < featureLevelCount; ++i) levelMet = levelMet || featureLevels[i] <= D3D_FEATURE_LEVEL_11_0;
-  if (!levelMet) return E_INVALIDARG;
+  // The first requested level the device meets, as D3D picks it; none requested means 11_0.
+  D3D_FEATURE_LEVEL level = featureLevelCount == 0 ? D3D_FEATURE_LEVEL_11_0 : D3D_FEATURE_LEVEL_9_1;
+  for (UINT i = 0; featureLevels && i < featureLevelCount && level == D3D_FEATURE_LEVEL_9_1; ++i)
+    if (featureLevels[i] <= D3D_FEATURE_LEVEL_11_0 && featureLevels[i] >= D3D_FEATURE_LEVEL_10_0) level = featureLevels[i];
+  if (level == D3D_FEATURE_LEVEL_9_1) return E_INVALIDARG;
   Device* created = nullptr;
   const HRESULT hr = Device::Create(flags, &created);
   if (FAILED(hr)) return hr;
-  if (featureLevel) *featureLevel = D3D_FEATURE_LEVEL_11_0;
+  created->featureLevel = level;
+  if (featureLevel) *featureLevel = level;
   if (context) created->GetImmediateContext(context);
   if (device)
     *device = created;

@@ -42,7 +42,7 @@ class Device final : public ID3D11Device, public IDXGIDevice, public ID3D11Debug
   HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc, ID3D11RasterizerState** state) override;
   HRESULT CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** state) override;
   HRESULT CheckMultisampleQualityLevels(DXGI_FORMAT format, UINT sampleCount, UINT* levels) override;
-  D3D_FEATURE_LEVEL GetFeatureLevel() override { return D3D_FEATURE_LEVEL_11_0; }
+  D3D_FEATURE_LEVEL GetFeatureLevel() override { return featureLevel; }
   UINT GetCreationFlags() override { return flags_; }
   void GetImmediateContext(ID3D11DeviceContext** context) override;
 
@@ -52,6 +52,7 @@ class Device final : public ID3D11Device, public IDXGIDevice, public ID3D11Debug
   HRESULT ReportLiveDeviceObjects(D3D11_RLDO_FLAGS flags) override;
 
   GlCore* Core() const { return core_; }
+  D3D_FEATURE_LEVEL featureLevel = D3D_FEATURE_LEVEL_11_0;
   DeviceContext* Context() const { return context_; }
 
  private:

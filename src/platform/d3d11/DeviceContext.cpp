@@ -87,7 +87,6 @@ DeviceContext::DeviceContext(Device* device) : device_(device), core_(device->Co
   textureCache_.assign(static_cast<std::size_t>(units), 0);
   samplerCache_.assign(static_cast<std::size_t>(units), 0);
   uniformCache_.assign(4 * HlslCompiler::ConstantBindingsPerStage, 0);
-  storageCache_.assign(4 * HlslCompiler::StorageBindingsPerStage, 0);
 }
 
 DeviceContext::~DeviceContext() {
@@ -144,6 +143,10 @@ void DeviceContext::ClearState() {
   Assign(indexBuffer_, static_cast<Buffer*>(nullptr));
   targetCount_ = 0;
   viewport_ = {};
+  scissor_ = {};
+  mode_ = NoTopology;
+  stencilRef_ = 0;
+  sampleMask_ = D3D11_DEFAULT_SAMPLE_MASK;
   rasterizerDirty_ = blendDirty_ = depthDirty_ = framebufferDirty_ = viewportDirty_ = pipelineDirty_ = inputDirty_ = true;
 }
 
@@ -219,7 +222,7 @@ void DeviceContext::IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology) {
     case D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP: mode_ = GL_LINE_STRIP; break;
     case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST: mode_ = GL_TRIANGLES; break;
     case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP: mode_ = GL_TRIANGLE_STRIP; break;
-    default: mode_ = 0; break;
+    default: mode_ = NoTopology; break;
   }
 }
 
@@ -299,7 +302,6 @@ void DeviceContext::BindTextureUnit(UINT unit, UINT texture, UINT sampler) {
 }
 
 void DeviceContext::BindStorage(UINT binding, UINT buffer, UINT offset, UINT size) {
-  storageCache_[binding] = 0;
   if (buffer)
     glBindBufferRange(GL_SHADER_STORAGE_BUFFER, binding, buffer, offset, size);
   else
@@ -319,10 +321,15 @@ void DeviceContext::ApplyStage(UINT stage) {
   for (const auto& st : b.storage) {
     if (st.registerClass == 't') {
       ShaderResourceView* view = s.resources[st.slot];
-      if (view && view->buffer)
+      if (view && view->buffer && !st.copies.empty()) {
+        const UINT stride = view->buffer->Desc().StructureByteStride;
+        const UINT first = stride ? view->offset / stride : 0, count = stride ? view->size / stride : 0;
+        BindStorage(st.glBinding, view->buffer->Repacked(st), first * st.glStride, count * st.glStride);
+      } else if (view && view->buffer) {
         BindStorage(st.glBinding, view->buffer->gl, view->offset, view->size);
-      else
+      } else {
         BindStorage(st.glBinding, 0, 0, 0);
+      }
     } else {
       UnorderedAccessView* view = unordered_[st.slot];
       if (view && view->buffer)
@@ -458,6 +465,11 @@ UINT DeviceContext::FramebufferOf(RenderTargetView* view) {
   return Framebuffer({view, nullptr});
 }
 
+void DeviceContext::InvalidateState() {
+  rasterizerDirty_ = blendDirty_ = depthDirty_ = framebufferDirty_ = viewportDirty_ = pipelineDirty_ = inputDirty_ = true;
+  boundFramebuffer_ = ~0u;
+}
+
 void DeviceContext::ForgetView(const void* view) {
   core_->MakeCurrent();
   for (auto it = framebuffers_.begin(); it != framebuffers_.end();) {
@@ -507,7 +519,7 @@ void DeviceContext::ApplyVertexInput() {
 }
 
 bool DeviceContext::PrepareDraw() {
-  if (!stages_[VS].shader || mode_ == 0) return false;
+  if (!stages_[VS].shader || mode_ == NoTopology) return false;
   core_->MakeCurrent();
   if (pipelineDirty_ || boundPipeline_ == computePipeline_) {
     const unsigned long long key = (static_cast<unsigned long long>(stages_[VS].shader->id) << 42) |
@@ -521,6 +533,7 @@ bool DeviceContext::PrepareDraw() {
       if (stages_[GS].shader) glUseProgramStages(pipeline, GL_GEOMETRY_SHADER_BIT, stages_[GS].shader->program);
       if (stages_[PS].shader) glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, stages_[PS].shader->program);
       it = pipelines_.emplace(key, pipeline).first;
+
     }
     if (boundPipeline_ != it->second) {
       glBindProgramPipeline(it->second);
@@ -636,7 +649,9 @@ HRESULT DeviceContext::Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP
   if (d.Usage != D3D11_USAGE_STAGING || subresource >= d.MipLevels * d.ArraySize) return E_INVALIDARG;
   const UINT level = subresource % d.MipLevels, layer = subresource / d.MipLevels;
   const UINT pitch = texture->format->RowPitch(texture->MipWidth(level));
-  const UINT size = pitch * texture->format->Rows(texture->MipHeight(level));
+  const std::size_t bytes = static_cast<std::size_t>(pitch) * texture->format->Rows(texture->MipHeight(level));
+  if (bytes > 0x7FFFFFFFu) return E_OUTOFMEMORY;  // GL reads at most 2 GiB at once
+  const UINT size = static_cast<UINT>(bytes);
   texture->mapped.assign(size, 0);
   if (type != D3D11_MAP_WRITE_DISCARD && type != D3D11_MAP_WRITE && !texture->Read(level, layer, texture->mapped.data(), size))
     return E_FAIL;
@@ -650,8 +665,10 @@ HRESULT DeviceContext::Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP
 void DeviceContext::Unmap(ID3D11Resource* resource, UINT subresource) {
   core_->MakeCurrent();
   if (Buffer* buffer = AsBuffer(resource)) {
-    if (buffer->Desc().CPUAccessFlags & D3D11_CPU_ACCESS_WRITE)
+    if (buffer->Desc().CPUAccessFlags & D3D11_CPU_ACCESS_WRITE) {
       glNamedBufferSubData(buffer->gl, 0, buffer->Desc().ByteWidth, buffer->shadow.data());
+      buffer->Changed(false);
+    }
     return;
   }
   Texture2D* texture = AsTexture(resource);
@@ -674,6 +691,7 @@ void DeviceContext::UpdateSubresource(ID3D11Resource* resource, UINT subresource
     if (subresource != 0 || left >= right || right > width) return;
     glNamedBufferSubData(buffer->gl, left, right - left, data);
     if (!buffer->shadow.empty()) std::memcpy(buffer->shadow.data() + left, data, right - left);
+    buffer->Changed(buffer->shadow.empty());
     return;
   }
   Texture2D* texture = AsTexture(resource);
@@ -694,6 +712,7 @@ void DeviceContext::CopyResource(ID3D11Resource* destination, ID3D11Resource* so
   if (db && sb) {
     if (db->Desc().ByteWidth != sb->Desc().ByteWidth) return;
     glCopyNamedBufferSubData(sb->gl, db->gl, 0, 0, db->Desc().ByteWidth);
+    db->Changed(true);
     return;
   }
   Texture2D* dt = AsTexture(destination);
@@ -704,6 +723,21 @@ void DeviceContext::CopyResource(ID3D11Resource* destination, ID3D11Resource* so
   if (a.Width != b.Width || a.Height != b.Height || a.MipLevels != b.MipLevels || a.ArraySize != b.ArraySize ||
       a.SampleDesc.Count != b.SampleDesc.Count || dt->format->blockBytes != st->format->blockBytes)
     return;
+  if (dt->format->depth != st->format->depth) {
+    // Depth storage and colour storage of the same typeless format (a shadow map read back through
+    // an R32_TYPELESS staging texture): GL copies images only between like kinds, so the bytes go
+    // through memory.
+    if (dt->multisampled || st->multisampled || dt->format->compressed || st->format->compressed) return;
+    std::vector<BYTE> bytes;
+    for (UINT layer = 0; layer < a.ArraySize; ++layer) {
+      for (UINT level = 0; level < a.MipLevels; ++level) {
+        bytes.resize(static_cast<std::size_t>(st->format->RowPitch(st->MipWidth(level))) * st->MipHeight(level));
+        if (st->Read(level, layer, bytes.data(), static_cast<UINT>(bytes.size())))
+          dt->Write(level, layer, nullptr, bytes.data(), 0);
+      }
+    }
+    return;
+  }
   for (UINT level = 0; level < a.MipLevels; ++level)
     glCopyImageSubData(st->gl, st->target, level, 0, 0, 0, dt->gl, dt->target, level, 0, 0, 0, st->MipWidth(level),
                        st->MipHeight(level), a.ArraySize);

@@ -70,6 +70,8 @@ class DeviceContext final : public ID3D11DeviceContext {
   void ForgetView(const void* view);
   // The framebuffer of one colour view, for clears, resolves and presenting.
   UINT FramebufferOf(RenderTargetView* view);
+  // GL state was changed behind the context's back (presenting): apply everything again at the next draw.
+  void InvalidateState();
 
  private:
   struct Stage {
@@ -118,7 +120,8 @@ class DeviceContext final : public ID3D11DeviceContext {
   Buffer* indexBuffer_ = nullptr;
   DXGI_FORMAT indexFormat_ = DXGI_FORMAT_UNKNOWN;
   UINT indexOffset_ = 0;
-  UINT mode_ = 0;  // GL primitive mode
+  static constexpr UINT NoTopology = ~0u;  // GL_POINTS is 0
+  UINT mode_ = NoTopology;               // GL primitive mode
 
   bool rasterizerDirty_ = true, blendDirty_ = true, depthDirty_ = true, framebufferDirty_ = true;
   bool viewportDirty_ = true, pipelineDirty_ = true, inputDirty_ = true;
@@ -131,5 +134,4 @@ class DeviceContext final : public ID3D11DeviceContext {
   UINT boundVao_ = 0;
   UINT emptyVao_ = 0;
   std::vector<UINT> uniformCache_, textureCache_, samplerCache_;
-  std::vector<UINT> storageCache_;
 };

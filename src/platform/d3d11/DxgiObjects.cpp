@@ -68,6 +68,7 @@ class SwapChain final : public DxgiObject<IDXGISwapChain1> {
   ~SwapChain() override {
     if (buffer_) buffer_->Release();
     if (resolved_) resolved_->Release();
+    if (x11Window_) device_->Core()->ForgetWindow(x11Window_);
     device_->Release();
   }
   HRESULT QueryInterface(REFIID riid, void** object) override {
@@ -108,6 +109,13 @@ class SwapChain final : public DxgiObject<IDXGISwapChain1> {
       }
       device_->Context()->ResolveSubresource(resolved_, 0, buffer_, 0, desc_.Format);
       source = static_cast<Texture2D*>(resolved_);
+    }
+    if (surface.kind == NativeSurfaceKind::X11Window &&
+        core->PresentToWindow(surface.window, source->gl, source->Desc().Width, source->Desc().Height)) {
+      x11Window_ = surface.window;
+      device_->Context()->InvalidateState();
+      if (surface.presented) surface.presented(window_, surface.user);
+      return S_OK;
     }
     glGetTextureImage(source->gl, 0, GL_BGRA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(pixels_.size()), pixels_.data());
     if (surface.kind == NativeSurfaceKind::Memory) {
@@ -181,6 +189,7 @@ class SwapChain final : public DxgiObject<IDXGISwapChain1> {
   ID3D11Texture2D* buffer_ = nullptr;
   ID3D11Texture2D* resolved_ = nullptr;
   std::vector<BYTE> pixels_;
+  unsigned long x11Window_ = 0;  // the X11 window given an EGL surface
 };
 
 class Factory final : public DxgiObject<IDXGIFactory2> {

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/d3d11/NativeSurface.h"
+#include "platform/d3d11/X11Present.h"
 #include "platform/win32/Kernel.h"
 
 thread_local GlCore* GlCore::current_ = nullptr;
@@ -58,25 +60,54 @@ void APIENTRY DebugMessage(GLenum, GLenum type, GLuint, GLenum severity, GLsizei
   }
 }
 
+std::atomic<void*> nativeDisplay{nullptr};
+
+// One EGL display per X11 connection, kept for the process like the headless one.
+EGLDisplay X11Display(void* x11) {
+  std::lock_guard<std::mutex> guard(DisplayLock());
+  static std::map<void*, EGLDisplay> displays;
+  auto it = displays.find(x11);
+  if (it != displays.end()) return it->second;
+  EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, x11, nullptr);
+  EGLint major = 0, minor = 0;
+  if (display != EGL_NO_DISPLAY && !eglInitialize(display, &major, &minor)) display = EGL_NO_DISPLAY;
+  displays.emplace(x11, display);
+  return display;
+}
+
 }  // namespace
 
-GlCore* GlCore::Create() {
-  EGLDisplay display = HeadlessDisplay();
+void SetNativeDisplay(void* x11Display) { nativeDisplay.store(x11Display); }
+void* GetNativeDisplay() { return nativeDisplay.load(); }
+
+GlCore* GlCore::Create(bool debug) {
+  void* x11 = nativeDisplay.load();
+  EGLDisplay display = x11 ? X11Display(x11) : EGL_NO_DISPLAY;
+  if (display == EGL_NO_DISPLAY) {
+    x11 = nullptr;
+    display = HeadlessDisplay();
+  }
   if (display == EGL_NO_DISPLAY || !eglBindAPI(EGL_OPENGL_API)) return nullptr;
-  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
-                               EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_CONTEXT_OPENGL_DEBUG, EGL_TRUE, EGL_NONE};
+  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,       4,
+                               EGL_CONTEXT_MINOR_VERSION,       5,
+                               EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                               EGL_CONTEXT_OPENGL_DEBUG,        debug ? EGL_TRUE : EGL_FALSE,
+                               EGL_NONE};
   EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
   if (context == EGL_NO_CONTEXT) return nullptr;
   GlCore* core = new GlCore;
   core->display_ = display;
   core->context_ = context;
+  core->x11Display_ = x11;
   core->MakeCurrent();
   if (current_ != core) {
     core->Release();
     return nullptr;
   }
-  glDebugMessageCallback(DebugMessage, nullptr);
-  glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+  if (debug) {
+    glDebugMessageCallback(DebugMessage, nullptr);
+    glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+  }
   // Direct3D conventions: depth 0..1, the first row of a target is its top, cube maps filtered across face edges.
   glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
   glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
@@ -89,6 +120,7 @@ GlCore* GlCore::Create() {
 }
 
 GlCore::~GlCore() {
+  for (auto& [window, surface] : windowSurfaces_) eglDestroySurface(display_, surface);
   if (current_ == this) {
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     current_ = nullptr;
@@ -109,6 +141,55 @@ void GlCore::BecomeCurrent() {
   std::snprintf(text, sizeof text, "Direct3D device: the OpenGL context cannot be made current (EGL 0x%X)\n",
                 static_cast<unsigned>(eglGetError()));
   OutputDebugStringA(text);
+}
+
+bool GlCore::PresentToWindow(unsigned long window, UINT texture, UINT width, UINT height) {
+  if (!x11Display_) return false;
+  auto it = windowSurfaces_.find(window);
+  if (it == windowSurfaces_.end()) {
+    const EGLint wanted = static_cast<EGLint>(X11VisualOf(x11Display_, window));
+    const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                                 EGL_RED_SIZE,     8,              EGL_GREEN_SIZE,      8,
+                                 EGL_BLUE_SIZE,    8,              EGL_NONE};
+    EGLConfig configs[64];
+    EGLint count = 0;
+    EGLSurface surface = EGL_NO_SURFACE;
+    if (wanted && eglChooseConfig(display_, attributes, configs, 64, &count)) {
+      for (EGLint i = 0; i < count && surface == EGL_NO_SURFACE; ++i) {
+        EGLint visual = 0;
+        eglGetConfigAttrib(display_, configs[i], EGL_NATIVE_VISUAL_ID, &visual);
+        if (visual != wanted) continue;
+        EGLNativeWindowType native = window;
+        surface = eglCreatePlatformWindowSurface(display_, configs[i], &native, nullptr);
+      }
+    }
+    if (surface == EGL_NO_SURFACE) return false;
+    it = windowSurfaces_.emplace(window, surface).first;
+  }
+  if (!eglMakeCurrent(display_, it->second, it->second, context_)) return false;
+  current_ = this;
+  GLuint framebuffer = 0;
+  glCreateFramebuffers(1, &framebuffer);
+  glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, texture, 0);
+  glNamedFramebufferReadBuffer(framebuffer, GL_COLOR_ATTACHMENT0);
+  // A context first made current without a surface starts with no draw buffer for the window's framebuffer.
+  glNamedFramebufferDrawBuffer(0, GL_BACK);
+  glDisable(GL_SCISSOR_TEST);
+  // The texture's first row is the top; the window's first row is the bottom.
+  const GLint w = static_cast<GLint>(width), h = static_cast<GLint>(height);
+  glBlitNamedFramebuffer(framebuffer, 0, 0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glDeleteFramebuffers(1, &framebuffer);
+  const bool shown = eglSwapBuffers(display_, it->second);
+  eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
+  return shown;
+}
+
+void GlCore::ForgetWindow(unsigned long window) {
+  auto it = windowSurfaces_.find(window);
+  if (it == windowSurfaces_.end()) return;
+  MakeCurrent();
+  eglDestroySurface(display_, it->second);
+  windowSurfaces_.erase(it);
 }
 
 void GlCore::Register(const void* object, const char* kind) {

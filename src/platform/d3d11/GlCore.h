@@ -3,6 +3,7 @@
 // made current on the calling thread before any GL call. Shared by the device and all its children,
 // so a child released after its device still deletes its GL objects.
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -13,8 +14,9 @@ class Device;
 
 class GlCore {
  public:
-  // Null when no OpenGL 4.5 core context can be made.
-  static GlCore* Create();
+  // Null when no OpenGL 4.5 core context can be made. `debug`: OpenGL's own errors go to the debugger output.
+  // On the display given to SetNativeDisplay when there is one, else headless.
+  static GlCore* Create(bool debug);
 
   void AddRef() { ++references_; }
   void Release();
@@ -23,6 +25,11 @@ class GlCore {
   void MakeCurrent() {
     if (current_ != this) BecomeCurrent();
   }
+
+  // Shows a texture's level 0 (top row first) in an X11 window of this core's display through an EGL
+  // window surface; false when the core is headless or the window takes no surface.
+  bool PresentToWindow(unsigned long window, UINT texture, UINT width, UINT height);
+  void ForgetWindow(unsigned long window);
 
   // Live-object list for the debug report.
   void Register(const void* object, const char* kind);
@@ -52,6 +59,8 @@ class GlCore {
   std::atomic<ULONG> references_{1};
   void* display_ = nullptr;
   void* context_ = nullptr;
+  void* x11Display_ = nullptr;  // set when display_ is on the X11 platform
+  std::map<unsigned long, void*> windowSurfaces_;
   std::string renderer_;
   std::mutex liveLock_;
   std::set<Live> live_;

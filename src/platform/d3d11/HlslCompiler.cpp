@@ -5,6 +5,7 @@
 #include <glslang/SPIRV/GlslangToSpv.h>
 #include <spirv_cross_c.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +18,6 @@
 
 #include "platform/d3d11/Blob.h"
 #include "platform/d3d11/D3D11.h"
-#include "platform/win32/Kernel.h"
 #include "platform/win32/Text.h"
 
 namespace HlslCompiler {
@@ -269,6 +269,110 @@ bool BlockFromFlattened(std::string* glsl, const std::vector<std::string>& names
   return false;
 }
 
+// std430 placement of structured-buffer elements. D3D packs structured elements tightly, as C does
+// with 4-byte values (a float3 after a float at offset 4, strides like 300); GLSL can only say std430,
+// so the element is re-laid in std430 in the SPIR-V decorations and the bytes that move are listed
+// for the layer to repack.
+class Std430 {
+ public:
+  Std430(spvc_compiler compiler, std::vector<ShaderBytecode::Copy>* copies) : compiler_(compiler), copies_(copies) {}
+
+  struct Placed {
+    UINT size;       // std430
+    UINT alignment;  // std430
+    UINT packed;     // D3D's tight size
+  };
+
+  // A type that may be an array; false for what this layer does not repack (matrices, 64-bit types).
+  bool Place(spvc_type_id id, UINT hlsl, UINT gl, Placed* out) {
+    spvc_type type = spvc_compiler_get_type_handle(compiler_, id);
+    const unsigned dimensions = spvc_type_get_num_array_dimensions(type);
+    if (dimensions == 0) return PlaceElement(type, hlsl, gl, out);
+    if (dimensions > 1 || !spvc_type_array_dimension_is_literal(type, 0)) return false;
+    const UINT count = spvc_type_get_array_dimension(type, 0);
+    Placed element = {4, 4, 4};
+    UINT glStride = 0;
+    for (UINT i = 0; i < count; ++i) {
+      if (!PlaceElement(type, hlsl + i * element.packed, gl + i * glStride, &element)) return false;
+      glStride = RoundUp(element.size, element.alignment);
+    }
+    spvc_compiler_set_decoration(compiler_, id, SpvDecorationArrayStride, glStride);
+    *out = {glStride * count, element.alignment, element.packed * count};
+    return true;
+  }
+
+  // The element of a type with its array dimensions set aside.
+  bool PlaceElement(spvc_type type, UINT hlsl, UINT gl, Placed* out) {
+    if (spvc_type_get_basetype(type) == SPVC_BASETYPE_STRUCT) {
+      const spvc_type_id structure = spvc_type_get_base_type_id(type);
+      UINT cursor = 0, packed = 0, alignment = 4;
+      for (unsigned m = 0; m < spvc_type_get_num_member_types(type); ++m) {
+        const spvc_type_id member = spvc_type_get_member_type(type, m);
+        std::vector<ShaderBytecode::Copy> scratch;
+        Std430 measure(compiler_, &scratch);
+        Placed probe = {};
+        if (!measure.Place(member, 0, 0, &probe)) return false;
+        const UINT glOffset = RoundUp(cursor, probe.alignment);
+        Placed placed = {};
+        if (!Place(member, hlsl + packed, gl + glOffset, &placed)) return false;
+        spvc_compiler_set_member_decoration(compiler_, structure, m, SpvDecorationOffset, glOffset);
+        cursor = glOffset + placed.size;
+        packed += placed.packed;
+        alignment = std::max(alignment, placed.alignment);
+      }
+      *out = {RoundUp(cursor, alignment), alignment, packed};
+      return true;
+    }
+    if (spvc_type_get_columns(type) > 1 || spvc_type_get_bit_width(type) != 32) return false;
+    const UINT components = spvc_type_get_vector_size(type);
+    const UINT size = 4 * components;
+    Add({hlsl, gl, size});
+    *out = {size, components == 1 ? 4u : components == 2 ? 8u : 16u, size};
+    return true;
+  }
+
+  static UINT RoundUp(UINT value, UINT alignment) { return (value + alignment - 1) / alignment * alignment; }
+
+ private:
+  void Add(ShaderBytecode::Copy copy) {
+    if (!copies_->empty()) {
+      ShaderBytecode::Copy& last = copies_->back();
+      if (last.hlslOffset + last.size == copy.hlslOffset && last.glOffset + last.size == copy.glOffset) {
+        last.size += copy.size;
+        return;
+      }
+    }
+    copies_->push_back(copy);
+  }
+
+  spvc_compiler compiler_;
+  std::vector<ShaderBytecode::Copy>* copies_;
+};
+
+// Lays a structured buffer's element out in std430; `storage` gets the repack list when bytes move.
+bool PlaceStructured(spvc_compiler compiler, spvc_type_id block, ShaderBytecode::Storage* storage) {
+  spvc_type type = spvc_compiler_get_type_handle(compiler, block);
+  if (spvc_type_get_num_member_types(type) != 1) return true;
+  const spvc_type_id array = spvc_type_get_member_type(type, 0);
+  spvc_type arrayType = spvc_compiler_get_type_handle(compiler, array);
+  if (spvc_type_get_num_array_dimensions(arrayType) != 1 || spvc_type_get_array_dimension(arrayType, 0) != 0)
+    return true;
+  std::vector<ShaderBytecode::Copy> copies;
+  Std430 layout(compiler, &copies);
+  Std430::Placed element = {};
+  if (!layout.PlaceElement(arrayType, 0, 0, &element)) return false;
+  const UINT glStride = Std430::RoundUp(element.size, element.alignment);
+  spvc_compiler_set_decoration(compiler, array, SpvDecorationArrayStride, glStride);
+  const bool same = glStride == element.packed && copies.size() == 1 && copies[0].glOffset == 0 &&
+                    copies[0].size == element.packed;
+  if (!same) {
+    storage->hlslStride = element.packed;
+    storage->glStride = glStride;
+    storage->copies = std::move(copies);
+  }
+  return true;
+}
+
 // Flattening needs one basic type (float, int or uint) through the whole block.
 bool OneBasicType(spvc_compiler compiler, spvc_type_id block) {
   spvc_type type = spvc_compiler_get_type_handle(compiler, block);
@@ -367,7 +471,18 @@ bool ToGlsl(const std::vector<unsigned>& spirv, const Request& request, bool fla
     }
     const UINT gl = stage * StorageBindingsPerStage + static_cast<UINT>(out->storage.size());
     bind(list[i].id, gl);
-    out->storage.push_back({static_cast<BYTE>(unordered ? 'u' : 't'), slot, gl});
+    ShaderBytecode::Storage storage = {static_cast<BYTE>(unordered ? 'u' : 't'), slot, gl, 0, 0, {}};
+    if (!PlaceStructured(compiler, list[i].base_type_id, &storage)) {
+      *errors += request.sourceName + ": error: the structured buffer at " + (unordered ? "u" : "t") +
+                 std::to_string(slot) + " holds a type this layer cannot lay out (matrices, 64-bit values)\n";
+      return false;
+    }
+    if (unordered && !storage.copies.empty()) {
+      *errors += request.sourceName + ": error: the read-write structured buffer at u" + std::to_string(slot) +
+                 " needs float3 and float4 members on 16-byte boundaries and a stride of whole 16 bytes\n";
+      return false;
+    }
+    out->storage.push_back(std::move(storage));
   }
 
   spvc_variable_id dummySampler = 0;
@@ -521,7 +636,6 @@ namespace {
 
 HRESULT Finish(bool ok, const ShaderBytecode& bytecode, const std::string& messages, ID3DBlob** code,
                ID3DBlob** errors) {
-  if (!messages.empty()) OutputDebugStringA(messages.c_str());
   if (errors) *errors = messages.empty() ? nullptr : NewBlob(messages.c_str(), messages.size() + 1);
   if (!ok) return E_FAIL;
   const std::vector<BYTE> bytes = bytecode.Serialize();
@@ -562,7 +676,6 @@ HRESULT D3DCompileFromFile(LPCWSTR fileName, const D3D_SHADER_MACRO* defines, ID
   std::string source;
   if (!HlslCompiler::ReadWholeFile(path, &source)) {
     const std::string message = path + ": error: cannot open the file\n";
-    OutputDebugStringA(message.c_str());
     if (errors) *errors = NewBlob(message.c_str(), message.size() + 1);
     return D3D11_ERROR_FILE_NOT_FOUND;
   }

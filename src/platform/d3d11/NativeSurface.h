@@ -25,3 +25,9 @@ using NativeSurfaceProvider = bool (*)(HWND window, NativeSurface* surface);
 // One provider per process; null removes it. Swap chains ask it at creation, on ResizeBuffers and at Present.
 void SetNativeSurfaceProvider(NativeSurfaceProvider provider);
 NativeSurfaceProvider GetNativeSurfaceProvider();
+
+// The window layer's X11 connection (an Xlib Display*), given before devices are made: devices made
+// afterwards render on that display and present to X11 windows through EGL window surfaces. Without
+// it devices are headless and present to X11 windows by copying the frame (XPutImage).
+void SetNativeDisplay(void* x11Display);
+void* GetNativeDisplay();

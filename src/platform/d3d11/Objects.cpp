@@ -113,12 +113,55 @@ Buffer::Buffer(Device* device, const D3D11_BUFFER_DESC& desc) : Child(device, "B
 Buffer::~Buffer() {
   state.core->MakeCurrent();
   glDeleteBuffers(1, &gl);
+  for (const Repacking& r : repacked_) glDeleteBuffers(1, &r.gl);
+}
+
+void Buffer::Changed(bool onGpu) {
+  ++version_;
+  shadowStale_ = shadowStale_ || onGpu;
+}
+
+UINT Buffer::Repacked(const ShaderBytecode::Storage& layout) {
+  auto same = [&](const Repacking& r) {
+    if (r.glStride != layout.glStride || r.hlslStride != layout.hlslStride || r.copies.size() != layout.copies.size())
+      return false;
+    for (std::size_t i = 0; i < r.copies.size(); ++i)
+      if (r.copies[i].hlslOffset != layout.copies[i].hlslOffset || r.copies[i].glOffset != layout.copies[i].glOffset ||
+          r.copies[i].size != layout.copies[i].size)
+        return false;
+    return true;
+  };
+  auto it = std::find_if(repacked_.begin(), repacked_.end(), same);
+  if (it == repacked_.end()) {
+    repacked_.push_back({layout.hlslStride, layout.glStride, layout.copies, 0, 0});
+    glCreateBuffers(1, &repacked_.back().gl);
+    it = repacked_.end() - 1;
+  }
+  // Bytes a shader may have written are only on the GPU.
+  const bool gpuWritten = (desc_.BindFlags & D3D11_BIND_UNORDERED_ACCESS) != 0;
+  if (it->version == version_ && !gpuWritten) return it->gl;
+  if (shadow.size() != desc_.ByteWidth) shadow.assign(desc_.ByteWidth, 0);
+  if (shadowStale_ || gpuWritten) glGetNamedBufferSubData(gl, 0, desc_.ByteWidth, shadow.data());
+  shadowStale_ = false;
+  const UINT sourceStride = desc_.StructureByteStride ? desc_.StructureByteStride : layout.hlslStride;
+  const UINT elements = desc_.ByteWidth / sourceStride;
+  std::vector<BYTE> packed(static_cast<std::size_t>(elements) * layout.glStride, 0);
+  for (UINT e = 0; e < elements; ++e) {
+    const BYTE* source = shadow.data() + static_cast<std::size_t>(e) * sourceStride;
+    BYTE* target = packed.data() + static_cast<std::size_t>(e) * layout.glStride;
+    for (const ShaderBytecode::Copy& c : layout.copies)
+      if (c.hlslOffset + c.size <= sourceStride) std::memcpy(target + c.glOffset, source + c.hlslOffset, c.size);
+  }
+  glNamedBufferData(it->gl, static_cast<GLsizeiptr>(packed.size()), packed.data(), GL_DYNAMIC_DRAW);
+  it->version = version_;
+  return it->gl;
 }
 
 bool Buffer::Initialise(const D3D11_SUBRESOURCE_DATA* initial) {
   glCreateBuffers(1, &gl);
   glNamedBufferStorage(gl, desc_.ByteWidth, initial ? initial->pSysMem : nullptr, GL_DYNAMIC_STORAGE_BIT);
-  if (desc_.Usage == D3D11_USAGE_DYNAMIC || desc_.Usage == D3D11_USAGE_STAGING) {
+  if (desc_.Usage == D3D11_USAGE_DYNAMIC || desc_.Usage == D3D11_USAGE_STAGING ||
+      (desc_.MiscFlags & D3D11_RESOURCE_MISC_BUFFER_STRUCTURED)) {
     shadow.assign(desc_.ByteWidth, 0);
     if (initial) std::memcpy(shadow.data(), initial->pSysMem, desc_.ByteWidth);
   }
@@ -200,12 +243,14 @@ void Texture2D::Write(UINT level, UINT layer, const D3D11_BOX* box, const void* 
     // GL takes compressed rows tightly packed: repack when the caller's pitch is wider.
     std::vector<BYTE> packed;
     const BYTE* source = static_cast<const BYTE*>(data);
+    if (rowPitch && rowPitch < pitch) return;  // D3D refuses a pitch shorter than a row of blocks
     if (rowPitch && rowPitch != pitch) {
       packed.resize(static_cast<std::size_t>(pitch) * rows);
-      for (UINT r = 0; r < rows; ++r) std::memcpy(&packed[r * pitch], source + static_cast<std::size_t>(r) * rowPitch, pitch);
+      for (UINT r = 0; r < rows; ++r)
+        std::memcpy(&packed[static_cast<std::size_t>(r) * pitch], source + static_cast<std::size_t>(r) * rowPitch, pitch);
       source = packed.data();
     }
-    const GLsizei size = static_cast<GLsizei>(pitch * rows);
+    const GLsizei size = static_cast<GLsizei>(static_cast<std::size_t>(pitch) * rows);
     if (layered)
       glCompressedTextureSubImage3D(gl, level, x, y, layer, w, h, 1, format->internalFormat, size, source);
     else

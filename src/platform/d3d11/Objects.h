@@ -75,14 +75,30 @@ class Buffer final : public Child<ID3D11Buffer> {
   void GetDesc(D3D11_BUFFER_DESC* desc) override { *desc = desc_; }
 
   const D3D11_BUFFER_DESC& Desc() const { return desc_; }
+  // The bytes changed (UpdateSubresource, Unmap) or may have (GPU writes, copies into the buffer).
+  void Changed(bool onGpu);
+  // This structured buffer in the std430 layout a shader reads it with; the GL buffer's name.
+  UINT Repacked(const ShaderBytecode::Storage& layout);
+
   UINT gl = 0;
-  std::vector<BYTE> shadow;  // the mapped memory of DYNAMIC and STAGING buffers
+  // The mapped memory of DYNAMIC and STAGING buffers; the bytes of structured buffers, for repacking.
+  std::vector<BYTE> shadow;
 
  protected:
   void* Find(REFIID riid) override;
 
  private:
+  struct Repacking {
+    UINT hlslStride;
+    UINT glStride;
+    std::vector<ShaderBytecode::Copy> copies;
+    UINT gl;
+    UINT version;
+  };
   D3D11_BUFFER_DESC desc_;
+  UINT version_ = 1;
+  bool shadowStale_ = false;
+  std::vector<Repacking> repacked_;
 };
 
 class Texture2D final : public Child<ID3D11Texture2D>, public IDXGISurface {

@@ -15,6 +15,7 @@ constexpr UINT MaxSamplerSlots = 16;
 constexpr UINT MaxUnorderedSlots = 8;
 constexpr UINT MaxRegisters = 4096;
 constexpr UINT MaxGlBinding = 256;
+constexpr UINT MaxStride = 2048;  // D3D's largest structure stride
 
 UINT Checksum(const BYTE* data, std::size_t size) {
   UINT hash = 2166136261u;
@@ -86,6 +87,14 @@ std::vector<BYTE> ShaderBytecode::Serialize() const {
     w.Word(s.registerClass);
     w.Word(s.slot);
     w.Word(s.glBinding);
+    w.Word(s.hlslStride);
+    w.Word(s.glStride);
+    w.Word(static_cast<UINT>(s.copies.size()));
+    for (const Copy& c : s.copies) {
+      w.Word(c.hlslOffset);
+      w.Word(c.glOffset);
+      w.Word(c.size);
+    }
   }
   w.Word(static_cast<UINT>(images.size()));
   for (const Image& i : images) {
@@ -131,7 +140,7 @@ bool ShaderBytecode::Parse(const void* data, std::size_t size, ShaderBytecode* o
     t.samplerSlot = static_cast<INT>(sampler);
     if (t.samplerSlot < -1 || t.samplerSlot >= static_cast<INT>(MaxSamplerSlots)) return false;
   }
-  if (!r.Count(&count, 12)) return false;
+  if (!r.Count(&count, 24)) return false;
   b.storage.resize(count);
   for (Storage& s : b.storage) {
     UINT registerClass = 0;
@@ -140,6 +149,17 @@ bool ShaderBytecode::Parse(const void* data, std::size_t size, ShaderBytecode* o
         s.slot >= (registerClass == 't' ? MaxResourceSlots : MaxUnorderedSlots))
       return false;
     s.registerClass = static_cast<BYTE>(registerClass);
+    UINT copies = 0;
+    if (!r.Word(&s.hlslStride) || !r.Word(&s.glStride) || !r.Count(&copies, 12)) return false;
+    if (copies && (s.hlslStride == 0 || s.glStride == 0 || s.hlslStride > MaxStride || s.glStride > MaxStride))
+      return false;
+    s.copies.resize(copies);
+    for (Copy& c : s.copies) {
+      if (!r.Word(&c.hlslOffset) || !r.Word(&c.glOffset) || !r.Word(&c.size) || c.size == 0 ||
+          c.size > s.hlslStride || c.hlslOffset > s.hlslStride - c.size || c.size > s.glStride ||
+          c.glOffset > s.glStride - c.size)
+        return false;
+    }
   }
   if (!r.Count(&count, 8)) return false;
   b.images.resize(count);

@@ -25,10 +25,20 @@ struct ShaderBytecode {
     INT samplerSlot;
   };
   // Structured buffers: t# read-only or u# read-write, one shader-storage binding each.
+  // When the element's HLSL packing is not std430 (a float3 after a float, a 300-byte stride), the
+  // shader reads std430 and the layer repacks the buffer's bytes: `copies` per element.
+  struct Copy {
+    UINT hlslOffset;
+    UINT glOffset;
+    UINT size;
+  };
   struct Storage {
     BYTE registerClass;  // 't' or 'u'
     UINT slot;
     UINT glBinding;
+    UINT hlslStride = 0;  // with `copies` only
+    UINT glStride = 0;
+    std::vector<Copy> copies;
   };
   // Typed u# (RWTexture2D, RWBuffer): one image unit each.
   struct Image {

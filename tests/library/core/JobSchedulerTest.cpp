@@ -1,5 +1,3 @@
-#include "library/core/JobScheduler.h"
-
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -15,6 +13,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "library/core/JobScheduler.h"
 
 namespace QEL {
 namespace {
@@ -256,7 +256,8 @@ TEST(JobScheduler, WorkersArePinnedInOrderNamedAndFlushDenormals) {
 TEST(JobScheduler, DestructionJoinsEveryWorker) {
   const int before = SettledThreadCount(1);
   auto scheduler = std::make_unique<JobScheduler>();
-  EXPECT_EQ(SettledThreadCount(before + scheduler->GetRunningWorkerCount()), before + scheduler->GetRunningWorkerCount());
+  EXPECT_EQ(SettledThreadCount(before + scheduler->GetRunningWorkerCount()),
+            before + scheduler->GetRunningWorkerCount());
   scheduler->EnterBatch();
   scheduler->AddJob(u"Test", JobScheduler::kAddBack, nullptr, nullptr, 64, nullptr, nullptr);
   scheduler->WaitAll();
@@ -320,12 +321,15 @@ TEST(JobScheduler, RowBandsCoverEveryRowOnceInAtMost128Bands) {
       for (int row = first; row < end; ++row) ++r->hits[static_cast<std::size_t>(row)];
     };
     scheduler.RunRowBands(3, c.height, work, &rows);
-    for (int row = 0; row < c.height; ++row) ASSERT_EQ(rows.hits[static_cast<std::size_t>(row)], 1) << c.height << ":" << row;
+    for (int row = 0; row < c.height; ++row)
+      ASSERT_EQ(rows.hits[static_cast<std::size_t>(row)], 1) << c.height << ":" << row;
     EXPECT_LE(rows.calls, 128) << c.height;
     EXPECT_FALSE(rows.wrongWidth);
   }
   bool called = false;
-  auto never = [](void* parameters, std::int32_t, std::int32_t, std::int32_t) { *static_cast<bool*>(parameters) = true; };
+  auto never = [](void* parameters, std::int32_t, std::int32_t, std::int32_t) {
+    *static_cast<bool*>(parameters) = true;
+  };
   scheduler.RunRowBands(0, 10, never, &called);
   scheduler.RunRowBands(10, 0, never, &called);
   EXPECT_FALSE(called);

@@ -110,6 +110,18 @@ TEST(Matrix, EulerAnglesOfAScaledMatrixAreTakenAfterClamping) {
   EXPECT_TRUE(Near(m.GetEulerAngles(kEulerXYZ), Vector{0, 0, 45, 0}, 1e-12));
 }
 
+// Scale and translation are removed first, and the angles are those of the inverse rotation.
+TEST(Matrix, OrthonormalEulerAnglesAreThoseOfTheInverseRotation) {
+  const Matrix rotation = Euler(20, -35, 60, kEulerZYX);
+  Matrix scaled = rotation;
+  for (int r = 0; r < 3; ++r) scaled.m[r][0] *= 3.0;
+  scaled.m[0][3] = 8.0;
+  Matrix transposed;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) transposed.m[r][c] = rotation.m[c][r];
+  EXPECT_TRUE(Near(scaled.GetEulerAnglesOrthonormal(kEulerZYX), transposed.GetEulerAngles(kEulerZYX), 1e-9));
+}
+
 TEST(Matrix, InverseOfAffineMatricesUndoesThem) {
   Matrix shear = Matrix::Identity();
   shear.m[0][1] = 0.5;

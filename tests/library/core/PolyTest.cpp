@@ -1,8 +1,7 @@
-#include "library/core/Poly.h"
-
 #include <gtest/gtest.h>
 
 #include "library/core/MemoryStream.h"
+#include "library/core/Poly.h"
 
 namespace QEL {
 
@@ -33,7 +32,8 @@ TEST(Poly, RecordRoundTripsAndRefusesShortOrNegativeCounts) {
     int kept;
   };
   // A count promising more than the stream holds (even 2^31 - 1) fails after the whole points.
-  const Case cases[] = {{3, 3, true, 3}, {4, 3, false, 3}, {0x7FFFFFFF, 2, false, 2}, {-1, 0, false, 0}, {0, 0, true, 0}};
+  const Case cases[] = {
+      {3, 3, true, 3}, {4, 3, false, 3}, {0x7FFFFFFF, 2, false, 2}, {-1, 0, false, 0}, {0, 0, true, 0}};
   for (const Case& c : cases) {
     MemoryStream record;
     record.WriteInt32(77);  // any version is accepted

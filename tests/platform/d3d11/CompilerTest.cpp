@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -82,6 +86,43 @@ TEST(Compiler, IncludeInterfaceAndMacros) {
   const std::string missing = "#include \"absent.hlsl\"\nfloat4 PS() : SV_Target { return 1; }\n";
   Ref<ID3DBlob> code, errors;
   EXPECT_EQ(D3DCompile(missing.data(), missing.size(), "m.fx", nullptr, &package, "PS", "ps_5_0", 0, 0, &code, &errors), E_FAIL);
+}
+
+// The "-debug" path: a source-tree file, its includes opened beside it, errors naming the included file.
+TEST(Compiler, FromFileWithTheStandardInclude) {
+  char folderTemplate[] = "/tmp/vantor-hlsl-XXXXXX";
+  ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+  const std::string folder = folderTemplate;
+  auto write = [&](const std::string& name, const std::string& text) {
+    std::FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  };
+  write("common.hlsl", "float4 Base() { return float4(0, 0, 1, 1); }\n");
+  write("good.fx", "#include \"common.hlsl\"\nfloat4 PS() : SV_Target { return Base(); }\n");
+  write("broken.hlsl", "float4 Broken()\n{\n  return missing;\n}\n");
+  write("bad.fx", "#include \"broken.hlsl\"\nfloat4 PS() : SV_Target { return Broken(); }\n");
+  auto wide = [&](const std::string& name) {
+    const std::string path = folder + "/" + name;
+    return std::u16string(path.begin(), path.end());
+  };
+  Ref<ID3DBlob> code, errors;
+  EXPECT_EQ(D3DCompileFromFile(reinterpret_cast<LPCWSTR>(wide("good.fx").c_str()), nullptr,
+                               D3D_COMPILE_STANDARD_FILE_INCLUDE, "PS", "ps_5_0", 0x1 | 0x4 | 0x800, 0, &code, &errors),
+            S_OK)
+      << Text(errors);
+  Ref<ID3DBlob> badCode, badErrors;
+  EXPECT_EQ(D3DCompileFromFile(reinterpret_cast<LPCWSTR>(wide("bad.fx").c_str()), nullptr,
+                               D3D_COMPILE_STANDARD_FILE_INCLUDE, "PS", "ps_5_0", 0x800, 0, &badCode, &badErrors),
+            E_FAIL);
+  EXPECT_NE(Text(badErrors).find("broken.hlsl(3): error"), std::string::npos) << Text(badErrors);
+  Ref<ID3DBlob> noCode, noErrors;
+  EXPECT_EQ(D3DCompileFromFile(reinterpret_cast<LPCWSTR>(wide("absent.fx").c_str()), nullptr,
+                               D3D_COMPILE_STANDARD_FILE_INCLUDE, "PS", "ps_5_0", 0, 0, &noCode, &noErrors),
+            D3D11_ERROR_FILE_NOT_FOUND);
+  for (const char* name : {"common.hlsl", "good.fx", "broken.hlsl", "bad.fx"}) std::remove((folder + "/" + name).c_str());
+  rmdir(folder.c_str());
 }
 
 TEST(Compiler, CorruptBytecodeIsRefusedByCreateCalls) {

@@ -115,3 +115,35 @@ TEST(Dxgi, SwapChainPresentsToTheWindowSurface) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window's swap chain with the viewport's MSAA choice presents the resolved frame.
+TEST(Dxgi, MultisampledSwapChainPresentsResolved) {
+  Ref<IDXGIFactory2> factory;
+  ASSERT_EQ(CreateDXGIFactory1(IID_IDXGIFactory2, reinterpret_cast<void**>(&factory)), S_OK);
+  SetNativeSurfaceProvider(Provide);
+  window.width = 8;
+  window.height = 8;
+  const DXGI_SWAP_CHAIN_DESC1 desc = {0, 0, DXGI_FORMAT_R8G8B8A8_UNORM, FALSE, {4, 0}, DXGI_USAGE_RENDER_TARGET_OUTPUT, 1,
+                                      DXGI_SCALING_STRETCH, DXGI_SWAP_EFFECT_DISCARD, DXGI_ALPHA_MODE_UNSPECIFIED, 0};
+  Ref<IDXGISwapChain1> chain;
+  ASSERT_EQ(factory->CreateSwapChainForHwnd(Gpu::Get().device, Handle, &desc, nullptr, nullptr, &chain), S_OK);
+  {
+    Ref<ID3D11Texture2D> buffer;
+    ASSERT_EQ(chain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&buffer)), S_OK);
+    D3D11_TEXTURE2D_DESC d;
+    buffer->GetDesc(&d);
+    EXPECT_EQ(d.SampleDesc.Count, 4u);
+    Ref<ID3D11RenderTargetView> rtv;
+    ASSERT_EQ(Gpu::Get().device->CreateRenderTargetView(buffer, nullptr, &rtv), S_OK);
+    const float green[4] = {0, 1, 0, 1};
+    Gpu::Get().context->ClearRenderTargetView(rtv, green);
+  }
+  ASSERT_EQ(chain->Present(0, 0), S_OK);
+  EXPECT_EQ(window.pixels[(7 * 8 + 7) * 4 + 1], 255);
+  EXPECT_EQ(window.pixels[(7 * 8 + 7) * 4 + 2], 0);
+  SetNativeSurfaceProvider(nullptr);
+}
+
+}  // namespace

@@ -304,6 +304,19 @@ TEST(Render, ComparisonSamplerOnTypelessShadowMap) {
   EXPECT_EQ(f[1], 0.0f);  // 0.75 < 0.5 fails
   EXPECT_FLOAT_EQ(f[2], 0.5f);
   EXPECT_FLOAT_EQ(f[3], 1e14f);  // border
+
+  // The depth read back through a typeless staging texture, as floats.
+  D3D11_TEXTURE2D_DESC stagingDesc = td;
+  stagingDesc.Usage = D3D11_USAGE_STAGING;
+  stagingDesc.BindFlags = 0;
+  stagingDesc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+  Ref<ID3D11Texture2D> staging;
+  ASSERT_EQ(Device()->CreateTexture2D(&stagingDesc, nullptr, &staging), S_OK);
+  Context()->CopyResource(staging, map);
+  D3D11_MAPPED_SUBRESOURCE mapped;
+  ASSERT_EQ(Context()->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+  EXPECT_FLOAT_EQ(static_cast<const float*>(mapped.pData)[15], 0.5f);
+  Context()->Unmap(staging, 0);
 }
 
 // Texel (0,0) of each format, uploaded from bytes, read through a shader into a float target.
@@ -318,6 +331,10 @@ TEST(Render, TextureFormatsUploadedFromData) {
   const BYTE bc3[16] = {255, 0, 0, 0, 0, 0, 0, 0, 0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0};
   // BC4: red endpoints 128/0 with indices 0.
   const BYTE bc4[8] = {128, 0, 0, 0, 0, 0, 0, 0};
+  // BC2: explicit 4-bit alpha 0x8 for every texel, then the red colour block.
+  const BYTE bc2[16] = {0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0};
+  // BC5: red as BC4 above, green endpoints 255/0 with indices 0.
+  const BYTE bc5[16] = {128, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0};
   struct Case {
     DXGI_FORMAT format;
     const void* data;
@@ -330,6 +347,8 @@ TEST(Render, TextureFormatsUploadedFromData) {
       {DXGI_FORMAT_BC1_UNORM, bc1, 8, 1, 0, 0, 1},
       {DXGI_FORMAT_BC3_UNORM, bc3, 16, 1, 0, 0, 1},
       {DXGI_FORMAT_BC4_UNORM, bc4, 8, 0.5f, 0, 0, 1},
+      {DXGI_FORMAT_BC2_UNORM, bc2, 16, 1, 0, 0, 8 / 15.0f},
+      {DXGI_FORMAT_BC5_UNORM, bc5, 16, 0.5f, 1, 0, 1},
   };
   for (const Case& c : cases) {
     const bool block = c.format >= DXGI_FORMAT_BC1_TYPELESS && c.format <= DXGI_FORMAT_BC5_SNORM;
@@ -790,6 +809,215 @@ void CS(uint3 id : SV_DispatchThreadID) {
   EXPECT_EQ(records[10 * 16 + 15], 30);
   const auto typed = readBuffer(typedBuffer, 64 * 16);
   EXPECT_EQ(typed[63 * 4 + 2], 63);
+}
+
+// A light table as the renderer keeps it: a 300-byte record D3D packs tightly (float3 after a float),
+// given as initial data, replaced by UpdateSubresource, read at t0 by a pixel shader.
+TEST(Render, StructuredBufferOfTightlyPackedRecords) {
+  ResetState();
+  struct Record {
+    float kind;          // 0
+    float position[3];   // 4
+    float colour[3];     // 16
+    float range;         // 28
+    float spot[2];       // 32
+    float cone[3];       // 40: crosses a 16-byte boundary
+    float rest[61];      // 52
+  };
+  static_assert(sizeof(Record) == 296);
+  struct Light {
+    Record r;
+    float last;  // 296
+  };
+  static_assert(sizeof(Light) == 300);
+  std::vector<Light> lights(16);
+  for (int i = 0; i < 16; ++i) {
+    Light& l = lights[i];
+    l.r.kind = static_cast<float>(i);
+    for (int c = 0; c < 3; ++c) l.r.position[c] = 10.0f * i + c, l.r.colour[c] = 100.0f * i + c, l.r.cone[c] = -1.0f * i - c;
+    l.r.range = 0.5f * i;
+    l.r.spot[0] = 7, l.r.spot[1] = 8;
+    for (int k = 0; k < 61; ++k) l.r.rest[k] = static_cast<float>(k);
+    l.last = 1000.0f + i;
+  }
+  const D3D11_BUFFER_DESC bd = {300 * 16, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0,
+                                D3D11_RESOURCE_MISC_BUFFER_STRUCTURED, 300};
+  const D3D11_SUBRESOURCE_DATA init = {lights.data(), 0, 0};
+  Ref<ID3D11Buffer> buffer;
+  ASSERT_EQ(Device()->CreateBuffer(&bd, &init, &buffer), S_OK);
+  D3D11_SHADER_RESOURCE_VIEW_DESC sd = {};
+  sd.Format = DXGI_FORMAT_UNKNOWN;
+  sd.ViewDimension = D3D11_SRV_DIMENSION_BUFFER;
+  sd.Buffer.FirstElement = 0;
+  sd.Buffer.NumElements = 16;
+  Ref<ID3D11ShaderResourceView> srv;
+  ASSERT_EQ(Device()->CreateShaderResourceView(buffer, &sd, &srv), S_OK);
+  const std::string ps =
+      "struct Light { float kind; float3 position; float3 colour; float range; float2 spot; float3 cone;"
+      " float rest[61]; float last; };\n"
+      "StructuredBuffer<Light> lights : register(t0);\n"
+      "float4 PS(VOut i) : SV_Target { uint x = (uint)i.pos.x; Light l = lights[x / 3];\n"
+      "  if (x % 3 == 0) return float4(l.kind, l.position);\n"
+      "  if (x % 3 == 1) return float4(l.colour, l.range);\n"
+      "  return float4(l.cone, l.last + l.rest[60] + l.spot.y); }";
+  auto check = [&](const char* when) {
+    Target t(48, 1, DXGI_FORMAT_R32G32B32A32_FLOAT);
+    t.Bind();
+    ID3D11ShaderResourceView* views[] = {srv};
+    Context()->PSSetShaderResources(0, 1, views);
+    DrawFullscreen(ps);
+    const auto f = t.ReadFloats();
+    for (int i = 0; i < 16; ++i) {
+      const Light& l = lights[i];
+      const float expected[12] = {l.r.kind, l.r.position[0], l.r.position[1], l.r.position[2],
+                                  l.r.colour[0], l.r.colour[1], l.r.colour[2], l.r.range,
+                                  l.r.cone[0], l.r.cone[1], l.r.cone[2], l.last + 60 + 8};
+      for (int k = 0; k < 12; ++k) ASSERT_EQ(f[i * 12 + k], expected[k]) << when << " light " << i << " value " << k;
+    }
+  };
+  check("initial");
+  lights[5].r.position[1] = 12345;
+  lights[15].last = -2;
+  Context()->UpdateSubresource(buffer, 0, nullptr, lights.data(), 0, 0);
+  check("updated");
+}
+
+// Cube passes: one draw into a 6-slice array view, the geometry shader choosing the slice; a depth
+// view of a slice range of a cube-flagged array; the faces then read as a cube array and by a compute
+// shader as a plain 6-slice array.
+TEST(Render, LayeredTargetsCubeArraysAndComputeOverSlices) {
+  ResetState();
+  const D3D11_TEXTURE2D_DESC cd = {4, 4, 1, 12, DXGI_FORMAT_R8G8B8A8_TYPELESS, {1, 0}, D3D11_USAGE_DEFAULT,
+                                   D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, 0, D3D11_RESOURCE_MISC_TEXTURECUBE};
+  Ref<ID3D11Texture2D> cubes;
+  ASSERT_EQ(Device()->CreateTexture2D(&cd, nullptr, &cubes), S_OK);
+  D3D11_RENDER_TARGET_VIEW_DESC rd = {};
+  rd.Format = DXGI_FORMAT_R8G8B8A8_UNORM;  // a typed view of typeless storage
+  rd.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2DARRAY;
+  rd.Texture2DArray = {0, 6, 6};  // the second cube
+  Ref<ID3D11RenderTargetView> rtv;
+  ASSERT_EQ(Device()->CreateRenderTargetView(cubes, &rd, &rtv), S_OK);
+  const D3D11_TEXTURE2D_DESC dd = {4, 4, 1, 12, DXGI_FORMAT_R32_TYPELESS, {1, 0}, D3D11_USAGE_DEFAULT,
+                                   D3D11_BIND_DEPTH_STENCIL | D3D11_BIND_SHADER_RESOURCE, 0, D3D11_RESOURCE_MISC_TEXTURECUBE};
+  Ref<ID3D11Texture2D> depth;
+  ASSERT_EQ(Device()->CreateTexture2D(&dd, nullptr, &depth), S_OK);
+  D3D11_DEPTH_STENCIL_VIEW_DESC dsd = {};
+  dsd.Format = DXGI_FORMAT_D32_FLOAT;
+  dsd.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2DARRAY;
+  dsd.Texture2DArray = {0, 6, 6};
+  Ref<ID3D11DepthStencilView> dsv;
+  ASSERT_EQ(Device()->CreateDepthStencilView(depth, &dsd, &dsv), S_OK);
+
+  const float clear[4] = {0, 0, 0, 1};
+  Context()->ClearRenderTargetView(rtv, clear);
+  Context()->ClearDepthStencilView(dsv, D3D11_CLEAR_DEPTH, 1.0f, 0);
+  const char* source = R"(
+struct VOut { float4 pos : SV_Position; };
+struct GOut { float4 pos : SV_Position; float4 colour : COLOR0; uint slice : SV_RenderTargetArrayIndex; };
+VOut VS(uint id : SV_VertexID) { VOut o; float2 uv = float2((id << 1) & 2, id & 2);
+  o.pos = float4(uv * float2(2, -2) + float2(-1, 1), 0.5, 1); return o; }
+[maxvertexcount(18)]
+void GS(triangle VOut t[3], inout TriangleStream<GOut> stream) {
+  for (uint face = 0; face < 6; ++face) {
+    for (int k = 0; k < 3; ++k) { GOut o; o.pos = t[k].pos; o.colour = float4(face / 5.0, 1 - face / 5.0, 0.5, 1); o.slice = face; stream.Append(o); }
+    stream.RestartStrip();
+  }
+}
+float4 PS(GOut i) : SV_Target { return i.colour; })";
+  Ref<ID3DBlob> vsCode, gsCode, psCode;
+  vsCode.p = Compile(source, "VS", "vs_5_0");
+  gsCode.p = Compile(source, "GS", "gs_5_0");
+  psCode.p = Compile(source, "PS", "ps_5_0");
+  Ref<ID3D11VertexShader> vs;
+  Ref<ID3D11GeometryShader> gs;
+  Ref<ID3D11PixelShader> ps;
+  ASSERT_EQ(Device()->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, &vs), S_OK);
+  ASSERT_EQ(Device()->CreateGeometryShader(gsCode->GetBufferPointer(), gsCode->GetBufferSize(), nullptr, &gs), S_OK);
+  ASSERT_EQ(Device()->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, &ps), S_OK);
+  ID3D11RenderTargetView* views[] = {rtv};
+  Context()->OMSetRenderTargets(1, views, dsv);
+  const D3D11_VIEWPORT viewport = {0, 0, 4, 4, 0, 1};
+  Context()->RSSetViewports(1, &viewport);
+  Context()->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+  Context()->VSSetShader(vs, nullptr, 0);
+  Context()->GSSetShader(gs, nullptr, 0);
+  Context()->PSSetShader(ps, nullptr, 0);
+  Context()->Draw(3, 0);
+  Context()->GSSetShader(nullptr, nullptr, 0);
+  Context()->OMSetRenderTargets(0, nullptr, nullptr);
+
+  // Read back as a cube array: cube 1, face f.
+  D3D11_SHADER_RESOURCE_VIEW_DESC sd = {};
+  sd.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+  sd.ViewDimension = D3D11_SRV_DIMENSION_TEXTURECUBEARRAY;
+  sd.TextureCubeArray = {0, 1, 0, 2};
+  Ref<ID3D11ShaderResourceView> cubeArray;
+  ASSERT_EQ(Device()->CreateShaderResourceView(cubes, &sd, &cubeArray), S_OK);
+  const D3D11_SAMPLER_DESC smp = {D3D11_FILTER_MIN_MAG_MIP_POINT, D3D11_TEXTURE_ADDRESS_CLAMP, D3D11_TEXTURE_ADDRESS_CLAMP,
+                                  D3D11_TEXTURE_ADDRESS_CLAMP, 0, 1, D3D11_COMPARISON_NEVER, {0, 0, 0, 0}, 0, D3D11_FLOAT32_MAX};
+  Ref<ID3D11SamplerState> sampler;
+  ASSERT_EQ(Device()->CreateSamplerState(&smp, &sampler), S_OK);
+  Target t(6, 2, DXGI_FORMAT_R32G32B32A32_FLOAT);
+  t.Bind();
+  ID3D11ShaderResourceView* srvs[] = {cubeArray};
+  ID3D11SamplerState* samplers[] = {sampler};
+  Context()->PSSetShaderResources(9, 1, srvs);
+  Context()->PSSetSamplers(1, 1, samplers);
+  DrawFullscreen("TextureCubeArray cubes : register(t9);\nSamplerState s : register(s1);\n"
+                 "float4 PS(VOut i) : SV_Target { const float3 d[6] = { float3(1,0,0), float3(-1,0,0), float3(0,1,0),"
+                 " float3(0,-1,0), float3(0,0,1), float3(0,0,-1) };\n"
+                 "  return cubes.Sample(s, float4(d[(uint)i.pos.x], (uint)i.pos.y)); }");
+  const auto f = t.ReadFloats();
+  for (int face = 0; face < 6; ++face) {
+    EXPECT_NEAR(f[(6 + face) * 4 + 0], face / 5.0f, 0.01) << "face " << face;
+    EXPECT_NEAR(f[(6 + face) * 4 + 1], 1 - face / 5.0f, 0.01) << "face " << face;
+    EXPECT_EQ(f[face * 4 + 2], 0.0f) << "the first cube stays cleared";
+  }
+
+  // A compute shader sums every face of the second cube as a 6-slice array, one thread group per slice.
+  D3D11_SHADER_RESOURCE_VIEW_DESC ad = {};
+  ad.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+  ad.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2DARRAY;
+  ad.Texture2DArray = {0, 1, 6, 6};
+  Ref<ID3D11ShaderResourceView> slices;
+  ASSERT_EQ(Device()->CreateShaderResourceView(cubes, &ad, &slices), S_OK);
+  const char* cs = R"(
+Texture2DArray<float4> faces : register(t0);
+RWStructuredBuffer<float4> sums : register(u0);
+[numthreads(1, 1, 1)]
+void IntegrateCS(uint3 group : SV_GroupID) {
+  float4 sum = 0;
+  for (uint y = 0; y < 4; ++y) for (uint x = 0; x < 4; ++x) sum += faces.Load(int4(x, y, group.z, 0));
+  sums[group.z] = sum;
+})";
+  Ref<ID3DBlob> csCode;
+  csCode.p = Compile(cs, "IntegrateCS", "cs_5_0");
+  Ref<ID3D11ComputeShader> compute;
+  ASSERT_EQ(Device()->CreateComputeShader(csCode->GetBufferPointer(), csCode->GetBufferSize(), nullptr, &compute), S_OK);
+  const D3D11_BUFFER_DESC bd = {6 * 16, D3D11_USAGE_DEFAULT, D3D11_BIND_UNORDERED_ACCESS | D3D11_BIND_SHADER_RESOURCE, 0,
+                                D3D11_RESOURCE_MISC_BUFFER_STRUCTURED, 16};
+  Ref<ID3D11Buffer> sums;
+  ASSERT_EQ(Device()->CreateBuffer(&bd, nullptr, &sums), S_OK);
+  D3D11_UNORDERED_ACCESS_VIEW_DESC ud = {};
+  ud.ViewDimension = D3D11_UAV_DIMENSION_BUFFER;
+  ud.Buffer = {0, 6, 0};
+  Ref<ID3D11UnorderedAccessView> uav;
+  ASSERT_EQ(Device()->CreateUnorderedAccessView(sums, &ud, &uav), S_OK);
+  ID3D11ShaderResourceView* csViews[] = {slices};
+  ID3D11UnorderedAccessView* uavs[] = {uav};
+  Context()->CSSetShader(compute, nullptr, 0);
+  Context()->CSSetShaderResources(0, 1, csViews);
+  Context()->CSSetUnorderedAccessViews(0, 1, uavs, nullptr);
+  Context()->Dispatch(1, 1, 6);
+  const D3D11_BUFFER_DESC rb = {6 * 16, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0, 0};
+  Ref<ID3D11Buffer> back;
+  ASSERT_EQ(Device()->CreateBuffer(&rb, nullptr, &back), S_OK);
+  Context()->CopyResource(back, sums);
+  D3D11_MAPPED_SUBRESOURCE mapped;
+  ASSERT_EQ(Context()->Map(back, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+  const float* s = static_cast<const float*>(mapped.pData);
+  for (int face = 0; face < 6; ++face) EXPECT_NEAR(s[face * 4], 16 * face / 5.0f, 0.1) << face;
+  Context()->Unmap(back, 0);
 }
 
 TEST(Render, DebugNamesAndTheDebugInterface) {

@@ -10,7 +10,7 @@ ShaderBytecode Sample() {
   b.glsl = "#version 450\nvoid main() {}\n";
   b.constants = {{0, 28, 99}, {4, 32, 2}};
   b.textures = {{64, 1, 0}, {65, 3, -1}};
-  b.storage = {{'t', 0, 32}};
+  b.storage = {{'t', 0, 32, 0, 0, {}}, {'t', 1, 33, 300, 304, {{0, 0, 4}, {4, 16, 12}, {16, 32, 272}}}};
   b.images = {{0, 16}};
   b.inputs = {{"POSITION0", 0}, {"TEXCOORD0", 1}};
   return b;
@@ -29,6 +29,9 @@ TEST(ShaderBytecode, RoundTripsEveryTable) {
   ASSERT_EQ(parsed.textures.size(), 2u);
   EXPECT_EQ(parsed.textures[1].samplerSlot, -1);
   EXPECT_EQ(parsed.storage[0].registerClass, 't');
+  ASSERT_EQ(parsed.storage[1].copies.size(), 3u);
+  EXPECT_EQ(parsed.storage[1].hlslStride, 300u);
+  EXPECT_EQ(parsed.storage[1].copies[2].size, 272u);
   EXPECT_EQ(parsed.images[0].glUnit, 16u);
   EXPECT_EQ(parsed.inputs[1].semantic, "TEXCOORD0");
   EXPECT_EQ(parsed.Serialize(), bytes);
@@ -67,6 +70,10 @@ TEST(ShaderBytecode, RefusesRegistersOutOfRange) {
       {"class", [](ShaderBytecode& b) { b.storage[0].registerClass = 'x'; }},
       {"empty glsl", [](ShaderBytecode& b) { b.glsl.clear(); }},
       {"huge cbuffer", [](ShaderBytecode& b) { b.constants[0].registers = 1u << 20; }},
+      {"copy past the element", [](ShaderBytecode& b) { b.storage[1].copies[2].size = 285; }},
+      {"copy past the std430 element", [](ShaderBytecode& b) { b.storage[1].copies[1].glOffset = 300; }},
+      {"copies without strides", [](ShaderBytecode& b) { b.storage[1].hlslStride = 0; }},
+      {"stride beyond D3D's", [](ShaderBytecode& b) { b.storage[1].glStride = 4096; }},
   };
   for (const Case& c : cases) {
     ShaderBytecode b = Sample();

@@ -1,0 +1,82 @@
+#include "library/data/ClassRegistry.h"
+
+#include <new>
+
+#include "library/core/Array.h"
+#include "library/data/BaseClass.h"
+#include "library/data/ClassLibrary.h"
+#include "library/data/DocumentInterface.h"
+
+namespace QEL {
+
+namespace {
+
+ArrayPtr<ClassInfo>& Registry() {
+  static ArrayPtr<ClassInfo> registry;
+  return registry;
+}
+
+}  // namespace
+
+BaseClass* ClassInfo::CreateObject(Document* document, DataContainer* attributes) {
+  if (!factory) return nullptr;
+  BaseClass* object = factory();
+  if (!object) return nullptr;
+  object->SetDocument(document, attributes);
+  if (attributes) return object;
+  if (object->Init()) return object;
+  delete object;
+  return nullptr;
+}
+
+String ClassInfo::MakeUniqueName(Document* document) {
+  ClassLibrary* library = document ? document->GetClassLibrary() : nullptr;
+  for (;;) {
+    const std::int32_t number = nextNumber++;
+    String name = displayName + String(u" ") + String::FromIntDefault(number);
+    // A counter that has run through every number cannot find a free name any more.
+    if (!library || !library->FindObjectByName(name) || nextNumber == INT32_MAX) return name;
+  }
+}
+
+bool RegisterClass(String internalName, String displayName, std::int32_t classId, std::int32_t iconId,
+                   ClassFactory factory, ClassTemplateCallback templateCallback) {
+  if (templateCallback && !templateCallback()) return false;
+  auto* info = new (std::nothrow) ClassInfo;
+  if (!info) return false;
+  info->classId = classId;
+  info->iconId = iconId;
+  info->internalName = static_cast<String&&>(internalName);
+  info->displayName = static_cast<String&&>(displayName);
+  info->factory = factory;
+  info->templateCallback = templateCallback;
+  if (!Registry().Add(info)) {
+    delete info;
+    return false;
+  }
+  return true;
+}
+
+ClassInfo* FindClassInfo(std::int32_t classId) {
+  ArrayPtr<ClassInfo>& registry = Registry();
+  for (std::int32_t i = 0; i < registry.GetCount(); ++i) {
+    if (registry[i]->classId == classId) return registry[i];
+  }
+  return nullptr;
+}
+
+BaseClass* CreateObjectOfClass(Document* document, DataContainer* attributes, std::int32_t classId) {
+  ClassInfo* info = FindClassInfo(classId);
+  return info ? info->CreateObject(document, attributes) : nullptr;
+}
+
+std::int32_t GetClassInfoCount() { return Registry().GetCount(); }
+
+ClassInfo* GetClassInfo(std::int32_t index) {
+  ArrayPtr<ClassInfo>& registry = Registry();
+  return index >= 0 && index < registry.GetCount() ? registry[index] : nullptr;
+}
+
+void ClearClassRegistry() { Registry().DeleteAll(); }
+
+}  // namespace QEL

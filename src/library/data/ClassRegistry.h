@@ -1,0 +1,43 @@
+#pragma once
+// The program-wide registry through which every document object is created by class id,
+// and which numbers the default names of new objects.
+#include <cstdint>
+
+#include "library/core/String.h"
+
+namespace QEL {
+
+class BaseClass;
+class DataContainer;
+class Document;
+
+using ClassFactory = BaseClass* (*)();
+using ClassTemplateCallback = bool (*)();
+
+struct ClassInfo {
+  std::int32_t classId = 0;
+  std::int32_t iconId = -1;
+  // Belongs to the class, not to a document: it only ever advances.
+  std::int32_t nextNumber = 1;
+  String internalName;
+  String displayName;
+  ClassFactory factory = nullptr;
+  ClassTemplateCallback templateCallback = nullptr;
+
+  // With attributes the object is returned as made (Init does not run); without, Init
+  // builds them and a failing Init leaves no object. Null on failure.
+  BaseClass* CreateObject(Document* document, DataContainer* attributes);
+  // The display name, a blank and the next number no object of the document carries.
+  String MakeUniqueName(Document* document);
+};
+
+// Calls the template callback first; a callback that fails leaves the class unregistered.
+bool RegisterClass(String internalName, String displayName, std::int32_t classId, std::int32_t iconId,
+                   ClassFactory factory, ClassTemplateCallback templateCallback);
+ClassInfo* FindClassInfo(std::int32_t classId);
+BaseClass* CreateObjectOfClass(Document* document, DataContainer* attributes, std::int32_t classId);
+std::int32_t GetClassInfoCount();
+ClassInfo* GetClassInfo(std::int32_t index);
+void ClearClassRegistry();
+
+}  // namespace QEL

@@ -1,0 +1,1014 @@
+#include "library/data/Data.h"
+
+#include <new>
+#include <type_traits>
+
+#include "library/core/Color.h"
+#include "library/core/DateTime.h"
+#include "library/core/Matrix.h"
+#include "library/core/MemoryStream.h"
+#include "library/core/Poly.h"
+#include "library/core/QuickSort.h"
+#include "library/core/Rect.h"
+#include "library/core/Vector.h"
+#include "library/data/AnimationTrack.h"
+#include "library/data/AttributeTemplate.h"
+#include "library/data/CustomData.h"
+#include "library/data/DataContainer.h"
+#include "library/data/Link.h"
+#include "library/data/LinkRegistry.h"
+#include "library/image/Bitmap.h"
+
+namespace QEL {
+
+namespace {
+
+// Nesting of values being read on this thread, through containers, arrays, links and
+// custom data alike.
+thread_local std::int32_t readDepth = 0;
+
+struct ReadDepthScope {
+  ReadDepthScope() { ++readDepth; }
+  ~ReadDepthScope() { --readDepth; }
+  ReadDepthScope(const ReadDepthScope&) = delete;
+  ReadDepthScope& operator=(const ReadDepthScope&) = delete;
+};
+
+// Smallest records: a track (type, empty name, colour, limits, flags, key capacity and
+// count) and a value header (version to flags with an empty track array).
+constexpr std::int64_t kMinTrackBytes = 4 + 4 + 32 + 8 + 8 + 4 + 4 + 4;
+
+// The Bitmap record starts with version 1; a value without bitmap writes 0 there.
+constexpr std::int32_t kNoBitmapMarker = 0;
+// No custom-data kind has class id 0; a value without object writes it as its class id.
+constexpr std::int32_t kNoCustomDataMarker = 0;
+
+bool IsScalarKind(std::int32_t kind) { return kind >= DataKindBool && kind <= DataKindFloat64; }
+
+bool HasOwnTracks(std::int32_t kind) {
+  return kind <= DataKindFloat64 || kind == DataKindVector || kind == DataKindColor;
+}
+
+bool MayHoldNoObject(std::int32_t kind) { return kind == DataKindBitmap || kind == DataKindCustom; }
+
+template <typename T>
+T* CopyOf(const void* source) {
+  return new (std::nothrow) T(*static_cast<const T*>(source));
+}
+
+template <typename T>
+bool ReadRecord(MemoryStream& stream, void*& object) {
+  T* record = new (std::nothrow) T;
+  if (!record) return false;
+  object = record;
+  return record->Read(stream);
+}
+
+void DeleteObject(std::int32_t kind, void* object) {
+  switch (kind) {
+    case DataKindPointInt: delete static_cast<PointInt*>(object); break;
+    case DataKindSizeInt: delete static_cast<SizeInt*>(object); break;
+    case DataKindRectInt: delete static_cast<RectInt*>(object); break;
+    case DataKindPointFloat: delete static_cast<PointFloat*>(object); break;
+    case DataKindSizeFloat: delete static_cast<SizeFloat*>(object); break;
+    case DataKindRectFloat: delete static_cast<RectFloat*>(object); break;
+    case DataKindPoly: delete static_cast<Poly*>(object); break;
+    case DataKindVector: delete static_cast<Vector*>(object); break;
+    case DataKindColor: delete static_cast<Color*>(object); break;
+    case DataKindMatrix: delete static_cast<Matrix*>(object); break;
+    case DataKindDateTime: delete static_cast<DateTime*>(object); break;
+    case DataKindString: delete static_cast<String*>(object); break;
+    case DataKindBitmap: delete static_cast<Bitmap*>(object); break;
+    case DataKindLink: delete static_cast<Link*>(object); break;
+    case DataKindContainer: delete static_cast<DataContainer*>(object); break;
+    case DataKindArray: delete static_cast<ArrayPtr<Data>*>(object); break;
+    case DataKindCustom: delete static_cast<CustomData*>(object); break;
+    default: break;
+  }
+}
+
+// An empty bitmap is written as a bare header that Bitmap::Read refuses; it is taken back
+// here as an empty bitmap. Anything else goes to the bitmap's own reader.
+bool ReadBitmap(MemoryStream& stream, void*& object) {
+  const std::int64_t start = stream.GetPosition();
+  std::int32_t header[4] = {};
+  if (!stream.Read(header, sizeof header)) {
+    std::int32_t marker = -1;
+    if (!stream.ReadInt32(marker) || marker != kNoBitmapMarker) return false;
+    return true;
+  }
+  if (header[0] == kNoBitmapMarker) {
+    stream.SetPosition(start + 4);
+    return true;
+  }
+  const std::int32_t type = header[1];
+  const bool dds = type == RGBA8DDS || type == RGBAFloatDDS;
+  if (!dds && (header[2] == 0 || header[3] == 0)) {
+    Bitmap* empty = new (std::nothrow) Bitmap;
+    object = empty;
+    return empty != nullptr;
+  }
+  stream.SetPosition(start);
+  return ReadRecord<Bitmap>(stream, object);
+}
+
+}  // namespace
+
+Data::Data() {
+  String* empty = new (std::nothrow) String;
+  if (empty) {
+    kind = DataKindString;
+    payload.object = empty;
+  }
+  flags = kFlagAnimationStale;
+}
+
+Data::Data(const Data& source) : CoreClass() { CopyFrom(source); }
+
+Data::Data(bool value) { SetBool(value); }
+Data::Data(std::int32_t value) { SetInt32(value); }
+Data::Data(double value) { SetFloat64(value); }
+Data::Data(const Vector& value) { SetVector(value); }
+Data::Data(const Color& value) { SetColor(value); }
+Data::Data(const Matrix& value) { SetMatrix(value); }
+Data::Data(const String& value) { SetString(value); }
+Data::Data(Bitmap* value) { SetBitmap(value); }
+Data::Data(ArrayPtr<Data>* value) { SetArray(value); }
+Data::Data(DataContainer* value) { SetContainer(value); }
+Data::Data(CustomData* value) { SetCustomData(value); }
+
+Data::~Data() { Clear(); }
+
+Data* Data::CreateCopy(const Data& source) {
+  Data* copy = CreateNull();
+  if (!copy) return nullptr;
+  if (!copy->CopyFrom(source)) {
+    delete copy;
+    return nullptr;
+  }
+  return copy;
+}
+
+Data* Data::CreateNull() {
+  Data* value = new (std::nothrow) Data(false);
+  if (value) value->kind = DataKindNull;
+  return value;
+}
+
+String Data::GetClassName() const { return u"Data"; }
+
+bool Data::CopyFrom(const Data& source) {
+  if (&source == this) return true;
+  Clear();
+  kind = source.kind;
+  id = source.id;
+  external = source.external;
+  persistent = source.persistent;
+  CopyTracks(tracks, source.tracks);
+  flags = source.flags;
+  payload.object = nullptr;
+  if (external == 1) {
+    // The copy has no payload: its tracks must not keep driving the source's.
+    for (std::int32_t i = 0; i < tracks.GetCount(); ++i) {
+      if (tracks[i]) tracks[i]->SetTarget(nullptr);
+    }
+    return true;
+  }
+  const bool copied = CopyPayload(source);
+  BindTracks();
+  return copied;
+}
+
+bool Data::CopyPayload(const Data& source) {
+  if (IsScalarKind(kind)) {
+    payload = source.payload;
+    return true;
+  }
+  const void* from = source.Object();
+  if (kind < DataKindPointInt || kind > DataKindCustom) return true;
+  if (!from) {
+    if (MayHoldNoObject(kind) || source.persistent == 0) return true;
+    kind = DataKindNull;
+    return false;
+  }
+  void* copy = nullptr;
+  switch (kind) {
+    case DataKindPointInt: copy = CopyOf<PointInt>(from); break;
+    case DataKindSizeInt: copy = CopyOf<SizeInt>(from); break;
+    case DataKindRectInt: copy = CopyOf<RectInt>(from); break;
+    case DataKindPointFloat: copy = CopyOf<PointFloat>(from); break;
+    case DataKindSizeFloat: copy = CopyOf<SizeFloat>(from); break;
+    case DataKindRectFloat: copy = CopyOf<RectFloat>(from); break;
+    case DataKindPoly: copy = CopyOf<Poly>(from); break;
+    case DataKindVector: copy = CopyOf<Vector>(from); break;
+    case DataKindColor: copy = CopyOf<Color>(from); break;
+    case DataKindMatrix: copy = CopyOf<Matrix>(from); break;
+    case DataKindDateTime: copy = CopyOf<DateTime>(from); break;
+    case DataKindString: copy = CopyOf<String>(from); break;
+    case DataKindBitmap: copy = CopyOf<Bitmap>(from); break;
+    case DataKindLink: copy = static_cast<const Link*>(from)->Clone(); break;
+    case DataKindContainer: {
+      DataContainer* container = static_cast<const DataContainer*>(from)->Clone();
+      if (container) container->SetOwner(this);
+      copy = container;
+      break;
+    }
+    case DataKindArray: {
+      auto* items = new (std::nothrow) ArrayPtr<Data>;
+      if (items && !CopyDataArray(*items, *static_cast<const ArrayPtr<Data>*>(from))) {
+        delete items;
+        items = nullptr;
+      }
+      copy = items;
+      break;
+    }
+    case DataKindCustom: copy = static_cast<const CustomData*>(from)->Clone(); break;
+    default: break;
+  }
+  if (!copy) {
+    kind = DataKindNull;
+    return false;
+  }
+  payload.object = copy;
+  return true;
+}
+
+void Data::Clear() {
+  if (external == 1) return;
+  if (kind >= DataKindPointInt && kind <= DataKindCustom) {
+    void* object = payload.object;
+    payload.object = nullptr;
+    DeleteObject(kind, object);
+  }
+  kind = DataKindNull;
+}
+
+void Data::SetBool(bool value) {
+  Clear();
+  kind = DataKindBool;
+  payload.int64Value = 0;
+  payload.boolValue = value;
+  BindTracks();
+}
+
+void Data::SetInt32(std::int32_t value) {
+  Clear();
+  kind = DataKindInt32;
+  payload.int64Value = 0;
+  payload.int32Value = value;
+  BindTracks();
+}
+
+void Data::SetInt64(std::int64_t value) {
+  Clear();
+  kind = DataKindInt64;
+  payload.int64Value = value;
+  BindTracks();
+}
+
+void Data::SetFloat32(float value) {
+  Clear();
+  kind = DataKindFloat32;
+  payload.int64Value = 0;
+  payload.float32Value = value;
+  BindTracks();
+}
+
+void Data::SetFloat64(double value) {
+  Clear();
+  kind = DataKindFloat64;
+  payload.float64Value = value;
+  BindTracks();
+}
+
+namespace {
+
+// Overwrites the record of a value that already has the kind, or makes a new one.
+template <typename T>
+bool StoreRecord(Data& data, std::int32_t wanted, std::int32_t kind, void*& object, const T& value) {
+  if (kind == wanted && object) {
+    *static_cast<T*>(object) = value;
+    return true;
+  }
+  data.Clear();
+  object = new (std::nothrow) T(value);
+  return object != nullptr;
+}
+
+}  // namespace
+
+#define QEL_DATA_RECORD_SETTER(Name, Type, Kind)                                  \
+  bool Data::Name(const Type& value) {                                            \
+    const bool stored = StoreRecord<Type>(*this, Kind, kind, payload.object, value); \
+    kind = stored ? Kind : DataKindNull;                                          \
+    BindTracks();                                                                 \
+    return stored;                                                                \
+  }
+
+QEL_DATA_RECORD_SETTER(SetPointInt, PointInt, DataKindPointInt)
+QEL_DATA_RECORD_SETTER(SetSizeInt, SizeInt, DataKindSizeInt)
+QEL_DATA_RECORD_SETTER(SetRectInt, RectInt, DataKindRectInt)
+QEL_DATA_RECORD_SETTER(SetPointFloat, PointFloat, DataKindPointFloat)
+QEL_DATA_RECORD_SETTER(SetSizeFloat, SizeFloat, DataKindSizeFloat)
+QEL_DATA_RECORD_SETTER(SetRectFloat, RectFloat, DataKindRectFloat)
+QEL_DATA_RECORD_SETTER(SetVector, Vector, DataKindVector)
+QEL_DATA_RECORD_SETTER(SetColor, Color, DataKindColor)
+QEL_DATA_RECORD_SETTER(SetMatrix, Matrix, DataKindMatrix)
+QEL_DATA_RECORD_SETTER(SetString, String, DataKindString)
+
+#undef QEL_DATA_RECORD_SETTER
+
+bool Data::SetPoly(const Poly& value) {
+  Poly* copy = new (std::nothrow) Poly(value);
+  Clear();
+  payload.object = copy;
+  kind = copy ? DataKindPoly : DataKindNull;
+  return copy != nullptr;
+}
+
+void Data::SetDateTime(DateTime* value) {
+  if (kind == DataKindDateTime && payload.object == value) return;
+  Clear();
+  kind = DataKindDateTime;
+  payload.object = value;
+  MarkAnimationStale();
+}
+
+void Data::SetBitmap(Bitmap* value) {
+  if (kind == DataKindBitmap && payload.object == value) return;
+  Clear();
+  kind = DataKindBitmap;
+  payload.object = value;
+  MarkAnimationStale();
+}
+
+void Data::SetLink(Link* value) {
+  if (kind == DataKindLink && payload.object == value) return;
+  Clear();
+  kind = DataKindLink;
+  payload.object = value;
+  MarkAnimationStale();
+}
+
+void Data::SetContainer(DataContainer* value) {
+  if (kind == DataKindContainer && payload.object == value) return;
+  Clear();
+  kind = DataKindContainer;
+  payload.object = value;
+  if (value) value->SetOwner(this);
+  MarkAnimationStale();
+}
+
+void Data::SetArray(ArrayPtr<Data>* value) {
+  if (kind == DataKindArray && payload.object == value) return;
+  Clear();
+  kind = DataKindArray;
+  payload.object = value;
+  MarkAnimationStale();
+}
+
+void Data::SetCustomData(CustomData* value) {
+  if (kind == DataKindCustom && payload.object == value) return;
+  Clear();
+  kind = DataKindCustom;
+  payload.object = value;
+  MarkAnimationStale();
+}
+
+bool Data::GetBool() const { return kind == DataKindBool && payload.boolValue; }
+std::int32_t Data::GetInt32() const { return kind == DataKindInt32 ? payload.int32Value : 0; }
+std::int64_t Data::GetInt64() const { return kind == DataKindInt64 ? payload.int64Value : 0; }
+float Data::GetFloat32() const { return kind == DataKindFloat32 ? payload.float32Value : 0.0f; }
+double Data::GetFloat64() const { return kind == DataKindFloat64 ? payload.float64Value : 0.0; }
+
+#define QEL_DATA_OBJECT_GETTER(Name, Type, Kind) \
+  Type* Data::Name() const { return kind == Kind ? static_cast<Type*>(payload.object) : nullptr; }
+
+QEL_DATA_OBJECT_GETTER(GetPointInt, PointInt, DataKindPointInt)
+QEL_DATA_OBJECT_GETTER(GetSizeInt, SizeInt, DataKindSizeInt)
+QEL_DATA_OBJECT_GETTER(GetRectInt, RectInt, DataKindRectInt)
+QEL_DATA_OBJECT_GETTER(GetPointFloat, PointFloat, DataKindPointFloat)
+QEL_DATA_OBJECT_GETTER(GetSizeFloat, SizeFloat, DataKindSizeFloat)
+QEL_DATA_OBJECT_GETTER(GetRectFloat, RectFloat, DataKindRectFloat)
+QEL_DATA_OBJECT_GETTER(GetPoly, Poly, DataKindPoly)
+QEL_DATA_OBJECT_GETTER(GetVector, Vector, DataKindVector)
+QEL_DATA_OBJECT_GETTER(GetColor, Color, DataKindColor)
+QEL_DATA_OBJECT_GETTER(GetMatrix, Matrix, DataKindMatrix)
+QEL_DATA_OBJECT_GETTER(GetDateTime, DateTime, DataKindDateTime)
+QEL_DATA_OBJECT_GETTER(GetString, String, DataKindString)
+QEL_DATA_OBJECT_GETTER(GetBitmap, Bitmap, DataKindBitmap)
+QEL_DATA_OBJECT_GETTER(GetLink, Link, DataKindLink)
+QEL_DATA_OBJECT_GETTER(GetContainer, DataContainer, DataKindContainer)
+QEL_DATA_OBJECT_GETTER(GetArray, ArrayPtr<Data>, DataKindArray)
+QEL_DATA_OBJECT_GETTER(GetCustomData, CustomData, DataKindCustom)
+
+#undef QEL_DATA_OBJECT_GETTER
+
+String Data::GetKindName(std::int32_t kind) {
+  static const char16_t* const kNames[] = {
+      u"Null",     u"Bool",       u"Int32",     u"Int64",     u"Float32", u"Float64", u"PointInt", u"SizeInt",
+      u"RectInt",  u"PointFloat", u"SizeFloat", u"RectFloat", u"Poly",    u"Vector",  u"Color",    u"Matrix",
+      u"DateTime", u"String",     u"Bitmap",    u"Link",      u"Container", u"Array", u"Custom"};
+  if (kind < 0 || kind > DataKindCustom) return u"Unknown";
+  return kNames[kind];
+}
+
+std::int64_t Data::GetMemorySize() const {
+  std::int64_t size = sizeof(Data);
+  const void* object = Object();
+  switch (kind) {
+    case DataKindPointInt:
+    case DataKindSizeInt:
+      return size + 8;
+    case DataKindRectInt:
+    case DataKindPointFloat:
+    case DataKindSizeFloat:
+      return size + 16;
+    case DataKindRectFloat:
+    case DataKindVector:
+    case DataKindColor:
+      return size + 32;
+    case DataKindMatrix:
+      return size + 128;
+    case DataKindDateTime:
+      return size + static_cast<std::int64_t>(sizeof(DateTime));
+    case DataKindString: {
+      const String* text = static_cast<const String*>(object);
+      if (!text || text->GetCapacity() == 0) return size;
+      return size + static_cast<std::int64_t>(sizeof(String)) + 2 * static_cast<std::int64_t>(text->GetCapacity());
+    }
+    case DataKindBitmap:
+      return object ? size + static_cast<const Bitmap*>(object)->GetMemorySize() : size;
+    case DataKindContainer:
+      return object ? size + static_cast<const DataContainer*>(object)->GetMemorySize() : size;
+    case DataKindLink: {
+      const DataContainer* attributes = object ? static_cast<const Link*>(object)->GetAttributes() : nullptr;
+      return attributes ? size + attributes->GetMemorySize() : size;
+    }
+    case DataKindArray: {
+      const auto* items = static_cast<const ArrayPtr<Data>*>(object);
+      for (std::int32_t i = 0; items && i < items->GetCount(); ++i) {
+        if ((*items)[i]) size += (*items)[i]->GetMemorySize();
+      }
+      return size;
+    }
+    case DataKindCustom:
+      return object ? size + static_cast<const CustomData*>(object)->GetMemorySize() : size;
+    default:
+      return size;
+  }
+}
+
+bool Data::Write(MemoryStream& stream) const {
+  const bool carriesPayload = external != 1 && persistent != 0 && kind >= DataKindBool && kind <= DataKindCustom;
+  // A value that lost its object writes as Null, so the stream stays readable.
+  const bool lost = carriesPayload && !IsScalarKind(kind) && !Object() && !MayHoldNoObject(kind);
+  bool ok = stream.WriteInt32(1);
+  ok = stream.WriteInt32(lost ? DataKindNull : kind) && ok;
+  ok = stream.WriteInt32(id) && ok;
+  ok = stream.WriteUInt8(external) && ok;
+  ok = stream.WriteUInt8(persistent) && ok;
+  WriteTracks(tracks, stream);
+  ok = stream.WriteInt32(flags) && ok;
+  if (lost) return false;
+  if (!carriesPayload) return ok;
+  return WritePayload(stream) && ok;
+}
+
+bool Data::WritePayload(MemoryStream& stream) const {
+  const void* object = Object();
+  switch (kind) {
+    case DataKindBool: return stream.WriteUInt8(payload.boolValue ? 1 : 0);
+    case DataKindInt32: return stream.WriteInt32(payload.int32Value);
+    case DataKindInt64: return stream.WriteInt64(payload.int64Value);
+    case DataKindFloat32: return stream.WriteFloat32(payload.float32Value);
+    case DataKindFloat64: return stream.WriteFloat64(payload.float64Value);
+    case DataKindPointInt: return static_cast<const PointInt*>(object)->Write(stream);
+    case DataKindSizeInt: return static_cast<const SizeInt*>(object)->Write(stream);
+    case DataKindRectInt: return static_cast<const RectInt*>(object)->Write(stream);
+    case DataKindPointFloat: return static_cast<const PointFloat*>(object)->Write(stream);
+    case DataKindSizeFloat: return static_cast<const SizeFloat*>(object)->Write(stream);
+    case DataKindRectFloat: return static_cast<const RectFloat*>(object)->Write(stream);
+    case DataKindPoly: return static_cast<const Poly*>(object)->Write(stream);
+    case DataKindVector: return static_cast<const Vector*>(object)->Write(stream);
+    case DataKindColor: return static_cast<const Color*>(object)->Write(stream);
+    case DataKindMatrix: return static_cast<const Matrix*>(object)->Write(stream);
+    case DataKindDateTime: return static_cast<const DateTime*>(object)->Write(stream);
+    case DataKindString: return static_cast<const String*>(object)->Write(stream);
+    case DataKindBitmap:
+      if (!object) return stream.WriteInt32(kNoBitmapMarker);
+      return static_cast<const Bitmap*>(object)->Write(stream);
+    case DataKindLink: {
+      const Link* link = static_cast<const Link*>(object);
+      const bool ok = stream.WriteInt32(link->GetClassId());
+      return link->Write(stream) && ok;
+    }
+    case DataKindContainer: return static_cast<const DataContainer*>(object)->Write(stream);
+    case DataKindArray: return WriteDataArray(*static_cast<const ArrayPtr<Data>*>(object), stream);
+    case DataKindCustom: {
+      if (!object) return stream.WriteInt32(kNoCustomDataMarker);
+      const CustomData* custom = static_cast<const CustomData*>(object);
+      const bool ok = stream.WriteInt32(custom->GetClassId());
+      return custom->Write(stream) && ok;
+    }
+    default: return true;
+  }
+}
+
+bool Data::Read(MemoryStream& stream) {
+  Clear();
+  payload.int64Value = 0;
+  std::int32_t version = 0;
+  bool ok = stream.ReadInt32(version);
+  ok = ok && stream.ReadInt32(kind);
+  ok = ok && stream.ReadInt32(id);
+  ok = ok && stream.ReadUInt8(external);
+  ok = ok && stream.ReadUInt8(persistent);
+  ok = ok && ReadTracks(tracks, stream);
+  ok = ok && stream.ReadInt32(flags);
+  flags |= kFlagAnimationStale;
+  if (!ok) {
+    kind = DataKindNull;
+    external = 0;
+    return false;
+  }
+  if (external == 1 || persistent == 0) return true;
+  if (readDepth >= kMaxReadDepth) {
+    kind = DataKindNull;
+    return false;
+  }
+  ReadDepthScope depth;
+  const bool read = ReadPayload(stream);
+  if (!read) Clear();
+  BindTracks();
+  return read;
+}
+
+bool Data::ReadPayload(MemoryStream& stream) {
+  void*& object = payload.object;
+  switch (kind) {
+    case DataKindBool: {
+      std::uint8_t value = 0;
+      if (!stream.ReadUInt8(value)) return false;
+      payload.boolValue = value != 0;
+      return true;
+    }
+    case DataKindInt32: return stream.ReadInt32(payload.int32Value);
+    case DataKindInt64: return stream.ReadInt64(payload.int64Value);
+    case DataKindFloat32: return stream.ReadFloat32(payload.float32Value);
+    case DataKindFloat64: return stream.ReadFloat64(payload.float64Value);
+    case DataKindPointInt: return ReadRecord<PointInt>(stream, object);
+    case DataKindSizeInt: return ReadRecord<SizeInt>(stream, object);
+    case DataKindRectInt: return ReadRecord<RectInt>(stream, object);
+    case DataKindPointFloat: return ReadRecord<PointFloat>(stream, object);
+    case DataKindSizeFloat: return ReadRecord<SizeFloat>(stream, object);
+    case DataKindRectFloat: return ReadRecord<RectFloat>(stream, object);
+    case DataKindPoly: return ReadRecord<Poly>(stream, object);
+    case DataKindVector: return ReadRecord<Vector>(stream, object);
+    case DataKindColor: return ReadRecord<Color>(stream, object);
+    case DataKindMatrix: return ReadRecord<Matrix>(stream, object);
+    case DataKindDateTime: return ReadRecord<DateTime>(stream, object);
+    case DataKindString: return ReadRecord<String>(stream, object);
+    case DataKindBitmap: return ReadBitmap(stream, object);
+    case DataKindLink: {
+      std::int32_t classId = 0;
+      if (!stream.ReadInt32(classId)) return false;
+      Link* link = CreateLink(nullptr, -1, classId);
+      if (!link) return false;
+      object = link;
+      return link->Read(stream);
+    }
+    case DataKindContainer: {
+      DataContainer* container = new (std::nothrow) DataContainer(String(), -1);
+      if (!container) return false;
+      container->SetOwner(this);
+      object = container;
+      return container->Read(stream);
+    }
+    case DataKindArray: {
+      auto* items = new (std::nothrow) ArrayPtr<Data>;
+      if (!items) return false;
+      object = items;
+      return ReadDataArray(*items, stream);
+    }
+    case DataKindCustom: {
+      std::int32_t classId = 0;
+      if (!stream.ReadInt32(classId)) return false;
+      if (classId == kNoCustomDataMarker) return true;
+      CustomData* custom = CreateCustomData(classId);
+      if (!custom) return false;
+      object = custom;
+      return custom->Read(stream);
+    }
+    default: return true;
+  }
+}
+
+template <typename Visit>
+void Data::ForEachNested(Visit visit) const {
+  const void* object = Object();
+  if (!object) return;
+  if (kind == DataKindLink) {
+    if (DataContainer* attributes = static_cast<const Link*>(object)->GetAttributes()) visit(attributes);
+  } else if (kind == DataKindContainer) {
+    visit(static_cast<DataContainer*>(payload.object));
+  } else if (kind == DataKindArray) {
+    const auto* items = static_cast<const ArrayPtr<Data>*>(object);
+    for (std::int32_t i = 0; i < items->GetCount(); ++i) {
+      if ((*items)[i]) visit((*items)[i]);
+    }
+  }
+}
+
+bool Data::IsAnimatable() const {
+  if (HasOwnTracks(kind)) return tracks.GetCount() > 0;
+  if (kind == DataKindDateTime) return true;
+  if (kind == DataKindCustom) return Object() && static_cast<const CustomData*>(Object())->IsAnimatable();
+  bool animatable = false;
+  ForEachNested([&](auto* node) {
+    if (!animatable) animatable = node->IsAnimatable();
+  });
+  return animatable;
+}
+
+bool Data::IsAnimated() {
+  if (!(flags & kFlagAnimationStale)) return (flags & kFlagAnimated) != 0;
+  bool animated = false;
+  if (HasOwnTracks(kind)) {
+    for (std::int32_t i = 0; i < tracks.GetCount() && !animated; ++i) {
+      animated = tracks[i] && tracks[i]->GetKeyCount() > 0;
+    }
+  } else if (kind == DataKindDateTime) {
+    animated = Object() && static_cast<const DateTime*>(Object())->GetKeyCount() > 0;
+  } else if (kind == DataKindCustom) {
+    animated = Object() && static_cast<CustomData*>(payload.object)->IsAnimated();
+  } else {
+    // Every nested value refreshes its own cache, so none is skipped.
+    ForEachNested([&](auto* node) { animated = node->IsAnimated() || animated; });
+  }
+  flags &= ~(kFlagAnimationStale | kFlagAnimated);
+  if (animated) flags |= kFlagAnimated;
+  return animated;
+}
+
+bool Data::HasKeyAt(std::int32_t frame) const {
+  if (HasOwnTracks(kind)) {
+    for (std::int32_t i = 0; i < tracks.GetCount(); ++i) {
+      if (tracks[i] && tracks[i]->FindKey(frame, nullptr)) return true;
+    }
+    return false;
+  }
+  if (kind == DataKindDateTime) return Object() && static_cast<const DateTime*>(Object())->HasKeyAt(frame);
+  if (kind == DataKindCustom) return Object() && static_cast<const CustomData*>(Object())->HasKeyAt(frame);
+  bool found = false;
+  ForEachNested([&](auto* node) {
+    if (!found) found = node->HasKeyAt(frame);
+  });
+  return found;
+}
+
+void Data::ClearKeys() {
+  for (std::int32_t i = 0; i < tracks.GetCount(); ++i) {
+    if (tracks[i]) tracks[i]->ClearKeys();
+  }
+  if (kind == DataKindDateTime && Object()) static_cast<DateTime*>(payload.object)->ClearKeys();
+  ForEachNested([](auto* node) { node->ClearKeys(); });
+  MarkAnimationStale();
+}
+
+void Data::Evaluate(double frame) {
+  for (std::int32_t i = 0; i < tracks.GetCount(); ++i) {
+    if (tracks[i]) tracks[i]->Apply(frame);
+  }
+  if (kind == DataKindDateTime && Object()) static_cast<DateTime*>(payload.object)->Evaluate(frame);
+  ForEachNested([frame](auto* node) { node->Evaluate(frame); });
+}
+
+void Data::AddKey(std::int32_t frame, bool append) {
+  for (std::int32_t i = 0; i < tracks.GetCount(); ++i) {
+    if (tracks[i]) tracks[i]->AddKeyFromTarget(nullptr, frame, append);
+  }
+  if (kind == DataKindDateTime && Object()) static_cast<DateTime*>(payload.object)->AddKey(frame);
+  ForEachNested([frame, append](auto* node) { node->AddKey(frame, append); });
+  MarkAnimationStale();
+}
+
+void Data::DeleteKey(std::int32_t frame) {
+  for (std::int32_t i = 0; i < tracks.GetCount(); ++i) {
+    AnimationTrack* track = tracks[i];
+    if (!track || track->GetKeyCount() == 0) continue;
+    const AnimationKey* keys = track->GetKeys();
+    if (frame < keys[0].frame || frame > keys[track->GetKeyCount() - 1].frame) continue;
+    for (std::int32_t k = track->GetKeyCount() - 1; k >= 0; --k) {
+      if (track->GetKeys()[k].frame == frame) track->RemoveKey(k);
+    }
+  }
+  if (kind == DataKindDateTime && Object()) static_cast<DateTime*>(payload.object)->DeleteKey(frame);
+  ForEachNested([frame](auto* node) { node->DeleteKey(frame); });
+  MarkAnimationStale();
+}
+
+std::int32_t Data::GetPreviousKeyFrame(std::int32_t frame) const {
+  std::int32_t result = kNoPreviousKey;
+  auto take = [&result](std::int32_t candidate) {
+    if (candidate > result) result = candidate;
+  };
+  if (HasOwnTracks(kind)) {
+    for (std::int32_t i = 0; i < tracks.GetCount(); ++i) {
+      if (tracks[i]) take(tracks[i]->GetPreviousKeyFrame(frame));
+    }
+  } else if (kind == DataKindDateTime && Object()) {
+    take(static_cast<const DateTime*>(Object())->GetPreviousKeyFrame(frame));
+  }
+  ForEachNested([&](auto* node) { take(node->GetPreviousKeyFrame(frame)); });
+  return result;
+}
+
+std::int32_t Data::GetNextKeyFrame(std::int32_t frame) const {
+  std::int32_t result = kNoNextKey;
+  auto take = [&result](std::int32_t candidate) {
+    if (candidate < result) result = candidate;
+  };
+  if (HasOwnTracks(kind)) {
+    for (std::int32_t i = 0; i < tracks.GetCount(); ++i) {
+      if (tracks[i]) take(tracks[i]->GetNextKeyFrame(frame));
+    }
+  } else if (kind == DataKindDateTime && Object()) {
+    take(static_cast<const DateTime*>(Object())->GetNextKeyFrame(frame));
+  }
+  ForEachNested([&](auto* node) { take(node->GetNextKeyFrame(frame)); });
+  return result;
+}
+
+void Data::MarkAnimationStale() {
+  flags |= kFlagAnimationStale;
+  // Bounded like the reader, so that a container chain that loops cannot hang.
+  std::int32_t steps = 0;
+  for (DataContainer* container = owner; container && steps < 4 * kMaxReadDepth; ++steps) {
+    container->SetFlags(container->GetFlags() | DataContainer::kFlagAnimationStale);
+    Data* holder = container->GetOwner();
+    if (!holder) break;
+    holder->flags |= kFlagAnimationStale;
+    container = holder->owner;
+  }
+}
+
+AnimationTrack* Data::GetTrack(std::int32_t index) const {
+  if (index < 0 || index >= tracks.GetCount()) return nullptr;
+  return tracks[index];
+}
+
+void Data::CreateTracks(const AttributeDescriptor& descriptor) {
+  tracks.DeleteAll();
+  const double minimum = descriptor.GetMinimum();
+  const double maximum = descriptor.GetMaximum();
+  struct Component {
+    const char16_t* name;
+    Color colour;
+  };
+  static const Component kVector[] = {
+      {u"X Component", {1, 0, 0, 1}}, {u"Y Component", {0, 1, 0, 1}}, {u"Z Component", {0, 0, 1, 1}}};
+  static const Component kColor[] = {{u"Red Component", {1, 0, 0, 1}},
+                                     {u"Green Component", {0, 1, 0, 1}},
+                                     {u"Blue Component", {0, 0, 1, 1}},
+                                     {u"Alpha Component", {0, 0, 0, 1}}};
+  if (IsScalarKind(kind)) {
+    auto* track = new (std::nothrow)
+        AnimationTrack(descriptor.GetName(), kind, &payload, Color{0, 0, 0, 1}, minimum, maximum);
+    if (track && !tracks.Add(track)) delete track;
+  } else if (kind == DataKindVector || kind == DataKindColor) {
+    const Component* components = kind == DataKindVector ? kVector : kColor;
+    const std::int32_t count = kind == DataKindVector ? 3 : 4;
+    for (std::int32_t i = 0; i < count; ++i) {
+      auto* track = new (std::nothrow) AnimationTrack(components[i].name, AnimationTrack::ValueFloat64, nullptr,
+                                                      components[i].colour, minimum, maximum);
+      if (track && !tracks.Add(track)) delete track;
+    }
+  }
+  BindTracks();
+}
+
+void Data::BindTracks() {
+  void* object = Object();
+  for (std::int32_t i = 0; i < tracks.GetCount(); ++i) {
+    AnimationTrack* track = tracks[i];
+    if (!track) continue;
+    void* target = nullptr;
+    if (IsScalarKind(kind) && i == 0) {
+      target = &payload;
+    } else if (kind == DataKindVector && object && i < 3) {
+      Vector* vector = static_cast<Vector*>(object);
+      double* components[] = {&vector->x, &vector->y, &vector->z};
+      target = components[i];
+    } else if (kind == DataKindColor && object && i < 4) {
+      Color* colour = static_cast<Color*>(object);
+      double* components[] = {&colour->red, &colour->green, &colour->blue, &colour->alpha};
+      target = components[i];
+    }
+    // A track with nothing of its own to drive is unbound rather than left pointing at
+    // storage this value no longer holds.
+    track->SetTarget(target);
+  }
+}
+
+void Data::Select() {
+  flags |= kFlagSelected;
+  if (HasOwnTracks(kind) || kind == DataKindMatrix || kind == DataKindString) {
+    for (std::int32_t i = 0; i < tracks.GetCount(); ++i) {
+      if (tracks[i]) tracks[i]->SetFlags(tracks[i]->GetFlags() | AnimationTrack::kFlagSelected);
+    }
+  }
+  ForEachNested([](auto* node) {
+    if constexpr (std::is_same_v<decltype(node), DataContainer*>) {
+      node->SelectAll();
+    } else {
+      node->Select();
+    }
+  });
+}
+
+void Data::Deselect() {
+  flags &= ~kFlagSelected;
+  if (HasOwnTracks(kind) || kind == DataKindMatrix || kind == DataKindString) {
+    for (std::int32_t i = 0; i < tracks.GetCount(); ++i) {
+      if (tracks[i]) tracks[i]->SetFlags(tracks[i]->GetFlags() & ~AnimationTrack::kFlagSelected);
+    }
+  }
+  ForEachNested([](auto* node) {
+    if constexpr (std::is_same_v<decltype(node), DataContainer*>) {
+      node->DeselectAll();
+    } else {
+      node->Deselect();
+    }
+  });
+}
+
+void Data::ClearState112Flag() {
+  flags &= ~kFlagState112;
+  if (HasOwnTracks(kind) || kind == DataKindMatrix || kind == DataKindString) {
+    for (std::int32_t i = 0; i < tracks.GetCount(); ++i) {
+      if (tracks[i]) tracks[i]->SetFlags(tracks[i]->GetFlags() & ~AnimationTrack::kFlagCurrent);
+    }
+  }
+  ForEachNested([](auto* node) {
+    if constexpr (std::is_same_v<decltype(node), DataContainer*>) {
+      node->ClearState112Flags();
+    } else {
+      node->ClearState112Flag();
+    }
+  });
+}
+
+void Data::ConformTo(const Data* reference) {
+  if (!reference || reference->id != id || reference->kind != kind) return;
+  if (kind == DataKindContainer) {
+    DataContainer* container = GetContainer();
+    if (container) container->ConformTo(reference->GetContainer());
+    return;
+  }
+  if (kind != DataKindArray) return;
+  ArrayPtr<Data>* items = GetArray();
+  const ArrayPtr<Data>* referenceItems = reference->GetArray();
+  if (!items || !referenceItems || items->GetCount() < 1 || items->GetCount() != referenceItems->GetCount()) return;
+  for (std::int32_t i = 0; i < items->GetCount(); ++i) {
+    if ((*items)[i]) (*items)[i]->ConformTo((*referenceItems)[i]);
+  }
+}
+
+void Data::UpdateLinks(BaseClass* ownerObject, const std::int32_t* idMap, std::int32_t idCount) {
+  if (external == 1 || !Object()) return;
+  switch (kind) {
+    case DataKindLink:
+      static_cast<Link*>(payload.object)->UpdateForOwner(ownerObject, id, idMap, idCount);
+      break;
+    case DataKindContainer:
+      static_cast<DataContainer*>(payload.object)->UpdateLinks(ownerObject, idMap, idCount);
+      break;
+    case DataKindArray: {
+      auto* items = static_cast<ArrayPtr<Data>*>(payload.object);
+      for (std::int32_t i = 0; i < items->GetCount(); ++i) {
+        if ((*items)[i]) (*items)[i]->UpdateLinks(ownerObject, idMap, idCount);
+      }
+      break;
+    }
+    case DataKindCustom:
+      static_cast<CustomData*>(payload.object)->RemapObjectIds(ownerObject, idMap, idCount);
+      break;
+    default:
+      break;
+  }
+}
+
+bool WriteTracks(const ArrayPtr<AnimationTrack>& tracks, MemoryStream& stream) {
+  bool ok = stream.WriteInt32(tracks.GetCapacity());
+  ok = stream.WriteInt32(tracks.GetCount()) && ok;
+  for (std::int32_t i = 0; i < tracks.GetCount(); ++i) {
+    ok = stream.WriteUInt8(tracks[i] ? 1 : 0) && ok;
+    if (tracks[i]) ok = tracks[i]->Write(stream) && ok;
+  }
+  return ok;
+}
+
+bool ReadTracks(ArrayPtr<AnimationTrack>& tracks, MemoryStream& stream) {
+  tracks.DeleteAll();
+  std::int32_t capacity = 0;
+  std::int32_t count = 0;
+  if (!stream.ReadInt32(capacity) || !stream.ReadInt32(count)) return false;
+  if (count < 0 || count > capacity || count > stream.GetRemaining()) return false;
+  for (std::int32_t i = 0; i < count; ++i) {
+    std::uint8_t present = 0;
+    if (!stream.ReadUInt8(present) || present > 1) return false;
+    AnimationTrack* track = nullptr;
+    if (present == 1) {
+      if (stream.GetRemaining() < kMinTrackBytes) return false;
+      track = new (std::nothrow) AnimationTrack;
+      if (!track) return false;
+      if (!track->Read(stream)) {
+        delete track;
+        return false;
+      }
+    }
+    if (!tracks.Add(track)) {
+      delete track;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CopyTracks(ArrayPtr<AnimationTrack>& tracks, const ArrayPtr<AnimationTrack>& source) {
+  if (&tracks == &source) return true;
+  return tracks.CopyFrom(source);
+}
+
+bool WriteDataArray(const ArrayPtr<Data>& items, MemoryStream& stream) {
+  bool ok = stream.WriteInt32(items.GetCapacity());
+  ok = stream.WriteInt32(items.GetCount()) && ok;
+  for (std::int32_t i = 0; i < items.GetCount(); ++i) {
+    ok = stream.WriteUInt8(items[i] ? 1 : 0) && ok;
+    if (items[i]) ok = items[i]->Write(stream) && ok;
+  }
+  return ok;
+}
+
+bool ReadDataArray(ArrayPtr<Data>& items, MemoryStream& stream) {
+  items.DeleteAll();
+  std::int32_t capacity = 0;
+  std::int32_t count = 0;
+  if (!stream.ReadInt32(capacity) || !stream.ReadInt32(count)) return false;
+  if (count < 0 || count > capacity || count > stream.GetRemaining()) return false;
+  for (std::int32_t i = 0; i < count; ++i) {
+    std::uint8_t present = 0;
+    if (!stream.ReadUInt8(present) || present > 1) return false;
+    Data* item = nullptr;
+    if (present == 1) {
+      item = Data::CreateNull();
+      if (!item) return false;
+      if (!item->Read(stream)) {
+        delete item;
+        return false;
+      }
+    }
+    if (!items.Add(item)) {
+      delete item;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CopyDataArray(ArrayPtr<Data>& items, const ArrayPtr<Data>& source) {
+  if (&items == &source) return true;
+  items.DeleteAll();
+  for (std::int32_t i = 0; i < source.GetCount(); ++i) {
+    Data* copy = source[i] ? Data::CreateCopy(*source[i]) : nullptr;
+    if ((source[i] && !copy) || !items.Add(copy)) {
+      delete copy;
+      items.DeleteAll();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool RemoveDataArrayItem(ArrayPtr<Data>& items, std::int32_t index) {
+  if (index < 0 || index >= items.GetCount()) return false;
+  Data* item = items[index];
+  if (!item) {
+    // DeleteItem finds its item by pointer, so a null slot first gets a value of its own.
+    item = Data::CreateNull();
+    if (!item) return false;
+    items[index] = item;
+  }
+  return items.DeleteItem(item);
+}
+
+void SortDataById(ArrayPtr<Data>& items) {
+  QuickSort(items.GetItems(), items.GetCount(), [](const Data* a, const Data* b) {
+    if (!a) return false;
+    if (!b) return true;
+    return a->GetId() < b->GetId();
+  });
+}
+
+}  // namespace QEL

@@ -1,0 +1,540 @@
+#include "library/data/DataContainer.h"
+
+#include <new>
+
+#include "library/core/Assert.h"
+#include "library/core/Color.h"
+#include "library/core/DateTime.h"
+#include "library/core/Matrix.h"
+#include "library/core/MemoryStream.h"
+#include "library/core/Vector.h"
+#include "library/data/CustomData.h"
+#include "library/data/Link.h"
+#include "library/image/Bitmap.h"
+
+namespace QEL {
+
+namespace {
+
+// The smallest Data record: version, kind, id, external, persistent, an empty track
+// array and flags.
+constexpr std::int64_t kMinDataBytes = 4 + 4 + 4 + 1 + 1 + 4 + 4 + 4;
+
+Data* CopyValue(const Data& source) {
+  Data* copy = Data::CreateCopy(source);
+  if (!copy) ShouldNotHappen();
+  return copy;
+}
+
+}  // namespace
+
+DataContainer::DataContainer(String containerName, std::int32_t id)
+    : entries(Data::CreateNull()), name(static_cast<String&&>(containerName)), classId(id) {}
+
+DataContainer::DataContainer(const DataContainer& source) : entries(Data::CreateNull()) { CopyFrom(source); }
+
+DataContainer::DataContainer(MemoryStream& stream) : entries(Data::CreateNull()) { Read(stream); }
+
+DataContainer::~DataContainer() = default;
+
+bool DataContainer::CopyFrom(const DataContainer& source) {
+  if (&source == this) return true;
+  entries.CloneFrom(source.entries, CopyValue);
+  name = source.name;
+  classId = source.classId;
+  entries.ForEach([this](Data* value) {
+    if (value) value->SetOwner(this);
+  });
+  return true;
+}
+
+DataContainer* DataContainer::Clone() const {
+  auto* copy = new (std::nothrow) DataContainer(String(), -1);
+  if (!copy) return nullptr;
+  if (!copy->entries.IsValid()) {
+    delete copy;
+    return nullptr;
+  }
+  copy->CopyFrom(*this);
+  return copy;
+}
+
+bool DataContainer::Write(MemoryStream& stream) const {
+  Array<Data*> values;
+  bool ok = Collect(values);
+  ok = stream.WriteInt32(1) && ok;
+  ok = stream.WriteInt32(values.GetCount()) && ok;
+  for (std::int32_t i = 0; i < values.GetCount(); ++i) ok = values[i]->Write(stream) && ok;
+  ok = name.Write(stream) && ok;
+  ok = stream.WriteInt32(classId) && ok;
+  return ok;
+}
+
+bool DataContainer::Read(MemoryStream& stream) {
+  entries.DeleteAll();
+  flags |= kFlagAnimationStale;
+  std::int32_t version = 0;
+  std::int32_t count = 0;
+  if (!stream.ReadInt32(version) || !stream.ReadInt32(count)) return false;
+  // Every record takes bytes, so a count the rest of the stream cannot hold is refused
+  // before anything is made.
+  if (count < 0 || count > stream.GetRemaining() / kMinDataBytes) return false;
+  for (std::int32_t i = 0; i < count; ++i) {
+    Data* value = Data::CreateNull();
+    if (!value) return false;
+    if (!value->Read(stream)) {
+      delete value;
+      return false;
+    }
+    value->SetOwner(this);
+    // Older records may repeat an id: a value wins over a Null one, else the later one.
+    Data* present = entries.Find(value->GetId());
+    if (present) {
+      const bool replace = !value->IsNull() || present->IsNull();
+      const std::int32_t presentId = present->GetId();
+      const bool copied = !replace || present->CopyFrom(*value);
+      present->SetId(presentId);
+      delete value;
+      if (!copied) return false;
+      continue;
+    }
+    if (!entries.Insert(value)) {
+      delete value;
+      return false;
+    }
+  }
+  if (!name.Read(stream)) return false;
+  return stream.ReadInt32(classId);
+}
+
+std::int64_t DataContainer::GetMemorySize() const {
+  std::int64_t size = sizeof(DataContainer);
+  entries.ForEach([&size](Data* value) {
+    if (value) size += value->GetMemorySize();
+  });
+  return size;
+}
+
+Data* DataContainer::Find(std::int32_t id) const {
+  Data* value = entries.Find(id);
+  return value && !value->IsNull() ? value : nullptr;
+}
+
+Data* DataContainer::FindAny(std::int32_t id) const { return entries.Find(id); }
+
+bool DataContainer::Insert(Data* value) { return entries.Insert(value); }
+
+bool DataContainer::Collect(Array<Data*>& out) const { return entries.Collect(out); }
+
+template <typename Visit>
+void DataContainer::ForEachValue(Visit visit) const {
+  Array<Data*> values;
+  Collect(values);
+  for (std::int32_t i = 0; i < values.GetCount(); ++i) visit(values[i]);
+}
+
+Data* DataContainer::Slot(std::int32_t id) {
+  if (id < 0) return nullptr;
+  // A Null value under the id is reused: a second value inserted below it would stay
+  // hidden from every lookup.
+  if (Data* present = entries.Find(id)) return present;
+  Data* value = Data::CreateNull();
+  if (!value) return nullptr;
+  value->SetOwner(this);
+  value->SetId(id);
+  if (!entries.Insert(value)) {
+    delete value;
+    return nullptr;
+  }
+  return value;
+}
+
+bool DataContainer::SetData(std::int32_t id, const Data& source) {
+  Data* value = Slot(id);
+  if (!value) return false;
+  if (value == &source) return true;
+  const bool copied = value->CopyFrom(source);
+  value->SetId(id);
+  return copied;
+}
+
+bool DataContainer::SetBool(std::int32_t id, bool value) {
+  Data* slot = Slot(id);
+  if (!slot) return false;
+  slot->SetBool(value);
+  return true;
+}
+
+bool DataContainer::SetInt32(std::int32_t id, std::int32_t value) {
+  Data* slot = Slot(id);
+  if (!slot) return false;
+  slot->SetInt32(value);
+  return true;
+}
+
+bool DataContainer::SetFloat64(std::int32_t id, double value) {
+  Data* slot = Slot(id);
+  if (!slot) return false;
+  slot->SetFloat64(value);
+  return true;
+}
+
+bool DataContainer::SetVector(std::int32_t id, const Vector& value) {
+  Data* slot = Slot(id);
+  return slot && slot->SetVector(value);
+}
+
+bool DataContainer::SetColor(std::int32_t id, const Color& value) {
+  Data* slot = Slot(id);
+  return slot && slot->SetColor(value);
+}
+
+bool DataContainer::SetMatrix(std::int32_t id, const Matrix& value) {
+  Data* slot = Slot(id);
+  return slot && slot->SetMatrix(value);
+}
+
+bool DataContainer::SetString(std::int32_t id, const String& value) {
+  Data* slot = Slot(id);
+  return slot && slot->SetString(value);
+}
+
+bool DataContainer::SetDateTime(DateTime* value) {
+  Data* slot = Slot(kDateTimeId);
+  if (!slot) {
+    delete value;
+    return false;
+  }
+  slot->SetDateTime(value);
+  return true;
+}
+
+bool DataContainer::SetBitmap(std::int32_t id, Bitmap* value) {
+  Data* slot = Slot(id);
+  if (!slot) {
+    delete value;
+    return false;
+  }
+  slot->SetBitmap(value);
+  return true;
+}
+
+bool DataContainer::SetLink(std::int32_t id, Link* value) {
+  Data* slot = Slot(id);
+  if (!slot) {
+    delete value;
+    return false;
+  }
+  slot->SetLink(value);
+  return true;
+}
+
+bool DataContainer::SetContainer(std::int32_t id, DataContainer* value) {
+  Data* slot = Slot(id);
+  if (!slot) {
+    delete value;
+    return false;
+  }
+  slot->SetContainer(value);
+  return true;
+}
+
+bool DataContainer::SetArray(std::int32_t id, ArrayPtr<Data>* value) {
+  Data* slot = Slot(id);
+  if (!slot) {
+    delete value;
+    return false;
+  }
+  slot->SetArray(value);
+  return true;
+}
+
+bool DataContainer::SetCustomData(std::int32_t id, CustomData* value) {
+  Data* slot = Slot(id);
+  if (!slot) {
+    delete value;
+    return false;
+  }
+  slot->SetCustomData(value);
+  return true;
+}
+
+bool DataContainer::GetBool(std::int32_t id) const {
+  const Data* value = Find(id);
+  return value && value->GetBool();
+}
+
+std::int32_t DataContainer::GetInt32(std::int32_t id) const {
+  const Data* value = Find(id);
+  return value ? value->GetInt32() : 0;
+}
+
+double DataContainer::GetFloat64(std::int32_t id) const {
+  const Data* value = Find(id);
+  return value ? value->GetFloat64() : 0.0;
+}
+
+namespace {
+
+// Missing values and values of another kind answer with separate shared zeros, so that a
+// caller that writes through one cannot change what the other case reads.
+template <typename T, typename Get>
+const T& RecordOrDefault(const Data* value, Get get) {
+  static const T missing{};
+  static const T otherKind{};
+  if (!value) return missing;
+  const T* record = get(value);
+  return record ? *record : otherKind;
+}
+
+}  // namespace
+
+const Vector& DataContainer::GetVector(std::int32_t id) const {
+  return RecordOrDefault<Vector>(Find(id), [](const Data* v) { return v->GetVector(); });
+}
+
+const Color& DataContainer::GetColor(std::int32_t id) const {
+  return RecordOrDefault<Color>(Find(id), [](const Data* v) { return v->GetColor(); });
+}
+
+const Matrix& DataContainer::GetMatrix(std::int32_t id) const {
+  return RecordOrDefault<Matrix>(Find(id), [](const Data* v) { return v->GetMatrix(); });
+}
+
+const String& DataContainer::GetString(std::int32_t id) const {
+  return RecordOrDefault<String>(Find(id), [](const Data* v) { return v->GetString(); });
+}
+
+DateTime* DataContainer::GetDateTime() const {
+  const Data* value = Find(kDateTimeId);
+  return value ? value->GetDateTime() : nullptr;
+}
+
+Bitmap* DataContainer::GetBitmap(std::int32_t id) const {
+  const Data* value = Find(id);
+  return value ? value->GetBitmap() : nullptr;
+}
+
+Link* DataContainer::GetLink(std::int32_t id) const {
+  const Data* value = Find(id);
+  return value ? value->GetLink() : nullptr;
+}
+
+DataContainer* DataContainer::GetContainer(std::int32_t id) const {
+  const Data* value = Find(id);
+  return value ? value->GetContainer() : nullptr;
+}
+
+ArrayPtr<Data>* DataContainer::GetArray(std::int32_t id) const {
+  const Data* value = Find(id);
+  return value ? value->GetArray() : nullptr;
+}
+
+CustomData* DataContainer::GetCustomData(std::int32_t id) const {
+  const Data* value = Find(id);
+  return value ? value->GetCustomData() : nullptr;
+}
+
+std::int32_t DataContainer::GetArrayCount(std::int32_t id) const {
+  const ArrayPtr<Data>* items = GetArray(id);
+  return items ? items->GetCount() : 0;
+}
+
+Data* DataContainer::GetArrayItem(std::int32_t id, std::int32_t index) const {
+  const ArrayPtr<Data>* items = GetArray(id);
+  if (!items || index < 0 || index >= items->GetCount()) return nullptr;
+  return (*items)[index];
+}
+
+Link* DataContainer::GetArrayItemLink(std::int32_t id, std::int32_t index) const {
+  const Data* item = GetArrayItem(id, index);
+  return item ? item->GetLink() : nullptr;
+}
+
+String DataContainer::GetListString(std::int32_t index) const {
+  const Data* item = GetArrayItem(kListStringId, index);
+  if (!item) return String();
+  const String* text = item->GetString();
+  return text ? *text : String::CreateEmpty();
+}
+
+Data* DataContainer::GetOrAddArrayItem(std::int32_t id, std::int32_t index) {
+  if (index < 0) return nullptr;
+  Data* value = Slot(id);
+  if (!value) return nullptr;
+  if (!value->GetArray()) {
+    auto* items = new (std::nothrow) ArrayPtr<Data>;
+    if (!items) return nullptr;
+    value->Clear();
+    value->SetArray(items);
+  }
+  ArrayPtr<Data>& items = *value->GetArray();
+  while (items.GetCount() <= index) {
+    if (!items.Add(nullptr)) return nullptr;
+  }
+  if (!items[index]) items[index] = Data::CreateNull();
+  return items[index];
+}
+
+bool DataContainer::SetArrayItemContainer(std::int32_t id, std::int32_t index, DataContainer* value) {
+  Data* item = GetOrAddArrayItem(id, index);
+  if (!item) {
+    delete value;
+    return false;
+  }
+  item->SetContainer(value);
+  return true;
+}
+
+void DataContainer::SwapArrayItems(std::int32_t id, std::int32_t i, std::int32_t j) {
+  ArrayPtr<Data>* items = GetArray(id);
+  if (!items || i < 0 || j < 0 || i >= items->GetCount() || j >= items->GetCount()) return;
+  Data* held = (*items)[i];
+  (*items)[i] = (*items)[j];
+  (*items)[j] = held;
+}
+
+void DataContainer::MoveItem2010(std::int32_t from, std::int32_t to) {
+  ArrayPtr<Data>* items = GetArray(kMoveItemId);
+  if (!items || from < 0 || to < 0 || from >= items->GetCount() || to >= items->GetCount()) return;
+  Data* moving = (*items)[from];
+  for (std::int32_t i = from; i < to; ++i) (*items)[i] = (*items)[i + 1];
+  for (std::int32_t i = from; i > to; --i) (*items)[i] = (*items)[i - 1];
+  (*items)[to] = moving;
+}
+
+void DataContainer::SelectAll() {
+  ForEachValue([](Data* value) { value->Select(); });
+}
+
+void DataContainer::DeselectAll() {
+  ForEachValue([](Data* value) { value->Deselect(); });
+}
+
+void DataContainer::SetState96Flags() {
+  ForEachValue([](Data* value) { value->SetFlags(value->GetFlags() | Data::kFlagState96); });
+}
+
+void DataContainer::ClearState96Flags() {
+  ForEachValue([](Data* value) { value->SetFlags(value->GetFlags() & ~Data::kFlagState96); });
+}
+
+void DataContainer::ClearState112Flags() {
+  ForEachValue([](Data* value) { value->ClearState112Flag(); });
+}
+
+bool DataContainer::SetExternal(std::int32_t id) {
+  Data* value = Slot(id);
+  if (!value) return false;
+  value->SetExternal(true);
+  return true;
+}
+
+bool DataContainer::SetPersistent(std::int32_t id, bool persistent) {
+  Data* value = Slot(id);
+  if (!value) return false;
+  value->SetPersistent(persistent);
+  return true;
+}
+
+bool DataContainer::IsAnimatable() const {
+  bool animatable = false;
+  ForEachValue([&animatable](Data* value) { animatable = animatable || value->IsAnimatable(); });
+  return animatable;
+}
+
+bool DataContainer::IsAnimated() {
+  if (!(flags & kFlagAnimationStale)) return (flags & kFlagAnimated) != 0;
+  bool animated = false;
+  ForEachValue([&animated](Data* value) { animated = value->IsAnimated() || animated; });
+  flags &= ~(kFlagAnimationStale | kFlagAnimated);
+  if (animated) flags |= kFlagAnimated;
+  return animated;
+}
+
+bool DataContainer::HasKeyAt(std::int32_t frame) const {
+  bool found = false;
+  ForEachValue([&found, frame](Data* value) { found = found || value->HasKeyAt(frame); });
+  return found;
+}
+
+void DataContainer::Evaluate(double frame) {
+  ForEachValue([frame](Data* value) { value->Evaluate(frame); });
+}
+
+void DataContainer::ClearKeys() {
+  ForEachValue([](Data* value) { value->ClearKeys(); });
+  MarkAnimationStale();
+}
+
+void DataContainer::AddKey(std::int32_t frame, bool append) {
+  ForEachValue([frame, append](Data* value) { value->AddKey(frame, append); });
+  MarkAnimationStale();
+}
+
+void DataContainer::DeleteKey(std::int32_t frame) {
+  ForEachValue([frame](Data* value) { value->DeleteKey(frame); });
+  MarkAnimationStale();
+}
+
+std::int32_t DataContainer::GetPreviousKeyFrame(std::int32_t frame) const {
+  std::int32_t result = Data::kNoPreviousKey;
+  ForEachValue([&result, frame](Data* value) {
+    const std::int32_t candidate = value->GetPreviousKeyFrame(frame);
+    if (candidate > result) result = candidate;
+  });
+  return result;
+}
+
+std::int32_t DataContainer::GetNextKeyFrame(std::int32_t frame) const {
+  std::int32_t result = Data::kNoNextKey;
+  ForEachValue([&result, frame](Data* value) {
+    const std::int32_t candidate = value->GetNextKeyFrame(frame);
+    if (candidate < result) result = candidate;
+  });
+  return result;
+}
+
+void DataContainer::MarkAnimationStale() {
+  flags |= kFlagAnimationStale;
+  if (owner) owner->MarkAnimationStale();
+}
+
+void DataContainer::ConformTo(const DataContainer* reference) {
+  if (!reference) return;
+  Array<Data*> values;
+  Array<Data*> referenceValues;
+  Collect(values);
+  reference->Collect(referenceValues);
+  for (std::int32_t i = 0; i < values.GetCount(); ++i) {
+    const std::int32_t id = values[i]->GetId();
+    const Data* match = reference->Find(id);
+    if (id >= 0 && match && match->GetKind() == values[i]->GetKind()) continue;
+    values[i]->Clear();
+  }
+  for (std::int32_t i = 0; i < referenceValues.GetCount(); ++i) {
+    const Data& source = *referenceValues[i];
+    const std::int32_t id = source.GetId();
+    if (id < 0 || source.IsNull() || Find(id)) continue;
+    // A Null value left under the id takes the reference's value; otherwise the
+    // reference's default would be inserted below it and stay hidden.
+    if (Data* present = FindAny(id)) {
+      present->CopyFrom(source);
+      present->SetId(id);
+      continue;
+    }
+    Data* copy = Data::CreateCopy(source);
+    if (!copy) continue;
+    copy->SetOwner(this);
+    copy->SetId(id);
+    if (!entries.Insert(copy)) delete copy;
+  }
+  Collect(values);
+  for (std::int32_t i = 0; i < values.GetCount(); ++i) values[i]->ConformTo(reference->Find(values[i]->GetId()));
+}
+
+void DataContainer::UpdateLinks(BaseClass* ownerObject, const std::int32_t* idMap, std::int32_t idCount) {
+  ForEachValue([=](Data* value) { value->UpdateLinks(ownerObject, idMap, idCount); });
+}
+
+}  // namespace QEL

@@ -1,0 +1,227 @@
+#pragma once
+// Top-down red-black search tree of owned values keyed by their int32 id (T::GetId), equal
+// ids to the right, under a header node whose sentinel value has id -1 and whose right
+// child is the root. Nothing is ever removed singly, so there is no deletion algorithm.
+// The tree shape decides the post-order in which records are written, so insertion must
+// follow exactly the same steps for the same sequence of ids.
+#include <cstdint>
+#include <new>
+
+#include "library/core/Array.h"
+
+namespace QEL {
+
+template <typename T>
+class IdTree {
+ public:
+  struct Node {
+    T* value = nullptr;
+    Node* left = nullptr;
+    Node* right = nullptr;
+    std::int32_t colour = kBlack;
+    std::uint8_t deleted = 0;
+  };
+  static constexpr std::int32_t kRed = 0;
+  static constexpr std::int32_t kBlack = 1;
+
+  // Takes the sentinel; a tree whose header cannot be allocated deletes it and stays
+  // without header (IsValid false), refusing every insertion.
+  explicit IdTree(T* sentinel) {
+    header = new (std::nothrow) Node;
+    if (header) {
+      header->value = sentinel;
+    } else {
+      delete sentinel;
+    }
+  }
+  IdTree(const IdTree&) = delete;
+  IdTree& operator=(const IdTree&) = delete;
+  ~IdTree() {
+    DeleteAll();
+    if (header) delete header->value;
+    delete header;
+  }
+
+  bool IsValid() const { return header != nullptr; }
+
+  // False for null, and for a value that is already in the tree (the same object).
+  bool Insert(T* value) {
+    if (!value || !header) return false;
+    const std::int32_t id = value->GetId();
+    // Rotations can carry a value of an equal id to the left of the insertion path, where
+    // the walk below would not meet it; inserting it twice would delete it twice.
+    if (Holds(header->right, value, id)) return false;
+    current = parent = grand = header;
+    while (current->value != value) {
+      great = grand;
+      grand = parent;
+      parent = current;
+      current = Less(id, current) ? current->left : current->right;
+      if (!current) break;
+      if (IsRed(current->left) && IsRed(current->right)) Reorient(id);
+    }
+    if (current) return false;
+    Node* node = new (std::nothrow) Node;
+    if (!node) return false;
+    node->value = value;
+    current = node;
+    if (Less(id, parent)) {
+      parent->left = node;
+    } else {
+      parent->right = node;
+    }
+    Reorient(id);
+    ++count;
+    return true;
+  }
+
+  // The first node with an equal id met from the root, or null; a node flagged deleted
+  // counts as absent. Negative ids are never found.
+  T* Find(std::int32_t id) const {
+    if (id < 0 || !header) return nullptr;
+    for (Node* node = header->right; node;) {
+      const std::int32_t nodeId = node->value ? node->value->GetId() : -1;
+      if (id == nodeId) return node->deleted ? nullptr : node->value;
+      node = id < nodeId ? node->left : node->right;
+    }
+    return nullptr;
+  }
+
+  // The values in post-order (left subtree, right subtree, node), skipping deleted nodes;
+  // the array only borrows them. False when it cannot be allocated.
+  bool Collect(Array<T*>& out) const {
+    out.Clear();
+    if (!header) return true;
+    if (!out.Reserve(count > 1 ? count - 1 : 1)) return false;
+    return CollectFrom(header->right, out);
+  }
+
+  // Deletes every node below the header with its value; the count stays.
+  void DeleteAll() {
+    if (!header) return;
+    DeleteSubtree(header->right);
+    header->right = nullptr;
+  }
+
+  // Makes this tree a node-by-node copy of the other, same shape, colours and count, each
+  // value made by copy(const T&) (null when it fails: the node then holds no value).
+  template <typename Copy>
+  bool CloneFrom(const IdTree& other, Copy copy) {
+    if (&other == this || !header || !other.header) return false;
+    DeleteAll();
+    bool complete = true;
+    header->right = CloneSubtree(other.header->right, copy, complete);
+    count = other.count;
+    return complete;
+  }
+
+  // Visits every node's value (also nodes without value, as null), in post-order.
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    if (header) Walk(header->right, visit);
+  }
+
+  Node* GetRoot() const { return header ? header->right : nullptr; }
+  const T* GetSentinel() const { return header ? header->value : nullptr; }
+  std::int32_t GetCount() const { return count; }
+
+ private:
+  static bool IsRed(const Node* node) { return node && node->colour == kRed; }
+  static std::int32_t IdOf(const Node* node) { return node->value ? node->value->GetId() : -1; }
+  static bool Less(std::int32_t id, const Node* node) { return id < IdOf(node); }
+
+  void Reorient(std::int32_t id) {
+    current->colour = kRed;
+    if (current->left) current->left->colour = kBlack;
+    if (current->right) current->right->colour = kBlack;
+    if (IsRed(parent)) {
+      grand->colour = kRed;
+      if (Less(id, grand) != Less(id, parent)) parent = Rotate(id, grand);
+      current = Rotate(id, great);
+      current->colour = kBlack;
+    }
+    if (header->right) header->right->colour = kBlack;
+  }
+
+  // Rotates the child of above on the id's side with its own child on that side; returns
+  // the node now in the child's place.
+  static Node* Rotate(std::int32_t id, Node* above) {
+    Node*& link = Less(id, above) ? above->left : above->right;
+    Node* child = link;
+    Node* grandChild;
+    if (Less(id, child)) {
+      grandChild = child->left;
+      child->left = grandChild->right;
+      grandChild->right = child;
+    } else {
+      grandChild = child->right;
+      child->right = grandChild->left;
+      grandChild->left = child;
+    }
+    link = grandChild;
+    return grandChild;
+  }
+
+  static bool Holds(const Node* node, const T* value, std::int32_t id) {
+    while (node) {
+      const std::int32_t nodeId = IdOf(node);
+      if (id < nodeId) {
+        node = node->left;
+      } else if (id > nodeId) {
+        node = node->right;
+      } else {
+        return node->value == value || Holds(node->left, value, id) || Holds(node->right, value, id);
+      }
+    }
+    return false;
+  }
+
+  static bool CollectFrom(const Node* node, Array<T*>& out) {
+    if (!node) return true;
+    if (!CollectFrom(node->left, out) || !CollectFrom(node->right, out)) return false;
+    if (node->deleted || !node->value) return true;
+    return out.Add(node->value);
+  }
+
+  template <typename Visit>
+  static void Walk(const Node* node, Visit& visit) {
+    if (!node) return;
+    Walk(node->left, visit);
+    Walk(node->right, visit);
+    if (!node->deleted) visit(node->value);
+  }
+
+  static void DeleteSubtree(Node* node) {
+    if (!node) return;
+    DeleteSubtree(node->left);
+    DeleteSubtree(node->right);
+    delete node->value;
+    delete node;
+  }
+
+  template <typename Copy>
+  static Node* CloneSubtree(const Node* source, Copy& copy, bool& complete) {
+    if (!source) return nullptr;
+    Node* node = new (std::nothrow) Node;
+    if (!node) {
+      complete = false;
+      return nullptr;
+    }
+    node->colour = source->colour;
+    node->deleted = source->deleted;
+    node->value = source->value ? copy(*source->value) : nullptr;
+    if (source->value && !node->value) complete = false;
+    node->left = CloneSubtree(source->left, copy, complete);
+    node->right = CloneSubtree(source->right, copy, complete);
+    return node;
+  }
+
+  Node* header = nullptr;
+  Node* current = nullptr;
+  Node* parent = nullptr;
+  Node* grand = nullptr;
+  Node* great = nullptr;
+  std::int32_t count = 1;
+};
+
+}  // namespace QEL

@@ -1,0 +1,130 @@
+#pragma once
+// A typed reference from one document object (its owner) to another (its target), held as
+// an attribute value. The link keeps only an attribute container, so it is saved, copied and
+// undone with the attributes that hold it. Kinds are created by class id through the link
+// registry.
+#include <cstdint>
+
+#include "library/core/CoreClass.h"
+#include "library/core/String.h"
+
+namespace QEL {
+
+class AttributeTemplate;
+class BaseClass;
+class DataContainer;
+class Document;
+class MemoryStream;
+
+class Link : public CoreClass {
+ public:
+  enum Attribute : std::int32_t {
+    kOwnerId = 4096,
+    kTargetId = 4112,
+    kTargetName = 4128,
+    kValid = 4144,
+    kNoDependency = 4160,
+  };
+
+  Link() = default;
+  ~Link() override;
+
+  String GetClassName() const override;
+  std::int32_t GetClassId() const override;
+  std::int32_t GetClassIdMask() const override;
+
+  // Takes ownership.
+  virtual void SetAttributes(DataContainer* container);
+  virtual bool Init(std::int32_t ownerId);
+  virtual bool Write(MemoryStream& stream) const;
+  virtual bool Read(MemoryStream& stream);
+  virtual Link* Clone() const;
+  virtual bool CanLinkTo(BaseClass* candidate) const;
+
+  void SetTarget(Document* document, std::int32_t targetId);
+  std::int32_t GetTargetId() const;
+  BaseClass* GetTarget(Document* document) const;
+  BaseClass* GetOwner(Document* document) const;
+  bool GetOption4144() const;
+  // What a link value does for Data::UpdateLinks (attributeId is the id of the value
+  // holding the link): stores the owner id, translates the target through the id map when
+  // one is given (targets outside [0, idCount) become -1), recomputes validity and makes
+  // the target a dependency of the owner.
+  void UpdateForOwner(BaseClass* owner, std::int32_t attributeId, const std::int32_t* idMap,
+                      std::int32_t idCount);
+
+  DataContainer* GetAttributes() const { return attributes; }
+
+ protected:
+  // The candidate is not the owner and does not depend on it.
+  bool AcceptsOutsideOwner(BaseClass* candidate) const;
+  // Node kinds: the candidate is a node the owner may point at.
+  bool PassesNodeRule(BaseClass* candidate) const;
+
+  DataContainer* attributes = nullptr;
+};
+
+class LinkNode : public Link {
+ public:
+  String GetClassName() const override;
+  std::int32_t GetClassId() const override;
+  std::int32_t GetClassIdMask() const override;
+  bool CanLinkTo(BaseClass* candidate) const override;
+  static Link* CreateForObject(std::int32_t ownerId);
+};
+
+class LinkNodeSurface : public Link {
+ public:
+  String GetClassName() const override;
+  std::int32_t GetClassId() const override;
+  std::int32_t GetClassIdMask() const override;
+  bool CanLinkTo(BaseClass* candidate) const override;
+  static Link* CreateForObject(std::int32_t ownerId);
+};
+
+class LinkNodeSurfacePoly : public Link {
+ public:
+  String GetClassName() const override;
+  std::int32_t GetClassId() const override;
+  std::int32_t GetClassIdMask() const override;
+  bool CanLinkTo(BaseClass* candidate) const override;
+  static Link* CreateForObject(std::int32_t ownerId);
+};
+
+class LinkNodeCurve : public Link {
+ public:
+  String GetClassName() const override;
+  std::int32_t GetClassId() const override;
+  std::int32_t GetClassIdMask() const override;
+  bool CanLinkTo(BaseClass* candidate) const override;
+  static Link* CreateForObject(std::int32_t ownerId);
+};
+
+class LinkNodeEnvironment : public Link {
+ public:
+  String GetClassName() const override;
+  std::int32_t GetClassId() const override;
+  std::int32_t GetClassIdMask() const override;
+  bool CanLinkTo(BaseClass* candidate) const override;
+  static Link* CreateForOwner(std::int32_t ownerId);
+};
+
+class LinkTexture : public Link {
+ public:
+  String GetClassName() const override;
+  std::int32_t GetClassId() const override;
+  std::int32_t GetClassIdMask() const override;
+  bool CanLinkTo(BaseClass* candidate) const override;
+  static Link* CreateForObject(std::int32_t ownerId);
+};
+
+class LinkMaterial : public Link {
+ public:
+  String GetClassName() const override;
+  std::int32_t GetClassId() const override;
+  std::int32_t GetClassIdMask() const override;
+  bool CanLinkTo(BaseClass* candidate) const override;
+  static Link* CreateForObject(std::int32_t ownerId);
+};
+
+}  // namespace QEL

@@ -1,0 +1,315 @@
+#include "library/data/ClassLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "StoreTestFixture.h"
+#include "library/core/File.h"
+#include "library/core/MemoryStream.h"
+
+namespace QEL::test {
+namespace {
+
+class ClassLibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterStandIns();
+    SetCurrentDocument(&document);
+  }
+  void TearDown() override { SetCurrentDocument(nullptr); }
+
+  ClassLibrary& Library() { return *document.GetClassLibrary(); }
+
+  std::vector<std::int32_t> OrderIds() {
+    std::vector<std::int32_t> ids;
+    const ArrayPtr<BaseClass>& order = Library().GetEvaluationOrder();
+    for (std::int32_t i = 0; i < order.GetCount(); ++i) ids.push_back(order[i]->GetObjectId());
+    return ids;
+  }
+
+  StoreDocument document;
+};
+
+TEST_F(ClassLibraryTest, SceneFileRoundTripKeepsIdsNamesAndValues) {
+  BaseClass* a = AddNew(document, kPlainClass);
+  BaseClass* b = AddNew(document, kNodeClass);
+  BaseClass* c = AddNew(document, kTextureClass);
+  ASSERT_TRUE(a && b && c);
+  c->GetAttributeTree()->SetInt32(kPayloadId, 99);
+  MemoryStream payload;
+  ASSERT_TRUE(Library().Write(payload));
+  const std::string path = ::testing::TempDir() + "store_round_trip.vnt";
+  ASSERT_TRUE(WritePackedFile(String::FromUtf8(path.c_str()), &payload, PackedMagic("vntf")));
+
+  MemoryStream* read = ReadPackedFile(String::FromUtf8(path.c_str()), PackedMagic("vntf"));
+  ASSERT_NE(read, nullptr);
+  StoreDocument other;
+  SetCurrentDocument(&other);
+  ClassLibrary& copy = *other.GetClassLibrary();
+  ASSERT_TRUE(copy.Read(*read));
+  read->Destroy();
+  std::remove(path.c_str());
+
+  ASSERT_EQ(copy.GetObjectCount(), 3);
+  for (const BaseClass* original : {a, b, c}) {
+    const BaseClass* loaded = copy.FindObject(original->GetObjectId());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetClassId(), original->GetClassId());
+    EXPECT_TRUE(loaded->GetName() == original->GetName());
+  }
+  EXPECT_EQ(copy.FindObject(c->GetObjectId())->GetAttributeTree()->GetInt32(kPayloadId), 99);
+  // The temporary default instance of each record takes an id too.
+  EXPECT_EQ(copy.GetNextObjectId(), Library().GetNextObjectId() + 3);
+}
+
+TEST_F(ClassLibraryTest, ReadOfEmptyOrUnknownRecordsSucceeds) {
+  MemoryStream stream;
+  stream.WriteInt32(12);
+  stream.WriteInt32(1);
+  stream.WriteInt32(0x4FF0);  // not registered: skipped
+  DataContainer(u"Other", 0x4FF0).Write(stream);
+  stream.SetPosition(0);
+  ASSERT_TRUE(Library().Read(stream));
+  EXPECT_EQ(Library().GetObjectCount(), 0);
+  EXPECT_EQ(Library().GetNextObjectId(), 12);
+}
+
+TEST_F(ClassLibraryTest, TruncatedSceneFailsAndLeavesTheStoreEmpty) {
+  StoreDocument source;
+  SetCurrentDocument(&source);
+  AddNew(source, kPlainClass);
+  AddNew(source, kNodeClass);
+  MemoryStream full;
+  ASSERT_TRUE(source.GetClassLibrary()->Write(full));
+  SetCurrentDocument(&document);
+  for (std::int64_t cut : {std::int64_t{3}, std::int64_t{6}, full.GetSize() / 2, full.GetSize() - 1}) {
+    StoreDocument target;
+    MemoryStream part;
+    part.Write(full.GetData(), cut);
+    part.SetPosition(0);
+    EXPECT_FALSE(target.GetClassLibrary()->Read(part)) << cut;
+    EXPECT_EQ(target.GetClassLibrary()->GetObjectCount(), 0) << cut;
+  }
+}
+
+TEST_F(ClassLibraryTest, DependencyOrderFollowsLinksAndLeavesCyclesOut) {
+  BaseClass* a = AddNew(document, kPlainClass);
+  BaseClass* b = AddNew(document, kPlainClass);
+  BaseClass* c = AddNew(document, kPlainClass);
+  LinkTo(a, c);
+  Library().Update();
+  EXPECT_EQ(OrderIds(), (std::vector<std::int32_t>{b->GetObjectId(), c->GetObjectId(), a->GetObjectId()}));
+  EXPECT_FALSE(Library().SortByDependencies());
+
+  auto* d = static_cast<PlainObject*>(AddNew(document, kPlainClass));
+  auto* e = static_cast<PlainObject*>(AddNew(document, kPlainClass));
+  BaseClass* f = AddNew(document, kPlainClass);
+  d->forcedDependency = e;
+  e->forcedDependency = d;
+  LinkTo(f, d);
+  Library().SetOrderDirty();
+  Library().Update();
+  EXPECT_EQ(OrderIds(), (std::vector<std::int32_t>{b->GetObjectId(), c->GetObjectId(), a->GetObjectId()}));
+  EXPECT_EQ(d->evaluations, 0);
+}
+
+TEST_F(ClassLibraryTest, LinkThatWouldCloseACycleTurnsInvalid) {
+  BaseClass* a = AddNew(document, kPlainClass);
+  BaseClass* c = AddNew(document, kPlainClass);
+  LinkTo(a, c);
+  LinkTo(c, a);
+  Library().Update();
+  EXPECT_EQ(OrderIds(), (std::vector<std::int32_t>{c->GetObjectId(), a->GetObjectId()}));
+  EXPECT_TRUE(a->GetAttributeTree()->GetLink(kLinkId)->GetOption4144());
+  EXPECT_FALSE(c->GetAttributeTree()->GetLink(kLinkId)->GetOption4144());
+}
+
+TEST_F(ClassLibraryTest, EvaluationThatAlwaysDirtiesTheOrderEnds) {
+  auto* restless = static_cast<PlainObject*>(AddNew(document, kPlainClass));
+  auto* calm = static_cast<PlainObject*>(AddNew(document, kPlainClass));
+  restless->dirtiesOrder = true;
+  EXPECT_TRUE(Library().Update());
+  EXPECT_GT(restless->evaluations, 1);
+  EXPECT_LT(restless->evaluations, 100);
+  EXPECT_LE(calm->evaluations, restless->evaluations);
+}
+
+TEST_F(ClassLibraryTest, RemovedAndReplacedObjectsLeaveTheSelection) {
+  BaseClass* material = AddNew(document, kMaterialClass);
+  BaseClass* texture = AddNew(document, kTextureClass);
+  BaseClass* node = AddNew(document, kNodeClass);
+  Library().SelectAll(1, nullptr);
+  Library().SelectAll(2, nullptr);
+  Library().SelectAll(0, nullptr);
+  ASSERT_TRUE(Library().IsSelected(1, material) && Library().IsSelected(2, texture) && Library().IsSelected(0, node));
+  Library().RemoveObject(material, nullptr);
+  BaseClass* replacement = CreateObjectOfClass(&document, nullptr, kTextureClass);
+  EXPECT_EQ(Library().ReplaceObject(texture, replacement, nullptr), replacement);
+  EXPECT_EQ(Library().GetSelectedCount(1), 0);
+  EXPECT_EQ(Library().GetSelectedCount(2), 0);
+  EXPECT_EQ(Library().GetSelectedCount(0), 1);
+  EXPECT_EQ(Library().GetObjectCount(), 2);
+  EXPECT_EQ(Library().FindObject(replacement->GetObjectId()), replacement);
+  EXPECT_TRUE(Library().Update());
+}
+
+TEST_F(ClassLibraryTest, SelectionOperationsKeepFamiliesAndOrder) {
+  BaseClass* n1 = AddNew(document, kNodeClass);
+  BaseClass* m1 = AddNew(document, kMaterialClass);
+  BaseClass* n2 = AddNew(document, kCameraClass);
+  BaseClass* n3 = AddNew(document, kNodeClass);
+  Library().AddToSelection(0, n2, nullptr);
+  Library().AddToSelection(0, n2, nullptr);
+  Library().AddToSelection(0, nullptr, nullptr);
+  EXPECT_EQ(Library().GetSelectedCount(0), 1);
+  Library().InvertSelection(0, nullptr);
+  ASSERT_EQ(Library().GetSelectedCount(0), 2);
+  EXPECT_EQ(Library().GetSelected(0, 0), n1);
+  EXPECT_EQ(Library().GetSelected(0, 1), n3);
+  EXPECT_EQ(Library().GetSelected(0, 2), nullptr);
+  EXPECT_FALSE(Library().IsSelected(0, m1));
+  Library().SelectOnly(5, m1, nullptr);
+  EXPECT_EQ(Library().GetSelected(5, 0), m1);
+  EXPECT_EQ(Library().GetSelected(16, 0), nullptr);
+  Library().DeselectAll(0, nullptr);
+  EXPECT_EQ(Library().GetSelectedCount(0), 0);
+}
+
+TEST_F(ClassLibraryTest, LookupsByIdNameAndClass) {
+  BaseClass* n1 = AddNew(document, kNodeClass);
+  BaseClass* cam = AddNew(document, kCameraClass);
+  AddNew(document, kMaterialClass);
+  EXPECT_EQ(Library().FindObject(-1), nullptr);
+  EXPECT_EQ(Library().FindObject(cam->GetObjectId()), cam);
+  EXPECT_EQ(Library().FindObjectByName(n1->GetName()), n1);
+  EXPECT_EQ(Library().FindObjectByName(u"nothing"), nullptr);
+  EXPECT_EQ(Library().GetObject(3), nullptr);
+  ArrayPtr<BaseClass>* nodes = Library().GetObjectsOfClass(0x1000, 0xF000);
+  ASSERT_NE(nodes, nullptr);
+  EXPECT_EQ(nodes->GetCount(), 2);
+  nodes->ReleaseStorage();
+  delete nodes;
+}
+
+class MergeTest : public ClassLibraryTest {
+ protected:
+  static void AttachToRoot(BaseClass* root, BaseClass* group) { SetParent(group, root); }
+
+  void SetUp() override {
+    ClassLibraryTest::SetUp();
+    ClassLibrary::SetMergeGroupAttacher(AttachToRoot);
+  }
+  void TearDown() override {
+    ClassLibrary::SetMergeGroupAttacher(nullptr);
+    ClassLibraryTest::TearDown();
+  }
+
+  // Makes a root node in the document and records it as the document's root.
+  static BaseClass* AddRoot(StoreDocument& target) {
+    BaseClass* root = AddNew(target, kRootClass);
+    target.GetAttributes()->SetInt32(Document::kRootObjectId, root->GetObjectId());
+    return root;
+  }
+};
+
+TEST_F(MergeTest, GroupsMergedNodesAndRetargetsTheirLinks) {
+  StoreDocument source;
+  SetCurrentDocument(&source);
+  BaseClass* sourceRoot = AddRoot(source);
+  BaseClass* top = AddNew(source, kNodeClass);
+  BaseClass* child = AddNew(source, kNodeClass);
+  BaseClass* camera = AddNew(source, kCameraClass);
+  BaseClass* texture = AddNew(source, kTextureClass);
+  SetParent(top, sourceRoot);
+  SetParent(child, top);
+  SetParent(camera, sourceRoot);
+  LinkTo(child, top);
+  LinkTo(top, texture);
+  MemoryStream payload;
+  ASSERT_TRUE(source.GetClassLibrary()->Write(payload));
+  payload.SetPosition(0);
+
+  SetCurrentDocument(&document);
+  BaseClass* root = AddRoot(document);
+  AddNew(document, kPlainClass);
+  const std::int32_t firstNewId = Library().GetNextObjectId();
+  MergeOptions options;
+  options.optionBits = MergeOptions::kNodes | MergeOptions::kGroupUnderNode;
+  ASSERT_TRUE(Library().Merge(payload, options));
+
+  EXPECT_EQ(options.oldRootId, sourceRoot->GetObjectId());
+  BaseClass* group = Library().FindObjectByName(u"Merge");
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->GetClassId(), 0x1100);
+  EXPECT_EQ(ParentOf(group), root->GetObjectId());
+  EXPECT_TRUE(group->GetAttributeGroup(kNodeGroup)->GetBool(0x2300));
+
+  const std::int32_t newTop = options.MapId(top->GetObjectId());
+  const std::int32_t newChild = options.MapId(child->GetObjectId());
+  EXPECT_GE(newTop, firstNewId);
+  EXPECT_GE(newChild, firstNewId);
+  EXPECT_NE(newTop, newChild);
+  EXPECT_EQ(options.MapId(camera->GetObjectId()), -1);
+  EXPECT_EQ(options.MapId(texture->GetObjectId()), -1);
+  EXPECT_EQ(options.MapId(-1), -1);
+  EXPECT_EQ(options.MapId(1 << 30), -1);
+
+  BaseClass* mergedTop = Library().FindObject(newTop);
+  BaseClass* mergedChild = Library().FindObject(newChild);
+  ASSERT_TRUE(mergedTop && mergedChild);
+  EXPECT_TRUE(mergedTop->GetName() == top->GetName());
+  EXPECT_EQ(ParentOf(mergedTop), group->GetObjectId());
+  EXPECT_EQ(ParentOf(mergedChild), newTop);
+  const Link* childLink = mergedChild->GetAttributeTree()->GetLink(kLinkId);
+  EXPECT_EQ(childLink->GetTargetId(), newTop);
+  EXPECT_EQ(childLink->GetOwner(&document), mergedChild);
+  EXPECT_TRUE(childLink->GetOption4144());
+  const Link* topLink = mergedTop->GetAttributeTree()->GetLink(kLinkId);
+  EXPECT_EQ(topLink->GetTargetId(), -1);
+  EXPECT_FALSE(topLink->GetOption4144());
+}
+
+TEST_F(MergeTest, OptionBitsChooseTheFamilies) {
+  struct Case {
+    std::int32_t bits;
+    std::int32_t nodes, cameras, textures, materials;
+  };
+  const Case cases[] = {
+      {MergeOptions::kNodes, 1, 0, 0, 0},
+      {MergeOptions::kCameras, 0, 1, 0, 0},
+      {MergeOptions::kTextures | MergeOptions::kMaterials, 0, 0, 1, 1},
+      {0, 0, 0, 0, 0},
+  };
+  StoreDocument source;
+  SetCurrentDocument(&source);
+  for (std::int32_t classId : {kNodeClass, kCameraClass, kTextureClass, kMaterialClass, kPlainClass})
+    AddNew(source, classId);
+  MemoryStream payload;
+  ASSERT_TRUE(source.GetClassLibrary()->Write(payload));
+  for (const Case& c : cases) {
+    StoreDocument target;
+    SetCurrentDocument(&target);
+    payload.SetPosition(0);
+    MergeOptions options;
+    options.optionBits = c.bits;
+    ASSERT_TRUE(target.GetClassLibrary()->Merge(payload, options));
+    auto count = [&](std::int32_t classId) {
+      ArrayPtr<BaseClass>* found = target.GetClassLibrary()->GetObjectsOfClass(classId, 0xFFFF);
+      const std::int32_t n = found->GetCount();
+      found->ReleaseStorage();
+      delete found;
+      return n;
+    };
+    EXPECT_EQ(count(kNodeClass), c.nodes) << c.bits;
+    EXPECT_EQ(count(kCameraClass), c.cameras) << c.bits;
+    EXPECT_EQ(count(kTextureClass), c.textures) << c.bits;
+    EXPECT_EQ(count(kMaterialClass), c.materials) << c.bits;
+    EXPECT_EQ(count(kPlainClass), 0) << c.bits;
+  }
+}
+
+}  // namespace
+}  // namespace QEL::test
