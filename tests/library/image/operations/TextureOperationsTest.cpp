@@ -113,7 +113,8 @@ TEST(TextureOperations, ConversionTargets) {
   h.set = ImageSetConvert(h.set, &metadata, DXGI_FORMAT_BC7_UNORM);  // never compresses
   ASSERT_NE(h.set, nullptr);
   EXPECT_EQ(metadata.format, DXGI_FORMAT_R8G8B8A8_UNORM);
-  EXPECT_EQ(ImageSetFromBitmap(*Bitmap::CreateNew(RGBAFloat, 2, 2), metadata), nullptr);
+  std::unique_ptr<Bitmap> floats(Bitmap::CreateNew(RGBAFloat, 2, 2));
+  EXPECT_EQ(ImageSetFromBitmap(*floats, metadata), nullptr);
 }
 
 TEST(TextureOperations, ResizeRefusesTinySidesAndKeepsTheSet) {
