@@ -561,7 +561,6 @@ struct ID3D11DeviceContext : ID3D11DeviceChild {
 
   virtual void ClearRenderTargetView(ID3D11RenderTargetView* view, const float color[4]) = 0;
   virtual void ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, float depth, BYTE stencil) = 0;
-  virtual void ClearUnorderedAccessViewFloat(ID3D11UnorderedAccessView* view, const float values[4]) = 0;
 
   virtual HRESULT Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP type, UINT flags,
                       D3D11_MAPPED_SUBRESOURCE* mapped) = 0;

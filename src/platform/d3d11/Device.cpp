@@ -79,7 +79,7 @@ HRESULT Device::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOU
   if (!desc || desc->ByteWidth == 0 || (initial && !initial->pSysMem)) return E_INVALIDARG;
   if ((desc->BindFlags & D3D11_BIND_CONSTANT_BUFFER) && desc->ByteWidth % 16) return E_INVALIDARG;
   if ((desc->MiscFlags & D3D11_RESOURCE_MISC_BUFFER_STRUCTURED) && desc->StructureByteStride == 0) return E_INVALIDARG;
-  core_->MakeCurrent();
+  if (!core_->MakeCurrent()) return E_FAIL;
   auto* object = new Buffer(this, *desc);
   return Finish(object, object->Initialise(initial), buffer);
 }
@@ -92,7 +92,7 @@ HRESULT Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SU
     return E_INVALIDARG;
   if ((desc->MiscFlags & D3D11_RESOURCE_MISC_TEXTURECUBE) && desc->ArraySize % 6) return E_INVALIDARG;
   if (desc->SampleDesc.Count > 1 && (desc->MipLevels != 1 || initial)) return E_INVALIDARG;
-  core_->MakeCurrent();
+  if (!core_->MakeCurrent()) return E_FAIL;
   auto* object = new Texture2D(this, *desc);
   return Finish(object, object->Initialise(initial), texture);
 }
@@ -128,7 +128,7 @@ HRESULT Device::CreateShaderResourceView(ID3D11Resource* resource, const D3D11_S
     return E_INVALIDARG;
   }
   if (!AsTexture(resource) && !AsBuffer(resource)) return E_INVALIDARG;
-  core_->MakeCurrent();
+  if (!core_->MakeCurrent()) return E_FAIL;
   auto* object = new ShaderResourceView(this, resource, d);
   return Finish(object, object->Initialise(), view);
 }
@@ -154,7 +154,7 @@ HRESULT Device::CreateRenderTargetView(ID3D11Resource* resource, const D3D11_REN
       d.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
     }
   }
-  core_->MakeCurrent();
+  if (!core_->MakeCurrent()) return E_FAIL;
   auto* object = new RenderTargetView(this, texture, d);
   return Finish(object, object->Initialise(), view);
 }
@@ -180,7 +180,7 @@ HRESULT Device::CreateDepthStencilView(ID3D11Resource* resource, const D3D11_DEP
       d.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2D;
     }
   }
-  core_->MakeCurrent();
+  if (!core_->MakeCurrent()) return E_FAIL;
   auto* object = new DepthStencilView(this, texture, d);
   return Finish(object, object->Initialise(), view);
 }
@@ -189,7 +189,7 @@ HRESULT Device::CreateUnorderedAccessView(ID3D11Resource* resource, const D3D11_
                                           ID3D11UnorderedAccessView** view) {
   if (view) *view = nullptr;
   if (!resource || !desc || (!AsTexture(resource) && !AsBuffer(resource))) return E_INVALIDARG;
-  core_->MakeCurrent();
+  if (!core_->MakeCurrent()) return E_FAIL;
   auto* object = new UnorderedAccessView(this, resource, *desc);
   return Finish(object, object->Initialise(), view);
 }
@@ -228,7 +228,7 @@ HRESULT Device::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, UINT
       return E_INVALIDARG;
     }
   }
-  core_->MakeCurrent();
+  if (!core_->MakeCurrent()) return E_FAIL;
   auto* object = new InputLayout(this, std::move(attributes));
   return Finish(object, true, layout);
 }
@@ -239,7 +239,7 @@ HRESULT Device::CreateShader(ShaderStage stage, const char* kind, const IID& iid
   if (shader) *shader = nullptr;
   ShaderBytecode parsed;
   if (!ShaderBytecode::Parse(bytecode, length, &parsed) || parsed.stage != stage) return E_INVALIDARG;
-  core_->MakeCurrent();
+  if (!core_->MakeCurrent()) return E_FAIL;
   auto* program = new Shader(core_, std::move(parsed));
   std::string log;
   if (!program->Link(&log)) {
@@ -295,7 +295,7 @@ HRESULT Device::CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc, ID3D11R
 HRESULT Device::CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** state) {
   if (state) *state = nullptr;
   if (!desc) return E_INVALIDARG;
-  core_->MakeCurrent();
+  if (!core_->MakeCurrent()) return E_FAIL;
   return Finish(new SamplerState(this, *desc), true, state);
 }
 
@@ -304,7 +304,7 @@ HRESULT Device::CheckMultisampleQualityLevels(DXGI_FORMAT format, UINT sampleCou
   *levels = 0;
   const GlFormat* f = FindGlFormat(format);
   if (!f || f->compressed || sampleCount == 0) return E_INVALIDARG;
-  core_->MakeCurrent();
+  if (!core_->MakeCurrent()) return E_FAIL;
   GLint maxSamples = 1;
   glGetInternalformativ(GL_TEXTURE_2D_MULTISAMPLE, f->internalFormat, GL_SAMPLES, 1, &maxSamples);
   if (sampleCount == 1 || static_cast<GLint>(sampleCount) <= maxSamples) *levels = 1;

@@ -519,8 +519,7 @@ void DeviceContext::ApplyVertexInput() {
 }
 
 bool DeviceContext::PrepareDraw() {
-  if (!stages_[VS].shader || mode_ == NoTopology) return false;
-  core_->MakeCurrent();
+  if (!stages_[VS].shader || mode_ == NoTopology || !core_->MakeCurrent()) return false;
   if (pipelineDirty_ || boundPipeline_ == computePipeline_) {
     const unsigned long long key = (static_cast<unsigned long long>(stages_[VS].shader->id) << 42) |
                                    (static_cast<unsigned long long>(stages_[GS].shader ? stages_[GS].shader->id : 0) << 21) |
@@ -613,23 +612,11 @@ void DeviceContext::ClearDepthStencilView(ID3D11DepthStencilView* view, UINT fla
   rasterizerDirty_ = depthDirty_ = true;
 }
 
-void DeviceContext::ClearUnorderedAccessViewFloat(ID3D11UnorderedAccessView* view, const float values[4]) {
-  auto* uav = static_cast<UnorderedAccessView*>(view);
-  if (!uav || !values) return;
-  core_->MakeCurrent();
-  if (uav->buffer && !uav->ownsTexture)
-    glClearNamedBufferSubData(uav->buffer->gl, GL_R32F, uav->offset, uav->size, GL_RED, GL_FLOAT, values);
-  else if (uav->buffer)
-    glClearNamedBufferSubData(uav->buffer->gl, GL_RGBA32F, uav->offset, uav->size, GL_RGBA, GL_FLOAT, values);
-  else
-    glClearTexImage(uav->glTexture, static_cast<GLint>(uav->level), GL_RGBA, GL_FLOAT, values);
-}
-
 HRESULT DeviceContext::Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP type, UINT,
                            D3D11_MAPPED_SUBRESOURCE* mapped) {
   if (!mapped) return E_INVALIDARG;
   *mapped = {};
-  core_->MakeCurrent();
+  if (!core_->MakeCurrent()) return E_FAIL;
   if (Buffer* buffer = AsBuffer(resource)) {
     const D3D11_BUFFER_DESC& d = buffer->Desc();
     if (subresource != 0 || buffer->shadow.empty()) return E_INVALIDARG;
@@ -767,7 +754,10 @@ void DeviceContext::ResolveSubresource(ID3D11Resource* destination, UINT destina
   glDisable(GL_SCISSOR_TEST);
   const GLint w = static_cast<GLint>(std::min(dt->MipWidth(level), st->Desc().Width));
   const GLint h = static_cast<GLint>(std::min(dt->MipHeight(level), st->Desc().Height));
+  // A resolve averages the stored values; no sRGB conversion on the way, as D3D resolves.
+  glDisable(GL_FRAMEBUFFER_SRGB);
   glBlitNamedFramebuffer(framebuffers[0], framebuffers[1], 0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glEnable(GL_FRAMEBUFFER_SRGB);
   glDeleteFramebuffers(2, framebuffers);
   rasterizerDirty_ = true;
 }

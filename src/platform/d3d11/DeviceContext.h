@@ -55,7 +55,6 @@ class DeviceContext final : public ID3D11DeviceContext {
   void Dispatch(UINT x, UINT y, UINT z) override;
   void ClearRenderTargetView(ID3D11RenderTargetView* view, const float color[4]) override;
   void ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, float depth, BYTE stencil) override;
-  void ClearUnorderedAccessViewFloat(ID3D11UnorderedAccessView* view, const float values[4]) override;
   HRESULT Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP type, UINT flags,
               D3D11_MAPPED_SUBRESOURCE* mapped) override;
   void Unmap(ID3D11Resource* resource, UINT subresource) override;

@@ -140,7 +140,10 @@ class Context final : public Object<ID2D1DeviceContext> {
     if (right <= left || bottom <= top) return;
     const int w = right - left, h = bottom - top;
     std::vector<BYTE> pixels(static_cast<std::size_t>(w) * h * 4);
-    texture->state.core->MakeCurrent();
+    if (!texture->state.core->MakeCurrent()) {
+      failure_ = E_FAIL;
+      return;
+    }
     glGetTextureSubImage(texture->gl, 0, left, top, 0, w, h, 1, GL_RGBA, GL_UNSIGNED_BYTE,
                          static_cast<GLsizei>(pixels.size()), pixels.data());
     const D2D1_COLOR_F c = solid->GetColor();

@@ -95,7 +95,7 @@ class SwapChain final : public DxgiObject<IDXGISwapChain1> {
     NativeSurface surface;
     if (!Surface(&surface)) return DXGI_ERROR_INVALID_CALL;
     GlCore* core = device_->Core();
-    core->MakeCurrent();
+    if (!core->MakeCurrent()) return DXGI_ERROR_INVALID_CALL;
     // A multisampled back buffer resolves into the single-sample copy read back.
     Texture2D* source = static_cast<Texture2D*>(buffer_);
     const UINT w = desc_.Width, h = desc_.Height;

@@ -99,8 +99,7 @@ GlCore* GlCore::Create(bool debug) {
   core->display_ = display;
   core->context_ = context;
   core->x11Display_ = x11;
-  core->MakeCurrent();
-  if (current_ != core) {
+  if (!core->MakeCurrent()) {
     core->Release();
     return nullptr;
   }
@@ -132,15 +131,19 @@ void GlCore::Release() {
   if (--references_ == 0) delete this;
 }
 
-void GlCore::BecomeCurrent() {
+bool GlCore::BecomeCurrent() {
   if (eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) {
     current_ = this;
-    return;
+    return true;
   }
   char text[96];
   std::snprintf(text, sizeof text, "Direct3D device: the OpenGL context cannot be made current (EGL 0x%X)\n",
                 static_cast<unsigned>(eglGetError()));
   OutputDebugStringA(text);
+  // Without a current context GL calls do nothing; with another device's they would change its objects.
+  eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  current_ = nullptr;
+  return false;
 }
 
 bool GlCore::PresentToWindow(unsigned long window, UINT texture, UINT width, UINT height) {

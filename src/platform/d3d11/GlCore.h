@@ -1,7 +1,8 @@
 #pragma once
-// The OpenGL context behind one device: an EGL context (headless: device platform or surfaceless),
-// made current on the calling thread before any GL call. Shared by the device and all its children,
-// so a child released after its device still deletes its GL objects.
+// The OpenGL context behind one device: an EGL context (headless on the device platform or surfaceless,
+// or on the window layer's X11 display), made current on the calling thread before any GL call. Shared
+// by the device and all its children, so a child released after its device still deletes its GL objects.
+// A context is current on one thread at a time: a device is used from the thread that made it.
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -21,10 +22,9 @@ class GlCore {
   void AddRef() { ++references_; }
   void Release();
 
-  // Before any GL call: makes this context current on the calling thread.
-  void MakeCurrent() {
-    if (current_ != this) BecomeCurrent();
-  }
+  // Before any GL call: makes this context current on the calling thread. False when another thread
+  // holds it; GL calls then do nothing.
+  bool MakeCurrent() { return current_ == this || BecomeCurrent(); }
 
   // Shows a texture's level 0 (top row first) in an X11 window of this core's display through an EGL
   // window surface; false when the core is headless or the window takes no surface.
@@ -46,7 +46,7 @@ class GlCore {
  private:
   GlCore() = default;
   ~GlCore();
-  void BecomeCurrent();
+  bool BecomeCurrent();
 
   struct Live {
     const void* object;

@@ -47,7 +47,6 @@ std::string NormalisedSemantic(const char* semantic) {
   return s;
 }
 
-// Reads a file whole.
 bool ReadWholeFile(const std::string& path, std::string* text) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return false;
@@ -518,6 +517,21 @@ bool ToGlsl(const std::vector<unsigned>& spirv, const Request& request, bool fla
                             : static_cast<INT>(binding(pairs[i].sampler_id)) - static_cast<INT>(ShiftSampler);
     bind(pairs[i].combined_id, unit);
     out->textures.push_back({unit, texture, sampler});
+  }
+  // Typed buffers read by Load need no sampler and stay separate images: a unit each as well.
+  spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_SEPARATE_IMAGE, &list, &count);
+  std::set<spvc_variable_id> combined;
+  for (std::size_t i = 0; i < pairCount; ++i) combined.insert(pairs[i].image_id);
+  for (std::size_t i = 0; i < count; ++i) {
+    const UINT b = binding(list[i].id);
+    if (combined.count(list[i].id) || b < ShiftTexture || b >= ShiftSampler) continue;
+    if (out->textures.size() >= TextureUnitsPerStage) {
+      *errors += request.sourceName + ": error: too many texture and sampler pairs\n";
+      return false;
+    }
+    const UINT unit = stage * TextureUnitsPerStage + static_cast<UINT>(out->textures.size());
+    bind(list[i].id, unit);
+    out->textures.push_back({unit, b - ShiftTexture, -1});
   }
 
   auto semanticOf = [&](spvc_variable_id id) -> std::string {

@@ -71,6 +71,12 @@ HRESULT ChildState::SetPrivateData(REFGUID guid, UINT size, const void* data) {
 
 namespace {
 
+// Errors left by an earlier failed call must not fail the next creation.
+void ClearGlErrors() {
+  while (glGetError() != GL_NO_ERROR) {
+  }
+}
+
 void Forget(ChildState& state, const void* view) {
   if (state.core->device) state.core->device->Context()->ForgetView(view);
 }
@@ -158,6 +164,7 @@ UINT Buffer::Repacked(const ShaderBytecode::Storage& layout) {
 }
 
 bool Buffer::Initialise(const D3D11_SUBRESOURCE_DATA* initial) {
+  ClearGlErrors();
   glCreateBuffers(1, &gl);
   glNamedBufferStorage(gl, desc_.ByteWidth, initial ? initial->pSysMem : nullptr, GL_DYNAMIC_STORAGE_BIT);
   if (desc_.Usage == D3D11_USAGE_DYNAMIC || desc_.Usage == D3D11_USAGE_STAGING ||
@@ -183,6 +190,7 @@ Texture2D::~Texture2D() {
 }
 
 bool Texture2D::Initialise(const D3D11_SUBRESOURCE_DATA* initial) {
+  ClearGlErrors();
   format = FindGlFormat(desc_.Format, (desc_.BindFlags & D3D11_BIND_DEPTH_STENCIL) != 0);
   if (!format) return false;
   if (desc_.MipLevels == 0) {
@@ -270,6 +278,7 @@ void Texture2D::Write(UINT level, UINT layer, const D3D11_BOX* box, const void* 
 
 bool Texture2D::Read(UINT level, UINT layer, void* data, UINT size) {
   if (multisampled) return false;
+  ClearGlErrors();
   const UINT w = MipWidth(level), h = MipHeight(level);
   if (format->compressed)
     glGetCompressedTextureSubImage(gl, level, 0, 0, layer, w, h, 1, static_cast<GLsizei>(size), data);
@@ -315,6 +324,7 @@ ShaderResourceView::~ShaderResourceView() {
 }
 
 bool ShaderResourceView::Initialise() {
+  ClearGlErrors();
   if (buffer) {
     const D3D11_BUFFER_DESC& b = buffer->Desc();
     if (b.MiscFlags & D3D11_RESOURCE_MISC_BUFFER_STRUCTURED) {
@@ -372,6 +382,8 @@ bool ShaderResourceView::Initialise() {
       return false;
   }
   if (level + levels > t.MipLevels || layer + layers > t.ArraySize || layers == 0 || levels == 0) return false;
+  const bool cubeView = target == GL_TEXTURE_CUBE_MAP || target == GL_TEXTURE_CUBE_MAP_ARRAY;
+  if (cubeView && !(t.MiscFlags & D3D11_RESOURCE_MISC_TEXTURECUBE)) return false;
   const UINT internalFormat = ViewFormat(texture, desc_.Format);
   if (!internalFormat) return false;
   if (target == texture->target && internalFormat == texture->format->internalFormat && level == 0 &&
@@ -549,6 +561,7 @@ UnorderedAccessView::~UnorderedAccessView() {
 }
 
 bool UnorderedAccessView::Initialise() {
+  ClearGlErrors();
   if (buffer) {
     const D3D11_BUFFER_DESC& b = buffer->Desc();
     if (desc_.ViewDimension != D3D11_UAV_DIMENSION_BUFFER) return false;

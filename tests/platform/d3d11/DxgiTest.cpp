@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "Gpu.h"
@@ -144,6 +145,23 @@ TEST(Dxgi, MultisampledSwapChainPresentsResolved) {
   EXPECT_EQ(window.pixels[(7 * 8 + 7) * 4 + 1], 255);
   EXPECT_EQ(window.pixels[(7 * 8 + 7) * 4 + 2], 0);
   SetNativeSurfaceProvider(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A device belongs to the thread that uses it; another thread's calls fail cleanly and leave it working.
+TEST(Dxgi, AnotherThreadCannotUseTheDevice) {
+  ID3D11Device* device = Gpu::Get().device;
+  const D3D11_BUFFER_DESC d = {16, D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
+  HRESULT fromOther = S_OK;
+  ID3D11Buffer* made = nullptr;
+  std::thread([&] { fromOther = device->CreateBuffer(&d, nullptr, &made); }).join();
+  EXPECT_EQ(fromOther, E_FAIL);
+  EXPECT_EQ(made, nullptr);
+  Ref<ID3D11Buffer> buffer;
+  EXPECT_EQ(device->CreateBuffer(&d, nullptr, &buffer), S_OK);
 }
 
 }  // namespace

@@ -466,6 +466,13 @@ TEST(Render, CubeMapsAndArrays) {
   const D3D11_TEXTURE2D_DESC ad = {4, 4, 1, 6, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, 0};
   Ref<ID3D11Texture2D> array;
   ASSERT_EQ(Device()->CreateTexture2D(&ad, init, &array), S_OK);
+  // A cube view needs the cube flag, as in D3D.
+  D3D11_SHADER_RESOURCE_VIEW_DESC asCube = {};
+  asCube.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+  asCube.ViewDimension = D3D11_SRV_DIMENSION_TEXTURECUBE;
+  asCube.TextureCube = {0, 1};
+  Ref<ID3D11ShaderResourceView> refused;
+  EXPECT_EQ(Device()->CreateShaderResourceView(array, &asCube, &refused), E_INVALIDARG);
   Ref<ID3D11ShaderResourceView> arrayView;
   ASSERT_EQ(Device()->CreateShaderResourceView(array, nullptr, &arrayView), S_OK);
   Target t(6, 1, DXGI_FORMAT_R8G8B8A8_UNORM);
@@ -809,6 +816,23 @@ void CS(uint3 id : SV_DispatchThreadID) {
   EXPECT_EQ(records[10 * 16 + 15], 30);
   const auto typed = readBuffer(typedBuffer, 64 * 16);
   EXPECT_EQ(typed[63 * 4 + 2], 63);
+
+  // The typed buffer's shader-resource view of the same format, read by a pixel shader.
+  D3D11_SHADER_RESOURCE_VIEW_DESC sv = {};
+  sv.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
+  sv.ViewDimension = D3D11_SRV_DIMENSION_BUFFER;
+  sv.Buffer.FirstElement = 0;
+  sv.Buffer.NumElements = 64;
+  Ref<ID3D11ShaderResourceView> typedView2;
+  ASSERT_EQ(Device()->CreateShaderResourceView(typedBuffer, &sv, &typedView2), S_OK);
+  Target t(4, 1, DXGI_FORMAT_R32G32B32A32_FLOAT);
+  t.Bind();
+  ID3D11ShaderResourceView* srvs[] = {typedView2};
+  Context()->PSSetShaderResources(2, 1, srvs);
+  DrawFullscreen("Buffer<float4> values : register(t2);\n"
+                 "float4 PS(VOut i) : SV_Target { return values[(uint)i.pos.x * 20]; }");
+  const auto f = t.ReadFloats();
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(f[x * 4 + 1], x * 20) << x;
 }
 
 // A light table as the renderer keeps it: a 300-byte record D3D packs tightly (float3 after a float),
