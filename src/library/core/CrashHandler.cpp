@@ -246,7 +246,7 @@ LONG CrashHandler(EXCEPTION_POINTERS* pointers, const char16_t* threadName) {
   const std::uint32_t code = record ? record->ExceptionCode : 0;
 
   char16_t modulePath[kModulePathUnits] = {};
-  const DWORD length = GetModuleFileNameW(nullptr, modulePath, kModulePathUnits - 2);
+  const DWORD length = GetModuleFileNameW(nullptr, modulePath, kModulePathUnits - 1);
   if (length == 0) return EXCEPTION_CONTINUE_SEARCH;
   std::int32_t cut = -1;
   for (DWORD i = 0; i < length; ++i) {

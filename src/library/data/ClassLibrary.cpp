@@ -426,7 +426,7 @@ bool ClassLibrary::Update() {
     sorted = SortByDependencies() || sorted;
     if (EvaluateInOrder()) break;
     if (pass >= restartLimit) {
-      DebugOutput(u"Evaluation keeps changing the evaluation order; the update stops here", false);
+      DebugOutput(u"Evaluation keeps changing the evaluation order; the update stops here\n", false);
       break;
     }
   }

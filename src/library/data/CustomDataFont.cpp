@@ -37,6 +37,7 @@ CustomData* CustomDataFont::Clone() const {
 HFONT__* CustomDataFont::GetHandle() const { return shared ? shared->handle : nullptr; }
 
 bool CustomDataFont::SetHandle(HFONT__* handle) {
+  if (handle && handle == GetHandle()) return true;
   Release();
   if (!handle) return true;
   shared = new (std::nothrow) SharedHandle;

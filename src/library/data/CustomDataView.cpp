@@ -279,7 +279,8 @@ void CustomDataView::UpdateProjection(std::int32_t width, std::int32_t height) {
       const Vector d = GetDirection();
       const Vector u = GetUpVector();
       const double along = u.x * d.x + u.y * d.y + u.z * d.z;
-      const Vector perpendicular = Vector::Normalized(Vector{u.x - along * d.x, u.y - along * d.y, u.z - along * d.z, 0.0});
+      const Vector perpendicular =
+          Vector::Normalized(Vector{u.x - along * d.x, u.y - along * d.y, u.z - along * d.z, 0.0});
       attributes->SetMatrix(kViewMatrixId, Rows(Cross(perpendicular, d), perpendicular, d));
       break;
     }

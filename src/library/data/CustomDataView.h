@@ -116,8 +116,7 @@ class CustomDataView : public CustomData {
   const Vector& GetDirection() const;
   const Vector& GetUpVector() const;
   const Vector& GetExtent() const;
-  // 0x1500 + index, index 0..6.
-  bool GetOption5376(std::int32_t index = 0) const { return Bool(0x1500 + index); }
+  bool GetOption5376() const { return Bool(0x1500); }
   bool GetOption5377() const { return Bool(0x1501); }
   bool GetOption5378() const { return Bool(0x1502); }
   bool GetOption5379() const { return Bool(0x1503); }

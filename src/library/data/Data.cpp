@@ -1,5 +1,6 @@
 #include "library/data/Data.h"
 
+#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -87,23 +88,19 @@ void DeleteObject(std::int32_t kind, void* object) {
   }
 }
 
-// An empty bitmap is written as a bare header that Bitmap::Read refuses; it is taken back
-// here as an empty bitmap. Anything else goes to the bitmap's own reader.
+// A value without bitmap is marked by 0 where the record's version 1 stands. An empty
+// bitmap is written as a bare header that Bitmap::Read refuses; it is taken back here as
+// an empty bitmap. Anything else goes to the bitmap's own reader.
 bool ReadBitmap(MemoryStream& stream, void*& object) {
   const std::int64_t start = stream.GetPosition();
-  std::int32_t header[4] = {};
-  if (!stream.Read(header, sizeof header)) {
-    std::int32_t marker = -1;
-    if (!stream.ReadInt32(marker) || marker != kNoBitmapMarker) return false;
-    return true;
-  }
-  if (header[0] == kNoBitmapMarker) {
-    stream.SetPosition(start + 4);
-    return true;
-  }
-  const std::int32_t type = header[1];
+  std::int32_t version = 0;
+  if (!stream.ReadInt32(version)) return false;
+  if (version == kNoBitmapMarker) return true;
+  std::int32_t header[3] = {};
+  if (!stream.Read(header, sizeof header)) return false;
+  const std::int32_t type = header[0];
   const bool dds = type == RGBA8DDS || type == RGBAFloatDDS;
-  if (!dds && (header[2] == 0 || header[3] == 0)) {
+  if (!dds && (header[1] == 0 || header[2] == 0)) {
     Bitmap* empty = new (std::nothrow) Bitmap;
     object = empty;
     return empty != nullptr;
@@ -518,12 +515,15 @@ bool Data::WritePayload(MemoryStream& stream) const {
 bool Data::Read(MemoryStream& stream) {
   Clear();
   payload.int64Value = 0;
-  std::int32_t version = 0;
-  bool ok = stream.ReadInt32(version);
-  ok = ok && stream.ReadInt32(kind);
-  ok = ok && stream.ReadInt32(id);
-  ok = ok && stream.ReadUInt8(external);
-  ok = ok && stream.ReadUInt8(persistent);
+  // Version (ignored), kind, id, external and persistent, taken in one piece.
+  std::uint8_t head[14];
+  bool ok = stream.Read(head, sizeof head);
+  if (ok) {
+    std::memcpy(&kind, head + 4, 4);
+    std::memcpy(&id, head + 8, 4);
+    external = head[12];
+    persistent = head[13];
+  }
   ok = ok && ReadTracks(tracks, stream);
   ok = ok && stream.ReadInt32(flags);
   flags |= kFlagAnimationStale;
@@ -911,9 +911,10 @@ bool WriteTracks(const ArrayPtr<AnimationTrack>& tracks, MemoryStream& stream) {
 
 bool ReadTracks(ArrayPtr<AnimationTrack>& tracks, MemoryStream& stream) {
   tracks.DeleteAll();
-  std::int32_t capacity = 0;
-  std::int32_t count = 0;
-  if (!stream.ReadInt32(capacity) || !stream.ReadInt32(count)) return false;
+  std::int32_t sizes[2] = {};
+  if (!stream.Read(sizes, sizeof sizes)) return false;
+  const std::int32_t capacity = sizes[0];
+  const std::int32_t count = sizes[1];
   if (count < 0 || count > capacity || count > stream.GetRemaining()) return false;
   for (std::int32_t i = 0; i < count; ++i) {
     std::uint8_t present = 0;

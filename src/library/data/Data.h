@@ -157,8 +157,9 @@ class Data : public CoreClass {
   // The value object and what it owns, in bytes.
   std::int64_t GetMemorySize() const;
 
-  // Records. A pointer kind without payload writes an empty presence marker that the
-  // reader takes back as a value without object (Bitmap, Custom) or refuses.
+  // Records. A Bitmap or Custom value without object writes a marker (0 in place of the
+  // bitmap version or the class id) that reads back as a value without object; any other
+  // kind that lost its object is written as Null, and Write returns false.
   bool Write(MemoryStream& stream) const;
   bool Read(MemoryStream& stream);
 

@@ -48,9 +48,7 @@ class IdTree {
   bool Insert(T* value) {
     if (!value || !header) return false;
     const std::int32_t id = value->GetId();
-    // Rotations can carry a value of an equal id to the left of the insertion path, where
-    // the walk below would not meet it; inserting it twice would delete it twice.
-    if (Holds(header->right, value, id)) return false;
+    bool equalSeen = false;
     current = parent = grand = header;
     while (current->value != value) {
       great = grand;
@@ -58,9 +56,14 @@ class IdTree {
       parent = current;
       current = Less(id, current) ? current->left : current->right;
       if (!current) break;
+      equalSeen = equalSeen || IdOf(current) == id;
       if (IsRed(current->left) && IsRed(current->right)) Reorient(id);
     }
     if (current) return false;
+    // Rotations can carry a value of an equal id to the left of the insertion path, where
+    // the walk did not meet it; inserting it twice would delete it twice. Without an equal
+    // id on the path there is no such value.
+    if (equalSeen && Holds(header->right, value, id)) return false;
     Node* node = new (std::nothrow) Node;
     if (!node) return false;
     node->value = value;
@@ -128,7 +131,9 @@ class IdTree {
  private:
   static bool IsRed(const Node* node) { return node && node->colour == kRed; }
   static std::int32_t IdOf(const Node* node) { return node->value ? node->value->GetId() : -1; }
-  static bool Less(std::int32_t id, const Node* node) { return id < IdOf(node); }
+  // The header sorts below every id, so that values of ids under the sentinel's -1 (from
+  // damaged records) still go to the root side instead of hanging off the header.
+  bool Less(std::int32_t id, const Node* node) const { return node != header && id < IdOf(node); }
 
   void Reorient(std::int32_t id) {
     current->colour = kRed;
@@ -145,7 +150,7 @@ class IdTree {
 
   // Rotates the child of above on the id's side with its own child on that side; returns
   // the node now in the child's place.
-  static Node* Rotate(std::int32_t id, Node* above) {
+  Node* Rotate(std::int32_t id, Node* above) const {
     Node*& link = Less(id, above) ? above->left : above->right;
     Node* child = link;
     Node* grandChild;

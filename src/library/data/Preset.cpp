@@ -226,7 +226,10 @@ PresetGroup* PresetStore::GetGroup(std::int32_t classId, String name) {
       PresetGroup* group = groups[i];
       if (!group || group->classId != classId) continue;
       if (group->version == 0) return group;
-      if (presetDebugMode) DebugOutput(u"Older version presets have been removed for this class", false);
+      if (presetDebugMode) {
+        DebugOutput(u"Older version presets have been removed for this class", false);
+        DebugOutput(u"\n", false);
+      }
       RemoveGroup(group);
       break;
     }

@@ -194,6 +194,16 @@ TEST_F(ClassLibraryTest, LookupsByIdNameAndClass) {
   delete nodes;
 }
 
+TEST_F(ClassLibraryTest, RepeatedIdKeepsTheFirstObjectFindable) {
+  BaseClass* first = AddNew(document, kPlainClass);
+  BaseClass* second = CreateObjectOfClass(&document, first->GetAttributeTree()->Clone(), kPlainClass);
+  Library().AddObject(second, nullptr);
+  EXPECT_EQ(Library().FindObject(first->GetObjectId()), first);
+  Library().RemoveObject(second, nullptr);
+  EXPECT_EQ(Library().FindObject(first->GetObjectId()), first);
+  EXPECT_EQ(Library().GetObjectCount(), 1);
+}
+
 class MergeTest : public ClassLibraryTest {
  protected:
   static void AttachToRoot(BaseClass* root, BaseClass* group) { SetParent(group, root); }

@@ -92,8 +92,20 @@ TEST(IdTreeTest, StaysBalancedWithRepeatedIds) {
   Array<Data*> all;
   ASSERT_TRUE(container.Collect(all));
   EXPECT_EQ(all.GetCount(), 2000);
-  // The same object twice is refused.
-  EXPECT_FALSE(container.Insert(all[0]));
+  // The same object twice is refused, wherever rotations have put it.
+  for (std::int32_t i = 0; i < all.GetCount(); i += 97) EXPECT_FALSE(container.Insert(all[i]));
+  EXPECT_EQ(tree.GetCount(), 2001);
+}
+
+TEST(IdTreeTest, IdsBelowTheSentinelStayInTheTree) {
+  DataContainer container(u"", -1);
+  for (std::int32_t id : {-5, -1, 2, -300, 7}) InsertRaw(container, id);
+  Array<Data*> all;
+  ASSERT_TRUE(container.Collect(all));
+  EXPECT_EQ(all.GetCount(), 5);
+  EXPECT_EQ(container.Find(-5), nullptr);
+  EXPECT_EQ(container.GetInt32(7), 7);
+  EXPECT_EQ(WrittenIds(container).size(), 5u);
 }
 
 TEST(IdTreeTest, CopyKeepsTheShapeAndSetsOwners) {

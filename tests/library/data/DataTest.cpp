@@ -62,7 +62,12 @@ Data* NewItem(std::int32_t v) {
 
 class DataRecordTest : public ::testing::Test {
  protected:
-  void SetUp() override { test::RegisterStandIns(); }
+  void SetUp() override {
+    test::RegisterStandIns();
+    if (!FindCustomDataInfo(CustomData::kClassId)) {
+      RegisterCustomData(u"CustomData", CustomData::kClassId, []() -> CustomData* { return new CustomData; });
+    }
+  }
 };
 
 TEST_F(DataRecordTest, EveryKindRoundTripsByteForByte) {
@@ -164,6 +169,11 @@ TEST_F(DataRecordTest, EveryKindRoundTripsByteForByte) {
          d.SetArray(items);
        }},
       {DataKindCustom, [](Data& d) { d.SetCustomData(nullptr); }},
+      {DataKindCustom, [](Data& d) { d.SetCustomData(new CustomData); },
+       [](const Data& d) {
+         ASSERT_NE(d.GetCustomData(), nullptr);
+         EXPECT_EQ(d.GetCustomData()->GetClassId(), CustomData::kClassId);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Data::GetKindName(c.kind).ToUtf8());
