@@ -114,13 +114,15 @@ std::int64_t Bitmap::GetMemorySize() const {
   return size;
 }
 
+// A bitmap without pixels is written with sides 0, so that its record says that no pixel
+// bytes follow and reads back as the same empty bitmap.
 bool Bitmap::Write(MemoryStream& stream) const {
+  bool hasPixels = pixels && width >= 1 && height >= 1;
   bool ok = stream.WriteInt32(1);
   ok = stream.WriteInt32(type) && ok;
-  ok = stream.WriteInt32(width) && ok;
-  ok = stream.WriteInt32(height) && ok;
-  if (pixels && width >= 1 && height >= 1)
-    ok = stream.Write(pixels, PixelCount() * GetBytesPerPixel(type)) && ok;
+  ok = stream.WriteInt32(hasPixels ? width : 0) && ok;
+  ok = stream.WriteInt32(hasPixels ? height : 0) && ok;
+  if (hasPixels) ok = stream.Write(pixels, PixelCount() * GetBytesPerPixel(type)) && ok;
   if (type == RGBA8DDS || type == RGBAFloatDDS) {
     ok = stream.WriteUInt8(dds ? 1 : 0) && ok;
     if (dds) ok = dds->Write(stream) && ok;
@@ -134,11 +136,16 @@ bool Bitmap::Read(MemoryStream& stream) {
   if (!stream.ReadInt32(version) || !stream.ReadInt32(newType) || !stream.ReadInt32(newWidth) ||
       !stream.ReadInt32(newHeight))
     return false;
-  // The pixels must be in the stream before a buffer of their size is allocated.
-  std::int64_t bytes = static_cast<std::int64_t>(newWidth) * newHeight * GetBytesPerPixel(newType);
-  if (newWidth < 1 || newHeight < 1 || bytes <= 0 || bytes > stream.GetSize() - stream.GetPosition()) return false;
-  if (!Create(newType, newWidth, newHeight)) return false;
-  if (!stream.Read(pixels, bytes)) return false;
+  if (newWidth == 0 && newHeight == 0 && newType >= 0 && newType <= 8) {
+    type = newType;  // an empty bitmap: no pixel bytes follow
+    width = height = 0;
+  } else {
+    // The pixels must be in the stream before a buffer of their size is allocated.
+    std::int64_t bytes = static_cast<std::int64_t>(newWidth) * newHeight * GetBytesPerPixel(newType);
+    if (newWidth < 1 || newHeight < 1 || bytes <= 0 || bytes > stream.GetRemaining()) return false;
+    if (!Create(newType, newWidth, newHeight)) return false;
+    if (!stream.Read(pixels, bytes)) return false;
+  }
   if (type == RGBA8DDS || type == RGBAFloatDDS) {
     std::uint8_t hasPayload = 0;
     if (!stream.ReadUInt8(hasPayload)) return false;

@@ -133,6 +133,18 @@ TEST(Bitmap, RecordsRoundTripAndRefuseShortData) {
     Bitmap bad;
     EXPECT_FALSE(bad.Read(part)) << cut;
   }
+  // An empty bitmap, and one whose creation failed, read back as empty bitmaps.
+  for (std::int32_t kind : {BitmapTypeNone, RGBA8DDS}) {
+    Bitmap empty;
+    empty.Create(kind, 0, 0);
+    MemoryStream e;
+    ASSERT_TRUE(empty.Write(e));
+    e.SetPosition(0);
+    Bitmap read;
+    EXPECT_TRUE(read.Read(e)) << kind;
+    EXPECT_EQ(read.GetPixels(), nullptr);
+    EXPECT_EQ(e.GetRemaining(), 0);
+  }
   MemoryStream huge;
   huge.WriteInt32(1);
   huge.WriteInt32(RGBAFloat);
