@@ -142,6 +142,28 @@ GpStatus GdipBitmapSetPixel(GpBitmap* bitmap, INT x, INT y, ARGB color) {
   return Ok;
 }
 
+GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, PixelFormat format, BitmapData* data) {
+  if (!bitmap || !data || format != PixelFormat32bppARGB || !(flags & (ImageLockModeRead | ImageLockModeWrite)))
+    return InvalidParameter;
+  GpRect whole{0, 0, bitmap->image.width, bitmap->image.height};
+  const GpRect& r = rect ? *rect : whole;
+  if (r.X < 0 || r.Y < 0 || r.Width < 1 || r.Height < 1 || r.X > bitmap->image.width - r.Width ||
+      r.Y > bitmap->image.height - r.Height)
+    return InvalidParameter;
+  // The pixels are kept as rows of ARGB words already: the lock hands out the rows themselves.
+  data->Width = static_cast<UINT>(r.Width);
+  data->Height = static_cast<UINT>(r.Height);
+  data->Stride = bitmap->image.width * 4;
+  data->PixelFormat = format;
+  data->Scan0 = bitmap->image.pixels.data() + static_cast<std::size_t>(r.Y) * bitmap->image.width + r.X;
+  data->Reserved = 0;
+  return Ok;
+}
+
+GpStatus GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* data) {
+  return bitmap && data ? Ok : InvalidParameter;
+}
+
 GpStatus GdipGetImageEncodersSize(UINT* count, UINT* size) {
   if (!count || !size) return InvalidParameter;
   std::size_t bytes = kEncoderCount * sizeof(ImageCodecInfo);

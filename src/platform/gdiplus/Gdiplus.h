@@ -87,6 +87,26 @@ GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelForma
 GpStatus GdipGetImageDimension(GpImage* image, REAL* width, REAL* height);
 GpStatus GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* color);
 GpStatus GdipBitmapSetPixel(GpBitmap* bitmap, INT x, INT y, ARGB color);
+struct GpRect {
+  INT X, Y, Width, Height;
+};
+
+constexpr UINT ImageLockModeRead = 0x1;
+constexpr UINT ImageLockModeWrite = 0x2;
+
+struct BitmapData {
+  UINT Width;
+  UINT Height;
+  INT Stride;
+  ::PixelFormat PixelFormat;
+  void* Scan0;
+  std::uintptr_t Reserved;
+};
+
+// Rows of 32-bit ARGB pixels for reading or writing in one go; only that pixel format.
+GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, PixelFormat format, BitmapData* data);
+GpStatus GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* data);
+
 GpStatus GdipGetImageEncodersSize(UINT* count, UINT* size);
 GpStatus GdipGetImageEncoders(UINT count, UINT size, ImageCodecInfo* encoders);
 // The file is written beside the target and renamed over it only when complete.

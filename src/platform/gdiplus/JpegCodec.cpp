@@ -49,18 +49,20 @@ bool Decode(const std::uint8_t* bytes, std::size_t size, DecodedImage& image) {
   row.resize(static_cast<std::size_t>(image.width) * 4);
   while (info.output_scanline < info.output_height) {
     std::uint32_t* out = image.pixels.data() + static_cast<std::size_t>(info.output_scanline) * image.width;
+    if (!cmyk) {
+      // Blue, green, red and an opaque alpha byte: the 0xAARRGGBB words themselves.
+      JSAMPROW rows[1] = {reinterpret_cast<JSAMPROW>(out)};
+      jpeg_read_scanlines(&info, rows, 1);
+      continue;
+    }
     JSAMPROW rows[1] = {row.data()};
     jpeg_read_scanlines(&info, rows, 1);
     for (int x = 0; x < image.width; ++x) {
+      // Adobe writes inverted CMYK; the ink amounts multiply the white away.
       const std::uint8_t* p = row.data() + x * 4;
-      if (cmyk) {
-        // Adobe writes inverted CMYK; the ink amounts multiply the white away.
-        std::uint32_t k = p[3];
-        std::uint32_t r = p[0] * k / 255, g = p[1] * k / 255, b = p[2] * k / 255;
-        out[x] = 0xFF000000u | r << 16 | g << 8 | b;
-      } else {
-        out[x] = 0xFF000000u | p[2] << 16 | p[1] << 8 | p[0];
-      }
+      std::uint32_t k = p[3];
+      std::uint32_t r = p[0] * k / 255, g = p[1] * k / 255, b = p[2] * k / 255;
+      out[x] = 0xFF000000u | r << 16 | g << 8 | b;
     }
   }
   jpeg_finish_decompress(&info);
