@@ -52,38 +52,97 @@ bool HasOwnTracks(std::int32_t kind) {
 
 bool MayHoldNoObject(std::int32_t kind) { return kind == DataKindBitmap || kind == DataKindCustom; }
 
+// Small records live in the value's own storage, which spares most values an allocation
+// of their own; the larger ones and the owned objects are allocated.
 template <typename T>
-T* CopyOf(const void* source) {
-  return new (std::nothrow) T(*static_cast<const T*>(source));
+constexpr bool kStoredInPlace = std::is_same_v<T, PointInt> || std::is_same_v<T, SizeInt> ||
+                                std::is_same_v<T, RectInt> || std::is_same_v<T, PointFloat> ||
+                                std::is_same_v<T, SizeFloat> || std::is_same_v<T, RectFloat> ||
+                                std::is_same_v<T, Vector> || std::is_same_v<T, Color> || std::is_same_v<T, String>;
+
+// Null only when allocation fails.
+template <typename T, typename... Args>
+T* MakeRecord(void* storage, const Args&... args) {
+  if constexpr (kStoredInPlace<T>) {
+    static_assert(sizeof(T) <= Data::kRecordBytes && alignof(T) <= 8);
+    return new (storage) T(args...);
+  } else {
+    return new (std::nothrow) T(args...);
+  }
 }
 
 template <typename T>
-bool ReadRecord(MemoryStream& stream, void*& object) {
-  T* record = new (std::nothrow) T;
+void DisposeRecord(void* object) {
+  if constexpr (kStoredInPlace<T>) {
+    static_cast<T*>(object)->~T();
+  } else {
+    delete static_cast<T*>(object);
+  }
+}
+
+template <typename T>
+T* CopyOf(const void* source, void* storage) {
+  return MakeRecord<T>(storage, *static_cast<const T*>(source));
+}
+
+template <typename T>
+bool ReadRecord(MemoryStream& stream, void*& object, void* storage) {
+  T* record = MakeRecord<T>(storage);
   if (!record) return false;
   object = record;
   return record->Read(stream);
 }
 
+// N bytes in one bounds check, or nothing when fewer remain.
+template <std::size_t N>
+bool ReadFixed(MemoryStream& stream, void* to) {
+  if (stream.GetRemaining() < static_cast<std::int64_t>(N)) return false;
+  std::memcpy(to, stream.GetData() + stream.GetPosition(), N);
+  return stream.Skip(N);
+}
+
+// Records of four doubles, whole in one piece; a short one goes to the record's own
+// reader, which takes what it can.
+template <typename T>
+bool ReadFourDoubles(MemoryStream& stream, void*& object, void* storage, double T::*const (&fields)[4]) {
+  T* target = MakeRecord<T>(storage);
+  object = target;
+  double values[4];
+  if (!ReadFixed<sizeof values>(stream, values)) return target->Read(stream);
+  for (int i = 0; i < 4; ++i) target->*fields[i] = values[i];
+  return true;
+}
+
+constexpr double Vector::*const kVectorFields[4] = {&Vector::x, &Vector::y, &Vector::z, &Vector::w};
+constexpr double Color::*const kColorFields[4] = {&Color::red, &Color::green, &Color::blue, &Color::alpha};
+
+bool ReadMatrix(MemoryStream& stream, void*& object, void* storage) {
+  Matrix* matrix = MakeRecord<Matrix>(storage);
+  if (!matrix) return false;
+  object = matrix;
+  return ReadFixed<sizeof matrix->m>(stream, matrix->m) || matrix->Read(stream);
+}
+
 void DeleteObject(std::int32_t kind, void* object) {
+  if (!object) return;
   switch (kind) {
-    case DataKindPointInt: delete static_cast<PointInt*>(object); break;
-    case DataKindSizeInt: delete static_cast<SizeInt*>(object); break;
-    case DataKindRectInt: delete static_cast<RectInt*>(object); break;
-    case DataKindPointFloat: delete static_cast<PointFloat*>(object); break;
-    case DataKindSizeFloat: delete static_cast<SizeFloat*>(object); break;
-    case DataKindRectFloat: delete static_cast<RectFloat*>(object); break;
-    case DataKindPoly: delete static_cast<Poly*>(object); break;
-    case DataKindVector: delete static_cast<Vector*>(object); break;
-    case DataKindColor: delete static_cast<Color*>(object); break;
-    case DataKindMatrix: delete static_cast<Matrix*>(object); break;
-    case DataKindDateTime: delete static_cast<DateTime*>(object); break;
-    case DataKindString: delete static_cast<String*>(object); break;
-    case DataKindBitmap: delete static_cast<Bitmap*>(object); break;
-    case DataKindLink: delete static_cast<Link*>(object); break;
-    case DataKindContainer: delete static_cast<DataContainer*>(object); break;
-    case DataKindArray: delete static_cast<ArrayPtr<Data>*>(object); break;
-    case DataKindCustom: delete static_cast<CustomData*>(object); break;
+    case DataKindPointInt: DisposeRecord<PointInt>(object); break;
+    case DataKindSizeInt: DisposeRecord<SizeInt>(object); break;
+    case DataKindRectInt: DisposeRecord<RectInt>(object); break;
+    case DataKindPointFloat: DisposeRecord<PointFloat>(object); break;
+    case DataKindSizeFloat: DisposeRecord<SizeFloat>(object); break;
+    case DataKindRectFloat: DisposeRecord<RectFloat>(object); break;
+    case DataKindPoly: DisposeRecord<Poly>(object); break;
+    case DataKindVector: DisposeRecord<Vector>(object); break;
+    case DataKindColor: DisposeRecord<Color>(object); break;
+    case DataKindMatrix: DisposeRecord<Matrix>(object); break;
+    case DataKindDateTime: DisposeRecord<DateTime>(object); break;
+    case DataKindString: DisposeRecord<String>(object); break;
+    case DataKindBitmap: DisposeRecord<Bitmap>(object); break;
+    case DataKindLink: DisposeRecord<Link>(object); break;
+    case DataKindContainer: DisposeRecord<DataContainer>(object); break;
+    case DataKindArray: DisposeRecord<ArrayPtr<Data>>(object); break;
+    case DataKindCustom: DisposeRecord<CustomData>(object); break;
     default: break;
   }
 }
@@ -91,7 +150,7 @@ void DeleteObject(std::int32_t kind, void* object) {
 // A value without bitmap is marked by 0 where the record's version 1 stands. An empty
 // bitmap is written as a bare header that Bitmap::Read refuses; it is taken back here as
 // an empty bitmap. Anything else goes to the bitmap's own reader.
-bool ReadBitmap(MemoryStream& stream, void*& object) {
+bool ReadBitmap(MemoryStream& stream, void*& object, void* storage) {
   const std::int64_t start = stream.GetPosition();
   std::int32_t version = 0;
   if (!stream.ReadInt32(version)) return false;
@@ -106,17 +165,14 @@ bool ReadBitmap(MemoryStream& stream, void*& object) {
     return empty != nullptr;
   }
   stream.SetPosition(start);
-  return ReadRecord<Bitmap>(stream, object);
+  return ReadRecord<Bitmap>(stream, object, storage);
 }
 
 }  // namespace
 
 Data::Data() {
-  String* empty = new (std::nothrow) String;
-  if (empty) {
-    kind = DataKindString;
-    payload.object = empty;
-  }
+  kind = DataKindString;
+  payload.object = MakeRecord<String>(record);
   flags = kFlagAnimationStale;
 }
 
@@ -190,19 +246,19 @@ bool Data::CopyPayload(const Data& source) {
   }
   void* copy = nullptr;
   switch (kind) {
-    case DataKindPointInt: copy = CopyOf<PointInt>(from); break;
-    case DataKindSizeInt: copy = CopyOf<SizeInt>(from); break;
-    case DataKindRectInt: copy = CopyOf<RectInt>(from); break;
-    case DataKindPointFloat: copy = CopyOf<PointFloat>(from); break;
-    case DataKindSizeFloat: copy = CopyOf<SizeFloat>(from); break;
-    case DataKindRectFloat: copy = CopyOf<RectFloat>(from); break;
-    case DataKindPoly: copy = CopyOf<Poly>(from); break;
-    case DataKindVector: copy = CopyOf<Vector>(from); break;
-    case DataKindColor: copy = CopyOf<Color>(from); break;
-    case DataKindMatrix: copy = CopyOf<Matrix>(from); break;
-    case DataKindDateTime: copy = CopyOf<DateTime>(from); break;
-    case DataKindString: copy = CopyOf<String>(from); break;
-    case DataKindBitmap: copy = CopyOf<Bitmap>(from); break;
+    case DataKindPointInt: copy = CopyOf<PointInt>(from, record); break;
+    case DataKindSizeInt: copy = CopyOf<SizeInt>(from, record); break;
+    case DataKindRectInt: copy = CopyOf<RectInt>(from, record); break;
+    case DataKindPointFloat: copy = CopyOf<PointFloat>(from, record); break;
+    case DataKindSizeFloat: copy = CopyOf<SizeFloat>(from, record); break;
+    case DataKindRectFloat: copy = CopyOf<RectFloat>(from, record); break;
+    case DataKindPoly: copy = CopyOf<Poly>(from, record); break;
+    case DataKindVector: copy = CopyOf<Vector>(from, record); break;
+    case DataKindColor: copy = CopyOf<Color>(from, record); break;
+    case DataKindMatrix: copy = CopyOf<Matrix>(from, record); break;
+    case DataKindDateTime: copy = CopyOf<DateTime>(from, record); break;
+    case DataKindString: copy = CopyOf<String>(from, record); break;
+    case DataKindBitmap: copy = CopyOf<Bitmap>(from, record); break;
     case DataKindLink: copy = static_cast<const Link*>(from)->Clone(); break;
     case DataKindContainer: {
       DataContainer* container = static_cast<const DataContainer*>(from)->Clone();
@@ -282,13 +338,13 @@ namespace {
 
 // Overwrites the record of a value that already has the kind, or makes a new one.
 template <typename T>
-bool StoreRecord(Data& data, std::int32_t wanted, std::int32_t kind, void*& object, const T& value) {
+bool StoreRecord(Data& data, std::int32_t wanted, std::int32_t kind, void*& object, void* storage, const T& value) {
   if (kind == wanted && object) {
     *static_cast<T*>(object) = value;
     return true;
   }
   data.Clear();
-  object = new (std::nothrow) T(value);
+  object = MakeRecord<T>(storage, value);
   return object != nullptr;
 }
 
@@ -296,7 +352,7 @@ bool StoreRecord(Data& data, std::int32_t wanted, std::int32_t kind, void*& obje
 
 #define QEL_DATA_RECORD_SETTER(Name, Type, Kind)                                  \
   bool Data::Name(const Type& value) {                                            \
-    const bool stored = StoreRecord<Type>(*this, Kind, kind, payload.object, value); \
+    const bool stored = StoreRecord<Type>(*this, Kind, kind, payload.object, record, value); \
     kind = stored ? Kind : DataKindNull;                                          \
     BindTracks();                                                                 \
     return stored;                                                                \
@@ -515,17 +571,22 @@ bool Data::WritePayload(MemoryStream& stream) const {
 bool Data::Read(MemoryStream& stream) {
   Clear();
   payload.int64Value = 0;
-  // Version (ignored), kind, id, external and persistent, taken in one piece.
-  std::uint8_t head[14];
-  bool ok = stream.Read(head, sizeof head);
-  if (ok) {
-    std::memcpy(&kind, head + 4, 4);
-    std::memcpy(&id, head + 8, 4);
-    external = head[12];
-    persistent = head[13];
+  bool ok;
+  if (ReadPlainHead(stream)) {
+    ok = true;
+  } else {
+    // Version (ignored), kind, id, external and persistent, taken in one piece.
+    std::uint8_t head[14];
+    ok = stream.Read(head, sizeof head);
+    if (ok) {
+      std::memcpy(&kind, head + 4, 4);
+      std::memcpy(&id, head + 8, 4);
+      external = head[12];
+      persistent = head[13];
+    }
+    ok = ok && ReadTracks(tracks, stream);
+    ok = ok && stream.ReadInt32(flags);
   }
-  ok = ok && ReadTracks(tracks, stream);
-  ok = ok && stream.ReadInt32(flags);
   flags |= kFlagAnimationStale;
   if (!ok) {
     kind = DataKindNull;
@@ -544,32 +605,47 @@ bool Data::Read(MemoryStream& stream) {
   return read;
 }
 
+bool Data::ReadPlainHead(MemoryStream& stream) {
+  if (stream.GetRemaining() < kPlainHeadBytes) return false;
+  const std::uint8_t* at = stream.GetData() + stream.GetPosition();
+  std::int32_t trackSizes[2];
+  std::memcpy(trackSizes, at + 14, sizeof trackSizes);
+  if (trackSizes[1] != 0 || trackSizes[0] < 0) return false;
+  tracks.DeleteAll();
+  std::memcpy(&kind, at + 4, 4);
+  std::memcpy(&id, at + 8, 4);
+  external = at[12];
+  persistent = at[13];
+  std::memcpy(&flags, at + 22, 4);
+  return stream.Skip(kPlainHeadBytes);
+}
+
 bool Data::ReadPayload(MemoryStream& stream) {
   void*& object = payload.object;
   switch (kind) {
     case DataKindBool: {
       std::uint8_t value = 0;
-      if (!stream.ReadUInt8(value)) return false;
+      if (!ReadFixed<1>(stream, &value)) return false;
       payload.boolValue = value != 0;
       return true;
     }
-    case DataKindInt32: return stream.ReadInt32(payload.int32Value);
-    case DataKindInt64: return stream.ReadInt64(payload.int64Value);
-    case DataKindFloat32: return stream.ReadFloat32(payload.float32Value);
-    case DataKindFloat64: return stream.ReadFloat64(payload.float64Value);
-    case DataKindPointInt: return ReadRecord<PointInt>(stream, object);
-    case DataKindSizeInt: return ReadRecord<SizeInt>(stream, object);
-    case DataKindRectInt: return ReadRecord<RectInt>(stream, object);
-    case DataKindPointFloat: return ReadRecord<PointFloat>(stream, object);
-    case DataKindSizeFloat: return ReadRecord<SizeFloat>(stream, object);
-    case DataKindRectFloat: return ReadRecord<RectFloat>(stream, object);
-    case DataKindPoly: return ReadRecord<Poly>(stream, object);
-    case DataKindVector: return ReadRecord<Vector>(stream, object);
-    case DataKindColor: return ReadRecord<Color>(stream, object);
-    case DataKindMatrix: return ReadRecord<Matrix>(stream, object);
-    case DataKindDateTime: return ReadRecord<DateTime>(stream, object);
-    case DataKindString: return ReadRecord<String>(stream, object);
-    case DataKindBitmap: return ReadBitmap(stream, object);
+    case DataKindInt32: return ReadFixed<4>(stream, &payload.int32Value);
+    case DataKindInt64: return ReadFixed<8>(stream, &payload.int64Value);
+    case DataKindFloat32: return ReadFixed<4>(stream, &payload.float32Value);
+    case DataKindFloat64: return ReadFixed<8>(stream, &payload.float64Value);
+    case DataKindPointInt: return ReadRecord<PointInt>(stream, object, record);
+    case DataKindSizeInt: return ReadRecord<SizeInt>(stream, object, record);
+    case DataKindRectInt: return ReadRecord<RectInt>(stream, object, record);
+    case DataKindPointFloat: return ReadRecord<PointFloat>(stream, object, record);
+    case DataKindSizeFloat: return ReadRecord<SizeFloat>(stream, object, record);
+    case DataKindRectFloat: return ReadRecord<RectFloat>(stream, object, record);
+    case DataKindPoly: return ReadRecord<Poly>(stream, object, record);
+    case DataKindVector: return ReadFourDoubles(stream, object, record, kVectorFields);
+    case DataKindColor: return ReadFourDoubles(stream, object, record, kColorFields);
+    case DataKindMatrix: return ReadMatrix(stream, object, record);
+    case DataKindDateTime: return ReadRecord<DateTime>(stream, object, record);
+    case DataKindString: return ReadRecord<String>(stream, object, record);
+    case DataKindBitmap: return ReadBitmap(stream, object, record);
     case DataKindLink: {
       std::int32_t classId = 0;
       if (!stream.ReadInt32(classId)) return false;

@@ -3,11 +3,13 @@
 // container, state flags and, for the animatable kinds, one track per scalar component.
 // A value owns its payload unless it is external, and owns its tracks always. The Data
 // record is the unit of every attribute file.
+#include <cstddef>
 #include <cstdint>
 
 #include "library/core/Array.h"
 #include "library/core/CoreClass.h"
 #include "library/core/String.h"
+#include "library/data/IdTree.h"
 
 namespace QEL {
 
@@ -70,6 +72,9 @@ class Data : public CoreClass {
   // Values nested deeper than this (containers, arrays, links, custom data) are refused by
   // the reader, so that a crafted record cannot exhaust the stack.
   static constexpr std::int32_t kMaxReadDepth = 64;
+  // Records up to this size (points, sizes, rectangles, vectors, colours, the text
+  // object) are kept in the value rather than allocated.
+  static constexpr std::size_t kRecordBytes = 32;
 
   // A String value holding the empty text, animation state stale.
   Data();
@@ -202,6 +207,8 @@ class Data : public CoreClass {
   std::int32_t GetFlags() const { return flags; }
   void SetFlags(std::int32_t value) { flags = value; }
   bool IsNull() const { return kind == DataKindNull; }
+  // The node that links this value into a container's tree; only the tree touches it.
+  IdTreeNode<Data>* GetTreeNode() { return &treeNode; }
 
  private:
   union Payload {
@@ -213,6 +220,10 @@ class Data : public CoreClass {
     void* object;
   };
 
+  // Version to flags of a value without tracks, the common case, in one bounds check;
+  // false, with nothing read, for any other value.
+  static constexpr std::int64_t kPlainHeadBytes = 4 + 4 + 4 + 1 + 1 + 4 + 4 + 4;
+  bool ReadPlainHead(MemoryStream& stream);
   bool ReadPayload(MemoryStream& stream);
   bool WritePayload(MemoryStream& stream) const;
   bool CopyPayload(const Data& source);
@@ -220,14 +231,18 @@ class Data : public CoreClass {
   template <typename Visit>
   void ForEachNested(Visit visit) const;
 
-  DataContainer* owner = nullptr;
+  // Ordered so that the value fits the allocator's smallest-chunk lists: kind takes the
+  // base's tail padding, the two bytes the node's.
   std::int32_t kind = DataKindNull;
   std::int32_t id = -1;
+  std::int32_t flags = 0;
+  DataContainer* owner = nullptr;
+  ArrayPtr<AnimationTrack> tracks;
+  Payload payload{};
+  alignas(8) unsigned char record[kRecordBytes];
+  [[no_unique_address]] IdTreeNode<Data> treeNode;
   std::uint8_t external = 0;
   std::uint8_t persistent = 1;
-  ArrayPtr<AnimationTrack> tracks;
-  std::int32_t flags = 0;
-  Payload payload{};
 };
 
 // Track array record: int32 capacity, int32 count, per slot uint8 1 and a track record or

@@ -1,5 +1,6 @@
 #include "library/data/DataContainer.h"
 
+#include <cstdint>
 #include <new>
 
 #include "library/core/Assert.h"
@@ -19,6 +20,8 @@ namespace {
 // The smallest Data record: version, kind, id, external, persistent, an empty track
 // array and flags.
 constexpr std::int64_t kMinDataBytes = 4 + 4 + 4 + 1 + 1 + 4 + 4 + 4;
+// Ids below this are tracked while a record is read.
+constexpr std::int32_t kSeenIds = 1024;
 
 Data* CopyValue(const Data& source) {
   Data* copy = Data::CreateCopy(source);
@@ -79,6 +82,9 @@ bool DataContainer::Read(MemoryStream& stream) {
   // Every record takes bytes, so a count the rest of the stream cannot hold is refused
   // before anything is made.
   if (count < 0 || count > stream.GetRemaining() / kMinDataBytes) return false;
+  // The small ids read so far: a value whose id is not marked repeats none, which spares
+  // nearly every value the lookup.
+  std::uint64_t seen[kSeenIds / 64] = {};
   for (std::int32_t i = 0; i < count; ++i) {
     Data* value = Data::CreateNull();
     if (!value) return false;
@@ -88,7 +94,10 @@ bool DataContainer::Read(MemoryStream& stream) {
     }
     value->SetOwner(this);
     // Older records may repeat an id: a value wins over a Null one, else the later one.
-    Data* present = entries.Find(value->GetId());
+    const std::int32_t id = value->GetId();
+    const bool small = id >= 0 && id < kSeenIds;
+    const std::uint64_t bit = small ? std::uint64_t{1} << (id & 63) : 0;
+    Data* present = !small || (seen[id >> 6] & bit) ? entries.Find(id) : nullptr;
     if (present) {
       const bool replace = !value->IsNull() || present->IsNull();
       const std::int32_t presentId = present->GetId();
@@ -102,6 +111,7 @@ bool DataContainer::Read(MemoryStream& stream) {
       delete value;
       return false;
     }
+    if (small) seen[id >> 6] |= bit;
   }
   if (!name.Read(stream)) return false;
   return stream.ReadInt32(classId);

@@ -4,6 +4,8 @@
 // child is the root. Nothing is ever removed singly, so there is no deletion algorithm.
 // The tree shape decides the post-order in which records are written, so insertion must
 // follow exactly the same steps for the same sequence of ids.
+// A value type that carries its own node (T::GetTreeNode) is linked through it, so that
+// a tree of many small values costs one allocation per value instead of two.
 #include <cstdint>
 #include <new>
 
@@ -12,15 +14,20 @@
 namespace QEL {
 
 template <typename T>
+struct IdTreeNode {
+  T* value = nullptr;
+  IdTreeNode* left = nullptr;
+  IdTreeNode* right = nullptr;
+  std::int32_t colour = 1;
+  std::uint8_t deleted = 0;
+  // Set while a node carried by its value is part of a tree.
+  std::uint8_t linked = 0;
+};
+
+template <typename T>
 class IdTree {
  public:
-  struct Node {
-    T* value = nullptr;
-    Node* left = nullptr;
-    Node* right = nullptr;
-    std::int32_t colour = kBlack;
-    std::uint8_t deleted = 0;
-  };
+  using Node = IdTreeNode<T>;
   static constexpr std::int32_t kRed = 0;
   static constexpr std::int32_t kBlack = 1;
 
@@ -44,36 +51,44 @@ class IdTree {
 
   bool IsValid() const { return header != nullptr; }
 
-  // False for null, and for a value that is already in the tree (the same object).
+  // False for null, and for a value that is already in the tree (the same object) or, for
+  // a value carrying its node, in any tree.
   bool Insert(T* value) {
     if (!value || !header) return false;
     const std::int32_t id = value->GetId();
     bool equalSeen = false;
-    current = parent = grand = header;
-    while (current->value != value) {
-      great = grand;
-      grand = parent;
-      parent = current;
-      current = Less(id, current) ? current->left : current->right;
-      if (!current) break;
-      equalSeen = equalSeen || IdOf(current) == id;
-      if (IsRed(current->left) && IsRed(current->right)) Reorient(id);
+    Path path{header, header, header, header};
+    // The walk's node compares by this id; the header sorts below every id.
+    bool atHeader = true;
+    std::int32_t currentId = 0;
+    while (path.current->value != value) {
+      path.great = path.grand;
+      path.grand = path.parent;
+      path.parent = path.current;
+      path.current = !atHeader && id < currentId ? path.current->left : path.current->right;
+      if (!path.current) break;
+      atHeader = false;
+      currentId = IdOf(path.current);
+      equalSeen = equalSeen || currentId == id;
+      if (IsRed(path.current->left) && IsRed(path.current->right)) {
+        Reorient(id, path);
+        currentId = IdOf(path.current);
+      }
     }
-    if (current) return false;
+    if (path.current) return false;
     // Rotations can carry a value of an equal id to the left of the insertion path, where
     // the walk did not meet it; inserting it twice would delete it twice. Without an equal
     // id on the path there is no such value.
     if (equalSeen && Holds(header->right, value, id)) return false;
-    Node* node = new (std::nothrow) Node;
+    Node* node = Attach(value);
     if (!node) return false;
-    node->value = value;
-    current = node;
-    if (Less(id, parent)) {
-      parent->left = node;
+    path.current = node;
+    if (Less(id, path.parent)) {
+      path.parent->left = node;
     } else {
-      parent->right = node;
+      path.parent->right = node;
     }
-    Reorient(id);
+    Reorient(id, path);
     ++count;
     return true;
   }
@@ -129,21 +144,56 @@ class IdTree {
   std::int32_t GetCount() const { return count; }
 
  private:
+  static constexpr bool kCarriesNode = requires(T* value) { value->GetTreeNode(); };
+
+  // The node for a value entering the tree: its own when it carries one (null when that is
+  // already linked), else a new one; null when allocation fails.
+  static Node* Attach(T* value) {
+    Node* node;
+    if constexpr (kCarriesNode) {
+      node = value->GetTreeNode();
+      if (node->linked) return nullptr;
+      *node = Node{};
+      node->linked = 1;
+    } else {
+      node = new (std::nothrow) Node;
+      if (!node) return nullptr;
+    }
+    node->value = value;
+    return node;
+  }
+
+  static bool IsCarried(const Node* node) {
+    if constexpr (kCarriesNode) {
+      return node->value && node->value->GetTreeNode() == node;
+    } else {
+      return false;
+    }
+  }
+
   static bool IsRed(const Node* node) { return node && node->colour == kRed; }
   static std::int32_t IdOf(const Node* node) { return node->value ? node->value->GetId() : -1; }
   // The header sorts below every id, so that values of ids under the sentinel's -1 (from
   // damaged records) still go to the root side instead of hanging off the header.
   bool Less(std::int32_t id, const Node* node) const { return node != header && id < IdOf(node); }
 
-  void Reorient(std::int32_t id) {
-    current->colour = kRed;
-    if (current->left) current->left->colour = kBlack;
-    if (current->right) current->right->colour = kBlack;
-    if (IsRed(parent)) {
-      grand->colour = kRed;
-      if (Less(id, grand) != Less(id, parent)) parent = Rotate(id, grand);
-      current = Rotate(id, great);
-      current->colour = kBlack;
+  // The insertion walk's node and the three above it.
+  struct Path {
+    Node* current;
+    Node* parent;
+    Node* grand;
+    Node* great;
+  };
+
+  void Reorient(std::int32_t id, Path& path) const {
+    path.current->colour = kRed;
+    if (path.current->left) path.current->left->colour = kBlack;
+    if (path.current->right) path.current->right->colour = kBlack;
+    if (IsRed(path.parent)) {
+      path.grand->colour = kRed;
+      if (Less(id, path.grand) != Less(id, path.parent)) path.parent = Rotate(id, path.grand);
+      path.current = Rotate(id, path.great);
+      path.current->colour = kBlack;
     }
     if (header->right) header->right->colour = kBlack;
   }
@@ -200,32 +250,35 @@ class IdTree {
     if (!node) return;
     DeleteSubtree(node->left);
     DeleteSubtree(node->right);
+    const bool carried = IsCarried(node);
     delete node->value;
-    delete node;
+    if (!carried) delete node;
   }
 
   template <typename Copy>
   static Node* CloneSubtree(const Node* source, Copy& copy, bool& complete) {
     if (!source) return nullptr;
-    Node* node = new (std::nothrow) Node;
+    T* value = source->value ? copy(*source->value) : nullptr;
+    if (source->value && !value) complete = false;
+    Node* node = value ? Attach(value) : nullptr;
+    if (value && !node) {
+      delete value;
+      complete = false;
+    }
+    // A value that could not be copied still keeps its place, as a node without value.
+    if (!node) node = new (std::nothrow) Node;
     if (!node) {
       complete = false;
       return nullptr;
     }
     node->colour = source->colour;
     node->deleted = source->deleted;
-    node->value = source->value ? copy(*source->value) : nullptr;
-    if (source->value && !node->value) complete = false;
     node->left = CloneSubtree(source->left, copy, complete);
     node->right = CloneSubtree(source->right, copy, complete);
     return node;
   }
 
   Node* header = nullptr;
-  Node* current = nullptr;
-  Node* parent = nullptr;
-  Node* grand = nullptr;
-  Node* great = nullptr;
   std::int32_t count = 1;
 };
 

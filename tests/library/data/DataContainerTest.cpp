@@ -255,6 +255,55 @@ TEST(DataContainerTest, RepeatedIdsInARecordLoadOnce) {
   EXPECT_EQ(container.GetClassId(), 9);
 }
 
+TEST(DataContainerTest, RepeatedIdsOfAnySizeMergeAsTheyAreRead) {
+  // Null, value, later value, Null: the later value wins and a Null never replaces one;
+  // other ids sit between the repeats so that the tree has rotated in the meantime.
+  for (std::int32_t id : {0, 63, 64, 1023, 1024, 0x4010, INT32_MAX}) {
+    const std::int32_t others[] = {id == 0 ? 1 : id - 1, 2000000, 7};
+    MemoryStream stream;
+    stream.WriteInt32(1);
+    stream.WriteInt32(8);
+    auto write = [&stream](std::int32_t valueId, std::int32_t number, bool null) {
+      Data value(number);
+      value.SetId(valueId);
+      if (null) value.Clear();
+      EXPECT_TRUE(value.Write(stream));
+    };
+    write(id, 0, true);
+    write(others[0], 1, false);
+    write(id, 55, false);
+    write(others[1], 2, false);
+    write(id, 77, false);
+    write(others[2], 3, false);
+    write(id, 0, true);
+    write(others[0], 4, false);
+    String(u"n").Write(stream);
+    stream.WriteInt32(9);
+    stream.SetPosition(0);
+    DataContainer container(u"", -1);
+    ASSERT_TRUE(container.Read(stream)) << id;
+    EXPECT_EQ(container.GetInt32(id), 77) << id;
+    EXPECT_EQ(container.GetInt32(others[0]), 4) << id;
+    EXPECT_EQ(WrittenIds(container).size(), 4u) << id;
+  }
+}
+
+TEST(DataContainerTest, AValueBelongsToOneContainer) {
+  DataContainer first(u"", -1);
+  DataContainer second(u"", -1);
+  Data* value = new Data(std::int32_t{5});
+  value->SetId(5);
+  ASSERT_TRUE(first.Insert(value));
+  EXPECT_FALSE(first.Insert(value));
+  EXPECT_FALSE(second.Insert(value));
+  EXPECT_EQ(second.FindAny(5), nullptr);
+  std::unique_ptr<DataContainer> copy(first.Clone());
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy->Find(5), nullptr);
+  EXPECT_NE(copy->Find(5), value);
+  EXPECT_TRUE(second.Insert(Data::CreateCopy(*copy->Find(5))));
+}
+
 TEST(DataContainerTest, FlagWalksReachEveryValue) {
   DataContainer container(u"", -1);
   container.SetInt32(1, 1);

@@ -283,6 +283,29 @@ TEST(DataTest, CopyRebindsTracksToItsOwnPayload) {
   for (std::int32_t i = 0; i < 3; ++i) EXPECT_NE(copy->GetTrack(i)->GetTarget(), source.GetTrack(i)->GetTarget());
 }
 
+TEST(DataTest, KindChangesAndCopiesKeepEachValuesOwnRecord) {
+  Data value(String(u"first"));
+  ASSERT_TRUE(value.SetVector(Vector{1, 2, 3, 4}));
+  EXPECT_EQ(value.GetString(), nullptr);
+  EXPECT_EQ(value.GetVector()->z, 3);
+  ASSERT_TRUE(value.SetString(u"second"));
+  EXPECT_EQ(*value.GetString(), String(u"second"));
+  std::unique_ptr<Data> copy(Data::CreateCopy(value));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_TRUE(value.SetString(u"changed"));
+  EXPECT_EQ(*copy->GetString(), String(u"second"));
+  EXPECT_NE(copy->GetString(), value.GetString());
+  Matrix identity;
+  identity.m[0][0] = identity.m[3][3] = 1;
+  ASSERT_TRUE(copy->SetMatrix(identity));
+  ASSERT_TRUE(copy->SetColor(Color{0.5, 0.25, 0, 1}));
+  EXPECT_EQ(copy->GetMatrix(), nullptr);
+  EXPECT_EQ(copy->GetColor()->green, 0.25);
+  copy->Clear();
+  EXPECT_TRUE(copy->IsNull());
+  EXPECT_EQ(*value.GetString(), String(u"changed"));
+}
+
 TEST(DataTest, KindChangeUnbindsTracksThatLostTheirComponent) {
   Data value(Vector{1, 2, 3, 0});
   AttributeDescriptor descriptor(1);

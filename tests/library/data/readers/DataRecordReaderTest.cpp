@@ -12,6 +12,7 @@
 #include "library/core/DateTime.h"
 #include "library/core/MemoryStream.h"
 #include "library/core/Poly.h"
+#include "library/core/Matrix.h"
 #include "library/core/Vector.h"
 #include "library/data/AttributeTemplate.h"
 #include "library/data/AttributeTemplateRegistry.h"
@@ -87,6 +88,9 @@ class DataRecordReaderTest : public ::testing::Test {
     points.AddPoint({1, 2});
     poly.SetPoly(points);
     root.SetData(9, poly);
+    Matrix matrix;
+    matrix.m[0][0] = matrix.m[1][1] = 2;
+    root.SetMatrix(10, matrix);
     MemoryStream stream;
     EXPECT_TRUE(root.Write(stream));
     return Of(stream);
