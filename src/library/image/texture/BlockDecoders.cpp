@@ -12,14 +12,16 @@ namespace QEL {
 namespace {
 
 __extension__ typedef unsigned __int128 Bits128;
+typedef int32_t Int4 __attribute__((vector_size(16)));
+typedef float Float4 __attribute__((vector_size(16)));
 
-Bits128 LoadBits(const uint8_t* block) {
-  uint64_t low;
-  uint64_t high;
-  std::memcpy(&low, block, 8);
-  std::memcpy(&high, block + 8, 8);
-  return (static_cast<Bits128>(high) << 64) | low;
+uint64_t Load64(const uint8_t* bytes) {
+  uint64_t value;
+  std::memcpy(&value, bytes, 8);
+  return value;
 }
+
+Bits128 LoadBits(const uint8_t* block) { return (static_cast<Bits128>(Load64(block + 8)) << 64) | Load64(block); }
 
 // Reads fields least significant bit first, as the BC6H and BC7 layouts store them.
 struct BitReader {
@@ -59,40 +61,36 @@ void FillBlock(float pixels[16][4], float red, float green, float blue, float al
   }
 }
 
-// One BC4 ramp of an 8-byte half block into one channel of the pixels.
-void DecodeRamp(const uint8_t* half, bool isSigned, float pixels[16][4], int channel) {
-  float ramp[8];
+// The eight values of a BC4 ramp from an 8-byte half block; both kinds of ramp are built
+// and one is kept, which costs less than guessing wrong about a branch.
+void BuildRamp(const uint8_t* half, bool isSigned, float ramp[8]) {
+  float r0;
+  float r1;
+  bool eightSteps;
+  float low = 0.0f;
   if (isSigned) {
     int stored0 = static_cast<int8_t>(half[0]);
     int stored1 = static_cast<int8_t>(half[1]);
-    float r0 = static_cast<float>(stored0 == -128 ? -127 : stored0) / 127.0f;
-    float r1 = static_cast<float>(stored1 == -128 ? -127 : stored1) / 127.0f;
-    ramp[0] = r0;
-    ramp[1] = r1;
-    if (stored1 < stored0) {
-      for (int k = 2; k < 8; ++k) ramp[k] = (static_cast<float>(8 - k) * r0 + static_cast<float>(k - 1) * r1) / 7.0f;
-    } else {
-      for (int k = 2; k < 6; ++k) ramp[k] = (static_cast<float>(6 - k) * r0 + static_cast<float>(k - 1) * r1) / 5.0f;
-      ramp[6] = -1.0f;
-      ramp[7] = 1.0f;
-    }
+    r0 = static_cast<float>(stored0 == -128 ? -127 : stored0) / 127.0f;
+    r1 = static_cast<float>(stored1 == -128 ? -127 : stored1) / 127.0f;
+    eightSteps = stored1 < stored0;
+    low = -1.0f;
   } else {
-    float r0 = kQuotients.by255[half[0]];
-    float r1 = kQuotients.by255[half[1]];
-    ramp[0] = r0;
-    ramp[1] = r1;
-    if (half[1] < half[0]) {
-      for (int k = 2; k < 8; ++k) ramp[k] = (static_cast<float>(8 - k) * r0 + static_cast<float>(k - 1) * r1) / 7.0f;
-    } else {
-      for (int k = 2; k < 6; ++k) ramp[k] = (static_cast<float>(6 - k) * r0 + static_cast<float>(k - 1) * r1) / 5.0f;
-      ramp[6] = 0.0f;
-      ramp[7] = 1.0f;
-    }
+    r0 = kQuotients.by255[half[0]];
+    r1 = kQuotients.by255[half[1]];
+    eightSteps = half[1] < half[0];
   }
-  uint64_t bits;
-  std::memcpy(&bits, half, 8);
-  bits >>= 16;
-  for (int i = 0; i < 16; ++i) pixels[i][channel] = ramp[(bits >> (3 * i)) & 7];
+  Float4 first = {r0, r0, r0, r0};
+  Float4 second = {r1, r1, r1, r1};
+  Float4 eightLow = (Float4{6, 5, 4, 3} * first + Float4{1, 2, 3, 4} * second) / 7.0f;
+  Float4 eightHigh = (Float4{2, 1, 0, 0} * first + Float4{5, 6, 0, 0} * second) / 7.0f;
+  Float4 fiveLow = (Float4{4, 3, 2, 1} * first + Float4{1, 2, 3, 4} * second) / 5.0f;
+  Float4 fiveHigh = {low, 1.0f, 0.0f, 0.0f};
+  Int4 choose = eightSteps ? Int4{-1, -1, -1, -1} : Int4{};
+  Float4 steps[2] = {choose ? eightLow : fiveLow, choose ? eightHigh : fiveHigh};
+  ramp[0] = r0;
+  ramp[1] = r1;
+  std::memcpy(ramp + 2, steps, 6 * sizeof(float));
 }
 
 // BC6H layouts: which bits of which endpoint component each run of block bits holds.
@@ -192,6 +190,16 @@ constexpr bool BC6HLayoutsFillBlocks() {
 // Every layout fills exactly 128 bits, so no block's fields can run past its end.
 static_assert(BC6HLayoutsFillBlocks());
 
+constexpr bool BC6HReversedRunsFitAByte() {
+  for (const BC6HMode& mode : kBC6HModes) {
+    for (int i = 0; i < mode.runCount; ++i) {
+      if (mode.runs[i].low - mode.runs[i].high >= 8) return false;
+    }
+  }
+  return true;
+}
+static_assert(BC6HReversedRunsFitAByte());
+
 constexpr bool BC7LayoutsFillBlocks() {
   for (int m = 0; m < 8; ++m) {
     const BC7ModeInfo& mode = kBC7Modes[m];
@@ -207,90 +215,112 @@ constexpr bool BC7LayoutsFillBlocks() {
 // As for BC6H: no BC7 mode's fields can run past the block.
 static_assert(BC7LayoutsFillBlocks());
 
-int SignExtend(int value, int bits) {
-  int top = 1 << (bits - 1);
-  return ((value & ((1 << bits) - 1)) ^ top) - top;
-}
+// Sign extension of the low bits of each lane; top holds 1 << (bits - 1) of each lane.
+Int4 SignExtend(Int4 value, Int4 top) { return ((value & ((top << 1) - 1)) ^ top) - top; }
 
-__attribute__((always_inline)) inline int UnquantizeBC6H(int value, int bits, bool isSigned) {
-  if (!isSigned) {
-    if (bits >= 15 || value == 0) return value;
-    if (value == (1 << bits) - 1) return 0xFFFF;
-    return ((value << 16) + 0x8000) >> bits;
-  }
-  if (bits >= 16) return value < -0x7FFF ? -0x7FFF : value;
-  int magnitude = value < 0 ? -value : value;
-  int result;
-  if (magnitude == 0) {
-    result = 0;
-  } else if (magnitude >= (1 << (bits - 1)) - 1) {
-    result = 0x7FFF;
+Int4 SignBits(int bits) { return Int4{1, 1, 1, 1} << (bits - 1); }
+
+// Endpoints of `bits` bits to the 16-bit range, in every lane.
+template <bool isSigned>
+Int4 UnquantizeBC6H(Int4 value, int bits) {
+  if constexpr (!isSigned) {
+    if (bits >= 15) return value;
+    Int4 scaled = ((value << 16) + 0x8000) >> bits;
+    // The largest value gives 0xFFFF; scaled values are all below it.
+    return (scaled & ~(value == 0)) | ((value == (1 << bits) - 1) & 0xFFFF);
   } else {
-    result = ((magnitude << 15) + 0x4000) >> (bits - 1);
+    if (bits >= 16) return value < -0x7FFF ? -0x7FFF : value;
+    Int4 negative = value < 0;
+    Int4 magnitude = (value ^ negative) - negative;
+    Int4 scaled = (((magnitude << 15) + 0x4000) >> (bits - 1)) & ~(magnitude == 0);
+    Int4 largest = magnitude >= (1 << (bits - 1)) - 1;
+    Int4 result = (scaled & ~largest) | (largest & 0x7FFF);
+    return (result ^ negative) - negative;
   }
-  return value < 0 ? -result : result;
 }
-
-typedef int32_t Int4 __attribute__((vector_size(16)));
-typedef uint32_t UInt4 __attribute__((vector_size(16)));
-typedef float Float4 __attribute__((vector_size(16)));
-
-// ((64 - w) e0 + w e1 + 32) >> 6 with one multiplication, which SSE2 lacks for 32-bit lanes.
-Int4 Lerp(Int4 e0, Int4 e1, int weight) { return ((e0 << 6) + weight * (e1 - e0) + 32) >> 6; }
-
-typedef int16_t Short8 __attribute__((vector_size(16)));
 
 // v / 255 for bytes in every lane.
 Float4 Unorm8(Int4 value) { return __builtin_convertvector(value, Float4) / 255.0f; }
 
-int16_t Short(int value) { return static_cast<int16_t>(value); }
-
-// The weights of two neighbouring indices, each repeated for four channels: 64 - w and w.
-struct WeightPair {
-  Short8 first;
-  Short8 second;
-};
-
-struct WeightPairs {
-  WeightPair pairs[3][8];
-  WeightPairs() {
+// The weights of each index width as floats in every lane.
+struct WeightVectors {
+  Float4 weights[3][16];
+  WeightVectors() {
     for (int bits = 2; bits <= 4; ++bits) {
       for (int k = 0; k < (1 << bits); ++k) {
-        for (int c = 0; c < 4; ++c) {
-          pairs[bits - 2][k / 2].first[(k & 1) * 4 + c] = Short(64 - kBCWeights[bits - 2][k]);
-          pairs[bits - 2][k / 2].second[(k & 1) * 4 + c] = Short(kBCWeights[bits - 2][k]);
-        }
+        float w = static_cast<float>(kBCWeights[bits - 2][k]);
+        weights[bits - 2][k] = Float4{w, w, w, w};
       }
     }
   }
 };
 
-const WeightPairs kWeightPairs;
+const WeightVectors kWeightVectors;
 
 // The final scaling to half floats, widened to float32 in every lane; the results never
-// reach the half infinities.
-Float4 FinishBC6H(Int4 value, bool isSigned) {
-  Int4 half;
-  if (isSigned) {
+// reach the half infinities. Without `subnormals` the caller knows no lane is subnormal.
+template <bool isSigned, bool subnormals>
+__attribute__((always_inline)) inline Float4 FinishBC6H(Int4 value) {
+  Int4 magnitude;
+  Int4 sign = {};
+  if constexpr (isSigned) {
     Int4 negative = value < 0;
-    Int4 magnitude = (value ^ negative) - negative;
-    half = (((magnitude << 5) - magnitude) >> 5) | (negative & 0x8000);
+    Int4 size = (value ^ negative) - negative;
+    magnitude = ((size << 5) - size) >> 5;
+    sign = negative & INT32_MIN;
   } else {
-    half = ((value << 5) - value) >> 6;
+    magnitude = ((value << 5) - value) >> 6;
   }
   // Normal halves only need the exponent rebiased; subnormal ones are their mantissa times
   // 2^-24, computed on normal floats (arithmetic on subnormal floats is slow).
-  Int4 magnitude = half & 0x7FFF;
-  Int4 normal = (magnitude << 13) + (112 << 23);
-  Float4 small = __builtin_convertvector(magnitude, Float4) * 5.9604644775390625e-8f;
-  Int4 smallBits;
-  std::memcpy(&smallBits, &small, sizeof smallBits);
-  Int4 isSmall = magnitude < 0x400;
-  UInt4 sign = reinterpret_cast<UInt4>(half & 0x8000) << 16;
-  UInt4 bits = reinterpret_cast<UInt4>((isSmall & smallBits) | (~isSmall & normal)) | sign;
+  Int4 bits = (magnitude << 13) + (112 << 23);
+  if constexpr (subnormals) {
+    Float4 small = __builtin_convertvector(magnitude, Float4) * 5.9604644775390625e-8f;
+    Int4 smallBits;
+    std::memcpy(&smallBits, &small, sizeof smallBits);
+    Int4 isSmall = magnitude < 0x400;
+    bits = (isSmall & smallBits) | (~isSmall & bits);
+  }
+  bits |= sign;
   Float4 result;
   std::memcpy(&result, &bits, sizeof result);
   return result;
+}
+
+// ((64 - w) e0 + w e1 + 32) >> 6 is computed as e0 + 1/2 + w (e1 - e0) / 64 in floats:
+// every term and sum is a multiple of 1/64 below 2^16, so all of it is exact, and the
+// truncation is the shift once signed endpoints are lifted to be positive by `lift`.
+template <bool isSigned, bool subnormals>
+Float4 MixBC6H(Float4 start, Float4 step, Float4 weight) {
+  constexpr int lift = isSigned ? 0x8000 : 0;
+  return FinishBC6H<isSigned, subnormals>(__builtin_convertvector(start + weight * step, Int4) - lift);
+}
+
+template <bool isSigned, bool subnormals, int entries>
+void BuildBC6HPalette(Float4 start, Float4 step, const Float4* weights, Float4* palette) {
+#pragma GCC unroll 16
+  for (int k = 0; k < entries; ++k) palette[k] = MixBC6H<isSigned, subnormals>(start, step, weights[k]);
+}
+
+// A one-region block has as many palette entries as pixels: each pixel is interpolated on
+// its own, its 4-bit index taken as the byte offset of its weight.
+template <bool isSigned, bool subnormals>
+void MixBC6HPixels(Float4 start, Float4 step, const Float4 weights[16], uint64_t nibbles, float pixels[16][4]) {
+  const char* base = reinterpret_cast<const char*>(weights);
+#pragma GCC unroll 16
+  for (int i = 0; i < 16; ++i) {
+    size_t offset = i == 0 ? (nibbles << 4) & 0xF0 : (nibbles >> (4 * i - 4)) & 0xF0;
+    Float4 weight;
+    std::memcpy(&weight, base + offset, sizeof weight);
+    Float4 colour = MixBC6H<isSigned, subnormals>(start, step, weight);
+    std::memcpy(pixels[i], &colour, sizeof colour);
+  }
+}
+
+bool AllLanes(Int4 mask) {
+  uint64_t halves[2];
+  std::memcpy(halves, &mask, sizeof halves);
+  return (halves[0] & halves[1]) == ~uint64_t{0};
 }
 
 int ExpandBC7(int value, int bits) {
@@ -302,13 +332,102 @@ __attribute__((always_inline)) inline void ReadRun(BitReader& reader, const BC6H
   if (run.high >= run.low) {
     fields[run.field] |= reader.Read(run.high - run.low + 1) << run.low;
   } else {
-    for (int bit = run.low; bit >= run.high; --bit) fields[run.field] |= reader.Read(1) << bit;
+    // The first bit read is the field's bit `low`: the run reversed, at most 8 bits.
+    int count = run.low - run.high + 1;
+    int value = reader.Read(count);
+    value = ((value & 0xF0) >> 4) | ((value & 0x0F) << 4);
+    value = ((value & 0xCC) >> 2) | ((value & 0x33) << 2);
+    value = ((value & 0xAA) >> 1) | ((value & 0x55) << 1);
+    fields[run.field] |= (value >> (8 - count)) << run.high;
   }
 }
 
-// One decoder per layout, so that every field's position is a constant.
-template <int Layout>
-void DecodeBC6HLayout(const uint8_t* block, bool isSigned, float pixels[16][4]) {
+// Sixteen 3-bit fields moved to 4-bit ones whose top bits are zero.
+uint64_t SpreadTriples(uint64_t x) {
+  x = (x & 0xFFFFFF) | ((x & 0xFFFFFF000000) << 8);
+  x = (x & 0x00000FFF00000FFF) | ((x & 0x00FFF00000FFF000) << 4);
+  x = (x & 0x003F003F003F003F) | ((x & 0x0FC00FC00FC00FC0) << 2);
+  return (x & 0x0707070707070707) | ((x & 0x3838383838383838) << 1);
+}
+
+// For each two-region partition, the top bit of each pixel's 4-bit field set in region 1.
+constexpr std::array<uint64_t, 64> kRegionNibbles = [] {
+  std::array<uint64_t, 64> nibbles = {};
+  for (int p = 0; p < 64; ++p) {
+    for (int i = 0; i < 16; ++i) nibbles[p] |= static_cast<uint64_t>(kBCPartitions2[p][i]) << (4 * i + 3);
+  }
+  return nibbles;
+}();
+
+// Pixels copied from a palette of 16 entries by sixteen 4-bit indices, lowest first; the
+// indices are taken as byte offsets so no pixel needs more than a shift and a mask.
+void CopyByNibbles(const Float4 palette[16], uint64_t nibbles, float pixels[16][4]) {
+  const char* base = reinterpret_cast<const char*>(palette);
+#pragma GCC unroll 16
+  for (int i = 0; i < 16; ++i) {
+    size_t offset = i == 0 ? (nibbles << 4) & 0xF0 : (nibbles >> (4 * i - 4)) & 0xF0;
+    std::memcpy(pixels[i], base + offset, sizeof pixels[i]);
+  }
+}
+
+// A zero bit inserted at `position`, moving the bits above it up by one.
+uint64_t InsertZeroBit(uint64_t bits, int position) {
+  uint64_t below = (uint64_t{1} << position) - 1;
+  return ((bits & ~below) << 1) | (bits & below);
+}
+
+// The palettes and pixels of a BC6H block from its unquantised endpoints, shared by the
+// layouts of each kind so that the code run for a mix of layouts stays small.
+template <bool isSigned, int subsets>
+__attribute__((noinline)) void PaintBC6H(const Int4 endpoints[4], int partition, uint64_t indices,
+                                         float pixels[16][4]) {
+  // The fourth lane holds a constant endpoint whose half is 1.0, the opaque alpha. The
+  // interpolated values lie between their endpoints, so endpoints far enough from zero on
+  // the same side rule out subnormal halves for the whole block.
+  constexpr int lift = isSigned ? 0x8000 : 0;
+  constexpr int indexBits = subsets == 2 ? 3 : 4;
+  constexpr int normalFrom = isSigned ? 1058 : 2115;
+  const Float4* weights = kWeightVectors.weights[indexBits - 2];
+  const Int4 colour = {-1, -1, -1, 0};
+  const Int4 alpha = {0, 0, 0, isSigned ? 15856 : 31711};
+  Float4 starts[2];
+  Float4 steps[2];
+  Int4 normal = {-1, -1, -1, -1};
+#pragma GCC unroll 2
+  for (int s = 0; s < subsets; ++s) {
+    Int4 a = (endpoints[2 * s] & colour) | alpha;
+    Int4 b = (endpoints[2 * s + 1] & colour) | alpha;
+    starts[s] = __builtin_convertvector(a + lift, Float4) + 0.5f;
+    steps[s] = __builtin_convertvector(b - a, Float4) * (1.0f / 64.0f);
+    Int4 above = (a >= normalFrom) & (b >= normalFrom);
+    normal &= isSigned ? above | ((a <= -normalFrom) & (b <= -normalFrom)) : above;
+  }
+  // The indices fill the block's top bits with one bit less at each region's anchor pixel;
+  // zero bits put back there give every pixel the same width.
+  indices = InsertZeroBit(indices, indexBits - 1);
+  if constexpr (subsets == 1) {
+    if (AllLanes(normal)) {
+      MixBC6HPixels<isSigned, false>(starts[0], steps[0], weights, indices, pixels);
+    } else {
+      MixBC6HPixels<isSigned, true>(starts[0], steps[0], weights, indices, pixels);
+    }
+  } else {
+    Float4 palette[16];
+    for (int s = 0; s < 2; ++s) {
+      if (AllLanes(normal)) {
+        BuildBC6HPalette<isSigned, false, 8>(starts[s], steps[s], weights, palette + 8 * s);
+      } else {
+        BuildBC6HPalette<isSigned, true, 8>(starts[s], steps[s], weights, palette + 8 * s);
+      }
+    }
+    indices = InsertZeroBit(indices, 3 * kBCAnchors2[partition] + 2);
+    CopyByNibbles(palette, SpreadTriples(indices) | kRegionNibbles[partition], pixels);
+  }
+}
+
+// One decoder per layout and signedness, so that every field's position is a constant.
+template <int Layout, bool isSigned>
+void DecodeBC6HLayout(const uint8_t* block, float pixels[16][4]) {
   constexpr const BC6HMode& mode = kBC6HModes[Layout];
   BitReader reader{LoadBits(block), mode.modeBits};
   int fields[12] = {};
@@ -316,54 +435,37 @@ void DecodeBC6HLayout(const uint8_t* block, bool isSigned, float pixels[16][4]) 
     (ReadRun(reader, kBC6HModes[Layout].runs[Run], fields), ...);
   }(std::make_index_sequence<kBC6HModes[Layout].runCount>{});
   int partition = reader.Read(mode.partitionBits);
-  int subsets = mode.partitionBits ? 2 : 1;
-  int bits = mode.endpointBits;
-  int endpoints[4][3];
-  for (int c = 0; c < 3; ++c) {
-    endpoints[0][c] = isSigned ? SignExtend(fields[c], bits) : fields[c];
-    for (int e = 1; e < 2 * subsets; ++e) {
-      int value = fields[e * 3 + c];
-      if (mode.transformed || isSigned) value = SignExtend(value, mode.deltaBits[c]);
-      if (mode.transformed) {
-        value = (fields[c] + value) & ((1 << bits) - 1);
-        if (isSigned) value = SignExtend(value, bits);
-      }
-      endpoints[e][c] = value;
+  constexpr int subsets = mode.partitionBits ? 2 : 1;
+  constexpr int bits = mode.endpointBits;
+  const Int4 deltaTop = {1 << (mode.deltaBits[0] - 1), 1 << (mode.deltaBits[1] - 1), 1 << (mode.deltaBits[2] - 1),
+                        0};
+  Int4 base = {fields[0], fields[1], fields[2], 0};
+  Int4 endpoints[4];
+  endpoints[0] = isSigned ? SignExtend(base, SignBits(bits)) : base;
+#pragma GCC unroll 4
+  for (int e = 1; e < 2 * subsets; ++e) {
+    Int4 value = {fields[e * 3], fields[e * 3 + 1], fields[e * 3 + 2], 0};
+    if (mode.transformed || isSigned) value = SignExtend(value, deltaTop);
+    if (mode.transformed) {
+      value = (base + value) & ((1 << bits) - 1);
+      if (isSigned) value = SignExtend(value, SignBits(bits));
     }
-    for (int e = 0; e < 2 * subsets; ++e) endpoints[e][c] = UnquantizeBC6H(endpoints[e][c], bits, isSigned);
+    endpoints[e] = value;
   }
-
-  int indexBits = subsets == 2 ? 3 : 4;
-  const uint8_t* weights = kBCWeights[indexBits - 2];
-  Float4 palette[2][16];
-  for (int s = 0; s < subsets; ++s) {
-    Int4 e0 = {endpoints[2 * s][0], endpoints[2 * s][1], endpoints[2 * s][2], 0};
-    Int4 e1 = {endpoints[2 * s + 1][0], endpoints[2 * s + 1][1], endpoints[2 * s + 1][2], 0};
-    for (int k = 0; k < (1 << indexBits); ++k) {
-      palette[s][k] = FinishBC6H(Lerp(e0, e1, weights[k]), isSigned);
-      palette[s][k][3] = 1.0f;
-    }
-  }
-  // The indices fill the block's top bits; one bit less at each region's anchor pixel.
-  uint64_t indices = static_cast<uint64_t>(reader.bits >> reader.position);
-  const uint8_t* regionOf = kBCPartitions2[partition];
-  int anchor = subsets == 2 ? kBCAnchors2[partition] : 0;
-  for (int i = 0; i < 16; ++i) {
-    int bits = indexBits - (i == 0 || i == anchor ? 1 : 0);
-    int index = static_cast<int>(indices & ((1u << bits) - 1));
-    indices >>= bits;
-    std::memcpy(pixels[i], &palette[subsets == 2 ? regionOf[i] : 0][index], sizeof pixels[i]);
-  }
+#pragma GCC unroll 4
+  for (int e = 0; e < 2 * subsets; ++e) endpoints[e] = UnquantizeBC6H<isSigned>(endpoints[e], bits);
+  PaintBC6H<isSigned, subsets>(endpoints, partition, static_cast<uint64_t>(reader.bits >> reader.position), pixels);
 }
 
-using BC6HDecoder = void (*)(const uint8_t*, bool, float[16][4]);
+using BC6HDecoder = void (*)(const uint8_t*, float[16][4]);
 
 template <size_t... Layout>
-constexpr std::array<BC6HDecoder, sizeof...(Layout)> BC6HDecoders(std::index_sequence<Layout...>) {
-  return {DecodeBC6HLayout<Layout>...};
+constexpr std::array<BC6HDecoder, 2 * sizeof...(Layout)> BC6HDecoders(std::index_sequence<Layout...>) {
+  return {DecodeBC6HLayout<Layout, false>..., DecodeBC6HLayout<Layout, true>...};
 }
 
-constexpr std::array<BC6HDecoder, 14> kBC6HDecoders = BC6HDecoders(std::make_index_sequence<14>{});
+// Unsigned decoders first, then the signed ones.
+constexpr std::array<BC6HDecoder, 28> kBC6HDecoders = BC6HDecoders(std::make_index_sequence<14>{});
 
 // As for BC6H, one decoder per mode.
 template <int ModeNumber>
@@ -417,23 +519,37 @@ void DecodeBC7Mode(const uint8_t* block, float pixels[16][4]) {
   bool swapIndices = indexSelection != 0;
   int colourBits = swapIndices ? mode.index2Bits : mode.indexBits;
   int alphaBits = mode.index2Bits ? (swapIndices ? mode.indexBits : mode.index2Bits) : mode.indexBits;
+  // ((64 - w) e0 + w e1 + 32) >> 6 is e0 + 1/2 + w (e1 - e0) / 64 truncated, exact in floats.
+  const Float4* weights = kWeightVectors.weights[colourBits - 2];
+  if constexpr (mode.subsets == 1 && mode.indexBits == 4 && !mode.index2Bits) {
+    // With as many palette entries as pixels, each pixel is interpolated on its own; the
+    // 4-bit indices, with a zero bit put back at pixel 0, are byte offsets of the weights.
+    Int4 a = {endpoints[0][0][0], endpoints[0][0][1], endpoints[0][0][2], endpoints[0][0][3]};
+    Int4 b = {endpoints[0][1][0], endpoints[0][1][1], endpoints[0][1][2], endpoints[0][1][3]};
+    Float4 start = __builtin_convertvector(a, Float4) + 0.5f;
+    Float4 step = __builtin_convertvector(b - a, Float4) * (1.0f / 64.0f);
+    uint64_t nibbles = InsertZeroBit(primary, 3);
+    const char* base = reinterpret_cast<const char*>(weights);
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; ++i) {
+      size_t offset = i == 0 ? (nibbles << 4) & 0xF0 : (nibbles >> (4 * i - 4)) & 0xF0;
+      Float4 weight;
+      std::memcpy(&weight, base + offset, sizeof weight);
+      Float4 colour = Unorm8(__builtin_convertvector(start + weight * step, Int4));
+      std::memcpy(pixels[i], &colour, sizeof colour);
+    }
+    return;
+  }
   // Palettes of whole pixels; with a second index set, alpha comes from its own palette.
   Float4 palette[3][16];
   float alphas[16];
   for (int s = 0; s < subsets; ++s) {
-    const int* a = endpoints[s][0];
-    const int* b = endpoints[s][1];
-    Short8 e0 = {Short(a[0]), Short(a[1]), Short(a[2]), Short(a[3]),
-                 Short(a[0]), Short(a[1]), Short(a[2]), Short(a[3])};
-    Short8 e1 = {Short(b[0]), Short(b[1]), Short(b[2]), Short(b[3]),
-                 Short(b[0]), Short(b[1]), Short(b[2]), Short(b[3])};
-    const WeightPair* pairs = kWeightPairs.pairs[colourBits - 2];
-    for (int k = 0; k < (1 << colourBits); k += 2) {
-      Short8 mixed = (pairs[k / 2].first * e0 + pairs[k / 2].second * e1 + 32) >> 6;
-      Int4 low = {mixed[0], mixed[1], mixed[2], mixed[3]};
-      Int4 high = {mixed[4], mixed[5], mixed[6], mixed[7]};
-      palette[s][k] = Unorm8(low);
-      palette[s][k + 1] = Unorm8(high);
+    Int4 a = {endpoints[s][0][0], endpoints[s][0][1], endpoints[s][0][2], endpoints[s][0][3]};
+    Int4 b = {endpoints[s][1][0], endpoints[s][1][1], endpoints[s][1][2], endpoints[s][1][3]};
+    Float4 start = __builtin_convertvector(a, Float4) + 0.5f;
+    Float4 step = __builtin_convertvector(b - a, Float4) * (1.0f / 64.0f);
+    for (int k = 0; k < (1 << colourBits); ++k) {
+      palette[s][k] = Unorm8(__builtin_convertvector(start + weights[k] * step, Int4));
     }
   }
   if (mode.index2Bits) {
@@ -459,10 +575,18 @@ void DecodeBC7Mode(const uint8_t* block, float pixels[16][4]) {
     }
     return;
   }
+  // Zero bits put back at the anchor pixels, lowest first, give every index the same width.
+  constexpr int indexBits = mode.indexBits;
+  primary = InsertZeroBit(primary, indexBits - 1);
+  if constexpr (mode.subsets > 1) {
+    int first = subsets > 2 && anchor2 < anchor1 ? anchor2 : anchor1;
+    int second = subsets > 2 ? anchor1 + anchor2 - first : 0;
+    primary = InsertZeroBit(primary, indexBits * first + indexBits - 1);
+    if (subsets > 2) primary = InsertZeroBit(primary, indexBits * second + indexBits - 1);
+  }
+#pragma GCC unroll 16
   for (int i = 0; i < 16; ++i) {
-    int bits = mode.indexBits - (i == 0 || i == anchor1 || i == anchor2 ? 1 : 0);
-    int index = static_cast<int>(primary & ((1u << bits) - 1));
-    primary >>= bits;
+    int index = static_cast<int>((primary >> (indexBits * i)) & ((1 << indexBits) - 1));
     std::memcpy(pixels[i], &palette[subsets == 1 ? 0 : subsetOf[i]][index], 16);
   }
 }
@@ -476,84 +600,87 @@ constexpr std::array<BC7Decoder, sizeof...(Mode)> BC7Decoders(std::index_sequenc
 
 constexpr std::array<BC7Decoder, 8> kBC7Decoders = BC7Decoders(std::make_index_sequence<8>{});
 
+// The four colours of the colour half of BC1 to BC3.
+void BuildColourPalette(const uint8_t* block, bool threeColour, Float4 palette[4]) {
+  int c0 = block[0] | (block[1] << 8);
+  int c1 = block[2] | (block[3] << 8);
+  Float4 p0 = {kQuotients.by31[(c0 >> 11) & 31], kQuotients.by63[(c0 >> 5) & 63], kQuotients.by31[c0 & 31], 1.0f};
+  Float4 p1 = {kQuotients.by31[(c1 >> 11) & 31], kQuotients.by63[(c1 >> 5) & 63], kQuotients.by31[c1 & 31], 1.0f};
+  palette[0] = p0;
+  palette[1] = p1;
+  bool threeColours = threeColour && c0 <= c1;
+  if (threeColours) {
+    palette[2] = (p0 + p1) * 0.5f;
+    palette[3] = Float4{};
+  } else {
+    palette[2] = p0 * (2.0f / 3.0f) + p1 * (1.0f / 3.0f);
+    palette[3] = p0 * (1.0f / 3.0f) + p1 * (2.0f / 3.0f);
+  }
+  // Alpha is exactly 1 in every entry but the transparent one, whatever the mixes give.
+  palette[2][3] = 1.0f;
+  if (!threeColours) palette[3][3] = 1.0f;
+}
+
 }  // namespace
 
 void DecodeColorBlock(const uint8_t* block, bool threeColour, float pixels[16][4]) {
-  int c0 = block[0] | (block[1] << 8);
-  int c1 = block[2] | (block[3] << 8);
-  float palette[4][4];
-  palette[0][0] = kQuotients.by31[(c0 >> 11) & 31];
-  palette[0][1] = kQuotients.by63[(c0 >> 5) & 63];
-  palette[0][2] = kQuotients.by31[c0 & 31];
-  palette[1][0] = kQuotients.by31[(c1 >> 11) & 31];
-  palette[1][1] = kQuotients.by63[(c1 >> 5) & 63];
-  palette[1][2] = kQuotients.by31[c1 & 31];
-  if (threeColour && c0 <= c1) {
-    for (int c = 0; c < 3; ++c) {
-      palette[2][c] = (palette[0][c] + palette[1][c]) * 0.5f;
-      palette[3][c] = 0.0f;
-    }
-    palette[3][3] = 0.0f;
-  } else {
-    for (int c = 0; c < 3; ++c) {
-      palette[2][c] = palette[0][c] * (2.0f / 3.0f) + palette[1][c] * (1.0f / 3.0f);
-      palette[3][c] = palette[0][c] * (1.0f / 3.0f) + palette[1][c] * (2.0f / 3.0f);
-    }
-    palette[3][3] = 1.0f;
-  }
-  palette[0][3] = 1.0f;
-  palette[1][3] = 1.0f;
-  palette[2][3] = 1.0f;
-  uint32_t indices = static_cast<uint32_t>(block[4]) | (static_cast<uint32_t>(block[5]) << 8) |
-                     (static_cast<uint32_t>(block[6]) << 16) | (static_cast<uint32_t>(block[7]) << 24);
-  for (int i = 0; i < 16; ++i) {
-    std::memcpy(pixels[i], palette[(indices >> (2 * i)) & 3], sizeof pixels[i]);
-  }
+  Float4 palette[4];
+  BuildColourPalette(block, threeColour, palette);
+  uint32_t indices = static_cast<uint32_t>(Load64(block) >> 32);
+#pragma GCC unroll 16
+  for (int i = 0; i < 16; ++i) std::memcpy(pixels[i], &palette[(indices >> (2 * i)) & 3], sizeof pixels[i]);
 }
 
 void DecodeBC1Block(const uint8_t* block, float pixels[16][4]) { DecodeColorBlock(block, true, pixels); }
 
 void DecodeBC2Block(const uint8_t* block, float pixels[16][4]) {
-  DecodeColorBlock(block + 8, false, pixels);
+  Float4 palette[4];
+  BuildColourPalette(block + 8, false, palette);
+  uint32_t indices = static_cast<uint32_t>(Load64(block + 8) >> 32);
+  uint64_t alphas = Load64(block);
+#pragma GCC unroll 16
   for (int i = 0; i < 16; ++i) {
-    int alpha = (block[i >> 1] >> ((i & 1) * 4)) & 15;
-    pixels[i][3] = kQuotients.by15[alpha];
+    std::memcpy(pixels[i], &palette[(indices >> (2 * i)) & 3], sizeof pixels[i]);
+    pixels[i][3] = kQuotients.by15[(alphas >> (4 * i)) & 15];
   }
 }
 
 void DecodeBC3Block(const uint8_t* block, float pixels[16][4]) {
-  DecodeColorBlock(block + 8, false, pixels);
-  float a0 = kQuotients.by255[block[0]];
-  float a1 = kQuotients.by255[block[1]];
-  float ramp[8] = {a0, a1};
-  if (block[0] > block[1]) {
-    for (int k = 2; k < 8; ++k) ramp[k] = (static_cast<float>(8 - k) * a0 + static_cast<float>(k - 1) * a1) / 7.0f;
-  } else {
-    for (int k = 2; k < 6; ++k) ramp[k] = (static_cast<float>(6 - k) * a0 + static_cast<float>(k - 1) * a1) / 5.0f;
-    ramp[6] = 0.0f;
-    ramp[7] = 1.0f;
+  Float4 palette[4];
+  BuildColourPalette(block + 8, false, palette);
+  uint32_t indices = static_cast<uint32_t>(Load64(block + 8) >> 32);
+  float ramp[8];
+  BuildRamp(block, false, ramp);
+  uint64_t alphas = Load64(block) >> 16;
+#pragma GCC unroll 16
+  for (int i = 0; i < 16; ++i) {
+    std::memcpy(pixels[i], &palette[(indices >> (2 * i)) & 3], sizeof pixels[i]);
+    pixels[i][3] = ramp[(alphas >> (3 * i)) & 7];
   }
-  uint64_t bits;
-  std::memcpy(&bits, block, 8);
-  bits >>= 16;
-  for (int i = 0; i < 16; ++i) pixels[i][3] = ramp[(bits >> (3 * i)) & 7];
 }
 
 void DecodeBC4Block(const uint8_t* block, bool isSigned, float pixels[16][4]) {
-  DecodeRamp(block, isSigned, pixels, 0);
+  float ramp[8];
+  BuildRamp(block, isSigned, ramp);
+  uint64_t indices = Load64(block) >> 16;
+#pragma GCC unroll 16
   for (int i = 0; i < 16; ++i) {
-    pixels[i][1] = 0.0f;
-    pixels[i][2] = 0.0f;
-    pixels[i][3] = 1.0f;
+    Float4 pixel = {ramp[(indices >> (3 * i)) & 7], 0.0f, 0.0f, 1.0f};
+    std::memcpy(pixels[i], &pixel, sizeof pixel);
   }
 }
 
 void DecodeBC5Block(const uint8_t* block, bool isSigned, float pixels[16][4]) {
-  DecodeRamp(block, isSigned, pixels, 0);
-  DecodeRamp(block + 8, isSigned, pixels, 1);
+  float red[8];
+  float green[8];
+  BuildRamp(block, isSigned, red);
+  BuildRamp(block + 8, isSigned, green);
+  uint64_t redIndices = Load64(block) >> 16;
+  uint64_t greenIndices = Load64(block + 8) >> 16;
+#pragma GCC unroll 16
   for (int i = 0; i < 16; ++i) {
-    pixels[i][2] = 0.0f;
-    pixels[i][3] = 1.0f;
+    Float4 pixel = {red[(redIndices >> (3 * i)) & 7], green[(greenIndices >> (3 * i)) & 7], 0.0f, 1.0f};
+    std::memcpy(pixels[i], &pixel, sizeof pixel);
   }
 }
 
@@ -564,7 +691,7 @@ void DecodeBC6HBlock(const uint8_t* block, bool isSigned, float pixels[16][4]) {
     FillBlock(pixels, 0.0f, 0.0f, 0.0f, 1.0f);
     return;
   }
-  kBC6HDecoders[layout](block, isSigned, pixels);
+  kBC6HDecoders[layout + (isSigned ? 14 : 0)](block, pixels);
 }
 
 void DecodeBC7Block(const uint8_t* block, float pixels[16][4]) {
