@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/d3d11/AttachmentViews.h"
 #include "platform/d3d11/DeviceContext.h"
 #include "platform/d3d11/DxgiObjects.h"
 #include "platform/d3d11/Objects.h"
@@ -138,22 +139,8 @@ HRESULT Device::CreateRenderTargetView(ID3D11Resource* resource, const D3D11_REN
   if (view) *view = nullptr;
   Texture2D* texture = AsTexture(resource);
   if (!texture || !(texture->Desc().BindFlags & D3D11_BIND_RENDER_TARGET)) return E_INVALIDARG;
-  D3D11_RENDER_TARGET_VIEW_DESC d = {};
-  if (desc) {
-    d = *desc;
-  } else {
-    const D3D11_TEXTURE2D_DESC& td = texture->Desc();
-    d.Format = td.Format;
-    if (td.SampleDesc.Count > 1) {
-      d.ViewDimension = td.ArraySize > 1 ? D3D11_RTV_DIMENSION_TEXTURE2DMSARRAY : D3D11_RTV_DIMENSION_TEXTURE2DMS;
-      d.Texture2DMSArray = {0, td.ArraySize};
-    } else if (td.ArraySize > 1) {
-      d.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2DARRAY;
-      d.Texture2DArray = {0, 0, td.ArraySize};
-    } else {
-      d.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
-    }
-  }
+  D3D11_RENDER_TARGET_VIEW_DESC d =
+      desc ? *desc : WholeTextureView<D3D11_RENDER_TARGET_VIEW_DESC>(texture->Desc(), kRenderTargetDimensions);
   if (!core_->MakeCurrent()) return E_FAIL;
   auto* object = new RenderTargetView(this, texture, d);
   return Finish(object, object->Initialise(), view);
@@ -164,22 +151,8 @@ HRESULT Device::CreateDepthStencilView(ID3D11Resource* resource, const D3D11_DEP
   if (view) *view = nullptr;
   Texture2D* texture = AsTexture(resource);
   if (!texture || !(texture->Desc().BindFlags & D3D11_BIND_DEPTH_STENCIL)) return E_INVALIDARG;
-  D3D11_DEPTH_STENCIL_VIEW_DESC d = {};
-  if (desc) {
-    d = *desc;
-  } else {
-    const D3D11_TEXTURE2D_DESC& td = texture->Desc();
-    d.Format = td.Format;
-    if (td.SampleDesc.Count > 1) {
-      d.ViewDimension = td.ArraySize > 1 ? D3D11_DSV_DIMENSION_TEXTURE2DMSARRAY : D3D11_DSV_DIMENSION_TEXTURE2DMS;
-      d.Texture2DMSArray = {0, td.ArraySize};
-    } else if (td.ArraySize > 1) {
-      d.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2DARRAY;
-      d.Texture2DArray = {0, 0, td.ArraySize};
-    } else {
-      d.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2D;
-    }
-  }
+  D3D11_DEPTH_STENCIL_VIEW_DESC d =
+      desc ? *desc : WholeTextureView<D3D11_DEPTH_STENCIL_VIEW_DESC>(texture->Desc(), kDepthStencilDimensions);
   if (!core_->MakeCurrent()) return E_FAIL;
   auto* object = new DepthStencilView(this, texture, d);
   return Finish(object, object->Initialise(), view);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/d3d11/AttachmentViews.h"
 #include "platform/d3d11/Device.h"
 #include "platform/d3d11/DeviceContext.h"
 #include "platform/win32/Kernel.h"
@@ -452,32 +453,10 @@ RenderTargetView::~RenderTargetView() {
 }
 
 bool RenderTargetView::Initialise() {
-  Texture2D* texture = range.texture;
-  switch (desc_.ViewDimension) {
-    case D3D11_RTV_DIMENSION_TEXTURE2D:
-      range.level = desc_.Texture2D.MipSlice;
-      break;
-    case D3D11_RTV_DIMENSION_TEXTURE2DARRAY:
-      range.level = desc_.Texture2DArray.MipSlice;
-      range.firstLayer = desc_.Texture2DArray.FirstArraySlice;
-      range.layers = desc_.Texture2DArray.ArraySize;
-      range.arrayed = true;
-      break;
-    case D3D11_RTV_DIMENSION_TEXTURE2DMS:
-      break;
-    case D3D11_RTV_DIMENSION_TEXTURE2DMSARRAY:
-      range.firstLayer = desc_.Texture2DMSArray.FirstArraySlice;
-      range.layers = desc_.Texture2DMSArray.ArraySize;
-      range.arrayed = true;
-      break;
-    default:
-      return false;
-  }
-  const D3D11_TEXTURE2D_DESC& t = texture->Desc();
-  if (range.level >= t.MipLevels || range.firstLayer + range.layers > t.ArraySize || range.layers == 0) return false;
-  width = texture->MipWidth(range.level);
-  height = texture->MipHeight(range.level);
-  return AttachmentTexture(texture, desc_.Format, &range);
+  if (!ReadAttachmentRange(desc_, kRenderTargetDimensions, range)) return false;
+  width = range.texture->MipWidth(range.level);
+  height = range.texture->MipHeight(range.level);
+  return AttachmentTexture(range.texture, desc_.Format, &range);
 }
 
 void RenderTargetView::GetResource(ID3D11Resource** out) {
@@ -506,29 +485,7 @@ DepthStencilView::~DepthStencilView() {
 
 bool DepthStencilView::Initialise() {
   Texture2D* texture = range.texture;
-  if (!texture->format->depth) return false;
-  switch (desc_.ViewDimension) {
-    case D3D11_DSV_DIMENSION_TEXTURE2D:
-      range.level = desc_.Texture2D.MipSlice;
-      break;
-    case D3D11_DSV_DIMENSION_TEXTURE2DARRAY:
-      range.level = desc_.Texture2DArray.MipSlice;
-      range.firstLayer = desc_.Texture2DArray.FirstArraySlice;
-      range.layers = desc_.Texture2DArray.ArraySize;
-      range.arrayed = true;
-      break;
-    case D3D11_DSV_DIMENSION_TEXTURE2DMS:
-      break;
-    case D3D11_DSV_DIMENSION_TEXTURE2DMSARRAY:
-      range.firstLayer = desc_.Texture2DMSArray.FirstArraySlice;
-      range.layers = desc_.Texture2DMSArray.ArraySize;
-      range.arrayed = true;
-      break;
-    default:
-      return false;
-  }
-  const D3D11_TEXTURE2D_DESC& t = texture->Desc();
-  if (range.level >= t.MipLevels || range.firstLayer + range.layers > t.ArraySize || range.layers == 0) return false;
+  if (!texture->format->depth || !ReadAttachmentRange(desc_, kDepthStencilDimensions, range)) return false;
   stencil = texture->format->internalFormat == GL_DEPTH24_STENCIL8;
   width = texture->MipWidth(range.level);
   height = texture->MipHeight(range.level);
