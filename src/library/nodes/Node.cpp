@@ -20,11 +20,6 @@ namespace {
 
 constexpr Vector kPoint{0.0, 0.0, 0.0, 1.0};
 
-bool SetNewArray(DataContainer* group, std::int32_t id) {
-  auto* items = new (std::nothrow) ArrayPtr<Data>;
-  return items && group->SetArray(id, items);
-}
-
 bool QueryIsRoot(const BaseClass* object) {
   const Node* node = Node::FromObject(object);
   return node && node->IsRoot();
@@ -150,7 +145,7 @@ bool Node::Init() {
   if (!group || !GetAttributeTree()->SetContainer(kNodeGroupKey, group)) return false;
 
   group->SetInt32(kParentId, -1);
-  if (!SetNewArray(group, kChildrenId) || !SetNewArray(group, kGeneratedNodesId) || !SetNewArray(group, kTagsId))
+  if (!SetEmptyList(group, kChildrenId) || !SetEmptyList(group, kGeneratedNodesId) || !SetEmptyList(group, kTagsId))
     return false;
   group->SetColor(kColorId, Color{1.0, 1.0, 1.0, 1.0});
   group->SetBool(kVisibleEditorId, true);
@@ -168,7 +163,7 @@ bool Node::Init() {
   group->SetBool(kExpandedId, true);
   group->SetBool(kGeneratedId, false);
   generatedCache = -1;
-  if (!SetNewArray(group, kSourceEntriesId)) return false;
+  if (!SetEmptyList(group, kSourceEntriesId)) return false;
   ApplyClassPresets(ClassId::Node, u"Node", nodeTemplate, group);
 
   DataContainer* xform = xformTemplate->CreateContainer();

@@ -21,6 +21,7 @@ class AttributeTemplate;
 class ControlView3D;
 class CustomData;
 class CustomDataView;
+class Data;
 class PickRequest;
 class PickResult;
 struct Color;
@@ -249,6 +250,11 @@ class Node : public BaseClass {
   const Color& GetColor() const;
   bool IsVisibleInEditor() const;
   bool IsVisibleInRenderer() const;
+
+  // The id a relation list item holds; -1 for an empty slot or a value of another kind.
+  static std::int32_t ListItemId(const Data* item);
+  // Stores a new empty list under the id.
+  static bool SetEmptyList(DataContainer* group, std::int32_t listId);
 
   // Relations. Indexes outside the list and ids without object answer null.
   Node* GetParent() const;

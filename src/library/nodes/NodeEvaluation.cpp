@@ -36,11 +36,21 @@ Matrix MatrixOr(const DataContainer* group, std::int32_t id, const Matrix& missi
 
 void Node::CollectDependencies() {
   BaseClass::CollectDependencies();
-  Node* parent = GetParent();
-  if (parent && (parent->IsGroup() || parent->IsJoint()) && !IsTag()) AddDependency(parent, 0);
-  for (std::int32_t i = 0; i < GetTagCount(); ++i) AddDependency(GetTag(i), 0);
-  if (IsGroup() || IsJoint()) return;
-  for (std::int32_t i = 0; i < GetChildCount(); ++i) AddDependency(GetChild(i), 0);
+  // Every object runs this on every re-sort: the lists are read once, straight from the
+  // node group.
+  const DataContainer* group = GetNodeGroup();
+  if (!group) return;
+  if (!IsTag()) {
+    Node* parent = GetParent();
+    if (parent && (parent->IsGroup() || parent->IsJoint())) AddDependency(parent, 0);
+  }
+  auto addListed = [this, group](std::int32_t listId) {
+    const ArrayPtr<Data>* items = group->GetArray(listId);
+    const std::int32_t count = items ? items->GetCount() : 0;
+    for (std::int32_t i = 0; i < count; ++i) AddDependency(NodeOfId(GetDocument(), ListItemId((*items)[i])), 0);
+  };
+  addListed(kTagsId);
+  if (!IsGroup() && !IsJoint()) addListed(kChildrenId);
 }
 
 void Node::OnDependencyChanged(std::int32_t changeFlags) { SetChangeFlags(changeFlags); }

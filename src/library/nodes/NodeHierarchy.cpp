@@ -21,11 +21,6 @@ ClassLibrary* LibraryOf(const Document* document) {
   return document ? const_cast<Document*>(document)->GetClassLibrary() : nullptr;
 }
 
-// The id held by a list item; -1 for an empty slot or a value of another kind.
-std::int32_t ItemId(const Data* item) {
-  return item && item->GetKind() == DataKindInt32 ? item->GetInt32() : -1;
-}
-
 // A snapshot of the node's whole attribute tree, taken before the edit.
 void RecordSnapshot(HistoryCommand* command, Node* node, String label) {
   if (!command || !node) return;
@@ -60,11 +55,6 @@ void RemoveItem(Node* node, std::int32_t listId, std::int32_t index) {
   if (ArrayPtr<Data>* items = ListOf(node, listId)) RemoveDataArrayItem(*items, index);
 }
 
-bool SetNewArray(DataContainer* group, std::int32_t id) {
-  auto* items = new (std::nothrow) ArrayPtr<Data>;
-  return items && group->SetArray(id, items);
-}
-
 void SetParentId(Node* node, std::int32_t parentId) {
   if (DataContainer* group = node ? node->GetNodeGroup() : nullptr) group->SetInt32(Node::kParentId, parentId);
 }
@@ -84,7 +74,7 @@ void AddToList(Node* owner, Node* item, std::int32_t listId, HistoryCommand* com
 void DuplicateList(Node* source, Node* copy, std::int32_t listId, Document* target, HistoryCommand* command,
                    bool rename) {
   DataContainer* copyGroup = copy->GetNodeGroup();
-  if (!copyGroup || !SetNewArray(copyGroup, listId)) return;
+  if (!copyGroup || !Node::SetEmptyList(copyGroup, listId)) return;
   const std::int32_t count = source->GetNodeGroup() ? source->GetNodeGroup()->GetArrayCount(listId) : 0;
   for (std::int32_t i = 0; i < count; ++i) {
     Node* original = listId == Node::kChildrenId    ? source->GetChild(i)
@@ -104,7 +94,7 @@ void RemapList(Node* node, std::int32_t listId, const MergeOptions& options) {
   if (!items) return;
   for (std::int32_t i = 0; i < items->GetCount();) {
     Data* item = (*items)[i];
-    const std::int32_t oldId = ItemId(item);
+    const std::int32_t oldId = Node::ListItemId(item);
     const std::int32_t newId = oldId == -1 ? -1 : options.MapId(oldId);
     if (newId == -1) {
       RemoveDataArrayItem(*items, i);
@@ -117,6 +107,15 @@ void RemapList(Node* node, std::int32_t listId, const MergeOptions& options) {
 
 }  // namespace
 
+std::int32_t Node::ListItemId(const Data* item) {
+  return item && item->GetKind() == DataKindInt32 ? item->GetInt32() : -1;
+}
+
+bool Node::SetEmptyList(DataContainer* group, std::int32_t listId) {
+  auto* items = new (std::nothrow) ArrayPtr<Data>;
+  return items && group->SetArray(listId, items);
+}
+
 Node* Node::NodeOfId(const Document* document, std::int32_t objectId) {
   ClassLibrary* library = LibraryOf(document);
   return library && objectId >= 0 ? FromObject(library->FindObject(objectId)) : nullptr;
@@ -127,7 +126,7 @@ bool Node::OwnsListItem(const Node* item) const { return item && item->GetParent
 Node* Node::ListItem(std::int32_t listId, std::int32_t index) const {
   const DataContainer* group = GetNodeGroup();
   if (!group || index < 0 || index >= group->GetArrayCount(listId)) return nullptr;
-  return NodeOfId(GetDocument(), ItemId(group->GetArrayItem(listId, index)));
+  return NodeOfId(GetDocument(), Node::ListItemId(group->GetArrayItem(listId, index)));
 }
 
 std::int32_t Node::ListIndexOf(std::int32_t listId, const Node* node) const {
@@ -145,7 +144,7 @@ Node* Node::FindListItemById(std::int32_t listId, std::int32_t objectId) const {
   if (!group || objectId < 0) return nullptr;
   const std::int32_t count = group->GetArrayCount(listId);
   for (std::int32_t i = 0; i < count; ++i) {
-    if (ItemId(group->GetArrayItem(listId, i)) == objectId) return NodeOfId(GetDocument(), objectId);
+    if (Node::ListItemId(group->GetArrayItem(listId, i)) == objectId) return NodeOfId(GetDocument(), objectId);
   }
   return nullptr;
 }
