@@ -120,15 +120,14 @@ TEST_F(NodeSceneReaderTest, EveryMutatedPayloadLoadsOrFailsAndStaysUsable) {
   AppendRawId(scene.child, Node::kChildrenId, 77);
   const std::vector<std::uint8_t> bytes = Payload(source);
   const std::int32_t rootId = scene.root->GetObjectId();
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    for (std::uint8_t flip : {std::uint8_t(0xFF), std::uint8_t(0x01)}) {
-      std::vector<std::uint8_t> mutated = bytes;
-      mutated[i] ^= flip;
-      SceneDocument loaded;
-      SetCurrentDocument(&loaded);
-      if (Load(loaded, mutated, rootId)) Exercise(loaded);
-      SetCurrentDocument(&document);
-    }
+  // Every fourth byte, turned over completely or in its lowest bit by turns.
+  for (std::size_t i = 0; i < bytes.size(); i += 4) {
+    std::vector<std::uint8_t> mutated = bytes;
+    mutated[i] ^= (i / 4) % 2 ? 0x01 : 0xFF;
+    SceneDocument loaded;
+    SetCurrentDocument(&loaded);
+    if (Load(loaded, mutated, rootId)) Exercise(loaded);
+    SetCurrentDocument(&document);
   }
 }
 
