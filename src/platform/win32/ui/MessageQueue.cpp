@@ -350,6 +350,7 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   UiState& ui = Ui();
   {
     std::lock_guard<std::mutex> lock(ui.postLock);
+    if (window && !ui.postable.count(window)) return FALSE;
     ui.posted.push_back(MSG{window, message, wParam, lParam, 0, POINT{0, 0}});
   }
   WakeQueue();

@@ -84,6 +84,10 @@ void Finish(UiWindow* window) {
   Unlink(window);
   if (ui.backend) ui.backend->DestroyNative(window);
   window->destroyed = true;
+  {
+    std::lock_guard<std::mutex> lock(ui.postLock);
+    ui.postable.erase(window->handle);
+  }
   auto found = ui.windows.find(reinterpret_cast<std::uintptr_t>(window->handle));
   if (found == ui.windows.end()) return;
   std::unique_ptr<UiWindow> record = std::move(found->second);
@@ -294,6 +298,10 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   window->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
   HWND handle = window->handle;
   ui.windows.emplace(reinterpret_cast<std::uintptr_t>(handle), std::move(record));
+  {
+    std::lock_guard<std::mutex> lock(ui.postLock);
+    ui.postable.insert(handle);
+  }
   LinkOnTop(window);
   ResizeSurface(window);
   if (!ui.backend->CreateNative(window)) {

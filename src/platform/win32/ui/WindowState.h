@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/win32/ui/User.h"
@@ -129,6 +130,8 @@ struct UiState {
   std::condition_variable answered;
   std::deque<MSG> posted;
   std::deque<UiSentMessage*> sent;
+  // The handles of live windows, so that a posting thread learns its target is gone.
+  std::unordered_set<HWND> postable;
   bool quit = false;
   int quitCode = 0;
   int wakeFd = -1;
