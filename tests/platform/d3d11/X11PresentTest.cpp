@@ -1,11 +1,11 @@
-// Presenting to a real X11 window; runs only where a display exists (xvfb-run), skipped headless.
+// Presenting to a real X11 window, on the test program's own Xvfb.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "Gpu.h"
 #include "platform/d3d11/NativeSurface.h"
+#include "support/VirtualDisplay.h"
 
 // Xlib last: its macros (None, Bool) would break the headers above.
 #include <X11/Xlib.h>
@@ -59,7 +59,8 @@ void PresentFrame(ID3D11Device* device, ID3D11DeviceContext* context) {
 }
 
 TEST(X11Present, WindowSurfaceAndCopyFallback) {
-  if (!std::getenv("DISPLAY") || !(display = XOpenDisplay(nullptr))) GTEST_SKIP() << "no X11 display";
+  display = VirtualDisplay::Open();
+  if (!display) GTEST_SKIP() << "no Xvfb to run on";
   window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 32, 16, 0, 0, 0);
   XMapWindow(display, window);
   XSync(display, False);
@@ -83,7 +84,6 @@ TEST(X11Present, WindowSurfaceAndCopyFallback) {
   SetNativeDisplay(nullptr);
   SetNativeSurfaceProvider(nullptr);
   XDestroyWindow(display, window);
-  XCloseDisplay(display);
 }
 
 }  // namespace
