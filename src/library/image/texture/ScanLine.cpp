@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
+#include "library/image/texture/ChannelLayout.h"
 #include "library/image/texture/FormatInfo.h"
 
 namespace QEL {
@@ -263,6 +265,131 @@ bool EncodePairs(std::uint8_t* target, std::size_t targetBytes, const FloatPixel
   return true;
 }
 
+template <ChannelKind Kind, int Bits>
+struct ChannelType {
+  static constexpr ChannelKind kind = Kind;
+  static constexpr int bits = Bits;
+};
+
+// Runs run(ChannelType<kind, bits>) for the layout's channel type.
+template <typename Run>
+bool ForChannelType(const ChannelLayout& layout, Run run) {
+  const bool b32 = layout.bits == 32;
+  const bool b16 = layout.bits == 16;
+  switch (layout.kind) {
+    case ChannelKind::Float:
+      return b32 ? run(ChannelType<ChannelKind::Float, 32>{}) : run(ChannelType<ChannelKind::Float, 16>{});
+    case ChannelKind::Unorm:
+      return b16 ? run(ChannelType<ChannelKind::Unorm, 16>{}) : run(ChannelType<ChannelKind::Unorm, 8>{});
+    case ChannelKind::Snorm:
+      return b16 ? run(ChannelType<ChannelKind::Snorm, 16>{}) : run(ChannelType<ChannelKind::Snorm, 8>{});
+    case ChannelKind::Uint:
+      return b32   ? run(ChannelType<ChannelKind::Uint, 32>{})
+             : b16 ? run(ChannelType<ChannelKind::Uint, 16>{})
+                   : run(ChannelType<ChannelKind::Uint, 8>{});
+    case ChannelKind::Sint:
+      return b32   ? run(ChannelType<ChannelKind::Sint, 32>{})
+             : b16 ? run(ChannelType<ChannelKind::Sint, 16>{})
+                   : run(ChannelType<ChannelKind::Sint, 8>{});
+  }
+  return false;
+}
+
+template <ChannelKind Kind, int Bits>
+float DecodeChannel(const std::uint8_t* p, bool lowestIsMinusOne) {
+  if constexpr (Kind == ChannelKind::Float) {
+    if constexpr (Bits == 32) return Load<float>(p);
+    else return HalfToFloat(Load<std::uint16_t>(p));
+  } else if constexpr (Kind == ChannelKind::Unorm) {
+    if constexpr (Bits == 8) return p[0] * Inv255;
+    else return Load<std::uint16_t>(p) * Inv65535;
+  } else if constexpr (Kind == ChannelKind::Snorm) {
+    float v;
+    if constexpr (Bits == 8) v = std::int8_t(p[0]) * Inv127;
+    else v = Load<std::int16_t>(p) * Inv32767;
+    return lowestIsMinusOne ? std::max(v, -1.0f) : v;
+  } else if constexpr (Kind == ChannelKind::Uint) {
+    if constexpr (Bits == 8) return float(p[0]);
+    else if constexpr (Bits == 16) return float(Load<std::uint16_t>(p));
+    else return UnsignedToFloat(Load<std::uint32_t>(p));
+  } else {
+    if constexpr (Bits == 8) return float(std::int8_t(p[0]));
+    else if constexpr (Bits == 16) return float(Load<std::int16_t>(p));
+    else return static_cast<float>(Load<std::int32_t>(p));
+  }
+}
+
+template <typename T>
+T Rounded(float scaled, ChannelRounding rounding) {
+  if (rounding == ChannelRounding::HalfUp) return static_cast<T>(scaled + 0.5f);
+  if (rounding == ChannelRounding::NearestEven) return static_cast<T>(RoundEven(scaled));
+  return static_cast<T>(scaled);
+}
+
+// index is the stored channel's place in the pixel, which the scaled-shift rounding needs.
+template <ChannelKind Kind, int Bits>
+void EncodeChannel(std::uint8_t* p, float x, ChannelRounding rounding, int index) {
+  if constexpr (Kind == ChannelKind::Float) {
+    if constexpr (Bits == 32) Store(p, x);
+    else Store(p, FloatToHalfClamped(x));
+  } else if constexpr (Bits == 32) {
+    if constexpr (Kind == ChannelKind::Uint) Store(p, FloatToUint32(x));
+    else Store(p, FloatToInt32(x));
+  } else if constexpr (Kind == ChannelKind::Unorm || Kind == ChannelKind::Uint) {
+    using T = std::conditional_t<Bits == 8, std::uint8_t, std::uint16_t>;
+    constexpr float high = Bits == 8 ? 255.0f : 65535.0f;
+    if (rounding == ChannelRounding::Biased) {
+      Store(p, T(EncodeUnorm8(x)));
+      return;
+    }
+    const float scaled = Kind == ChannelKind::Unorm ? Clamp(x, 0.0f, 1.0f) * high : Clamp(x, 0.0f, high);
+    Store(p, Rounded<T>(scaled, rounding));
+  } else {
+    using T = std::conditional_t<Bits == 8, std::int8_t, std::int16_t>;
+    constexpr float high = Bits == 8 ? 127.0f : 32767.0f;
+    if (rounding == ChannelRounding::ScaledShift) {
+      const float factor = static_cast<float>(1u << (8 * index));
+      const float scaled = Kind == ChannelKind::Snorm ? Clamp(x, -1.0f, 1.0f) * (127.0f * factor)
+                                                       : Clamp(x, -127.0f, 127.0f) * factor;
+      p[0] = std::uint8_t(static_cast<std::int32_t>(scaled) >> (8 * index));
+      return;
+    }
+    const float scaled = Kind == ChannelKind::Snorm ? Clamp(x, -1.0f, 1.0f) * high : Clamp(x, -high, high);
+    Store(p, Rounded<T>(scaled, rounding));
+  }
+}
+
+template <ChannelKind Kind, int Bits>
+bool DecodeChannels(const ChannelLayout& layout, FloatPixel* pixels, std::size_t capacity,
+                    const std::uint8_t* source, std::size_t sourceBytes) {
+  if (sourceBytes < layout.bytes) return false;
+  const std::size_t n = std::min(capacity, sourceBytes / layout.bytes);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t* p = source + i * layout.bytes;
+    float c[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    for (int k = 0; k < layout.count; ++k)
+      c[layout.order[k]] = DecodeChannel<Kind, Bits>(p + k * (Bits / 8), layout.lowestIsMinusOne);
+    pixels[i] = FloatPixel{c[0], c[1], c[2], c[3]};
+  }
+  return true;
+}
+
+template <ChannelKind Kind, int Bits>
+bool EncodeChannels(const ChannelLayout& layout, std::uint8_t* target, std::size_t targetBytes,
+                    const FloatPixel* pixels, std::size_t count) {
+  if (targetBytes < layout.bytes) return false;
+  const std::size_t n = std::min(count, targetBytes / layout.bytes);
+  const std::size_t stored = std::size_t(layout.count) * (Bits / 8);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint8_t* p = target + i * layout.bytes;
+    const float c[4] = {pixels[i].r, pixels[i].g, pixels[i].b, pixels[i].a};
+    for (int k = 0; k < layout.count; ++k)
+      EncodeChannel<Kind, Bits>(p + k * (Bits / 8), c[layout.order[k]], layout.rounding, k);
+    for (std::size_t b = stored; b < layout.bytes; ++b) p[b] = 0xFF;
+  }
+  return true;
+}
+
 constexpr FloatPixel Black = {0.0f, 0.0f, 0.0f, 1.0f};
 
 }  // namespace
@@ -297,209 +424,16 @@ bool DecodeRow(FloatPixel* pixels, std::size_t capacity, const void* sourceRow,
                std::size_t sourceBytes, DXGI_FORMAT format) {
   if (!pixels || !sourceRow) return false;
   const auto* s = static_cast<const std::uint8_t*>(sourceRow);
+  // The pixel layout itself: partial pixels are copied too.
+  if (format == DXGI_FORMAT_R32G32B32A32_FLOAT) {
+    std::memcpy(pixels, s, std::min(capacity * sizeof(FloatPixel), sourceBytes));
+    return true;
+  }
+  if (const ChannelLayout* layout = FindChannelLayout(format))
+    return ForChannelType(*layout, [&](auto type) {
+      return DecodeChannels<decltype(type)::kind, decltype(type)::bits>(*layout, pixels, capacity, s, sourceBytes);
+    });
   switch (static_cast<unsigned>(format)) {
-    case DXGI_FORMAT_R32G32B32A32_FLOAT:
-      std::memcpy(pixels, s, std::min(capacity * sizeof(FloatPixel), sourceBytes));
-      return true;
-    case DXGI_FORMAT_R32G32B32_FLOAT:
-      return DecodeEach<12>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{Load<float>(p), Load<float>(p + 4), Load<float>(p + 8), 1.0f};
-      });
-    case DXGI_FORMAT_R32G32_FLOAT:
-      return DecodeEach<8>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{Load<float>(p), Load<float>(p + 4), 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_D32_FLOAT:
-    case DXGI_FORMAT_R32_FLOAT:
-      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{Load<float>(p), 0.0f, 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R32G32B32A32_UINT:
-      return DecodeEach<16>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{UnsignedToFloat(Load<std::uint32_t>(p)),
-                          UnsignedToFloat(Load<std::uint32_t>(p + 4)),
-                          UnsignedToFloat(Load<std::uint32_t>(p + 8)),
-                          UnsignedToFloat(Load<std::uint32_t>(p + 12))};
-      });
-    case DXGI_FORMAT_R32G32B32_UINT:
-      return DecodeEach<12>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{UnsignedToFloat(Load<std::uint32_t>(p)),
-                          UnsignedToFloat(Load<std::uint32_t>(p + 4)),
-                          UnsignedToFloat(Load<std::uint32_t>(p + 8)), 1.0f};
-      });
-    case DXGI_FORMAT_R32G32_UINT:
-      return DecodeEach<8>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{UnsignedToFloat(Load<std::uint32_t>(p)),
-                          UnsignedToFloat(Load<std::uint32_t>(p + 4)), 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R32_UINT:
-      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{UnsignedToFloat(Load<std::uint32_t>(p)), 0.0f, 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R32G32B32A32_SINT:
-      return DecodeEach<16>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{static_cast<float>(Load<std::int32_t>(p)),
-                          static_cast<float>(Load<std::int32_t>(p + 4)),
-                          static_cast<float>(Load<std::int32_t>(p + 8)),
-                          static_cast<float>(Load<std::int32_t>(p + 12))};
-      });
-    case DXGI_FORMAT_R32G32B32_SINT:
-      return DecodeEach<12>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{static_cast<float>(Load<std::int32_t>(p)),
-                          static_cast<float>(Load<std::int32_t>(p + 4)),
-                          static_cast<float>(Load<std::int32_t>(p + 8)), 1.0f};
-      });
-    case DXGI_FORMAT_R32G32_SINT:
-      return DecodeEach<8>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{static_cast<float>(Load<std::int32_t>(p)),
-                          static_cast<float>(Load<std::int32_t>(p + 4)), 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R32_SINT:
-      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{static_cast<float>(Load<std::int32_t>(p)), 0.0f, 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R16G16B16A16_FLOAT:
-      return DecodeEach<8>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{
-            HalfToFloat(Load<std::uint16_t>(p)), HalfToFloat(Load<std::uint16_t>(p + 2)),
-            HalfToFloat(Load<std::uint16_t>(p + 4)), HalfToFloat(Load<std::uint16_t>(p + 6))};
-      });
-    case DXGI_FORMAT_R16G16_FLOAT:
-      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{HalfToFloat(Load<std::uint16_t>(p)),
-                          HalfToFloat(Load<std::uint16_t>(p + 2)), 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R16_FLOAT:
-      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{HalfToFloat(Load<std::uint16_t>(p)), 0.0f, 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R16G16B16A16_UNORM:
-      return DecodeEach<8>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{Load<std::uint16_t>(p) * Inv65535, Load<std::uint16_t>(p + 2) * Inv65535,
-                          Load<std::uint16_t>(p + 4) * Inv65535,
-                          Load<std::uint16_t>(p + 6) * Inv65535};
-      });
-    case DXGI_FORMAT_R16G16_UNORM:
-      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{Load<std::uint16_t>(p) * Inv65535, Load<std::uint16_t>(p + 2) * Inv65535,
-                          0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R16_UNORM:
-    case DXGI_FORMAT_D16_UNORM:
-      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{Load<std::uint16_t>(p) * Inv65535, 0.0f, 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R16G16B16A16_UINT:
-      return DecodeEach<8>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{float(Load<std::uint16_t>(p)), float(Load<std::uint16_t>(p + 2)),
-                          float(Load<std::uint16_t>(p + 4)), float(Load<std::uint16_t>(p + 6))};
-      });
-    case DXGI_FORMAT_R16G16_UINT:
-      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{float(Load<std::uint16_t>(p)), float(Load<std::uint16_t>(p + 2)), 0.0f,
-                          1.0f};
-      });
-    case DXGI_FORMAT_R16_UINT:
-      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{float(Load<std::uint16_t>(p)), 0.0f, 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R16G16B16A16_SNORM:
-      return DecodeEach<8>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        auto c = [p](int i) { return std::max(Load<std::int16_t>(p + i) * Inv32767, -1.0f); };
-        return FloatPixel{c(0), c(2), c(4), c(6)};
-      });
-    case DXGI_FORMAT_R16G16_SNORM:
-      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        auto c = [p](int i) { return std::max(Load<std::int16_t>(p + i) * Inv32767, -1.0f); };
-        return FloatPixel{c(0), c(2), 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R16_SNORM:
-      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{Load<std::int16_t>(p) * Inv32767, 0.0f, 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R16G16B16A16_SINT:
-      return DecodeEach<8>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{float(Load<std::int16_t>(p)), float(Load<std::int16_t>(p + 2)),
-                          float(Load<std::int16_t>(p + 4)), float(Load<std::int16_t>(p + 6))};
-      });
-    case DXGI_FORMAT_R16G16_SINT:
-      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{float(Load<std::int16_t>(p)), float(Load<std::int16_t>(p + 2)), 0.0f,
-                          1.0f};
-      });
-    case DXGI_FORMAT_R16_SINT:
-      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{float(Load<std::int16_t>(p)), 0.0f, 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R8G8B8A8_UNORM:
-    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
-      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{p[0] * Inv255, p[1] * Inv255, p[2] * Inv255, p[3] * Inv255};
-      });
-    case DXGI_FORMAT_R8G8_UNORM:
-      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{p[0] * Inv255, p[1] * Inv255, 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R8_UNORM:
-      return DecodeEach<1>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{p[0] * Inv255, 0.0f, 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_A8_UNORM:
-      return DecodeEach<1>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{0.0f, 0.0f, 0.0f, p[0] * Inv255};
-      });
-    case DXGI_FORMAT_R8G8B8A8_UINT:
-      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{float(p[0]), float(p[1]), float(p[2]), float(p[3])};
-      });
-    case DXGI_FORMAT_R8G8_UINT:
-      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{float(p[0]), float(p[1]), 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R8_UINT:
-      return DecodeEach<1>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{float(p[0]), 0.0f, 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R8G8B8A8_SNORM:
-      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        auto c = [p](int i) { return std::max(std::int8_t(p[i]) * Inv127, -1.0f); };
-        return FloatPixel{c(0), c(1), c(2), c(3)};
-      });
-    case DXGI_FORMAT_R8G8_SNORM:
-      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        auto c = [p](int i) {
-          const std::int8_t v = std::int8_t(p[i]);
-          return v == -128 ? -1.0f : v * Inv127;
-        };
-        return FloatPixel{c(0), c(1), 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R8_SNORM:
-      return DecodeEach<1>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{std::int8_t(p[0]) * Inv127, 0.0f, 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R8G8B8A8_SINT:
-      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{float(std::int8_t(p[0])), float(std::int8_t(p[1])),
-                          float(std::int8_t(p[2])), float(std::int8_t(p[3]))};
-      });
-    case DXGI_FORMAT_R8G8_SINT:
-      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{float(std::int8_t(p[0])), float(std::int8_t(p[1])), 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R8_SINT:
-      return DecodeEach<1>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{float(std::int8_t(p[0])), 0.0f, 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_B8G8R8A8_UNORM:
-    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
-      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{p[2] * Inv255, p[1] * Inv255, p[0] * Inv255, p[3] * Inv255};
-      });
-    case DXGI_FORMAT_B8G8R8X8_UNORM:
-    case DXGI_FORMAT_B8G8R8X8_UNORM_SRGB:
-      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{p[2] * Inv255, p[1] * Inv255, p[0] * Inv255, 1.0f};
-      });
     case DXGI_FORMAT_R10G10B10A2_UNORM:
       return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
         const std::uint32_t c = Load<std::uint32_t>(p);
@@ -668,259 +602,11 @@ bool EncodeRow(void* targetRow, std::size_t targetBytes, DXGI_FORMAT format,
                const FloatPixel* pixels, std::size_t count, float threshold) {
   if (!targetRow || !pixels) return false;
   auto* t = static_cast<std::uint8_t*>(targetRow);
+  if (const ChannelLayout* layout = FindChannelLayout(format))
+    return ForChannelType(*layout, [&](auto type) {
+      return EncodeChannels<decltype(type)::kind, decltype(type)::bits>(*layout, t, targetBytes, pixels, count);
+    });
   switch (static_cast<unsigned>(format)) {
-    case DXGI_FORMAT_R32G32B32A32_FLOAT:
-      return EncodeEach<16>(t, targetBytes, pixels, count,
-                            [](std::uint8_t* p, const FloatPixel& v) { std::memcpy(p, &v, 16); });
-    case DXGI_FORMAT_R32G32B32_FLOAT:
-      return EncodeEach<12>(t, targetBytes, pixels, count,
-                            [](std::uint8_t* p, const FloatPixel& v) { std::memcpy(p, &v, 12); });
-    case DXGI_FORMAT_R32G32_FLOAT:
-      return EncodeEach<8>(t, targetBytes, pixels, count,
-                           [](std::uint8_t* p, const FloatPixel& v) { std::memcpy(p, &v, 8); });
-    case DXGI_FORMAT_D32_FLOAT:
-    case DXGI_FORMAT_R32_FLOAT:
-      return EncodeEach<4>(t, targetBytes, pixels, count,
-                           [](std::uint8_t* p, const FloatPixel& v) { Store(p, v.r); });
-    case DXGI_FORMAT_R32G32B32A32_UINT:
-      return EncodeEach<16>(t, targetBytes, pixels, count,
-                            [](std::uint8_t* p, const FloatPixel& v) {
-                              Store(p, FloatToUint32(v.r));
-                              Store(p + 4, FloatToUint32(v.g));
-                              Store(p + 8, FloatToUint32(v.b));
-                              Store(p + 12, FloatToUint32(v.a));
-                            });
-    case DXGI_FORMAT_R32G32B32_UINT:
-      return EncodeEach<12>(t, targetBytes, pixels, count,
-                            [](std::uint8_t* p, const FloatPixel& v) {
-                              Store(p, FloatToUint32(v.r));
-                              Store(p + 4, FloatToUint32(v.g));
-                              Store(p + 8, FloatToUint32(v.b));
-                            });
-    case DXGI_FORMAT_R32G32_UINT:
-      return EncodeEach<8>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        Store(p, FloatToUint32(v.r));
-        Store(p + 4, FloatToUint32(v.g));
-      });
-    case DXGI_FORMAT_R32_UINT:
-      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        Store(p, FloatToUint32(v.r));
-      });
-    case DXGI_FORMAT_R32G32B32A32_SINT:
-      return EncodeEach<16>(t, targetBytes, pixels, count,
-                            [](std::uint8_t* p, const FloatPixel& v) {
-                              Store(p, FloatToInt32(v.r));
-                              Store(p + 4, FloatToInt32(v.g));
-                              Store(p + 8, FloatToInt32(v.b));
-                              Store(p + 12, FloatToInt32(v.a));
-                            });
-    case DXGI_FORMAT_R32G32B32_SINT:
-      return EncodeEach<12>(t, targetBytes, pixels, count,
-                            [](std::uint8_t* p, const FloatPixel& v) {
-                              Store(p, FloatToInt32(v.r));
-                              Store(p + 4, FloatToInt32(v.g));
-                              Store(p + 8, FloatToInt32(v.b));
-                            });
-    case DXGI_FORMAT_R32G32_SINT:
-      return EncodeEach<8>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        Store(p, FloatToInt32(v.r));
-        Store(p + 4, FloatToInt32(v.g));
-      });
-    case DXGI_FORMAT_R32_SINT:
-      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        Store(p, FloatToInt32(v.r));
-      });
-    case DXGI_FORMAT_R16G16B16A16_FLOAT:
-      return EncodeEach<8>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        Store(p, FloatToHalfClamped(v.r));
-        Store(p + 2, FloatToHalfClamped(v.g));
-        Store(p + 4, FloatToHalfClamped(v.b));
-        Store(p + 6, FloatToHalfClamped(v.a));
-      });
-    case DXGI_FORMAT_R16G16_FLOAT:
-      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        Store(p, FloatToHalfClamped(v.r));
-        Store(p + 2, FloatToHalfClamped(v.g));
-      });
-    case DXGI_FORMAT_R16_FLOAT:
-      return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        Store(p, FloatToHalfClamped(v.r));
-      });
-    case DXGI_FORMAT_R16G16B16A16_UNORM:
-    case DXGI_FORMAT_R16G16_UNORM: {
-      const bool four = format == DXGI_FORMAT_R16G16B16A16_UNORM;
-      auto encode = [four](std::uint8_t* p, const FloatPixel& v) {
-        auto c = [](float x) {
-          return static_cast<std::uint16_t>(RoundEven(Clamp(x, 0.0f, 1.0f) * 65535.0f));
-        };
-        Store(p, c(v.r));
-        Store(p + 2, c(v.g));
-        if (four) {
-          Store(p + 4, c(v.b));
-          Store(p + 6, c(v.a));
-        }
-      };
-      return four ? EncodeEach<8>(t, targetBytes, pixels, count, encode)
-                  : EncodeEach<4>(t, targetBytes, pixels, count, encode);
-    }
-    case DXGI_FORMAT_R16_UNORM:
-    case DXGI_FORMAT_D16_UNORM:
-      return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        Store(p, static_cast<std::uint16_t>(Clamp(v.r, 0.0f, 1.0f) * 65535.0f + 0.5f));
-      });
-    case DXGI_FORMAT_R16G16B16A16_UINT:
-    case DXGI_FORMAT_R16G16_UINT: {
-      const bool four = format == DXGI_FORMAT_R16G16B16A16_UINT;
-      auto encode = [four](std::uint8_t* p, const FloatPixel& v) {
-        auto c = [](float x) {
-          return static_cast<std::uint16_t>(RoundEven(Clamp(x, 0.0f, 65535.0f)));
-        };
-        Store(p, c(v.r));
-        Store(p + 2, c(v.g));
-        if (four) {
-          Store(p + 4, c(v.b));
-          Store(p + 6, c(v.a));
-        }
-      };
-      return four ? EncodeEach<8>(t, targetBytes, pixels, count, encode)
-                  : EncodeEach<4>(t, targetBytes, pixels, count, encode);
-    }
-    case DXGI_FORMAT_R16_UINT:
-      return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        Store(p, static_cast<std::uint16_t>(Clamp(v.r, 0.0f, 65535.0f)));
-      });
-    case DXGI_FORMAT_R16G16B16A16_SNORM:
-    case DXGI_FORMAT_R16G16_SNORM: {
-      const bool four = format == DXGI_FORMAT_R16G16B16A16_SNORM;
-      auto encode = [four](std::uint8_t* p, const FloatPixel& v) {
-        auto c = [](float x) {
-          const float scaled = RoundEven(Clamp(x, -1.0f, 1.0f) * 32767.0f);
-          return static_cast<std::int16_t>(Clamp(scaled, -32768.0f, 32767.0f));
-        };
-        Store(p, c(v.r));
-        Store(p + 2, c(v.g));
-        if (four) {
-          Store(p + 4, c(v.b));
-          Store(p + 6, c(v.a));
-        }
-      };
-      return four ? EncodeEach<8>(t, targetBytes, pixels, count, encode)
-                  : EncodeEach<4>(t, targetBytes, pixels, count, encode);
-    }
-    case DXGI_FORMAT_R16_SNORM:
-      return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        Store(p, static_cast<std::int16_t>(Clamp(v.r, -1.0f, 1.0f) * 32767.0f));
-      });
-    case DXGI_FORMAT_R16G16B16A16_SINT:
-    case DXGI_FORMAT_R16G16_SINT: {
-      const bool four = format == DXGI_FORMAT_R16G16B16A16_SINT;
-      auto encode = [four](std::uint8_t* p, const FloatPixel& v) {
-        auto c = [](float x) {
-          return static_cast<std::int16_t>(RoundEven(Clamp(x, -32767.0f, 32767.0f)));
-        };
-        Store(p, c(v.r));
-        Store(p + 2, c(v.g));
-        if (four) {
-          Store(p + 4, c(v.b));
-          Store(p + 6, c(v.a));
-        }
-      };
-      return four ? EncodeEach<8>(t, targetBytes, pixels, count, encode)
-                  : EncodeEach<4>(t, targetBytes, pixels, count, encode);
-    }
-    case DXGI_FORMAT_R16_SINT:
-      return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        Store(p, static_cast<std::int16_t>(Clamp(v.r, -32767.0f, 32767.0f)));
-      });
-    case DXGI_FORMAT_R8G8B8A8_UNORM:
-    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
-      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        p[0] = std::uint8_t(EncodeUnorm8(v.r));
-        p[1] = std::uint8_t(EncodeUnorm8(v.g));
-        p[2] = std::uint8_t(EncodeUnorm8(v.b));
-        p[3] = std::uint8_t(EncodeUnorm8(v.a));
-      });
-    case DXGI_FORMAT_R8G8_UNORM:
-      return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        p[0] = std::uint8_t(Clamp(v.r, 0.0f, 1.0f) * 255.0f + 0.5f);
-        p[1] = std::uint8_t(Clamp(v.g, 0.0f, 1.0f) * 255.0f + 0.5f);
-      });
-    case DXGI_FORMAT_R8_UNORM:
-      return EncodeEach<1>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        p[0] = std::uint8_t(Clamp(v.r, 0.0f, 1.0f) * 255.0f);
-      });
-    case DXGI_FORMAT_A8_UNORM:
-      return EncodeEach<1>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        p[0] = std::uint8_t(Clamp(v.a, 0.0f, 1.0f) * 255.0f);
-      });
-    case DXGI_FORMAT_R8G8B8A8_UINT:
-      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        p[0] = std::uint8_t(Clamp(v.r, 0.0f, 255.0f));
-        p[1] = std::uint8_t(Clamp(v.g, 0.0f, 255.0f));
-        p[2] = std::uint8_t(Clamp(v.b, 0.0f, 255.0f));
-        p[3] = std::uint8_t(Clamp(v.a, 0.0f, 255.0f));
-      });
-    case DXGI_FORMAT_R8G8_UINT:
-      return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        p[0] = std::uint8_t(RoundEven(Clamp(v.r, 0.0f, 255.0f)));
-        p[1] = std::uint8_t(RoundEven(Clamp(v.g, 0.0f, 255.0f)));
-      });
-    case DXGI_FORMAT_R8_UINT:
-      return EncodeEach<1>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        p[0] = std::uint8_t(Clamp(v.r, 0.0f, 255.0f));
-      });
-    case DXGI_FORMAT_R8G8B8A8_SNORM:
-    case DXGI_FORMAT_R8G8B8A8_SINT: {
-      // Each channel is scaled into its bit position and shifted down, so channels above red
-      // round toward minus infinity.
-      const bool snorm = format == DXGI_FORMAT_R8G8B8A8_SNORM;
-      return EncodeEach<4>(
-          t, targetBytes, pixels, count, [snorm](std::uint8_t* p, const FloatPixel& v) {
-            auto c = [snorm](float x, float factor, int shift) {
-              const float scaled = snorm ? Clamp(x, -1.0f, 1.0f) * (127.0f * factor)
-                                         : Clamp(x, -127.0f, 127.0f) * factor;
-              return std::uint8_t(static_cast<std::int32_t>(scaled) >> shift);
-            };
-            p[0] = c(v.r, 1.0f, 0);
-            p[1] = c(v.g, 256.0f, 8);
-            p[2] = c(v.b, 65536.0f, 16);
-            p[3] = c(v.a, 16777216.0f, 24);
-          });
-    }
-    case DXGI_FORMAT_R8G8_SNORM:
-      return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        p[0] = std::uint8_t(std::int8_t(RoundEven(Clamp(v.r, -1.0f, 1.0f) * 127.0f)));
-        p[1] = std::uint8_t(std::int8_t(RoundEven(Clamp(v.g, -1.0f, 1.0f) * 127.0f)));
-      });
-    case DXGI_FORMAT_R8_SNORM:
-      return EncodeEach<1>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        p[0] = std::uint8_t(std::int8_t(Clamp(v.r, -1.0f, 1.0f) * 127.0f));
-      });
-    case DXGI_FORMAT_R8G8_SINT:
-      return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        p[0] = std::uint8_t(std::int8_t(RoundEven(Clamp(v.r, -127.0f, 127.0f))));
-        p[1] = std::uint8_t(std::int8_t(RoundEven(Clamp(v.g, -127.0f, 127.0f))));
-      });
-    case DXGI_FORMAT_R8_SINT:
-      return EncodeEach<1>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        p[0] = std::uint8_t(std::int8_t(Clamp(v.r, -127.0f, 127.0f)));
-      });
-    case DXGI_FORMAT_B8G8R8A8_UNORM:
-    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
-      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        p[0] = std::uint8_t(EncodeUnorm8(v.b));
-        p[1] = std::uint8_t(EncodeUnorm8(v.g));
-        p[2] = std::uint8_t(EncodeUnorm8(v.r));
-        p[3] = std::uint8_t(EncodeUnorm8(v.a));
-      });
-    case DXGI_FORMAT_B8G8R8X8_UNORM:
-    case DXGI_FORMAT_B8G8R8X8_UNORM_SRGB:
-      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        p[0] = std::uint8_t(EncodeUnorm8(v.b));
-        p[1] = std::uint8_t(EncodeUnorm8(v.g));
-        p[2] = std::uint8_t(EncodeUnorm8(v.r));
-        p[3] = 0xFF;
-      });
     case DXGI_FORMAT_R10G10B10A2_UNORM:
       return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
         auto c = [](float x, float scale) {
