@@ -712,18 +712,8 @@ HRESULT EncodeFloatImages(const SubImage* floatImages, std::size_t count,
                           const ImageMetadata& metadata, DXGI_FORMAT target, ImageSet& result) {
   if (!floatImages) return E_POINTER;
   result.Release();
-  ImageMetadata targetMetadata = metadata;
-  targetMetadata.format = target;
-  HRESULT hr = result.Initialize(targetMetadata, LayoutNone);
+  HRESULT hr = result.InitializeConverted(metadata, target, count);
   if (FAILED(hr)) return hr;
-  if (result.GetImageCount() != count) {
-    result.Release();
-    return E_FAIL;
-  }
-  if (!result.GetImages()) {
-    result.Release();
-    return E_POINTER;
-  }
   for (std::size_t i = 0; i < count; ++i) {
     const SubImage& source = floatImages[i];
     const SubImage& destination = result.GetImages()[i];
@@ -749,18 +739,8 @@ HRESULT ConvertImages(const SubImage* images, std::size_t count, const ImageMeta
         IsTypelessFormat(format, true))
       return HRESULT_ERROR_NOT_SUPPORTED;
   if (!FitsInt32(metadata.width) || !FitsInt32(metadata.height)) return E_INVALIDARG;
-  ImageMetadata targetMetadata = metadata;
-  targetMetadata.format = target;
-  HRESULT hr = result.Initialize(targetMetadata, LayoutNone);
+  HRESULT hr = result.InitializeConverted(metadata, target, count);
   if (FAILED(hr)) return hr;
-  if (result.GetImageCount() != count) {
-    result.Release();
-    return E_FAIL;
-  }
-  if (!result.GetImages()) {
-    result.Release();
-    return E_POINTER;
-  }
   // Every image of the set is visited in order; slices of 3D levels pass their index.
   std::size_t index = 0;
   auto convert = [&](std::size_t z) {
