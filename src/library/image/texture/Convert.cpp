@@ -359,6 +359,45 @@ float& Channel(FloatPixel& p, int i) { return i == 0 ? p.r : i == 1 ? p.g : i ==
 
 bool FitsInt32(std::size_t v) { return v <= 0xFFFFFFFFu; }
 
+// The formats that can hold sRGB colour keep the sRGB bits of flags; the sRGB formats always set them.
+FilterFlags LinearFlags(DXGI_FORMAT format, FilterFlags flags) {
+  switch (static_cast<unsigned>(format)) {
+    case 2:
+    case 6:
+    case 10:
+    case 11:
+    case 16:
+    case 24:
+    case 26:
+    case 28:
+    case 34:
+    case 35:
+    case 41:
+    case 49:
+    case 54:
+    case 56:
+    case 61:
+    case 67:
+    case 68:
+    case 69:
+    case 85:
+    case 86:
+    case 87:
+    case 88:
+    case 115:
+      break;
+    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
+    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
+    case DXGI_FORMAT_B8G8R8X8_UNORM_SRGB:
+      flags |= FilterSrgb;
+      break;
+    default:
+      flags &= ~FilterSrgb;
+      break;
+  }
+  return flags;
+}
+
 }  // namespace
 
 FloatRowBuffer::FloatRowBuffer(std::size_t count) {
@@ -566,40 +605,7 @@ bool EncodeRowDithered(void* targetRow, std::size_t targetBytes, DXGI_FORMAT for
 
 bool DecodeRowLinear(FloatPixel* pixels, std::size_t capacity, const void* source,
                      std::size_t sourceBytes, DXGI_FORMAT format, FilterFlags flags) {
-  switch (static_cast<unsigned>(format)) {
-    case 2:
-    case 6:
-    case 10:
-    case 11:
-    case 16:
-    case 24:
-    case 26:
-    case 28:
-    case 34:
-    case 35:
-    case 41:
-    case 49:
-    case 54:
-    case 56:
-    case 61:
-    case 67:
-    case 68:
-    case 69:
-    case 85:
-    case 86:
-    case 87:
-    case 88:
-    case 115:
-      break;
-    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
-    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
-    case DXGI_FORMAT_B8G8R8X8_UNORM_SRGB:
-      flags |= FilterSrgb;
-      break;
-    default:
-      flags &= ~FilterSrgb;
-      break;
-  }
+  flags = LinearFlags(format, flags);
   if (!DecodeRow(pixels, capacity, source, sourceBytes, format)) return false;
   if (flags & FilterSrgbIn) ForEach(pixels, capacity, [](FloatPixel& p) { p = SrgbToLinear(p); });
   return true;
@@ -607,40 +613,7 @@ bool DecodeRowLinear(FloatPixel* pixels, std::size_t capacity, const void* sourc
 
 bool EncodeRowLinear(void* target, std::size_t targetBytes, DXGI_FORMAT format, FloatPixel* pixels,
                      std::size_t count, FilterFlags flags, float threshold) {
-  switch (static_cast<unsigned>(format)) {
-    case 2:
-    case 6:
-    case 10:
-    case 11:
-    case 16:
-    case 24:
-    case 26:
-    case 28:
-    case 34:
-    case 35:
-    case 41:
-    case 49:
-    case 54:
-    case 56:
-    case 61:
-    case 67:
-    case 68:
-    case 69:
-    case 85:
-    case 86:
-    case 87:
-    case 88:
-    case 115:
-      break;
-    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
-    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
-    case DXGI_FORMAT_B8G8R8X8_UNORM_SRGB:
-      flags |= FilterSrgb;
-      break;
-    default:
-      flags &= ~FilterSrgb;
-      break;
-  }
+  flags = LinearFlags(format, flags);
   if (!pixels) return false;
   if (flags & FilterSrgbOut) ForEach(pixels, count, [](FloatPixel& p) { p = LinearToSrgb(p); });
   return EncodeRow(target, targetBytes, format, pixels, count, threshold);

@@ -155,32 +155,34 @@ std::int64_t ClampInt(std::int64_t v, std::int64_t low, std::int64_t high) {
   return v < low ? low : (v > high ? high : v);
 }
 
-Rgb Yuv8ToRgb(std::int64_t y, std::int64_t u, std::int64_t v) {
-  const std::int64_t c = 298 * (y - 16);
-  const std::int64_t d = u - 128;
-  const std::int64_t e = v - 128;
-  return {ClampInt((c + 409 * e + 128) >> 8, 0, 255),
-          ClampInt((c - 100 * d - 208 * e + 128) >> 8, 0, 255),
-          ClampInt((c + 516 * d + 128) >> 8, 0, 255)};
+// The fixed-point video matrices of one bit depth, both ways.
+struct YuvMatrix {
+  int shift;
+  std::int64_t black, middle, top;
+  std::int64_t luma, redFromV, greenFromV, greenFromU, blueFromU;
+  std::int64_t toY[3], toU[3], toV[3];
+};
+
+constexpr YuvMatrix kYuv8 = {8, 16, 128, 255, 298, 409, 208, 100, 516,
+                             {66, 129, 25}, {-38, -74, 112}, {112, -94, -18}};
+constexpr YuvMatrix kYuv10 = {16, 64, 512, 1023, 76533, 104905, 53425, 25747, 132590,
+                              {16780, 32942, 6544}, {-9683, -19017, 28700}, {28700, -24033, -4667}};
+constexpr YuvMatrix kYuv16 = {16, 4096, 32768, 65535, 76607, 105006, 53477, 25772, 132718,
+                              {16763, 32910, 6537}, {-9674, -18998, 28672}, {28672, -24010, -4662}};
+
+Rgb YuvToRgb(const YuvMatrix& m, std::int64_t y, std::int64_t u, std::int64_t v) {
+  const std::int64_t c = m.luma * (y - m.black);
+  const std::int64_t d = u - m.middle;
+  const std::int64_t e = v - m.middle;
+  const std::int64_t half = std::int64_t(1) << (m.shift - 1);
+  return {ClampInt((c + m.redFromV * e + half) >> m.shift, 0, m.top),
+          ClampInt((c - m.greenFromV * e - m.greenFromU * d + half) >> m.shift, 0, m.top),
+          ClampInt((c + m.blueFromU * d + half) >> m.shift, 0, m.top)};
 }
 
-Rgb Yuv10ToRgb(std::int64_t y, std::int64_t u, std::int64_t v) {
-  const std::int64_t c = 76533 * (y - 64);
-  const std::int64_t d = u - 512;
-  const std::int64_t e = v - 512;
-  return {ClampInt((c + 104905 * e + 32768) >> 16, 0, 1023),
-          ClampInt((c - 53425 * e - 25747 * d + 32768) >> 16, 0, 1023),
-          ClampInt((c + 132590 * d + 32768) >> 16, 0, 1023)};
-}
-
-Rgb Yuv16ToRgb(std::int64_t y, std::int64_t u, std::int64_t v) {
-  const std::int64_t c = 76607 * (y - 4096);
-  const std::int64_t d = u - 32768;
-  const std::int64_t e = v - 32768;
-  return {ClampInt((c + 105006 * e + 32768) >> 16, 0, 65535),
-          ClampInt((c - 53477 * e - 25772 * d + 32768) >> 16, 0, 65535),
-          ClampInt((c + 132718 * d + 32768) >> 16, 0, 65535)};
-}
+Rgb Yuv8ToRgb(std::int64_t y, std::int64_t u, std::int64_t v) { return YuvToRgb(kYuv8, y, u, v); }
+Rgb Yuv10ToRgb(std::int64_t y, std::int64_t u, std::int64_t v) { return YuvToRgb(kYuv10, y, u, v); }
+Rgb Yuv16ToRgb(std::int64_t y, std::int64_t u, std::int64_t v) { return YuvToRgb(kYuv16, y, u, v); }
 
 struct Yuv {
   std::int64_t y, u, v;
@@ -194,27 +196,17 @@ Rgb ScaleRgb(const FloatPixel& p, float scale, bool roundEven) {
   return {s(p.r), s(p.g), s(p.b)};
 }
 
-Yuv RgbToYuv8(const Rgb& c) {
-  return {std::min<std::int64_t>(((66 * c.r + 129 * c.g + 25 * c.b + 128) >> 8) + 16, 255),
-          std::min<std::int64_t>(((-38 * c.r - 74 * c.g + 112 * c.b + 128) >> 8) + 128, 255),
-          std::min<std::int64_t>(((112 * c.r - 94 * c.g - 18 * c.b + 128) >> 8) + 128, 255)};
+Yuv RgbToYuv(const YuvMatrix& m, const Rgb& c) {
+  const std::int64_t half = std::int64_t(1) << (m.shift - 1);
+  auto row = [&](const std::int64_t (&k)[3], std::int64_t offset) {
+    return std::min<std::int64_t>(((k[0] * c.r + k[1] * c.g + k[2] * c.b + half) >> m.shift) + offset, m.top);
+  };
+  return {row(m.toY, m.black), row(m.toU, m.middle), row(m.toV, m.middle)};
 }
 
-Yuv RgbToYuv10(const Rgb& c) {
-  return {
-      std::min<std::int64_t>(((16780 * c.r + 32942 * c.g + 6544 * c.b + 32768) >> 16) + 64, 1023),
-      std::min<std::int64_t>(((-9683 * c.r - 19017 * c.g + 28700 * c.b + 32768) >> 16) + 512, 1023),
-      std::min<std::int64_t>(((28700 * c.r - 24033 * c.g - 4667 * c.b + 32768) >> 16) + 512, 1023)};
-}
-
-Yuv RgbToYuv16(const Rgb& c) {
-  return {std::min<std::int64_t>(((16763 * c.r + 32910 * c.g + 6537 * c.b + 32768) >> 16) + 4096,
-                                 65535),
-          std::min<std::int64_t>(((-9674 * c.r - 18998 * c.g + 28672 * c.b + 32768) >> 16) + 32768,
-                                 65535),
-          std::min<std::int64_t>(((28672 * c.r - 24010 * c.g - 4662 * c.b + 32768) >> 16) + 32768,
-                                 65535)};
-}
+Yuv RgbToYuv8(const Rgb& c) { return RgbToYuv(kYuv8, c); }
+Yuv RgbToYuv10(const Rgb& c) { return RgbToYuv(kYuv10, c); }
+Yuv RgbToYuv16(const Rgb& c) { return RgbToYuv(kYuv16, c); }
 
 // Runs decode(bytes) once per element of one pixel.
 template <std::size_t Element, typename Decode>
