@@ -438,68 +438,58 @@ bool AttachmentTexture(Texture2D* texture, DXGI_FORMAT format, TextureRange* ran
 
 }  // namespace
 
-RenderTargetView::RenderTargetView(Device* device, Texture2D* texture, const D3D11_RENDER_TARGET_VIEW_DESC& desc)
-    : Child(device, "RenderTargetView"), desc_(desc) {
+template <class Interface, class Desc>
+AttachmentView<Interface, Desc>::AttachmentView(Device* device, const char* kind, const IID& iid, Texture2D* texture,
+                                                const Desc& desc)
+    : Child<Interface>(device, kind), desc_(desc), iid_(iid) {
   texture->AddRef();
   range.texture = texture;
 }
 
-RenderTargetView::~RenderTargetView() {
-  Forget(state, this);
-  state.core->MakeCurrent();
+template <class Interface, class Desc>
+AttachmentView<Interface, Desc>::~AttachmentView() {
+  Forget(this->state, this);
+  this->state.core->MakeCurrent();
   if (range.ownsTexture) glDeleteTextures(1, &range.glTexture);
   glDeleteFramebuffers(1, &clearFramebuffer);
   range.texture->Release();
 }
 
-bool RenderTargetView::Initialise() {
-  if (!ReadAttachmentRange(desc_, kRenderTargetDimensions, range)) return false;
+template <class Interface, class Desc>
+bool AttachmentView<Interface, Desc>::InitialiseRange(const AttachmentDimensions& dimensions, DXGI_FORMAT format) {
+  if (!ReadAttachmentRange(desc_, dimensions, range)) return false;
   width = range.texture->MipWidth(range.level);
   height = range.texture->MipHeight(range.level);
-  return AttachmentTexture(range.texture, desc_.Format, &range);
+  return AttachmentTexture(range.texture, format, &range);
 }
 
-void RenderTargetView::GetResource(ID3D11Resource** out) {
+template <class Interface, class Desc>
+void AttachmentView<Interface, Desc>::GetResource(ID3D11Resource** out) {
   range.texture->AddRef();
   *out = range.texture;
 }
 
-void* RenderTargetView::Find(REFIID riid) {
-  if (riid == IID_ID3D11RenderTargetView || riid == IID_ID3D11View) return static_cast<ID3D11RenderTargetView*>(this);
-  return Child::Find(riid);
+template <class Interface, class Desc>
+void* AttachmentView<Interface, Desc>::Find(REFIID riid) {
+  if (riid == iid_ || riid == IID_ID3D11View) return static_cast<Interface*>(this);
+  return Child<Interface>::Find(riid);
 }
+
+template class AttachmentView<ID3D11RenderTargetView, D3D11_RENDER_TARGET_VIEW_DESC>;
+template class AttachmentView<ID3D11DepthStencilView, D3D11_DEPTH_STENCIL_VIEW_DESC>;
+
+RenderTargetView::RenderTargetView(Device* device, Texture2D* texture, const D3D11_RENDER_TARGET_VIEW_DESC& desc)
+    : AttachmentView(device, "RenderTargetView", IID_ID3D11RenderTargetView, texture, desc) {}
+
+bool RenderTargetView::Initialise() { return InitialiseRange(kRenderTargetDimensions, desc_.Format); }
 
 DepthStencilView::DepthStencilView(Device* device, Texture2D* texture, const D3D11_DEPTH_STENCIL_VIEW_DESC& desc)
-    : Child(device, "DepthStencilView"), desc_(desc) {
-  texture->AddRef();
-  range.texture = texture;
-}
-
-DepthStencilView::~DepthStencilView() {
-  Forget(state, this);
-  state.core->MakeCurrent();
-  if (range.ownsTexture) glDeleteTextures(1, &range.glTexture);
-  glDeleteFramebuffers(1, &clearFramebuffer);
-  range.texture->Release();
-}
+    : AttachmentView(device, "DepthStencilView", IID_ID3D11DepthStencilView, texture, desc) {}
 
 bool DepthStencilView::Initialise() {
-  Texture2D* texture = range.texture;
-  if (!texture->format->depth || !ReadAttachmentRange(desc_, kDepthStencilDimensions, range)) return false;
-  stencil = texture->format->internalFormat == GL_DEPTH24_STENCIL8;
-  width = texture->MipWidth(range.level);
-  height = texture->MipHeight(range.level);
-  return AttachmentTexture(texture, DXGI_FORMAT_UNKNOWN, &range);
-}
-
-void DepthStencilView::GetResource(ID3D11Resource** out) {
-  range.texture->AddRef();
-  *out = range.texture;
-}
-
-void* DepthStencilView::Find(REFIID riid) {
-  if (riid == IID_ID3D11DepthStencilView || riid == IID_ID3D11View) return static_cast<ID3D11DepthStencilView*>(this);
-  return Child::Find(riid);
+  if (!range.texture->format->depth) return false;
+  stencil = range.texture->format->internalFormat == GL_DEPTH24_STENCIL8;
+  return InitialiseRange(kDepthStencilDimensions, DXGI_FORMAT_UNKNOWN);
 }
 
 // --- Unordered-access views

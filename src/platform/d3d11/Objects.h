@@ -12,6 +12,7 @@
 #include "platform/d3d11/ShaderBytecode.h"
 
 class Device;
+struct AttachmentDimensions;
 
 // Reference counting, private data and debug names, the same for every child.
 class ChildState {
@@ -172,13 +173,15 @@ class ShaderResourceView final : public Child<ID3D11ShaderResourceView> {
   D3D11_SHADER_RESOURCE_VIEW_DESC desc_;
 };
 
-class RenderTargetView final : public Child<ID3D11RenderTargetView> {
+// Render-target and depth-stencil views: a mip level and a layer range of a 2D texture, attached to
+// framebuffers, layered when arrayed.
+template <class Interface, class Desc>
+class AttachmentView : public Child<Interface> {
  public:
-  RenderTargetView(Device* device, Texture2D* texture, const D3D11_RENDER_TARGET_VIEW_DESC& desc);
-  ~RenderTargetView() override;
-  bool Initialise();
+  AttachmentView(Device* device, const char* kind, const IID& iid, Texture2D* texture, const Desc& desc);
+  ~AttachmentView() override;
   void GetResource(ID3D11Resource** resource) override;
-  void GetDesc(D3D11_RENDER_TARGET_VIEW_DESC* desc) override { *desc = desc_; }
+  void GetDesc(Desc* desc) override { *desc = desc_; }
 
   TextureRange range;
   UINT width = 0, height = 0;
@@ -186,29 +189,28 @@ class RenderTargetView final : public Child<ID3D11RenderTargetView> {
 
  protected:
   void* Find(REFIID riid) override;
+  // The range the description selects, the level's size and what is attached for it; format
+  // DXGI_FORMAT_UNKNOWN keeps the texture's own.
+  bool InitialiseRange(const AttachmentDimensions& dimensions, DXGI_FORMAT format);
+
+  const Desc desc_;
 
  private:
-  D3D11_RENDER_TARGET_VIEW_DESC desc_;
+  const IID& iid_;
 };
 
-class DepthStencilView final : public Child<ID3D11DepthStencilView> {
+class RenderTargetView final : public AttachmentView<ID3D11RenderTargetView, D3D11_RENDER_TARGET_VIEW_DESC> {
+ public:
+  RenderTargetView(Device* device, Texture2D* texture, const D3D11_RENDER_TARGET_VIEW_DESC& desc);
+  bool Initialise();
+};
+
+class DepthStencilView final : public AttachmentView<ID3D11DepthStencilView, D3D11_DEPTH_STENCIL_VIEW_DESC> {
  public:
   DepthStencilView(Device* device, Texture2D* texture, const D3D11_DEPTH_STENCIL_VIEW_DESC& desc);
-  ~DepthStencilView() override;
   bool Initialise();
-  void GetResource(ID3D11Resource** resource) override;
-  void GetDesc(D3D11_DEPTH_STENCIL_VIEW_DESC* desc) override { *desc = desc_; }
 
-  TextureRange range;
   bool stencil = false;
-  UINT width = 0, height = 0;
-  UINT clearFramebuffer = 0;
-
- protected:
-  void* Find(REFIID riid) override;
-
- private:
-  D3D11_DEPTH_STENCIL_VIEW_DESC desc_;
 };
 
 class UnorderedAccessView final : public Child<ID3D11UnorderedAccessView> {
