@@ -10,24 +10,10 @@ const IID IID_IDWriteTextLayout = {0x53737037, 0x6D14, 0x410B, {0x9B, 0xFE, 0x0B
 
 namespace {
 
-template <class Object>
-HRESULT Answer(Object* self, void* as, REFIID riid, void** object, std::initializer_list<const IID*> ids) {
-  if (!object) return E_POINTER;
-  for (const IID* id : ids) {
-    if (riid == *id) {
-      self->AddRef();
-      *object = as;
-      return S_OK;
-    }
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-class Factory final : public TextObject<IDWriteFactory> {
+class Factory final : public ComObject<IDWriteFactory> {
  public:
   HRESULT QueryInterface(REFIID riid, void** object) override {
-    return Answer(this, static_cast<IDWriteFactory*>(this), riid, object, {&IID_IUnknown, &IID_IDWriteFactory});
+    return Answer(static_cast<IDWriteFactory*>(this), riid, object, {&IID_IUnknown, &IID_IDWriteFactory});
   }
   HRESULT CreateTextFormat(LPCWSTR family, IDWriteFontCollection*, DWRITE_FONT_WEIGHT weight, DWRITE_FONT_STYLE style,
                            DWRITE_FONT_STRETCH, float size, LPCWSTR, IDWriteTextFormat** format) override {
@@ -64,14 +50,14 @@ class Factory final : public TextObject<IDWriteFactory> {
 }  // namespace
 
 HRESULT TextFormat::QueryInterface(REFIID riid, void** object) {
-  return Answer(this, static_cast<IDWriteTextFormat*>(this), riid, object, {&IID_IUnknown, &IID_IDWriteTextFormat});
+  return Answer(static_cast<IDWriteTextFormat*>(this), riid, object, {&IID_IUnknown, &IID_IDWriteTextFormat});
 }
 
 TextLayout::TextLayout(const TextStyle& style, std::u16string text, float maxWidth, float maxHeight)
     : TextFormatBase(style), text_(std::move(text)), maxWidth_(maxWidth), maxHeight_(maxHeight) {}
 
 HRESULT TextLayout::QueryInterface(REFIID riid, void** object) {
-  return Answer(this, static_cast<IDWriteTextLayout*>(this), riid, object,
+  return Answer(static_cast<IDWriteTextLayout*>(this), riid, object,
                 {&IID_IUnknown, &IID_IDWriteTextFormat, &IID_IDWriteTextLayout});
 }
 
