@@ -34,6 +34,17 @@ struct Gpu {
 ID3DBlob* Compile(const std::string& source, const char* entry, const char* profile,
                   const D3D_SHADER_MACRO* defines = nullptr);
 
+// The stages of one source from their usual entry points VS, GS (when asked for) and PS, compiled
+// and created; `made` says all of them were.
+struct Stages {
+  Stages(const std::string& source, bool geometry);
+  Ref<ID3DBlob> vsCode, gsCode, psCode;
+  Ref<ID3D11VertexShader> vs;
+  Ref<ID3D11GeometryShader> gs;
+  Ref<ID3D11PixelShader> ps;
+  bool made = false;
+};
+
 struct Target {
   Target(UINT width, UINT height, DXGI_FORMAT format, UINT samples = 1);
   std::vector<BYTE> Read();  // tightly packed rows through a STAGING copy

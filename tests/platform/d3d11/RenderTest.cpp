@@ -66,16 +66,13 @@ TEST(Render, CullModesAndFrontFaceFollowDirect3D) {
   const char* source = R"(
 float4 VS(float3 p : POSITION) : SV_Position { return float4(p, 1); }
 float4 PS() : SV_Target { return float4(1, 1, 1, 1); })";
-  Ref<ID3DBlob> vsCode, psCode;
-  vsCode.p = Compile(source, "VS", "vs_5_0");
-  psCode.p = Compile(source, "PS", "ps_5_0");
-  Ref<ID3D11VertexShader> vs;
-  Ref<ID3D11PixelShader> ps;
-  ASSERT_EQ(Device()->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, &vs), S_OK);
-  ASSERT_EQ(Device()->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, &ps), S_OK);
+  const Stages stages(source, false);
+  ASSERT_TRUE(stages.made);
   const D3D11_INPUT_ELEMENT_DESC element = {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
   Ref<ID3D11InputLayout> layout;
-  ASSERT_EQ(Device()->CreateInputLayout(&element, 1, vsCode->GetBufferPointer(), vsCode->GetBufferSize(), &layout), S_OK);
+  ASSERT_EQ(Device()->CreateInputLayout(&element, 1, stages.vsCode->GetBufferPointer(), stages.vsCode->GetBufferSize(),
+                                        &layout),
+            S_OK);
   // Top-left, top-right, bottom-left: clockwise on screen.
   const float clockwise[9] = {-1, 1, 0.5f, 3, 1, 0.5f, -1, -3, 0.5f};
   const float counter[9] = {-1, 1, 0.5f, -1, -3, 0.5f, 3, 1, 0.5f};
@@ -108,8 +105,8 @@ float4 PS() : SV_Target { return float4(1, 1, 1, 1); })";
     ID3D11Buffer* buffers[] = {vb};
     Context()->IASetVertexBuffers(0, 1, buffers, &stride, &offset);
     Context()->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    Context()->VSSetShader(vs, nullptr, 0);
-    Context()->PSSetShader(ps, nullptr, 0);
+    Context()->VSSetShader(stages.vs, nullptr, 0);
+    Context()->PSSetShader(stages.ps, nullptr, 0);
     Context()->Draw(3, 0);
     EXPECT_EQ(t.Read()[0], c.drawn ? 255 : 0)
         << "cull " << c.cull << " frontCCW " << c.frontCounterClockwise << " clockwise " << c.clockwiseTriangle;
@@ -501,20 +498,15 @@ float4 VS(uint id : SV_VertexID) : SV_Position {
   return float4(p[id], 0.5, 1);
 }
 float4 PS() : SV_Target { return float4(1, 1, 1, 1); })";
-  Ref<ID3DBlob> vsCode, psCode;
-  vsCode.p = Compile(source, "VS", "vs_5_0");
-  psCode.p = Compile(source, "PS", "ps_5_0");
-  Ref<ID3D11VertexShader> vs;
-  Ref<ID3D11PixelShader> ps;
-  ASSERT_EQ(Device()->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, &vs), S_OK);
-  ASSERT_EQ(Device()->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, &ps), S_OK);
+  const Stages stages(source, false);
+  ASSERT_TRUE(stages.made);
   const D3D11_RASTERIZER_DESC rd = {D3D11_FILL_SOLID, D3D11_CULL_NONE, TRUE, 0, 0, 0, TRUE, FALSE, TRUE, TRUE};
   Ref<ID3D11RasterizerState> rs;
   ASSERT_EQ(Device()->CreateRasterizerState(&rd, &rs), S_OK);
   Context()->RSSetState(rs);
   Context()->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  Context()->VSSetShader(vs, nullptr, 0);
-  Context()->PSSetShader(ps, nullptr, 0);
+  Context()->VSSetShader(stages.vs, nullptr, 0);
+  Context()->PSSetShader(stages.ps, nullptr, 0);
   Context()->Draw(3, 0);
   Target resolved(8, 8, DXGI_FORMAT_R8G8B8A8_UNORM);
   Context()->ResolveSubresource(resolved.texture, 0, msaa.texture, 0, DXGI_FORMAT_R8G8B8A8_UNORM);
@@ -691,19 +683,13 @@ void GS(point VOut p[1], inout TriangleStream<GOut> stream) {
   }
 }
 float4 PS(PIn i) : SV_Target { return float4(i.colour.g, i.uv.x > 0.5 ? 1 : 0, 0, 1); })";
-  Ref<ID3DBlob> vsCode, gsCode, psCode;
-  vsCode.p = Compile(source, "VS", "vs_5_0");
-  gsCode.p = Compile(source, "GS", "gs_5_0");
-  psCode.p = Compile(source, "PS", "ps_5_0");
-  Ref<ID3D11VertexShader> vs;
-  Ref<ID3D11GeometryShader> gs;
-  Ref<ID3D11PixelShader> ps;
-  ASSERT_EQ(Device()->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, &vs), S_OK);
-  ASSERT_EQ(Device()->CreateGeometryShader(gsCode->GetBufferPointer(), gsCode->GetBufferSize(), nullptr, &gs), S_OK);
-  ASSERT_EQ(Device()->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, &ps), S_OK);
+  const Stages stages(source, true);
+  ASSERT_TRUE(stages.made);
   // A pixel shader's bytecode is not a vertex shader.
   Ref<ID3D11VertexShader> wrong;
-  EXPECT_EQ(Device()->CreateVertexShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, &wrong), E_INVALIDARG);
+  EXPECT_EQ(
+      Device()->CreateVertexShader(stages.psCode->GetBufferPointer(), stages.psCode->GetBufferSize(), nullptr, &wrong),
+      E_INVALIDARG);
   const D3D11_RASTERIZER_DESC rd = {D3D11_FILL_SOLID, D3D11_CULL_NONE, TRUE, 0, 0, 0, TRUE, FALSE, TRUE, TRUE};
   Ref<ID3D11RasterizerState> rs;
   ASSERT_EQ(Device()->CreateRasterizerState(&rd, &rs), S_OK);
@@ -711,9 +697,9 @@ float4 PS(PIn i) : SV_Target { return float4(i.colour.g, i.uv.x > 0.5 ? 1 : 0, 0
   t.Bind();
   Context()->RSSetState(rs);
   Context()->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
-  Context()->VSSetShader(vs, nullptr, 0);
-  Context()->GSSetShader(gs, nullptr, 0);
-  Context()->PSSetShader(ps, nullptr, 0);
+  Context()->VSSetShader(stages.vs, nullptr, 0);
+  Context()->GSSetShader(stages.gs, nullptr, 0);
+  Context()->PSSetShader(stages.ps, nullptr, 0);
   Context()->Draw(1, 0);
   Context()->GSSetShader(nullptr, nullptr, 0);
   const auto px = t.Read();
@@ -948,24 +934,16 @@ void GS(triangle VOut t[3], inout TriangleStream<GOut> stream) {
   }
 }
 float4 PS(GOut i) : SV_Target { return i.colour; })";
-  Ref<ID3DBlob> vsCode, gsCode, psCode;
-  vsCode.p = Compile(source, "VS", "vs_5_0");
-  gsCode.p = Compile(source, "GS", "gs_5_0");
-  psCode.p = Compile(source, "PS", "ps_5_0");
-  Ref<ID3D11VertexShader> vs;
-  Ref<ID3D11GeometryShader> gs;
-  Ref<ID3D11PixelShader> ps;
-  ASSERT_EQ(Device()->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, &vs), S_OK);
-  ASSERT_EQ(Device()->CreateGeometryShader(gsCode->GetBufferPointer(), gsCode->GetBufferSize(), nullptr, &gs), S_OK);
-  ASSERT_EQ(Device()->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, &ps), S_OK);
+  const Stages stages(source, true);
+  ASSERT_TRUE(stages.made);
   ID3D11RenderTargetView* views[] = {rtv};
   Context()->OMSetRenderTargets(1, views, dsv);
   const D3D11_VIEWPORT viewport = {0, 0, 4, 4, 0, 1};
   Context()->RSSetViewports(1, &viewport);
   Context()->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  Context()->VSSetShader(vs, nullptr, 0);
-  Context()->GSSetShader(gs, nullptr, 0);
-  Context()->PSSetShader(ps, nullptr, 0);
+  Context()->VSSetShader(stages.vs, nullptr, 0);
+  Context()->GSSetShader(stages.gs, nullptr, 0);
+  Context()->PSSetShader(stages.ps, nullptr, 0);
   Context()->Draw(3, 0);
   Context()->GSSetShader(nullptr, nullptr, 0);
   Context()->OMSetRenderTargets(0, nullptr, nullptr);
