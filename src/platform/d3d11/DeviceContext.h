@@ -114,8 +114,9 @@ class DeviceContext final : public ID3D11DeviceContext {
   D3D11_VIEWPORT viewport_ = {};
   D3D11_RECT scissor_ = {};
   InputLayout* layout_ = nullptr;
-  Buffer* vertexBuffer_ = nullptr;
-  UINT vertexStride_ = 0, vertexOffset_ = 0;
+  static constexpr UINT VertexSlots = 16;
+  Buffer* vertexBuffers_[VertexSlots] = {};
+  UINT vertexStrides_[VertexSlots] = {}, vertexOffsets_[VertexSlots] = {};
   Buffer* indexBuffer_ = nullptr;
   DXGI_FORMAT indexFormat_ = DXGI_FORMAT_UNKNOWN;
   UINT indexOffset_ = 0;

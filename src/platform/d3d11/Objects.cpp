@@ -670,6 +670,7 @@ InputLayout::InputLayout(Device* device, std::vector<Attribute>&& a)
       glVertexArrayAttribFormat(vao, attribute.location, attribute.format.components, attribute.format.type,
                                 attribute.format.normalised, attribute.offset);
     glVertexArrayAttribBinding(vao, attribute.location, attribute.slot);
+    slotCount = std::max(slotCount, attribute.slot + 1);
     if (attribute.instanced) glVertexArrayBindingDivisor(vao, attribute.slot, attribute.stepRate);
   }
 }

@@ -320,6 +320,8 @@ class InputLayout final : public Child<ID3D11InputLayout> {
   ~InputLayout() override;
   std::vector<Attribute> attributes;
   UINT vao = 0;
+  // One GL vertex-buffer binding a slot, up to the highest slot an attribute reads.
+  UINT slotCount = 1;
 
  protected:
   void* Find(REFIID riid) override;

@@ -113,6 +113,56 @@ float4 PS() : SV_Target { return float4(1, 1, 1, 1); })";
   }
 }
 
+// Each element reads the buffer bound at its own input slot, and a slot bound again is read again.
+TEST(Render, ElementsReadTheBuffersOfTheirInputSlots) {
+  ResetState();
+  const char* source = R"(
+struct VIn { float3 p : POSITION; float4 c : COLOR; };
+struct VOut { float4 pos : SV_Position; float4 c : COLOR; };
+VOut VS(VIn i) { VOut o; o.pos = float4(i.p, 1); o.c = i.c; return o; }
+float4 PS(VOut i) : SV_Target { return i.c; })";
+  const Stages stages(source, false);
+  ASSERT_TRUE(stages.made);
+  const D3D11_INPUT_ELEMENT_DESC elements[] = {
+      {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+      {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 3, 0, D3D11_INPUT_PER_VERTEX_DATA, 0}};
+  Ref<ID3D11InputLayout> layout;
+  ASSERT_EQ(Device()->CreateInputLayout(elements, 2, stages.vsCode->GetBufferPointer(), stages.vsCode->GetBufferSize(),
+                                        &layout),
+            S_OK);
+  auto vertexBuffer = [](const float* data, UINT bytes, Ref<ID3D11Buffer>& buffer) {
+    const D3D11_BUFFER_DESC bd = {bytes, D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
+    const D3D11_SUBRESOURCE_DATA init = {data, 0, 0};
+    ASSERT_EQ(Device()->CreateBuffer(&bd, &init, &buffer), S_OK);
+  };
+  const float positions[9] = {-1, 1, 0.5f, 3, 1, 0.5f, -1, -3, 0.5f};
+  const float green[12] = {0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1};
+  const float blue[12] = {0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1};
+  Ref<ID3D11Buffer> positionBuffer, greenBuffer, blueBuffer;
+  vertexBuffer(positions, sizeof positions, positionBuffer);
+  vertexBuffer(green, sizeof green, greenBuffer);
+  vertexBuffer(blue, sizeof blue, blueBuffer);
+  Target t(4, 4, DXGI_FORMAT_R8G8B8A8_UNORM);
+  t.Bind();
+  Context()->IASetInputLayout(layout);
+  Context()->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+  Context()->VSSetShader(stages.vs, nullptr, 0);
+  Context()->PSSetShader(stages.ps, nullptr, 0);
+  const UINT positionStride = 12, colourStride = 16, offset = 0;
+  ID3D11Buffer* position[] = {positionBuffer};
+  Context()->IASetVertexBuffers(0, 1, position, &positionStride, &offset);
+  for (ID3D11Buffer* colour : {greenBuffer.p, blueBuffer.p}) {
+    SCOPED_TRACE(colour == greenBuffer.p ? "green" : "blue");
+    Context()->IASetVertexBuffers(3, 1, &colour, &colourStride, &offset);
+    Context()->Draw(3, 0);
+    const std::vector<BYTE> px = t.Read();
+    EXPECT_EQ(px[0], 0);
+    EXPECT_EQ(px[1], colour == greenBuffer.p ? 255 : 0);
+    EXPECT_EQ(px[2], colour == blueBuffer.p ? 255 : 0);
+    EXPECT_EQ(px[3], 255);
+  }
+}
+
 TEST(Render, RowZeroIsTheTopOfTheTarget) {
   ResetState();
   Target t(4, 4, DXGI_FORMAT_R8G8B8A8_UNORM);
