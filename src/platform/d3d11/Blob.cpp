@@ -8,6 +8,8 @@
 
 const IID IID_ID3DBlob = {0x8BA5FB08, 0x5195, 0x40E2, {0xAC, 0x58, 0x0D, 0x98, 0x9C, 0x3A, 0x01, 0x02}};
 
+namespace D3D11Layer {
+
 namespace {
 
 class Blob final : public ComObject<ID3DBlob> {
@@ -28,6 +30,10 @@ class Blob final : public ComObject<ID3DBlob> {
 }  // namespace
 
 ID3DBlob* NewBlob(const void* data, std::size_t size) { return new (std::nothrow) Blob(data, size); }
+
+}  // namespace D3D11Layer
+
+using namespace D3D11Layer;
 
 HRESULT D3DCreateBlob(std::size_t size, ID3DBlob** blob) {
   if (!blob) return E_POINTER;

@@ -5,6 +5,8 @@
 #include "platform/d3d11/GlCore.h"
 #include "platform/d3d11/ShaderBytecode.h"
 
+namespace D3D11Layer {
+
 class DeviceContext;
 
 class Device final : public ID3D11Device, public IDXGIDevice, public ID3D11Debug {
@@ -67,3 +69,5 @@ class Device final : public ID3D11Device, public IDXGIDevice, public ID3D11Debug
   UINT flags_;
   ULONG references_ = 1;
 };
+
+}  // namespace D3D11Layer

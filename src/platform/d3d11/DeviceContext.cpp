@@ -9,6 +9,8 @@
 #include "platform/d3d11/Device.h"
 #include "platform/d3d11/HlslCompiler.h"
 
+namespace D3D11Layer {
+
 namespace {
 
 constexpr UINT VS = 0, GS = 1, PS = 2, CS = 3;
@@ -773,3 +775,5 @@ void DeviceContext::GenerateMips(ID3D11ShaderResourceView* view) {
   core_->MakeCurrent();
   glGenerateTextureMipmap(srv->glTexture);
 }
+
+}  // namespace D3D11Layer

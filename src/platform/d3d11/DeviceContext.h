@@ -7,6 +7,8 @@
 
 #include "platform/d3d11/Objects.h"
 
+namespace D3D11Layer {
+
 class DeviceContext final : public ID3D11DeviceContext {
  public:
   explicit DeviceContext(Device* device);
@@ -135,3 +137,5 @@ class DeviceContext final : public ID3D11DeviceContext {
   UINT emptyVao_ = 0;
   std::vector<UINT> uniformCache_, textureCache_, samplerCache_;
 };
+
+}  // namespace D3D11Layer

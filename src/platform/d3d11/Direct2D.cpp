@@ -15,6 +15,8 @@
 
 const IID IID_ID2D1Factory1 = {0xBB12D362, 0xDAEE, 0x4B9A, {0xAA, 0x1D, 0x14, 0xBA, 0x40, 0x1C, 0xFA, 0x1F}};
 
+namespace D3D11Layer {
+
 namespace {
 
 const IID IID_ID2D1Resource = {0x2CD90691, 0x12E2, 0x11DC, {0x9F, 0xED, 0x00, 0x11, 0x43, 0xA0, 0x55, 0xF9}};
@@ -192,6 +194,10 @@ class Factory final : public Object<ID2D1Factory1> {
 };
 
 }  // namespace
+
+}  // namespace D3D11Layer
+
+using namespace D3D11Layer;
 
 HRESULT D2D1CreateFactory(D2D1_FACTORY_TYPE, REFIID riid, const D2D1_FACTORY_OPTIONS*, void** factory) {
   if (!factory) return E_INVALIDARG;

@@ -8,6 +8,8 @@ const IID IID_IDWriteFactory = {0xB859EE5A, 0xD838, 0x4B5B, {0xA2, 0xE8, 0x1A, 0
 const IID IID_IDWriteTextFormat = {0x9C906818, 0x31D7, 0x4FD3, {0xA1, 0x51, 0x7C, 0x5E, 0x22, 0x5D, 0xB5, 0x5A}};
 const IID IID_IDWriteTextLayout = {0x53737037, 0x6D14, 0x410B, {0x9B, 0xFE, 0x0B, 0x18, 0x2B, 0xB7, 0x09, 0x61}};
 
+namespace D3D11Layer {
+
 namespace {
 
 class Factory final : public ComObject<IDWriteFactory> {
@@ -72,6 +74,10 @@ HRESULT TextLayout::GetMetrics(DWRITE_TEXT_METRICS* metrics) {
   *metrics = {left, top, data.width, data.width, data.height, maxWidth_, maxHeight_, 0, data.lines};
   return S_OK;
 }
+
+}  // namespace D3D11Layer
+
+using namespace D3D11Layer;
 
 HRESULT DWriteCreateFactory(DWRITE_FACTORY_TYPE, REFIID riid, IUnknown** factory) {
   if (!factory) return E_INVALIDARG;

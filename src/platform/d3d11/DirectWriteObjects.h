@@ -6,6 +6,8 @@
 #include "platform/d3d11/TextEngine.h"
 #include "platform/win32/ComObject.h"
 
+namespace D3D11Layer {
+
 template <class Interface>
 class TextFormatBase : public ComObject<Interface> {
  public:
@@ -56,3 +58,5 @@ class TextLayout final : public TextFormatBase<IDWriteTextLayout> {
   std::u16string text_;
   float maxWidth_, maxHeight_;
 };
+
+}  // namespace D3D11Layer

@@ -16,6 +16,8 @@
 #include "platform/win32/ComObject.h"
 #include "platform/win32/Kernel.h"
 
+namespace D3D11Layer {
+
 namespace {
 
 std::atomic<NativeSurfaceProvider> provider{nullptr};
@@ -216,6 +218,10 @@ HRESULT QueryFactory(REFIID riid, void** object) {
 }  // namespace
 
 IDXGIAdapter* NewDxgiAdapter() { return new (std::nothrow) Adapter; }
+
+}  // namespace D3D11Layer
+
+using namespace D3D11Layer;
 
 HRESULT CreateDXGIFactory1(REFIID riid, void** factory) { return QueryFactory(riid, factory); }
 

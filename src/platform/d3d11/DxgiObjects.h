@@ -3,4 +3,8 @@
 #include "platform/d3d11/Dxgi.h"
 
 // A new reference to the adapter; null when out of memory.
+namespace D3D11Layer {
+
 IDXGIAdapter* NewDxgiAdapter();
+
+}  // namespace D3D11Layer

@@ -11,6 +11,8 @@
 
 #include "platform/win32/Types.h"
 
+namespace D3D11Layer {
+
 class Device;
 
 class GlCore {
@@ -65,3 +67,5 @@ class GlCore {
   std::mutex liveLock_;
   std::set<Live> live_;
 };
+
+}  // namespace D3D11Layer

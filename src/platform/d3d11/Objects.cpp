@@ -15,6 +15,8 @@
 
 const GUID WKPDID_D3DDebugObjectName = {0x429B8C22, 0x9188, 0x4B0C, {0x87, 0x42, 0xAC, 0xB0, 0xBF, 0x85, 0xC2, 0x00}};
 
+namespace D3D11Layer {
+
 ChildState::ChildState(Device* owner, const char* kind, const void* self)
     : device(owner), core(owner->Core()), self_(self) {
   core->AddRef();
@@ -684,3 +686,5 @@ void* InputLayout::Find(REFIID riid) {
   if (riid == IID_ID3D11InputLayout) return static_cast<ID3D11InputLayout*>(this);
   return Child::Find(riid);
 }
+
+}  // namespace D3D11Layer

@@ -11,6 +11,8 @@
 #include "platform/d3d11/GlFormat.h"
 #include "platform/d3d11/ShaderBytecode.h"
 
+namespace D3D11Layer {
+
 class Device;
 struct AttachmentDimensions;
 
@@ -331,3 +333,5 @@ class InputLayout final : public Child<ID3D11InputLayout> {
 Texture2D* AsTexture(ID3D11Resource* resource);
 Buffer* AsBuffer(ID3D11Resource* resource);
 UINT GlComparison(D3D11_COMPARISON_FUNC function);
+
+}  // namespace D3D11Layer
