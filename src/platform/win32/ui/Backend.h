@@ -7,6 +7,8 @@
 
 #include "platform/win32/ui/WindowState.h"
 
+namespace WindowLayer {
+
 class UiBackend {
  public:
   virtual ~UiBackend() = default;
@@ -42,3 +44,5 @@ class UiBackend {
 std::unique_ptr<UiBackend> MakeUiBackend();
 std::unique_ptr<UiBackend> MakeVirtualBackend();
 std::unique_ptr<UiBackend> MakeX11Backend();
+
+}  // namespace WindowLayer

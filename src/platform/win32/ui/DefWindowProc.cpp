@@ -5,6 +5,8 @@
 #include "platform/win32/ui/User.h"
 #include "platform/win32/ui/WindowState.h"
 
+using namespace WindowLayer;
+
 // What a window gets for the messages its procedure leaves to the system.
 
 LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -7,6 +7,8 @@
 #include "platform/win32/ui/VirtualScreen.h"
 #include "platform/win32/ui/WindowState.h"
 
+using namespace WindowLayer;
+
 namespace {
 
 class VirtualBackend final : public UiBackend {
@@ -72,7 +74,7 @@ void Push(UiInput::Kind kind, int button, int delta, int key, WCHAR character) {
 
 }  // namespace
 
-std::unique_ptr<UiBackend> MakeVirtualBackend() { return std::make_unique<VirtualBackend>(); }
+std::unique_ptr<UiBackend> WindowLayer::MakeVirtualBackend() { return std::make_unique<VirtualBackend>(); }
 
 void VirtualScreen::Reset() {
   UiState& ui = Ui();

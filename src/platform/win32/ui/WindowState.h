@@ -15,6 +15,8 @@
 
 #include "platform/win32/ui/User.h"
 
+namespace WindowLayer {
+
 class UiBackend;
 
 struct UiClass {
@@ -190,3 +192,5 @@ void WakeQueue();
 DWORD QueueTime();
 void PushInput(const UiInput& input);
 void InteractiveResize(UiWindow* window, UINT edge, RECT proposed);
+
+}  // namespace WindowLayer

@@ -21,6 +21,8 @@
 #include "platform/win32/ui/Backend.h"
 #include "platform/win32/ui/WindowState.h"
 
+using namespace WindowLayer;
+
 // Every window record gets an X11 window of its client area: top-level windows under the root (the window
 // manager draws their frames), children inside their parent's window. Back buffers are copied to them
 // through shared memory (XShm) when the server is local, else with XPutImage; exposures are answered from the back buffer without asking the window to paint again, except
@@ -650,7 +652,7 @@ class X11Backend final : public UiBackend {
 
 }  // namespace
 
-std::unique_ptr<UiBackend> MakeX11Backend() {
+std::unique_ptr<UiBackend> WindowLayer::MakeX11Backend() {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return nullptr;
   auto backend = std::make_unique<X11Backend>(display);
