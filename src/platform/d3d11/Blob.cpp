@@ -12,7 +12,7 @@ namespace D3D11Layer {
 
 namespace {
 
-class Blob final : public ComObject<ID3DBlob> {
+class Blob final : public Win32Layer::ComObject<ID3DBlob> {
  public:
   Blob(const void* data, std::size_t size) : bytes_(size) {
     if (data && size) std::memcpy(bytes_.data(), data, size);

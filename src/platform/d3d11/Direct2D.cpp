@@ -24,7 +24,7 @@ const IID IID_ID2D1Resource = {0x2CD90691, 0x12E2, 0x11DC, {0x9F, 0xED, 0x00, 0x
 constexpr D2D1_MATRIX_3X2_F Identity = {1, 0, 0, 1, 0, 0};
 
 template <class Interface>
-class Object : public ComObject<Interface> {
+class Object : public Win32Layer::ComObject<Interface> {
  public:
   HRESULT QueryInterface(REFIID riid, void** object) override {
     return this->Answer(static_cast<Interface*>(this), riid, object, {&IID_IUnknown, &IID_ID2D1Resource});

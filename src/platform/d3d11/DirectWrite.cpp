@@ -12,7 +12,7 @@ namespace D3D11Layer {
 
 namespace {
 
-class Factory final : public ComObject<IDWriteFactory> {
+class Factory final : public Win32Layer::ComObject<IDWriteFactory> {
  public:
   HRESULT QueryInterface(REFIID riid, void** object) override {
     return Answer(static_cast<IDWriteFactory*>(this), riid, object, {&IID_IUnknown, &IID_IDWriteFactory});

@@ -9,7 +9,7 @@
 namespace D3D11Layer {
 
 template <class Interface>
-class TextFormatBase : public ComObject<Interface> {
+class TextFormatBase : public Win32Layer::ComObject<Interface> {
  public:
   explicit TextFormatBase(const TextStyle& style) : style(style) {}
   HRESULT SetTextAlignment(DWRITE_TEXT_ALIGNMENT alignment) override {

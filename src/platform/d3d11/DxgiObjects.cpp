@@ -24,7 +24,7 @@ std::atomic<NativeSurfaceProvider> provider{nullptr};
 
 HRESULT QueryFactory(REFIID riid, void** object);
 
-class Adapter final : public ComObject<IDXGIAdapter> {
+class Adapter final : public Win32Layer::ComObject<IDXGIAdapter> {
  public:
   HRESULT QueryInterface(REFIID riid, void** object) override {
     return Answer(static_cast<IDXGIAdapter*>(this), riid, object,
@@ -42,7 +42,7 @@ class Adapter final : public ComObject<IDXGIAdapter> {
   }
 };
 
-class SwapChain final : public ComObject<IDXGISwapChain1> {
+class SwapChain final : public Win32Layer::ComObject<IDXGISwapChain1> {
  public:
   SwapChain(Device* device, HWND window, const DXGI_SWAP_CHAIN_DESC1& desc) : device_(device), window_(window), desc_(desc) {
     device_->AddRef();
@@ -168,7 +168,7 @@ class SwapChain final : public ComObject<IDXGISwapChain1> {
   unsigned long x11Window_ = 0;  // the X11 window given an EGL surface
 };
 
-class Factory final : public ComObject<IDXGIFactory2> {
+class Factory final : public Win32Layer::ComObject<IDXGIFactory2> {
  public:
   HRESULT QueryInterface(REFIID riid, void** object) override {
     return Answer(static_cast<IDXGIFactory2*>(this), riid, object,

@@ -6,6 +6,8 @@
 
 #include "platform/win32/Com.h"
 
+namespace Win32Layer {
+
 template <class Interface>
 class ComObject : public Interface {
  public:
@@ -35,3 +37,5 @@ class ComObject : public Interface {
  private:
   std::atomic<ULONG> references_{1};
 };
+
+}  // namespace Win32Layer

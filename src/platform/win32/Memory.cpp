@@ -21,7 +21,7 @@ GlobalBlock* Block(HGLOBAL memory) {
   return block && block->magic == GlobalBlock::kMagic ? block : nullptr;
 }
 
-class HGlobalStream final : public ComObject<IStream> {
+class HGlobalStream final : public Win32Layer::ComObject<IStream> {
  public:
   HGlobalStream(GlobalBlock* block, bool deleteOnRelease) : block(block), deleteOnRelease(deleteOnRelease) {}
 
