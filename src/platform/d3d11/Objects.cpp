@@ -312,39 +312,68 @@ void* Texture2D::Find(REFIID riid) {
 
 // --- Shader resource views
 
-ShaderResourceView::ShaderResourceView(Device* device, ID3D11Resource* r, const D3D11_SHADER_RESOURCE_VIEW_DESC& desc)
-    : Child(device, "ShaderResourceView"), resource(r), desc_(desc) {
+template <class Interface, class Desc>
+ResourceView<Interface, Desc>::ResourceView(Device* device, const char* kind, const IID& iid, ID3D11Resource* r,
+                                            const Desc& desc)
+    : Child<Interface>(device, kind), resource(r), desc_(desc), iid_(iid) {
   resource->AddRef();
-  texture = AsTexture(resource);
   buffer = AsBuffer(resource);
 }
 
-ShaderResourceView::~ShaderResourceView() {
-  Forget(state, this);
-  state.core->MakeCurrent();
+template <class Interface, class Desc>
+ResourceView<Interface, Desc>::~ResourceView() {
+  this->state.core->MakeCurrent();
   if (ownsTexture) glDeleteTextures(1, &glTexture);
   resource->Release();
 }
 
+template <class Interface, class Desc>
+bool ResourceView<Interface, Desc>::InitialiseBuffer(UINT* glFormat) {
+  const D3D11_BUFFER_DESC& b = buffer->Desc();
+  if (b.MiscFlags & D3D11_RESOURCE_MISC_BUFFER_STRUCTURED) {
+    offset = desc_.Buffer.FirstElement * b.StructureByteStride;
+    size = desc_.Buffer.NumElements * b.StructureByteStride;
+    return size && offset + size <= b.ByteWidth;
+  }
+  const GlFormat* f = FindGlFormat(desc_.Format);
+  if (!f || f->compressed) return false;
+  offset = desc_.Buffer.FirstElement * f->blockBytes;
+  size = desc_.Buffer.NumElements * f->blockBytes;
+  if (!size || offset + size > b.ByteWidth) return false;
+  glCreateTextures(GL_TEXTURE_BUFFER, 1, &glTexture);
+  ownsTexture = true;
+  glTextureBufferRange(glTexture, f->internalFormat, buffer->gl, offset, size);
+  *glFormat = f->internalFormat;
+  return glGetError() == GL_NO_ERROR;
+}
+
+template <class Interface, class Desc>
+void ResourceView<Interface, Desc>::GetResource(ID3D11Resource** out) {
+  resource->AddRef();
+  *out = resource;
+}
+
+template <class Interface, class Desc>
+void* ResourceView<Interface, Desc>::Find(REFIID riid) {
+  if (riid == iid_ || riid == IID_ID3D11View) return static_cast<Interface*>(this);
+  return Child<Interface>::Find(riid);
+}
+
+template class ResourceView<ID3D11ShaderResourceView, D3D11_SHADER_RESOURCE_VIEW_DESC>;
+template class ResourceView<ID3D11UnorderedAccessView, D3D11_UNORDERED_ACCESS_VIEW_DESC>;
+
+ShaderResourceView::ShaderResourceView(Device* device, ID3D11Resource* r, const D3D11_SHADER_RESOURCE_VIEW_DESC& desc)
+    : ResourceView(device, "ShaderResourceView", IID_ID3D11ShaderResourceView, r, desc) {
+  texture = AsTexture(resource);
+}
+
+ShaderResourceView::~ShaderResourceView() { Forget(state, this); }
+
 bool ShaderResourceView::Initialise() {
   ClearGlErrors();
   if (buffer) {
-    const D3D11_BUFFER_DESC& b = buffer->Desc();
-    if (b.MiscFlags & D3D11_RESOURCE_MISC_BUFFER_STRUCTURED) {
-      const UINT stride = b.StructureByteStride;
-      offset = desc_.Buffer.FirstElement * stride;
-      size = desc_.Buffer.NumElements * stride;
-      return stride && offset + size <= b.ByteWidth && size;
-    }
-    const GlFormat* f = FindGlFormat(desc_.Format);
-    if (!f || f->compressed) return false;
-    offset = desc_.Buffer.FirstElement * f->blockBytes;
-    size = desc_.Buffer.NumElements * f->blockBytes;
-    if (!size || offset + size > b.ByteWidth) return false;
-    glCreateTextures(GL_TEXTURE_BUFFER, 1, &glTexture);
-    ownsTexture = true;
-    glTextureBufferRange(glTexture, f->internalFormat, buffer->gl, offset, size);
-    return glGetError() == GL_NO_ERROR;
+    UINT glFormat = 0;
+    return InitialiseBuffer(&glFormat);
   }
   if (!texture) return false;
   const D3D11_TEXTURE2D_DESC& t = texture->Desc();
@@ -398,16 +427,6 @@ bool ShaderResourceView::Initialise() {
   ownsTexture = glTexture != 0;
   if (ownsTexture && texture->format->alphaOne) glTextureParameteri(glTexture, GL_TEXTURE_SWIZZLE_A, GL_ONE);
   return ownsTexture;
-}
-
-void ShaderResourceView::GetResource(ID3D11Resource** out) {
-  resource->AddRef();
-  *out = resource;
-}
-
-void* ShaderResourceView::Find(REFIID riid) {
-  if (riid == IID_ID3D11ShaderResourceView || riid == IID_ID3D11View) return static_cast<ID3D11ShaderResourceView*>(this);
-  return Child::Find(riid);
 }
 
 // --- Render-target and depth-stencil views: a mip level and a layer range, layered when arrayed.
@@ -498,38 +517,11 @@ bool DepthStencilView::Initialise() {
 
 UnorderedAccessView::UnorderedAccessView(Device* device, ID3D11Resource* r,
                                          const D3D11_UNORDERED_ACCESS_VIEW_DESC& desc)
-    : Child(device, "UnorderedAccessView"), resource(r), desc_(desc) {
-  resource->AddRef();
-  buffer = AsBuffer(resource);
-}
-
-UnorderedAccessView::~UnorderedAccessView() {
-  state.core->MakeCurrent();
-  if (ownsTexture) glDeleteTextures(1, &glTexture);
-  resource->Release();
-}
+    : ResourceView(device, "UnorderedAccessView", IID_ID3D11UnorderedAccessView, r, desc) {}
 
 bool UnorderedAccessView::Initialise() {
   ClearGlErrors();
-  if (buffer) {
-    const D3D11_BUFFER_DESC& b = buffer->Desc();
-    if (desc_.ViewDimension != D3D11_UAV_DIMENSION_BUFFER) return false;
-    if (b.MiscFlags & D3D11_RESOURCE_MISC_BUFFER_STRUCTURED) {
-      offset = desc_.Buffer.FirstElement * b.StructureByteStride;
-      size = desc_.Buffer.NumElements * b.StructureByteStride;
-      return size && offset + size <= b.ByteWidth;
-    }
-    const GlFormat* f = FindGlFormat(desc_.Format);
-    if (!f || f->compressed) return false;
-    offset = desc_.Buffer.FirstElement * f->blockBytes;
-    size = desc_.Buffer.NumElements * f->blockBytes;
-    if (!size || offset + size > b.ByteWidth) return false;
-    glCreateTextures(GL_TEXTURE_BUFFER, 1, &glTexture);
-    ownsTexture = true;
-    glTextureBufferRange(glTexture, f->internalFormat, buffer->gl, offset, size);
-    glFormat = f->internalFormat;
-    return glGetError() == GL_NO_ERROR;
-  }
+  if (buffer) return desc_.ViewDimension == D3D11_UAV_DIMENSION_BUFFER && InitialiseBuffer(&glFormat);
   Texture2D* texture = AsTexture(resource);
   if (!texture || texture->multisampled) return false;
   const UINT internalFormat = ViewFormat(texture, desc_.Format);
@@ -556,17 +548,6 @@ bool UnorderedAccessView::Initialise() {
       return false;
   }
   return level < texture->Desc().MipLevels;
-}
-
-void UnorderedAccessView::GetResource(ID3D11Resource** out) {
-  resource->AddRef();
-  *out = resource;
-}
-
-void* UnorderedAccessView::Find(REFIID riid) {
-  if (riid == IID_ID3D11UnorderedAccessView || riid == IID_ID3D11View)
-    return static_cast<ID3D11UnorderedAccessView*>(this);
-  return Child::Find(riid);
 }
 
 // --- Samplers

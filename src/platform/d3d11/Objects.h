@@ -152,27 +152,41 @@ struct TextureRange {
   bool ownsTexture = false;
 };
 
-class ShaderResourceView final : public Child<ID3D11ShaderResourceView> {
+// Shader-resource and unordered-access views: the resource viewed and, for a buffer, the byte range bound.
+template <class Interface, class Desc>
+class ResourceView : public Child<Interface> {
  public:
-  ShaderResourceView(Device* device, ID3D11Resource* resource, const D3D11_SHADER_RESOURCE_VIEW_DESC& desc);
-  ~ShaderResourceView() override;
-  bool Initialise();
+  ResourceView(Device* device, const char* kind, const IID& iid, ID3D11Resource* resource, const Desc& desc);
+  ~ResourceView() override;
   void GetResource(ID3D11Resource** resource) override;
-  void GetDesc(D3D11_SHADER_RESOURCE_VIEW_DESC* desc) override { *desc = desc_; }
+  void GetDesc(Desc* desc) override { *desc = desc_; }
 
   ID3D11Resource* resource;
-  Texture2D* texture = nullptr;
   Buffer* buffer = nullptr;
   UINT glTexture = 0;  // texture, texture view or buffer texture
   bool ownsTexture = false;
-  UINT offset = 0;  // structured buffers: the byte range bound
+  UINT offset = 0;  // buffers: the byte range bound
   UINT size = 0;
 
  protected:
   void* Find(REFIID riid) override;
+  // The description's element range of the buffer; a typed view reads it through a buffer texture
+  // of the view's format, whose GL format goes to glFormat.
+  bool InitialiseBuffer(UINT* glFormat);
+
+  const Desc desc_;
 
  private:
-  D3D11_SHADER_RESOURCE_VIEW_DESC desc_;
+  const IID& iid_;
+};
+
+class ShaderResourceView final : public ResourceView<ID3D11ShaderResourceView, D3D11_SHADER_RESOURCE_VIEW_DESC> {
+ public:
+  ShaderResourceView(Device* device, ID3D11Resource* resource, const D3D11_SHADER_RESOURCE_VIEW_DESC& desc);
+  ~ShaderResourceView() override;
+  bool Initialise();
+
+  Texture2D* texture = nullptr;
 };
 
 // Render-target and depth-stencil views: a mip level and a layer range of a 2D texture, attached to
@@ -215,28 +229,15 @@ class DepthStencilView final : public AttachmentView<ID3D11DepthStencilView, D3D
   bool stencil = false;
 };
 
-class UnorderedAccessView final : public Child<ID3D11UnorderedAccessView> {
+class UnorderedAccessView final
+    : public ResourceView<ID3D11UnorderedAccessView, D3D11_UNORDERED_ACCESS_VIEW_DESC> {
  public:
   UnorderedAccessView(Device* device, ID3D11Resource* resource, const D3D11_UNORDERED_ACCESS_VIEW_DESC& desc);
-  ~UnorderedAccessView() override;
   bool Initialise();
-  void GetResource(ID3D11Resource** resource) override;
-  void GetDesc(D3D11_UNORDERED_ACCESS_VIEW_DESC* desc) override { *desc = desc_; }
 
-  ID3D11Resource* resource;
-  Buffer* buffer = nullptr;
-  UINT glTexture = 0;  // image: texture or buffer texture
-  bool ownsTexture = false;
-  UINT glFormat = 0;
+  UINT glFormat = 0;  // images and typed buffers
   UINT level = 0;
   bool layered = false;
-  UINT offset = 0, size = 0;  // structured
-
- protected:
-  void* Find(REFIID riid) override;
-
- private:
-  D3D11_UNORDERED_ACCESS_VIEW_DESC desc_;
 };
 
 class SamplerState final : public Child<ID3D11SamplerState> {
