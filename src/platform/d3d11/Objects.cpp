@@ -315,7 +315,7 @@ void* Texture2D::Find(REFIID riid) {
 template <class Interface, class Desc>
 ResourceView<Interface, Desc>::ResourceView(Device* device, const char* kind, const IID& iid, ID3D11Resource* r,
                                             const Desc& desc)
-    : Child<Interface>(device, kind), resource(r), desc_(desc), iid_(iid) {
+    : Child<Interface>(device, kind, &iid, true), resource(r), desc_(desc) {
   resource->AddRef();
   buffer = AsBuffer(resource);
 }
@@ -351,12 +351,6 @@ template <class Interface, class Desc>
 void ResourceView<Interface, Desc>::GetResource(ID3D11Resource** out) {
   resource->AddRef();
   *out = resource;
-}
-
-template <class Interface, class Desc>
-void* ResourceView<Interface, Desc>::Find(REFIID riid) {
-  if (riid == iid_ || riid == IID_ID3D11View) return static_cast<Interface*>(this);
-  return Child<Interface>::Find(riid);
 }
 
 template class ResourceView<ID3D11ShaderResourceView, D3D11_SHADER_RESOURCE_VIEW_DESC>;
@@ -462,7 +456,7 @@ bool AttachmentTexture(Texture2D* texture, DXGI_FORMAT format, TextureRange* ran
 template <class Interface, class Desc>
 AttachmentView<Interface, Desc>::AttachmentView(Device* device, const char* kind, const IID& iid, Texture2D* texture,
                                                 const Desc& desc)
-    : Child<Interface>(device, kind), desc_(desc), iid_(iid) {
+    : Child<Interface>(device, kind, &iid, true), desc_(desc) {
   texture->AddRef();
   range.texture = texture;
 }
@@ -488,12 +482,6 @@ template <class Interface, class Desc>
 void AttachmentView<Interface, Desc>::GetResource(ID3D11Resource** out) {
   range.texture->AddRef();
   *out = range.texture;
-}
-
-template <class Interface, class Desc>
-void* AttachmentView<Interface, Desc>::Find(REFIID riid) {
-  if (riid == iid_ || riid == IID_ID3D11View) return static_cast<Interface*>(this);
-  return Child<Interface>::Find(riid);
 }
 
 template class AttachmentView<ID3D11RenderTargetView, D3D11_RENDER_TARGET_VIEW_DESC>;

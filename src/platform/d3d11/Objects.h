@@ -39,7 +39,9 @@ class ChildState {
 template <class Interface>
 class Child : public Interface {
  public:
-  Child(Device* device, const char* kind) : state(device, kind, this) {}
+  // iid, and IID_ID3D11View for views, are what QueryInterface answers beside the common ids.
+  Child(Device* device, const char* kind, const IID* iid = nullptr, bool view = false)
+      : state(device, kind, this), iid_(iid), view_(view) {}
   virtual ~Child() = default;
   HRESULT QueryInterface(REFIID riid, void** object) override {
     if (!object) return E_POINTER;
@@ -64,9 +66,15 @@ class Child : public Interface {
 
  protected:
   virtual void* Find(REFIID riid) {
-    if (riid == IID_IUnknown || riid == IID_ID3D11DeviceChild) return static_cast<Interface*>(this);
+    if (riid == IID_IUnknown || riid == IID_ID3D11DeviceChild || (iid_ && riid == *iid_) ||
+        (view_ && riid == IID_ID3D11View))
+      return static_cast<Interface*>(this);
     return nullptr;
   }
+
+ private:
+  const IID* iid_;
+  bool view_;
 };
 
 class Buffer final : public Child<ID3D11Buffer> {
@@ -169,15 +177,11 @@ class ResourceView : public Child<Interface> {
   UINT size = 0;
 
  protected:
-  void* Find(REFIID riid) override;
   // The description's element range of the buffer; a typed view reads it through a buffer texture
   // of the view's format, whose GL format goes to glFormat.
   bool InitialiseBuffer(UINT* glFormat);
 
   const Desc desc_;
-
- private:
-  const IID& iid_;
 };
 
 class ShaderResourceView final : public ResourceView<ID3D11ShaderResourceView, D3D11_SHADER_RESOURCE_VIEW_DESC> {
@@ -204,15 +208,11 @@ class AttachmentView : public Child<Interface> {
   UINT clearFramebuffer = 0;
 
  protected:
-  void* Find(REFIID riid) override;
   // The range the description selects, the level's size and what is attached for it; format
   // DXGI_FORMAT_UNKNOWN keeps the texture's own.
   bool InitialiseRange(const AttachmentDimensions& dimensions, DXGI_FORMAT format);
 
   const Desc desc_;
-
- private:
-  const IID& iid_;
 };
 
 class RenderTargetView final : public AttachmentView<ID3D11RenderTargetView, D3D11_RENDER_TARGET_VIEW_DESC> {
@@ -258,18 +258,9 @@ template <class Interface, class Desc>
 class StateObject final : public Child<Interface> {
  public:
   StateObject(Device* device, const char* kind, const IID& iid, const Desc& desc)
-      : Child<Interface>(device, kind), desc(desc), iid_(iid) {}
+      : Child<Interface>(device, kind, &iid), desc(desc) {}
   void GetDesc(Desc* out) override { *out = desc; }
   const Desc desc;
-
- protected:
-  void* Find(REFIID riid) override {
-    if (riid == iid_) return static_cast<Interface*>(this);
-    return Child<Interface>::Find(riid);
-  }
-
- private:
-  const IID& iid_;
 };
 using RasterizerState = StateObject<ID3D11RasterizerState, D3D11_RASTERIZER_DESC>;
 using BlendState = StateObject<ID3D11BlendState, D3D11_BLEND_DESC>;
@@ -291,18 +282,9 @@ template <class Interface>
 class ShaderObject final : public Child<Interface> {
  public:
   ShaderObject(Device* device, const char* kind, const IID& iid, Shader* shader)
-      : Child<Interface>(device, kind), shader(shader), iid_(iid) {}
+      : Child<Interface>(device, kind, &iid), shader(shader) {}
   ~ShaderObject() override { delete shader; }
   Shader* shader;
-
- protected:
-  void* Find(REFIID riid) override {
-    if (riid == iid_) return static_cast<Interface*>(this);
-    return Child<Interface>::Find(riid);
-  }
-
- private:
-  const IID& iid_;
 };
 using VertexShader = ShaderObject<ID3D11VertexShader>;
 using GeometryShader = ShaderObject<ID3D11GeometryShader>;
