@@ -45,6 +45,12 @@ struct Stages {
   bool made = false;
 };
 
+// Views of the elements [first, first + count) of a buffer; DXGI_FORMAT_UNKNOWN for a structured one.
+HRESULT CreateBufferView(ID3D11Buffer* buffer, DXGI_FORMAT format, UINT first, UINT count,
+                         ID3D11UnorderedAccessView** view);
+HRESULT CreateBufferView(ID3D11Buffer* buffer, DXGI_FORMAT format, UINT first, UINT count,
+                         ID3D11ShaderResourceView** view);
+
 struct Target {
   Target(UINT width, UINT height, DXGI_FORMAT format, UINT samples = 1);
   std::vector<BYTE> Read();  // tightly packed rows through a STAGING copy

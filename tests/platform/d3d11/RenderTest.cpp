@@ -792,22 +792,14 @@ void CS(uint3 id : SV_DispatchThreadID) {
                                 D3D11_RESOURCE_MISC_BUFFER_STRUCTURED, 64};
   Ref<ID3D11Buffer> structured;
   ASSERT_EQ(Device()->CreateBuffer(&sd, nullptr, &structured), S_OK);
-  D3D11_UNORDERED_ACCESS_VIEW_DESC sud = {};
-  sud.Format = DXGI_FORMAT_UNKNOWN;
-  sud.ViewDimension = D3D11_UAV_DIMENSION_BUFFER;
-  sud.Buffer = {0, 64, 0};
   Ref<ID3D11UnorderedAccessView> structuredView;
-  ASSERT_EQ(Device()->CreateUnorderedAccessView(structured, &sud, &structuredView), S_OK);
+  ASSERT_EQ(CreateBufferView(structured, DXGI_FORMAT_UNKNOWN, 0, 64, &structuredView), S_OK);
 
   const D3D11_BUFFER_DESC bd = {64 * 16, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_UNORDERED_ACCESS, 0, 0, 0};
   Ref<ID3D11Buffer> typedBuffer;
   ASSERT_EQ(Device()->CreateBuffer(&bd, nullptr, &typedBuffer), S_OK);
-  D3D11_UNORDERED_ACCESS_VIEW_DESC tud = {};
-  tud.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
-  tud.ViewDimension = D3D11_UAV_DIMENSION_BUFFER;
-  tud.Buffer = {0, 64, 0};
   Ref<ID3D11UnorderedAccessView> typedView;
-  ASSERT_EQ(Device()->CreateUnorderedAccessView(typedBuffer, &tud, &typedView), S_OK);
+  ASSERT_EQ(CreateBufferView(typedBuffer, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 64, &typedView), S_OK);
 
   const float scale[4] = {3, 0, 0, 0};
   std::unique_ptr<Ref<ID3D11Buffer>> cb(MakeConstants(scale, 16));
@@ -854,13 +846,8 @@ void CS(uint3 id : SV_DispatchThreadID) {
   EXPECT_EQ(typed[63 * 4 + 2], 63);
 
   // The typed buffer's shader-resource view of the same format, read by a pixel shader.
-  D3D11_SHADER_RESOURCE_VIEW_DESC sv = {};
-  sv.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
-  sv.ViewDimension = D3D11_SRV_DIMENSION_BUFFER;
-  sv.Buffer.FirstElement = 0;
-  sv.Buffer.NumElements = 64;
   Ref<ID3D11ShaderResourceView> typedView2;
-  ASSERT_EQ(Device()->CreateShaderResourceView(typedBuffer, &sv, &typedView2), S_OK);
+  ASSERT_EQ(CreateBufferView(typedBuffer, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 64, &typedView2), S_OK);
   Target t(4, 1, DXGI_FORMAT_R32G32B32A32_FLOAT);
   t.Bind();
   ID3D11ShaderResourceView* srvs[] = {typedView2};
@@ -905,13 +892,8 @@ TEST(Render, StructuredBufferOfTightlyPackedRecords) {
   const D3D11_SUBRESOURCE_DATA init = {lights.data(), 0, 0};
   Ref<ID3D11Buffer> buffer;
   ASSERT_EQ(Device()->CreateBuffer(&bd, &init, &buffer), S_OK);
-  D3D11_SHADER_RESOURCE_VIEW_DESC sd = {};
-  sd.Format = DXGI_FORMAT_UNKNOWN;
-  sd.ViewDimension = D3D11_SRV_DIMENSION_BUFFER;
-  sd.Buffer.FirstElement = 0;
-  sd.Buffer.NumElements = 16;
   Ref<ID3D11ShaderResourceView> srv;
-  ASSERT_EQ(Device()->CreateShaderResourceView(buffer, &sd, &srv), S_OK);
+  ASSERT_EQ(CreateBufferView(buffer, DXGI_FORMAT_UNKNOWN, 0, 16, &srv), S_OK);
   const std::string ps =
       "struct Light { float kind; float3 position; float3 colour; float range; float2 spot; float3 cone;"
       " float rest[61]; float last; };\n"
@@ -1050,11 +1032,8 @@ void IntegrateCS(uint3 group : SV_GroupID) {
                                 D3D11_RESOURCE_MISC_BUFFER_STRUCTURED, 16};
   Ref<ID3D11Buffer> sums;
   ASSERT_EQ(Device()->CreateBuffer(&bd, nullptr, &sums), S_OK);
-  D3D11_UNORDERED_ACCESS_VIEW_DESC ud = {};
-  ud.ViewDimension = D3D11_UAV_DIMENSION_BUFFER;
-  ud.Buffer = {0, 6, 0};
   Ref<ID3D11UnorderedAccessView> uav;
-  ASSERT_EQ(Device()->CreateUnorderedAccessView(sums, &ud, &uav), S_OK);
+  ASSERT_EQ(CreateBufferView(sums, DXGI_FORMAT_UNKNOWN, 0, 6, &uav), S_OK);
   ID3D11ShaderResourceView* csViews[] = {slices};
   ID3D11UnorderedAccessView* uavs[] = {uav};
   Context()->CSSetShader(compute, nullptr, 0);
