@@ -18,23 +18,8 @@ void Create(WindowSwapChain& target, HWND window, DXGI_FORMAT format) {
   ASSERT_EQ(target.device->CreateRenderTargetView(target.buffer, nullptr, &target.view), S_OK);
 }
 
-template <class T>
-void Release(T*& object) {
-  if (object) object->Release();
-  object = nullptr;
-}
-
 }  // namespace
 
 WindowSwapChain::WindowSwapChain(HWND window, DXGI_FORMAT format) { Create(*this, window, format); }
-
-WindowSwapChain::~WindowSwapChain() {
-  Release(view);
-  Release(buffer);
-  Release(chain);
-  Release(factory);
-  Release(context);
-  Release(device);
-}
 
 void WindowSwapChain::Clear(const float color[4]) { context->ClearRenderTargetView(view, color); }

@@ -8,21 +8,7 @@
 
 #include "platform/d3d11/D3D11.h"
 #include "platform/d3d11/D3DCompiler.h"
-
-template <class T>
-class Ref {
- public:
-  Ref() = default;
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
-  ~Ref() {
-    if (p) p->Release();
-  }
-  T** operator&() { return &p; }
-  T* operator->() const { return p; }
-  operator T*() const { return p; }
-  T* p = nullptr;
-};
+#include "support/ComRef.h"
 
 struct Gpu {
   static Gpu& Get();
