@@ -37,6 +37,16 @@ DWORD Win32ErrorOf(int linuxErrno) {
 
 void SetLastErrorFromErrno() { lastError = Win32ErrorOf(errno); }
 
+bool MakeFolderWithParents(const std::string& folder) {
+  for (std::size_t cut = folder.find('/', 1);; cut = folder.find('/', cut + 1)) {
+    std::string part = folder.substr(0, cut);
+    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    if (cut == std::string::npos) break;
+  }
+  struct stat info{};
+  return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 class FileObject final : public KernelObject {
  public:
   explicit FileObject(int descriptor) : descriptor(descriptor) {}
@@ -227,8 +237,24 @@ DWORD GetModuleFileNameW(void*, LPWSTR buffer, DWORD size) {
   return count;
 }
 
+DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer) {
+  std::string folder(256, '\0');
+  while (!getcwd(folder.data(), folder.size())) {
+    if (errno != ERANGE) {
+      SetLastErrorFromErrno();
+      return 0;
+    }
+    folder.resize(folder.size() * 2);
+  }
+  std::u16string wide = Utf8ToUtf16(folder.c_str());
+  DWORD count = static_cast<DWORD>(wide.size());
+  if (!buffer || count >= size) return count + 1;
+  std::memcpy(buffer, wide.c_str(), (wide.size() + 1) * sizeof(WCHAR));
+  return count;
+}
+
 HRESULT SHGetFolderPathW(void*, int folder, HANDLE, DWORD, LPWSTR path) {
-  if (!path || folder != CSIDL_APPDATA) return E_FAIL;
+  if (!path || (folder & ~CSIDL_FLAG_CREATE) != CSIDL_APPDATA) return E_FAIL;
   std::string base;
   if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config) {
     base = config;
@@ -240,6 +266,7 @@ HRESULT SHGetFolderPathW(void*, int folder, HANDLE, DWORD, LPWSTR path) {
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   std::u16string wide = Utf8ToUtf16(base.c_str());
   if (wide.size() >= static_cast<std::size_t>(MAX_PATH)) return E_FAIL;
+  if ((folder & CSIDL_FLAG_CREATE) && !MakeFolderWithParents(base)) return E_FAIL;
   std::memcpy(path, wide.c_str(), (wide.size() + 1) * sizeof(WCHAR));
   return S_OK;
 }
