@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ResourceFiles.h"
+#include "application/ApplicationIcon.h"
 #include "library/data/DataContainer.h"
 #include "library/image/Bitmap.h"
 #include "platform/gdiplus/Gdiplus.h"
@@ -217,21 +218,30 @@ TEST_F(Resources, ManifestEntriesAreEditedInPlace) {
   EXPECT_EQ(names(), "ca");
 }
 
-// The icon entry of the program's own manifest decodes through the bitmap loader's source.
-TEST_F(Resources, BitmapsLoadFromThePackage) {
+// The icon image of the program's own manifest decodes through the bitmap loader's source and
+// becomes the window icon.
+TEST_F(Resources, BitmapsAndTheApplicationIconLoadFromThePackage) {
   GdiplusStartupInput input;
   ULONG_PTR token = 0;
   ASSERT_EQ(GdiplusStartup(&token, &input, nullptr), Ok);
   ResourcePackage package(Folder());
-  AddSource(package, u"images/ApplicationIcon.png", String::FromUtf8(VANTOR_ICON_FILE));
+  EXPECT_EQ(CreateApplicationIcon(package), nullptr);
+  AddSource(package, kApplicationIconEntry, String::FromUtf8(VANTOR_ICON_FILE));
   ASSERT_TRUE(package.BuildResources());
   SetBitmapResourceSource(&package);
-  std::unique_ptr<Bitmap> icon(Bitmap::LoadFromResources(u"images/ApplicationIcon.png"));
+  std::unique_ptr<Bitmap> image(Bitmap::LoadFromResources(kApplicationIconEntry));
   SetBitmapResourceSource(nullptr);
+  HICON icon = CreateApplicationIcon(package);
   GdiplusShutdown(token);
-  ASSERT_NE(icon, nullptr);
-  EXPECT_EQ(icon->GetWidth(), 128);
-  EXPECT_EQ(icon->GetHeight(), 128);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetWidth(), 128);
+  EXPECT_EQ(image->GetHeight(), 128);
+  // Transparent corners around an opaque cube.
+  const auto* words = reinterpret_cast<const std::uint32_t*>(image->GetPixels());
+  EXPECT_EQ(words[0] >> 24, 0u);
+  EXPECT_EQ(words[64 * 128 + 40] >> 24, 0xFFu);
+  EXPECT_NE(icon, nullptr);
+  EXPECT_TRUE(DestroyIcon(icon));
 }
 
 }  // namespace

@@ -161,6 +161,21 @@ TEST_F(DesktopServices, DraggingABorderGoesThroughSizingWhichMayCorrectIt) {
   EXPECT_EQ(window.right, 600);
 }
 
+TEST_F(DesktopServices, IconsAreMadeFromThirtyTwoBitImagesOnly) {
+  const BYTE colour[16] = {};
+  const BYTE mask[4] = {0x40, 0, 0, 0};
+  HICON icon = CreateIcon(nullptr, 2, 2, 1, 32, mask, colour);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(CreateIcon(nullptr, 2, 2, 1, 24, mask, colour), nullptr);
+  EXPECT_EQ(CreateIcon(nullptr, 0, 2, 1, 32, mask, colour), nullptr);
+  EXPECT_EQ(CreateIcon(nullptr, 2, 2, 1, 32, mask, nullptr), nullptr);
+  HWND frame = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 300, 200});
+  EXPECT_EQ(SendMessageW(frame, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon)), 0);
+  EXPECT_EQ(SendMessageW(frame, WM_SETICON, ICON_BIG, 0), reinterpret_cast<LRESULT>(icon));
+  EXPECT_TRUE(DestroyIcon(icon));
+  EXPECT_FALSE(DestroyIcon(icon));
+}
+
 class MessageBoxes : public TestWindows {};
 
 TEST_F(MessageBoxes, AnswerByKeyAndLeaveTheOwnerEnabled) {
