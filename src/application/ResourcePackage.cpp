@@ -23,9 +23,10 @@ constexpr std::int32_t kSceneMagic = PackedMagic("vntf");
 bool ReadSlotHeader(MemoryStream& stream, std::int32_t& count, std::int32_t& room) {
   std::int32_t capacity = 0;
   if (!stream.ReadInt32(capacity) || !stream.ReadInt32(count)) return false;
-  const std::int64_t limit = std::max<std::int64_t>(stream.GetRemaining(), ArrayGrowth::kMinimum);
-  count = static_cast<std::int32_t>(std::clamp<std::int64_t>(count, 0, stream.GetRemaining()));
-  room = static_cast<std::int32_t>(std::min<std::int64_t>(std::max(capacity, count), std::max<std::int64_t>(limit, count)));
+  const std::int64_t remaining = stream.GetRemaining();
+  count = static_cast<std::int32_t>(std::clamp<std::int64_t>(count, 0, remaining));
+  room = static_cast<std::int32_t>(
+      std::min<std::int64_t>(std::max(capacity, count), std::max<std::int64_t>(remaining, ArrayGrowth::kMinimum)));
   return true;
 }
 
@@ -34,7 +35,7 @@ bool WriteSlotHeader(MemoryStream& stream, const ArrayPtr<T>& array) {
   return stream.WriteInt32(std::max(array.GetCapacity(), array.GetCount())) && stream.WriteInt32(array.GetCount());
 }
 
-// A slot whose record is missing or short; the slots after it stay empty.
+// The slots from a missing, short or damaged record on stay empty.
 template <typename T>
 bool FillEmptySlots(ArrayPtr<T>& array, std::int32_t count) {
   while (array.GetCount() < count)
@@ -61,6 +62,15 @@ ResourceEntry* ReadResourceEntry(MemoryStream& stream) {
 bool WriteResourceEntry(MemoryStream& stream, const ResourceEntry& entry) {
   return entry.name.Write(stream) && stream.WriteInt32(entry.data.GetCapacity()) &&
          stream.WriteInt32(entry.data.GetCount()) && stream.Write(entry.data.GetItems(), entry.data.GetCount());
+}
+
+bool WriteResourceSet(MemoryStream& stream, const ArrayPtr<ResourceEntry>& set) {
+  bool ok = WriteSlotHeader(stream, set);
+  for (std::int32_t i = 0; ok && i < set.GetCount(); ++i) {
+    const ResourceEntry* entry = set[i];
+    ok = stream.WriteUInt8(entry ? 1 : 0) && (!entry || WriteResourceEntry(stream, *entry));
+  }
+  return ok;
 }
 
 }  // namespace
@@ -119,7 +129,7 @@ void ResourcePackage::ReadManifest(MemoryStream& stream) {
   if (!ReadSlotHeader(stream, count, room) || !manifest.Reserve(room)) return;
   for (std::int32_t i = 0; i < count; ++i) {
     std::uint8_t present = 0;
-    if (!stream.ReadUInt8(present)) break;
+    if (!stream.ReadUInt8(present) || present > 1) break;
     DataContainerHolder* entry = nullptr;
     if (present == 1) {
       entry = CreateManifestEntry();
@@ -154,7 +164,7 @@ void ResourcePackage::ReadResources(MemoryStream& stream) {
   if (ReadSlotHeader(stream, count, room) && next->Reserve(room)) {
     for (std::int32_t i = 0; i < count; ++i) {
       std::uint8_t present = 0;
-      if (!stream.ReadUInt8(present)) break;
+      if (!stream.ReadUInt8(present) || present > 1) break;
       ResourceEntry* entry = nullptr;
       if (present == 1 && !(entry = ReadResourceEntry(stream))) break;
       if (!next->Add(entry)) {
@@ -167,14 +177,7 @@ void ResourcePackage::ReadResources(MemoryStream& stream) {
   if (!Replace(next)) delete next;
 }
 
-bool ResourcePackage::WriteResources(MemoryStream& stream) const {
-  bool ok = WriteSlotHeader(stream, *resources);
-  for (std::int32_t i = 0; ok && i < resources->GetCount(); ++i) {
-    const ResourceEntry* entry = (*resources)[i];
-    ok = stream.WriteUInt8(entry ? 1 : 0) && (!entry || WriteResourceEntry(stream, *entry));
-  }
-  return ok;
-}
+bool ResourcePackage::WriteResources(MemoryStream& stream) const { return WriteResourceSet(stream, *resources); }
 
 bool ResourcePackage::SaveManifest(String path) {
   MemoryStream stream;
@@ -183,9 +186,11 @@ bool ResourcePackage::SaveManifest(String path) {
   return false;
 }
 
-bool ResourcePackage::SaveResources(String path) {
+bool ResourcePackage::SaveResources(String path) { return SaveResourceSet(path, *resources); }
+
+bool ResourcePackage::SaveResourceSet(const String& path, const ResourceSet& set) {
   MemoryStream stream;
-  if (WriteResources(stream) && WritePackedFile(path, &stream, kResourcesMagic)) return true;
+  if (WriteResourceSet(stream, set) && WritePackedFile(path, &stream, kResourcesMagic)) return true;
   Report(u"The resource file could not be created");
   return false;
 }
@@ -202,13 +207,9 @@ bool ResourcePackage::BuildResources() {
          ReadSource(source->container->GetString(kSourcePathId), *entry) && built->Add(entry);
     if (!ok) delete entry;
   }
-  // The new set is written while the old one still answers, so that a failed write leaves
-  // both the running package and the file on disk as they were.
-  ResourceSet* previous = resources;
-  resources = built;
-  ok = ok && SaveResources(folder + kResourcesFileName);
-  resources = previous;
-  if (ok && Replace(built)) return true;
+  // The new set replaces the old one only once its file is written, so that a failed write
+  // leaves both the running package and the file on disk as they were.
+  if (ok && SaveResourceSet(folder + kResourcesFileName, *built) && Replace(built)) return true;
   delete built;
   return false;
 }

@@ -63,8 +63,8 @@ class ResourcePackage final : public ResourceSource {
   bool FindEntry(const String& name, const std::uint8_t** bytes, std::int64_t* size) const override;
 
   // Payloads of the two files. Reading replaces the array by what the stream holds; a
-  // stream that ends early leaves the remaining slots empty, and no count or size the
-  // stream cannot back is allocated.
+  // stream that ends early, or a slot marked neither present nor empty, leaves the
+  // remaining slots empty, and no count or size the stream cannot back is allocated.
   void ReadManifest(MemoryStream& stream);
   bool WriteManifest(MemoryStream& stream) const;
   void ReadResources(MemoryStream& stream);
@@ -93,6 +93,7 @@ class ResourcePackage final : public ResourceSource {
 
   // Makes the set the live one; the previous set is kept until destruction.
   bool Replace(ResourceSet* next);
+  bool SaveResourceSet(const String& path, const ResourceSet& set);
   bool ReadSource(const String& path, ResourceEntry& entry);
   void Report(const String& text) const;
 

@@ -69,7 +69,6 @@ TEST_F(ResourceReaders, AbsurdCountsAndSizesAllocateNoMoreThanTheStreamHolds) {
       {"negative data size", Bytes().Int(16).Int(1).Byte(1).Text(u"first").Int(4).Int(-4).Raw("abcd").data, false},
       {"huge data capacity", Bytes().Int(16).Int(1).Byte(1).Text(u"first").Int(0x7FFFFFFF).Int(1).Raw("x").data, true},
       {"huge name length", Bytes().Int(16).Int(1).Byte(1).Int(0x7FFFFFFF).Raw("first").data, false},
-      {"present byte of another value", Bytes().Int(16).Int(1).Byte(7).Entry(u"first", "x").data, false},
       {"header only", Bytes().Int(0x7FFFFFFF).Int(0x7FFFFFFF).data, false},
   };
   ResourcePackage package(Folder());
@@ -84,6 +83,19 @@ TEST_F(ResourceReaders, AbsurdCountsAndSizesAllocateNoMoreThanTheStreamHolds) {
       EXPECT_LE(entry->data.GetCapacity(), 1) << c.what;
     }
   }
+}
+
+// A slot marked neither present nor empty means the bytes are damaged from there on.
+TEST_F(ResourceReaders, ASlotOfNeitherMarkEndsTheEntries) {
+  const std::vector<std::uint8_t> payload =
+      Bytes().Int(16).Int(4).Entry(u"first", "x").Byte(7).Entry(u"third", "y").Byte(0).data;
+  ResourcePackage package(Folder());
+  MemoryStream stream;
+  Fill(stream, payload, payload.size());
+  package.ReadResources(stream);
+  EXPECT_NE(package.FindEntry(u"first"), nullptr);
+  EXPECT_EQ(package.FindEntry(u"third"), nullptr);
+  EXPECT_EQ(package.GetResources().GetCount(), 4);
 }
 
 TEST_F(ResourceReaders, TruncatedAndAbsurdManifestsKeepWholeEntriesOnly) {
