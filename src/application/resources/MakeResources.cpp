@@ -54,9 +54,10 @@ int main(int argc, char** argv) {
       delete entry;
       return 1;
     }
-    entry->container->SetString(QEL::ResourcePackage::kEntryNameId, String::FromUtf8(name.c_str()));
-    entry->container->SetString(QEL::ResourcePackage::kSourcePathId,
-                                String::NormalizePath(sourceFolder + String::FromUtf8(source.c_str()), false));
+    const String path = String::NormalizePath(sourceFolder + String::FromUtf8(source.c_str()), false);
+    if (!entry->container->SetString(QEL::ResourcePackage::kEntryNameId, String::FromUtf8(name.c_str())) ||
+        !entry->container->SetString(QEL::ResourcePackage::kSourcePathId, path))
+      return 1;
   }
   if (!package.BuildResources()) return 1;
   return package.SaveManifest(package.GetFolder() + QEL::ResourcePackage::kManifestFileName) ? 0 : 1;

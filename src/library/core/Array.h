@@ -49,7 +49,10 @@ class Array {
   // Appends n values with at most one growth, to exactly the room they need.
   bool AddRange(const T* values, std::int32_t n) {
     if (n < 0 || n > INT32_MAX - count) return false;
-    if (count + n > capacity && !Resize(count + n, nullptr)) return false;
+    if (count + n > capacity) {
+      if (fixedCapacity) ShouldNotHappen();
+      if (!Resize(count + n, nullptr)) return false;
+    }
     for (std::int32_t i = 0; i < n; ++i) items[count + i] = values[i];
     count += n;
     return true;

@@ -244,5 +244,17 @@ TEST_F(Resources, BitmapsAndTheApplicationIconLoadFromThePackage) {
   EXPECT_TRUE(DestroyIcon(icon));
 }
 
+// The package the build writes beside the program holds what its manifest source lists.
+TEST(ProgramResources, TheBuildWritesTheManifestAndTheIconEntry) {
+  ResourcePackage package(String::FromUtf8(VANTOR_PROGRAM_FOLDER));
+  ASSERT_GE(package.GetManifest().GetCount(), 1);
+  const DataContainer* first = package.GetManifest()[0]->container;
+  EXPECT_EQ(first->GetString(ResourcePackage::kEntryNameId), String(kApplicationIconEntry));
+  EXPECT_EQ(first->GetString(ResourcePackage::kSourcePathId).ToUtf8(), VANTOR_ICON_FILE);
+  const ResourceEntry* icon = package.FindEntry(kApplicationIconEntry);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(std::string(icon->data.GetItems() + 1, icon->data.GetItems() + 4), "PNG");
+}
+
 }  // namespace
 }  // namespace QEL
