@@ -14,8 +14,8 @@ String GetProgramFolder() {
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), size);
     if (length == 0) return String();
     if (length + 1 < size) {
-      return String::NormalizePath(String::GetPathFolder(String::FromWide(path.data(), static_cast<std::int32_t>(length))),
-                                   true);
+      String file = String::FromWide(path.data(), static_cast<std::int32_t>(length));
+      return String::NormalizePath(String::GetPathFolder(file), true);
     }
     path.resize(path.size() * 2);
   }
@@ -36,7 +36,9 @@ String GetCurrentFolder() {
     path.assign(needed, u'\0');
     const DWORD length = GetCurrentDirectoryW(needed, path.data());
     if (length == 0) break;
-    if (length < needed) return String::NormalizePath(String::FromWide(path.data(), static_cast<std::int32_t>(length)), true);
+    if (length < needed) {
+      return String::NormalizePath(String::FromWide(path.data(), static_cast<std::int32_t>(length)), true);
+    }
     needed = length;
   }
   return String();

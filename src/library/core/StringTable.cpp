@@ -10,7 +10,6 @@
 #include "library/core/File.h"
 #include "library/core/Folders.h"
 #include "library/core/MemoryStream.h"
-#include "platform/win32/Files.h"
 
 namespace QEL {
 

@@ -222,14 +222,17 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
 
 DWORD GetModuleFileNameW(void*, LPWSTR buffer, DWORD size) {
   if (!buffer || size == 0) return 0;
-  char path[4096];
-  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  // readlink cuts a long name silently: the buffer grows until the name fits with room to spare.
+  std::string path(4096, '\0');
+  ssize_t length = 0;
+  while ((length = readlink("/proc/self/exe", path.data(), path.size())) >= static_cast<ssize_t>(path.size()))
+    path.resize(path.size() * 2);
   if (length < 0) {
     buffer[0] = 0;
     return 0;
   }
-  path[length] = 0;
-  std::u16string wide = Utf8ToUtf16(path);
+  path.resize(static_cast<std::size_t>(length));
+  std::u16string wide = Utf8ToUtf16(path.c_str());
   DWORD count = static_cast<DWORD>(wide.size());
   if (count >= size) count = size - 1;  // truncated, as Windows does
   std::memcpy(buffer, wide.data(), count * sizeof(WCHAR));

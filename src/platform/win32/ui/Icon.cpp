@@ -55,7 +55,8 @@ HICON CreateIcon(HINSTANCE, int width, int height, BYTE planes, BYTE bitsPerPixe
 
 BOOL DestroyIcon(HICON icon) {
   std::lock_guard<std::mutex> hold(iconsLock);
-  auto found = std::find_if(icons.begin(), icons.end(), [icon](const auto& image) { return HandleOf(image.get()) == icon; });
+  auto found =
+      std::find_if(icons.begin(), icons.end(), [icon](const auto& image) { return HandleOf(image.get()) == icon; });
   if (found == icons.end()) return FALSE;
   icons.erase(found);
   return TRUE;

@@ -14,7 +14,9 @@ namespace {
 
 class ResourceReaders : public ResourceFolder {};
 
-std::int64_t Bound(std::size_t payloadBytes) { return std::max<std::int64_t>(16, static_cast<std::int64_t>(payloadBytes)); }
+std::int64_t Bound(std::size_t payloadBytes) {
+  return std::max<std::int64_t>(16, static_cast<std::int64_t>(payloadBytes));
+}
 
 std::vector<std::uint8_t> ValidResources() {
   return Bytes().Int(16).Int(3).Entry(u"first", "12345678").Byte(0).Entry(u"second", "abc").data;
@@ -145,7 +147,8 @@ TEST_F(ResourceReaders, DamagedPackageFilesLeaveTheArraysEmpty) {
   const std::vector<std::uint8_t> manifest = ReadFile("Vantor.manifest");
   for (std::size_t cut : {std::size_t{0}, std::size_t{19}, resources.size() / 2, resources.size() - 1}) {
     WriteFile("Vantor.resources", std::vector<std::uint8_t>(resources.begin(), resources.begin() + cut));
-    WriteFile("Vantor.manifest", std::vector<std::uint8_t>(manifest.begin(), manifest.begin() + std::min(cut, manifest.size())));
+    const std::size_t manifestCut = std::min(cut, manifest.size());
+    WriteFile("Vantor.manifest", std::vector<std::uint8_t>(manifest.begin(), manifest.begin() + manifestCut));
     ResourcePackage package(Folder());
     EXPECT_EQ(package.GetResources().GetCount(), 0) << cut;
     EXPECT_EQ(package.GetManifest().GetCount(), 0) << cut;

@@ -84,7 +84,8 @@ void PutChunk(std::string& out, const char* kind, const std::string& data) {
   PutWord(out, static_cast<std::uint32_t>(data.size()));
   std::string body = std::string(kind, 4) + data;
   out += body;
-  PutWord(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+  const auto* bytes = reinterpret_cast<const Bytef*>(body.data());
+  PutWord(out, static_cast<std::uint32_t>(crc32(0, bytes, static_cast<uInt>(body.size()))));
 }
 
 }  // namespace
