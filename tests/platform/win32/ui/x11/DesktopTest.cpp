@@ -230,7 +230,8 @@ TEST_F(XServer, BigIconBecomesTheWindowManagersIcon) {
   HICON icon = CreateIcon(nullptr, 2, 1, 1, 32, nullptr, colour);
   ASSERT_NE(icon, nullptr);
   Atom netIcon = XInternAtom(connection, "_NET_WM_ICON", False);
-  auto property = [&]() {
+  // The server takes the layer's requests in its own time: the property once it is the expected one.
+  auto read = [&]() {
     XSync(connection, False);
     std::vector<unsigned long> values;
     Atom type = 0;
@@ -246,13 +247,23 @@ TEST_F(XServer, BigIconBecomesTheWindowManagersIcon) {
     }
     return values;
   };
+  auto settled = [&](const std::vector<unsigned long>& expected) {
+    std::vector<unsigned long> values = read();
+    for (int attempt = 0; attempt < 50 && values != expected; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      values = read();
+    }
+    return values;
+  };
+  const std::vector<unsigned long> none;
+  const std::vector<unsigned long> shown{2, 1, 0xFFFF0000ul, 0x800000FFul};
   SendMessageW(frame, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-  EXPECT_TRUE(property().empty());
+  EXPECT_EQ(settled(none), none);
   SendMessageW(frame, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-  EXPECT_EQ(property(), (std::vector<unsigned long>{2, 1, 0xFFFF0000ul, 0x800000FFul}));
+  EXPECT_EQ(settled(shown), shown);
   // A resource id names no image here: the window is left without an icon.
   SendMessageW(frame, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LoadIconW(nullptr, MAKEINTRESOURCEW(128))));
-  EXPECT_TRUE(property().empty());
+  EXPECT_EQ(settled(none), none);
   DestroyWindow(frame);
   EXPECT_TRUE(DestroyIcon(icon));
 }
