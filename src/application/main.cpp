@@ -4,6 +4,7 @@
 #include <new>
 
 #include "library/core/CoreMemoryStore.h"
+#include "library/core/Folders.h"
 #include "library/core/JobScheduler.h"
 #include "library/core/ManagerEvent.h"
 #include "library/core/MessageDispatcher.h"

@@ -186,7 +186,4 @@ class StringTable {
 StringTable* GetStringTable();
 void SetStringTable(StringTable* table);
 
-// The program's own folder, ending with the separator.
-String GetProgramFolder();
-
 }  // namespace QEL
