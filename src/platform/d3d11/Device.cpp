@@ -68,14 +68,6 @@ HRESULT Device::QueryInterface(REFIID riid, void** object) {
   return S_OK;
 }
 
-ULONG Device::AddRef() { return ++references_; }
-
-ULONG Device::Release() {
-  const ULONG left = --references_;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT Device::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* initial,
                              ID3D11Buffer** buffer) {
   if (buffer) *buffer = nullptr;

@@ -10,19 +10,18 @@
 #include "platform/d3d11/GlCore.h"
 #include "platform/d3d11/GlFormat.h"
 #include "platform/d3d11/ShaderBytecode.h"
+#include "platform/win32/ComObject.h"
 
 namespace D3D11Layer {
 
 class Device;
 struct AttachmentDimensions;
 
-// Reference counting, private data and debug names, the same for every child.
+// Private data and debug names, the same for every child.
 class ChildState {
  public:
   ChildState(Device* device, const char* kind, const void* self);
   ~ChildState();
-  ULONG AddRef() { return ++references_; }
-  ULONG Release() { return --references_; }
   HRESULT GetPrivateData(REFGUID guid, UINT* size, void* data);
   HRESULT SetPrivateData(REFGUID guid, UINT size, const void* data);
   void GetDevice(ID3D11Device** device);
@@ -32,29 +31,21 @@ class ChildState {
 
  private:
   const void* self_;
-  ULONG references_ = 1;
   std::vector<std::pair<GUID, std::vector<BYTE>>> data_;
 };
 
 template <class Interface>
-class Child : public Interface {
+class Child : public Win32Layer::ComObject<Interface> {
  public:
   // iid, and IID_ID3D11View for views, are what QueryInterface answers beside the common ids.
   Child(Device* device, const char* kind, const IID* iid = nullptr, bool view = false)
       : state(device, kind, this), iid_(iid), view_(view) {}
-  virtual ~Child() = default;
   HRESULT QueryInterface(REFIID riid, void** object) override {
     if (!object) return E_POINTER;
     *object = Find(riid);
     if (!*object) return E_NOINTERFACE;
-    AddRef();
+    this->AddRef();
     return S_OK;
-  }
-  ULONG AddRef() override { return state.AddRef(); }
-  ULONG Release() override {
-    const ULONG left = state.Release();
-    if (left == 0) delete this;
-    return left;
   }
   void GetDevice(ID3D11Device** device) override { state.GetDevice(device); }
   HRESULT GetPrivateData(REFGUID guid, UINT* size, void* data) override { return state.GetPrivateData(guid, size, data); }
