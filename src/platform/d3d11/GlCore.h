@@ -43,6 +43,8 @@ class GlCore {
   Device* device = nullptr;
 
   void* Display() const { return display_; }
+  // On the window layer's X11 display (else headless).
+  bool OnX11() const { return x11Display_ != nullptr; }
   const std::string& Renderer() const { return renderer_; }
 
  private:

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Gpu.h"
+#include "platform/d3d11/Device.h"
 #include "platform/d3d11/NativeSurface.h"
 #include "support/VirtualDisplay.h"
 
@@ -78,6 +79,8 @@ TEST(X11Present, WindowSurfaceAndCopyFallback) {
     ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &device,
                                 nullptr, &context),
               S_OK);
+    ASSERT_TRUE(static_cast<D3D11Layer::Device*>(static_cast<ID3D11Device*>(device))->Core()->OnX11())
+        << "the device fell back to a headless context";
     SCOPED_TRACE("window surface");
     PresentFrame(device, context);
   }
