@@ -1,11 +1,13 @@
 #include "library/image/texture/ScanLine.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 #include "library/image/texture/ChannelLayout.h"
 #include "library/image/texture/FormatInfo.h"
@@ -258,36 +260,6 @@ bool EncodePairs(std::uint8_t* target, std::size_t targetBytes, const FloatPixel
 }
 
 template <ChannelKind Kind, int Bits>
-struct ChannelType {
-  static constexpr ChannelKind kind = Kind;
-  static constexpr int bits = Bits;
-};
-
-// Runs run(ChannelType<kind, bits>) for the layout's channel type.
-template <typename Run>
-bool ForChannelType(const ChannelLayout& layout, Run run) {
-  const bool b32 = layout.bits == 32;
-  const bool b16 = layout.bits == 16;
-  switch (layout.kind) {
-    case ChannelKind::Float:
-      return b32 ? run(ChannelType<ChannelKind::Float, 32>{}) : run(ChannelType<ChannelKind::Float, 16>{});
-    case ChannelKind::Unorm:
-      return b16 ? run(ChannelType<ChannelKind::Unorm, 16>{}) : run(ChannelType<ChannelKind::Unorm, 8>{});
-    case ChannelKind::Snorm:
-      return b16 ? run(ChannelType<ChannelKind::Snorm, 16>{}) : run(ChannelType<ChannelKind::Snorm, 8>{});
-    case ChannelKind::Uint:
-      return b32   ? run(ChannelType<ChannelKind::Uint, 32>{})
-             : b16 ? run(ChannelType<ChannelKind::Uint, 16>{})
-                   : run(ChannelType<ChannelKind::Uint, 8>{});
-    case ChannelKind::Sint:
-      return b32   ? run(ChannelType<ChannelKind::Sint, 32>{})
-             : b16 ? run(ChannelType<ChannelKind::Sint, 16>{})
-                   : run(ChannelType<ChannelKind::Sint, 8>{});
-  }
-  return false;
-}
-
-template <ChannelKind Kind, int Bits>
 float DecodeChannel(const std::uint8_t* p, bool lowestIsMinusOne) {
   if constexpr (Kind == ChannelKind::Float) {
     if constexpr (Bits == 32) return Load<float>(p);
@@ -351,36 +323,56 @@ void EncodeChannel(std::uint8_t* p, float x, ChannelRounding rounding, int index
   }
 }
 
-template <ChannelKind Kind, int Bits>
-bool DecodeChannels(const ChannelLayout& layout, FloatPixel* pixels, std::size_t capacity,
-                    const std::uint8_t* source, std::size_t sourceBytes) {
-  if (sourceBytes < layout.bytes) return false;
-  const std::size_t n = std::min(capacity, sourceBytes / layout.bytes);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint8_t* p = source + i * layout.bytes;
-    float c[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    for (int k = 0; k < layout.count; ++k)
-      c[layout.order[k]] = DecodeChannel<Kind, Bits>(p + k * (Bits / 8), layout.lowestIsMinusOne);
-    pixels[i] = FloatPixel{c[0], c[1], c[2], c[3]};
-  }
+// One pixel, its channels unrolled at compile time.
+template <ChannelLayout Layout, std::size_t... K>
+FloatPixel DecodePixel(const std::uint8_t* p, std::index_sequence<K...>) {
+  float c[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  ((c[Layout.order[K]] = DecodeChannel<Layout.kind, Layout.bits>(p + K * (Layout.bits / 8), Layout.lowestIsMinusOne)),
+   ...);
+  return FloatPixel{c[0], c[1], c[2], c[3]};
+}
+
+template <ChannelLayout Layout, std::size_t... K>
+void EncodePixel(std::uint8_t* p, const FloatPixel& v, std::index_sequence<K...>) {
+  const float c[4] = {v.r, v.g, v.b, v.a};
+  (EncodeChannel<Layout.kind, Layout.bits>(p + K * (Layout.bits / 8), c[Layout.order[K]], Layout.rounding, K), ...);
+  for (int b = Layout.count * (Layout.bits / 8); b < Layout.bytes; ++b) p[b] = 0xFF;
+}
+
+template <ChannelLayout Layout>
+bool DecodeChannels(FloatPixel* pixels, std::size_t capacity, const std::uint8_t* source, std::size_t sourceBytes) {
+  if (sourceBytes < Layout.bytes) return false;
+  const std::size_t n = std::min(capacity, sourceBytes / Layout.bytes);
+  for (std::size_t i = 0; i < n; ++i)
+    pixels[i] = DecodePixel<Layout>(source + i * Layout.bytes, std::make_index_sequence<Layout.count>());
   return true;
 }
 
-template <ChannelKind Kind, int Bits>
-bool EncodeChannels(const ChannelLayout& layout, std::uint8_t* target, std::size_t targetBytes,
-                    const FloatPixel* pixels, std::size_t count) {
-  if (targetBytes < layout.bytes) return false;
-  const std::size_t n = std::min(count, targetBytes / layout.bytes);
-  const std::size_t stored = std::size_t(layout.count) * (Bits / 8);
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint8_t* p = target + i * layout.bytes;
-    const float c[4] = {pixels[i].r, pixels[i].g, pixels[i].b, pixels[i].a};
-    for (int k = 0; k < layout.count; ++k)
-      EncodeChannel<Kind, Bits>(p + k * (Bits / 8), c[layout.order[k]], layout.rounding, k);
-    for (std::size_t b = stored; b < layout.bytes; ++b) p[b] = 0xFF;
-  }
+template <ChannelLayout Layout>
+bool EncodeChannels(std::uint8_t* target, std::size_t targetBytes, const FloatPixel* pixels, std::size_t count) {
+  if (targetBytes < Layout.bytes) return false;
+  const std::size_t n = std::min(count, targetBytes / Layout.bytes);
+  for (std::size_t i = 0; i < n; ++i)
+    EncodePixel<Layout>(target + i * Layout.bytes, pixels[i], std::make_index_sequence<Layout.count>());
   return true;
 }
+
+using ChannelDecoder = bool (*)(FloatPixel*, std::size_t, const std::uint8_t*, std::size_t);
+using ChannelEncoder = bool (*)(std::uint8_t*, std::size_t, const FloatPixel*, std::size_t);
+
+template <std::size_t... I>
+constexpr std::array<ChannelDecoder, sizeof...(I)> MakeDecoders(std::index_sequence<I...>) {
+  return {&DecodeChannels<kChannelLayouts[I]>...};
+}
+
+template <std::size_t... I>
+constexpr std::array<ChannelEncoder, sizeof...(I)> MakeEncoders(std::index_sequence<I...>) {
+  return {&EncodeChannels<kChannelLayouts[I]>...};
+}
+
+constexpr auto kLayoutIndices = std::make_index_sequence<std::size(kChannelLayouts)>();
+constexpr auto kChannelDecoders = MakeDecoders(kLayoutIndices);
+constexpr auto kChannelEncoders = MakeEncoders(kLayoutIndices);
 
 constexpr FloatPixel Black = {0.0f, 0.0f, 0.0f, 1.0f};
 
@@ -422,9 +414,7 @@ bool DecodeRow(FloatPixel* pixels, std::size_t capacity, const void* sourceRow,
     return true;
   }
   if (const ChannelLayout* layout = FindChannelLayout(format))
-    return ForChannelType(*layout, [&](auto type) {
-      return DecodeChannels<decltype(type)::kind, decltype(type)::bits>(*layout, pixels, capacity, s, sourceBytes);
-    });
+    return kChannelDecoders[layout - kChannelLayouts](pixels, capacity, s, sourceBytes);
   switch (static_cast<unsigned>(format)) {
     case DXGI_FORMAT_R10G10B10A2_UNORM:
       return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
@@ -595,9 +585,7 @@ bool EncodeRow(void* targetRow, std::size_t targetBytes, DXGI_FORMAT format,
   if (!targetRow || !pixels) return false;
   auto* t = static_cast<std::uint8_t*>(targetRow);
   if (const ChannelLayout* layout = FindChannelLayout(format))
-    return ForChannelType(*layout, [&](auto type) {
-      return EncodeChannels<decltype(type)::kind, decltype(type)::bits>(*layout, t, targetBytes, pixels, count);
-    });
+    return kChannelEncoders[layout - kChannelLayouts](t, targetBytes, pixels, count);
   switch (static_cast<unsigned>(format)) {
     case DXGI_FORMAT_R10G10B10A2_UNORM:
       return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
