@@ -7,6 +7,8 @@
 #include <iterator>
 #include <string>
 
+#include <unistd.h>
+
 #include "library/core/File.h"
 #include "library/core/MemoryStream.h"
 #include "library/data/AttributeTemplate.h"
@@ -166,7 +168,8 @@ class PresetFileTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  std::string path = ::testing::TempDir() + "Vantor.presets";
+  // Each test runs in its own process next to the others: one file per process.
+  std::string path = ::testing::TempDir() + "Vantor_" + std::to_string(getpid()) + ".presets";
   String Path() const { return String::FromUtf8(path.c_str()); }
 };
 
