@@ -183,13 +183,7 @@ MemoryStream* LoadLegacyStringFile(String path, String& failureText) {
   return stream;
 }
 
-StringTable* programTable = nullptr;
-
 }  // namespace
-
-StringTable* GetStringTable() { return programTable; }
-
-void SetStringTable(StringTable* table) { programTable = table; }
 
 String GetProgramFolder() {
   char16_t path[4096] = {};

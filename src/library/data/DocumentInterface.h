@@ -1,7 +1,7 @@
 #pragma once
 // What the object model needs of a document: its object store, its undo history and the
-// keys-added flag, plus the program's current document. The application's document class
-// derives from this and supplies the members.
+// keys-added flag. The application's document class derives from this and supplies the
+// members; the current document is the core object's (Services().GetCurrentDocument()).
 #include <cstdint>
 
 #include "library/data/WindowHost.h"
@@ -29,9 +29,5 @@ class Document : public WindowHost {
  private:
   std::uint8_t keysAdded = 0;
 };
-
-// The document the user works on; null when none is open.
-Document* GetCurrentDocument();
-void SetCurrentDocument(Document* document);
 
 }  // namespace QEL

@@ -1,0 +1,34 @@
+#pragma once
+// Own key codes 0-91 and their Windows virtual keys, and the keyboard service that takes
+// every key-down. Shortcut lookup and the routing to windows come with the application
+// services; until then the manager keeps the focus window and consumes no key.
+#include <cstdint>
+
+namespace QEL {
+
+class Window;
+
+constexpr std::int32_t kKeyCodeCount = 92;
+constexpr std::int32_t kKeyShift = 1;
+constexpr std::int32_t kKeyControl = 2;
+
+// The virtual key of an own code; -1 for 0 and for codes outside 1-91.
+std::int32_t GetVirtualKey(std::int32_t keyCode);
+// The first own code whose virtual key is the given one; 0 when none is.
+std::int32_t GetKeyCode(std::int32_t virtualKey);
+
+class KeyboardManager {
+ public:
+  // True when the key was consumed. The character is -1 when the key produced none.
+  bool OnKeyDown(std::int32_t keyCode, std::int32_t character, bool extended);
+
+  Window* GetFocusWindow() const { return focusWindow; }
+  Window* GetPreviousFocusWindow() const { return previousFocusWindow; }
+  void SetFocusWindow(Window* window);
+
+ private:
+  Window* focusWindow = nullptr;
+  Window* previousFocusWindow = nullptr;
+};
+
+}  // namespace QEL
