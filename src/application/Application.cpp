@@ -57,7 +57,6 @@ BOOL CQELWinApp::InitInstance() {
 
   CQELWinMainFrame* frame = library->CreateMainFrame(u"Vantor");
   if (frame) {
-    frame->SetCloseHandler([](void* context) { static_cast<Library*>(context)->Shutdown(); }, library);
     frame->SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(owner->GetIcon()));
   }
   if (library->messages) library->messages->Send(u"App", MESSAGE_UI_TITLEBAR_UPDATE, 0);

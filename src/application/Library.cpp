@@ -390,6 +390,8 @@ CQELWinMainFrame* Library::CreateMainFrame(String title) {
   auto* frame = new (std::nothrow) CQELWinMainFrame;
   if (!frame) return nullptr;
   mainFrame = frame;
+  frame->SetHandlers([](void* library) { static_cast<Library*>(library)->Shutdown(); },
+                     [](void* library) { static_cast<Library*>(library)->mainFrame = nullptr; }, this);
   if (CWinApp* platform = AfxGetApp()) platform->m_pMainWnd = frame;
   frame->CreateFrame(title);
   frame->SetMenu(nullptr);

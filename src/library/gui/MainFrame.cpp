@@ -26,9 +26,10 @@ String CQELWinMainFrame::GetTitle() const {
   return String::FromWide(text.data(), copied);
 }
 
-void CQELWinMainFrame::SetCloseHandler(CloseHandler handler, void* context) {
-  closeHandler = handler;
-  closeContext = context;
+void CQELWinMainFrame::SetHandlers(Handler close, Handler gone, void* context) {
+  closeHandler = close;
+  goneHandler = gone;
+  handlerContext = context;
 }
 
 void CQELWinMainFrame::DeleteFrameTree() {
@@ -48,8 +49,13 @@ void CQELWinMainFrame::RebuildLayout(std::int32_t preset, std::int32_t views, st
 }
 
 void CQELWinMainFrame::OnClose() {
-  if (closeHandler) closeHandler(closeContext);
+  if (closeHandler) closeHandler(handlerContext);
   CFrameWnd::OnClose();
+}
+
+void CQELWinMainFrame::PostNcDestroy() {
+  if (goneHandler) goneHandler(handlerContext);
+  CFrameWnd::PostNcDestroy();
 }
 
 BEGIN_MESSAGE_MAP(CQELWinMainFrame, CFrameWnd)

@@ -14,7 +14,7 @@ class LayoutFrame;
 
 class CQELWinMainFrame : public CFrameWnd {
  public:
-  using CloseHandler = void (*)(void* context);
+  using Handler = void (*)(void* context);
 
   CQELWinMainFrame();
   ~CQELWinMainFrame() override;
@@ -24,8 +24,9 @@ class CQELWinMainFrame : public CFrameWnd {
   void SetTitle(const String& title);
   String GetTitle() const;
 
-  // Runs before the frame is destroyed by a close.
-  void SetCloseHandler(CloseHandler handler, void* context);
+  // The close handler runs before a close destroys the frame; the gone handler when the
+  // frame object is about to be deleted, however its window went.
+  void SetHandlers(Handler close, Handler gone, void* context);
   void SetClosing(bool value) { closing = value; }
   bool IsClosing() const { return closing; }
 
@@ -43,12 +44,14 @@ class CQELWinMainFrame : public CFrameWnd {
 
  protected:
   void OnClose();
+  void PostNcDestroy() override;
 
   DECLARE_MESSAGE_MAP()
 
  private:
-  CloseHandler closeHandler = nullptr;
-  void* closeContext = nullptr;
+  Handler closeHandler = nullptr;
+  Handler goneHandler = nullptr;
+  void* handlerContext = nullptr;
   bool closing = false;
   LayoutFrame* rootFrame = nullptr;
   std::int32_t viewLayout = 0;
