@@ -44,6 +44,7 @@
 #include "library/image/BitmapJobs.h"
 #include "library/image/ResourceSource.h"
 #include "library/image/fonts/FontLibrary.h"
+#include "library/nodes/Node.h"
 #include "library/shading/PreviewThreads.h"
 #include "library/tools/Tool.h"
 #include "platform/mfc/WinApp.h"
@@ -215,6 +216,8 @@ bool Library::Startup(App* app) {
   Step("22 custom-data kinds");
 
   RegisterClassTable();
+  // Node relations of links and the merge group under the root are node operations.
+  Node::InstallObjectModelHooks();
   Step("23 class table");
 
   Noise::RegisterTemplate();
