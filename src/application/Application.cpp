@@ -4,6 +4,7 @@
 #include "application/DocumentStandIn.h"
 #include "application/KeyboardManager.h"
 #include "application/ApplicationServices.h"
+#include "application/ApplicationIcon.h"
 #include "application/Library.h"
 #include "application/ProgramGlobals.h"
 #include "library/core/MessageDispatcher.h"
@@ -12,6 +13,7 @@
 #include "library/gui/Window.h"
 #include "library/shading/PreviewThreads.h"
 #include "platform/gdiplus/Gdiplus.h"
+#include "platform/win32/Com.h"
 #include "platform/win32/ui/User.h"
 
 namespace QEL {
@@ -33,6 +35,8 @@ String CQELWinApp::GetCommandLineText() const {
 BOOL CQELWinApp::InitInstance() {
   CWinApp::InitInstance();
   EnableTaskbarInteraction(FALSE);
+  OleInitialize(nullptr);
+  CoInitialize(nullptr);
 
   GdiplusStartupInput input;
   GdiplusStartup(&gdiplusToken, &input, nullptr);
@@ -132,14 +136,25 @@ BOOL CQELWinApp::PreTranslateMessage(MSG* message) {
 }
 
 int CQELWinApp::ExitInstance() {
+  owner->ReleaseIcon();
   GdiplusShutdown(gdiplusToken);
   gdiplusToken = 0;
+  OleUninitialize();
+  CoUninitialize();
   const int code = CWinApp::ExitInstance();
   return started ? code : kStartFailedExitCode;
 }
 
-QELMyApp::QELMyApp(Library* library) : winApp(this, library) { winApp.SetAppID(u"Vantor.App"); }
+QELMyApp::QELMyApp(Library* library) : library(library), winApp(this, library) { winApp.SetAppID(u"Vantor.App"); }
 
-HICON QELMyApp::GetIcon() { return LoadIconW(nullptr, MAKEINTRESOURCEW(kIconResource)); }
+HICON QELMyApp::GetIcon() {
+  if (!icon && library->resources) icon = CreateApplicationIcon(*library->resources);
+  return icon;
+}
+
+void QELMyApp::ReleaseIcon() {
+  if (icon) DestroyIcon(icon);
+  icon = nullptr;
+}
 
 }  // namespace QEL

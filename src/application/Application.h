@@ -53,14 +53,16 @@ class CQELWinApp : public CWinApp {
 
 class QELMyApp : public App {
  public:
-  static constexpr std::int32_t kIconResource = 128;
-
   explicit QELMyApp(Library* library);
 
+  // The icon made from the resources package; null without it.
   HICON GetIcon() override;
+  void ReleaseIcon();
   CQELWinApp& GetWinApp() { return winApp; }
 
  private:
+  Library* library;
+  HICON icon = nullptr;
   CQELWinApp winApp;
 };
 

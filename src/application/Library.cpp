@@ -10,9 +10,10 @@
 #include "application/KeyboardManager.h"
 #include "application/PreferencePages.h"
 #include "application/ProgramGlobals.h"
-#include "application/ResourcesStandIn.h"
+#include "application/ResourcePackage.h"
 #include "library/core/CrashHandler.h"
 #include "library/core/DateTime.h"
+#include "library/core/Folders.h"
 #include "library/core/JobScheduler.h"
 #include "library/core/ManagerEvent.h"
 #include "library/core/MemoryStream.h"
@@ -84,12 +85,6 @@ bool WriteCurrentScene(MemoryStream& stream) {
 bool IsShuttingDown() {
   const Library* library = ProgramLibrary();
   return library && library->mainFrame && library->mainFrame->IsClosing();
-}
-
-String GetAppDataFolder() {
-  char16_t folder[4096] = {};
-  if (SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, folder) != S_OK) return String();
-  return String::NormalizePath(String::FromWide(folder), true) + u"Vantor" + String::FromWide(u"/");
 }
 
 bool IsHistoryMenu(std::int32_t kind) {

@@ -182,7 +182,4 @@ class StringTable {
   std::int32_t loadError = 0;
 };
 
-// The program's own folder, ending with the separator.
-String GetProgramFolder();
-
 }  // namespace QEL

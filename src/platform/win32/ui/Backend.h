@@ -22,6 +22,8 @@ class UiBackend {
   // The native window (an X11 Window) and the connection it lives on; null on the virtual screen.
   virtual void* NativeHandle(UiWindow* window) = 0;
   virtual void* NativeDisplay() = 0;
+  // The icon the window manager shows for a top-level window: 0xAARRGGBB rows, top row first; empty for none.
+  virtual void SetNativeIcon(UiWindow* window, int width, int height, const std::vector<std::uint32_t>& argb) = 0;
 
   virtual bool CreateNativeCursor(UiCursor* cursor) = 0;
   virtual void DestroyNativeCursor(UiCursor* cursor) = 0;

@@ -24,6 +24,7 @@ class VirtualBackend final : public UiBackend {
   void Present(UiWindow* window, const RECT&) override { ++presents[window->handle]; }
   void* NativeHandle(UiWindow*) override { return nullptr; }
   void* NativeDisplay() override { return nullptr; }
+  void SetNativeIcon(UiWindow*, int, int, const std::vector<std::uint32_t>&) override {}
 
   bool CreateNativeCursor(UiCursor*) override { return true; }
   void DestroyNativeCursor(UiCursor*) override {}

@@ -219,6 +219,55 @@ TEST_F(XServer, TopLevelWindowWithTwoPaintedChildrenShowsOnTheScreen) {
   EXPECT_FALSE(IsWindow(left));
 }
 
+TEST_F(XServer, BigIconBecomesTheWindowManagersIcon) {
+  HWND frame = CreateWindowExW(0, kClass, reinterpret_cast<LPCWSTR>(u"Icon"), WS_OVERLAPPEDWINDOW, 10, 10, 200, 100,
+                               nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(frame, nullptr);
+  NativeWindowInfo info{};
+  ASSERT_TRUE(GetNativeWindowInfo(frame, &info));
+  // Two pixels, BGRA: opaque red and half-transparent blue.
+  const BYTE colour[] = {0, 0, 255, 255, 255, 0, 0, 128};
+  HICON icon = CreateIcon(nullptr, 2, 1, 1, 32, nullptr, colour);
+  ASSERT_NE(icon, nullptr);
+  Atom netIcon = XInternAtom(connection, "_NET_WM_ICON", False);
+  // The server takes the layer's requests in its own time: the property once it is the expected one.
+  auto read = [&]() {
+    XSync(connection, False);
+    std::vector<unsigned long> values;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(connection, info.window, netIcon, 0, 64, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data) == Success && data) {
+      // Format 32 comes back as longs, sign-extended from the 32 bits the server keeps.
+      const auto* longs = reinterpret_cast<const unsigned long*>(data);
+      for (unsigned long i = 0; i < count; ++i) values.push_back(longs[i] & 0xFFFFFFFFul);
+      XFree(data);
+    }
+    return values;
+  };
+  auto settled = [&](const std::vector<unsigned long>& expected) {
+    std::vector<unsigned long> values = read();
+    for (int attempt = 0; attempt < 50 && values != expected; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      values = read();
+    }
+    return values;
+  };
+  const std::vector<unsigned long> none;
+  const std::vector<unsigned long> shown{2, 1, 0xFFFF0000ul, 0x800000FFul};
+  SendMessageW(frame, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  EXPECT_EQ(settled(none), none);
+  SendMessageW(frame, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  EXPECT_EQ(settled(shown), shown);
+  // A resource id names no image here: the window is left without an icon.
+  SendMessageW(frame, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LoadIconW(nullptr, MAKEINTRESOURCEW(128))));
+  EXPECT_EQ(settled(none), none);
+  DestroyWindow(frame);
+  EXPECT_TRUE(DestroyIcon(icon));
+}
+
 TEST_F(XServer, ChildPaintedThroughGdiBesideChildClearedBySwapChain) {
   HWND frame = CreateWindowExW(0, kClass, nullptr, WS_POPUP | WS_VISIBLE, 600, 500, 300, 150, nullptr, nullptr,
                                nullptr, nullptr);
