@@ -85,6 +85,7 @@ ClassLibrary::ClassLibrary(Document* owner) : document(owner) {
 }
 
 ClassLibrary::~ClassLibrary() {
+  closing = true;
   // The lists that only borrow objects are emptied first; the objects then go in order
   // without shifting the array once per object.
   evaluationOrder.ReleaseStorage();

@@ -80,6 +80,9 @@ class ClassLibrary : public CoreClass {
   void RestoreSelection(std::int32_t list, const Array<int>& ids);
 
   Document* GetDocument() const { return document; }
+  // True while the store deletes all its objects: each object then goes on its own, so
+  // objects leave the others alone.
+  bool IsClosing() const { return closing; }
 
  private:
   struct Record;
@@ -97,6 +100,7 @@ class ClassLibrary : public CoreClass {
   std::int32_t nextObjectId = 0;
   ArrayPtr<BaseClass> evaluationOrder;
   bool orderDirty = true;
+  bool closing = false;
   ArrayPtr<BaseClass>* selectionLists[kSelectionListCount] = {};
 };
 

@@ -1,5 +1,8 @@
 #include "library/data/DocumentInterface.h"
 
+#include "library/data/ClassLibrary.h"
+#include "library/data/DataContainer.h"
+
 namespace QEL {
 
 namespace {
@@ -7,6 +10,33 @@ namespace {
 Document* currentDocument = nullptr;
 
 }  // namespace
+
+std::int32_t Document::GetRootNodeId() {
+  const DataContainer* attributes = GetAttributes();
+  return attributes ? attributes->GetInt32(kRootObjectId) : 0;
+}
+
+BaseClass* Document::GetRootNode() {
+  ClassLibrary* library = GetClassLibrary();
+  return library ? library->FindObject(GetRootNodeId()) : nullptr;
+}
+
+std::int32_t Document::GetCurrentFrame() {
+  const DataContainer* attributes = GetAttributes();
+  return attributes ? attributes->GetInt32(kCurrentFrameId) : 0;
+}
+
+void Document::FinishSceneEdit() {
+  if (ClassLibrary* library = GetClassLibrary()) {
+    library->SetOrderDirty();
+    library->Update();
+  }
+  RedrawViews();
+}
+
+void Document::RedrawViews() {}
+
+void Document::UpdateSelectionCenter(bool) {}
 
 Document* GetCurrentDocument() { return currentDocument; }
 
