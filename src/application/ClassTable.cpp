@@ -5,6 +5,9 @@
 #include "application/DocumentScene.h"
 #include "library/core/String.h"
 #include "library/data/ClassRegistry.h"
+#include "library/nodes/Node.h"
+#include "library/nodes/NodeGroup.h"
+#include "library/nodes/NodeRoot.h"
 
 namespace QEL {
 
@@ -149,9 +152,9 @@ constexpr ClassRow kRows[] = {
 
 void RegisterAllClasses() {
   DocumentScene::RegisterTemplate();
-  RegisterClass(u"Node", u"Node", 0x1000, -1, CreateNothing, nullptr);
-  AppendDirect(u"NodeRoot", u"Root", 0x1F00, CreateNothing);
-  AppendDirect(u"NodeGroup", u"Group", 0x1100, CreateNothing);
+  RegisterClass(u"Node", u"Node", 0x1000, -1, Node::Create, Node::BuildAttributeTemplate);
+  AppendDirect(u"NodeRoot", u"Root", 0x1F00, NodeRoot::NewObject);
+  AppendDirect(u"NodeGroup", u"Group", 0x1100, NodeGroup::NewObject);
   for (const ClassRow& row : kRows) {
     RegisterClass(row.internalName, row.displayName, row.classId, row.commandId, row.factory, row.templateCallback);
   }

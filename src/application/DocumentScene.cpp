@@ -16,6 +16,7 @@
 #include "library/data/DataContainer.h"
 #include "library/data/Preset.h"
 #include "library/gui/Dialog.h"
+#include "library/nodes/Node.h"
 
 namespace QEL {
 
@@ -49,6 +50,8 @@ DataContainer* CreateRenderSettings() {
 bool DuplicateInto(BaseClass* object, DocumentScene& copy) {
   return object->Duplicate(&copy, nullptr, false) != nullptr;
 }
+
+DocumentScene::ViewRedrawer viewRedrawer = nullptr;
 
 // Collapsed states of the panel's sections, kept for the whole run.
 std::uint8_t playRangeCollapsed = 0;
@@ -212,7 +215,7 @@ DocumentScene* DocumentScene::CreateCopy(std::int32_t copyKind, bool environment
       BaseClass* object = objects->GetObject(i);
       if ((object->GetClassId() & 0xFF00) == kEnvironmentFamily) DuplicateInto(object, *copy);
     }
-  } else if (BaseClass* root = GetRootNode()) {
+  } else if (BaseClass* root = FindObjectOfAttribute(kRootNodeId)) {
     DuplicateInto(root, *copy);
   }
   ClassLibrary* copied = copy->objects;
@@ -224,9 +227,17 @@ DocumentScene* DocumentScene::CreateCopy(std::int32_t copyKind, bool environment
 }
 
 void DocumentScene::CreateDefaultCamera() {
-  BaseClass* camera = CreateObjectOfClass(this, nullptr, kCameraClassId);
+  Node* camera = Node::FromObject(CreateObjectOfClass(this, nullptr, kCameraClassId));
   if (!camera) return;
   objects->AddObject(camera, nullptr);
+  if (DataContainer* xform = camera->GetXFormAttributes()) {
+    xform->SetVector(Node::kRotationId, Vector{-45.0, 0.0, 0.0, 0.0});
+    xform->SetVector(Node::kTranslationId, Vector{0.0, 5.0, -5.0, 0.0});
+  }
+  camera->SetChangeFlags(Node::kChangeTransform);
+  if (Node* root = Node::FromObject(GetRootNode())) Node::AddChild(root, camera, nullptr);
+  objects->SetOrderDirty();
+  objects->Update();
   if (CustomDataView* view = GetView(0)) {
     if (DataContainer* viewAttributes = view->GetAttributes()) {
       viewAttributes->SetInt32(CustomDataView::kViewTypeId, CustomDataView::kCamera);
@@ -234,6 +245,90 @@ void DocumentScene::CreateDefaultCamera() {
       viewAttributes->SetInt32(CustomDataView::kCameraId, camera->GetObjectId());
     }
   }
+}
+
+void DocumentScene::SetViewRedrawer(ViewRedrawer redrawer) { viewRedrawer = redrawer; }
+
+void DocumentScene::FinishSceneEdit() {
+  objects->SetOrderDirty();
+  objects->Update();
+  RedrawViews();
+  SendMessage(MESSAGE_UI_MANAGER_ATTRIBUTES_MODE, 0);
+}
+
+void DocumentScene::RedrawViews() {
+  if (viewRedrawer && viewRedrawer()) UpdateSelectionCenter(true);
+}
+
+void DocumentScene::UpdateSelectionCenter(bool force) {
+  if (!attributes) return;
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+  std::int32_t counted = 0;
+  const std::int32_t selected = CountSelectedObjects();
+  for (std::int32_t i = 0; i < selected; ++i) {
+    Node* node = Node::FromObject(GetSelectedObject(i));
+    if (!node || node->IsRoot() || node->IsAncestorSelected(false)) continue;
+    const DataContainer* group = node->GetAttributes();
+    const Vector& position = group ? group->GetVector(Node::kWorldPivotPositionId) : Vector{};
+    x += position.x;
+    y += position.y;
+    z += position.z;
+    ++counted;
+  }
+  if (counted == 0) {
+    attributes->SetVector(kSelectionCenterId, Vector{0.0, 0.0, 0.0, 1.0});
+    return;
+  }
+  if (!force) {
+    if (counted > 1) return;
+    const Data* pivotMode = attributes->Find(kPivotModeId);
+    if (pivotMode && pivotMode->GetKind() == DataKindBool && pivotMode->GetBool()) return;
+  }
+  attributes->SetVector(kSelectionCenterId, Vector{x / counted, y / counted, z / counted, 1.0});
+}
+
+namespace {
+
+bool IsTagObject(const BaseClass* object) {
+  const Node* node = Node::FromObject(object);
+  return node && node->IsTag();
+}
+
+}  // namespace
+
+std::int32_t DocumentScene::CountSelectedObjects() const {
+  std::int32_t count = 0;
+  for (std::int32_t i = 0; i < objects->GetSelectedCount(ClassLibrary::kSelectionNodes); ++i) {
+    if (!IsTagObject(objects->GetSelected(ClassLibrary::kSelectionNodes, i))) ++count;
+  }
+  return count;
+}
+
+BaseClass* DocumentScene::GetSelectedObject(std::int32_t n) const {
+  for (std::int32_t i = 0; i < objects->GetSelectedCount(ClassLibrary::kSelectionNodes); ++i) {
+    BaseClass* object = objects->GetSelected(ClassLibrary::kSelectionNodes, i);
+    if (IsTagObject(object)) continue;
+    if (n-- == 0) return object;
+  }
+  return nullptr;
+}
+
+std::int32_t DocumentScene::CountSelectedOfClass(std::int32_t classId, std::int32_t mask) const {
+  std::int32_t count = 0;
+  for (std::int32_t i = 0; i < objects->GetSelectedCount(ClassLibrary::kSelectionNodes); ++i) {
+    if (objects->GetSelected(ClassLibrary::kSelectionNodes, i)->IsClassId(classId, mask)) ++count;
+  }
+  return count;
+}
+
+BaseClass* DocumentScene::GetSelectedObjectOfClass(std::int32_t classId, std::int32_t mask, std::int32_t n) const {
+  for (std::int32_t i = 0; i < objects->GetSelectedCount(ClassLibrary::kSelectionNodes); ++i) {
+    BaseClass* object = objects->GetSelected(ClassLibrary::kSelectionNodes, i);
+    if (object->IsClassId(classId, mask) && n-- == 0) return object;
+  }
+  return nullptr;
 }
 
 Dialog* DocumentScene::BuildDialog(Window* window, Control* parent) {
@@ -400,8 +495,6 @@ BaseClass* DocumentScene::FindObjectOfAttribute(std::int32_t attributeId) const 
   return objects->FindObject(attributes ? attributes->GetInt32(attributeId) : 0);
 }
 
-std::int32_t DocumentScene::GetRootNodeId() const { return attributes ? attributes->GetInt32(kRootNodeId) : 0; }
-BaseClass* DocumentScene::GetRootNode() const { return FindObjectOfAttribute(kRootNodeId); }
 std::int32_t DocumentScene::GetActiveEnvironmentId() const {
   return attributes ? attributes->GetInt32(kActiveEnvironmentId) : 0;
 }
@@ -462,7 +555,6 @@ std::int32_t DocumentScene::GetFramesPerSecond() const {
 bool DocumentScene::IsLoopOn() const { return BoolOf(attributes, kLoopId); }
 bool DocumentScene::IsRealTimeOn() const { return BoolOf(attributes, kRealTimeId); }
 double DocumentScene::GetPlaybackSpeed() const { return FloatOf(attributes, kPlaybackSpeedId); }
-std::int32_t DocumentScene::GetCurrentFrame() const { return IntOf(attributes, kCurrentFrameId); }
 std::int32_t DocumentScene::GetSceneStartFrame() const { return IntOf(attributes, kSceneStartId); }
 std::int32_t DocumentScene::GetSceneEndFrame() const { return IntOf(attributes, kSceneEndId); }
 std::int32_t DocumentScene::GetPlayStartFrame() const { return IntOf(attributes, kPlayStartId); }

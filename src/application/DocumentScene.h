@@ -110,8 +110,18 @@ class DocumentScene : public Document {
   void SendMessage(std::int32_t id, std::int64_t parameter) override;
   void SendTextMessage(String text, std::int32_t value) override;
 
+  // Node operations of the document.
+  void FinishSceneEdit() override;
+  void RedrawViews() override;
+  void UpdateSelectionCenter(bool force) override;
+  bool IsPrivate() const override { return kind != kUser; }
+
+  // The user interface redraws the last active 3D view through this; it answers false when
+  // there is no such view or its updates are suspended. Without it nothing is redrawn.
+  using ViewRedrawer = bool (*)();
+  static void SetViewRedrawer(ViewRedrawer redrawer);
+
   std::int32_t GetKind() const { return kind; }
-  bool IsPrivate() const { return kind != kUser; }
 
   // A new attribute container with the new-document defaults; false when a view record
   // cannot get its attributes (the views made before stay).
@@ -140,6 +150,12 @@ class DocumentScene : public Document {
   void SetThirdStateOn();
   void SetThirdStateOff();
 
+  // The node selection, tags left out of the first two.
+  std::int32_t CountSelectedObjects() const;
+  BaseClass* GetSelectedObject(std::int32_t n) const;
+  std::int32_t CountSelectedOfClass(std::int32_t classId, std::int32_t mask) const;
+  BaseClass* GetSelectedObjectOfClass(std::int32_t classId, std::int32_t mask, std::int32_t n) const;
+
   void CacheClassValues();
   void PrepareClassData();
 
@@ -158,9 +174,8 @@ class DocumentScene : public Document {
   void SetFrameRemainder(double value) { frameRemainder = value; }
   ElapsedTimer& GetPlaybackTimer() { return playbackTimer; }
 
-  // Accessors: the zero defaults of the container's getters for a missing attribute.
-  std::int32_t GetRootNodeId() const;
-  BaseClass* GetRootNode() const;
+  // Accessors: the zero defaults of the container's getters for a missing attribute. The
+  // root node and the current frame are read through the base's operations.
   std::int32_t GetActiveEnvironmentId() const;
   BaseClass* GetActiveEnvironment() const;
   BaseClass* GetDefaultMaterial() const;
@@ -193,7 +208,6 @@ class DocumentScene : public Document {
   bool IsLoopOn() const;
   bool IsRealTimeOn() const;
   double GetPlaybackSpeed() const;
-  std::int32_t GetCurrentFrame() const;
   std::int32_t GetSceneStartFrame() const;
   std::int32_t GetSceneEndFrame() const;
   std::int32_t GetPlayStartFrame() const;

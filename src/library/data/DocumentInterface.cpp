@@ -38,6 +38,8 @@ void Document::RedrawViews() {}
 
 void Document::UpdateSelectionCenter(bool) {}
 
+bool Document::IsPrivate() const { return false; }
+
 Document* GetCurrentDocument() { return currentDocument; }
 
 void SetCurrentDocument(Document* document) { currentDocument = document; }

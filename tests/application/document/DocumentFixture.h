@@ -1,0 +1,119 @@
+#pragma once
+// A fresh program-wide state per test: the template registry, the custom-data kinds, the
+// class table and a message dispatcher that records what reaches a listener.
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "application/ClassTable.h"
+#include "application/DocumentScene.h"
+#include "library/core/CoreClass.h"
+#include "library/core/MemoryStream.h"
+#include "library/core/MessageDispatcher.h"
+#include "library/data/AttributeTemplateRegistry.h"
+#include "library/data/ClassRegistry.h"
+#include "library/data/CustomDataKinds.h"
+#include "library/data/Data.h"
+#include "library/data/CustomDataView.h"
+#include "library/data/DataContainer.h"
+
+namespace QEL::test {
+
+class MessageRecorder : public CoreClass {
+ public:
+  String GetClassName() const override { return u"MessageRecorder"; }
+  void OnMessage(std::int32_t id, std::int64_t) override { ids.push_back(id); }
+  std::vector<std::int32_t> ids;
+};
+
+class DocumentFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(CreateTemplateRegistry());
+    RegisterCustomDataKinds();
+    RegisterAllClasses();
+    dispatcher = new MessageDispatcher;
+    SetMessageDispatcher(dispatcher);
+    recorder = new MessageRecorder;
+    dispatcher->AddListener(recorder);
+  }
+
+  void TearDown() override {
+    dispatcher->RemoveListener(recorder);
+    delete recorder;
+    SetMessageDispatcher(nullptr);
+    delete dispatcher;
+    ClearClassRegistry();
+    DeleteTemplateRegistry();
+  }
+
+  // The bytes of a container's record, for comparing whole containers.
+  static std::vector<std::uint8_t> RecordOf(const DataContainer& container) {
+    MemoryStream stream;
+    EXPECT_TRUE(container.Write(stream));
+    return std::vector<std::uint8_t>(stream.GetData(), stream.GetData() + stream.GetSize());
+  }
+
+  // The same ids with the same kinds and payloads, nested containers, arrays and view
+  // records compared the same way. The byte order of a record follows the insertion order
+  // of its values, and reading marks every value animation-stale until it is next
+  // evaluated: both are state, not content, and are left out.
+  static void ExpectSameContainers(const DataContainer& actual, const DataContainer& expected) {
+    Array<Data*> values;
+    ASSERT_TRUE(expected.Collect(values));
+    EXPECT_EQ(actual.GetTreeCount(), expected.GetTreeCount());
+    EXPECT_EQ(actual.GetName(), expected.GetName());
+    EXPECT_EQ(actual.GetClassId(), expected.GetClassId());
+    for (std::int32_t i = 0; i < values.GetCount(); ++i) {
+      const Data* other = actual.FindAny(values[i]->GetId());
+      ASSERT_NE(other, nullptr) << std::hex << values[i]->GetId();
+      ExpectSameValues(*other, *values[i]);
+    }
+  }
+
+  static void ExpectSameValues(const Data& actual, const Data& expected) {
+    ASSERT_EQ(actual.GetKind(), expected.GetKind()) << std::hex << expected.GetId();
+    if (const DataContainer* nested = expected.GetContainer()) {
+      ASSERT_NE(actual.GetContainer(), nullptr);
+      ExpectSameContainers(*actual.GetContainer(), *nested);
+      return;
+    }
+    if (const ArrayPtr<Data>* items = expected.GetArray()) {
+      ASSERT_EQ(actual.GetArray()->GetCount(), items->GetCount()) << std::hex << expected.GetId();
+      for (std::int32_t i = 0; i < items->GetCount(); ++i) {
+        const Data* item = (*items)[i];
+        const Data* other = (*actual.GetArray())[i];
+        ASSERT_EQ(other == nullptr, item == nullptr);
+        if (item) ExpectSameValues(*other, *item);
+      }
+      return;
+    }
+    const auto* view = dynamic_cast<const CustomDataView*>(expected.GetCustomData());
+    if (view && view->GetAttributes()) {
+      const auto* otherView = dynamic_cast<const CustomDataView*>(actual.GetCustomData());
+      ASSERT_NE(otherView, nullptr);
+      EXPECT_EQ(otherView->GetCameraAngle(), view->GetCameraAngle());
+      ASSERT_NE(otherView->GetAttributes(), nullptr);
+      ExpectSameContainers(*otherView->GetAttributes(), *view->GetAttributes());
+      return;
+    }
+    EXPECT_EQ(StableRecordOf(actual), StableRecordOf(expected)) << std::hex << expected.GetId();
+  }
+
+  static std::vector<std::uint8_t> StableRecordOf(const Data& value) {
+    Data* copy = Data::CreateCopy(value);
+    EXPECT_NE(copy, nullptr);
+    if (!copy) return {};
+    copy->SetFlags(copy->GetFlags() & ~DataContainer::kFlagAnimationStale);
+    MemoryStream stream;
+    copy->Write(stream);
+    delete copy;
+    return std::vector<std::uint8_t>(stream.GetData(), stream.GetData() + stream.GetSize());
+  }
+
+  MessageDispatcher* dispatcher = nullptr;
+  MessageRecorder* recorder = nullptr;
+};
+
+}  // namespace QEL::test
