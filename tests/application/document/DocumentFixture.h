@@ -2,6 +2,7 @@
 // A fresh program-wide state per test: the template registry, the custom-data kinds, the
 // class table and a message dispatcher that records what reaches a listener.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,12 +12,16 @@
 #include "library/core/CoreClass.h"
 #include "library/core/MemoryStream.h"
 #include "library/core/MessageDispatcher.h"
+#include "library/core/Vector.h"
 #include "library/data/AttributeTemplateRegistry.h"
+#include "library/data/ClassLibrary.h"
 #include "library/data/ClassRegistry.h"
 #include "library/data/CustomDataKinds.h"
 #include "library/data/Data.h"
 #include "library/data/CustomDataView.h"
 #include "library/data/DataContainer.h"
+#include "library/nodes/Node.h"
+#include "library/nodes/NodeGroup.h"
 
 namespace QEL::test {
 
@@ -33,6 +38,7 @@ class DocumentFixture : public ::testing::Test {
     ASSERT_TRUE(CreateTemplateRegistry());
     RegisterCustomDataKinds();
     RegisterAllClasses();
+    Node::InstallObjectModelHooks();
     dispatcher = new MessageDispatcher;
     SetMessageDispatcher(dispatcher);
     recorder = new MessageRecorder;
@@ -110,6 +116,29 @@ class DocumentFixture : public ::testing::Test {
     copy->Write(stream);
     delete copy;
     return std::vector<std::uint8_t>(stream.GetData(), stream.GetData() + stream.GetSize());
+  }
+
+  // A new document with its root node, as the new-document command makes it.
+  static std::unique_ptr<DocumentScene> NewScene() {
+    auto document = std::make_unique<DocumentScene>(DocumentScene::kUser);
+    EXPECT_TRUE(document->InitDefaults());
+    BaseClass* root = CreateObjectOfClass(document.get(), nullptr, 0x1F00);
+    EXPECT_NE(root, nullptr);
+    if (!root) return document;
+    document->GetClassLibrary()->AddObject(root, nullptr);
+    document->GetAttributes()->SetInt32(DocumentScene::kRootNodeId, root->GetObjectId());
+    return document;
+  }
+
+  // A group under the parent at the translation, in the document's store.
+  static Node* AddGroup(DocumentScene& document, Node* parent, const Vector& translation) {
+    Node* group = NodeGroup::Create(&document);
+    EXPECT_NE(group, nullptr);
+    if (!group) return nullptr;
+    document.GetClassLibrary()->AddObject(group, nullptr);
+    group->GetXFormAttributes()->SetVector(Node::kTranslationId, translation);
+    Node::AddChild(parent, group, nullptr);
+    return group;
   }
 
   MessageDispatcher* dispatcher = nullptr;
