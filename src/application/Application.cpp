@@ -1,14 +1,17 @@
 #include "application/Application.h"
 
 #include "application/CommandLine.h"
-#include "application/DocumentStandIn.h"
+#include "application/DocumentScene.h"
 #include "application/KeyboardManager.h"
 #include "application/ApplicationServices.h"
 #include "application/ApplicationIcon.h"
 #include "application/Library.h"
+#include "application/PreferencesGeneral.h"
 #include "application/ProgramGlobals.h"
 #include "library/core/MessageDispatcher.h"
 #include "library/core/Messages.h"
+#include "library/data/Data.h"
+#include "library/data/DataContainer.h"
 #include "library/gui/MainFrame.h"
 #include "library/gui/Window.h"
 #include "library/shading/PreviewThreads.h"
@@ -23,6 +26,13 @@ namespace {
 constexpr LPARAM kExtendedKeyBit = 1 << 24;
 
 bool IsExtended(LPARAM lParam) { return (lParam & kExtendedKeyBit) != 0; }
+
+// Only a boolean attribute that holds true asks for the welcome window.
+bool ShowsWelcomeAtStart(const PreferencesGeneral* general) {
+  const DataContainer* attributes = general ? general->GetAttributes() : nullptr;
+  const Data* value = attributes ? attributes->Find(PreferencesGeneral::kShowWelcomeId) : nullptr;
+  return value && value->GetKind() == DataKindBool && value->GetBool();
+}
 
 }  // namespace
 
@@ -85,7 +95,7 @@ BOOL CQELWinApp::InitInstance() {
 BOOL CQELWinApp::OnIdle(LONG count) {
   if (CWinApp::OnIdle(count)) return TRUE;
   if (!library->mainFrame || !library->currentDocument) return FALSE;
-  const bool playing = StepDocumentPlayback(library->currentDocument);
+  const bool playing = static_cast<DocumentScene*>(library->currentDocument)->StepPlayback();
   if (!playing) {
     GetThreadEnvironment().OnIdle();
     GetThreadMaterial().OnIdle();

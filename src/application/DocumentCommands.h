@@ -11,12 +11,12 @@ namespace QEL {
 class Document;
 class Library;
 
-// A new current document with its defaults; false when it cannot be made.
+// A new current document with its defaults, its root, the numbering of its first four
+// views and its default camera; false when it cannot be made (it stays in the list when
+// its defaults failed).
 bool NewDocumentShell(Library& library);
 // False when the file cannot be opened.
 bool OpenDocumentFile(Library& library, const String& path);
-// Moves the time range of the current document to its new start and end.
-void ApplyTimeRangeChange(Library& library);
 
 namespace CommandHandler {
 

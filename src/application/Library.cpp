@@ -6,9 +6,11 @@
 #include "application/Application.h"
 #include "application/ApplicationServices.h"
 #include "application/DocumentCommands.h"
-#include "application/DocumentStandIn.h"
+#include "application/ClassTable.h"
+#include "application/DocumentScene.h"
 #include "application/KeyboardManager.h"
 #include "application/PreferencePages.h"
+#include "application/PreferencesGeneral.h"
 #include "application/ProgramGlobals.h"
 #include "application/ResourcePackage.h"
 #include "library/core/CrashHandler.h"
@@ -210,7 +212,7 @@ bool Library::Startup(App* app) {
   RegisterCustomDataKinds(nullptr);
   Step("22 custom-data kinds");
 
-  RegisterClassTable();
+  RegisterAllClasses();
   // Node relations of links and the merge group under the root are node operations.
   Node::InstallObjectModelHooks();
   Step("23 class table");
@@ -218,7 +220,7 @@ bool Library::Startup(App* app) {
   Noise::RegisterTemplate();
   PreferencesColorScheme::RegisterTemplate();
   PreferencesFont::RegisterTemplate();
-  RegisterGeneralTemplate();
+  PreferencesGeneral::RegisterTemplate();
   PreferencesGrid::RegisterTemplate();
   PreferencesPath::RegisterTemplate();
   PreferencesSpaceMouse::RegisterTemplate();
@@ -227,14 +229,15 @@ bool Library::Startup(App* app) {
 
   colorScheme = new (std::nothrow) PreferencesColorScheme;
   if (colorScheme) colorScheme->FillDefaults();
-  general = CreateGeneralPage();
+  general = new (std::nothrow) PreferencesGeneral;
+  if (general) general->CreateAttributesFromTemplate();
   grid = new (std::nothrow) PreferencesGrid;
-  if (grid) grid->CreateAttributes();
+  if (grid) grid->CreateAttributesFromTemplate();
   font = new (std::nothrow) PreferencesFont;
   if (font) font->FillDefaults();
   path = new (std::nothrow) PreferencesPath;
   spaceMouse = new (std::nothrow) PreferencesSpaceMouse;
-  if (spaceMouse) spaceMouse->CreateAttributes();
+  if (spaceMouse) spaceMouse->CreateAttributesFromTemplate();
   Step("25 preference pages");
 
   commandHost = nullptr;
@@ -416,8 +419,9 @@ void Library::OnMessage(std::int32_t id, std::int64_t parameter) {
 void Library::UpdateTitle() {
   String title = String(u"Vantor ") + u"x64" + u" - " + GetBuildText() + u" - ";
   if (currentDocument) {
-    title = title + u"Editing \"" + GetDocumentName(currentDocument);
-    if (IsDocumentModified(currentDocument)) title = title + u" *";
+    const auto* document = static_cast<const DocumentScene*>(currentDocument);
+    title = title + u"Editing \"" + document->GetName();
+    if (document->IsModified()) title = title + u" *";
     title = title + u"\"";
   }
   if (mainFrame) mainFrame->SetTitle(title);
@@ -426,9 +430,11 @@ void Library::UpdateTitle() {
 void Library::FillMenuState(MenuState& state) {
   if (state.menuKind == kMenuKindMain) {
     const std::int32_t creationMode = state.commandId - kCommandCreationModeFirst;
-    if (creationMode == 0 || creationMode == 1) state.tick = GetCreationMode(general) == creationMode;
+    if ((creationMode == 0 || creationMode == 1) && general) state.tick = general->GetCreationMode() == creationMode;
     const std::int32_t layout = state.commandId - kCommandLayoutFirst;
-    if (layout >= 0 && layout < 4 && currentDocument) state.tick = GetDocumentLayout(currentDocument) == layout;
+    if (layout >= 0 && layout < 4 && currentDocument) {
+      state.tick = static_cast<const DocumentScene*>(currentDocument)->GetLayout() == layout;
+    }
   }
   if (!IsHistoryMenu(state.menuKind) || !currentDocument) return;
   ManagerHistory* history = currentDocument->GetHistory();

@@ -26,6 +26,7 @@ class KeyboardManager;
 class ManagerWindow;
 class PreferencesColorScheme;
 class PreferencesFont;
+class PreferencesGeneral;
 class PreferencesGrid;
 class PreferencesPath;
 class PreferencesSpaceMouse;
@@ -118,7 +119,7 @@ class Library : public CoreClass, public ProgramServices {
   D3D11Engine* headsetEngine = nullptr;
   bool direct3D[2] = {false, false};
   PreferencesColorScheme* colorScheme = nullptr;
-  WindowHost* general = nullptr;
+  PreferencesGeneral* general = nullptr;
   PreferencesGrid* grid = nullptr;
   PreferencesFont* font = nullptr;
   PreferencesPath* path = nullptr;

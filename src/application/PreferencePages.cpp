@@ -4,22 +4,8 @@
 
 #include "library/data/AttributeTemplate.h"
 #include "library/data/AttributeTemplateRegistry.h"
-#include "library/data/DataContainer.h"
 
 namespace QEL {
-
-PreferencesPage::PreferencesPage(const char16_t* className, std::int32_t classId)
-    : className(className), classId(classId) {}
-
-PreferencesPage::~PreferencesPage() { delete attributes; }
-
-bool PreferencesPage::CreateAttributes() {
-  const AttributeTemplate* pageTemplate = FindTemplate(classId);
-  if (!pageTemplate) return false;
-  delete attributes;
-  attributes = pageTemplate->CreateContainer();
-  return attributes != nullptr;
-}
 
 bool RegisterEmptyTemplate(const char16_t* name, std::int32_t classId) {
   return RegisterTemplate(new (std::nothrow) AttributeTemplate(name, classId));

@@ -1,40 +1,17 @@
 #pragma once
-// The preference pages the core object holds for the whole run (the 0x8000 class family)
-// and the render settings page. Each page is a host of its own attribute container, made
-// from its template at start-up; the colour-scheme, font, grid, path and 3-D mouse pages
-// and the render settings arrive here with empty templates, which their own work fills.
+// The preference pages besides the General page, and the render settings page. The
+// colour-scheme, font, grid, path and 3-D mouse pages and the render settings arrive here
+// with empty templates, which their own work fills.
 #include <cstdint>
 
-#include "library/core/String.h"
-#include "library/data/WindowHost.h"
+#include "application/PreferencesPage.h"
 
 namespace QEL {
-
-class DataContainer;
-
-class PreferencesPage : public WindowHost {
- public:
-  PreferencesPage(const char16_t* className, std::int32_t classId);
-  ~PreferencesPage() override;
-
-  String GetClassName() const override { return className; }
-  std::int32_t GetClassId() const override { return classId; }
-  std::int32_t GetClassIdMask() const override { return 0xFF00; }
-
-  DataContainer* GetAttributes() const { return attributes; }
-  // A new container from the page's registered template; false without one.
-  bool CreateAttributes();
-
- private:
-  const char16_t* className;
-  std::int32_t classId;
-  DataContainer* attributes = nullptr;
-};
 
 class PreferencesColorScheme : public PreferencesPage {
  public:
   static constexpr std::int32_t kClassId = 0x8100;
-  PreferencesColorScheme() : PreferencesPage(u"PreferencesColorScheme", kClassId) {}
+  PreferencesColorScheme() : PreferencesPage(kClassId, u"PreferencesColorScheme") {}
   static bool RegisterTemplate();
   // The scheme's default colours.
   void FillDefaults() {}
@@ -43,7 +20,7 @@ class PreferencesColorScheme : public PreferencesPage {
 class PreferencesFont : public PreferencesPage {
  public:
   static constexpr std::int32_t kClassId = 0x8200;
-  PreferencesFont() : PreferencesPage(u"PreferencesFont", kClassId) {}
+  PreferencesFont() : PreferencesPage(kClassId, u"PreferencesFont") {}
   static bool RegisterTemplate();
   // The sixteen interface fonts at their defaults.
   void FillDefaults() {}
@@ -52,21 +29,21 @@ class PreferencesFont : public PreferencesPage {
 class PreferencesGrid : public PreferencesPage {
  public:
   static constexpr std::int32_t kClassId = 0x8300;
-  PreferencesGrid() : PreferencesPage(u"PreferencesGrid", kClassId) {}
+  PreferencesGrid() : PreferencesPage(kClassId, u"PreferencesGrid") {}
   static bool RegisterTemplate();
 };
 
 class PreferencesPath : public PreferencesPage {
  public:
   static constexpr std::int32_t kClassId = 0x8400;
-  PreferencesPath() : PreferencesPage(u"PreferencesPath", kClassId) {}
+  PreferencesPath() : PreferencesPage(kClassId, u"PreferencesPath") {}
   static bool RegisterTemplate();
 };
 
 class PreferencesSpaceMouse : public PreferencesPage {
  public:
   static constexpr std::int32_t kClassId = 0x8600;
-  PreferencesSpaceMouse() : PreferencesPage(u"PreferencesSpaceMouse", kClassId) {}
+  PreferencesSpaceMouse() : PreferencesPage(kClassId, u"PreferencesSpaceMouse") {}
   static bool RegisterTemplate();
 };
 

@@ -9,13 +9,16 @@
 #include <vector>
 
 #include "application/Application.h"
-#include "application/DocumentStandIn.h"
+#include "application/DocumentScene.h"
 #include "application/KeyboardManager.h"
 #include "library/core/MessageDispatcher.h"
 #include "library/core/Messages.h"
 #include "library/core/ProgramServices.h"
+#include "library/data/BaseClass.h"
+#include "library/data/ClassLibrary.h"
 #include "library/data/ClassRegistry.h"
 #include "library/data/CustomData.h"
+#include "library/data/DataContainer.h"
 #include "library/data/HistoryCommand.h"
 #include "library/data/LinkRegistry.h"
 #include "library/gui/FrameLayout.h"
@@ -92,7 +95,12 @@ TEST_F(LibraryRun, StartsInItsThirtyTwoStepsAndReleasesInItsOwnOrder) {
   EXPECT_NE(library.currentDocument, nullptr);
   EXPECT_NE(FindLinkFactory(0x7300), nullptr);
   EXPECT_EQ(GetCustomDataCount(), 8);
+  EXPECT_EQ(GetClassInfoCount(), 109);
   EXPECT_TRUE(std::filesystem::is_directory(folder / "Vantor"));
+  // The new document has its root.
+  const std::int32_t rootId = library.currentDocument->GetAttributes()->GetInt32(DocumentScene::kRootNodeId);
+  ASSERT_NE(library.currentDocument->GetClassLibrary()->FindObject(rootId), nullptr);
+  EXPECT_EQ(library.currentDocument->GetClassLibrary()->FindObject(rootId)->GetClassId(), 0x1F00);
 
   const std::size_t started = steps.size();
   library.Shutdown();
@@ -141,8 +149,8 @@ TEST_F(LibraryRun, TitleNamesTheDocumentAndMarksItsChangesInsideTheQuotes) {
   ASSERT_NE(library.CreateMainFrame(u"Vantor"), nullptr);
   EXPECT_EQ(app.frames, 1);
   EXPECT_EQ(library.mainFrame->GetTitle(), String(u"Vantor"));
-  auto* document = static_cast<DocumentStandIn*>(library.currentDocument);
-  document->SetName(u"A");
+  auto* document = static_cast<DocumentScene*>(library.currentDocument);
+  document->GetAttributes()->SetString(DocumentScene::kNameId, u"A");
   document->SetModified(true);
   library.messages->Send(u"App", MESSAGE_UI_TITLEBAR_UPDATE, 0);
   EXPECT_EQ(library.mainFrame->GetTitle(), String(u"Vantor x64 - Build 807 - Editing \"A *\""));

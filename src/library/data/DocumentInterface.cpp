@@ -32,4 +32,6 @@ void Document::RedrawViews() {}
 
 void Document::UpdateSelectionCenter(bool) {}
 
+bool Document::IsPrivate() const { return false; }
+
 }  // namespace QEL

@@ -34,6 +34,9 @@ class Document : public WindowHost {
   virtual void RedrawViews();
   // Averages the selected nodes' world positions into the selection centre.
   virtual void UpdateSelectionCenter(bool force);
+  // A private copy that a worker thread evaluates: it sends nothing to the program's
+  // listeners and leaves the user's selection centre alone.
+  virtual bool IsPrivate() const;
 
   // Set when a track got its first key; the animation window clears it.
   bool GetKeysAdded() const { return keysAdded != 0; }
