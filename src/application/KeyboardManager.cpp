@@ -35,7 +35,10 @@ std::int32_t GetKeyCode(std::int32_t virtualKey) {
   return 0;
 }
 
-bool KeyboardManager::OnKeyDown(std::int32_t, std::int32_t, bool) { return false; }
+bool KeyboardManager::OnKeyDown(std::int32_t keyCode, std::int32_t character, bool extended) {
+  keyDowns.Add(KeyDown{keyCode, character, extended});
+  return false;
+}
 
 void KeyboardManager::SetFocusWindow(Window* window) {
   if (window == focusWindow) return;

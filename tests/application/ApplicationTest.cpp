@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "../library/core/TestServices.h"
 #include "application/CommandLine.h"
+#include "application/DocumentScene.h"
 #include "application/KeyboardManager.h"
 #include "application/Library.h"
 #include "application/ProgramGlobals.h"
+#include "library/core/MessageDispatcher.h"
+#include "library/core/Messages.h"
+#include "library/data/AttributeTemplateRegistry.h"
+#include "library/gui/MainFrame.h"
 #include "library/gui/Window.h"
+#include "library/shading/PreviewThreads.h"
 #include "platform/win32/ui/VirtualScreen.h"
 
 namespace QEL {
@@ -90,6 +97,22 @@ TEST_F(KeyRouting, KeyUpGoesToTheFocusedWindowAndOnlyShiftAndControlGoOn) {
   EXPECT_EQ(inputs[4].values[0], 0);
 }
 
+TEST_F(KeyRouting, KeyDownGoesToTheKeyboardManagerWithItsCharacterTakenFromTheQueue) {
+  EXPECT_FALSE(Route(WM_KEYDOWN, 'A', 0x001E0001));
+  EXPECT_FALSE(Route(WM_KEYDOWN, 124, 1 << 24));
+  const Array<KeyDown>& downs = keyboard.GetKeyDowns();
+  ASSERT_EQ(downs.GetCount(), 2);
+  EXPECT_EQ(downs[0].keyCode, 28);
+  EXPECT_EQ(downs[0].character, 'a');
+  EXPECT_FALSE(downs[0].extended);
+  // A key outside the table is code 0; it made no character.
+  EXPECT_EQ(downs[1].keyCode, 0);
+  EXPECT_EQ(downs[1].character, -1);
+  EXPECT_TRUE(downs[1].extended);
+  MSG left{};
+  EXPECT_FALSE(PeekMessageW(&left, nullptr, WM_CHAR, WM_CHAR, PM_REMOVE));
+}
+
 TEST_F(KeyRouting, WheelReachesTheFocusedWindowWithToolkitFlagsAndSignedValuesAndGoesOn) {
   const WPARAM wParam = (static_cast<WPARAM>(static_cast<std::uint16_t>(-120)) << 16) | MK_LBUTTON | MK_SHIFT;
   const LPARAM lParam = (static_cast<LPARAM>(static_cast<std::uint16_t>(-5)) << 16) | 300;
@@ -109,6 +132,47 @@ TEST_F(KeyRouting, SystemKeysAndBlockedInputAreNotRouted) {
   GetLibrary().inputBlocked = true;
   EXPECT_FALSE(Route(WM_KEYUP, 'A', 0));
   EXPECT_EQ(focus.GetInputs().GetCount(), 1);
+}
+
+struct IdleRecorder : CoreClass {
+  String GetClassName() const override { return u"IdleRecorder"; }
+  void OnMessage(std::int32_t id, std::int64_t) override {
+    if (id == MESSAGE_IDLE) ++idles;
+  }
+  int idles = 0;
+};
+
+TEST(IdlePass, PreviewsStepWhileStoppedAndIdleIsSentWithADocumentOnly) {
+  TestServices services;
+  services.templates = new TemplateRegistry;
+  ASSERT_TRUE(DocumentScene::RegisterTemplate());
+  DocumentScene document(DocumentScene::kUser);
+  ASSERT_TRUE(document.InitDefaults());
+  MessageDispatcher dispatcher;
+  IdleRecorder recorder;
+  dispatcher.AddListener(&recorder);
+  CQELWinMainFrame frame;
+  Library& library = GetLibrary();
+  library.messages = &dispatcher;
+  const std::int32_t before = GetThreadMaterial().GetIdleCount();
+
+  // The platform's first pass wants more idle time: nothing of the program's runs.
+  EXPECT_TRUE(GetWinApp().OnIdle(0));
+  EXPECT_FALSE(GetWinApp().OnIdle(1));
+  EXPECT_EQ(recorder.idles, 0);
+
+  library.mainFrame = &frame;
+  library.currentDocument = &document;
+  EXPECT_FALSE(GetWinApp().OnIdle(1));
+  EXPECT_EQ(recorder.idles, 1);
+  EXPECT_EQ(GetThreadMaterial().GetIdleCount(), before + 1);
+  EXPECT_EQ(GetThreadEnvironment().GetIdleCount(), GetThreadTexture().GetIdleCount());
+
+  library.mainFrame = nullptr;
+  library.currentDocument = nullptr;
+  library.messages = nullptr;
+  dispatcher.RemoveListener(&recorder);
+  DeleteTemplateRegistry(services.templates);
 }
 
 TEST(MouseFlags, WindowsKeyBitsBecomeToolkitFlags) {

@@ -233,6 +233,28 @@ TEST_F(LibraryRun, DroppingOnATabTargetDocksTheContentAndDeletesTheFloatingHost)
   EXPECT_EQ(library.hoveredDockItem, nullptr);
 }
 
+TEST_F(LibraryRun, MainFrameLayoutFollowsTheDocumentsLayoutAttributes) {
+  ASSERT_TRUE(library.Startup(&app));
+  ASSERT_NE(library.CreateMainFrame(u"Vantor"), nullptr);
+  DataContainer* attributes = library.currentDocument->GetAttributes();
+  attributes->SetInt32(0x1390, 2);
+  attributes->SetInt32(0x13A0, 1);
+  attributes->SetInt32(0x1980, 3);
+  attributes->SetInt32(0x1380, 4);
+  library.UpdateMainFrameLayout();
+  EXPECT_EQ(library.mainFrame->GetViewLayout(), 2);
+  EXPECT_EQ(library.mainFrame->GetPreviousViewLayout(), 1);
+  EXPECT_EQ(library.mainFrame->GetLayoutPreset(), 3);
+  EXPECT_EQ(library.mainFrame->GetBuiltViewLayout(), 1);
+  EXPECT_EQ(library.mainFrame->GetManagerLayout(), 4);
+  library.UpdateFrameEdges();
+  EXPECT_EQ(library.mainFrame->GetRootFrame()->GetEdges(), 0xF0);
+  // A close runs the shut-down before the frame goes, and the slot does not outlive it.
+  library.mainFrame->SendMessage(WM_CLOSE);
+  EXPECT_TRUE(library.closing);
+  EXPECT_EQ(library.mainFrame, nullptr);
+}
+
 TEST(LibraryTexts, BuildApplicationAndDateTexts) {
   EXPECT_EQ(GetBuildText(), String(u"Build 807"));
   EXPECT_EQ(GetApplicationText(), String(u"Vantor Build 807"));
