@@ -42,10 +42,14 @@ class ShortcutTables {
   std::int32_t built = 0;
 };
 
-// "Vantor.config" and "Vantor.presets" in the application-data folder.
-struct ConfigurationFiles {
-  static constexpr const char16_t* kConfigFileName = u"Vantor.config";
-  static constexpr const char16_t* kPresetsFileName = u"Vantor.presets";
-};
+// "Vantor.config" and "Vantor.presets" in the application-data folder (ending with the
+// separator). A file that cannot be read is passed over and the defaults stay; each answers
+// whether its file was read or written.
+constexpr const char16_t* kConfigFileName = u"Vantor.config";
+constexpr const char16_t* kPresetsFileName = u"Vantor.presets";
+
+bool ReadConfigurationFile(const String& folder);
+bool WriteConfigurationFile(const String& folder);
+bool ReadPresetsFile(const String& folder);
 
 }  // namespace QEL

@@ -260,6 +260,8 @@ bool Library::Startup(App* app) {
   if (icons) icons->Load(GetProgramFolder() + IconTable::kFileName);
   Step("29 icons");
 
+  ReadConfigurationFile(appData);
+  ReadPresetsFile(appData);
   Step("30 configuration and presets");
 
   if (!commandLinePath || commandLinePath->IsEmpty() || !OpenDocumentFile(*this, *commandLinePath)) {
@@ -280,6 +282,7 @@ void Library::Shutdown() {
   if (application) application->OnExit();
   Step("2 application exit");
 
+  WriteConfigurationFile(GetAppDataFolder());
   Step("3 configuration file");
 
   if (mainFrame) mainFrame->SetClosing(true);

@@ -8,10 +8,12 @@
 namespace QEL {
 
 inline TestServices& TestProgram() {
-  static TemplateRegistry templates;
+  // Kept to the end of the run with its templates, as the program keeps its own until
+  // shut-down.
+  static TemplateRegistry* const templates = new TemplateRegistry;
   static PresetStore presets;
   static TestServices services;
-  services.templates = &templates;
+  services.templates = templates;
   services.presets = &presets;
   return services;
 }
