@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,15 @@ constexpr std::int32_t kChildrenPerGroup = 3;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The allocator merges the small chunks freed by deleting one side at its next large
+// request; made here, outside the timing, so that neither side pays for the other's
+// deletion and both start from the same allocator state.
+void MergeFreedChunks() {
+  void* large = std::malloc(64 << 10);
+  benchmark::DoNotOptimize(large);
+  std::free(large);
 }
 
 struct Program {
@@ -88,6 +98,7 @@ void BM_DocumentCopy(benchmark::State& state) {
     copyTime += Seconds(start);
     ok = copy && copy->GetClassLibrary()->GetObjectCount() == objects->GetObjectCount() && ok;
     delete copy;
+    MergeFreedChunks();
 
     std::vector<QEL::DataContainer*> clones(static_cast<std::size_t>(objects->GetObjectCount()) + 1);
     start = std::chrono::steady_clock::now();
@@ -97,6 +108,7 @@ void BM_DocumentCopy(benchmark::State& state) {
     }
     cloneTime += Seconds(start);
     for (QEL::DataContainer* clone : clones) delete clone;
+    MergeFreedChunks();
   }
   const double iterations = static_cast<double>(state.iterations());
   const double nodes = static_cast<double>(state.range(0));
