@@ -3,6 +3,8 @@
 #include <initializer_list>
 #include <new>
 
+#include "application/AttributeReads.h"
+
 #include "library/core/MemoryStream.h"
 #include "library/core/MessageDispatcher.h"
 #include "library/core/Messages.h"
@@ -489,16 +491,14 @@ void DocumentScene::FinishMergeSource() {
 
 String DocumentScene::GetFilePath() const {
   if (mergePathActive) return mergeSourcePath;
-  return attributes ? attributes->GetString(kFilePathId) : String();
+  return ReadString(attributes, kFilePathId);
 }
 
 BaseClass* DocumentScene::FindObjectOfAttribute(std::int32_t attributeId) const {
-  return objects->FindObject(attributes ? attributes->GetInt32(attributeId) : 0);
+  return objects->FindObject(ReadInt32(attributes, attributeId));
 }
 
-std::int32_t DocumentScene::GetActiveEnvironmentId() const {
-  return attributes ? attributes->GetInt32(kActiveEnvironmentId) : 0;
-}
+std::int32_t DocumentScene::GetActiveEnvironmentId() const { return ReadInt32(attributes, kActiveEnvironmentId); }
 BaseClass* DocumentScene::GetActiveEnvironment() const { return FindObjectOfAttribute(kActiveEnvironmentId); }
 BaseClass* DocumentScene::GetDefaultMaterial() const { return FindObjectOfAttribute(kDefaultMaterialId); }
 std::int32_t DocumentScene::GetViewCount() const { return attributes ? attributes->GetArrayCount(kViewsId) : 0; }
@@ -513,56 +513,47 @@ DataContainer* DocumentScene::GetRenderSettings() const {
   return attributes ? attributes->GetContainer(kRenderSettingsId) : nullptr;
 }
 
-namespace {
-
-String StringOf(const DataContainer* a, std::int32_t id) { return a ? a->GetString(id) : String(); }
-std::int32_t IntOf(const DataContainer* a, std::int32_t id) { return a ? a->GetInt32(id) : 0; }
-double FloatOf(const DataContainer* a, std::int32_t id) { return a ? a->GetFloat64(id) : 0.0; }
-bool BoolOf(const DataContainer* a, std::int32_t id) { return a && a->GetBool(id); }
-
-}  // namespace
-
-String DocumentScene::GetName() const { return StringOf(attributes, kNameId); }
-String DocumentScene::GetProjectText1() const { return StringOf(attributes, kProjectText1Id); }
-String DocumentScene::GetProjectText3() const { return StringOf(attributes, kProjectText3Id); }
-std::int32_t DocumentScene::GetCreateCommand() const { return IntOf(attributes, kCreateCommandId); }
-double DocumentScene::GetGridSize() const { return FloatOf(attributes, kGridSizeId); }
-double DocumentScene::GetSnapStep() const { return FloatOf(attributes, kSnapStepId); }
-std::int32_t DocumentScene::GetAxisMode() const { return IntOf(attributes, kAxisModeId); }
-std::int32_t DocumentScene::GetSelectionMode() const { return IntOf(attributes, kSelectionModeId); }
-std::int32_t DocumentScene::GetToggleW() const { return IntOf(attributes, kToggleWId); }
-bool DocumentScene::IsPivotModeOn() const { return BoolOf(attributes, kPivotModeId); }
+String DocumentScene::GetName() const { return ReadString(attributes, kNameId); }
+String DocumentScene::GetProjectText1() const { return ReadString(attributes, kProjectText1Id); }
+String DocumentScene::GetProjectText3() const { return ReadString(attributes, kProjectText3Id); }
+std::int32_t DocumentScene::GetCreateCommand() const { return ReadInt32(attributes, kCreateCommandId); }
+double DocumentScene::GetGridSize() const { return ReadFloat64(attributes, kGridSizeId); }
+double DocumentScene::GetSnapStep() const { return ReadFloat64(attributes, kSnapStepId); }
+std::int32_t DocumentScene::GetAxisMode() const { return ReadInt32(attributes, kAxisModeId); }
+std::int32_t DocumentScene::GetSelectionMode() const { return ReadInt32(attributes, kSelectionModeId); }
+std::int32_t DocumentScene::GetToggleW() const { return ReadInt32(attributes, kToggleWId); }
+bool DocumentScene::IsPivotModeOn() const { return ReadBool(attributes, kPivotModeId); }
 
 Vector DocumentScene::GetSelectionCenter() const {
   return attributes ? attributes->GetVector(kSelectionCenterId) : Vector{};
 }
 
-std::int32_t DocumentScene::GetMoveSnapMode() const { return IntOf(attributes, kMoveSnapId); }
-std::int32_t DocumentScene::GetRotateSnapMode() const { return IntOf(attributes, kRotateSnapId); }
-std::int32_t DocumentScene::GetScaleSnapMode() const { return IntOf(attributes, kScaleSnapId); }
-bool DocumentScene::IsModifierDisplayOn() const { return BoolOf(attributes, kModifierDisplayId); }
-bool DocumentScene::IsSurfaceDisplayOn() const { return BoolOf(attributes, kSurfaceDisplayId); }
-bool DocumentScene::IsCurveDisplayOn() const { return BoolOf(attributes, kCurveDisplayId); }
-bool DocumentScene::IsLightDisplayOn() const { return BoolOf(attributes, kLightDisplayId); }
-bool DocumentScene::IsCameraDisplayOn() const { return BoolOf(attributes, kCameraDisplayId); }
-bool DocumentScene::IsJointDisplayOn() const { return BoolOf(attributes, kJointDisplayId); }
-std::int32_t DocumentScene::GetTimeFormat() const { return IntOf(attributes, kTimeFormatId); }
+std::int32_t DocumentScene::GetMoveSnapMode() const { return ReadInt32(attributes, kMoveSnapId); }
+std::int32_t DocumentScene::GetRotateSnapMode() const { return ReadInt32(attributes, kRotateSnapId); }
+std::int32_t DocumentScene::GetScaleSnapMode() const { return ReadInt32(attributes, kScaleSnapId); }
+bool DocumentScene::IsModifierDisplayOn() const { return ReadBool(attributes, kModifierDisplayId); }
+bool DocumentScene::IsSurfaceDisplayOn() const { return ReadBool(attributes, kSurfaceDisplayId); }
+bool DocumentScene::IsCurveDisplayOn() const { return ReadBool(attributes, kCurveDisplayId); }
+bool DocumentScene::IsLightDisplayOn() const { return ReadBool(attributes, kLightDisplayId); }
+bool DocumentScene::IsCameraDisplayOn() const { return ReadBool(attributes, kCameraDisplayId); }
+bool DocumentScene::IsJointDisplayOn() const { return ReadBool(attributes, kJointDisplayId); }
+std::int32_t DocumentScene::GetTimeFormat() const { return ReadInt32(attributes, kTimeFormatId); }
 
 std::int32_t DocumentScene::GetFramesPerSecond() const {
-  const std::int32_t rate = IntOf(attributes, kFramesPerSecondId);
+  const std::int32_t rate = ReadInt32(attributes, kFramesPerSecondId);
   return rate >= 1 ? rate : 1;
 }
 
-bool DocumentScene::IsLoopOn() const { return BoolOf(attributes, kLoopId); }
-bool DocumentScene::IsRealTimeOn() const { return BoolOf(attributes, kRealTimeId); }
-double DocumentScene::GetPlaybackSpeed() const { return FloatOf(attributes, kPlaybackSpeedId); }
-std::int32_t DocumentScene::GetSceneStartFrame() const { return IntOf(attributes, kSceneStartId); }
-std::int32_t DocumentScene::GetSceneEndFrame() const { return IntOf(attributes, kSceneEndId); }
-std::int32_t DocumentScene::GetPlayStartFrame() const { return IntOf(attributes, kPlayStartId); }
-std::int32_t DocumentScene::GetPlayEndFrame() const { return IntOf(attributes, kPlayEndId); }
-std::int32_t DocumentScene::GetPlayState() const { return IntOf(attributes, kPlayStateId); }
-bool DocumentScene::IsAutoKeyOn() const { return BoolOf(attributes, kAutoKeyId); }
-String DocumentScene::GetAudioFile() const { return StringOf(attributes, kAudioFileId); }
-std::int32_t DocumentScene::GetLayout() const { return IntOf(attributes, kLayoutId); }
+bool DocumentScene::IsLoopOn() const { return ReadBool(attributes, kLoopId); }
+bool DocumentScene::IsRealTimeOn() const { return ReadBool(attributes, kRealTimeId); }
+double DocumentScene::GetPlaybackSpeed() const { return ReadFloat64(attributes, kPlaybackSpeedId); }
+std::int32_t DocumentScene::GetSceneStartFrame() const { return ReadInt32(attributes, kSceneStartId); }
+std::int32_t DocumentScene::GetSceneEndFrame() const { return ReadInt32(attributes, kSceneEndId); }
+std::int32_t DocumentScene::GetPlayStartFrame() const { return ReadInt32(attributes, kPlayStartId); }
+std::int32_t DocumentScene::GetPlayEndFrame() const { return ReadInt32(attributes, kPlayEndId); }
+std::int32_t DocumentScene::GetPlayState() const { return ReadInt32(attributes, kPlayStateId); }
+bool DocumentScene::IsAutoKeyOn() const { return ReadBool(attributes, kAutoKeyId); }
+String DocumentScene::GetAudioFile() const { return ReadString(attributes, kAudioFileId); }
+std::int32_t DocumentScene::GetLayout() const { return ReadInt32(attributes, kLayoutId); }
 
 }  // namespace QEL

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "application/AttributeReads.h"
 #include "library/core/Array.h"
 #include "library/core/Messages.h"
 #include "library/data/AttributeTemplate.h"
@@ -106,9 +107,8 @@ void PreferencesGeneral::AddRecentFile(String path) {
 
 std::int32_t PreferencesGeneral::GetRecentFileCount() const {
   const DataContainer* a = GetAttributes();
-  if (!a) return 0;
-  const std::int32_t shown = a->GetInt32(kRecentShownId);
-  const std::int32_t stored = a->GetArrayCount(kRecentFilesId);
+  const std::int32_t shown = ReadInt32(a, kRecentShownId);
+  const std::int32_t stored = a ? a->GetArrayCount(kRecentFilesId) : 0;
   return shown < stored ? shown : stored;
 }
 
@@ -131,28 +131,20 @@ Color PreferencesGeneral::GetCustomColor(std::int32_t index) {
   return color ? *color : Color{};
 }
 
-std::int32_t PreferencesGeneral::GetDragSensitivity() const {
-  return GetAttributes() ? GetAttributes()->GetInt32(kDragSensitivityId) : 0;
-}
+std::int32_t PreferencesGeneral::GetDragSensitivity() const { return ReadInt32(GetAttributes(), kDragSensitivityId); }
 
-bool PreferencesGeneral::GetSelectionToggleOption() const {
-  return GetAttributes() && GetAttributes()->GetBool(kSelectionToggleId);
-}
+bool PreferencesGeneral::GetSelectionToggleOption() const { return ReadBool(GetAttributes(), kSelectionToggleId); }
 
 double PreferencesGeneral::GetGeometryDisplaySize() const {
-  return GetAttributes() ? GetAttributes()->GetFloat64(kGeometryDisplaySizeId) : 0.0;
+  return ReadFloat64(GetAttributes(), kGeometryDisplaySizeId);
 }
 
-std::int32_t PreferencesGeneral::GetCreationMode() const {
-  return GetAttributes() ? GetAttributes()->GetInt32(kCreationModeId) : 0;
-}
+std::int32_t PreferencesGeneral::GetCreationMode() const { return ReadInt32(GetAttributes(), kCreationModeId); }
 
-bool PreferencesGeneral::ShowHelperObjects() const {
-  return GetAttributes() && GetAttributes()->GetBool(kHelperObjectsId);
-}
+bool PreferencesGeneral::ShowHelperObjects() const { return ReadBool(GetAttributes(), kHelperObjectsId); }
 
 double PreferencesGeneral::GetGeometryDisplayOffset() const {
-  return GetAttributes() ? GetAttributes()->GetFloat64(kGeometryDisplayOffsetId) : 0.0;
+  return ReadFloat64(GetAttributes(), kGeometryDisplayOffsetId);
 }
 
 }  // namespace QEL

@@ -21,6 +21,7 @@
 #include "library/data/Data.h"
 #include "library/data/CustomDataView.h"
 #include "library/data/DataContainer.h"
+#include "library/gui/Dialog.h"
 #include "library/nodes/Node.h"
 #include "library/nodes/NodeGroup.h"
 
@@ -141,6 +142,21 @@ class DocumentFixture : public ::testing::Test {
     group->GetXFormAttributes()->SetVector(Node::kTranslationId, translation);
     Node::AddChild(parent, group, nullptr);
     return group;
+  }
+
+  struct Row {
+    ControlKind kind;
+    std::int32_t id;
+  };
+  // The panel's rows in order, each bound for the labels of the class.
+  static void ExpectRows(const Dialog& dialog, const std::vector<Row>& expected, std::int32_t classId) {
+    ASSERT_EQ(dialog.GetRowCount(), static_cast<std::int32_t>(expected.size()));
+    for (std::int32_t i = 0; i < dialog.GetRowCount(); ++i) {
+      const Control* row = dialog.GetRow(i);
+      EXPECT_EQ(row->GetKind(), expected[static_cast<std::size_t>(i)].kind) << i;
+      EXPECT_EQ(row->GetAttributeId(), expected[static_cast<std::size_t>(i)].id) << i;
+      EXPECT_EQ(row->GetBinding().classId, classId) << i;
+    }
   }
 
   TestServices services;

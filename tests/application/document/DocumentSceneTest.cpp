@@ -236,11 +236,7 @@ TEST_F(DocumentSceneTest, ProjectSettingsPanelRows) {
   auto document = NewDocument();
   std::unique_ptr<Dialog> dialog(document->BuildDialog(nullptr, nullptr));
   ASSERT_NE(dialog, nullptr);
-  struct Row {
-    ControlKind kind;
-    std::int32_t id;
-  };
-  const Row expected[] = {
+  ExpectRows(*dialog, {
       {ControlKind::Group, 0x1A00},    {ControlKind::Edit, 0x1200},      {ControlKind::Edit, 0x1210},
       {ControlKind::Edit, 0x1220},     {ControlKind::Edit, 0x1230},      {ControlKind::Edit, 0x1240},
       {ControlKind::Separator, 0x1B00}, {ControlKind::Edit, 0x1260},     {ControlKind::Edit, 0x1250},
@@ -254,12 +250,8 @@ TEST_F(DocumentSceneTest, ProjectSettingsPanelRows) {
       {ControlKind::Edit, 0x1890},     {ControlKind::Edit, 0x18A0},      {ControlKind::Group, 0x1A15},
       {ControlKind::Edit, 0x1900},     {ControlKind::Combo, 0x1910},     {ControlKind::Edit, 0x1920},
       {ControlKind::Combo, 0x1930},    {ControlKind::CheckBox, 0x19F0},
-  };
-  ASSERT_EQ(dialog->GetRowCount(), static_cast<std::int32_t>(std::size(expected)));
+  }, DocumentScene::kClassId);
   for (std::int32_t i = 0; i < dialog->GetRowCount(); ++i) {
-    EXPECT_EQ(dialog->GetRow(i)->GetKind(), expected[i].kind) << i;
-    EXPECT_EQ(dialog->GetRow(i)->GetAttributeId(), expected[i].id) << i;
-    EXPECT_EQ(dialog->GetRow(i)->GetBinding().classId, DocumentScene::kClassId);
     EXPECT_EQ(dialog->GetRow(i)->GetBinding().data, document->GetAttributes());
   }
   EXPECT_TRUE(dialog->GetRow(2)->IsReadOnly());

@@ -141,11 +141,7 @@ TEST_F(PreferencesGeneralTest, ChangesBroadcastOnlyWhatTheyAffect) {
 TEST_F(PreferencesGeneralTest, PanelRows) {
   std::unique_ptr<Dialog> dialog(page.BuildDialog(nullptr, nullptr));
   ASSERT_NE(dialog, nullptr);
-  struct Row {
-    ControlKind kind;
-    std::int32_t id;
-  };
-  const Row expected[] = {
+  ExpectRows(*dialog, {
       {ControlKind::Group, 0x1A00},    {ControlKind::Section, 0x1A10},  {ControlKind::Edit, 0x1010},
       {ControlKind::Edit, 0x1030},     {ControlKind::Edit, 0x1020},     {ControlKind::Section, 0x1A20},
       {ControlKind::Edit, 0x1100},     {ControlKind::CheckBox, 0x1180}, {ControlKind::CheckBox, 0x1190},
@@ -153,13 +149,9 @@ TEST_F(PreferencesGeneralTest, PanelRows) {
       {ControlKind::CheckBox, 0x1140}, {ControlKind::Edit, 0x1150},     {ControlKind::Edit, 0x1160},
       {ControlKind::Combo, 0x1170},    {ControlKind::Section, 0x1A30},  {ControlKind::CheckBox, 0x1200},
       {ControlKind::CheckBox, 0x1210}, {ControlKind::CheckBox, 0x1220}, {ControlKind::Edit, 0x1230},
-  };
-  ASSERT_EQ(dialog->GetRowCount(), static_cast<std::int32_t>(std::size(expected)));
+  }, PreferencesGeneral::kClassId);
   for (std::int32_t i = 0; i < dialog->GetRowCount(); ++i) {
     const Control* row = dialog->GetRow(i);
-    EXPECT_EQ(row->GetKind(), expected[i].kind) << i;
-    EXPECT_EQ(row->GetAttributeId(), expected[i].id) << i;
-    EXPECT_EQ(row->GetBinding().classId, PreferencesGeneral::kClassId);
     EXPECT_EQ(row->GetBinding().attributeTemplate, page.GetTemplate());
     if (row->GetKind() == ControlKind::Edit) {
       EXPECT_EQ(row->GetOption(0), Dialog::kEditNumeric);

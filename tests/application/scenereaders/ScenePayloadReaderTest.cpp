@@ -5,56 +5,23 @@
 #include <memory>
 #include <vector>
 
-#include "../../library/core/TestServices.h"
-#include "application/ClassTable.h"
-#include "application/DocumentScene.h"
-#include "library/core/MemoryStream.h"
-#include "library/core/Vector.h"
-#include "library/data/AttributeTemplateRegistry.h"
-#include "library/data/ClassLibrary.h"
-#include "library/data/ClassRegistry.h"
-#include "library/data/CustomDataKinds.h"
+#include "../document/DocumentFixture.h"
 #include "library/data/Data.h"
-#include "library/data/DataContainer.h"
-#include "library/nodes/Node.h"
-#include "library/nodes/NodeGroup.h"
 
 namespace QEL {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class ScenePayloadReaderTest : public ::testing::Test {
+class ScenePayloadReaderTest : public test::DocumentFixture {
  protected:
-  void SetUp() override {
-    services.templates = new TemplateRegistry;
-    RegisterCustomDataKinds(nullptr);
-    RegisterAllClasses();
-    Node::InstallObjectModelHooks();
-  }
-
-  void TearDown() override {
-    ClearClassRegistry();
-    DeleteTemplateRegistry(services.templates);
-    services.templates = nullptr;
-  }
-
-  TestServices services;
-
   // Root, two groups and a child of the first.
-  static std::unique_ptr<DocumentScene> NewScene() {
-    auto document = std::make_unique<DocumentScene>(DocumentScene::kUser);
-    EXPECT_TRUE(document->InitDefaults());
-    BaseClass* root = CreateObjectOfClass(document.get(), nullptr, 0x1F00);
-    document->GetClassLibrary()->AddObject(root, nullptr);
-    document->GetAttributes()->SetInt32(DocumentScene::kRootNodeId, root->GetObjectId());
-    Node* parent = Node::FromObject(root);
-    for (int i = 0; i < 3; ++i) {
-      Node* group = NodeGroup::Create(document.get());
-      document->GetClassLibrary()->AddObject(group, nullptr);
-      group->GetXFormAttributes()->SetVector(Node::kTranslationId, Vector{1.0 * i, 0.0, 0.0, 0.0});
-      Node::AddChild(i == 2 ? Node::FromObject(document->GetClassLibrary()->GetObject(1)) : parent, group, nullptr);
-    }
+  static std::unique_ptr<DocumentScene> NewGroups() {
+    auto document = NewScene();
+    Node* root = Node::FromObject(document->GetRootNode());
+    Node* first = AddGroup(*document, root, Vector{0.0, 0.0, 0.0, 0.0});
+    AddGroup(*document, root, Vector{1.0, 0.0, 0.0, 0.0});
+    AddGroup(*document, first, Vector{2.0, 0.0, 0.0, 0.0});
     document->FinishSceneEdit();
     return document;
   }
@@ -112,7 +79,7 @@ class ScenePayloadReaderTest : public ::testing::Test {
 };
 
 TEST_F(ScenePayloadReaderTest, TruncatedPayloads) {
-  auto scene = NewScene();
+  auto scene = NewGroups();
   const Bytes payload = PayloadOf(*scene);
   ASSERT_GT(payload.size(), 1000u);
   for (std::size_t length = 0; length < payload.size(); length += length < 512 ? 1 : 211) {
@@ -121,7 +88,7 @@ TEST_F(ScenePayloadReaderTest, TruncatedPayloads) {
 }
 
 TEST_F(ScenePayloadReaderTest, AbsurdCounts) {
-  auto scene = NewScene();
+  auto scene = NewGroups();
   for (std::int32_t count : {-1, 0x7FFFFFFF, static_cast<std::int32_t>(0x80000000)}) {
     UseAfterLoad(Compose(5, count, {}, scene->GetAttributes()));
     UseAfterLoad(Compose(count, 0, {}, scene->GetAttributes()));
@@ -136,7 +103,7 @@ TEST_F(ScenePayloadReaderTest, AbsurdCounts) {
 }
 
 TEST_F(ScenePayloadReaderTest, StaleAndOutOfRangeIds) {
-  auto scene = NewScene();
+  auto scene = NewGroups();
   ClassLibrary* objects = scene->GetClassLibrary();
   const std::int32_t rootId = scene->GetRootNodeId();
   struct Case {
@@ -177,7 +144,7 @@ TEST_F(ScenePayloadReaderTest, StaleAndOutOfRangeIds) {
 }
 
 TEST_F(ScenePayloadReaderTest, RecordsOfClassesThatCannotBeMadeAreSkipped) {
-  auto scene = NewScene();
+  auto scene = NewGroups();
   ClassLibrary* objects = scene->GetClassLibrary();
   std::vector<Record> records;
   for (std::int32_t i = 0; i < objects->GetObjectCount(); ++i) {
