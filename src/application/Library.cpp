@@ -89,6 +89,12 @@ bool IsShuttingDown() {
   return library && library->mainFrame && library->mainFrame->IsClosing();
 }
 
+// The selection centre follows re-sorts while a 3D view shows it and no Close runs.
+bool KeepsSelectionCenter() {
+  const Library* library = ProgramLibrary();
+  return library && library->lastActiveView && !library->suspendViewUpdates;
+}
+
 bool IsHistoryMenu(std::int32_t kind) {
   for (std::int32_t listed : kHistoryMenuKinds) {
     if (listed == kind) return true;
@@ -247,6 +253,7 @@ bool Library::Startup(App* app) {
   draggedWindow = nullptr;
   dockingActive = false;
   dockingSerial = 0;
+  ClassLibrary::SetSelectionCenterGate(KeepsSelectionCenter);
   Step("26 interaction state");
 
   if (messages) messages->AddListener(this);
