@@ -85,6 +85,18 @@ TEST_F(ScenePayloadReaderTest, TruncatedPayloads) {
   for (std::size_t length = 0; length < payload.size(); length += length < 512 ? 1 : 211) {
     UseAfterLoad(Bytes(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(length)));
   }
+  // Without even the next object id the read fails, and the document keeps what it read.
+  DocumentScene partial(DocumentScene::kUser);
+  EXPECT_FALSE(Load(partial, Bytes(payload.begin(), payload.begin() + 3)));
+  EXPECT_NE(partial.GetAttributes(), nullptr);
+  // With the object part alone the attributes come back as the defaults.
+  MemoryStream objectsOnly;
+  ASSERT_TRUE(scene->GetClassLibrary()->Write(objectsOnly));
+  DocumentScene defaults(DocumentScene::kUser);
+  EXPECT_TRUE(Load(defaults, Bytes(objectsOnly.GetData(), objectsOnly.GetData() + objectsOnly.GetSize())));
+  EXPECT_EQ(defaults.GetFramesPerSecond(), 30);
+  EXPECT_EQ(defaults.GetViewCount(), 16);
+  EXPECT_EQ(defaults.GetClassLibrary()->GetObjectCount(), scene->GetClassLibrary()->GetObjectCount());
 }
 
 TEST_F(ScenePayloadReaderTest, AbsurdCounts) {
