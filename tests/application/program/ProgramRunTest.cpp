@@ -35,10 +35,11 @@ std::string ThisProgram() {
 
 // Runs a copy of this test program as the program's one run: its own folder for the
 // configuration, the virtual screen.
-ProgramRun RunChild(const std::string& program, const std::string& configFolder) {
+ProgramRun RunChild(const std::string& program, const std::string& configFolder,
+                    const std::string& child = "StartsShowsItsFrameAndEndsWhenTheFrameCloses") {
   ProgramRun run{-1, std::string()};
   const std::string command = "VANTOR_SCREEN=virtual XDG_CONFIG_HOME='" + configFolder + "' " + kChildVariable +
-                              "=1 '" + program + "' --gtest_filter=ProgramChild.* 2>&1 >/dev/null";
+                              "=1 '" + program + "' --gtest_filter=ProgramChild." + child + " 2>&1 >/dev/null";
   std::FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
   char buffer[256];
@@ -76,6 +77,32 @@ TEST(ProgramChild, StartsShowsItsFrameAndEndsWhenTheFrameCloses) {
   _exit(exitCode);
 }
 
+struct RefusingApp : QELMyApp {
+  explicit RefusingApp(Library* library) : QELMyApp(library) {}
+  bool OnStart() override { return false; }
+};
+
+// The child of a start-up that fails: it stops before the main frame and reports it in
+// its exit code, with what it had made released again.
+TEST(ProgramChild, AFailedStartUpStopsBeforeTheFrame) {
+  if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs as a child of the tests below";
+  VirtualScreen::Reset();
+  Library library;
+  RefusingApp app(&library);
+  ASSERT_EQ(AfxGetApp(), &app.GetWinApp());
+  char name[] = "vantor";
+  char* argv[] = {name, nullptr};
+  const int exitCode = AfxWinMain(1, argv);
+  EXPECT_EQ(library.mainFrame, nullptr);
+  EXPECT_TRUE(library.closing);
+  EXPECT_EQ(library.scheduler, nullptr);
+  EXPECT_EQ(library.documents.GetCount(), 0);
+  EXPECT_EQ(Services().GetMessageDispatcher(), nullptr);
+  std::fflush(nullptr);
+  if (::testing::Test::HasFailure()) _exit(2);
+  _exit(exitCode);
+}
+
 class ProgramRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -93,6 +120,11 @@ TEST_F(ProgramRunTest, StartsOnTheVirtualScreenAndExitsWithZeroWhenTheFrameClose
   EXPECT_EQ(run.output, "");
   // The application-data folder is made at start-up.
   EXPECT_TRUE(std::filesystem::is_directory(folder / "config" / "Vantor"));
+}
+
+TEST_F(ProgramRunTest, AFailedStartUpEndsWithItsOwnExitCode) {
+  ProgramRun run = RunChild(ThisProgram(), (folder / "config").string(), "AFailedStartUpStopsBeforeTheFrame");
+  EXPECT_EQ(run.exitCode, CQELWinApp::kStartFailedExitCode) << run.output;
 }
 
 TEST_F(ProgramRunTest, ReportsAMissingOrDamagedStringTableAndStillRunsAndExitsCleanly) {
