@@ -12,6 +12,7 @@
 #include "library/data/DocumentInterface.h"
 #include "library/data/NodeQueries.h"
 #include "library/data/Preset.h"
+#include "library/nodes/NodeWalk.h"
 
 namespace QEL {
 
@@ -211,7 +212,9 @@ bool Node::IsVisibleInRenderer() const {
 }
 
 HandleList* Node::GetHandles(ControlView3D* view) {
-  if (Node* first = GetChild(0)) return first->GetHandles(view);
+  const WalkDepth depth;
+  Node* first = depth.Exceeded() ? nullptr : GetChild(0);
+  if (first) return first->GetHandles(view);
   return new (std::nothrow) HandleList;
 }
 
@@ -258,6 +261,8 @@ Node* Node::MakeEditable(HistoryCommand*) { return this; }
 Node* Node::CreateInstance(Node*, HistoryCommand*) { return this; }
 
 bool Node::Draw(ControlView3D* view) {
+  const NodeWalk walk(kWalkDraw);
+  if (!walk.Enter(*this)) return false;
   for (std::int32_t i = 0; i < GetChildCount(); ++i) {
     Node* child = GetChild(i);
     if (child && child->IsVisibleInEditor()) child->Draw(view);
@@ -266,6 +271,8 @@ bool Node::Draw(ControlView3D* view) {
 }
 
 bool Node::Pick(ControlView3D* view, PickResult* result, PickRequest* request) {
+  const NodeWalk walk(kWalkPick);
+  if (!walk.Enter(*this)) return false;
   bool hit = false;
   for (std::int32_t i = 0; i < GetChildCount(); ++i) {
     Node* child = GetChild(i);

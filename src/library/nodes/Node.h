@@ -83,6 +83,21 @@ class Node : public BaseClass {
   static constexpr std::int32_t kLocalRotationId = 0x1B20;
   static constexpr std::int32_t kLocalRotationInverseId = 0x1B30;
 
+  // The walks down the tree that keep apart which nodes they have reached.
+  enum WalkKind : std::int32_t {
+    kWalkDelete,
+    kWalkDuplicate,
+    kWalkGenerated,
+    kWalkFold,
+    kWalkSelect,
+    kWalkToggle,
+    kWalkDescendants,
+    kWalkDraw,
+    kWalkPick,
+    kWalkBounds,
+    kWalkKinds,
+  };
+
   Node();
   // Takes the node out of the node selection; relations are left to Destroy.
   ~Node() override;
@@ -254,6 +269,7 @@ class Node : public BaseClass {
   static void AddTag(Node* owner, Node* tag, HistoryCommand* command);
   // Deletes the child with its subtree and its tags.
   void DeleteChild(std::int32_t index, HistoryCommand* command);
+  void DeleteChildren(HistoryCommand* command);
   void DeleteTag(std::int32_t index, HistoryCommand* command);
   // Only unlists the child; its parent id stays until it is added elsewhere.
   void DetachChild(std::int32_t index, HistoryCommand* command);
@@ -300,13 +316,19 @@ class Node : public BaseClass {
  private:
   static Node* NodeOfId(const Document* document, std::int32_t objectId);
   Node* ListItem(std::int32_t listId, std::int32_t index) const;
+  // Whether the listed node names this node as its owner.
+  bool OwnsListItem(const Node* item) const;
   std::int32_t ListIndexOf(std::int32_t listId, const Node* node) const;
   Node* FindListItemById(std::int32_t listId, std::int32_t objectId) const;
   bool IsSelectedInDocument() const;
   void FoldSubtree(HistoryCommand* command, bool expand);
 
+  friend class NodeWalk;
+
   // -1 unknown, else the cached generated flag.
   std::int32_t generatedCache = -1;
+  // The last walk of each kind that reached this node.
+  std::uint32_t walkStamps[kWalkKinds] = {};
 };
 
 }  // namespace QEL

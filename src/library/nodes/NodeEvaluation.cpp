@@ -6,6 +6,7 @@
 #include "library/data/CustomData.h"
 #include "library/data/DataContainer.h"
 #include "library/nodes/Node.h"
+#include "library/nodes/NodeWalk.h"
 
 namespace QEL {
 
@@ -227,6 +228,8 @@ BoundingBox Node::GetBounds(const Matrix& matrix) {
   BoundingBox box;
   box.minimum = Vector{0.0, 0.0, 0.0, 1.0};
   box.maximum = box.minimum;
+  const NodeWalk walk(kWalkBounds);
+  if (!walk.Enter(*this)) return box;
   for (std::int32_t i = 0; i < GetChildCount(); ++i) {
     if (Node* child = GetChild(i)) box.Merge(child->GetBounds(matrix));
   }

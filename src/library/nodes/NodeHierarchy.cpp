@@ -11,6 +11,7 @@
 #include "library/data/HistoryData.h"
 #include "library/data/MergeOptions.h"
 #include "library/nodes/Node.h"
+#include "library/nodes/NodeWalk.h"
 
 namespace QEL {
 
@@ -121,6 +122,8 @@ Node* Node::NodeOfId(const Document* document, std::int32_t objectId) {
   return library && objectId >= 0 ? FromObject(library->FindObject(objectId)) : nullptr;
 }
 
+bool Node::OwnsListItem(const Node* item) const { return item && item->GetParentId() == GetObjectId(); }
+
 Node* Node::ListItem(std::int32_t listId, std::int32_t index) const {
   const DataContainer* group = GetNodeGroup();
   if (!group || index < 0 || index >= group->GetArrayCount(listId)) return nullptr;
@@ -188,23 +191,35 @@ void Node::AddTag(Node* owner, Node* tag, HistoryCommand* command) { AddToList(o
 
 void Node::DeleteChild(std::int32_t index, HistoryCommand* command) {
   Node* child = GetChild(index);
-  if (!child) return;
-  // Ids whose object is gone are passed over, so a stale id cannot hold the walk.
-  for (std::int32_t i = 0; i < child->GetChildCount();) {
-    if (child->GetChild(i)) {
-      child->DeleteChild(i, command);
-    } else {
-      ++i;
-    }
-  }
+  // Whoever reaches a node first deletes its subtree; a node reached again, through a
+  // loop or a second listing, is already on its way.
+  const NodeWalk walk(kWalkDelete);
+  walk.Enter(*this);
+  if (!child || !walk.Enter(*child)) return;
+  child->DeleteChildren(command);
   RecordSnapshot(command, this, String(u"Insert Child Node - ") + child->GetName());
   RemoveItem(this, kChildrenId, index);
   if (ClassLibrary* library = LibraryOf(GetDocument())) library->RemoveObject(child, command);
 }
 
+void Node::DeleteChildren(HistoryCommand* command) {
+  const NodeWalk walk(kWalkDelete);
+  walk.Enter(*this);
+  // Ids whose object is gone, children that cannot go and nodes that name another parent
+  // (a damaged list must not take the rest of the scene with it) are passed over.
+  for (std::int32_t i = 0; i < GetChildCount();) {
+    const std::int32_t count = GetChildCount();
+    if (OwnsListItem(GetChild(i))) DeleteChild(i, command);
+    if (GetChildCount() == count) ++i;
+  }
+}
+
 void Node::DeleteTag(std::int32_t index, HistoryCommand* command) {
   Node* tag = GetTag(index);
-  if (!tag) return;
+  const NodeWalk walk(kWalkDelete);
+  walk.Enter(*this);
+  if (!tag || !walk.Enter(*tag)) return;
+  tag->DeleteChildren(command);
   RecordSnapshot(command, this, String(u"Insert Tag Node - ") + tag->GetName());
   RemoveItem(this, kTagsId, index);
   if (ClassLibrary* library = LibraryOf(GetDocument())) library->RemoveObject(tag, command);
@@ -232,17 +247,15 @@ void Node::Destroy(HistoryCommand* command) {
   ClassLibrary* library = LibraryOf(GetDocument());
   // A closing store deletes every object itself.
   if (library && !library->IsClosing()) {
-    for (std::int32_t i = 0; i < GetChildCount();) {
-      if (GetChild(i)) {
-        DeleteChild(i, command);
-      } else {
-        ++i;
-      }
-    }
+    const NodeWalk walk(kWalkDelete);
+    if (walk.Enter(*this)) DeleteChildren(command);
     // The tag list stays as it is: a command's re-creation record of this node holds it,
     // and undo brings the tags back before the node.
     for (std::int32_t i = 0; i < GetTagCount(); ++i) {
-      if (Node* tag = GetTag(i)) library->RemoveObject(tag, command);
+      Node* tag = GetTag(i);
+      if (!OwnsListItem(tag) || !walk.Enter(*tag)) continue;
+      tag->DeleteChildren(command);
+      library->RemoveObject(tag, command);
     }
     ClearGenerated();
   }
@@ -250,6 +263,9 @@ void Node::Destroy(HistoryCommand* command) {
 }
 
 BaseClass* Node::Duplicate(Document* target, HistoryCommand* command, bool rename) {
+  // Each node is copied once, however often the lists name it.
+  const NodeWalk walk(kWalkDuplicate);
+  if (!walk.Enter(*this)) return nullptr;
   Node* copy = FromObject(BaseClass::Duplicate(target, command, rename));
   if (!copy) return nullptr;
   DuplicateList(this, copy, kChildrenId, target, command, rename);
@@ -265,8 +281,12 @@ void Node::RemapObjectIds(const MergeOptions* options) {
   const std::int32_t oldParent = value && value->GetKind() == DataKindInt32 ? value->GetInt32() : 0;
   const std::int32_t newParent = oldParent == -1 ? -1 : options->MapId(oldParent);
   group->SetInt32(kParentId, newParent);
-  if (options->oldRootId >= 0 && oldParent == options->oldRootId) {
-    if (Node* parent = NodeOfId(GetDocument(), newParent)) AddChild(parent, this, nullptr);
+  // Nodes of a file without a root would hang nowhere in the scene: they join this root.
+  const bool hasRoot = options->oldRootId >= 0;
+  if (hasRoot ? oldParent == options->oldRootId : oldParent == -1) {
+    Document* document = GetDocument();
+    Node* parent = hasRoot ? NodeOfId(document, newParent) : FromObject(document ? document->GetRootNode() : nullptr);
+    if (parent && parent != this) AddChild(parent, this, nullptr);
   }
   RemapList(this, kChildrenId, *options);
   RemapList(this, kGeneratedNodesId, *options);
@@ -280,12 +300,16 @@ void Node::AddGenerated(Node* owner, Node* node) {
 }
 
 void Node::ClearGenerated() {
-  ArrayPtr<Data>* items = ListOf(this, kGeneratedNodesId);
   ClassLibrary* library = LibraryOf(GetDocument());
-  while (items && items->GetCount() > 0) {
+  const NodeWalk walk(kWalkDelete);
+  walk.Enter(*this);
+  while (ArrayPtr<Data>* items = ListOf(this, kGeneratedNodesId)) {
+    if (items->GetCount() == 0) break;
     Node* generated = GetGenerated(0);
     RemoveDataArrayItem(*items, 0);
-    if (generated && library) library->RemoveObject(generated, nullptr);
+    if (!OwnsListItem(generated) || !library || !walk.Enter(*generated)) continue;
+    generated->DeleteChildren(nullptr);
+    library->RemoveObject(generated, nullptr);
   }
   if (library) library->SetOrderDirty();
 }
@@ -369,6 +393,8 @@ bool Node::IsExpanded() {
 }
 
 void Node::FoldSubtree(HistoryCommand* command, bool expand) {
+  const NodeWalk walk(kWalkFold);
+  if (!walk.Enter(*this)) return;
   RecordSnapshot(command, this, expand ? u"Unfold Tree" : u"Fold Tree");
   SetExpanded(expand);
   for (std::int32_t i = 0; i < GetChildCount(); ++i) {
@@ -386,6 +412,8 @@ void Node::FoldTree(HistoryCommand* command) { FoldSubtree(command, false); }
 void Node::UnfoldTree(HistoryCommand* command) { FoldSubtree(command, true); }
 
 void Node::SetGenerated(bool generated) {
+  const NodeWalk walk(kWalkGenerated);
+  if (!walk.Enter(*this)) return;
   generatedCache = -1;
   if (DataContainer* group = GetNodeGroup()) group->SetBool(kGeneratedId, generated);
   for (std::int32_t i = 0; i < GetChildCount(); ++i) {
@@ -402,7 +430,8 @@ bool Node::IsGenerated() {
 }
 
 void Node::SelectTree(Node* node, std::int32_t classId, std::int32_t mask, HistoryCommand* command) {
-  if (!node) return;
+  const NodeWalk walk(kWalkSelect);
+  if (!node || !walk.Enter(*node)) return;
   ClassLibrary* library = LibraryOf(node->GetDocument());
   if (library && IsClassIdOfKind(node->GetClassId(), classId, mask) && !node->IsRoot())
     library->AddToSelection(ClassLibrary::kSelectionNodes, node, command);
@@ -410,6 +439,8 @@ void Node::SelectTree(Node* node, std::int32_t classId, std::int32_t mask, Histo
 }
 
 void Node::ToggleSelectTree(std::int32_t classId, std::int32_t mask, HistoryCommand* command) {
+  const NodeWalk walk(kWalkToggle);
+  if (!walk.Enter(*this)) return;
   ClassLibrary* library = LibraryOf(GetDocument());
   if (library && IsClassIdOfKind(GetClassId(), classId, mask) && !IsRoot()) {
     if (library->IsSelected(ClassLibrary::kSelectionNodes, this)) {
@@ -430,7 +461,8 @@ bool Node::IsSelectedInDocument() const {
 }
 
 bool Node::IsSelected() {
-  if (IsGenerated()) {
+  const WalkDepth depth;
+  if (IsGenerated() && !depth.Exceeded()) {
     Node* parent = GetParent();
     return parent && parent->IsSelected();
   }
@@ -438,12 +470,17 @@ bool Node::IsSelected() {
 }
 
 bool Node::IsAncestorSelected(bool includeSelf) {
+  const WalkDepth depth;
+  if (depth.Exceeded()) return false;
   if (includeSelf && IsSelected()) return true;
   Node* parent = GetParent();
   return parent && parent->IsAncestorSelected(true);
 }
 
 bool Node::IsDescendantSelected(bool includeSelf) {
+  // A node reached again has already answered no.
+  const NodeWalk walk(kWalkDescendants);
+  if (!walk.Enter(*this)) return false;
   if (includeSelf && IsSelected()) return true;
   for (std::int32_t i = 0; i < GetChildCount(); ++i) {
     Node* child = GetChild(i);
@@ -453,7 +490,8 @@ bool Node::IsDescendantSelected(bool includeSelf) {
 }
 
 bool Node::IsHighlighted() {
-  if (!IsGenerated()) return false;
+  const WalkDepth depth;
+  if (!IsGenerated() || depth.Exceeded()) return false;
   Node* parent = GetParent();
   return parent && parent->IsHighlighted();
 }
