@@ -183,13 +183,8 @@ MemoryStream* LoadLegacyStringFile(String path, String& failureText) {
   return stream;
 }
 
-StringTable* programTable = nullptr;
-
 }  // namespace
 
-StringTable* GetStringTable() { return programTable; }
-
-void SetStringTable(StringTable* table) { programTable = table; }
 
 StringNode::StringNode(std::int32_t id, String name, String comment)
     : id(id), name(std::move(name)), comment(std::move(comment)) {}

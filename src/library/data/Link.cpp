@@ -9,6 +9,7 @@
 #include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
 #include "library/data/LinkRegistry.h"
+#include "library/data/NodeQueries.h"
 
 namespace QEL {
 
@@ -34,19 +35,25 @@ bool InRange(const BaseClass* object, std::int32_t first, std::int32_t last) {
 // attribute group.
 bool IsNode(const BaseClass* object) { return InRange(object, 0x1000, 0x1FFF); }
 
-bool IsRootNode(const BaseClass* object) { return (object->GetClassId() & 0xFF00) == ClassId::NodeRoot; }
+bool IsRootNode(const BaseClass* object) {
+  if (const NodeQueries* nodes = GetNodeQueries()) return nodes->isRoot(object);
+  return (object->GetClassId() & 0xFF00) == ClassId::NodeRoot;
+}
 
 // Modifiers, constraints and shading tags.
 bool IsTagNode(const BaseClass* object) {
+  if (const NodeQueries* nodes = GetNodeQueries()) return nodes->isTag(object);
   return InRange(object, ClassId::NodeModifier, 0x19FF) || (object->GetClassId() & 0xFFF0) == ClassId::NodeShadingAssign;
 }
 
 bool HasOption2500(const BaseClass* object) {
+  if (const NodeQueries* nodes = GetNodeQueries()) return nodes->isGenerated(object);
   const DataContainer* group = object->GetAttributeGroup(kNodeGroupKey);
   return group && group->GetBool(kOption2500);
 }
 
 BaseClass* ParentOf(const BaseClass* object) {
+  if (const NodeQueries* nodes = GetNodeQueries()) return nodes->getParent(object);
   const DataContainer* group = object->GetAttributeGroup(kNodeGroupKey);
   return group ? FindIn(object->GetDocument(), group->GetInt32(kParentId)) : nullptr;
 }
