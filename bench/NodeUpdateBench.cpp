@@ -19,6 +19,7 @@
 
 #include "library/core/ClassIds.h"
 #include "library/core/Matrix.h"
+#include "library/core/ProgramServices.h"
 #include "library/core/Vector.h"
 #include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/ClassLibrary.h"
@@ -57,11 +58,19 @@ class BenchDocument : public QEL::Document {
   QEL::ClassLibrary library;
 };
 
+// The benchmark's program-wide services: a template registry that lasts the whole run.
+struct Program : QEL::ProgramServices {
+  Program() { QEL::AttachServices(this); }
+  QEL::TemplateRegistry* GetTemplateRegistry() const override { return templates; }
+
+  QEL::TemplateRegistry* templates = new QEL::TemplateRegistry;
+};
+
 void RegisterNodeClasses() {
   static bool done = false;
   if (done) return;
   done = true;
-  QEL::CreateTemplateRegistry();
+  static Program program;
   QEL::RegisterClass(u"Node", u"Node", QEL::ClassId::Node, -1, Node::Create, Node::BuildAttributeTemplate);
   QEL::RegisterClass(u"NodeGroup", u"Group", QEL::ClassId::NodeGroup, -1, QEL::NodeGroup::NewObject, nullptr);
   QEL::RegisterClass(u"NodeRoot", u"Root", QEL::ClassId::NodeRoot, -1, QEL::NodeRoot::NewObject, nullptr);

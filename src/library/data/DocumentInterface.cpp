@@ -5,12 +5,6 @@
 
 namespace QEL {
 
-namespace {
-
-Document* currentDocument = nullptr;
-
-}  // namespace
-
 std::int32_t Document::GetRootNodeId() {
   const DataContainer* attributes = GetAttributes();
   return attributes ? attributes->GetInt32(kRootObjectId) : 0;
@@ -38,8 +32,6 @@ void Document::RedrawViews() {}
 
 void Document::UpdateSelectionCenter(bool) {}
 
-Document* GetCurrentDocument() { return currentDocument; }
-
-void SetCurrentDocument(Document* document) { currentDocument = document; }
+bool Document::IsPrivate() const { return false; }
 
 }  // namespace QEL

@@ -1,7 +1,7 @@
 #pragma once
 // What the object model needs of a document: its object store, its undo history and the
-// keys-added flag, plus the program's current document. The application's document class
-// derives from this and supplies the members.
+// keys-added flag. The application's document class derives from this and supplies the
+// members; the current document is the core object's (Services().GetCurrentDocument()).
 #include <cstdint>
 
 #include "library/data/WindowHost.h"
@@ -34,6 +34,9 @@ class Document : public WindowHost {
   virtual void RedrawViews();
   // Averages the selected nodes' world positions into the selection centre.
   virtual void UpdateSelectionCenter(bool force);
+  // A private copy that a worker thread evaluates: it sends nothing to the program's
+  // listeners and leaves the user's selection centre alone.
+  virtual bool IsPrivate() const;
 
   // Set when a track got its first key; the animation window clears it.
   bool GetKeysAdded() const { return keysAdded != 0; }
@@ -42,9 +45,5 @@ class Document : public WindowHost {
  private:
   std::uint8_t keysAdded = 0;
 };
-
-// The document the user works on; null when none is open.
-Document* GetCurrentDocument();
-void SetCurrentDocument(Document* document);
 
 }  // namespace QEL

@@ -295,7 +295,7 @@ TEST_F(NodeHierarchyTest, CollapseTagsAppliesAndRemovesUpToTheGivenTag) {
 
 TEST_F(NodeHierarchyTest, MergeAppendsTopLevelNodesToTheRootAndDropsWhatWasNotMerged) {
   SceneDocument source;
-  SetCurrentDocument(&source);
+  TestProgram().currentDocument = &source;
   Node* sourceRoot = source.MakeRoot();
   Node* top = source.Add(ClassId::NodeGroup);
   Node* child = source.Add(ClassId::Node);
@@ -306,7 +306,7 @@ TEST_F(NodeHierarchyTest, MergeAppendsTopLevelNodesToTheRootAndDropsWhatWasNotMe
   MemoryStream stream;
   ASSERT_TRUE(source.GetClassLibrary()->Write(stream));
 
-  SetCurrentDocument(&document);
+  TestProgram().currentDocument = &document;
   Node* root = document.MakeRoot();
   Node* existing = document.Add(ClassId::Node);
   Node::AddChild(root, existing, nullptr);
@@ -327,13 +327,13 @@ TEST_F(NodeHierarchyTest, MergeAppendsTopLevelNodesToTheRootAndDropsWhatWasNotMe
 
 TEST_F(NodeHierarchyTest, MergeGroupHangsUnderTheRoot) {
   SceneDocument source;
-  SetCurrentDocument(&source);
+  TestProgram().currentDocument = &source;
   Node* sourceRoot = source.MakeRoot();
   Node::AddChild(sourceRoot, source.Add(ClassId::Node), nullptr);
   MemoryStream stream;
   ASSERT_TRUE(source.GetClassLibrary()->Write(stream));
 
-  SetCurrentDocument(&document);
+  TestProgram().currentDocument = &document;
   Node* root = document.MakeRoot();
   stream.SetPosition(0);
   MergeOptions options;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../data/TestProgramServices.h"
 #include "library/core/ClassIds.h"
 #include "library/core/Color.h"
 #include "library/core/Matrix.h"
@@ -120,7 +121,7 @@ inline void RegisterNodeClasses() {
   static bool done = false;
   if (done) return;
   done = true;
-  CreateTemplateRegistry();
+  TestProgram();
   RegisterLinkKinds();
   RegisterClass(u"Node", u"Node", ClassId::Node, -1, Node::Create, Node::BuildAttributeTemplate);
   RegisterClass(u"NodeGroup", u"Group", ClassId::NodeGroup, -1, NodeGroup::NewObject, nullptr);
@@ -134,9 +135,9 @@ class SceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterNodeClasses();
-    SetCurrentDocument(&document);
+    TestProgram().currentDocument = &document;
   }
-  void TearDown() override { SetCurrentDocument(nullptr); }
+  void TearDown() override { TestProgram().currentDocument = nullptr; }
 
   ClassLibrary& Library() { return *document.GetClassLibrary(); }
   ManagerHistory& History() { return *document.GetHistory(); }

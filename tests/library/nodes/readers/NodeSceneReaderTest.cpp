@@ -51,7 +51,7 @@ class NodeSceneReaderTest : public SceneTest {
 
   // Everything a user does to a loaded scene: it must end and leave the store consistent.
   void Exercise(SceneDocument& loaded) {
-    SetCurrentDocument(&loaded);
+    TestProgram().currentDocument = &loaded;
     ClassLibrary& library = *loaded.GetClassLibrary();
     Node* root = Node::FromObject(loaded.GetRootNode());
     for (std::int32_t i = 0; i < library.GetObjectCount(); ++i) {
@@ -83,7 +83,7 @@ class NodeSceneReaderTest : public SceneTest {
       loaded.GetHistory()->Undo();
       loaded.GetHistory()->Redo();
     }
-    SetCurrentDocument(&document);
+    TestProgram().currentDocument = &document;
   }
 };
 
@@ -93,7 +93,7 @@ TEST_F(NodeSceneReaderTest, BadIdsInRelationListsAreSurvived) {
   const std::int32_t badIds[] = {9999, -7, INT32_MAX, INT32_MIN, 0, self, parentOfOwner};
   for (std::int32_t bad : badIds) {
     SceneDocument source;
-    SetCurrentDocument(&source);
+    TestProgram().currentDocument = &source;
     Scene scene = Build(source);
     const std::int32_t id = bad == self ? scene.child->GetObjectId() : bad == parentOfOwner ? scene.group->GetObjectId() : bad;
     for (std::int32_t list : {Node::kChildrenId, Node::kTagsId, Node::kGeneratedNodesId}) AppendRawId(scene.child, list, id);
@@ -103,19 +103,19 @@ TEST_F(NodeSceneReaderTest, BadIdsInRelationListsAreSurvived) {
     const std::int32_t rootId = scene.root->GetObjectId();
 
     SceneDocument loaded;
-    SetCurrentDocument(&loaded);
+    TestProgram().currentDocument = &loaded;
     ASSERT_TRUE(Load(loaded, bytes, rootId)) << bad;
     Exercise(loaded);
     Node* root = Node::FromObject(loaded.GetRootNode());
     ASSERT_NE(root, nullptr) << bad;
     EXPECT_EQ(root->GetChildCount(), 0) << bad;
-    SetCurrentDocument(&document);
+    TestProgram().currentDocument = &document;
   }
 }
 
 TEST_F(NodeSceneReaderTest, EveryMutatedPayloadLoadsOrFailsAndStaysUsable) {
   SceneDocument source;
-  SetCurrentDocument(&source);
+  TestProgram().currentDocument = &source;
   Scene scene = Build(source);
   AppendRawId(scene.child, Node::kChildrenId, 77);
   const std::vector<std::uint8_t> bytes = Payload(source);
@@ -125,15 +125,15 @@ TEST_F(NodeSceneReaderTest, EveryMutatedPayloadLoadsOrFailsAndStaysUsable) {
     std::vector<std::uint8_t> mutated = bytes;
     mutated[i] ^= (i / 4) % 2 ? 0x01 : 0xFF;
     SceneDocument loaded;
-    SetCurrentDocument(&loaded);
+    TestProgram().currentDocument = &loaded;
     if (Load(loaded, mutated, rootId)) Exercise(loaded);
-    SetCurrentDocument(&document);
+    TestProgram().currentDocument = &document;
   }
 }
 
 TEST_F(NodeSceneReaderTest, MergedFileWithoutARootHangsItsNodesUnderThisRoot) {
   SceneDocument source;
-  SetCurrentDocument(&source);
+  TestProgram().currentDocument = &source;
   Node* top = source.Add(ClassId::NodeGroup);
   Node* child = source.Add(ClassId::Node);
   Node* tag = source.Add(TestTag::kClassId);
@@ -144,7 +144,7 @@ TEST_F(NodeSceneReaderTest, MergedFileWithoutARootHangsItsNodesUnderThisRoot) {
 
   for (std::int32_t bits : {MergeOptions::kNodes, MergeOptions::kNodes | MergeOptions::kGroupUnderNode}) {
     SceneDocument target;
-    SetCurrentDocument(&target);
+    TestProgram().currentDocument = &target;
     Node* root = target.MakeRoot();
     MemoryStream stream;
     stream.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
@@ -163,7 +163,7 @@ TEST_F(NodeSceneReaderTest, MergedFileWithoutARootHangsItsNodesUnderThisRoot) {
     EXPECT_EQ(mergedChild->GetTagCount(), 1);
     EXPECT_EQ(mergedChild->GetTag(0)->GetParent(), mergedChild);
     Exercise(target);
-    SetCurrentDocument(&document);
+    TestProgram().currentDocument = &document;
   }
 }
 
