@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "library/core/ClassIds.h"
@@ -236,6 +237,20 @@ std::size_t BaselineSort(const Scene& scene) {
 double smallestUpdatePerNode = 0;
 double smallestSortPerNode = 0;
 
+// The measure against its baseline, and its time per node against the smallest scene's.
+void Report(benchmark::State& state, const std::string& name, double time, double baselineTime, std::size_t count,
+            double& smallestPerNode) {
+  const double iterations = static_cast<double>(state.iterations());
+  const double nodes = static_cast<double>(count);
+  const double perNode = time / iterations / nodes;
+  if (state.range(0) == kSmallestScene) smallestPerNode = perNode;
+  state.counters["nodes"] = nodes;
+  state.counters[name + "_ms"] = time / iterations * 1e3;
+  state.counters["baseline_ms"] = baselineTime / iterations * 1e3;
+  state.counters[name + "_ratio"] = time / baselineTime;
+  state.counters[name + "_growth"] = perNode / smallestPerNode;
+}
+
 void BM_UpdateAfterMovingRoot(benchmark::State& state) {
   std::unique_ptr<Scene> scene = BuildScene(state.range(0));
   QEL::ClassLibrary& library = *scene->document.GetClassLibrary();
@@ -255,15 +270,7 @@ void BM_UpdateAfterMovingRoot(benchmark::State& state) {
     BaselineUpdate(*scene);
     baselineTime += Seconds(start);
   }
-  const double iterations = static_cast<double>(state.iterations());
-  const double nodes = static_cast<double>(scene->nodes.size());
-  const double perNode = updateTime / iterations / nodes;
-  if (state.range(0) == kSmallestScene) smallestUpdatePerNode = perNode;
-  state.counters["nodes"] = nodes;
-  state.counters["update_ms"] = updateTime / iterations * 1e3;
-  state.counters["baseline_ms"] = baselineTime / iterations * 1e3;
-  state.counters["update_ratio"] = updateTime / baselineTime;
-  state.counters["update_growth"] = perNode / smallestUpdatePerNode;
+  Report(state, "update", updateTime, baselineTime, scene->nodes.size(), smallestUpdatePerNode);
   if (!moved) state.SkipWithError("the deepest node did not follow the root");
 }
 
@@ -283,15 +290,7 @@ void BM_DependencySort(benchmark::State& state) {
     complete = complete && sorted == scene->nodes.size() &&
                library.GetEvaluationOrder().GetCount() == static_cast<std::int32_t>(sorted);
   }
-  const double iterations = static_cast<double>(state.iterations());
-  const double nodes = static_cast<double>(scene->nodes.size());
-  const double perNode = sortTime / iterations / nodes;
-  if (state.range(0) == kSmallestScene) smallestSortPerNode = perNode;
-  state.counters["nodes"] = nodes;
-  state.counters["sort_ms"] = sortTime / iterations * 1e3;
-  state.counters["baseline_ms"] = baselineTime / iterations * 1e3;
-  state.counters["sort_ratio"] = sortTime / baselineTime;
-  state.counters["sort_growth"] = perNode / smallestSortPerNode;
+  Report(state, "sort", sortTime, baselineTime, scene->nodes.size(), smallestSortPerNode);
   if (!complete) state.SkipWithError("a sort left nodes out");
 }
 

@@ -169,5 +169,42 @@ TEST_F(NodeTest, LinksAskTheNodesWhatTheyMayPointAt) {
   delete fromTag;
 }
 
+TEST_F(NodeTest, PanelEditsOfTheTransformReachTheWorldMatrices) {
+  Node* root = document.MakeRoot();
+  Node* node = document.Add(ClassId::Node);
+  Node::AddChild(root, node, nullptr);
+  Library().Update();
+  SetVector(node, Node::kRotationId, 0, 0, 90);
+  node->OnAttributesChanged(Node::kRotationId);
+  EXPECT_VECTOR_NEAR(Transformed(node->GetWorldMatrix(), 1, 0, 0, 0), 0, -1, 0);
+  EXPECT_EQ(node->GetChangeFlags(), 0);
+
+  SetVector(node, Node::kLocalPivotId, 1, 0, 0);
+  node->OnAttributesChanged(Node::kLocalPivotId);
+  EXPECT_VECTOR_NEAR(node->GetXFormAttributes()->GetVector(Node::kPivotOffsetId), -1, -1, 0);
+  EXPECT_VECTOR_NEAR(node->GetWorldPosition(), 0, 0, 0);
+}
+
+TEST_F(NodeTest, HandlesComeFromTheFirstChild) {
+  Node* group = document.Add(ClassId::NodeGroup);
+  Node::AddChild(group, document.Add(TestEditable::kClassId), nullptr);
+  Node::AddChild(group, document.Add(ClassId::Node), nullptr);
+  HandleList* handles = group->GetHandles(nullptr);
+  ASSERT_NE(handles, nullptr);
+  ASSERT_EQ(handles->GetCount(), 1);
+  EXPECT_EQ((*handles)[0]->label, String(u"Size"));
+  handles->Clear();
+  delete handles;
+}
+
+TEST_F(NodeTest, UndoGivesBackTheGeneratedFlagPastItsCache) {
+  Node* node = document.Add(ClassId::Node);
+  node->RecordAttributesChange(Node::kGeneratedId, u"Generate");
+  node->SetGenerated(true);
+  EXPECT_TRUE(node->IsGenerated());
+  History().Undo();
+  EXPECT_FALSE(node->IsGenerated());
+}
+
 }  // namespace
 }  // namespace QEL::test

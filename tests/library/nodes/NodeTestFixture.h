@@ -109,6 +109,11 @@ class TestEditable : public Node {
     delete evaluated;
     evaluated = geometry;
   }
+  HandleList* GetHandles(ControlView3D*) override {
+    auto* handles = new HandleList;
+    handles->Add(new HandleRecord{u"Size"});
+    return handles;
+  }
   double Base() const { return base ? static_cast<NumberGeometry*>(base)->value : -1.0; }
   double Evaluated() const { return evaluated ? static_cast<NumberGeometry*>(evaluated)->value : -1.0; }
 
