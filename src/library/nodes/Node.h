@@ -22,6 +22,7 @@ class ControlView3D;
 class CustomData;
 class CustomDataView;
 class Data;
+class Dialog;
 class PickRequest;
 class PickResult;
 struct Color;
@@ -243,6 +244,12 @@ class Node : public BaseClass {
   virtual bool NodeQuery15();
   virtual bool NodeQuery16();
   virtual bool NodeQuery17();
+
+  // Row flags of the X-Form panel sections: translation, rotation with its order, scale,
+  // shear, pivot.
+  static constexpr std::int32_t kXFormAllRows = 0xFF;
+  // Adds the X-Form group with one section per flag under the parent row.
+  void AddXFormPanel(Dialog& dialog, Control* parent, std::int32_t rowFlags);
 
   // Attribute groups and plain values.
   DataContainer* GetNodeGroup() const { return GetAttributes(); }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "NodeTestFixture.h"
 #include "library/data/AttributeTemplate.h"
 #include "library/data/Link.h"
+#include "library/gui/Dialog.h"
 
 namespace QEL::test {
 namespace {
@@ -123,6 +126,36 @@ TEST_F(NodeTest, DefaultsOfTheNodeOperations) {
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->GetCount(), 0);
   delete empty;
+}
+
+TEST_F(NodeTest, GroupPanelHasItsRowsInOrder) {
+  auto* group = static_cast<NodeGroup*>(document.Add(ClassId::NodeGroup));
+  Dialog* dialog = group->BuildDialog(nullptr, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  struct Row {
+    ControlKind kind;
+    std::int32_t id;
+  };
+  const Row expected[] = {
+      {ControlKind::Group, 0x2A00},   {ControlKind::Edit, 0x10},        {ControlKind::Color, 0x2100},
+      {ControlKind::CheckBox, 0x2110}, {ControlKind::CheckBox, 0x2120}, {ControlKind::Group, 0x2A10},
+      {ControlKind::Section, 0x2A20}, {ControlKind::Vector, 0x1A00},    {ControlKind::Section, 0x2A30},
+      {ControlKind::Vector, 0x1A10},  {ControlKind::Combo, 0x1A40},     {ControlKind::Section, 0x2A40},
+      {ControlKind::Vector, 0x1A20},  {ControlKind::Section, 0x2A50},   {ControlKind::Vector, 0x1A30},
+      {ControlKind::Section, 0x2A60}, {ControlKind::Vector, 0x1A80},    {ControlKind::Separator, 0x2B00},
+      {ControlKind::Vector, 0x1A90},
+  };
+  ASSERT_EQ(dialog->GetRowCount(), static_cast<std::int32_t>(std::size(expected)));
+  for (std::int32_t i = 0; i < dialog->GetRowCount(); ++i) {
+    EXPECT_EQ(dialog->GetRow(i)->GetKind(), expected[i].kind) << i;
+    EXPECT_EQ(dialog->GetRow(i)->GetAttributeId(), expected[i].id) << i;
+  }
+  // Each row edits the container it belongs to.
+  EXPECT_EQ(dialog->GetRow(1)->GetBinding().data, group->GetAttributeTree());
+  EXPECT_EQ(dialog->GetRow(2)->GetBinding().data, group->GetNodeGroup());
+  EXPECT_EQ(dialog->GetRow(7)->GetBinding().data, group->GetXFormAttributes());
+  EXPECT_EQ(dialog->GetRow(7)->GetBinding().attributeTemplate, Node::GetXFormTemplate());
+  delete dialog;
 }
 
 TEST_F(NodeTest, GroupCreateNamesByTheClassTable) {
