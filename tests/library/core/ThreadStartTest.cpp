@@ -108,4 +108,38 @@ TEST(SpinLockGuard, GuardsACounterAcrossThreads) {
   EXPECT_EQ(lockWord, 0);
 }
 
+// The signalling form takes a word a waiter has marked (2) as free, and a held word keeps
+// the waiter spinning until it is stored back to 0.
+TEST(SpinLockGuard, SignallingAcquireTakesAMarkedFreeWordAndWaitsOnAHeldOne) {
+  volatile LONG lockWord = 2;
+  SpinLockGuard::AcquireSignalling(&lockWord);
+  EXPECT_EQ(lockWord, 1);
+  std::atomic<bool> entered{false};
+  std::thread waiter([&] {
+    SpinLockGuard::AcquireSignalling(&lockWord);
+    entered = true;
+    SpinLockGuard guard(&lockWord);
+  });
+  while (lockWord != 3) std::this_thread::yield();
+  EXPECT_FALSE(entered);
+  InterlockedExchange(&lockWord, 0);
+  waiter.join();
+  EXPECT_TRUE(entered);
+  EXPECT_EQ(lockWord, 0);
+
+  long counter = 0;
+  auto add = [&] {
+    for (int i = 0; i < 20000; ++i) {
+      SpinLockGuard::AcquireSignalling(&lockWord);
+      SpinLockGuard guard(&lockWord);
+      ++counter;
+    }
+  };
+  std::thread a(add), b(add), c(add);
+  a.join();
+  b.join();
+  c.join();
+  EXPECT_EQ(counter, 60000);
+}
+
 }  // namespace QEL
