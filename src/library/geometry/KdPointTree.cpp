@@ -1,0 +1,102 @@
+#include "library/geometry/KdPointTree.h"
+
+#include <new>
+#include <utility>
+
+namespace QEL {
+
+namespace {
+
+double Coordinate(const KdNode* node, std::int32_t axis) {
+  return axis == 0 ? node->position.x : axis == 1 ? node->position.y : node->position.z;
+}
+
+// Leaves the k-th smallest at k, no larger ones before it and no smaller ones after it
+// (selection with median-of-three partitioning).
+void Select(KdNode** a, std::int32_t n, std::int32_t k, std::int32_t axis) {
+  std::int32_t l = 0;
+  std::int32_t ir = n - 1;
+  for (;;) {
+    if (ir <= l + 1) {
+      if (ir == l + 1 && Coordinate(a[ir], axis) < Coordinate(a[l], axis)) std::swap(a[l], a[ir]);
+      return;
+    }
+    const std::int32_t mid = (l + ir) >> 1;
+    std::swap(a[mid], a[l + 1]);
+    if (Coordinate(a[l], axis) > Coordinate(a[ir], axis)) std::swap(a[l], a[ir]);
+    if (Coordinate(a[l + 1], axis) > Coordinate(a[ir], axis)) std::swap(a[l + 1], a[ir]);
+    if (Coordinate(a[l], axis) > Coordinate(a[l + 1], axis)) std::swap(a[l], a[l + 1]);
+    std::int32_t i = l + 1;
+    std::int32_t j = ir;
+    KdNode* pivot = a[l + 1];
+    const double value = Coordinate(pivot, axis);
+    for (;;) {
+      do ++i;
+      while (Coordinate(a[i], axis) < value);
+      do --j;
+      while (Coordinate(a[j], axis) > value);
+      if (j < i) break;
+      std::swap(a[i], a[j]);
+    }
+    a[l + 1] = a[j];
+    a[j] = pivot;
+    if (j >= k) ir = j - 1;
+    if (j <= k) l = i;
+  }
+}
+
+}  // namespace
+
+bool KdPointTree::Add(const Vector& position, std::int32_t index) {
+  KdNode node;
+  node.position = position;
+  node.index = index;
+  return nodes.Add(node);
+}
+
+KdNode* KdPointTree::BuildRange(KdNode** items, std::int32_t count, std::int32_t axis) {
+  if (count == 0) return nullptr;
+  if (count == 1) {
+    items[0]->axis = axis;
+    items[0]->left = items[0]->right = nullptr;
+    return items[0];
+  }
+  const std::int32_t k = (count - 1) / 2;
+  Select(items, count, k, axis);
+  KdNode* median = items[k];
+  median->axis = axis;
+  const std::int32_t next = (axis + 1) % 3;
+  median->left = BuildRange(items, k, next);
+  median->right = BuildRange(items + k + 1, count - k - 1, next);
+  return median;
+}
+
+bool KdPointTree::Build() {
+  root = nullptr;
+  const std::int32_t n = nodes.GetCount();
+  if (n == 0) return true;
+  KdNode** items = new (std::nothrow) KdNode*[n];
+  if (!items) return false;
+  for (std::int32_t i = 0; i < n; ++i) items[i] = &nodes[i];
+  root = BuildRange(items, n, 0);
+  delete[] items;
+  return true;
+}
+
+void KdPointTree::QueryRadius(const KdNode* node, KdQuery& query) const {
+  while (node) {
+    const double q = node->axis == 0 ? query.point.x : node->axis == 1 ? query.point.y : query.point.z;
+    const double d = q - Coordinate(node, node->axis);
+    const KdNode* nearSide = d > 0 ? node->right : node->left;
+    const KdNode* farSide = d > 0 ? node->left : node->right;
+    QueryRadius(nearSide, query);
+    if (query.radiusSquared <= d * d) return;
+    const double dx = query.point.x - node->position.x;
+    const double dy = query.point.y - node->position.y;
+    const double dz = query.point.z - node->position.z;
+    if (dx * dx + dy * dy + dz * dz < query.radiusSquared) query.results.Add(const_cast<KdNode*>(node));
+    node = farSide;
+  }
+}
+
+}  // namespace QEL
