@@ -34,10 +34,10 @@ inline CustomDataSurfacePoly* Make(const std::vector<Vector>& points, const std:
   return mesh;
 }
 
-// Unit cube, corners clockwise seen from outside.
+// Unit cube whose face normals point outwards.
 inline CustomDataSurfacePoly* Cube(bool mapping = false) {
   return Make({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
-              {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}}, mapping);
+              {{0, 1, 2, 3}, {7, 6, 5, 4}, {4, 5, 1, 0}, {5, 6, 2, 1}, {6, 7, 3, 2}, {7, 4, 0, 3}}, mapping);
 }
 
 // 2 x 2 quads in the z = 0 plane, the centre vertex is 4.
@@ -45,7 +45,7 @@ inline CustomDataSurfacePoly* Grid2x2() {
   std::vector<Vector> points;
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 3; ++x) points.push_back({double(x), double(y), 0, 1});
-  return Make(points, {{0, 3, 4, 1}, {1, 4, 5, 2}, {3, 6, 7, 4}, {4, 7, 8, 5}});
+  return Make(points, {{0, 1, 4, 3}, {1, 2, 5, 4}, {3, 4, 7, 6}, {4, 5, 8, 7}});
 }
 
 inline void Finish(CustomDataSurfacePoly& mesh, double angle = 60.0) {
