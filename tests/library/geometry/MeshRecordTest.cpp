@@ -92,6 +92,10 @@ TEST(MeshRecord, KindsAreMadeByTheRegistryAndClonesAreDeep) {
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->GetClassId(), 0x2310);
   EXPECT_EQ(made->GetReferenceCount(), 0);
+  std::unique_ptr<CustomData> curve(CreateCustomData(0x2400));
+  ASSERT_NE(curve, nullptr);
+  EXPECT_TRUE(curve->GetClassName() == String(u"CustomDataCurve"));
+  EXPECT_EQ(GetCustomDataCount(), 3);
   ClearCustomDataRegistry();
 
   std::unique_ptr<CustomDataSurfacePoly> cube(Cube());
