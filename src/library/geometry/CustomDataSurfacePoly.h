@@ -103,6 +103,14 @@ class CustomDataSurfacePoly : public CustomDataSurface {
   // one added zero value, so that every channel keeps one quad per face.
   void AppendMesh(CustomDataSurfacePoly* other, bool deleteOther);
 
+  // Editing kernels: new meshes the caller owns, null without positions; no point moves.
+  // Extrude duplicates the points of the selected faces, moves the faces onto them and
+  // joins their borders to the old points with side quads (regions: connected faces
+  // together). Bevel also separates neighbouring selected faces, filling the gaps with
+  // bevel quads, wedge triangles and corner triangles.
+  CustomDataSurfacePoly* ExtrudeFaces(bool regions, bool newGroups) const;
+  CustomDataSurfacePoly* BevelFaces(bool regions, bool newGroups) const;
+
  private:
   bool IndicesAreValid() const;
   void DeleteChannels();
