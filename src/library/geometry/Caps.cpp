@@ -85,10 +85,19 @@ ContourFrame FrameOf(const Contour& contour) {
   return frame;
 }
 
-Vector CapPoint(const CapsSettings& settings, const ContourPoint& point) {
-  if (settings.type != CapsSettings::TypeFilletAndFlat) return point.position;
-  return FilletPoint(settings.shape, point.position, point.normal, point.offset, settings.radius, settings.steps,
-                     settings.steps, settings.hullInside);
+// The contour's cap points: its positions, or with a fillet below the cap the fillet's
+// last step.
+void AddContour(FlatPiece& piece, const Contour& contour, const CapsSettings* settings) {
+  const bool filleted = settings && settings->type == CapsSettings::TypeFilletAndFlat;
+  for (std::int32_t i = 0; i < contour.GetCount(); ++i) {
+    const ContourPoint& point = contour.GetPoints()[i];
+    piece.points.push_back(filleted ? FilletPoint(settings->shape, point.position, point.normal, point.offset,
+                                                  settings->radius, settings->steps, settings->steps,
+                                                  settings->hullInside)
+                                    : point.position);
+    piece.normalSum = Add(piece.normalSum, point.normal);
+  }
+  piece.counts.push_back(contour.GetCount());
 }
 
 CustomDataSurfacePoly* BuildRing(const CapsSettings& settings, const ContourList& contours,
@@ -198,25 +207,13 @@ CustomDataSurfacePoly* BuildCaps(const CapsSettings& settings, ContourList& cont
   if (settings.type == CapsSettings::TypeFlat || settings.type == CapsSettings::TypeFilletAndFlat) {
     if (!perContour) {
       FlatPiece piece;
-      for (std::int32_t c = 0; c < contours.GetCount(); ++c) {
-        const Contour& contour = contours[c];
-        for (std::int32_t i = 0; i < contour.GetCount(); ++i) {
-          piece.points.push_back(CapPoint(settings, contour.GetPoints()[i]));
-          piece.normalSum = Add(piece.normalSum, contour.GetPoints()[i].normal);
-        }
-        piece.counts.push_back(contour.GetCount());
-      }
+      for (std::int32_t c = 0; c < contours.GetCount(); ++c) AddContour(piece, contours[c], &settings);
       CustomDataSurfacePoly* flat = TriangulateFlat(piece, &frames[0].bounds, flip, group);
       if (flat) result->AppendMesh(flat, true);
     } else {
       for (std::int32_t c = 0; c < contours.GetCount(); ++c) {
         FlatPiece piece;
-        const Contour& contour = contours[c];
-        for (std::int32_t i = 0; i < contour.GetCount(); ++i) {
-          piece.points.push_back(CapPoint(settings, contour.GetPoints()[i]));
-          piece.normalSum = Add(piece.normalSum, contour.GetPoints()[i].normal);
-        }
-        piece.counts.push_back(contour.GetCount());
+        AddContour(piece, contours[c], &settings);
         CustomDataSurfacePoly* flat = TriangulateFlat(piece, &frames[c].bounds, flip, group);
         if (flat) result->AppendMesh(flat, true);
       }
@@ -231,14 +228,7 @@ CustomDataSurfacePoly* BuildCaps(const CapsSettings& settings, ContourList& cont
 
 CustomDataSurfacePoly* BuildPlanarCap(const ContourList& contours, bool flip, std::int32_t group) {
   FlatPiece piece;
-  for (std::int32_t c = 0; c < contours.GetCount(); ++c) {
-    const Contour& contour = contours[c];
-    for (std::int32_t i = 0; i < contour.GetCount(); ++i) {
-      piece.points.push_back(contour.GetPoints()[i].position);
-      piece.normalSum = Add(piece.normalSum, contour.GetPoints()[i].normal);
-    }
-    piece.counts.push_back(contour.GetCount());
-  }
+  for (std::int32_t c = 0; c < contours.GetCount(); ++c) AddContour(piece, contours[c], nullptr);
   return TriangulateFlat(piece, nullptr, flip, group);
 }
 

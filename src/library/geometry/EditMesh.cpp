@@ -72,14 +72,11 @@ void EditMesh::PropagateFlag(std::int32_t mask) {
   }
 }
 
-bool EditMesh::AddTriangle(const MeshFace& face, std::int32_t p0, std::int32_t p1, std::int32_t p2,
-                           const EditMeshCornerBlock& b0, const EditMeshCornerBlock& b1,
-                           const EditMeshCornerBlock& b2) {
+bool EditMesh::AddPolygon(const MeshFace& face, std::int32_t cornerCount, const std::int32_t* indices,
+                          const EditMeshCornerBlock* const* blocks) {
   EditMeshPolygon polygon;
   polygon.face = face;
-  polygon.cornerCount = 3;
-  const std::int32_t indices[4] = {p0, p1, p2, p2};
-  const EditMeshCornerBlock* blocks[4] = {&b0, &b1, &b2, &b2};
+  polygon.cornerCount = cornerCount;
   for (std::int32_t k = 0; k < 4; ++k) {
     polygon.points[k] = indices[k];
     polygon.corners[k] = *blocks[k];
@@ -87,19 +84,20 @@ bool EditMesh::AddTriangle(const MeshFace& face, std::int32_t p0, std::int32_t p
   return polygons.Add(polygon);
 }
 
+bool EditMesh::AddTriangle(const MeshFace& face, std::int32_t p0, std::int32_t p1, std::int32_t p2,
+                           const EditMeshCornerBlock& b0, const EditMeshCornerBlock& b1,
+                           const EditMeshCornerBlock& b2) {
+  const std::int32_t indices[4] = {p0, p1, p2, p2};
+  const EditMeshCornerBlock* blocks[4] = {&b0, &b1, &b2, &b2};
+  return AddPolygon(face, 3, indices, blocks);
+}
+
 bool EditMesh::AddQuad(const MeshFace& face, std::int32_t p0, std::int32_t p1, std::int32_t p2, std::int32_t p3,
                        const EditMeshCornerBlock& b0, const EditMeshCornerBlock& b1, const EditMeshCornerBlock& b2,
                        const EditMeshCornerBlock& b3) {
-  EditMeshPolygon polygon;
-  polygon.face = face;
-  polygon.cornerCount = 4;
   const std::int32_t indices[4] = {p0, p1, p2, p3};
   const EditMeshCornerBlock* blocks[4] = {&b0, &b1, &b2, &b3};
-  for (std::int32_t k = 0; k < 4; ++k) {
-    polygon.points[k] = indices[k];
-    polygon.corners[k] = *blocks[k];
-  }
-  return polygons.Add(polygon);
+  return AddPolygon(face, 4, indices, blocks);
 }
 
 bool EditMesh::AddQuadFromPolygon(std::int32_t source, std::int32_t p0, std::int32_t p1, std::int32_t p2,
@@ -107,18 +105,12 @@ bool EditMesh::AddQuadFromPolygon(std::int32_t source, std::int32_t p0, std::int
                                   std::int32_t group) {
   if (source < 0 || source >= polygons.GetCount()) return false;
   const EditMeshPolygon& from = polygons[source];
-  EditMeshPolygon polygon;
-  polygon.face = from.face;
-  polygon.face.flags &= ~MeshFlags::kSelected;
-  if (group != -1) polygon.face.shadingGroup = group;
-  polygon.cornerCount = 4;
+  MeshFace face = from.face;
+  face.flags &= ~MeshFlags::kSelected;
+  if (group != -1) face.shadingGroup = group;
   const std::int32_t indices[4] = {p0, p1, p2, p3};
-  const std::int32_t corners[4] = {c0, c1, c2, c3};
-  for (std::int32_t k = 0; k < 4; ++k) {
-    polygon.points[k] = indices[k];
-    polygon.corners[k] = from.corners[corners[k]];
-  }
-  return polygons.Add(polygon);
+  const EditMeshCornerBlock* blocks[4] = {&from.corners[c0], &from.corners[c1], &from.corners[c2], &from.corners[c3]};
+  return AddPolygon(face, 4, indices, blocks);
 }
 
 CustomDataSurfacePoly* EditMesh::ToMesh() const {

@@ -78,6 +78,10 @@ class EditMesh {
   bool AddQuadFromPolygon(std::int32_t source, std::int32_t p0, std::int32_t p1, std::int32_t p2, std::int32_t p3,
                           std::int32_t c0, std::int32_t c1, std::int32_t c2, std::int32_t c3, std::int32_t group);
 
+  // Copies the face and the blocks before the array may move.
+  bool AddPolygon(const MeshFace& face, std::int32_t cornerCount, const std::int32_t* indices,
+                  const EditMeshCornerBlock* const* blocks);
+
   MeshArray<EditMeshPoint> points;
   MeshArray<EditMeshEdge> edges;
   MeshArray<EditMeshPolygon> polygons;

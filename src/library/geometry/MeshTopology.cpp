@@ -461,44 +461,37 @@ bool CustomDataSurfacePoly::Compact() {
     const std::int32_t quadCount = from->corners.GetCount() < faceCount ? from->corners.GetCount() : faceCount;
     std::int32_t keptQuads = 0;
     for (std::int32_t f = 0; f < quadCount; ++f) keptQuads += faceMap[f] >= 0 ? 1 : 0;
-    if (slot == SlotPositions) {
-      ok = to->values.Resize(keptVertices) && to->corners.Resize(keptQuads) && ok;
-      if (!ok) break;
-      for (std::int32_t i = 0; i < vertexCount && i < from->values.GetCount(); ++i) {
-        if (vertexMap[i] >= 0) to->values[vertexMap[i]] = from->values[i];
-      }
-      for (std::int32_t f = 0; f < quadCount; ++f) {
-        if (faceMap[f] < 0) continue;
-        CornerQuad q = from->corners[f];
-        for (std::int32_t& c : q.c) c = vertexMap[c];
-        to->corners[faceMap[f]] = q;
-      }
-      continue;
-    }
+    // Positions follow the vertices; the other channels keep the values some corner uses.
     const std::int32_t valueCount = from->values.GetCount();
-    Array<std::int32_t> valueMap;
-    if (!valueMap.Reserve(valueCount + 1)) {
-      ok = false;
-      break;
-    }
-    for (std::int32_t i = 0; i < valueCount; ++i) valueMap.Add(-1);
-    for (std::int32_t f = 0; f < quadCount; ++f) {
-      const CornerQuad& q = from->corners[f];
-      for (std::int32_t k = 0; k < q.CornerCount(); ++k) valueMap[q[k]] = 0;
-    }
-    std::int32_t keptValues = 0;
-    for (std::int32_t i = 0; i < valueCount; ++i) {
-      if (valueMap[i] == 0) valueMap[i] = keptValues++;
+    Array<std::int32_t> usedMap;
+    const Array<std::int32_t>* valueMap = &vertexMap;
+    std::int32_t keptValues = keptVertices;
+    if (slot != SlotPositions) {
+      if (!usedMap.Reserve(valueCount + 1)) {
+        ok = false;
+        break;
+      }
+      for (std::int32_t i = 0; i < valueCount; ++i) usedMap.Add(-1);
+      for (std::int32_t f = 0; f < quadCount; ++f) {
+        const CornerQuad& q = from->corners[f];
+        for (std::int32_t k = 0; k < q.CornerCount(); ++k) usedMap[q[k]] = 0;
+      }
+      keptValues = 0;
+      for (std::int32_t i = 0; i < valueCount; ++i) {
+        if (usedMap[i] == 0) usedMap[i] = keptValues++;
+      }
+      valueMap = &usedMap;
     }
     ok = to->values.Resize(keptValues) && to->corners.Resize(keptQuads) && ok;
     if (!ok) break;
-    for (std::int32_t i = 0; i < valueCount; ++i) {
-      if (valueMap[i] >= 0) to->values[valueMap[i]] = from->values[i];
+    const Array<std::int32_t>& map = *valueMap;
+    for (std::int32_t i = 0; i < valueCount && i < map.GetCount(); ++i) {
+      if (map[i] >= 0) to->values[map[i]] = from->values[i];
     }
     for (std::int32_t f = 0; f < quadCount; ++f) {
       if (faceMap[f] < 0) continue;
       CornerQuad q = from->corners[f];
-      for (std::int32_t& c : q.c) c = valueMap[c];
+      for (std::int32_t& c : q.c) c = map[c];
       to->corners[faceMap[f]] = q;
     }
   }

@@ -90,13 +90,13 @@ TEST(ThreadStart, SetThreadNameNamesTheCallingThread) {
   worker.join();
 }
 
-TEST(SpinLockGuard, GuardsACounterAcrossThreads) {
-  volatile LONG lockWord = 0;
+// Three threads count 20,000 each under the lock taken by acquire.
+long CountUnderLock(volatile LONG* lockWord, void (*acquire)(volatile LONG*)) {
   long counter = 0;
   auto add = [&] {
     for (int i = 0; i < 20000; ++i) {
-      SpinLockGuard::Acquire(&lockWord);
-      SpinLockGuard guard(&lockWord);
+      acquire(lockWord);
+      SpinLockGuard guard(lockWord);
       ++counter;
     }
   };
@@ -104,7 +104,12 @@ TEST(SpinLockGuard, GuardsACounterAcrossThreads) {
   a.join();
   b.join();
   c.join();
-  EXPECT_EQ(counter, 60000);
+  return counter;
+}
+
+TEST(SpinLockGuard, GuardsACounterAcrossThreads) {
+  volatile LONG lockWord = 0;
+  EXPECT_EQ(CountUnderLock(&lockWord, SpinLockGuard::Acquire), 60000);
   EXPECT_EQ(lockWord, 0);
 }
 
@@ -127,19 +132,7 @@ TEST(SpinLockGuard, SignallingAcquireTakesAMarkedFreeWordAndWaitsOnAHeldOne) {
   EXPECT_TRUE(entered);
   EXPECT_EQ(lockWord, 0);
 
-  long counter = 0;
-  auto add = [&] {
-    for (int i = 0; i < 20000; ++i) {
-      SpinLockGuard::AcquireSignalling(&lockWord);
-      SpinLockGuard guard(&lockWord);
-      ++counter;
-    }
-  };
-  std::thread a(add), b(add), c(add);
-  a.join();
-  b.join();
-  c.join();
-  EXPECT_EQ(counter, 60000);
+  EXPECT_EQ(CountUnderLock(&lockWord, SpinLockGuard::AcquireSignalling), 60000);
 }
 
 }  // namespace QEL

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "RecordBytes.h"
 #include "library/core/MemoryStream.h"
 #include "library/geometry/CustomDataCurve.h"
 
@@ -35,17 +36,14 @@ std::vector<std::uint8_t> CurveRecord() {
   curve.GetFragments().Add(fragment);
   MemoryStream stream;
   curve.Write(stream);
-  return std::vector<std::uint8_t>(stream.GetData(), stream.GetData() + stream.GetSize());
+  return RecordBytes::Of(stream);
 }
 
-void Put(std::vector<std::uint8_t>& bytes, int offset, std::int32_t value) { std::memcpy(&bytes[offset], &value, 4); }
+using RecordBytes::Put;
 
 bool ReadRecord(const std::vector<std::uint8_t>& bytes, int* fragments = nullptr) {
-  MemoryStream stream;
-  stream.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-  stream.SetPosition(0);
   CustomDataCurve curve;
-  const bool ok = curve.Read(stream);
+  const bool ok = RecordBytes::ReadInto(bytes, curve);
   if (fragments) *fragments = curve.GetFragments().GetCount();
   return ok;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../MeshFixtures.h"
+#include "RecordBytes.h"
 #include "library/core/MemoryStream.h"
 
 namespace QEL {
@@ -31,17 +32,14 @@ std::vector<std::uint8_t> CubeRecord() {
   cube->LinkEdgesToFaces();
   MemoryStream stream;
   cube->Write(stream);
-  return std::vector<std::uint8_t>(stream.GetData(), stream.GetData() + stream.GetSize());
+  return RecordBytes::Of(stream);
 }
 
-void Put(std::vector<std::uint8_t>& bytes, int offset, std::int32_t value) { std::memcpy(&bytes[offset], &value, 4); }
+using RecordBytes::Put;
 
 bool ReadRecord(const std::vector<std::uint8_t>& bytes) {
-  MemoryStream stream;
-  stream.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-  stream.SetPosition(0);
   CustomDataSurfacePoly mesh;
-  return mesh.Read(stream);
+  return RecordBytes::ReadInto(bytes, mesh);
 }
 
 TEST(MeshRecordReader, TheUnchangedRecordReads) {
