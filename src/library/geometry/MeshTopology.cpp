@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -19,10 +20,21 @@ Vector TriangleNormal(const Vector& p0, const Vector& p1, const Vector& p2) {
   return UnitDirection(Cross(Sub(p2, p1), Sub(p1, p0)));
 }
 
-struct CornerRecord {
+struct FaceFrame {
   Vector normal;
   Vector tangent;
   Vector bitangent;
+
+  void Add(const FaceFrame& other, bool withTangents) {
+    normal = {normal.x + other.normal.x, normal.y + other.normal.y, normal.z + other.normal.z, normal.w};
+    if (!withTangents) return;
+    tangent = {tangent.x + other.tangent.x, tangent.y + other.tangent.y, tangent.z + other.tangent.z, tangent.w};
+    bitangent = {bitangent.x + other.bitangent.x, bitangent.y + other.bitangent.y, bitangent.z + other.bitangent.z,
+                 bitangent.w};
+  }
+};
+
+struct CornerRecord {
   std::int32_t position = -1;
   std::int32_t face = -1;
   std::int32_t link = -1;
@@ -35,20 +47,36 @@ std::int32_t FindRoot(CornerRecord* records, std::int32_t i) {
   return i;
 }
 
-struct LinkEntry {
-  std::int32_t a;
-  std::int32_t b;
-  std::int32_t edge;
+// Items grouped by position: offsets[v] .. offsets[v] + fill[v] of slots hold those of v.
+struct VertexBuckets {
+  std::int32_t* offsets = nullptr;
+  std::int32_t* fill = nullptr;
+  std::int32_t* slots = nullptr;
+  std::int64_t total = 0;
+  std::int32_t count = 0;
+
+  VertexBuckets() = default;
+  VertexBuckets(const VertexBuckets&) = delete;
+  VertexBuckets& operator=(const VertexBuckets&) = delete;
+  ~VertexBuckets() {
+    delete[] offsets;
+    delete[] fill;
+    delete[] slots;
+  }
+
+  // Counts go into offsets[v + 1] before Finish.
+  bool Allocate(std::int32_t positions, std::int64_t items) {
+    count = positions;
+    offsets = new (std::nothrow) std::int32_t[positions + 1]();
+    fill = new (std::nothrow) std::int32_t[positions > 0 ? positions : 1]();
+    slots = new (std::nothrow) std::int32_t[items > 0 ? items : 1];
+    return offsets && fill && slots && items <= INT32_MAX;
+  }
+  void Finish() {
+    for (std::int32_t v = 0; v < count; ++v) offsets[v + 1] += offsets[v];
+    total = offsets[count];
+  }
 };
-
-std::int64_t LinkKey(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int64_t>(a) * 1171 + static_cast<std::int64_t>(b) * 7351;
-}
-
-std::int64_t SlotOf(std::int64_t key, std::int64_t size) {
-  std::int64_t slot = key % size;
-  return slot < 0 ? slot + size : slot;
-}
 
 }  // namespace
 
@@ -58,39 +86,38 @@ void CustomDataSurfacePoly::BuildEdges() {
   if (!positions) return;
   const std::int32_t faceCount = faces.GetCount() < positions->corners.GetCount() ? faces.GetCount()
                                                                                    : positions->corners.GetCount();
-  if (faceCount == 0) return;
-  const std::int64_t tableSize = 8LL * faceCount;
-  std::int32_t* table = new (std::nothrow) std::int32_t[tableSize];
-  MeshEdge* built = new (std::nothrow) MeshEdge[tableSize / 2];
-  if (!table || !built) {
-    delete[] table;
-    delete[] built;
-    return;
-  }
-  std::memset(table, 0xFF, sizeof(std::int32_t) * tableSize);
-  std::int32_t edgeCount = 0;
-  for (std::int32_t f = 0; f < faceCount; ++f) {
-    const CornerQuad& q = positions->corners[f];
-    const std::int32_t sides = q.CornerCount();
-    for (std::int32_t k = 0; k < sides; ++k) {
-      std::int32_t a = q[k];
-      std::int32_t b = q[(k + 1) % sides];
-      if (a > b) std::swap(a, b);
-      const std::uint32_t h = static_cast<std::uint32_t>(a) * 1171u + static_cast<std::uint32_t>(b) * 7351u;
-      std::int64_t slot = h % static_cast<std::uint64_t>(tableSize);
-      while (table[slot] != -1) {
-        const MeshEdge& e = built[table[slot]];
-        if (e.vertex0 == a && e.vertex1 == b) break;
-        if (++slot == tableSize) slot = 0;
+  const std::int32_t valueCount = positions->values.GetCount();
+  if (faceCount == 0 || valueCount == 0) return;
+  // Edges are found under their lower end: each position keeps the edges that start there,
+  // so a side is looked up among the few edges of one position.
+  VertexBuckets buckets;
+  if (!buckets.Allocate(valueCount, 4LL * faceCount)) return;
+  auto eachSide = [&](auto visit) {
+    for (std::int32_t f = 0; f < faceCount; ++f) {
+      const CornerQuad& q = positions->corners[f];
+      const std::int32_t sides = q.CornerCount();
+      for (std::int32_t k = 0; k < sides; ++k) {
+        std::int32_t a = q[k];
+        std::int32_t b = q[(k + 1) % sides];
+        if (a > b) std::swap(a, b);
+        if (a >= 0 && b < valueCount) visit(a, b);
       }
-      if (table[slot] != -1) continue;
-      MeshEdge& e = built[edgeCount];
-      e = MeshEdge{a, b, -1, -1, 0, 0};
-      table[slot] = edgeCount++;
     }
-  }
+  };
+  eachSide([&](std::int32_t a, std::int32_t) { ++buckets.offsets[a + 1]; });
+  buckets.Finish();
+  MeshEdge* built = new (std::nothrow) MeshEdge[buckets.total > 0 ? buckets.total : 1];
+  if (!built) return;
+  std::int32_t edgeCount = 0;
+  eachSide([&](std::int32_t a, std::int32_t b) {
+    std::int32_t* bucket = buckets.slots + buckets.offsets[a];
+    for (std::int32_t i = 0; i < buckets.fill[a]; ++i) {
+      if (built[bucket[i]].vertex1 == b) return;
+    }
+    built[edgeCount] = MeshEdge{a, b, -1, -1, 0, 0};
+    bucket[buckets.fill[a]++] = edgeCount++;
+  });
   if (edges.Resize(edgeCount)) std::memcpy(edges.GetItems(), built, sizeof(MeshEdge) * edgeCount);
-  delete[] table;
   delete[] built;
 }
 
@@ -99,30 +126,30 @@ void CustomDataSurfacePoly::LinkEdgesToFaces() {
   const std::int32_t edgeCount = edges.GetCount();
   for (std::int32_t e = 0; e < edgeCount; ++e) edges[e].face0 = edges[e].face1 = -1;
   if (!positions || edgeCount == 0) return;
-  const std::int64_t tableSize = 4LL * edgeCount;
-  LinkEntry* table = new (std::nothrow) LinkEntry[tableSize];
-  if (!table) return;
-  for (std::int64_t i = 0; i < tableSize; ++i) table[i].a = -1;
-  auto insert = [&](std::int64_t key, std::int32_t a, std::int32_t b, std::int32_t edge) {
-    std::int64_t slot = SlotOf(key, tableSize);
-    while (table[slot].a != -1) {
-      const LinkEntry& entry = table[slot];
-      if ((entry.a == a && entry.b == b) || (entry.a == b && entry.b == a)) return;
-      if (++slot == tableSize) slot = 0;
-    }
-    table[slot] = {a, b, edge};
-  };
+  // Every position lists its edges in index order, so that of two edges on the same pair
+  // the first one is found.
+  std::int32_t ends = 0;
   for (std::int32_t e = 0; e < edgeCount; ++e) {
-    const MeshEdge& edge = edges[e];
-    insert(LinkKey(edge.vertex0, edge.vertex1), edge.vertex0, edge.vertex1, e);
-    insert(LinkKey(edge.vertex1, edge.vertex0), edge.vertex1, edge.vertex0, e);
+    ends = std::max(ends, std::max(edges[e].vertex0, edges[e].vertex1) + 1);
+  }
+  VertexBuckets buckets;
+  if (!buckets.Allocate(ends, 2LL * edgeCount)) return;
+  for (std::int32_t e = 0; e < edgeCount; ++e) {
+    if (edges[e].vertex0 >= 0) ++buckets.offsets[edges[e].vertex0 + 1];
+    if (edges[e].vertex1 >= 0) ++buckets.offsets[edges[e].vertex1 + 1];
+  }
+  buckets.Finish();
+  for (std::int32_t e = 0; e < edgeCount; ++e) {
+    for (std::int32_t v : {edges[e].vertex0, edges[e].vertex1}) {
+      if (v >= 0) buckets.slots[buckets.offsets[v] + buckets.fill[v]++] = e;
+    }
   }
   auto find = [&](std::int32_t a, std::int32_t b) {
-    std::int64_t slot = SlotOf(LinkKey(a, b), tableSize);
-    while (table[slot].a != -1) {
-      const LinkEntry& entry = table[slot];
-      if ((entry.a == a && entry.b == b) || (entry.a == b && entry.b == a)) return entry.edge;
-      if (++slot == tableSize) slot = 0;
+    if (a < 0 || a >= ends) return -1;
+    const std::int32_t* bucket = buckets.slots + buckets.offsets[a];
+    for (std::int32_t i = 0; i < buckets.fill[a]; ++i) {
+      const MeshEdge& edge = edges[bucket[i]];
+      if ((edge.vertex0 == a && edge.vertex1 == b) || (edge.vertex0 == b && edge.vertex1 == a)) return bucket[i];
     }
     return -1;
   };
@@ -141,7 +168,6 @@ void CustomDataSurfacePoly::LinkEdgesToFaces() {
       face.edges[3] = find(q[3], q[0]);
     }
   }
-  delete[] table;
   // An edge keeps the first two faces that use it: a third face of a non-manifold edge
   // must not take the place of one already linked.
   for (std::int32_t f = 0; f < faceCount; ++f) {
@@ -232,23 +258,27 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
   const std::int32_t faceCount = faces.GetCount() < positions->corners.GetCount() ? faces.GetCount()
                                                                                    : positions->corners.GetCount();
   const std::int64_t recordCount = 4LL * faceCount;
+  // The corners of a face share its normal and tangent frame, kept once per face.
   CornerRecord* records = new (std::nothrow) CornerRecord[recordCount > 0 ? recordCount : 1];
-  if (!records) return;
+  FaceFrame* frames = new (std::nothrow) FaceFrame[faceCount > 0 ? faceCount : 1];
+  if (!records || !frames) {
+    delete[] records;
+    delete[] frames;
+    return;
+  }
   const auto& P = positions->values;
   const bool mapped = channels[SlotMapping0] != nullptr;
+  const std::int32_t vertexCount = vertices.GetCount();
   for (std::int32_t f = 0; f < faceCount; ++f) {
     const CornerQuad& q = positions->corners[f];
-    const Vector n = TriangleNormal(P[q[0]], P[q[1]], P[q[2]]);
-    Vector tangent, bitangent;
-    if (mapped) ComputeFaceTangentFrame(f, tangent, bitangent);
+    FaceFrame& frame = frames[f];
+    frame.normal = TriangleNormal(P[q[0]], P[q[1]], P[q[2]]);
+    if (mapped) ComputeFaceTangentFrame(f, frame.tangent, frame.bitangent);
     for (std::int32_t k = 0; k < q.CornerCount(); ++k) {
       CornerRecord& r = records[4LL * f + k];
-      r.normal = n;
-      r.tangent = tangent;
-      r.bitangent = bitangent;
       r.position = q[k];
       r.face = f;
-      r.sharp = q[k] < vertices.GetCount() && (vertices[q[k]].flags & MeshFlags::kSharp) != 0;
+      r.sharp = q[k] < vertexCount && (vertices[q[k]].flags & MeshFlags::kSharp) != 0;
     }
   }
   // The corner of a face at a position; -1 when the face has none there.
@@ -260,9 +290,10 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
     }
     return found;
   };
+  const std::int32_t edgeCount = edges.GetCount();
   for (std::int32_t f = 0; f < faceCount; ++f) {
     for (std::int32_t e : faces[f].edges) {
-      if (e < 0 || e >= edges.GetCount()) continue;
+      if (e < 0 || e >= edgeCount) continue;
       const MeshEdge& edge = edges[e];
       if ((edge.flags & MeshFlags::kHardEdge) || edge.face0 < 0 || edge.face1 < 0) continue;
       // A further face of a non-manifold edge is linked to neither side and stays apart.
@@ -284,14 +315,11 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
       }
     }
   }
-  struct Sum {
-    Vector normal, tangent, bitangent;
-  };
   std::int32_t outputCount = 0;
   for (std::int64_t i = 0; i < recordCount; ++i) {
     if (records[i].face != -1 && records[i].link == -1) records[i].output = outputCount++;
   }
-  Sum* sums = new (std::nothrow) Sum[outputCount > 0 ? outputCount : 1];
+  FaceFrame* sums = new (std::nothrow) FaceFrame[outputCount > 0 ? outputCount : 1];
   SurfaceChannel* normals = sums ? CreateChannel(SlotNormals, outputCount, faceCount) : nullptr;
   SurfaceChannel* tangents = normals ? CreateChannel(SlotTangents, outputCount, faceCount) : nullptr;
   SurfaceChannel* bitangents = tangents ? CreateChannel(SlotBitangents, outputCount, faceCount) : nullptr;
@@ -299,29 +327,29 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
     DeleteChannel(SlotNormals);
     DeleteChannel(SlotTangents);
     delete[] sums;
+    delete[] frames;
     delete[] records;
     return;
   }
   for (std::int64_t i = 0; i < recordCount; ++i) {
     CornerRecord& r = records[i];
     if (r.face == -1) continue;
-    const std::int32_t root = r.link == -1 ? static_cast<std::int32_t>(i) : FindRoot(records, static_cast<std::int32_t>(i));
+    const auto index = static_cast<std::int32_t>(i);
+    const std::int32_t root = r.link == -1 ? index : FindRoot(records, index);
     r.output = records[root].output;
-    Sum& s = sums[r.output];
-    if (root == i) {
-      s = {r.normal, r.tangent, r.bitangent};
-      s.normal.w = 0.0;
+    FaceFrame& sum = sums[r.output];
+    const FaceFrame& frame = frames[r.face];
+    if (root == index) {
+      sum = frame;
+      sum.normal.w = 0.0;
     } else {
-      s.normal = {s.normal.x + r.normal.x, s.normal.y + r.normal.y, s.normal.z + r.normal.z, s.normal.w};
-      s.tangent = {s.tangent.x + r.tangent.x, s.tangent.y + r.tangent.y, s.tangent.z + r.tangent.z, s.tangent.w};
-      s.bitangent = {s.bitangent.x + r.bitangent.x, s.bitangent.y + r.bitangent.y, s.bitangent.z + r.bitangent.z,
-                     s.bitangent.w};
+      sum.Add(frame, mapped);
     }
   }
   for (std::int32_t i = 0; i < outputCount; ++i) {
     normals->values[i] = Vector::Normalized(sums[i].normal);
-    tangents->values[i] = Vector::Normalized(sums[i].tangent);
-    bitangents->values[i] = Vector::Normalized(sums[i].bitangent);
+    tangents->values[i] = mapped ? Vector::Normalized(sums[i].tangent) : Vector{};
+    bitangents->values[i] = mapped ? Vector::Normalized(sums[i].bitangent) : Vector{};
   }
   for (std::int32_t f = 0; f < faceCount; ++f) {
     CornerQuad quad;
@@ -336,6 +364,7 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
     bitangents->corners[f] = quad;
   }
   delete[] sums;
+  delete[] frames;
   delete[] records;
 }
 
