@@ -20,19 +20,36 @@ Vector TriangleNormal(const Vector& p0, const Vector& p1, const Vector& p2) {
   return UnitDirection(Cross(Sub(p2, p1), Sub(p1, p0)));
 }
 
-struct FaceFrame {
-  Vector normal;
-  Vector tangent;
-  Vector bitangent;
+// Per face (or per smoothed corner group): normal, and the tangent frame when the mesh has
+// a mapping channel.
+struct FrameArrays {
+  Vector* normal = nullptr;
+  Vector* tangent = nullptr;
+  Vector* bitangent = nullptr;
 
-  void Add(const FaceFrame& other, bool withTangents) {
-    normal = {normal.x + other.normal.x, normal.y + other.normal.y, normal.z + other.normal.z, normal.w};
-    if (!withTangents) return;
-    tangent = {tangent.x + other.tangent.x, tangent.y + other.tangent.y, tangent.z + other.tangent.z, tangent.w};
-    bitangent = {bitangent.x + other.bitangent.x, bitangent.y + other.bitangent.y, bitangent.z + other.bitangent.z,
-                 bitangent.w};
+  FrameArrays() = default;
+  FrameArrays(const FrameArrays&) = delete;
+  FrameArrays& operator=(const FrameArrays&) = delete;
+  ~FrameArrays() {
+    delete[] normal;
+    delete[] tangent;
+    delete[] bitangent;
+  }
+  bool Allocate(std::int64_t n, bool withTangents) {
+    const std::int64_t size = n > 0 ? n : 1;
+    normal = new (std::nothrow) Vector[size];
+    if (!withTangents) return normal != nullptr;
+    tangent = new (std::nothrow) Vector[size];
+    bitangent = new (std::nothrow) Vector[size];
+    return normal && tangent && bitangent;
   }
 };
+
+inline void Accumulate(Vector& sum, const Vector& v) {
+  sum.x += v.x;
+  sum.y += v.y;
+  sum.z += v.z;
+}
 
 struct CornerRecord {
   std::int32_t position = -1;
@@ -244,8 +261,8 @@ void CustomDataSurfacePoly::ComputeFaceTangentFrame(std::int32_t face, Vector& t
   };
   addTriangle(0, 1, 2);
   if (!m.IsTriangle()) addTriangle(2, 3, 0);
-  tangent = Vector::Normalized(tangent);
-  bitangent = Vector::Normalized(bitangent);
+  tangent = Normalize(tangent);
+  bitangent = Normalize(bitangent);
 }
 
 void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
@@ -258,22 +275,20 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
   const std::int32_t faceCount = faces.GetCount() < positions->corners.GetCount() ? faces.GetCount()
                                                                                    : positions->corners.GetCount();
   const std::int64_t recordCount = 4LL * faceCount;
+  const bool mapped = channels[SlotMapping0] != nullptr;
   // The corners of a face share its normal and tangent frame, kept once per face.
   CornerRecord* records = new (std::nothrow) CornerRecord[recordCount > 0 ? recordCount : 1];
-  FaceFrame* frames = new (std::nothrow) FaceFrame[faceCount > 0 ? faceCount : 1];
-  if (!records || !frames) {
+  FrameArrays frames;
+  if (!records || !frames.Allocate(faceCount, mapped)) {
     delete[] records;
-    delete[] frames;
     return;
   }
   const auto& P = positions->values;
-  const bool mapped = channels[SlotMapping0] != nullptr;
   const std::int32_t vertexCount = vertices.GetCount();
   for (std::int32_t f = 0; f < faceCount; ++f) {
     const CornerQuad& q = positions->corners[f];
-    FaceFrame& frame = frames[f];
-    frame.normal = TriangleNormal(P[q[0]], P[q[1]], P[q[2]]);
-    if (mapped) ComputeFaceTangentFrame(f, frame.tangent, frame.bitangent);
+    frames.normal[f] = TriangleNormal(P[q[0]], P[q[1]], P[q[2]]);
+    if (mapped) ComputeFaceTangentFrame(f, frames.tangent[f], frames.bitangent[f]);
     for (std::int32_t k = 0; k < q.CornerCount(); ++k) {
       CornerRecord& r = records[4LL * f + k];
       r.position = q[k];
@@ -319,15 +334,14 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
   for (std::int64_t i = 0; i < recordCount; ++i) {
     if (records[i].face != -1 && records[i].link == -1) records[i].output = outputCount++;
   }
-  FaceFrame* sums = new (std::nothrow) FaceFrame[outputCount > 0 ? outputCount : 1];
-  SurfaceChannel* normals = sums ? CreateChannel(SlotNormals, outputCount, faceCount) : nullptr;
+  FrameArrays sums;
+  const bool summed = sums.Allocate(outputCount, mapped);
+  SurfaceChannel* normals = summed ? CreateChannel(SlotNormals, outputCount, faceCount) : nullptr;
   SurfaceChannel* tangents = normals ? CreateChannel(SlotTangents, outputCount, faceCount) : nullptr;
   SurfaceChannel* bitangents = tangents ? CreateChannel(SlotBitangents, outputCount, faceCount) : nullptr;
   if (!bitangents) {
     DeleteChannel(SlotNormals);
     DeleteChannel(SlotTangents);
-    delete[] sums;
-    delete[] frames;
     delete[] records;
     return;
   }
@@ -336,20 +350,28 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
     if (r.face == -1) continue;
     const auto index = static_cast<std::int32_t>(i);
     const std::int32_t root = r.link == -1 ? index : FindRoot(records, index);
-    r.output = records[root].output;
-    FaceFrame& sum = sums[r.output];
-    const FaceFrame& frame = frames[r.face];
+    const std::int32_t out = r.output = records[root].output;
     if (root == index) {
-      sum = frame;
-      sum.normal.w = 0.0;
+      sums.normal[out] = frames.normal[r.face];
+      sums.normal[out].w = 0.0;
+      if (mapped) {
+        sums.tangent[out] = frames.tangent[r.face];
+        sums.bitangent[out] = frames.bitangent[r.face];
+      }
     } else {
-      sum.Add(frame, mapped);
+      Accumulate(sums.normal[out], frames.normal[r.face]);
+      if (mapped) {
+        Accumulate(sums.tangent[out], frames.tangent[r.face]);
+        Accumulate(sums.bitangent[out], frames.bitangent[r.face]);
+      }
     }
   }
   for (std::int32_t i = 0; i < outputCount; ++i) {
-    normals->values[i] = Vector::Normalized(sums[i].normal);
-    tangents->values[i] = mapped ? Vector::Normalized(sums[i].tangent) : Vector{};
-    bitangents->values[i] = mapped ? Vector::Normalized(sums[i].bitangent) : Vector{};
+    normals->values[i] = Normalize(sums.normal[i]);
+    if (mapped) {
+      tangents->values[i] = Normalize(sums.tangent[i]);
+      bitangents->values[i] = Normalize(sums.bitangent[i]);
+    }
   }
   for (std::int32_t f = 0; f < faceCount; ++f) {
     CornerQuad quad;
@@ -363,8 +385,6 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
     tangents->corners[f] = quad;
     bitangents->corners[f] = quad;
   }
-  delete[] sums;
-  delete[] frames;
   delete[] records;
 }
 

@@ -18,9 +18,15 @@ inline double DistanceSquared(const Vector& a, const Vector& b) {
   const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
   return dx * dx + dy * dy + dz * dz;
 }
+// Vector::Normalized inline, for the loops over every face and corner.
+inline Vector Normalize(const Vector& v) {
+  const double length = std::sqrt((v.x * v.x + v.y * v.y) + v.z * v.z);
+  if (length == 0.0) return Vector{};
+  return Vector{v.x / length, v.y / length, v.z / length, v.w};
+}
 // x, y and z normalised with w set to 0; the zero vector stays zero.
 inline Vector UnitDirection(const Vector& a) {
-  Vector n = Vector::Normalized(a);
+  Vector n = Normalize(a);
   n.w = 0.0;
   return n;
 }
