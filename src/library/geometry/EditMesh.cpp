@@ -6,10 +6,26 @@
 
 namespace QEL {
 
+namespace {
+
+const EditMeshCornerBlock kZeroBlock{};
+
+}  // namespace
+
 void EditMesh::Free() {
   points.Clear();
   edges.Clear();
   polygons.Clear();
+  cornerBlocks.Clear();
+}
+
+const EditMeshCornerBlock& EditMesh::GetCorner(const EditMeshPolygon& polygon, std::int32_t k) const {
+  if (polygon.blocks < 0 || polygon.blocks + k >= cornerBlocks.GetCount()) return kZeroBlock;
+  return cornerBlocks[polygon.blocks + k];
+}
+
+bool EditMesh::Reserve(std::int32_t n) {
+  return polygons.Reserve(n) && (!carriesCorners || cornerBlocks.Reserve(4 * n));
 }
 
 void EditMesh::LoadFromMesh(const CustomDataSurfacePoly& mesh) {
@@ -46,14 +62,19 @@ void EditMesh::LoadFromMesh(const CustomDataSurfacePoly& mesh) {
       polygon.edges[k] = faces[f].edges[k];
     }
   }
+  carriesCorners = false;
   for (std::int32_t slot = 1; slot < 8; ++slot) {
+    present[slot] = mesh.GetChannel(slot) != nullptr;
+    if (present[slot] && slot >= EditMeshCornerBlock::kFirstCarriedSlot) carriesCorners = true;
+  }
+  if (!carriesCorners || !cornerBlocks.Resize(4 * faceCount)) return;
+  for (std::int32_t f = 0; f < faceCount; ++f) polygons[f].blocks = 4 * f;
+  for (std::int32_t slot = EditMeshCornerBlock::kFirstCarriedSlot; slot < 8; ++slot) {
     const SurfaceChannel* channel = mesh.GetChannel(slot);
-    present[slot] = channel != nullptr;
     if (!channel) continue;
     for (std::int32_t f = 0; f < faceCount && f < channel->corners.GetCount(); ++f) {
-      EditMeshPolygon& polygon = polygons[f];
-      for (std::int32_t k = 0; k < polygon.cornerCount; ++k) {
-        polygon.corners[k].values[slot] = channel->values[channel->corners[f][k]];
+      for (std::int32_t k = 0; k < polygons[f].cornerCount; ++k) {
+        cornerBlocks[4 * f + k].values[slot] = channel->values[channel->corners[f][k]];
       }
     }
   }
@@ -77,9 +98,13 @@ bool EditMesh::AddPolygon(const MeshFace& face, std::int32_t cornerCount, const 
   EditMeshPolygon polygon;
   polygon.face = face;
   polygon.cornerCount = cornerCount;
-  for (std::int32_t k = 0; k < 4; ++k) {
-    polygon.points[k] = indices[k];
-    polygon.corners[k] = *blocks[k];
+  for (std::int32_t k = 0; k < 4; ++k) polygon.points[k] = indices[k];
+  if (carriesCorners) {
+    const EditMeshCornerBlock copies[4] = {*blocks[0], *blocks[1], *blocks[2], *blocks[3]};
+    polygon.blocks = cornerBlocks.GetCount();
+    for (const EditMeshCornerBlock& block : copies) {
+      if (!cornerBlocks.Add(block)) return false;
+    }
   }
   return polygons.Add(polygon);
 }
@@ -109,7 +134,8 @@ bool EditMesh::AddQuadFromPolygon(std::int32_t source, std::int32_t p0, std::int
   face.flags &= ~MeshFlags::kSelected;
   if (group != -1) face.shadingGroup = group;
   const std::int32_t indices[4] = {p0, p1, p2, p3};
-  const EditMeshCornerBlock* blocks[4] = {&from.corners[c0], &from.corners[c1], &from.corners[c2], &from.corners[c3]};
+  const EditMeshCornerBlock* blocks[4] = {&GetCorner(from, c0), &GetCorner(from, c1), &GetCorner(from, c2),
+                                          &GetCorner(from, c3)};
   return AddPolygon(face, 4, indices, blocks);
 }
 
@@ -140,7 +166,8 @@ CustomDataSurfacePoly* EditMesh::ToMesh() const {
     if (!(polygon.editFlags & EditFlags::kDeleted)) cornerTotal += polygon.cornerCount;
   }
   if (cornerTotal == 0) cornerTotal = 1;
-  for (std::int32_t slot = 1; slot < 8; ++slot) {
+  // Normals and tangent frames come from the normal pass below.
+  for (std::int32_t slot = EditMeshCornerBlock::kFirstCarriedSlot; slot < 8; ++slot) {
     if (!present[slot]) continue;
     SurfaceChannel* channel = mesh->CreateChannel(slot, cornerTotal, polygonCount);
     if (!channel) continue;
@@ -150,7 +177,7 @@ CustomDataSurfacePoly* EditMesh::ToMesh() const {
       CornerQuad& q = channel->corners[f];
       if (polygon.editFlags & EditFlags::kDeleted) continue;
       for (std::int32_t k = 0; k < polygon.cornerCount; ++k) {
-        channel->values[next] = polygon.corners[k].values[slot];
+        channel->values[next] = GetCorner(polygon, k).values[slot];
         q[k] = next++;
       }
       if (polygon.cornerCount == 3) q[3] = q[2];

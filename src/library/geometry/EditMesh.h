@@ -20,8 +20,11 @@ constexpr std::int32_t kInnerEdge = 0x20;
 constexpr std::int32_t kSubdivided = 0x100;
 }  // namespace EditFlags
 
-// A corner's value in each channel slot; slot 0 is carried and never read.
+// A corner's value in each channel slot. Slot 0 (the positions live in the points) and the
+// slots 1 to 3 (normals and tangent frames, which the conversion always rebuilds) are
+// carried without being read.
 struct EditMeshCornerBlock {
+  static constexpr std::int32_t kFirstCarriedSlot = 4;
   Vector values[8];
 };
 
@@ -44,7 +47,9 @@ struct EditMeshPolygon {
   MeshFace face;
   std::int32_t cornerCount = 0;
   std::int32_t points[4] = {0, 0, 0, 0};
-  EditMeshCornerBlock corners[4];
+  // The first of its four corner blocks in the record's block array; -1 while the mesh has
+  // no channel whose values the blocks carry.
+  std::int32_t blocks = -1;
   std::int32_t edges[4] = {-1, -1, -1, -1};
   std::int32_t editFlags = 0;
 
@@ -65,6 +70,11 @@ class EditMesh {
   void Free();
 
   EditMeshPolygon* GetPolygon(std::int32_t i) { return i >= 0 && i < polygons.GetCount() ? &polygons[i] : nullptr; }
+  // Corner k of the polygon; all zero when the mesh carries no per-corner values. The
+  // reference is valid until the next polygon is added.
+  const EditMeshCornerBlock& GetCorner(const EditMeshPolygon& polygon, std::int32_t k) const;
+  // Whether any channel slot from kFirstCarriedSlot on is present, so that blocks are kept.
+  bool CarriesCorners() const { return carriesCorners; }
   // ORs mask into the edit flags of every element whose mesh record shares a bit with it.
   void PropagateFlag(std::int32_t mask);
   bool AddPoint(const EditMeshPoint& point) { return points.Add(point); }
@@ -78,14 +88,20 @@ class EditMesh {
   bool AddQuadFromPolygon(std::int32_t source, std::int32_t p0, std::int32_t p1, std::int32_t p2, std::int32_t p3,
                           std::int32_t c0, std::int32_t c1, std::int32_t c2, std::int32_t c3, std::int32_t group);
 
-  // Copies the face and the blocks before the array may move.
+  // Copies the face and the blocks before the arrays may move.
   bool AddPolygon(const MeshFace& face, std::int32_t cornerCount, const std::int32_t* indices,
                   const EditMeshCornerBlock* const* blocks);
+  // Room for n polygons and their blocks.
+  bool Reserve(std::int32_t n);
 
   MeshArray<EditMeshPoint> points;
   MeshArray<EditMeshEdge> edges;
   MeshArray<EditMeshPolygon> polygons;
+  MeshArray<EditMeshCornerBlock> cornerBlocks;
   bool present[8] = {};
+
+ private:
+  bool carriesCorners = false;
 };
 
 }  // namespace QEL

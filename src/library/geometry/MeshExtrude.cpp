@@ -179,8 +179,8 @@ CustomDataSurfacePoly* CustomDataSurfacePoly::BevelFaces(bool regions, bool newG
     if (!IsInner(mesh, e)) continue;
     const EditMeshPolygon& face0 = mesh.polygons[edge.face0];
     for (std::int32_t k = 0; k < face0.cornerCount; ++k) {
-      if (face0.points[k] == edge.point0) bevelEdges[e].oldBlock[0] = face0.corners[k];
-      if (face0.points[k] == edge.point1) bevelEdges[e].oldBlock[1] = face0.corners[k];
+      if (face0.points[k] == edge.point0) bevelEdges[e].oldBlock[0] = mesh.GetCorner(face0, k);
+      if (face0.points[k] == edge.point1) bevelEdges[e].oldBlock[1] = mesh.GetCorner(face0, k);
     }
   }
   std::vector<std::array<std::int32_t, 4>> newPoints(polygonCount, {-1, -1, -1, -1});
@@ -197,7 +197,7 @@ CustomDataSurfacePoly* CustomDataSurfacePoly::BevelFaces(bool regions, bool newG
         for (int end = 0; end < 2; ++end) {
           if (polygon.points[k] != (end == 0 ? edge.point0 : edge.point1)) continue;
           bevelEdges[e].newAt[side][end] = newPoints[f][k];
-          bevelEdges[e].newBlock[side][end] = polygon.corners[k];
+          bevelEdges[e].newBlock[side][end] = mesh.GetCorner(polygon, k);
         }
       }
     }

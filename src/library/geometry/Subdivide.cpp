@@ -15,6 +15,8 @@ namespace {
 
 // Corner names of the re-cut tables: old corners 0..3, then the edge points of sides 0..3
 // (m01, m12, m23 or m20, m30).
+constexpr std::int32_t kSlot = EditMeshCornerBlock::kFirstCarriedSlot;
+
 constexpr std::int8_t C0 = 0, C1 = 1, C2 = 2, C3 = 3, M01 = 4, M12 = 5, M23 = 6, M20 = 6, M30 = 7;
 
 struct Cut {
@@ -109,7 +111,7 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
     polygon.editFlags |= EditFlags::kSubdivided;
     for (std::int32_t k = 0; k < polygon.cornerCount; ++k) mesh.points[polygon.points[k]].editFlags |= EditFlags::kSubdivided;
   }
-  mesh.polygons.Reserve(5 * polygonCount);
+  mesh.Reserve(5 * polygonCount);
   std::vector<PointSums> sums(pointCount);
   std::vector<EdgePoint> edgePoints(edgeCount);
   std::vector<FacePoint> facePoints(polygonCount);
@@ -131,13 +133,14 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
       color.green += p.vertex.color.green;
       color.blue += p.vertex.color.blue;
       selection += p.vertex.weight;
-      for (std::int32_t slot = 1; slot < 8; ++slot) {
-        fp.average.values[slot] = Add(fp.average.values[slot], polygon.corners[k].values[slot]);
+      const EditMeshCornerBlock& corner = mesh.GetCorner(polygon, k);
+      for (std::int32_t slot = kSlot; slot < 8; ++slot) {
+        fp.average.values[slot] = Add(fp.average.values[slot], corner.values[slot]);
       }
     }
     fp.position = Scale(position, 1.0 / n);
     fp.position.w = 1.0;
-    for (std::int32_t slot = 1; slot < 8; ++slot) {
+    for (std::int32_t slot = kSlot; slot < 8; ++slot) {
       fp.average.values[slot] = Scale(fp.average.values[slot], 1.0 / n);
       fp.average.values[slot].w = 0.0;
     }
@@ -187,8 +190,9 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
       const EditMeshPolygon& polygon = mesh.polygons[faces[side]];
       for (std::int32_t k = 0; k < polygon.cornerCount; ++k) {
         if (polygon.points[k] != edge.point0 && polygon.points[k] != edge.point1) continue;
-        for (std::int32_t slot = 1; slot < 8; ++slot) {
-          ep.side[side].values[slot] = Add(ep.side[side].values[slot], Scale(polygon.corners[k].values[slot], 0.5));
+        const EditMeshCornerBlock& corner = mesh.GetCorner(polygon, k);
+        for (std::int32_t slot = kSlot; slot < 8; ++slot) {
+          ep.side[side].values[slot] = Add(ep.side[side].values[slot], Scale(corner.values[slot], 0.5));
           ep.side[side].values[slot].w = 0.0;
         }
       }
@@ -233,10 +237,13 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
     const std::int32_t n = polygon.cornerCount;
     std::int32_t ids[8];
     const EditMeshCornerBlock* blocks[8];
+    // The polygon's own blocks move when new polygons are added.
+    EditMeshCornerBlock own[4];
     std::int32_t mask = 0;
     for (std::int32_t k = 0; k < n; ++k) {
       ids[k] = polygon.points[k];
-      blocks[k] = &polygon.corners[k];
+      own[k] = mesh.GetCorner(polygon, k);
+      blocks[k] = &own[k];
       const std::int32_t e = FindEdge(mesh, polygon, polygon.points[k], polygon.points[(k + 1) % n]);
       ids[4 + k] = -1;
       if (e >= 0 && edgePoints[e].point >= 0) {
