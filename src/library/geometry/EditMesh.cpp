@@ -142,40 +142,58 @@ bool EditMesh::AddQuadFromPolygon(std::int32_t source, std::int32_t p0, std::int
 CustomDataSurfacePoly* EditMesh::ToMesh() const {
   auto* mesh = new (std::nothrow) CustomDataSurfacePoly;
   if (!mesh) return nullptr;
+  // Deleted points are left out, and with them every polygon that is deleted or would keep a
+  // corner on a deleted point; the rest is numbered in order.
   const std::int32_t pointCount = points.GetCount();
   const std::int32_t polygonCount = polygons.GetCount();
-  SurfaceChannel* positions = mesh->CreateChannel(0, pointCount, polygonCount);
-  if (!positions || !mesh->GetVertices().Resize(pointCount) || !mesh->GetFaces().Resize(polygonCount)) return mesh;
-  for (std::int32_t i = 0; i < pointCount; ++i) {
-    MeshVertex& vertex = mesh->GetVertices()[i];
-    vertex = points[i].vertex;
-    positions->values[i] = points[i].position;
-    if (points[i].editFlags & EditFlags::kDeleted) vertex.flags |= MeshFlags::kDeleted;
-  }
-  // Deleted polygons take no values of their own: their corners share value 0 until they
-  // are dropped, so the result holds exactly one value per kept corner.
-  std::int32_t cornerTotal = 0;
+  Array<std::int32_t> pointMap;
+  if (!pointMap.Reserve(pointCount + 1)) return mesh;
+  std::int32_t keptPoints = 0;
+  for (std::int32_t i = 0; i < pointCount; ++i) pointMap.Add(points[i].editFlags & EditFlags::kDeleted ? -1 : keptPoints++);
+  auto kept = [&](const EditMeshPolygon& polygon) {
+    if (polygon.editFlags & EditFlags::kDeleted) return false;
+    for (std::int32_t k = 0; k < 4; ++k) {
+      const std::int32_t p = polygon.points[k];
+      if (p < 0 || p >= pointCount || pointMap[p] < 0) return false;
+    }
+    return true;
+  };
+  std::int32_t keptPolygons = 0;
+  std::int64_t cornerTotal = 0;
   for (std::int32_t f = 0; f < polygonCount; ++f) {
-    const EditMeshPolygon& polygon = polygons[f];
-    MeshFace& face = mesh->GetFaces()[f];
-    face = polygon.face;
-    if (polygon.editFlags & EditFlags::kDeleted) face.flags |= MeshFlags::kDeleted;
-    CornerQuad& q = positions->corners[f];
-    for (std::int32_t k = 0; k < 4; ++k) q[k] = polygon.points[k];
-    if (polygon.cornerCount == 3) q[3] = q[2];
-    if (!(polygon.editFlags & EditFlags::kDeleted)) cornerTotal += polygon.cornerCount;
+    if (!kept(polygons[f])) continue;
+    ++keptPolygons;
+    cornerTotal += polygons[f].cornerCount;
   }
-  if (cornerTotal == 0) cornerTotal = 1;
-  // Normals and tangent frames come from the normal pass below.
+  SurfaceChannel* positions = mesh->CreateChannel(0, keptPoints, keptPolygons);
+  if (!positions || cornerTotal > INT32_MAX || !mesh->GetVertices().Resize(keptPoints) ||
+      !mesh->GetFaces().Resize(keptPolygons)) {
+    return mesh;
+  }
+  for (std::int32_t i = 0; i < pointCount; ++i) {
+    if (pointMap[i] < 0) continue;
+    mesh->GetVertices()[pointMap[i]] = points[i].vertex;
+    positions->values[pointMap[i]] = points[i].position;
+  }
+  for (std::int32_t f = 0, out = 0; f < polygonCount; ++f) {
+    const EditMeshPolygon& polygon = polygons[f];
+    if (!kept(polygon)) continue;
+    mesh->GetFaces()[out] = polygon.face;
+    CornerQuad& q = positions->corners[out++];
+    for (std::int32_t k = 0; k < 4; ++k) q[k] = pointMap[polygon.points[k]];
+    if (polygon.cornerCount == 3) q[3] = q[2];
+  }
+  // Every kept corner gets values of its own; normals and tangent frames come from the
+  // normal pass below.
   for (std::int32_t slot = EditMeshCornerBlock::kFirstCarriedSlot; slot < 8; ++slot) {
     if (!present[slot]) continue;
-    SurfaceChannel* channel = mesh->CreateChannel(slot, cornerTotal, polygonCount);
+    SurfaceChannel* channel = mesh->CreateChannel(slot, static_cast<std::int32_t>(cornerTotal), keptPolygons);
     if (!channel) continue;
     std::int32_t next = 0;
-    for (std::int32_t f = 0; f < polygonCount; ++f) {
+    for (std::int32_t f = 0, out = 0; f < polygonCount; ++f) {
       const EditMeshPolygon& polygon = polygons[f];
-      CornerQuad& q = channel->corners[f];
-      if (polygon.editFlags & EditFlags::kDeleted) continue;
+      if (!kept(polygon)) continue;
+      CornerQuad& q = channel->corners[out++];
       for (std::int32_t k = 0; k < polygon.cornerCount; ++k) {
         channel->values[next] = GetCorner(polygon, k).values[slot];
         q[k] = next++;
@@ -183,9 +201,6 @@ CustomDataSurfacePoly* EditMesh::ToMesh() const {
       if (polygon.cornerCount == 3) q[3] = q[2];
     }
   }
-  // A kept polygon on a dropped point would be left with a corner outside the positions.
-  mesh->PropagateDeleted();
-  mesh->Compact();
   mesh->BuildEdges();
   mesh->LinkEdgesToFaces();
   mesh->FlagHardEdges(60.0);

@@ -27,8 +27,12 @@ class MeshArray {
   // unchanged, when memory runs out.
   bool Resize(std::int32_t n) {
     if (n < 0) return false;
-    if (n > allocated && !Allocate(n < ArrayGrowth::kMinimum ? ArrayGrowth::kMinimum : n)) return false;
-    for (std::int32_t i = count; i < n; ++i) items[i] = T{};
+    if (n > allocated) {
+      // Fresh storage holds default records already.
+      if (!Allocate(n < ArrayGrowth::kMinimum ? ArrayGrowth::kMinimum : n)) return false;
+    } else {
+      for (std::int32_t i = count; i < n; ++i) items[i] = T{};
+    }
     count = n;
     return true;
   }

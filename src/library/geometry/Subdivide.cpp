@@ -112,6 +112,7 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
     for (std::int32_t k = 0; k < polygon.cornerCount; ++k) mesh.points[polygon.points[k]].editFlags |= EditFlags::kSubdivided;
   }
   mesh.Reserve(5 * polygonCount);
+  mesh.points.Reserve(pointCount + edgeCount + polygonCount);
   std::vector<PointSums> sums(pointCount);
   std::vector<EdgePoint> edgePoints(edgeCount);
   std::vector<FacePoint> facePoints(polygonCount);
