@@ -248,21 +248,12 @@ void BM_RayCasts(benchmark::State& state) {
     ends[i] = {Random() * 0.5 - 0.25, Random() * 0.5 - 0.25, -3, 1};
   }
   const QEL::Matrix identity = QEL::Matrix::Identity();
-  double ours = 0, direct = 0;
+  double ours = 0, direct = 0, oursBuild = 0, directBuild = 0;
   std::int64_t hits = 0, directHits = 0;
   for (auto _ : state) {
-    mesh->ReleaseAccelerator();
-    auto start = std::chrono::steady_clock::now();
-    mesh->BuildAccelerator();
-    for (int i = 0; i < rays; ++i) {
-      double best = 1e14;
-      std::int32_t face = -1;
-      hits += mesh->RayCast(identity, identity, starts[i], ends[i], &best, &face) ? 1 : 0;
-    }
-    ours += Seconds(start);
-
+    // The direct calls run first, so that neither side gains from caches the other warmed.
     const QEL::SurfaceChannel* positions = mesh->GetChannel(0);
-    start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
     RTCDevice device = rtcNewDevice(nullptr);
     RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
     auto* v = static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
@@ -286,6 +277,7 @@ void BM_RayCasts(benchmark::State& state) {
     rtcAttachGeometry(scene, geometry);
     rtcReleaseGeometry(geometry);
     rtcCommitScene(scene);
+    directBuild += Seconds(start);
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
     for (int i = 0; i < rays; ++i) {
@@ -304,11 +296,24 @@ void BM_RayCasts(benchmark::State& state) {
     rtcReleaseScene(scene);
     rtcReleaseDevice(device);
     direct += Seconds(start);
+    mesh->ReleaseAccelerator();
+    start = std::chrono::steady_clock::now();
+    mesh->BuildAccelerator();
+    oursBuild += Seconds(start);
+    for (int i = 0; i < rays; ++i) {
+      double best = 1e14;
+      std::int32_t face = -1;
+      hits += mesh->RayCast(identity, identity, starts[i], ends[i], &best, &face) ? 1 : 0;
+    }
+    ours += Seconds(start);
+
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["ours_s"] = ours / n;
   state.counters["embree_s"] = direct / n;
   state.counters["raycast_vs_embree"] = ours / direct;
+  state.counters["build_vs_embree"] = oursBuild / directBuild;
+  state.counters["casts_vs_embree"] = (ours - oursBuild) / (direct - directBuild);
   state.counters["hit_share"] = static_cast<double>(hits) / (n * rays);
   state.counters["same_hits"] = hits == directHits ? 1 : 0;
 }

@@ -1,19 +1,18 @@
 #include "library/geometry/KdPointTree.h"
 
-#include <new>
 #include <utility>
 
 namespace QEL {
 
 namespace {
 
-double Coordinate(const KdNode* node, std::int32_t axis) {
-  return axis == 0 ? node->position.x : axis == 1 ? node->position.y : node->position.z;
+double Coordinate(const KdNode& node, std::int32_t axis) {
+  return axis == 0 ? node.position.x : axis == 1 ? node.position.y : node.position.z;
 }
 
 // Leaves the k-th smallest at k, no larger ones before it and no smaller ones after it
 // (selection with median-of-three partitioning).
-void Select(KdNode** a, std::int32_t n, std::int32_t k, std::int32_t axis) {
+void Select(KdNode* a, std::int32_t n, std::int32_t k, std::int32_t axis) {
   std::int32_t l = 0;
   std::int32_t ir = n - 1;
   for (;;) {
@@ -28,7 +27,7 @@ void Select(KdNode** a, std::int32_t n, std::int32_t k, std::int32_t axis) {
     if (Coordinate(a[l], axis) > Coordinate(a[l + 1], axis)) std::swap(a[l], a[l + 1]);
     std::int32_t i = l + 1;
     std::int32_t j = ir;
-    KdNode* pivot = a[l + 1];
+    const KdNode pivot = a[l + 1];
     const double value = Coordinate(pivot, axis);
     for (;;) {
       do ++i;
@@ -54,16 +53,18 @@ bool KdPointTree::Add(const Vector& position, std::int32_t index) {
   return nodes.Add(node);
 }
 
-KdNode* KdPointTree::BuildRange(KdNode** items, std::int32_t count, std::int32_t axis) {
+// The nodes are selected in place: a median keeps its slot once its range is split, so the
+// children found in the two halves stay where they are.
+KdNode* KdPointTree::BuildRange(KdNode* items, std::int32_t count, std::int32_t axis) {
   if (count == 0) return nullptr;
   if (count == 1) {
-    items[0]->axis = axis;
-    items[0]->left = items[0]->right = nullptr;
-    return items[0];
+    items[0].axis = axis;
+    items[0].left = items[0].right = nullptr;
+    return items;
   }
   const std::int32_t k = (count - 1) / 2;
   Select(items, count, k, axis);
-  KdNode* median = items[k];
+  KdNode* median = items + k;
   median->axis = axis;
   const std::int32_t next = (axis + 1) % 3;
   median->left = BuildRange(items, k, next);
@@ -75,18 +76,14 @@ bool KdPointTree::Build() {
   root = nullptr;
   const std::int32_t n = nodes.GetCount();
   if (n == 0) return true;
-  KdNode** items = new (std::nothrow) KdNode*[n];
-  if (!items) return false;
-  for (std::int32_t i = 0; i < n; ++i) items[i] = &nodes[i];
-  root = BuildRange(items, n, 0);
-  delete[] items;
+  root = BuildRange(nodes.GetItems(), n, 0);
   return true;
 }
 
 void KdPointTree::QueryRadius(const KdNode* node, KdQuery& query) const {
   while (node) {
     const double q = node->axis == 0 ? query.point.x : node->axis == 1 ? query.point.y : query.point.z;
-    const double d = q - Coordinate(node, node->axis);
+    const double d = q - Coordinate(*node, node->axis);
     const KdNode* nearSide = d > 0 ? node->right : node->left;
     const KdNode* farSide = d > 0 ? node->left : node->right;
     QueryRadius(nearSide, query);

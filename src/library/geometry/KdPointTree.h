@@ -5,6 +5,7 @@
 
 #include "library/core/Array.h"
 #include "library/core/Vector.h"
+#include "library/geometry/MeshArray.h"
 
 namespace QEL {
 
@@ -16,10 +17,11 @@ struct KdNode {
   KdNode* right = nullptr;
 };
 
+// The result list keeps its storage between queries: empty it with results.Resize(0).
 struct KdQuery {
   Vector point;
   double radiusSquared = 0.0;
-  Array<KdNode*> results;
+  MeshArray<KdNode*> results;
 };
 
 class KdPointTree {
@@ -40,7 +42,7 @@ class KdPointTree {
   std::int32_t GetCount() const { return nodes.GetCount(); }
 
  private:
-  KdNode* BuildRange(KdNode** items, std::int32_t count, std::int32_t axis);
+  KdNode* BuildRange(KdNode* items, std::int32_t count, std::int32_t axis);
 
   Array<KdNode> nodes;
   KdNode* root = nullptr;

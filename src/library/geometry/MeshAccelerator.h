@@ -69,8 +69,10 @@ class MeshAccelerator {
   bool shared = false;
   EmbreeTriangleScene* scene = nullptr;
   // The triangle list doubles as the table from the intersector's triangle index back to
-  // the face and the half tag.
+  // the face and the half tag; a mesh of only quads or only triangles maps it arithmetically,
+  // which spares every hit a lookup in that table.
   Array<AccelTriangle> triangles;
+  std::int32_t trianglesPerFace = 0;
   BoundingBox bounds;
 };
 

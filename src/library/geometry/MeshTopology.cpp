@@ -601,7 +601,7 @@ void CustomDataSurfacePoly::WeldVertices(double tolerance, bool all) {
     map[i] = next++;
     if (!(v.flags & MeshFlags::kWeldCandidate)) continue;
     query.point = positions->values[i];
-    query.results.Clear();
+    query.results.Resize(0);
     tree.Query(query);
     for (std::int32_t r = 0; r < query.results.GetCount(); ++r) {
       const std::int32_t j = query.results[r]->index;

@@ -25,7 +25,7 @@ TEST(KdPointTree, RadiusIsStrictAndCoincidentPointsAreAllFound) {
   one.Query(query);
   ASSERT_EQ(query.results.GetCount(), 1);
   EXPECT_EQ(query.results[0]->index, 7);
-  query.results.Clear();
+  query.results.Resize(0);
   query.radiusSquared = 0.0;
   one.Query(query);
   EXPECT_EQ(query.results.GetCount(), 0);
@@ -135,6 +135,33 @@ TEST_F(RayCastTest, ScaledNodesLimitTheSegmentToItsOwnLength) {
   best = 1e14;
   EXPECT_TRUE(mesh->RayCast(toWorld, toLocal, {0.05, 0.05, 0.5, 1}, {0.05, 0.05, -0.1, 1}, &best, &face));
   EXPECT_NEAR(best, 0.5, 1e-5);
+}
+
+// A mesh of quads only maps hits to faces without the triangle table; every face of the
+// cube is found from outside through both of its halves.
+TEST(MeshAccelerator, EveryCubeFaceIsFoundThroughBothHalves) {
+  Mesh cube(MeshFixtures::Cube());
+  cube->BuildAccelerator();
+  ASSERT_NE(cube->GetAccelerator(), nullptr);
+  const Matrix identity = Matrix::Identity();
+  for (int f = 0; f < 6; ++f) {
+    const Vector n = cube->GetFaceNormal(f);
+    for (double offset : {-0.3, 0.3}) {
+      // Lines along the normal, shifted from the centre along a diagonal of the face, so
+      // that each half of the face is hit once.
+      const CornerQuad& q = cube->GetChannel(0)->corners[f];
+      const Vector& a = cube->GetChannel(0)->values[q[0]];
+      const Vector& c = cube->GetChannel(0)->values[q[2]];
+      const Vector on{0.5 + offset * (c.x - a.x) * 0.9, 0.5 + offset * (c.y - a.y) * 0.9,
+                      0.5 + offset * (c.z - a.z) * 0.9, 1};
+      const Vector start{on.x + 3 * n.x, on.y + 3 * n.y, on.z + 3 * n.z, 1};
+      double best = 1e14;
+      std::int32_t face = -1;
+      EXPECT_TRUE(cube->RayCast(identity, identity, start, on, &best, &face));
+      EXPECT_EQ(face, f) << offset;
+      EXPECT_NEAR(best, 2.5, 1e-5);
+    }
+  }
 }
 
 TEST(MeshAccelerator, AMeshWithoutFacesNeverHits) {
