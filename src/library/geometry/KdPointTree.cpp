@@ -10,30 +10,38 @@ double Coordinate(const KdNode& node, std::int32_t axis) {
   return axis == 0 ? node.position.x : axis == 1 ? node.position.y : node.position.z;
 }
 
+template <std::int32_t axis>
+double Coordinate(const KdNode& node) {
+  if constexpr (axis == 0) return node.position.x;
+  if constexpr (axis == 1) return node.position.y;
+  return node.position.z;
+}
+
 // Leaves the k-th smallest at k, no larger ones before it and no smaller ones after it
 // (selection with median-of-three partitioning).
-void Select(KdNode* a, std::int32_t n, std::int32_t k, std::int32_t axis) {
+template <std::int32_t axis>
+void SelectOn(KdNode* a, std::int32_t n, std::int32_t k) {
   std::int32_t l = 0;
   std::int32_t ir = n - 1;
   for (;;) {
     if (ir <= l + 1) {
-      if (ir == l + 1 && Coordinate(a[ir], axis) < Coordinate(a[l], axis)) std::swap(a[l], a[ir]);
+      if (ir == l + 1 && Coordinate<axis>(a[ir]) < Coordinate<axis>(a[l])) std::swap(a[l], a[ir]);
       return;
     }
     const std::int32_t mid = (l + ir) >> 1;
     std::swap(a[mid], a[l + 1]);
-    if (Coordinate(a[l], axis) > Coordinate(a[ir], axis)) std::swap(a[l], a[ir]);
-    if (Coordinate(a[l + 1], axis) > Coordinate(a[ir], axis)) std::swap(a[l + 1], a[ir]);
-    if (Coordinate(a[l], axis) > Coordinate(a[l + 1], axis)) std::swap(a[l], a[l + 1]);
+    if (Coordinate<axis>(a[l]) > Coordinate<axis>(a[ir])) std::swap(a[l], a[ir]);
+    if (Coordinate<axis>(a[l + 1]) > Coordinate<axis>(a[ir])) std::swap(a[l + 1], a[ir]);
+    if (Coordinate<axis>(a[l]) > Coordinate<axis>(a[l + 1])) std::swap(a[l], a[l + 1]);
     std::int32_t i = l + 1;
     std::int32_t j = ir;
     const KdNode pivot = a[l + 1];
-    const double value = Coordinate(pivot, axis);
+    const double value = Coordinate<axis>(pivot);
     for (;;) {
       do ++i;
-      while (Coordinate(a[i], axis) < value);
+      while (Coordinate<axis>(a[i]) < value);
       do --j;
-      while (Coordinate(a[j], axis) > value);
+      while (Coordinate<axis>(a[j]) > value);
       if (j < i) break;
       std::swap(a[i], a[j]);
     }
@@ -41,6 +49,16 @@ void Select(KdNode* a, std::int32_t n, std::int32_t k, std::int32_t axis) {
     a[j] = pivot;
     if (j >= k) ir = j - 1;
     if (j <= k) l = i;
+  }
+}
+
+void Select(KdNode* a, std::int32_t n, std::int32_t k, std::int32_t axis) {
+  if (axis == 0) {
+    SelectOn<0>(a, n, k);
+  } else if (axis == 1) {
+    SelectOn<1>(a, n, k);
+  } else {
+    SelectOn<2>(a, n, k);
   }
 }
 
