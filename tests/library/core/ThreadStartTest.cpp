@@ -10,19 +10,10 @@
 
 #include "library/core/SpinLockGuard.h"
 #include "platform/win32/Kernel.h"
+#include "support/CpuAffinity.h"
 
 namespace QEL {
 namespace {
-
-std::vector<int> CpusOf(pthread_t thread) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  pthread_getaffinity_np(thread, sizeof set, &set);
-  std::vector<int> cpus;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
-  return cpus;
-}
 
 struct Observed {
   std::atomic<bool> go{false};
