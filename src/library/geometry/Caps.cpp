@@ -17,7 +17,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-struct FlatPiece {
+struct FlatOutline {
   std::vector<Vector> points;
   std::vector<std::int32_t> counts;
   Vector normalSum;
@@ -25,24 +25,24 @@ struct FlatPiece {
 
 // Triangulates the points in the plane of their normals and places the cap at their mean
 // depth; mapping coordinates span the box given, or the box of the output when null.
-CustomDataSurfacePoly* TriangulateFlat(const FlatPiece& piece, const BoundingBox* mappingBox, bool flip,
+CustomDataSurfacePoly* TriangulateFlat(const FlatOutline& outline, const BoundingBox* mappingBox, bool flip,
                                        std::int32_t group) {
   auto* mesh = new (std::nothrow) CustomDataSurfacePoly;
-  if (!mesh || piece.points.empty()) return mesh;
-  const ContourFrame frame = ContourFrame::FromNormalSum(piece.normalSum);
+  if (!mesh || outline.points.empty()) return mesh;
+  const ContourFrame frame = ContourFrame::FromNormalSum(outline.normalSum);
   std::vector<Vector> planar;
-  planar.reserve(piece.points.size());
+  planar.reserve(outline.points.size());
   double depth = 0.0;
-  for (const Vector& p : piece.points) {
+  for (const Vector& p : outline.points) {
     const Vector q = frame.ToPlane(p);
     planar.push_back({q.x, q.y, 0, 0});
     depth += q.z;
   }
-  depth /= static_cast<double>(piece.points.size());
+  depth /= static_cast<double>(outline.points.size());
   TessContext context;
   TessResult result;
-  const std::int32_t triangles = TriangulateContours(context, static_cast<std::int32_t>(piece.counts.size()),
-                                                     piece.counts.data(), planar.data(), result);
+  const std::int32_t triangles = TriangulateContours(context, static_cast<std::int32_t>(outline.counts.size()),
+                                                     outline.counts.data(), planar.data(), result);
   if (triangles <= 0) return mesh;
   BoundingBox box;
   if (mappingBox) {
@@ -87,17 +87,17 @@ ContourFrame FrameOf(const Contour& contour) {
 
 // The contour's cap points: its positions, or with a fillet below the cap the fillet's
 // last step.
-void AddContour(FlatPiece& piece, const Contour& contour, const CapsSettings* settings) {
+void AddContour(FlatOutline& outline, const Contour& contour, const CapsSettings* settings) {
   const bool filleted = settings && settings->type == CapsSettings::TypeFilletAndFlat;
   for (std::int32_t i = 0; i < contour.GetCount(); ++i) {
     const ContourPoint& point = contour.GetPoints()[i];
-    piece.points.push_back(filleted ? FilletPoint(settings->shape, point.position, point.normal, point.offset,
+    outline.points.push_back(filleted ? FilletPoint(settings->shape, point.position, point.normal, point.offset,
                                                   settings->radius, settings->steps, settings->steps,
                                                   settings->hullInside)
                                     : point.position);
-    piece.normalSum = Add(piece.normalSum, point.normal);
+    outline.normalSum = Add(outline.normalSum, point.normal);
   }
-  piece.counts.push_back(contour.GetCount());
+  outline.counts.push_back(contour.GetCount());
 }
 
 CustomDataSurfacePoly* BuildRing(const CapsSettings& settings, const ContourList& contours,
@@ -206,15 +206,15 @@ CustomDataSurfacePoly* BuildCaps(const CapsSettings& settings, ContourList& cont
   }
   if (settings.type == CapsSettings::TypeFlat || settings.type == CapsSettings::TypeFilletAndFlat) {
     if (!perContour) {
-      FlatPiece piece;
-      for (std::int32_t c = 0; c < contours.GetCount(); ++c) AddContour(piece, contours[c], &settings);
-      CustomDataSurfacePoly* flat = TriangulateFlat(piece, &frames[0].bounds, flip, group);
+      FlatOutline outline;
+      for (std::int32_t c = 0; c < contours.GetCount(); ++c) AddContour(outline, contours[c], &settings);
+      CustomDataSurfacePoly* flat = TriangulateFlat(outline, &frames[0].bounds, flip, group);
       if (flat) result->AppendMesh(flat, true);
     } else {
       for (std::int32_t c = 0; c < contours.GetCount(); ++c) {
-        FlatPiece piece;
-        AddContour(piece, contours[c], &settings);
-        CustomDataSurfacePoly* flat = TriangulateFlat(piece, &frames[c].bounds, flip, group);
+        FlatOutline outline;
+        AddContour(outline, contours[c], &settings);
+        CustomDataSurfacePoly* flat = TriangulateFlat(outline, &frames[c].bounds, flip, group);
         if (flat) result->AppendMesh(flat, true);
       }
     }
@@ -227,9 +227,9 @@ CustomDataSurfacePoly* BuildCaps(const CapsSettings& settings, ContourList& cont
 }
 
 CustomDataSurfacePoly* BuildPlanarCap(const ContourList& contours, bool flip, std::int32_t group) {
-  FlatPiece piece;
-  for (std::int32_t c = 0; c < contours.GetCount(); ++c) AddContour(piece, contours[c], nullptr);
-  return TriangulateFlat(piece, nullptr, flip, group);
+  FlatOutline outline;
+  for (std::int32_t c = 0; c < contours.GetCount(); ++c) AddContour(outline, contours[c], nullptr);
+  return TriangulateFlat(outline, nullptr, flip, group);
 }
 
 }  // namespace QEL

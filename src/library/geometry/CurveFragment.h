@@ -1,5 +1,5 @@
 #pragma once
-// One connected piece of a curve: control points, open or closed, whose neighbouring pairs
+// One connected run of a curve: control points, open or closed, whose neighbouring pairs
 // (spans) are evaluated as lines, cubic Hermite segments or a rational B-spline, and its
 // tessellated samples.
 #include <cstdint>
