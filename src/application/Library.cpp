@@ -24,6 +24,7 @@
 #include "library/core/Profiler.h"
 #include "library/core/StringTable.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
+#include "library/d3d/d3d11/D3DLog.h"
 #include "library/d3d/d3d11/Oculus.h"
 #include "library/d3d/d3d11/RenderEventPool.h"
 #include "library/d3d/d3d11/ShaderCache.h"
@@ -39,6 +40,7 @@
 #include "library/data/ManagerHistory.h"
 #include "library/data/Noise.h"
 #include "library/data/Preset.h"
+#include "library/geometry/GeometryKinds.h"
 #include "library/gui/DragDropClient.h"
 #include "library/gui/FrameLayout.h"
 #include "library/gui/MainFrame.h"
@@ -48,6 +50,7 @@
 #include "library/image/ResourceSource.h"
 #include "library/image/fonts/FontLibrary.h"
 #include "library/nodes/Node.h"
+#include "library/renderer/EmbreeTriangleScene.h"
 #include "library/shading/PreviewThreads.h"
 #include "library/tools/Tool.h"
 #include "platform/mfc/WinApp.h"
@@ -157,6 +160,8 @@ bool Library::Startup(App* app) {
   LoadShaderCache();
   Step("5 shader cache");
 
+  // Direct3D events and errors go to "D3D.log" only while debugging.
+  D3DLog::SetDebugMode(debugMode);
   windowEngine = new (std::nothrow) D3D11Engine(D3D11Engine::kWindowEngineId);
   headsetEngine = new (std::nothrow) D3D11Engine(D3D11Engine::kHeadsetEngineId);
   Step("6 engines 17 and 18");
@@ -215,7 +220,7 @@ bool Library::Startup(App* app) {
   RegisterLinkKinds();
   Step("21 link kinds");
 
-  RegisterCustomDataKinds(nullptr);
+  RegisterCustomDataKinds(RegisterGeometryCustomData);
   Step("22 custom-data kinds");
 
   RegisterAllClasses();
@@ -338,6 +343,7 @@ void Library::Shutdown() {
   ReleaseServices();
 
   GetLayoutFrames().Free();
+  ReleaseEmbreeDevice();
   Step("16 layout frames");
   EmptyRenderEventPool();
   Step("16 render-event pool");

@@ -7,6 +7,7 @@
 #include "library/core/Array.h"
 #include "library/core/MemoryStream.h"
 #include "library/core/String.h"
+#include "library/d3d/d3d11/D3DResource.h"
 #include "library/d3d/d3d11/Oculus.h"
 #include "library/d3d/d3d11/ThreadShaderCache.h"
 #include "library/data/ClassRegistry.h"
@@ -46,6 +47,14 @@ struct ClassRegistryEntry {
   ~ClassRegistryEntry() { ClearClassRegistry(); }
 };
 
+// The GPU resources of every object and engine, with the id counter from 0.
+struct D3DResourceRegistryEntry {
+  D3DResourceRegistryEntry() { CreateD3DResourceRegistry(); }
+  ~D3DResourceRegistryEntry() { FreeD3DResourceRegistry(); }
+  D3DResourceRegistryEntry(const D3DResourceRegistryEntry&) = delete;
+  D3DResourceRegistryEntry& operator=(const D3DResourceRegistryEntry&) = delete;
+};
+
 struct LinkFactoriesEntry {
   LinkFactoriesEntry() { FindLinkFactory(0); }
   ~LinkFactoriesEntry() { ClearLinkFactories(); }
@@ -76,11 +85,12 @@ struct RandomTable {
   double* values = nullptr;
 };
 
-// In the order of creation; the entries of later subsystems (GPU resources, the shortcut
+// In the order of creation; the entries of later subsystems (the shortcut
 // store, the shader caches, the command handler, the SpaceMouse device, the render
 // thread) join them when those subsystems exist.
 ApplicationObjects applicationObjects;
 Library library;
+D3DResourceRegistryEntry d3dResourceRegistry;
 ThreadTexture threadTexture;
 ClassRegistryEntry classRegistry;
 ThreadEnvironment threadEnvironment;

@@ -94,7 +94,11 @@ TEST_F(LibraryRun, StartsInItsThirtyTwoStepsAndReleasesInItsOwnOrder) {
   EXPECT_EQ(library.documents.GetCount(), 1);
   EXPECT_NE(library.currentDocument, nullptr);
   EXPECT_NE(FindLinkFactory(0x7300), nullptr);
-  EXPECT_EQ(GetCustomDataCount(), 8);
+  // Start-up step 22's order, with the geometry kinds after the gradient.
+  const std::int32_t kinds[] = {0x2000, 0x2100, 0x2200, 0x2300, 0x2310, 0x2400,
+                                0x2600, 0x2700, 0x2800, 0x2500, 0x2900};
+  ASSERT_EQ(GetCustomDataCount(), 11);
+  for (std::int32_t i = 0; i < 11; ++i) EXPECT_EQ(GetCustomDataInfo(i)->classId, kinds[i]) << i;
   EXPECT_EQ(GetClassInfoCount(), 109);
   EXPECT_TRUE(std::filesystem::is_directory(folder / "Vantor"));
   // The new document has its root.
