@@ -4,6 +4,7 @@
 
 #include "application/Application.h"
 #include "application/Library.h"
+#include "application/Shortcut.h"
 #include "library/core/Array.h"
 #include "library/core/MemoryStream.h"
 #include "library/core/String.h"
@@ -13,6 +14,7 @@
 #include "library/data/CustomData.h"
 #include "library/data/LinkRegistry.h"
 #include "library/gui/FrameLayout.h"
+#include "library/gui/Window.h"
 #include "library/image/Bitmap.h"
 #include "library/shading/PreviewThreads.h"
 #include "platform/win32/Threads.h"
@@ -56,6 +58,26 @@ struct CustomDataRegistryEntry {
   ~CustomDataRegistryEntry() { ClearCustomDataRegistry(); }
 };
 
+// At exit the tables go first, then the windows still listed: each is unlinked before it
+// is deleted, since a window's destructor unregisters it from this same list.
+struct OpenWindowsAndShortcuts {
+  OpenWindowsAndShortcuts() = default;
+  OpenWindowsAndShortcuts(const OpenWindowsAndShortcuts&) = delete;
+  OpenWindowsAndShortcuts& operator=(const OpenWindowsAndShortcuts&) = delete;
+  ~OpenWindowsAndShortcuts() {
+    store.ClearShortcutGroups();
+    store.ClearContainers();
+    while (ListPtr<Window>::Node* head = windows.GetHead()) {
+      Window* window = head->item;
+      windows.Remove(window);
+      delete window;
+    }
+  }
+
+  ListPtr<Window> windows;
+  DataContainerStore store;
+};
+
 struct SpaceMouseMessage {
   UINT id = RegisterWindowMessageW(u"SpaceWareMessage00");
 };
@@ -76,13 +98,14 @@ struct RandomTable {
   double* values = nullptr;
 };
 
-// In the order of creation; the entries of later subsystems (GPU resources, the shortcut
-// store, the shader caches, the command handler, the SpaceMouse device, the render
-// thread) join them when those subsystems exist.
+// In the order of creation; the entries of later subsystems (GPU resources, the shader
+// caches, the command handler, the SpaceMouse device, the render thread) join them when
+// those subsystems exist.
 ApplicationObjects applicationObjects;
 Library library;
 ThreadTexture threadTexture;
 ClassRegistryEntry classRegistry;
+OpenWindowsAndShortcuts openWindowsAndShortcuts;
 ThreadEnvironment threadEnvironment;
 LinkFactoriesEntry linkFactories;
 LayoutFrameArray layoutFrames;
@@ -101,6 +124,8 @@ RandomTable randomTable;
 CQELWinApp& GetWinApp() { return applicationObjects.application.GetWinApp(); }
 Library& GetLibrary() { return library; }
 ThreadTexture& GetThreadTexture() { return threadTexture; }
+ListPtr<Window>& GetOpenWindows() { return openWindowsAndShortcuts.windows; }
+DataContainerStore& GetShortcutStore() { return openWindowsAndShortcuts.store; }
 ThreadEnvironment& GetThreadEnvironment() { return threadEnvironment; }
 LayoutFrameArray& GetLayoutFrames() { return layoutFrames; }
 ThreadShaderCache& GetThreadShaderCache() { return threadShaderCache; }
