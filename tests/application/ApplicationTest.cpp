@@ -117,6 +117,15 @@ TEST_F(KeyRouting, KeyDownGoesToTheKeyboardManagerWithItsCharacterTakenFromTheQu
   EXPECT_FALSE(PeekMessageW(&left, nullptr, WM_CHAR, WM_CHAR, PM_REMOVE));
 }
 
+TEST_F(KeyRouting, EscapeIsTakenOnKeyDownAndWindowsSeeOnlyItsKeyUp) {
+  EXPECT_TRUE(Route(WM_KEYDOWN, 27, 0x00010001));
+  EXPECT_TRUE(Route(WM_KEYUP, 27, 0xC0010001));
+  const Array<WindowInput>& inputs = focus.GetInputs();
+  ASSERT_EQ(inputs.GetCount(), 2);
+  EXPECT_EQ(inputs[1].kind, WindowInput::KeyUp);
+  EXPECT_EQ(inputs[1].values[0], kKeyEscape);
+}
+
 TEST_F(KeyRouting, WheelReachesTheFocusedWindowWithToolkitFlagsAndSignedValuesAndGoesOn) {
   const WPARAM wParam = (static_cast<WPARAM>(static_cast<std::uint16_t>(-120)) << 16) | MK_LBUTTON | MK_SHIFT;
   const LPARAM lParam = (static_cast<LPARAM>(static_cast<std::uint16_t>(-5)) << 16) | 300;
