@@ -25,6 +25,31 @@ void DeleteRecords(const ShortcutGroup& group) {
   }
 }
 
+// Appends the row to the group open one level above it and keeps the groups open that
+// the next row may belong to; false when it cannot be made or breaks the walk's order.
+bool AddRow(const ShortcutTable& table, const ShortcutRow& row, ShortcutGroup* (&open)[kMaxDepth],
+            std::int32_t& openCount) {
+  if (row.depth < 1 || row.depth > openCount || row.depth >= kMaxDepth) return false;
+  ShortcutGroup* parent = open[row.depth - 1];
+  if (!row.group) {
+    Shortcut* record = Shortcut::Create(table.context, row.id, row.keys, row.iconId);
+    if (!parent->AddRecord(record)) {
+      delete record;
+      return false;
+    }
+    openCount = row.depth;
+    return true;
+  }
+  ShortcutGroup* group = ShortcutGroup::Create(table.context, row.id);
+  if (!parent->AddSubGroup(group)) {
+    delete group;
+    return false;
+  }
+  open[row.depth] = group;
+  openCount = row.depth + 1;
+  return true;
+}
+
 ShortcutGroup* BuildTree(const ShortcutTable& table) {
   if (table.rowCount == 0 || !table.rows[0].group || table.rows[0].depth != 0) return nullptr;
   ShortcutGroup* top = ShortcutGroup::Create(table.context, table.rows[0].id);
@@ -32,26 +57,7 @@ ShortcutGroup* BuildTree(const ShortcutTable& table) {
   ShortcutGroup* open[kMaxDepth] = {top};
   std::int32_t openCount = 1;
   for (std::int32_t i = 1; i < table.rowCount; ++i) {
-    const ShortcutRow& row = table.rows[i];
-    bool added = row.depth >= 1 && row.depth <= openCount && row.depth < kMaxDepth;
-    if (added) {
-      ShortcutGroup* parent = open[row.depth - 1];
-      if (row.group) {
-        ShortcutGroup* group = ShortcutGroup::Create(table.context, row.id);
-        added = parent->AddSubGroup(group);
-        if (added) {
-          open[row.depth] = group;
-          openCount = row.depth + 1;
-        } else {
-          delete group;
-        }
-      } else {
-        Shortcut* record = Shortcut::Create(table.context, row.id, row.keys, row.iconId);
-        added = parent->AddRecord(record);
-        if (!added) delete record;
-      }
-    }
-    if (!added) {
+    if (!AddRow(table, table.rows[i], open, openCount)) {
       DeleteRecords(*top);
       delete top;
       return nullptr;
