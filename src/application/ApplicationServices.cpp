@@ -10,9 +10,4 @@ bool WriteConfigurationFile(const String&) { return false; }
 
 bool ReadPresetsFile(const String&) { return false; }
 
-bool ShortcutTables::BuildDefaults() {
-  built = kTableCount;
-  return true;
-}
-
 }  // namespace QEL

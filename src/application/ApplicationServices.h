@@ -1,8 +1,8 @@
 #pragma once
 // The services of the application layer that the core object creates and releases in its
-// start-up and shut-down order: timeline audio, the icon table, the default shortcut tables,
-// the configuration and presets files. Each arrives here in its empty form; its own work
-// (decoding and playback, the icon file, the shortcut records, the file formats) fills it.
+// start-up and shut-down order: timeline audio, the icon table, the configuration and
+// presets files. Each arrives here in its empty form; its own work (decoding and playback,
+// the icon file, the file formats) fills it.
 #include <cstdint>
 
 #include "library/core/String.h"
@@ -27,19 +27,6 @@ class IconTable {
 
   // False when the file cannot be read; the icons stay empty.
   bool Load(const String& path);
-};
-
-// The 14 default shortcut tables; the shortcut records and groups are deleted with them.
-class ShortcutTables {
- public:
-  static constexpr std::int32_t kTableCount = 14;
-
-  bool BuildDefaults();
-  void DeleteAll() { built = 0; }
-  std::int32_t GetTableCount() const { return built; }
-
- private:
-  std::int32_t built = 0;
 };
 
 // "Vantor.config" and "Vantor.presets" in the application-data folder (ending with the

@@ -1,45 +1,59 @@
 #pragma once
-// Own key codes 0-91 and their Windows virtual keys, and the keyboard service that takes
-// every key-down. Shortcut lookup and the routing to windows come with the application
-// services; until then the manager keeps the focus window, records the key-downs it was
-// given and consumes none.
+// Own key codes 0-91 with their Windows virtual keys and names, the modifier tests, and
+// the keyboard service that takes every key-down: the focused window sees it first, then
+// the shortcuts of the focused window's context and of the global contexts, and a found
+// command goes to the window that owns its context.
 #include <cstdint>
 
-#include "library/core/Array.h"
+#include "library/core/String.h"
 
 namespace QEL {
 
+class Library;
 class Window;
 
 constexpr std::int32_t kKeyCodeCount = 92;
 constexpr std::int32_t kKeyShift = 1;
 constexpr std::int32_t kKeyControl = 2;
+constexpr std::int32_t kKeyEscape = 3;
 
 // The virtual key of an own code; -1 for 0 and for codes outside 1-91.
 std::int32_t GetVirtualKey(std::int32_t keyCode);
+// The name shortcut texts and menus show; " " for 0 and for codes outside 1-91.
+String GetKeyName(std::int32_t keyCode);
 // The first own code whose virtual key is the given one; 0 when none is.
 std::int32_t GetKeyCode(std::int32_t virtualKey);
 
-struct KeyDown {
-  std::int32_t keyCode = 0;
-  std::int32_t character = -1;
-  bool extended = false;
-};
+// Either the left or the right key is down, as of the message being processed.
+bool IsShiftKeyDown();
+bool IsControlKeyDown();
+bool IsMenuKeyDown();
 
 class KeyboardManager {
  public:
-  // True when the key was consumed. The character is -1 when the key produced none.
+  // The core object whose docking drag Escape cancels and whose last active view the
+  // view shortcuts reach.
+  explicit KeyboardManager(Library& library) : library(library) {}
+  KeyboardManager(const KeyboardManager&) = delete;
+  KeyboardManager& operator=(const KeyboardManager&) = delete;
+
+  // True when the key was consumed, which is every key-down but an unhandled Shift or
+  // Control. The character is -1 when the key produced none.
   bool OnKeyDown(std::int32_t keyCode, std::int32_t character, bool extended);
+
+  // False, with nothing changed, when the window already has the focus. A 3D view window
+  // that gets the focus becomes the core object's last active view.
+  bool SetFocusWindow(Window* window);
+  // The window is being destroyed: neither focus field nor the last active view keeps it.
+  void ForgetWindow(const Window* window);
 
   Window* GetFocusWindow() const { return focusWindow; }
   Window* GetPreviousFocusWindow() const { return previousFocusWindow; }
-  void SetFocusWindow(Window* window);
-  const Array<KeyDown>& GetKeyDowns() const { return keyDowns; }
 
  private:
+  Library& library;
   Window* focusWindow = nullptr;
   Window* previousFocusWindow = nullptr;
-  Array<KeyDown> keyDowns;
 };
 
 }  // namespace QEL

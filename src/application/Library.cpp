@@ -13,6 +13,8 @@
 #include "application/PreferencesGeneral.h"
 #include "application/ProgramGlobals.h"
 #include "application/ResourcePackage.h"
+#include "application/Shortcut.h"
+#include "application/ShortcutTables.h"
 #include "library/core/CrashHandler.h"
 #include "library/core/DateTime.h"
 #include "library/core/Folders.h"
@@ -105,6 +107,10 @@ bool IsHistoryMenu(std::int32_t kind) {
   return false;
 }
 
+void ForgetDestroyedWindow(void* keyboard, Window* window) {
+  static_cast<KeyboardManager*>(keyboard)->ForgetWindow(window);
+}
+
 template <typename T>
 void Release(T*& slot) {
   delete slot;
@@ -188,7 +194,8 @@ bool Library::Startup(App* app) {
   icons = new (std::nothrow) IconTable;
   Step("13 icon table");
 
-  keyboard = new (std::nothrow) KeyboardManager;
+  keyboard = new (std::nothrow) KeyboardManager(*this);
+  if (keyboard) Window::SetDestroyHook(ForgetDestroyedWindow, keyboard);
   Step("14 keyboard manager");
 
   messages = new (std::nothrow) MessageDispatcher;
@@ -213,8 +220,7 @@ bool Library::Startup(App* app) {
   windows = new (std::nothrow) ManagerWindow;
   Step("19 window manager");
 
-  shortcuts = new (std::nothrow) ShortcutTables;
-  if (shortcuts) shortcuts->BuildDefaults();
+  BuildDefaultShortcutTables();
   Step("20 shortcut tables");
 
   RegisterLinkKinds();
@@ -314,7 +320,8 @@ void Library::Shutdown() {
   if (messages) messages->RemoveListener(&GetOculus());
   Step("8 head-mounted-display listener");
 
-  if (shortcuts) shortcuts->DeleteAll();
+  ClearOpenWindows();
+  DeleteShortcutTables();
   ClearLinkFactories();
   ClearCustomDataRegistry();
   Step("9 shortcuts, link and custom-data kinds");
@@ -383,6 +390,7 @@ void Library::ReleaseServices() {
   Step("15 font library");
   Release(icons);
   Step("15 icon table");
+  Window::SetDestroyHook(nullptr, nullptr);
   Release(keyboard);
   Step("15 keyboard manager");
   Release(messages);
@@ -396,7 +404,6 @@ void Library::ReleaseServices() {
   Step("15 preset store");
   Release(windows);
   Step("15 window manager");
-  Release(shortcuts);
 }
 
 void Library::UpdateFrameEdges() {

@@ -31,7 +31,6 @@ class PreferencesGrid;
 class PreferencesPath;
 class PreferencesSpaceMouse;
 class ResourcePackage;
-class ShortcutTables;
 class Window;
 class WindowHost;
 struct DockItem;
@@ -143,9 +142,6 @@ class Library : public CoreClass, public ProgramServices {
   WindowHost* commandHost = nullptr;
   Window* lastActiveView = nullptr;
   bool suspendViewUpdates = false;
-
-  // The default shortcut tables and their records.
-  ShortcutTables* shortcuts = nullptr;
 
  private:
   void Step(const char* name);

@@ -4,6 +4,7 @@
 
 #include "application/Application.h"
 #include "application/Library.h"
+#include "application/Shortcut.h"
 #include "library/core/Array.h"
 #include "library/core/MemoryStream.h"
 #include "library/core/String.h"
@@ -14,6 +15,7 @@
 #include "library/data/CustomData.h"
 #include "library/data/LinkRegistry.h"
 #include "library/gui/FrameLayout.h"
+#include "library/gui/Window.h"
 #include "library/image/Bitmap.h"
 #include "library/shading/PreviewThreads.h"
 #include "platform/win32/Threads.h"
@@ -65,6 +67,26 @@ struct CustomDataRegistryEntry {
   ~CustomDataRegistryEntry() { ClearCustomDataRegistry(); }
 };
 
+// At exit the tables go first, then the windows still listed: each is unlinked before it
+// is deleted, since a window's destructor unregisters it from this same list.
+struct OpenWindowsAndShortcuts {
+  OpenWindowsAndShortcuts() = default;
+  OpenWindowsAndShortcuts(const OpenWindowsAndShortcuts&) = delete;
+  OpenWindowsAndShortcuts& operator=(const OpenWindowsAndShortcuts&) = delete;
+  ~OpenWindowsAndShortcuts() {
+    store.ClearShortcutGroups();
+    store.ClearContainers();
+    while (ListPtr<Window>::Node* head = windows.GetHead()) {
+      Window* window = head->item;
+      windows.Remove(window);
+      delete window;
+    }
+  }
+
+  ListPtr<Window> windows;
+  DataContainerStore store;
+};
+
 struct SpaceMouseMessage {
   UINT id = RegisterWindowMessageW(u"SpaceWareMessage00");
 };
@@ -85,14 +107,15 @@ struct RandomTable {
   double* values = nullptr;
 };
 
-// In the order of creation; the entries of later subsystems (the shortcut
-// store, the shader caches, the command handler, the SpaceMouse device, the render
-// thread) join them when those subsystems exist.
+// In the order of creation; the entries of later subsystems (the shader caches, the
+// command handler, the SpaceMouse device, the render thread) join them when those
+// subsystems exist.
 ApplicationObjects applicationObjects;
 Library library;
 D3DResourceRegistryEntry d3dResourceRegistry;
 ThreadTexture threadTexture;
 ClassRegistryEntry classRegistry;
+OpenWindowsAndShortcuts openWindowsAndShortcuts;
 ThreadEnvironment threadEnvironment;
 LinkFactoriesEntry linkFactories;
 LayoutFrameArray layoutFrames;
@@ -111,6 +134,8 @@ RandomTable randomTable;
 CQELWinApp& GetWinApp() { return applicationObjects.application.GetWinApp(); }
 Library& GetLibrary() { return library; }
 ThreadTexture& GetThreadTexture() { return threadTexture; }
+ListPtr<Window>& GetOpenWindows() { return openWindowsAndShortcuts.windows; }
+DataContainerStore& GetShortcutStore() { return openWindowsAndShortcuts.store; }
 ThreadEnvironment& GetThreadEnvironment() { return threadEnvironment; }
 LayoutFrameArray& GetLayoutFrames() { return layoutFrames; }
 ThreadShaderCache& GetThreadShaderCache() { return threadShaderCache; }

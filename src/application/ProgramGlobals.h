@@ -7,6 +7,7 @@ namespace QEL {
 
 class Bitmap;
 class CQELWinApp;
+class DataContainerStore;
 class Library;
 class LayoutFrameArray;
 class Oculus;
@@ -15,6 +16,9 @@ class ThreadEnvironment;
 class ThreadMaterial;
 class ThreadShaderCache;
 class ThreadTexture;
+class Window;
+template <typename T>
+class ListPtr;
 
 constexpr std::int32_t kRandomTableSize = 32768;
 
@@ -23,6 +27,10 @@ CQELWinApp& GetWinApp();
 Library& GetLibrary();
 
 ThreadTexture& GetThreadTexture();
+// The open toolkit windows that register themselves, in the order they were made, and the
+// default shortcut tables.
+ListPtr<Window>& GetOpenWindows();
+DataContainerStore& GetShortcutStore();
 ThreadEnvironment& GetThreadEnvironment();
 // The main window's layout frames.
 LayoutFrameArray& GetLayoutFrames();

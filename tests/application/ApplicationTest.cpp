@@ -76,7 +76,7 @@ class KeyRouting : public ::testing::Test {
     return GetWinApp().PreTranslateMessage(&msg);
   }
 
-  KeyboardManager keyboard;
+  KeyboardManager keyboard{GetLibrary()};
   Window focus;
 };
 
@@ -98,19 +98,32 @@ TEST_F(KeyRouting, KeyUpGoesToTheFocusedWindowAndOnlyShiftAndControlGoOn) {
 }
 
 TEST_F(KeyRouting, KeyDownGoesToTheKeyboardManagerWithItsCharacterTakenFromTheQueue) {
-  EXPECT_FALSE(Route(WM_KEYDOWN, 'A', 0x001E0001));
-  EXPECT_FALSE(Route(WM_KEYDOWN, 124, 1 << 24));
-  const Array<KeyDown>& downs = keyboard.GetKeyDowns();
-  ASSERT_EQ(downs.GetCount(), 2);
-  EXPECT_EQ(downs[0].keyCode, 28);
-  EXPECT_EQ(downs[0].character, 'a');
-  EXPECT_FALSE(downs[0].extended);
+  EXPECT_TRUE(Route(WM_KEYDOWN, 'A', 0x001E0001));
+  EXPECT_TRUE(Route(WM_KEYDOWN, 124, 1 << 24));
+  // A modifier the window did not handle goes on to the platform.
+  EXPECT_FALSE(Route(WM_KEYDOWN, 16, 0));
+  const Array<WindowInput>& inputs = focus.GetInputs();
+  ASSERT_EQ(inputs.GetCount(), 4);
+  EXPECT_EQ(inputs[1].kind, WindowInput::KeyDown);
+  EXPECT_EQ(inputs[1].values[0], 28);
+  EXPECT_EQ(inputs[1].values[1], 'a');
+  EXPECT_EQ(inputs[1].values[2], 0);
   // A key outside the table is code 0; it made no character.
-  EXPECT_EQ(downs[1].keyCode, 0);
-  EXPECT_EQ(downs[1].character, -1);
-  EXPECT_TRUE(downs[1].extended);
+  EXPECT_EQ(inputs[2].values[0], 0);
+  EXPECT_EQ(inputs[2].values[1], -1);
+  EXPECT_EQ(inputs[2].values[2], 1);
+  EXPECT_EQ(inputs[3].values[0], kKeyShift);
   MSG left{};
   EXPECT_FALSE(PeekMessageW(&left, nullptr, WM_CHAR, WM_CHAR, PM_REMOVE));
+}
+
+TEST_F(KeyRouting, EscapeIsTakenOnKeyDownAndWindowsSeeOnlyItsKeyUp) {
+  EXPECT_TRUE(Route(WM_KEYDOWN, 27, 0x00010001));
+  EXPECT_TRUE(Route(WM_KEYUP, 27, 0xC0010001));
+  const Array<WindowInput>& inputs = focus.GetInputs();
+  ASSERT_EQ(inputs.GetCount(), 2);
+  EXPECT_EQ(inputs[1].kind, WindowInput::KeyUp);
+  EXPECT_EQ(inputs[1].values[0], kKeyEscape);
 }
 
 TEST_F(KeyRouting, WheelReachesTheFocusedWindowWithToolkitFlagsAndSignedValuesAndGoesOn) {

@@ -11,6 +11,8 @@
 #include "application/Application.h"
 #include "application/DocumentScene.h"
 #include "application/KeyboardManager.h"
+#include "application/ProgramGlobals.h"
+#include "application/Shortcut.h"
 #include "library/core/MessageDispatcher.h"
 #include "library/core/Messages.h"
 #include "library/core/ProgramServices.h"
@@ -23,6 +25,7 @@
 #include "library/data/LinkRegistry.h"
 #include "library/gui/FrameLayout.h"
 #include "library/gui/MainFrame.h"
+#include "library/gui/ManagerWindow.h"
 #include "library/gui/Window.h"
 #include "library/image/BitmapJobs.h"
 #include "platform/win32/ui/VirtualScreen.h"
@@ -140,6 +143,38 @@ TEST_F(LibraryRun, StartsInItsThirtyTwoStepsAndReleasesInItsOwnOrder) {
   library.Shutdown();
   EXPECT_EQ(steps.size(), stopped);
   EXPECT_EQ(app.exits, 1);
+}
+
+struct ViewWindow : Window {
+  std::int32_t GetClassId() const override { return kViewClassId; }
+};
+
+TEST_F(LibraryRun, ShortcutTablesLastTheRunAndClosedViewsLeaveTheKeyboard) {
+  ASSERT_TRUE(library.Startup(&app));
+  EXPECT_EQ(GetShortcutStore().shortcutList.GetCount(), 415);
+  EXPECT_EQ(GetShortcutStore().shortcutGroups.GetCount(), 14);
+  Window listed;
+  RegisterOpenWindow(&listed);
+  auto* view = new ViewWindow;
+  library.windows->AddWindow(view);
+  library.keyboard->SetFocusWindow(view);
+  ASSERT_EQ(library.lastActiveView, view);
+  library.windows->RemoveWindow(view);
+  delete view;
+  EXPECT_EQ(library.lastActiveView, nullptr);
+  EXPECT_EQ(library.keyboard->GetFocusWindow(), nullptr);
+
+  auto* laterView = new ViewWindow;
+  library.windows->AddWindow(laterView);
+  library.keyboard->SetFocusWindow(laterView);
+  // Shut-down empties the list without deleting the window and deletes the tables; the
+  // window manager's release deletes the view, which lets go of the keyboard.
+  library.Shutdown();
+  EXPECT_EQ(GetOpenWindows().GetCount(), 0);
+  EXPECT_EQ(GetShortcutStore().shortcutList.GetCount(), 0);
+  EXPECT_EQ(GetShortcutStore().shortcutGroups.GetCount(), 0);
+  EXPECT_EQ(library.lastActiveView, nullptr);
+  EXPECT_EQ(listed.GetShortcutContext(), 0);
 }
 
 TEST_F(LibraryRun, StartUpAnswersWhatTheApplicationAnswers) {

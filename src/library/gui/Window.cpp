@@ -4,6 +4,27 @@
 
 namespace QEL {
 
+namespace {
+
+Window::DestroyHook destroyHook = nullptr;
+void* destroyContext = nullptr;
+
+}  // namespace
+
+void Window::SetDestroyHook(DestroyHook hook, void* context) {
+  destroyHook = hook;
+  destroyContext = context;
+}
+
+Window::~Window() {
+  if (destroyHook) destroyHook(destroyContext, this);
+}
+
+bool Window::OnKeyDown(std::int32_t keyCode, std::int32_t character, bool extended) {
+  Record(WindowInput::KeyDown, keyCode, character, extended ? 1 : 0, 0);
+  return false;
+}
+
 bool Window::OnKeyUp(std::int32_t keyCode, bool extended, std::int32_t virtualKey) {
   Record(WindowInput::KeyUp, keyCode, extended ? 1 : 0, virtualKey, 0);
   return false;

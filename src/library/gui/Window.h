@@ -10,9 +10,10 @@
 namespace QEL {
 
 struct WindowInput {
-  enum Kind : std::int32_t { KeyUp, MouseWheel, GotFocus, LostFocus };
+  enum Kind : std::int32_t { KeyUp, MouseWheel, GotFocus, LostFocus, KeyDown };
   Kind kind = KeyUp;
   // Key-up: key code, extended flag, virtual key. Wheel: mouse flags, x, y, delta.
+  // Key-down: key code, character (-1 none), extended flag.
   std::int32_t values[4] = {};
 };
 
@@ -23,12 +24,19 @@ class Window : public CoreClass {
   // What a modal run answers when the user closed the window.
   static constexpr std::int32_t kClosedByUser = 2;
 
+  // Told, with its context, of every window whose destruction begins, so that whoever
+  // keeps its address (the keyboard focus, the last active view) lets go of it; null
+  // tells nobody.
+  using DestroyHook = void (*)(void* context, Window* window);
+  static void SetDestroyHook(DestroyHook hook, void* context);
+
   Window() = default;
-  ~Window() override = default;
+  ~Window() override;
 
   String GetClassName() const override { return u"Window"; }
 
   // True when the window handled the key.
+  virtual bool OnKeyDown(std::int32_t keyCode, std::int32_t character, bool extended);
   virtual bool OnKeyUp(std::int32_t keyCode, bool extended, std::int32_t virtualKey);
   virtual void OnMouseWheel(std::int32_t mouseFlags, std::int32_t x, std::int32_t y, std::int32_t delta);
   virtual void OnGotFocus();

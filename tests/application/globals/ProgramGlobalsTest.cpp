@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "application/Application.h"
 #include "application/Library.h"
+#include "application/Shortcut.h"
+#include "application/ShortcutTables.h"
 #include "library/core/String.h"
+#include "library/gui/Window.h"
 #include "library/image/Bitmap.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/Threads.h"
@@ -40,6 +45,30 @@ TEST(ProgramGlobals, ApplicationObjectsExistBeforeTheEntryWithTheirId) {
   EXPECT_EQ(library.messages, nullptr);
   EXPECT_TRUE(GetEmptyString().IsEmpty());
   EXPECT_EQ(GetEmptyBitmap().GetWidth(), 0);
+}
+
+// Like the tool windows: listed while it exists. Only the program's exit deletes these;
+// the second one ends the process with 7 when both went and the list is empty.
+struct ListedWindow : Window {
+  ListedWindow() { RegisterOpenWindow(this); }
+  ~ListedWindow() override {
+    UnregisterOpenWindow(this);
+    if (++deleted == 2) std::_Exit(GetOpenWindows().GetCount() == 0 ? 7 : 1);
+  }
+  static inline int deleted = 0;
+};
+
+// Exit in a child process: the tables and the windows still listed are released after
+// the entry returns, each window unregistering itself while the list lets go of it.
+TEST(ProgramGlobalsDeathTest, WindowsStillListedAtExitAreDeletedOnce) {
+  EXPECT_EXIT(
+      {
+        BuildDefaultShortcutTables();
+        new ListedWindow;
+        new ListedWindow;
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(7), "");
 }
 
 }  // namespace
