@@ -534,6 +534,8 @@ void Library::EndDocking() {
   if (mainFrame && mainFrame->m_hWnd) mainFrame->RedrawWindow();
 }
 
+Library* GetProgramLibrary() { return const_cast<Library*>(ProgramLibrary()); }
+
 String GetBuildText() { return String(u"Build ") + String::FromIntDefault(Library::kBuildNumber); }
 
 String GetApplicationText() { return String(u"Vantor ") + GetBuildText(); }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "application/Application.h"
+#include "application/CommandHandler.h"
 #include "application/Library.h"
 #include "library/core/Array.h"
 #include "library/core/MemoryStream.h"
@@ -77,7 +78,7 @@ struct RandomTable {
 };
 
 // In the order of creation; the entries of later subsystems (GPU resources, the shortcut
-// store, the shader caches, the command handler, the SpaceMouse device, the render
+// store, the shader caches, the SpaceMouse device, the render
 // thread) join them when those subsystems exist.
 ApplicationObjects applicationObjects;
 Library library;
@@ -91,6 +92,7 @@ ThreadMaterial threadMaterial;
 Oculus oculus;
 CustomDataRegistryEntry customDataRegistry;
 SpaceMouseMessage spaceMouseMessage;
+CommandHandler commandHandler;
 EmptyValues firstEmptyValues;
 EmptyValues secondEmptyValues;
 RandomTable randomTable;
@@ -112,5 +114,7 @@ const Bitmap& GetEmptyBitmap() { return firstEmptyValues.bitmap; }
 const double* GetRandomTable() { return randomTable.values; }
 
 std::uint32_t GetSpaceMouseMessage() { return spaceMouseMessage.id; }
+
+CommandHandler& GetCommandHandler() { return commandHandler; }
 
 }  // namespace QEL
