@@ -31,6 +31,9 @@ constexpr std::int32_t kToolSelectClassId = 0x4110;
 constexpr std::int32_t kSurfaceFamily = 0x1500;
 constexpr std::int32_t kCurveFamily = 0x1700;
 constexpr std::int32_t kFamilyMask = 0xFF00;
+// The File menu lists up to twelve recent files; every one it lists opens.
+constexpr std::int32_t kFirstRecentFile = 0x1031;
+constexpr std::int32_t kLastRecentFile = 0x103C;
 constexpr std::int32_t kAnimationContext = 18;
 constexpr std::int32_t kRenderContext = 19;
 
@@ -429,9 +432,12 @@ void CommandHandler::ExecuteCommand(std::int32_t id) {
   if (library->commandHost && library->commandHost->ExecuteCommand(id)) return;
   DocumentScene* scene = CurrentScene(library);
 
-  if (id >= 0x1031 && id <= 0x1038) {
-    if (!library->general) return;
-    if (OpenDocument(library->general->GetRecentFile(id - 0x1031))) BroadcastChange(kChangeDocument);
+  if (id >= kFirstRecentFile && id <= kLastRecentFile) {
+    // An empty path would ask for a file: an entry the list does not hold does nothing.
+    const std::int32_t index = id - kFirstRecentFile;
+    if (!library->general || index >= library->general->GetRecentFileCount()) return;
+    String path = library->general->GetRecentFile(index);
+    if (!path.IsEmpty() && OpenDocument(static_cast<String&&>(path))) BroadcastChange(kChangeDocument);
     return;
   }
   if (const FileWindow* row = FindFileWindow(id)) {

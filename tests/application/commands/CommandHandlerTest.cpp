@@ -520,5 +520,21 @@ TEST_F(Commands, ImportAndExportAskForTheirFileOnlyWhileTheirWindowIsClosed) {
   EXPECT_EQ(holo->GetPath(), code);
 }
 
+TEST_F(Commands, RecentFileEntriesThatTheListDoesNotHoldAskForNothing) {
+  library.general->AddRecentFile(PathIn(u"missing.vnt"));
+  const String answer = PathIn(u"in.fbx");
+  std::fclose(std::fopen((folder / "in.fbx").c_str(), "w"));
+  CFileDialog::QueueAnswer(answer.GetText());
+  recorder.sent.clear();
+  for (std::int32_t id : {0x1031, 0x1032, 0x1038, 0x1039, 0x103C}) CommandHandler::ExecuteCommand(id);
+  EXPECT_TRUE(recorder.sent.empty()) << "nothing opened, nothing broadcast";
+
+  // The answer is still queued: no recent-file command showed a dialog.
+  CommandHandler::ExecuteCommand(0x10A0);
+  auto* import = dynamic_cast<CommandWindow*>(library.windows->FindWindow(CommandWindow::kImportFbxClassId));
+  ASSERT_NE(import, nullptr);
+  EXPECT_EQ(import->GetPath(), answer);
+}
+
 }  // namespace
 }  // namespace QEL
