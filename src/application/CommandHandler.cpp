@@ -169,18 +169,77 @@ CommandWindow* OpenSingleWindow(Library* library, const char16_t* name, std::int
   return window;
 }
 
-void OpenNewWindow(Library* library, const char16_t* name) {
-  if (!library || !library->windows) return;
-  if (auto* window = new (std::nothrow) CommandWindow(name, CommandWindow::kNoClassId, String())) {
-    library->windows->AddWindow(window);
+enum class Opening { kSingle, kNew, kModal };
+
+struct WindowCommand {
+  std::int32_t command;
+  const char16_t* name;
+  std::int32_t classId;
+  Opening opening;
+  // 0: the window class id.
+  std::int32_t context;
+  bool topLevel;
+  std::int32_t tab;
+};
+
+constexpr WindowCommand kWindowCommands[] = {
+    {0x1103, u"WindowHistory", CommandWindow::kHistoryClassId, Opening::kSingle, 0, false, 0},
+    {0x1180, u"WindowStrings", CommandWindow::kStringsClassId, Opening::kModal, 0, false, 0},
+    {0x1190, u"WindowPreferences", CommandWindow::kPreferencesClassId, Opening::kSingle, 0, false,
+     CommandWindow::kGeneralTabId},
+    {0x11A0, u"WindowProjectSettings", CommandWindow::kProjectSettingsClassId, Opening::kSingle, 0, false, 0},
+    {0x1700, u"WindowRenderSetup", CommandWindow::kRenderSetupClassId, Opening::kSingle, 0, false, 0},
+    {0x1701, u"WindowRender", CommandWindow::kRenderClassId, Opening::kSingle, kRenderContext, true, 0},
+    {0x1800, u"WindowAbout", CommandWindow::kAboutClassId, Opening::kSingle, 0, false, 0},
+    {0x1802, u"WindowWelcome", CommandWindow::kWelcomeClassId, Opening::kModal, 0, false, 0},
+    {0x1803, u"WindowHoloLensSelect", CommandWindow::kHoloLensSelectClassId, Opening::kSingle, 0, false, 0},
+    {0x1810, u"WindowDebugD3D", CommandWindow::kNoClassId, Opening::kNew, 0, false, 0},
+    {0x1811, u"WindowDebugClasses", CommandWindow::kNoClassId, Opening::kNew, 0, false, 0},
+    {0x1812, u"WindowDebugHistory", CommandWindow::kNoClassId, Opening::kNew, 0, false, 0},
+    {0x1813, u"WindowDebugEvents", CommandWindow::kNoClassId, Opening::kNew, 0, false, 0},
+    {0x1814, u"WindowResources", CommandWindow::kNoClassId, Opening::kNew, 0, false, 0},
+};
+
+const WindowCommand* FindWindowCommand(std::int32_t id) {
+  for (const WindowCommand& row : kWindowCommands) {
+    if (row.command == id) return &row;
   }
+  return nullptr;
 }
 
-void RunModalWindow(const char16_t* name, std::int32_t classId) {
-  auto* window = new (std::nothrow) CommandWindow(name, classId, String());
+void RunWindowCommand(Library* library, const WindowCommand& row) {
+  if (row.opening == Opening::kModal) {
+    auto* window = new (std::nothrow) CommandWindow(row.name, row.classId, String());
+    if (!window) return;
+    window->RunModal();
+    delete window;
+    return;
+  }
+  if (!library->windows) return;
+  CommandWindow* window = nullptr;
+  if (row.opening == Opening::kSingle) {
+    window = OpenSingleWindow(library, row.name, row.classId, String());
+  } else if ((window = new (std::nothrow) CommandWindow(row.name, row.classId, String()))) {
+    library->windows->AddWindow(window);
+  }
   if (!window) return;
-  window->RunModal();
-  delete window;
+  if (row.context != 0) window->SetShortcutContext(row.context);
+  window->SetTopLevel(row.topLevel);
+  window->SetTab(row.tab);
+}
+
+// An open animation editor comes to the front and rebuilds its controller tree.
+void OpenAnimationEditor(Library* library) {
+  if (!library->windows) return;
+  if (auto* open = dynamic_cast<CommandWindow*>(library->windows->FindWindow(CommandWindow::kAnimationClassId))) {
+    library->windows->ActivateWindow(CommandWindow::kAnimationClassId);
+    open->RebuildContent();
+    return;
+  }
+  if (CommandWindow* window = OpenSingleWindow(library, u"WindowAnimation", CommandWindow::kAnimationClassId, String())) {
+    window->SetTopLevel(true);
+    window->SetShortcutContext(kAnimationContext);
+  }
 }
 
 struct FileWindow {
@@ -453,6 +512,14 @@ void CommandHandler::ExecuteCommand(std::int32_t id) {
     RunCreateCommand(library, id);
     return;
   }
+  if (id == 0x1605) {
+    OpenAnimationEditor(library);
+    return;
+  }
+  if (const WindowCommand* row = FindWindowCommand(id)) {
+    RunWindowCommand(library, *row);
+    return;
+  }
   if (id >= 0x1621 && id <= 0x1624) {
     if (DataContainer* attributes = CurrentAttributes(library)) attributes->SetInt32(DocumentScene::kLayoutId, id - 0x1621);
     library->UpdateMainFrameLayout();
@@ -521,72 +588,12 @@ void CommandHandler::ExecuteCommand(std::int32_t id) {
         scene->GetHistory()->ClearRedo();
       }
       break;
-    case 0x1103:
-      OpenSingleWindow(library, u"WindowHistory", CommandWindow::kHistoryClassId, String());
-      break;
-    case 0x1180:
-      RunModalWindow(u"WindowStrings", CommandWindow::kStringsClassId);
-      break;
-    case 0x1190:
-      if (CommandWindow* window =
-              OpenSingleWindow(library, u"WindowPreferences", CommandWindow::kPreferencesClassId, String())) {
-        window->SetTab(CommandWindow::kGeneralTabId);
-      }
-      break;
-    case 0x11A0:
-      OpenSingleWindow(library, u"WindowProjectSettings", CommandWindow::kProjectSettingsClassId, String());
-      break;
     case 0x1200:
       SetCreationMode(library, 0);
       if (IsCurrentToolOfClass(library, kToolCreateClassId)) SelectToolOfClass(library, kToolSelectClassId);
       break;
     case 0x1201:
       SetCreationMode(library, 1);
-      break;
-    case 0x1605:
-      if (library->windows) {
-        if (auto* open = dynamic_cast<CommandWindow*>(library->windows->FindWindow(CommandWindow::kAnimationClassId))) {
-          library->windows->ActivateWindow(CommandWindow::kAnimationClassId);
-          open->RebuildContent();
-        } else if (CommandWindow* window = OpenSingleWindow(library, u"WindowAnimation",
-                                                            CommandWindow::kAnimationClassId, String())) {
-          window->SetTopLevel(true);
-          window->SetShortcutContext(kAnimationContext);
-        }
-      }
-      break;
-    case 0x1700:
-      OpenSingleWindow(library, u"WindowRenderSetup", CommandWindow::kRenderSetupClassId, String());
-      break;
-    case 0x1701:
-      if (CommandWindow* window = OpenSingleWindow(library, u"WindowRender", CommandWindow::kRenderClassId, String())) {
-        window->SetTopLevel(true);
-        window->SetShortcutContext(kRenderContext);
-      }
-      break;
-    case 0x1800:
-      OpenSingleWindow(library, u"WindowAbout", CommandWindow::kAboutClassId, String());
-      break;
-    case 0x1802:
-      RunModalWindow(u"WindowWelcome", CommandWindow::kWelcomeClassId);
-      break;
-    case 0x1803:
-      OpenSingleWindow(library, u"WindowHoloLensSelect", CommandWindow::kHoloLensSelectClassId, String());
-      break;
-    case 0x1810:
-      OpenNewWindow(library, u"WindowDebugD3D");
-      break;
-    case 0x1811:
-      OpenNewWindow(library, u"WindowDebugClasses");
-      break;
-    case 0x1812:
-      OpenNewWindow(library, u"WindowDebugHistory");
-      break;
-    case 0x1813:
-      OpenNewWindow(library, u"WindowDebugEvents");
-      break;
-    case 0x1814:
-      OpenNewWindow(library, u"WindowResources");
       break;
     case 0x2810:
       if (DataContainer* attributes = CurrentAttributes(library)) {

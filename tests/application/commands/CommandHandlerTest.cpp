@@ -123,6 +123,18 @@ class Commands : public ::testing::Test {
     return String::FromUtf8(folder.string().c_str()) + u"/" + name;
   }
 
+  // The file dialog of an open command accepts only a file that exists.
+  String ExistingFile(const char* name) const {
+    std::fclose(std::fopen((folder / name).c_str(), "w"));
+    return String::FromUtf8((folder / name).string().c_str());
+  }
+
+  void ExpectWindowOn(std::int32_t classId, const String& path) {
+    auto* window = dynamic_cast<CommandWindow*>(library.windows->FindWindow(classId));
+    ASSERT_NE(window, nullptr) << std::hex << classId;
+    EXPECT_EQ(window->GetPath(), path) << std::hex << classId;
+  }
+
   BaseClass* AddSelected(std::int32_t classId) {
     BaseClass* object = CreateObjectOfClass(&Scene(), nullptr, classId);
     EXPECT_NE(object, nullptr);
@@ -492,22 +504,17 @@ TEST_F(Commands, ImportAndExportAskForTheirFileOnlyWhileTheirWindowIsClosed) {
   CommandHandler::ExecuteCommand(0x10A0);
   EXPECT_EQ(windows.FindWindow(CommandWindow::kImportFbxClassId), nullptr) << "cancelled";
 
-  const String input = PathIn(u"in.fbx");
-  std::fclose(std::fopen((folder / "in.fbx").c_str(), "w"));
+  const String input = ExistingFile("in.fbx");
   CFileDialog::QueueAnswer(input.GetText());
   CommandHandler::ExecuteCommand(0x10A0);
-  auto* import = dynamic_cast<CommandWindow*>(windows.FindWindow(CommandWindow::kImportFbxClassId));
-  ASSERT_NE(import, nullptr);
-  EXPECT_EQ(import->GetPath(), input);
+  ExpectWindowOn(CommandWindow::kImportFbxClassId, input);
 
   // A second command only brings the window up: the queued answer is left for the next dialog.
   const String output = PathIn(u"out.obj");
   CFileDialog::QueueAnswer(output.GetText());
   CommandHandler::ExecuteCommand(0x10A0);
   CommandHandler::ExecuteCommand(0x10B1);
-  auto* exportObj = dynamic_cast<CommandWindow*>(windows.FindWindow(CommandWindow::kExportObjClassId));
-  ASSERT_NE(exportObj, nullptr);
-  EXPECT_EQ(exportObj->GetPath(), output);
+  ExpectWindowOn(CommandWindow::kExportObjClassId, output);
 
   // Without exactly one selected surface the code export does not even ask, so the answer
   // meant for it reaches the next dialog.
@@ -515,15 +522,12 @@ TEST_F(Commands, ImportAndExportAskForTheirFileOnlyWhileTheirWindowIsClosed) {
   CFileDialog::QueueAnswer(code.GetText());
   CommandHandler::ExecuteCommand(0x10B2);
   CommandHandler::ExecuteCommand(0x10B3);
-  auto* holo = dynamic_cast<CommandWindow*>(windows.FindWindow(CommandWindow::kHoloLensClassId));
-  ASSERT_NE(holo, nullptr);
-  EXPECT_EQ(holo->GetPath(), code);
+  ExpectWindowOn(CommandWindow::kHoloLensClassId, code);
 }
 
 TEST_F(Commands, RecentFileEntriesThatTheListDoesNotHoldAskForNothing) {
   library.general->AddRecentFile(PathIn(u"missing.vnt"));
-  const String answer = PathIn(u"in.fbx");
-  std::fclose(std::fopen((folder / "in.fbx").c_str(), "w"));
+  const String answer = ExistingFile("in.fbx");
   CFileDialog::QueueAnswer(answer.GetText());
   recorder.sent.clear();
   for (std::int32_t id : {0x1031, 0x1032, 0x1038, 0x1039, 0x103C}) CommandHandler::ExecuteCommand(id);
@@ -531,9 +535,7 @@ TEST_F(Commands, RecentFileEntriesThatTheListDoesNotHoldAskForNothing) {
 
   // The answer is still queued: no recent-file command showed a dialog.
   CommandHandler::ExecuteCommand(0x10A0);
-  auto* import = dynamic_cast<CommandWindow*>(library.windows->FindWindow(CommandWindow::kImportFbxClassId));
-  ASSERT_NE(import, nullptr);
-  EXPECT_EQ(import->GetPath(), answer);
+  ExpectWindowOn(CommandWindow::kImportFbxClassId, answer);
 }
 
 }  // namespace
