@@ -19,6 +19,7 @@
 #include "library/data/WindowHost.h"
 #include "library/gui/MainFrame.h"
 #include "library/gui/ManagerWindow.h"
+#include "library/gui/Window.h"
 #include "library/nodes/Node.h"
 #include "library/tools/Tool.h"
 
@@ -417,6 +418,11 @@ const ModeBlock* FindModeBlock(std::int32_t id) {
 }
 
 }  // namespace
+
+CommandHandler::CommandHandler() {
+  static constexpr Window::CommandForwarder kForwarder = {IsCommandEnabled, IsCommandChecked, ExecuteCommand};
+  Window::SetCommandForwarder(&kForwarder);
+}
 
 bool CommandHandler::IsCommandEnabled(std::int32_t id, bool defaultEnabled) {
   Library* library = GetProgramLibrary();

@@ -23,6 +23,9 @@ class CommandHandler : public CoreClass {
     kChangeView = 5,
   };
 
+  // Windows pass the commands they do not handle to this handler from its creation on.
+  CommandHandler();
+
   String GetClassName() const override { return u"CommandHandler"; }
 
   // Ids that no rule names answer the caller's default.

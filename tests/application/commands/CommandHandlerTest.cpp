@@ -25,6 +25,7 @@
 #include "library/data/ManagerHistory.h"
 #include "library/data/WindowHost.h"
 #include "library/gui/ManagerWindow.h"
+#include "library/gui/Window.h"
 #include "library/nodes/Node.h"
 #include "library/tools/Tool.h"
 #include "platform/mfc/FileDialog.h"
@@ -523,6 +524,21 @@ TEST_F(Commands, ImportAndExportAskForTheirFileOnlyWhileTheirWindowIsClosed) {
   CommandHandler::ExecuteCommand(0x10B2);
   CommandHandler::ExecuteCommand(0x10B3);
   ExpectWindowOn(CommandWindow::kHoloLensClassId, code);
+}
+
+TEST_F(Commands, WindowsPassTheCommandsTheyDoNotHandleToTheHandler) {
+  Window window;
+  EXPECT_FALSE(window.IsCommandEnabled(0x1020, true));
+  EXPECT_TRUE(window.IsCommandChecked(0x1140, false));
+  EXPECT_TRUE(window.OnWindowCommand(0x1140));
+  EXPECT_FALSE(Scene().IsModifierDisplayOn());
+
+  // The window's own commands stay with it.
+  EXPECT_TRUE(window.IsCommandEnabled(0xF000, true));
+  EXPECT_FALSE(window.IsCommandChecked(0xF011, false));
+  recorder.sent.clear();
+  EXPECT_TRUE(window.OnWindowCommand(0xF000));
+  EXPECT_TRUE(recorder.sent.empty());
 }
 
 TEST_F(Commands, RecentFileEntriesThatTheListDoesNotHoldAskForNothing) {
