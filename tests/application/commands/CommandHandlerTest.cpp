@@ -27,6 +27,7 @@
 #include "library/gui/ManagerWindow.h"
 #include "library/gui/Window.h"
 #include "library/nodes/Node.h"
+#include "library/nodes/NodeGroup.h"
 #include "library/tools/Tool.h"
 #include "platform/mfc/FileDialog.h"
 #include "platform/win32/ui/VirtualScreen.h"
@@ -368,6 +369,32 @@ TEST_F(Commands, TagCommandsWithoutASelectionDoNothing) {
     EXPECT_EQ(Scene().GetHistory()->GetUndoCount(), 0) << std::hex << id;
     EXPECT_TRUE(recorder.sent.empty()) << std::hex << id;
   }
+}
+
+TEST_F(Commands, CollapsingTagsIsOneUndoStepThatEndsWithAStructureChange) {
+  Node* group = NodeGroup::Create(&Scene());
+  ASSERT_NE(group, nullptr);
+  Scene().GetClassLibrary()->AddObject(group, nullptr);
+  Node::AddChild(Node::FromObject(Scene().GetRootNode()), group, nullptr);
+  Scene().GetClassLibrary()->AddToSelection(ClassLibrary::kSelectionNodes, group, nullptr);
+  EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x4100, true)) << "a group has no editable geometry";
+
+  recorder.sent.clear();
+  CommandHandler::ExecuteCommand(0x4102);
+  ManagerHistory& history = *Scene().GetHistory();
+  ASSERT_EQ(history.GetUndoCount(), 1);
+  EXPECT_EQ(history.GetUndo(0)->GetLabel(), String(u"Collapse All Tags"));
+  ASSERT_GE(recorder.sent.size(), 14u);
+  const Sent tail(recorder.sent.end() - 14, recorder.sent.end());
+  EXPECT_EQ(tail.front(), (std::pair<std::int32_t, std::int64_t>{MESSAGE_TOOLS_RESET, 0}));
+  EXPECT_EQ(tail.back(), (std::pair<std::int32_t, std::int64_t>{MESSAGE_UI_VIEW_UPDATE, 0}));
+}
+
+TEST_F(Commands, ExitShutsTheCoreDown) {
+  library.messages->RemoveListener(&recorder);
+  CommandHandler::ExecuteCommand(0x1040);
+  EXPECT_TRUE(library.closing);
+  EXPECT_EQ(library.messages, nullptr);
 }
 
 TEST_F(Commands, CreateCommandsFollowTheCreationModeAndTheCreateTool) {
