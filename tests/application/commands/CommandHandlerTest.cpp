@@ -47,10 +47,12 @@ class Recorder : public CoreClass {
 class TestTool : public Tool {
  public:
   explicit TestTool(std::int32_t classId) : classId(classId) {}
+  void Reset() override { ++resets; }
   bool IsEnabled() const override { return enabled; }
   std::int32_t GetClassId() const override { return classId; }
   std::int32_t classId;
   bool enabled = true;
+  std::int32_t resets = 0;
 };
 
 // A host that answers one command with fixed answers, and counts what reached it.
@@ -289,6 +291,10 @@ TEST_F(Commands, ToolCommandsSelectAndAnswerForTheDocumentsTools) {
 
   CommandHandler::ExecuteCommand(0x2070);
   EXPECT_EQ(tools.GetCurrentTool(), &move);
+
+  // A tool or mode change resets the current tool's interaction.
+  CommandHandler::ExecuteCommand(0x2802);
+  EXPECT_EQ(move.resets, 1);
 }
 
 TEST_F(Commands, ModeCommandsSetTheirAttributeAndAreCheckedByIt) {
