@@ -116,7 +116,6 @@ void SendAll(const Message (&messages)[N]) {
 
 void Send(std::int32_t id, std::int64_t parameter) { GetCommandHandler().SendMessage(id, parameter); }
 
-
 DocumentScene* CurrentScene(const Library* library) {
   return library ? dynamic_cast<DocumentScene*>(library->currentDocument) : nullptr;
 }

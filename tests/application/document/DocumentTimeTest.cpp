@@ -179,6 +179,24 @@ TEST_F(DocumentTime, RealTimeValuesFromAFileThatAreNoNumberMoveNothing) {
   }
 }
 
+TEST_F(DocumentTime, FrameNumbersAtTheEndsOfTheInt32RangeStopThere) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  auto document = NewScene();
+  SetRanges(*document, {1, kMax, 1, kMax, kMax});
+  document->GetAttributes()->SetInt32(DocumentScene::kPlayStateId, 1);
+  EXPECT_TRUE(document->StepPlayback());
+  EXPECT_EQ(document->GetCurrentFrame(), kMax);
+
+  SetRanges(*document, {kMax, kMax, kMax, kMax, kMax});
+  document->ApplyTimeRangeChange(DocumentScene::kSceneStartId);
+  EXPECT_EQ(document->GetSceneEndFrame(), kMax);
+  SetRanges(*document, {kMin, kMin, kMin, kMin, kMin});
+  document->ApplyTimeRangeChange(DocumentScene::kPlayEndId);
+  EXPECT_EQ(document->GetPlayEndFrame(), kMin) << "pulled down to the scene end";
+  EXPECT_EQ(document->GetPlayStartFrame(), kMin) << "one below the play end stops at the range's end";
+}
+
 TEST_F(DocumentTime, RestartingTheTimerForgetsTheTimeSpentStopped) {
   auto document = NewScene();
   DataContainer& a = *document->GetAttributes();
