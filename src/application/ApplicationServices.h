@@ -15,6 +15,11 @@ class AudioSystem {
   // Binds playback to the main frame's window (null without one).
   void Init(HWND window) { owner = window; }
   HWND GetWindow() const { return owner; }
+  // The current document's audio file, its volume and balance, and the position of its
+  // current frame; decoding and playback fill these in.
+  void LoadDocumentAudio() {}
+  void ApplyVolumeAndBalance() {}
+  void SeekToCurrentFrame() {}
 
  private:
   HWND owner = nullptr;

@@ -11,6 +11,7 @@
 #include "library/data/CustomDataView.h"
 #include "library/data/DataContainer.h"
 #include "library/data/ManagerHistory.h"
+#include "platform/mfc/FileDialog.h"
 
 namespace QEL {
 
@@ -61,10 +62,67 @@ bool NewDocumentShell(Library& library) {
 
 bool OpenDocumentFile(Library&, const String&) { return false; }
 
-namespace CommandHandler {
+Document* NewDocument(bool makeCurrent) {
+  Library* library = GetProgramLibrary();
+  if (!library) return nullptr;
+  Document* previous = library->currentDocument;
+  if (!NewDocumentShell(*library)) return nullptr;
+  Document* made = library->currentDocument;
+  if (!makeCurrent) library->SetCurrentDocument(previous);
+  return made;
+}
 
-void BroadcastChange(std::int32_t) {}
+bool OpenDocument(String path) {
+  Library* library = GetProgramLibrary();
+  if (!library) return false;
+  if (path.IsEmpty()) {
+    String fileName;
+    path = ShowFileDialog(1, String(), u"vnt Files (*.vnt)|*.vnt|vnt HoloLens Files (*.vntHolo)|*.vntHolo|All Files (*.*)|*.*||",
+                          u"vnt", u"Load document", fileName);
+    if (path.IsEmpty()) return false;
+  }
+  return OpenDocumentFile(*library, path);
+}
 
-}  // namespace CommandHandler
+bool MergeDocument(String) { return false; }
+
+bool SaveDocument(Document*, bool) { return false; }
+
+bool SaveAllDocuments() {
+  Library* library = GetProgramLibrary();
+  if (!library) return false;
+  bool saved = true;
+  for (auto* node = library->documents.GetHead(); node; node = node->next) saved = SaveDocument(node->item, false) && saved;
+  return saved;
+}
+
+bool CloseDocument(Document* document, bool) {
+  Library* library = GetProgramLibrary();
+  if (!library || !document) return false;
+  library->CloseDocument(document);
+  return true;
+}
+
+bool CloseAllDocuments() {
+  Library* library = GetProgramLibrary();
+  if (!library) return false;
+  bool closed = true;
+  while (library->documents.GetHead()) closed = CloseDocument(library->documents.GetHead()->item, true) && closed;
+  return closed;
+}
+
+String ShowFileDialog(std::int32_t mode, String folder, String filter, String extension, String title,
+                      String& fileName) {
+  const DWORD flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_ENABLESIZING |
+                      OFN_DONTADDTORECENT;
+  CFileDialog dialog(mode == 1, extension.GetText(), nullptr, flags, filter.GetText());
+  if (!folder.IsEmpty()) dialog.m_ofn.lpstrInitialDir = folder.GetText();
+  dialog.m_ofn.lpstrTitle = title.GetText();
+  if (dialog.DoModal() != IDOK) return String();
+  const std::u16string name = dialog.GetFileName();
+  fileName = String::FromWide(name.data(), static_cast<std::int32_t>(name.size()));
+  const std::u16string path = dialog.GetPathName();
+  return String::FromWide(path.data(), static_cast<std::int32_t>(path.size()));
+}
 
 }  // namespace QEL

@@ -1,7 +1,7 @@
 #pragma once
-// The document file commands as the core object's start-up and shut-down use them, and
-// the playback and change broadcasts of the idle loop. The file dialogs, reading, asking
-// before closing and the broadcasts' messages come with the document commands themselves.
+// The document file commands as the core object's start-up and shut-down and the command
+// handler use them. Reading, writing and asking before closing come with the document
+// commands themselves.
 #include <cstdint>
 
 #include "library/core/String.h"
@@ -18,12 +18,19 @@ bool NewDocumentShell(Library& library);
 // False when the file cannot be opened.
 bool OpenDocumentFile(Library& library, const String& path);
 
-namespace CommandHandler {
-
-// Change kinds: 0 document replaced, 1 structure, 2 time, 3 selection, 4 tool or mode,
-// 5 view only.
-void BroadcastChange(std::int32_t kind);
-
-}  // namespace CommandHandler
+// The file commands as the command handler calls them, on the core object in the
+// program's services. Paths are asked for when empty. Until the file commands read, write
+// and ask before closing, opening, merging and saving fail and closing does not ask.
+Document* NewDocument(bool makeCurrent);
+bool OpenDocument(String path);
+bool MergeDocument(String path);
+bool SaveDocument(Document* document, bool saveAs);
+bool SaveAllDocuments();
+bool CloseDocument(Document* document, bool ask);
+bool CloseAllDocuments();
+// Mode 1 opens, any other saves. The chosen path, with the bare file name in fileName;
+// empty when cancelled, fileName untouched.
+String ShowFileDialog(std::int32_t mode, String folder, String filter, String extension, String title,
+                      String& fileName);
 
 }  // namespace QEL

@@ -1,9 +1,17 @@
 #include "application/DocumentScene.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <initializer_list>
 #include <new>
+#include <utility>
 
+#include "application/ApplicationServices.h"
 #include "application/AttributeReads.h"
+#include "application/CommandHandler.h"
+#include "application/Library.h"
+#include "application/PreferencePages.h"
 
 #include "library/core/MemoryStream.h"
 #include "library/core/MessageDispatcher.h"
@@ -475,9 +483,174 @@ void DocumentScene::PrepareClassData() {
   for (std::int32_t i = 0; i < objects->GetObjectCount(); ++i) objects->GetObject(i)->PrepareData();
 }
 
-bool DocumentScene::StepPlayback() { return false; }
+namespace {
 
-void DocumentScene::ApplyTimeRangeChange(std::int32_t) {}
+// The program's audio follows the current user document only: the offline renderer's copy
+// evaluates on its own thread and must not reach into it.
+AudioSystem* AudioOf(const DocumentScene& document) {
+  if (document.IsPrivate()) return nullptr;
+  Library* library = GetProgramLibrary();
+  if (!library || library->currentDocument != &document) return nullptr;
+  return library->audio;
+}
+
+// Frame numbers come from files: sums past the int32 range stop at its ends.
+std::int32_t ClampFrame(std::int64_t frame) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(frame, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
+bool DocumentScene::EvaluateAtTime(double frame) {
+  if (attributes && attributes->IsAnimated()) {
+    attributes->Evaluate(frame);
+    if (AudioSystem* audio = AudioOf(*this)) audio->ApplyVolumeAndBalance();
+  }
+  for (std::int32_t i = 0; i < objects->GetObjectCount(); ++i) objects->GetObject(i)->SetTime(frame);
+  return objects->Update();
+}
+
+bool DocumentScene::SetCurrentFrame(std::int32_t frame, bool seekAudio) {
+  if (attributes) attributes->SetInt32(kCurrentFrameId, frame);
+  if (seekAudio) {
+    if (AudioSystem* audio = AudioOf(*this)) audio->SeekToCurrentFrame();
+  }
+  return EvaluateAtTime(ReadInt32(attributes, kCurrentFrameId));
+}
+
+bool DocumentScene::StepPlayback() {
+  const Data* state = attributes ? attributes->Find(kPlayStateId) : nullptr;
+  if (!state || state->GetKind() != DataKindInt32 || state->GetInt32() == 0) return false;
+  const std::int32_t playState = state->GetInt32();
+
+  std::int32_t frames = 1;
+  const bool realTime = IsRealTimeOn();
+  const double speed = GetPlaybackSpeed();
+  if (realTime) {
+    const double fps = ReadInt32(attributes, kFramesPerSecondId);
+    playbackTimer.Update();
+    const std::int64_t total = playbackTimer.elapsedMilliseconds;
+    playbackTimer.elapsedMilliseconds = 0;
+    double elapsed = static_cast<double>(total) / 1000.0;
+    if (elapsed < 0.0 || elapsed > 1.0) elapsed = 0.0;
+    double moved = elapsed / (1.0 / (speed * fps)) + frameRemainder;
+    // A rate or speed read from a file may be anything; what is not a sane number of
+    // frames moves nothing.
+    constexpr double kFrameLimit = 1.0e6;
+    if (!std::isfinite(moved) || std::fabs(moved) > kFrameLimit) moved = 0.0;
+    frames = static_cast<std::int32_t>(moved);
+    frameRemainder = moved - frames;
+  }
+
+  const std::int32_t current = GetCurrentFrame();
+  const std::int32_t playStart = GetPlayStartFrame();
+  const std::int32_t playEnd = GetPlayEndFrame();
+  double time = 0.0;
+  if (playState == 1) {
+    if (playEnd < current) {
+      SetCurrentFrame(playStart, true);
+      if (!IsLoopOn()) StopPlayback();
+      frameRemainder = 0.0;
+    } else if (current < playStart) {
+      SetCurrentFrame(playStart, true);
+      frameRemainder = 0.0;
+    } else {
+      const bool seek = !(realTime && speed == 1.0) && current % 10 == 0;
+      SetCurrentFrame(ClampFrame(std::int64_t{current} + frames), seek);
+    }
+    time = GetCurrentFrame() + frameRemainder;
+  } else {
+    if (current < playStart) {
+      SetCurrentFrame(playEnd, true);
+      if (!IsLoopOn()) StopPlayback();
+      frameRemainder = 0.0;
+    } else if (playEnd < current) {
+      SetCurrentFrame(playEnd, true);
+      frameRemainder = 0.0;
+    } else {
+      SetCurrentFrame(ClampFrame(std::int64_t{current} - frames), true);
+    }
+    time = GetCurrentFrame() - frameRemainder;
+  }
+  EvaluateAtTime(time);
+  CommandHandler::BroadcastChange(CommandHandler::kChangeTime);
+  return true;
+}
+
+void DocumentScene::StopPlayback() {
+  attributes->SetInt32(kPlayStateId, 0);
+  SendMessage(MESSAGE_UI_TOOLBAR_TIMELINE_REBUILD, 0);
+}
+
+void DocumentScene::RestartPlaybackTimer() {
+  if (!IsRealTimeOn()) return;
+  playbackTimer.Update();
+  playbackTimer.Start();
+  playbackTimer.elapsedMilliseconds = 0;
+}
+
+void DocumentScene::ApplyTimeRangeChange(std::int32_t attributeId) {
+  if (!attributes) return;
+  std::int64_t ss = GetSceneStartFrame();
+  std::int64_t se = GetSceneEndFrame();
+  std::int64_t ps = GetPlayStartFrame();
+  std::int64_t pe = GetPlayEndFrame();
+  switch (attributeId) {
+    case kSceneStartId:
+      if (ss >= se) se = ss + 1;
+      if (ps < ss) ps = ss;
+      if (ps >= pe) pe = ps + 1;
+      break;
+    case kSceneEndId:
+      if (se <= 0) se = 1;
+      if (ss >= se) ss = se - 1;
+      if (se < pe) pe = se;
+      if (ps >= pe) ps = pe - 1;
+      break;
+    case kPlayStartId:
+      if (ps < ss) ps = ss;
+      if (ps >= pe) pe = ps + 1;
+      if (se < pe) se = pe;
+      break;
+    case kPlayEndId:
+      if (pe <= 0) pe = 1;
+      if (se < pe) pe = se;
+      if (ps >= pe) ps = pe - 1;
+      if (ps < ss) ss = ps;
+      break;
+    default:
+      break;
+  }
+  const std::pair<std::int32_t, std::int64_t> ranges[] = {
+      {kSceneStartId, ss}, {kSceneEndId, se}, {kPlayStartId, ps}, {kPlayEndId, pe}};
+  for (const auto& [id, value] : ranges) {
+    const std::int32_t frame = ClampFrame(value);
+    const Data* stored = attributes->Find(id);
+    if (!stored || stored->GetKind() != DataKindInt32 || stored->GetInt32() != frame) attributes->SetInt32(id, frame);
+  }
+  const std::int32_t playStart = GetPlayStartFrame();
+  const std::int32_t playEnd = GetPlayEndFrame();
+  if (GetCurrentFrame() < playStart) SetCurrentFrame(playStart, true);
+  if (playEnd < GetCurrentFrame()) SetCurrentFrame(playEnd, true);
+  if (IsPrivate()) return;
+  RenderProperties::UpdateFrameRange();
+  CommandHandler::BroadcastChange(CommandHandler::kChangeTime);
+}
+
+void DocumentScene::KeySelectedTransforms() {
+  const std::int32_t frame = GetCurrentFrame();
+  const std::int32_t selected = CountSelectedObjects();
+  for (std::int32_t i = 0; i < selected; ++i) {
+    Node* node = Node::FromObject(GetSelectedObject(i));
+    if (!node || node->IsRoot()) continue;
+    DataContainer* xform = node->GetXFormAttributes();
+    if (!xform) continue;
+    for (std::int32_t id : {Node::kTranslationId, Node::kRotationId, Node::kScaleId, Node::kShearId}) {
+      if (Data* value = xform->Find(id)) value->AddKey(frame, false);
+    }
+  }
+}
 
 void DocumentScene::SetMergeSourcePath(String path) {
   mergeSourcePath = static_cast<String&&>(path);

@@ -11,6 +11,7 @@
 #include "library/core/Vector.h"
 #include "library/data/DocumentInterface.h"
 #include "library/data/ManagerHistory.h"
+#include "library/tools/Tool.h"
 
 namespace QEL {
 
@@ -159,9 +160,21 @@ class DocumentScene : public Document {
   void CacheClassValues();
   void PrepareClassData();
 
-  // Playback: stepping comes with the timeline; until then nothing plays.
+  // Time. Evaluation sets every object to the (fractional) frame and answers the object
+  // store's update; a private copy evaluates without touching the program's audio.
+  bool EvaluateAtTime(double frame);
+  bool SetCurrentFrame(std::int32_t frame, bool seekAudio);
+  // True when the document is playing and moved; called on every idle pass.
   bool StepPlayback();
+  // The first step after a start does not count the time spent stopped.
+  void RestartPlaybackTimer();
+  // Keeps scene start <= play start < play end <= scene end and the current frame inside
+  // the play range after one of them changed.
   void ApplyTimeRangeChange(std::int32_t attributeId);
+  // A key at the current frame on the four X-Form values of every selected node but the
+  // root; no undo step and no message.
+  void KeySelectedTransforms();
+  ManagerTool* GetToolManager() { return &tools; }
 
   void SetMergeSourcePath(String path);
   // Ends an open or merge: opened, and the document's own path again.
@@ -219,6 +232,8 @@ class DocumentScene : public Document {
 
  private:
   BaseClass* FindObjectOfAttribute(std::int32_t attributeId) const;
+  // Play state 0 at the end of the range without loop.
+  void StopPlayback();
 
   std::int32_t kind;
   ElapsedTimer playbackTimer;
@@ -230,6 +245,7 @@ class DocumentScene : public Document {
   DataContainer* attributes = nullptr;
   ClassLibrary* objects;
   ManagerHistory history;
+  ManagerTool tools;
 };
 
 }  // namespace QEL

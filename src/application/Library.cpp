@@ -424,8 +424,12 @@ CQELWinMainFrame* Library::CreateMainFrame(String title) {
 }
 
 void Library::OnMessage(std::int32_t id, std::int64_t parameter) {
-  // MESSAGE_TOOLS_RESET resets the current tool; until documents hold tools there is none.
   switch (id) {
+    case MESSAGE_TOOLS_RESET:
+      if (auto* document = dynamic_cast<DocumentScene*>(currentDocument)) {
+        if (Tool* tool = document->GetToolManager()->GetCurrentTool()) tool->Reset();
+      }
+      break;
     case MESSAGE_UI_REBUILD:
     case MESSAGE_UI_TITLEBAR_UPDATE:
       UpdateTitle();
@@ -546,6 +550,8 @@ void Library::EndDocking() {
   if (mainFrame && mainFrame->GetRootFrame()) mainFrame->GetRootFrame()->RecomputeSizeLimits();
   if (mainFrame && mainFrame->m_hWnd) mainFrame->RedrawWindow();
 }
+
+Library* GetProgramLibrary() { return const_cast<Library*>(ProgramLibrary()); }
 
 String GetBuildText() { return String(u"Build ") + String::FromIntDefault(Library::kBuildNumber); }
 

@@ -153,6 +153,10 @@ class Library : public CoreClass, public ProgramServices {
   void* stepContext = nullptr;
 };
 
+// The core object the program's services were attached from; null when they are another
+// set of services.
+Library* GetProgramLibrary();
+
 // "Build " and the build number.
 String GetBuildText();
 // "Vantor " and the build text: the application text stored in saved scenes.

@@ -52,6 +52,8 @@ class RenderProperties {
  public:
   static constexpr std::int32_t kClassId = 0x200;
   static bool RegisterTemplate();
+  // Brings the render frame range into line with the current document's play range.
+  static void UpdateFrameRange() {}
 };
 
 // Registers an empty template under the name and class id; false when it is not stored.

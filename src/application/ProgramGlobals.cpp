@@ -3,6 +3,7 @@
 #include <new>
 
 #include "application/Application.h"
+#include "application/CommandHandler.h"
 #include "application/Library.h"
 #include "application/Shortcut.h"
 #include "library/core/Array.h"
@@ -108,8 +109,7 @@ struct RandomTable {
 };
 
 // In the order of creation; the entries of later subsystems (the shader caches, the
-// command handler, the SpaceMouse device, the render thread) join them when those
-// subsystems exist.
+// SpaceMouse device, the render thread) join them when those subsystems exist.
 ApplicationObjects applicationObjects;
 Library library;
 D3DResourceRegistryEntry d3dResourceRegistry;
@@ -124,6 +124,7 @@ ThreadMaterial threadMaterial;
 Oculus oculus;
 CustomDataRegistryEntry customDataRegistry;
 SpaceMouseMessage spaceMouseMessage;
+CommandHandler commandHandler;
 EmptyValues firstEmptyValues;
 EmptyValues secondEmptyValues;
 RandomTable randomTable;
@@ -147,5 +148,7 @@ const Bitmap& GetEmptyBitmap() { return firstEmptyValues.bitmap; }
 const double* GetRandomTable() { return randomTable.values; }
 
 std::uint32_t GetSpaceMouseMessage() { return spaceMouseMessage.id; }
+
+CommandHandler& GetCommandHandler() { return commandHandler; }
 
 }  // namespace QEL

@@ -11,6 +11,7 @@
 #include "library/core/MessageDispatcher.h"
 #include "library/core/Messages.h"
 #include "library/data/AttributeTemplateRegistry.h"
+#include "library/data/DataContainer.h"
 #include "library/gui/MainFrame.h"
 #include "library/gui/Window.h"
 #include "library/shading/PreviewThreads.h"
@@ -180,6 +181,13 @@ TEST(IdlePass, PreviewsStepWhileStoppedAndIdleIsSentWithADocumentOnly) {
   EXPECT_EQ(recorder.idles, 1);
   EXPECT_EQ(GetThreadMaterial().GetIdleCount(), before + 1);
   EXPECT_EQ(GetThreadEnvironment().GetIdleCount(), GetThreadTexture().GetIdleCount());
+
+  // While the timeline plays, each pass steps it and the previews wait.
+  document.GetAttributes()->SetInt32(DocumentScene::kPlayStateId, 1);
+  EXPECT_TRUE(GetWinApp().OnIdle(1));
+  EXPECT_EQ(document.GetCurrentFrame(), 2);
+  EXPECT_EQ(recorder.idles, 2);
+  EXPECT_EQ(GetThreadMaterial().GetIdleCount(), before + 1);
 
   library.mainFrame = nullptr;
   library.currentDocument = nullptr;

@@ -47,6 +47,11 @@ class WindowHost : public CoreClass {
   virtual void NotifyWindow(std::int32_t attributeId, std::int64_t value);
   virtual void SendControlRedraw(std::int32_t attributeId);
   virtual void ForwardGroupNotification(std::int32_t groupId, std::int64_t value);
+  // The command hook of the object the attributes manager shows: each answers true when
+  // the host answered (enabled and checked into the out value) or executed the command.
+  virtual bool IsCommandEnabled(std::int32_t commandId, bool* enabled);
+  virtual bool IsCommandChecked(std::int32_t commandId, bool* checked);
+  virtual bool ExecuteCommand(std::int32_t commandId);
 
   Window* GetWindow() const { return window; }
   void SetWindow(Window* bound) { window = bound; }

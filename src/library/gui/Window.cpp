@@ -40,7 +40,41 @@ void Window::OnLostFocus() { Record(WindowInput::LostFocus, 0, 0, 0, 0); }
 
 std::int32_t Window::RunModal() { return kClosedByUser; }
 
-bool Window::OnWindowCommand(std::int32_t) { return false; }
+namespace {
+
+const Window::CommandForwarder* commandForwarder = nullptr;
+
+constexpr std::int32_t kFirstOwnCommand = 0xF000;
+constexpr std::int32_t kLastOwnCommand = 0xF011;
+
+bool IsOwnCommand(std::int32_t commandId) { return commandId >= kFirstOwnCommand && commandId <= kLastOwnCommand; }
+
+// Duplicating, docking and the title bar are handled by the window and then told to the
+// command handler as well.
+bool IsSharedOwnCommand(std::int32_t commandId) {
+  return commandId == 0xF001 || commandId == 0xF002 || commandId == 0xF010;
+}
+
+}  // namespace
+
+void Window::SetCommandForwarder(const CommandForwarder* forwarder) { commandForwarder = forwarder; }
+
+bool Window::IsCommandEnabled(std::int32_t commandId, bool defaultEnabled) {
+  if (IsOwnCommand(commandId) || !commandForwarder) return defaultEnabled;
+  return commandForwarder->isEnabled(commandId, defaultEnabled);
+}
+
+bool Window::IsCommandChecked(std::int32_t commandId, bool defaultChecked) {
+  if (IsOwnCommand(commandId) || !commandForwarder) return defaultChecked;
+  return commandForwarder->isChecked(commandId, defaultChecked);
+}
+
+bool Window::OnWindowCommand(std::int32_t commandId) {
+  if (IsOwnCommand(commandId) && !IsSharedOwnCommand(commandId)) return true;
+  if (!commandForwarder) return IsOwnCommand(commandId);
+  commandForwarder->execute(commandId);
+  return true;
+}
 
 void Window::Record(WindowInput::Kind kind, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) {
   WindowInput input;

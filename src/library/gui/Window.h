@@ -42,7 +42,21 @@ class Window : public CoreClass {
   virtual void OnGotFocus();
   virtual void OnLostFocus();
   virtual std::int32_t RunModal();
+  // The window answers its own commands 0xF000-0xF011; every other id, with the caller's
+  // default, goes to the program's command handler (see SetCommandForwarder). True when the
+  // window or the handler took the command.
+  virtual bool IsCommandEnabled(std::int32_t commandId, bool defaultEnabled);
+  virtual bool IsCommandChecked(std::int32_t commandId, bool defaultChecked);
   virtual bool OnWindowCommand(std::int32_t commandId);
+
+  // Where the commands that no window handles go; the application installs its handler.
+  // Without one they end at the window.
+  struct CommandForwarder {
+    bool (*isEnabled)(std::int32_t commandId, bool defaultEnabled);
+    bool (*isChecked)(std::int32_t commandId, bool defaultChecked);
+    void (*execute)(std::int32_t commandId);
+  };
+  static void SetCommandForwarder(const CommandForwarder* forwarder);
 
   std::int32_t GetShortcutContext() const { return shortcutContext; }
   void SetShortcutContext(std::int32_t context) { shortcutContext = context; }

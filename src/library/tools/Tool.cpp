@@ -1,5 +1,9 @@
 #include "library/tools/Tool.h"
 
+#include "library/core/MessageDispatcher.h"
+#include "library/core/Messages.h"
+#include "library/core/ProgramServices.h"
+
 namespace QEL {
 
 void ManagerTool::CreateTools(Document*) {}
@@ -13,7 +17,27 @@ Tool* ManagerTool::FindTool(std::int32_t classId) const {
   return nullptr;
 }
 
-void ManagerTool::SetCurrentTool(Tool* tool, bool) { currentTool = tool; }
+void ManagerTool::AddTool(Tool* tool) {
+  if (tool) tools.Add(tool);
+}
+
+void ManagerTool::SetCurrentTool(Tool* tool, bool notify) {
+  currentTool = tool;
+  if (!notify) return;
+  MessageDispatcher* dispatcher = Services().GetMessageDispatcher();
+  if (!dispatcher) return;
+  const struct {
+    std::int32_t id;
+    std::int64_t parameter;
+  } messages[] = {{MESSAGE_UI_MANAGER_ATTRIBUTES_REBUILD, -1},
+                  {MESSAGE_UI_MANAGER_TOOLS_REBUILD, 0},
+                  {MESSAGE_UI_TOOLBAR_TOOLS_UPDATE, 0},
+                  {MESSAGE_UI_TOOLBAR_MODELING_UPDATE, 0},
+                  {MESSAGE_UI_VIEW_UPDATE, 0}};
+  for (const auto& message : messages) {
+    dispatcher->Send(u"ManagerTool", static_cast<std::uint32_t>(message.id), message.parameter);
+  }
+}
 
 std::int32_t GetToolTypeForCommand(std::int32_t commandId) {
   struct Row {

@@ -1,6 +1,6 @@
 #pragma once
 // The base of the interactive tools and the per-document tool manager. The tools come with
-// their own subsystem; until then a document has no tools and no current tool.
+// their own subsystem; until then a document holds only the tools added to its manager.
 #include <cstdint>
 
 #include "library/core/Array.h"
@@ -24,9 +24,12 @@ class ManagerTool {
   void CreateTools(Document* document);
   // Rebuilds the list from the document's tool objects.
   void CollectTools(Document* document);
+  // The document's object store owns its tools; the manager lists them.
+  void AddTool(Tool* tool);
   Tool* GetCurrentTool() const { return currentTool; }
   // Null when the document has no tool of the class.
   Tool* FindTool(std::int32_t classId) const;
+  // With notify the attributes and tools managers rebuild and the tool bars and views update.
   void SetCurrentTool(Tool* tool, bool notify);
 
  private:

@@ -1,0 +1,652 @@
+#include "application/CommandHandler.h"
+
+#include <new>
+
+#include "application/ApplicationServices.h"
+#include "application/AttributeReads.h"
+#include "application/CommandWindows.h"
+#include "application/DocumentCommands.h"
+#include "application/DocumentScene.h"
+#include "application/Library.h"
+#include "application/ObjectCreation.h"
+#include "application/PreferencesGeneral.h"
+#include "library/core/Messages.h"
+#include "library/data/BaseClass.h"
+#include "library/data/ClassLibrary.h"
+#include "library/data/DataContainer.h"
+#include "library/data/HistoryCommand.h"
+#include "library/data/ManagerHistory.h"
+#include "library/data/WindowHost.h"
+#include "library/gui/MainFrame.h"
+#include "library/gui/ManagerWindow.h"
+#include "library/gui/Window.h"
+#include "library/nodes/Node.h"
+#include "library/tools/Tool.h"
+
+namespace QEL {
+
+namespace {
+
+constexpr std::int32_t kToolCreateClassId = 0x4210;
+constexpr std::int32_t kToolSelectClassId = 0x4110;
+constexpr std::int32_t kSurfaceFamily = 0x1500;
+constexpr std::int32_t kCurveFamily = 0x1700;
+constexpr std::int32_t kFamilyMask = 0xFF00;
+// The File menu lists up to twelve recent files; every one it lists opens.
+constexpr std::int32_t kFirstRecentFile = 0x1031;
+constexpr std::int32_t kLastRecentFile = 0x103C;
+constexpr std::int32_t kAnimationContext = 18;
+constexpr std::int32_t kRenderContext = 19;
+
+struct Message {
+  std::int32_t id;
+  std::int64_t parameter;
+};
+
+constexpr Message kDocumentReplaced[] = {
+    {MESSAGE_TOOLS_RESET, 0},
+    {MESSAGE_UI_MANAGER_NODES_REBUILD, 0},
+    {MESSAGE_UI_MANAGER_ATTRIBUTES_REBUILD, -1},
+    {MESSAGE_UI_MANAGER_TOOLS_REBUILD, -1},
+    {MESSAGE_UI_MANAGER_MATERIALS_REBUILD, 0},
+    {MESSAGE_UI_MANAGER_TEXTURES_REBUILD, 0},
+    {MESSAGE_UI_WINDOW_ANIMATION_REBUILD, -1},
+    {MESSAGE_UI_WINDOW_RENDER_REBUILD, 0},
+    {MESSAGE_UI_WINDOW_RENDER_SETUP_REBUILD, 0},
+    {MESSAGE_UI_WINDOW_PROJECT_SETTINGS_REBUILD, 0},
+    {MESSAGE_UI_WINDOW_PROFILER_REBUILD, 0},
+    {MESSAGE_UI_WINDOW_HISTORY_REBUILD, 0},
+    {MESSAGE_UI_TOOLBAR_TIMELINE_REBUILD, 0},
+    {MESSAGE_UI_TOOLBAR_MENU_REBUILD, 0},
+    {MESSAGE_UI_TOOLBAR_COMMAND_REBUILD, 0},
+    {MESSAGE_UI_TOOLBAR_MODELING_REBUILD, 0},
+    {MESSAGE_UI_TOOLBAR_TOOLS_REBUILD, 0},
+    {MESSAGE_UI_TITLEBAR_UPDATE, 0},
+    {MESSAGE_UI_VIEW_REBUILD, 0},
+    {MESSAGE_UI_VIEW_UPDATE, 0},
+};
+
+constexpr Message kStructure[] = {
+    {MESSAGE_TOOLS_RESET, 0},
+    {MESSAGE_UI_MANAGER_NODES_REBUILD, 0},
+    {MESSAGE_UI_MANAGER_ATTRIBUTES_REBUILD, -1},
+    {MESSAGE_UI_MANAGER_TOOLS_REBUILD, -1},
+    {MESSAGE_UI_MANAGER_MATERIALS_REBUILD, 0},
+    {MESSAGE_UI_MANAGER_TEXTURES_REBUILD, 0},
+    {MESSAGE_UI_WINDOW_ANIMATION_REBUILD, -1},
+    {MESSAGE_UI_TOOLBAR_TIMELINE_REBUILD, 0},
+    {MESSAGE_UI_TOOLBAR_MENU_REBUILD, 0},
+    {MESSAGE_UI_TOOLBAR_COMMAND_REBUILD, 0},
+    {MESSAGE_UI_TOOLBAR_MODELING_REBUILD, 0},
+    {MESSAGE_UI_TOOLBAR_TOOLS_REBUILD, 0},
+    {MESSAGE_UI_VIEW_REBUILD, 0},
+    {MESSAGE_UI_VIEW_UPDATE, 0},
+};
+
+constexpr Message kTime[] = {
+    {MESSAGE_UI_WINDOW_ANIMATION_UPDATE, 0},  {MESSAGE_UI_WINDOW_RENDER_SETUP_UPDATE, 0},
+    {MESSAGE_UI_TOOLBAR_TIMELINE_UPDATE, 0},  {MESSAGE_UI_MANAGER_ATTRIBUTES_UPDATE, -1},
+    {MESSAGE_UI_MANAGER_MATERIALS_UPDATE, 0}, {MESSAGE_UI_MANAGER_TEXTURES_UPDATE, 0},
+    {MESSAGE_UI_VIEW_UPDATE, 0},
+};
+
+constexpr Message kSelection[] = {
+    {MESSAGE_UI_MANAGER_NODES_UPDATE, 0},    {MESSAGE_UI_MANAGER_ATTRIBUTES_REBUILD, 0},
+    {MESSAGE_UI_MANAGER_TOOLS_REBUILD, 0},   {MESSAGE_UI_TOOLBAR_TOOLS_REBUILD, 0},
+    {MESSAGE_UI_TOOLBAR_TIMELINE_UPDATE, 0}, {MESSAGE_UI_TOOLBAR_COMMAND_UPDATE, 0},
+    {MESSAGE_UI_TOOLBAR_MODELING_UPDATE, 0}, {MESSAGE_UI_VIEW_UPDATE, 0},
+};
+
+constexpr Message kToolOrMode[] = {
+    {MESSAGE_TOOLS_RESET, 0},
+    {MESSAGE_UI_MANAGER_ATTRIBUTES_REBUILD, -1},
+    {MESSAGE_UI_MANAGER_TOOLS_REBUILD, -1},
+    {MESSAGE_UI_TOOLBAR_COMMAND_UPDATE, 0},
+    {MESSAGE_UI_TOOLBAR_MODELING_UPDATE, 0},
+    {MESSAGE_UI_TOOLBAR_TOOLS_UPDATE, 0},
+    {MESSAGE_UI_VIEW_UPDATE, 0},
+};
+
+constexpr Message kViewOnly[] = {{MESSAGE_UI_VIEW_UPDATE, 0}};
+
+template <std::size_t N>
+void SendAll(const Message (&messages)[N]) {
+  for (const Message& message : messages) GetCommandHandler().SendMessage(message.id, message.parameter);
+}
+
+void Send(std::int32_t id, std::int64_t parameter) { GetCommandHandler().SendMessage(id, parameter); }
+
+DocumentScene* CurrentScene(const Library* library) {
+  return library ? dynamic_cast<DocumentScene*>(library->currentDocument) : nullptr;
+}
+
+DataContainer* CurrentAttributes(const Library* library) {
+  DocumentScene* scene = CurrentScene(library);
+  return scene ? scene->GetAttributes() : nullptr;
+}
+
+Tool* CurrentTool(const Library* library) {
+  DocumentScene* scene = CurrentScene(library);
+  return scene ? scene->GetToolManager()->GetCurrentTool() : nullptr;
+}
+
+bool IsCurrentToolOfClass(const Library* library, std::int32_t classId) {
+  const Tool* tool = CurrentTool(library);
+  return tool && tool->GetClassId() == classId;
+}
+
+void SelectToolOfClass(const Library* library, std::int32_t classId) {
+  if (DocumentScene* scene = CurrentScene(library)) {
+    ManagerTool* tools = scene->GetToolManager();
+    tools->SetCurrentTool(tools->FindTool(classId), true);
+  }
+}
+
+// The only selected object (tags not counted) when its class is of the family.
+BaseClass* SingleSelectedOfFamily(const Library* library, std::int32_t family) {
+  const DocumentScene* scene = CurrentScene(library);
+  if (!scene || scene->CountSelectedObjects() != 1) return nullptr;
+  BaseClass* object = scene->GetSelectedObject(0);
+  return object && (object->GetClassId() & kFamilyMask) == family ? object : nullptr;
+}
+
+Document* DocumentAt(const Library* library, std::int32_t index) {
+  if (!library || index < 0) return nullptr;
+  for (auto* node = library->documents.GetHead(); node; node = node->next) {
+    if (index-- == 0) return node->item;
+  }
+  return nullptr;
+}
+
+bool IsToolCommand(std::int32_t id) { return id >= 0x2000 && id <= 0x20FF; }
+
+// A single window: an open one of the class is brought to the front; otherwise one is made.
+CommandWindow* OpenSingleWindow(Library* library, const char16_t* name, std::int32_t classId, String path) {
+  if (!library || !library->windows) return nullptr;
+  if (library->windows->ActivateWindow(classId)) return nullptr;
+  auto* window = new (std::nothrow) CommandWindow(name, classId, static_cast<String&&>(path));
+  if (window) library->windows->AddWindow(window);
+  return window;
+}
+
+enum class Opening { kSingle, kNew, kModal };
+
+struct WindowCommand {
+  std::int32_t command;
+  const char16_t* name;
+  std::int32_t classId;
+  Opening opening;
+  // 0: the window class id.
+  std::int32_t context;
+  bool topLevel;
+  std::int32_t tab;
+};
+
+constexpr WindowCommand kWindowCommands[] = {
+    {0x1103, u"WindowHistory", CommandWindow::kHistoryClassId, Opening::kSingle, 0, false, 0},
+    {0x1180, u"WindowStrings", CommandWindow::kStringsClassId, Opening::kModal, 0, false, 0},
+    {0x1190, u"WindowPreferences", CommandWindow::kPreferencesClassId, Opening::kSingle, 0, false,
+     CommandWindow::kGeneralTabId},
+    {0x11A0, u"WindowProjectSettings", CommandWindow::kProjectSettingsClassId, Opening::kSingle, 0, false, 0},
+    {0x1700, u"WindowRenderSetup", CommandWindow::kRenderSetupClassId, Opening::kSingle, 0, false, 0},
+    {0x1701, u"WindowRender", CommandWindow::kRenderClassId, Opening::kSingle, kRenderContext, true, 0},
+    {0x1800, u"WindowAbout", CommandWindow::kAboutClassId, Opening::kSingle, 0, false, 0},
+    {0x1802, u"WindowWelcome", CommandWindow::kWelcomeClassId, Opening::kModal, 0, false, 0},
+    {0x1803, u"WindowHoloLensSelect", CommandWindow::kHoloLensSelectClassId, Opening::kSingle, 0, false, 0},
+    {0x1810, u"WindowDebugD3D", CommandWindow::kNoClassId, Opening::kNew, 0, false, 0},
+    {0x1811, u"WindowDebugClasses", CommandWindow::kNoClassId, Opening::kNew, 0, false, 0},
+    {0x1812, u"WindowDebugHistory", CommandWindow::kNoClassId, Opening::kNew, 0, false, 0},
+    {0x1813, u"WindowDebugEvents", CommandWindow::kNoClassId, Opening::kNew, 0, false, 0},
+    {0x1814, u"WindowResources", CommandWindow::kNoClassId, Opening::kNew, 0, false, 0},
+};
+
+const WindowCommand* FindWindowCommand(std::int32_t id) {
+  for (const WindowCommand& row : kWindowCommands) {
+    if (row.command == id) return &row;
+  }
+  return nullptr;
+}
+
+void RunWindowCommand(Library* library, const WindowCommand& row) {
+  if (row.opening == Opening::kModal) {
+    auto* window = new (std::nothrow) CommandWindow(row.name, row.classId, String());
+    if (!window) return;
+    window->RunModal();
+    delete window;
+    return;
+  }
+  if (!library->windows) return;
+  CommandWindow* window = nullptr;
+  if (row.opening == Opening::kSingle) {
+    window = OpenSingleWindow(library, row.name, row.classId, String());
+  } else if ((window = new (std::nothrow) CommandWindow(row.name, row.classId, String()))) {
+    library->windows->AddWindow(window);
+  }
+  if (!window) return;
+  if (row.context != 0) window->SetShortcutContext(row.context);
+  window->SetTopLevel(row.topLevel);
+  window->SetTab(row.tab);
+}
+
+// An open animation editor comes to the front and rebuilds its controller tree.
+void OpenAnimationEditor(Library* library) {
+  if (!library->windows) return;
+  if (auto* open = dynamic_cast<CommandWindow*>(library->windows->FindWindow(CommandWindow::kAnimationClassId))) {
+    library->windows->ActivateWindow(CommandWindow::kAnimationClassId);
+    open->RebuildContent();
+    return;
+  }
+  if (CommandWindow* window = OpenSingleWindow(library, u"WindowAnimation", CommandWindow::kAnimationClassId, String())) {
+    window->SetTopLevel(true);
+    window->SetShortcutContext(kAnimationContext);
+  }
+}
+
+struct FileWindow {
+  std::int32_t command;
+  const char16_t* name;
+  std::int32_t classId;
+  std::int32_t mode;
+  const char16_t* title;
+  const char16_t* filter;
+  const char16_t* extension;
+};
+
+constexpr FileWindow kFileWindows[] = {
+    {0x10A0, u"WindowImportFBX", CommandWindow::kImportFbxClassId, 1, u"Load FBX scene",
+     u"FBX Files (*.fbx)|*.fbx|All Files (*.*)|*.*||", u"fbx"},
+    {0x10A1, u"WindowImportOBJ", CommandWindow::kImportObjClassId, 1, u"Load OBJ scene",
+     u"OBJ Files (*.obj)|*.obj|All Files (*.*)|*.*||", u"obj"},
+    {0x10B0, u"WindowExportFBX", CommandWindow::kExportFbxClassId, 2, u"Save FBX scene",
+     u"FBX Files (*.fbx)|*.fbx|All Files (*.*)|*.*||", u"fbx"},
+    {0x10B1, u"WindowExportOBJ", CommandWindow::kExportObjClassId, 2, u"Save OBJ scene",
+     u"OBJ Files (*.obj)|*.obj|All Files (*.*)|*.*||", u"obj"},
+    {0x10B2, nullptr, CommandWindow::kNoClassId, 2, u"Export code file",
+     u"CPP Files (*.cpp)|*.cpp|All Files (*.*)|*.*||", u"cpp"},
+    {0x10B3, u"WindowHoloLens", CommandWindow::kHoloLensClassId, 2, u"Save vnt HoloLens Player File",
+     u"vnt HoloLens Player Files (*.vntHolo)|*.vntHolo|All Files (*.*)|*.*||", u"vntHolo"},
+};
+
+const FileWindow* FindFileWindow(std::int32_t id) {
+  for (const FileWindow& row : kFileWindows) {
+    if (row.command == id) return &row;
+  }
+  return nullptr;
+}
+
+String AskForFile(const FileWindow& row) {
+  String fileName;
+  return ShowFileDialog(row.mode, String(), row.filter, row.extension, row.title, fileName);
+}
+
+void RunFileWindowCommand(Library* library, const FileWindow& row) {
+  if (!row.name) {
+    BaseClass* surface = SingleSelectedOfFamily(library, kSurfaceFamily);
+    if (!surface) return;
+    const String path = AskForFile(row);
+    if (!path.IsEmpty()) ExportCodeFile(path, surface);
+    return;
+  }
+  if (!library || !library->windows || library->windows->ActivateWindow(row.classId)) return;
+  String path = AskForFile(row);
+  if (path.IsEmpty()) return;
+  OpenSingleWindow(library, row.name, row.classId, static_cast<String&&>(path));
+}
+
+// The edits of the tag and conversion commands record into one undo step pushed before
+// they change anything, and end with the scene evaluated and redrawn.
+template <typename Edit>
+void RunSceneEdit(DocumentScene& scene, const char16_t* label, Edit edit) {
+  auto* command = new (std::nothrow) HistoryCommand(label);
+  if (!command) return;
+  scene.GetHistory()->PushUndo(command);
+  edit(command);
+  scene.GetClassLibrary()->SetOrderDirty();
+  scene.GetClassLibrary()->Update();
+  scene.RedrawViews();
+  CommandHandler::BroadcastChange(CommandHandler::kChangeStructure);
+}
+
+Node* FirstSelectedNode(const DocumentScene& scene) {
+  ClassLibrary* objects = const_cast<DocumentScene&>(scene).GetClassLibrary();
+  if (objects->GetSelectedCount(ClassLibrary::kSelectionNodes) == 0) return nullptr;
+  return Node::FromObject(objects->GetSelected(ClassLibrary::kSelectionNodes, 0));
+}
+
+bool IsMakeEditableEnabled(const DocumentScene& scene) {
+  if (scene.CountSelectedObjects() != 1) return false;
+  const Node* node = Node::FromObject(scene.GetSelectedObject(0));
+  return node && node->HasEditableGeometry() && !node->IsEditable();
+}
+
+void RunTagCommand(std::int32_t id, DocumentScene& scene) {
+  if (id == 0x4100) {
+    Node* node = Node::FromObject(scene.GetSelectedObject(0));
+    if (!node) return;
+    RunSceneEdit(scene, u"Make Editable", [node](HistoryCommand* command) { node->MakeEditable(command); });
+    return;
+  }
+  Node* first = FirstSelectedNode(scene);
+  if (!first) return;
+  if (id == 0x4102) {
+    Node* owner = first->IsTag() ? first->GetParent() : first;
+    if (!owner) return;
+    RunSceneEdit(scene, u"Collapse All Tags",
+                 [owner](HistoryCommand* command) { owner->CollapseTags(nullptr, command); });
+    return;
+  }
+  Node* parent = first->GetParent();
+  if (!parent) return;
+  RunSceneEdit(scene, u"Collapse Selected Tags",
+               [parent, first](HistoryCommand* command) { parent->CollapseTags(first, command); });
+}
+
+void RunCreateCommand(Library* library, std::int32_t id) {
+  DocumentScene* scene = CurrentScene(library);
+  if (!scene || !scene->GetAttributes()) return;
+  scene->GetAttributes()->SetInt32(DocumentScene::kCreateCommandId, id);
+  if (IsCurrentToolOfClass(library, kToolCreateClassId)) {
+    Send(MESSAGE_UI_MANAGER_TOOLS_UPDATE, 0);
+    return;
+  }
+  if (library->general && library->general->GetCreationMode() == 1) {
+    SelectToolOfClass(library, kToolCreateClassId);
+    Send(MESSAGE_UI_TOOLBAR_MODELING_UPDATE, 0);
+    Send(MESSAGE_UI_VIEW_UPDATE, 0);
+    return;
+  }
+  const BaseClass* curve = SingleSelectedOfFamily(library, kCurveFamily);
+  CreateObjectByCommand(id, curve ? curve->GetObjectId() : -1, true);
+}
+
+void SetCreationMode(const Library* library, std::int32_t mode) {
+  if (library->general && library->general->GetAttributes()) {
+    library->general->GetAttributes()->SetInt32(PreferencesGeneral::kCreationModeId, mode);
+  }
+}
+
+void CloseCurrent(Library* library) {
+  library->suspendViewUpdates = true;
+  CloseDocument(library->currentDocument, true);
+  if (!library->documents.GetHead()) {
+    NewDocument(true);
+  } else {
+    library->SetCurrentDocument(library->documents.GetHead()->item);
+  }
+  library->suspendViewUpdates = false;
+  CommandHandler::BroadcastChange(CommandHandler::kChangeDocument);
+}
+
+void CloseAll(Library* library) {
+  library->suspendViewUpdates = true;
+  CloseAllDocuments();
+  NewDocument(true);
+  library->suspendViewUpdates = false;
+  CommandHandler::BroadcastChange(CommandHandler::kChangeDocument);
+}
+
+void Exit(Library* library) {
+  library->Shutdown();
+  if (library->mainFrame && library->mainFrame->m_hWnd) library->mainFrame->DestroyWindow();
+}
+
+void ToggleBool(DataContainer* attributes, std::int32_t id) {
+  if (!attributes) return;
+  attributes->SetBool(id, !ReadBool(attributes, id));
+}
+
+// Fixed commands that set an int32 document attribute to the command's offset in its block.
+struct ModeBlock {
+  std::int32_t first;
+  std::int32_t last;
+  std::int32_t attributeId;
+};
+
+constexpr ModeBlock kModeBlocks[] = {
+    {0x2800, 0x2803, DocumentScene::kSelectionModeId},
+    {0x2910, 0x2913, DocumentScene::kMoveSnapId},
+    {0x2920, 0x2924, DocumentScene::kRotateSnapId},
+    {0x2930, 0x2933, DocumentScene::kScaleSnapId},
+};
+
+const ModeBlock* FindModeBlock(std::int32_t id) {
+  for (const ModeBlock& block : kModeBlocks) {
+    if (id >= block.first && id <= block.last) return &block;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+CommandHandler::CommandHandler() {
+  static constexpr Window::CommandForwarder kForwarder = {IsCommandEnabled, IsCommandChecked, ExecuteCommand};
+  Window::SetCommandForwarder(&kForwarder);
+}
+
+bool CommandHandler::IsCommandEnabled(std::int32_t id, bool defaultEnabled) {
+  Library* library = GetProgramLibrary();
+  const bool result = id >= 0x1500 && id <= 0x15FF ? false : defaultEnabled;
+  if (IsToolCommand(id)) {
+    const std::int32_t toolClass = GetToolTypeForCommand(id);
+    if (toolClass != -1) {
+      DocumentScene* scene = CurrentScene(library);
+      const Tool* tool = scene ? scene->GetToolManager()->FindTool(toolClass) : nullptr;
+      return tool && tool->IsEnabled();
+    }
+  }
+  if (library && library->commandHost) {
+    bool answer = false;
+    if (library->commandHost->IsCommandEnabled(id, &answer)) return answer;
+  }
+  DocumentScene* scene = CurrentScene(library);
+  switch (id) {
+    case 0x1020:
+      return scene && !scene->GetFilePath().IsEmpty();
+    case 0x10A0:
+    case 0x10A1:
+    case 0x10B0:
+    case 0x10B1:
+    case 0x10B3:
+      return true;
+    case 0x10B2:
+      return SingleSelectedOfFamily(library, kSurfaceFamily) != nullptr;
+    case 0x1100:
+      return scene && scene->GetHistory()->GetUndoCount() == 0 ? false : result;
+    case 0x1101:
+      return scene && scene->GetHistory()->GetRedoCount() == 0 ? false : result;
+    case 0x2830:
+      return scene && scene->CountSelectedObjects() == 1 && scene->GetSelectionMode() == 0;
+    case 0x4100:
+      return scene && IsMakeEditableEnabled(*scene);
+    default:
+      return result;
+  }
+}
+
+bool CommandHandler::IsCommandChecked(std::int32_t id, bool defaultChecked) {
+  Library* library = GetProgramLibrary();
+  if (library && library->commandHost) {
+    bool answer = false;
+    if (library->commandHost->IsCommandChecked(id, &answer)) return answer;
+  }
+  const DataContainer* attributes = CurrentAttributes(library);
+  if (id >= 0x1140 && id <= 0x1145) return ReadBool(attributes, DocumentScene::kModifierDisplayId + 0x10 * (id - 0x1140));
+  if (id >= 0x1210 && id <= 0x12FF) {
+    return IsCurrentToolOfClass(library, kToolCreateClassId) &&
+           ReadInt32(attributes, DocumentScene::kCreateCommandId) == id;
+  }
+  if (id >= 0x1A00 && id <= 0x1AFF) {
+    const Document* document = id == 0x1A00 ? nullptr : DocumentAt(library, id - 0x1A01);
+    return document && document == library->currentDocument;
+  }
+  if (IsToolCommand(id)) {
+    const std::int32_t toolClass = GetToolTypeForCommand(id);
+    if (toolClass == -1) return defaultChecked;
+    return IsCurrentToolOfClass(library, toolClass);
+  }
+  if (const ModeBlock* block = FindModeBlock(id)) return ReadInt32(attributes, block->attributeId) == id - block->first;
+  if (id == 0x2810) return ReadInt32(attributes, DocumentScene::kToggleWId) == 0;
+  if (id == 0x2830) return ReadBool(attributes, DocumentScene::kPivotModeId);
+  return defaultChecked;
+}
+
+void CommandHandler::ExecuteCommand(std::int32_t id) {
+  Library* library = GetProgramLibrary();
+  if (!library) return;
+  if (library->commandHost && library->commandHost->ExecuteCommand(id)) return;
+  DocumentScene* scene = CurrentScene(library);
+
+  if (id >= kFirstRecentFile && id <= kLastRecentFile) {
+    // An empty path would ask for a file: an entry the list does not hold does nothing.
+    const std::int32_t index = id - kFirstRecentFile;
+    if (!library->general || index >= library->general->GetRecentFileCount()) return;
+    String path = library->general->GetRecentFile(index);
+    if (!path.IsEmpty() && OpenDocument(static_cast<String&&>(path))) BroadcastChange(kChangeDocument);
+    return;
+  }
+  if (const FileWindow* row = FindFileWindow(id)) {
+    RunFileWindowCommand(library, *row);
+    return;
+  }
+  if (id >= 0x1140 && id <= 0x1145) {
+    ToggleBool(CurrentAttributes(library), DocumentScene::kModifierDisplayId + 0x10 * (id - 0x1140));
+    Send(MESSAGE_UI_TOOLBAR_COMMAND_UPDATE, 0);
+    return;
+  }
+  if (id >= 0x1210 && id <= 0x12FF) {
+    RunCreateCommand(library, id);
+    return;
+  }
+  if (id == 0x1605) {
+    OpenAnimationEditor(library);
+    return;
+  }
+  if (const WindowCommand* row = FindWindowCommand(id)) {
+    RunWindowCommand(library, *row);
+    return;
+  }
+  if (id >= 0x1621 && id <= 0x1624) {
+    if (DataContainer* attributes = CurrentAttributes(library)) attributes->SetInt32(DocumentScene::kLayoutId, id - 0x1621);
+    library->UpdateMainFrameLayout();
+    return;
+  }
+  if (id >= 0x1A01 && id <= 0x1AFF) {
+    if (Document* document = DocumentAt(library, id - 0x1A01)) {
+      library->SetCurrentDocument(document);
+      BroadcastChange(kChangeDocument);
+    }
+    return;
+  }
+  if (IsToolCommand(id)) {
+    const std::int32_t toolClass = GetToolTypeForCommand(id);
+    if (toolClass != -1) SelectToolOfClass(library, toolClass);
+    return;
+  }
+  if (const ModeBlock* block = FindModeBlock(id)) {
+    if (DataContainer* attributes = CurrentAttributes(library)) attributes->SetInt32(block->attributeId, id - block->first);
+    if (block->attributeId == DocumentScene::kSelectionModeId) {
+      BroadcastChange(kChangeToolOrMode);
+    } else {
+      Send(MESSAGE_UI_TOOLBAR_COMMAND_UPDATE, 0);
+    }
+    return;
+  }
+
+  switch (id) {
+    case 0x1000:
+      if (NewDocument(true)) BroadcastChange(kChangeDocument);
+      break;
+    case 0x1001:
+      if (OpenDocument(String())) BroadcastChange(kChangeDocument);
+      break;
+    case 0x1002:
+      if (MergeDocument(String())) BroadcastChange(kChangeDocument);
+      break;
+    case 0x1010:
+      CloseCurrent(library);
+      break;
+    case 0x1011:
+      CloseAll(library);
+      break;
+    case 0x1020:
+      if (scene) SaveDocument(scene, false);
+      break;
+    case 0x1021:
+      if (scene) SaveDocument(scene, true);
+      Send(MESSAGE_UI_TOOLBAR_MENU_REBUILD, 0);
+      break;
+    case 0x1022:
+      SaveAllDocuments();
+      break;
+    case 0x1040:
+      Exit(library);
+      break;
+    case 0x1100:
+      if (scene) scene->GetHistory()->Undo();
+      break;
+    case 0x1101:
+      if (scene) scene->GetHistory()->Redo();
+      break;
+    case 0x1102:
+      if (scene) {
+        scene->GetHistory()->ClearUndo();
+        scene->GetHistory()->ClearRedo();
+      }
+      break;
+    case 0x1200:
+      SetCreationMode(library, 0);
+      if (IsCurrentToolOfClass(library, kToolCreateClassId)) SelectToolOfClass(library, kToolSelectClassId);
+      break;
+    case 0x1201:
+      SetCreationMode(library, 1);
+      break;
+    case 0x2810:
+      if (DataContainer* attributes = CurrentAttributes(library)) {
+        attributes->SetInt32(DocumentScene::kToggleWId, ReadInt32(attributes, DocumentScene::kToggleWId) == 0 ? 1 : 0);
+      }
+      BroadcastChange(kChangeToolOrMode);
+      break;
+    case 0x2830:
+      ToggleBool(CurrentAttributes(library), DocumentScene::kPivotModeId);
+      if (scene && library->lastActiveView) scene->UpdateSelectionCenter(false);
+      BroadcastChange(kChangeToolOrMode);
+      break;
+    case 0x4100:
+    case 0x4102:
+    case 0x4103:
+      if (scene) RunTagCommand(id, *scene);
+      break;
+    default:
+      break;
+  }
+}
+
+void CommandHandler::BroadcastChange(std::int32_t kind) {
+  Library* library = GetProgramLibrary();
+  switch (kind) {
+    case kChangeDocument:
+      if (library && library->audio) library->audio->LoadDocumentAudio();
+      SendAll(kDocumentReplaced);
+      if (library) library->UpdateMainFrameLayout();
+      break;
+    case kChangeStructure:
+      SendAll(kStructure);
+      break;
+    case kChangeTime:
+      SendAll(kTime);
+      break;
+    case kChangeSelection:
+      SendAll(kSelection);
+      break;
+    case kChangeToolOrMode:
+      SendAll(kToolOrMode);
+      break;
+    case kChangeView:
+      SendAll(kViewOnly);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace QEL

@@ -1,0 +1,591 @@
+#include "application/CommandHandler.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "application/CommandWindows.h"
+#include "application/DocumentScene.h"
+#include "application/Library.h"
+#include "application/ObjectCreation.h"
+#include "application/PreferencesGeneral.h"
+#include "library/core/MessageDispatcher.h"
+#include "library/core/Messages.h"
+#include "library/data/BaseClass.h"
+#include "library/data/ClassLibrary.h"
+#include "library/data/ClassRegistry.h"
+#include "library/data/DataContainer.h"
+#include "library/data/HistoryCommand.h"
+#include "library/data/ManagerHistory.h"
+#include "library/data/WindowHost.h"
+#include "library/gui/ManagerWindow.h"
+#include "library/gui/Window.h"
+#include "library/nodes/Node.h"
+#include "library/nodes/NodeGroup.h"
+#include "library/tools/Tool.h"
+#include "platform/mfc/FileDialog.h"
+#include "platform/win32/ui/VirtualScreen.h"
+
+namespace QEL {
+namespace {
+
+using Sent = std::vector<std::pair<std::int32_t, std::int64_t>>;
+
+class Recorder : public CoreClass {
+ public:
+  String GetClassName() const override { return u"Recorder"; }
+  void OnMessage(std::int32_t id, std::int64_t parameter) override { sent.emplace_back(id, parameter); }
+  Sent sent;
+};
+
+class TestTool : public Tool {
+ public:
+  explicit TestTool(std::int32_t classId) : classId(classId) {}
+  void Reset() override { ++resets; }
+  bool IsEnabled() const override { return enabled; }
+  std::int32_t GetClassId() const override { return classId; }
+  std::int32_t classId;
+  bool enabled = true;
+  std::int32_t resets = 0;
+};
+
+// A host that answers one command with fixed answers, and counts what reached it.
+class TestHost : public WindowHost {
+ public:
+  String GetClassName() const override { return u"TestHost"; }
+  bool IsCommandEnabled(std::int32_t id, bool* enabled) override {
+    ++asked;
+    if (id != answered) return false;
+    *enabled = answer;
+    return true;
+  }
+  bool IsCommandChecked(std::int32_t id, bool* checked) override {
+    if (id != answered) return false;
+    *checked = answer;
+    return true;
+  }
+  bool ExecuteCommand(std::int32_t id) override {
+    if (id != answered) return false;
+    ++executed;
+    return true;
+  }
+  std::int32_t answered = -1;
+  bool answer = false;
+  std::int32_t asked = 0;
+  std::int32_t executed = 0;
+};
+
+// A node of a class family that no built class belongs to yet.
+template <std::int32_t kClassId>
+class FamilyObject : public Node {
+ public:
+  String GetClassName() const override { return u"FamilyObject"; }
+  std::int32_t GetClassId() const override { return kClassId; }
+};
+
+template <typename T>
+BaseClass* Make() {
+  return new T;
+}
+
+constexpr std::int32_t kCurveClass = 0x17F0;
+constexpr std::int32_t kSurfaceClass = 0x15F0;
+
+// A core object of its own, started headless with its own configuration folder, whose
+// messages are recorded.
+class Commands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VirtualScreen::Reset();
+    CFileDialog::ClearAnswers();
+    folder = std::filesystem::temp_directory_path() / ("vantor-commands-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    ASSERT_TRUE(library.Startup(nullptr));
+    RegisterClass(u"CurveObject", u"Curve", kCurveClass, -1, Make<FamilyObject<kCurveClass>>, nullptr);
+    RegisterClass(u"SurfaceObject", u"Surface", kSurfaceClass, -1, Make<FamilyObject<kSurfaceClass>>, nullptr);
+    library.messages->AddListener(&recorder);
+  }
+  void TearDown() override {
+    library.commandHost = nullptr;
+    if (library.messages) library.messages->RemoveListener(&recorder);
+    library.Shutdown();
+    CFileDialog::ClearAnswers();
+    std::filesystem::remove_all(folder);
+  }
+
+  DocumentScene& Scene() { return *static_cast<DocumentScene*>(library.currentDocument); }
+  DataContainer& Attributes() { return *Scene().GetAttributes(); }
+
+  String PathIn(const char16_t* name) const {
+    return String::FromUtf8(folder.string().c_str()) + u"/" + name;
+  }
+
+  // The file dialog of an open command accepts only a file that exists.
+  String ExistingFile(const char* name) const {
+    std::fclose(std::fopen((folder / name).c_str(), "w"));
+    return String::FromUtf8((folder / name).string().c_str());
+  }
+
+  void ExpectWindowOn(std::int32_t classId, const String& path) {
+    auto* window = dynamic_cast<CommandWindow*>(library.windows->FindWindow(classId));
+    ASSERT_NE(window, nullptr) << std::hex << classId;
+    EXPECT_EQ(window->GetPath(), path) << std::hex << classId;
+  }
+
+  BaseClass* AddSelected(std::int32_t classId) {
+    BaseClass* object = CreateObjectOfClass(&Scene(), nullptr, classId);
+    EXPECT_NE(object, nullptr);
+    if (!object) return nullptr;
+    Scene().GetClassLibrary()->AddObject(object, nullptr);
+    Scene().GetClassLibrary()->AddToSelection(ClassLibrary::kSelectionNodes, object, nullptr);
+    return object;
+  }
+
+  std::filesystem::path folder;
+  Library library;
+  Recorder recorder;
+};
+
+TEST_F(Commands, EachChangeKindSendsItsMessagesInOrder) {
+  const Sent replaced = {{MESSAGE_TOOLS_RESET, 0},
+                         {MESSAGE_UI_MANAGER_NODES_REBUILD, 0},
+                         {MESSAGE_UI_MANAGER_ATTRIBUTES_REBUILD, -1},
+                         {MESSAGE_UI_MANAGER_TOOLS_REBUILD, -1},
+                         {MESSAGE_UI_MANAGER_MATERIALS_REBUILD, 0},
+                         {MESSAGE_UI_MANAGER_TEXTURES_REBUILD, 0},
+                         {MESSAGE_UI_WINDOW_ANIMATION_REBUILD, -1},
+                         {MESSAGE_UI_WINDOW_RENDER_REBUILD, 0},
+                         {MESSAGE_UI_WINDOW_RENDER_SETUP_REBUILD, 0},
+                         {MESSAGE_UI_WINDOW_PROJECT_SETTINGS_REBUILD, 0},
+                         {MESSAGE_UI_WINDOW_PROFILER_REBUILD, 0},
+                         {MESSAGE_UI_WINDOW_HISTORY_REBUILD, 0},
+                         {MESSAGE_UI_TOOLBAR_TIMELINE_REBUILD, 0},
+                         {MESSAGE_UI_TOOLBAR_MENU_REBUILD, 0},
+                         {MESSAGE_UI_TOOLBAR_COMMAND_REBUILD, 0},
+                         {MESSAGE_UI_TOOLBAR_MODELING_REBUILD, 0},
+                         {MESSAGE_UI_TOOLBAR_TOOLS_REBUILD, 0},
+                         {MESSAGE_UI_TITLEBAR_UPDATE, 0},
+                         {MESSAGE_UI_VIEW_REBUILD, 0},
+                         {MESSAGE_UI_VIEW_UPDATE, 0}};
+  const Sent structure = {{MESSAGE_TOOLS_RESET, 0},
+                          {MESSAGE_UI_MANAGER_NODES_REBUILD, 0},
+                          {MESSAGE_UI_MANAGER_ATTRIBUTES_REBUILD, -1},
+                          {MESSAGE_UI_MANAGER_TOOLS_REBUILD, -1},
+                          {MESSAGE_UI_MANAGER_MATERIALS_REBUILD, 0},
+                          {MESSAGE_UI_MANAGER_TEXTURES_REBUILD, 0},
+                          {MESSAGE_UI_WINDOW_ANIMATION_REBUILD, -1},
+                          {MESSAGE_UI_TOOLBAR_TIMELINE_REBUILD, 0},
+                          {MESSAGE_UI_TOOLBAR_MENU_REBUILD, 0},
+                          {MESSAGE_UI_TOOLBAR_COMMAND_REBUILD, 0},
+                          {MESSAGE_UI_TOOLBAR_MODELING_REBUILD, 0},
+                          {MESSAGE_UI_TOOLBAR_TOOLS_REBUILD, 0},
+                          {MESSAGE_UI_VIEW_REBUILD, 0},
+                          {MESSAGE_UI_VIEW_UPDATE, 0}};
+  const Sent time = {{MESSAGE_UI_WINDOW_ANIMATION_UPDATE, 0},  {MESSAGE_UI_WINDOW_RENDER_SETUP_UPDATE, 0},
+                     {MESSAGE_UI_TOOLBAR_TIMELINE_UPDATE, 0},  {MESSAGE_UI_MANAGER_ATTRIBUTES_UPDATE, -1},
+                     {MESSAGE_UI_MANAGER_MATERIALS_UPDATE, 0}, {MESSAGE_UI_MANAGER_TEXTURES_UPDATE, 0},
+                     {MESSAGE_UI_VIEW_UPDATE, 0}};
+  const Sent selection = {{MESSAGE_UI_MANAGER_NODES_UPDATE, 0},    {MESSAGE_UI_MANAGER_ATTRIBUTES_REBUILD, 0},
+                          {MESSAGE_UI_MANAGER_TOOLS_REBUILD, 0},   {MESSAGE_UI_TOOLBAR_TOOLS_REBUILD, 0},
+                          {MESSAGE_UI_TOOLBAR_TIMELINE_UPDATE, 0}, {MESSAGE_UI_TOOLBAR_COMMAND_UPDATE, 0},
+                          {MESSAGE_UI_TOOLBAR_MODELING_UPDATE, 0}, {MESSAGE_UI_VIEW_UPDATE, 0}};
+  const Sent tool = {{MESSAGE_TOOLS_RESET, 0},
+                     {MESSAGE_UI_MANAGER_ATTRIBUTES_REBUILD, -1},
+                     {MESSAGE_UI_MANAGER_TOOLS_REBUILD, -1},
+                     {MESSAGE_UI_TOOLBAR_COMMAND_UPDATE, 0},
+                     {MESSAGE_UI_TOOLBAR_MODELING_UPDATE, 0},
+                     {MESSAGE_UI_TOOLBAR_TOOLS_UPDATE, 0},
+                     {MESSAGE_UI_VIEW_UPDATE, 0}};
+  const Sent view = {{MESSAGE_UI_VIEW_UPDATE, 0}};
+  const struct {
+    std::int32_t kind;
+    const Sent& expected;
+  } kinds[] = {{0, replaced}, {1, structure}, {2, time}, {3, selection}, {4, tool}, {5, view}, {6, {}}, {-1, {}}};
+  for (const auto& kind : kinds) {
+    recorder.sent.clear();
+    CommandHandler::BroadcastChange(kind.kind);
+    EXPECT_EQ(recorder.sent, kind.expected) << "kind " << kind.kind;
+  }
+  EXPECT_EQ(GetCommandHandler().GetClassName(), String(u"CommandHandler"));
+}
+
+TEST_F(Commands, SaveUndoAndRedoFollowTheDocument) {
+  EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x1020, true));
+  EXPECT_TRUE(CommandHandler::IsCommandEnabled(0x1021, true));
+  Attributes().SetString(DocumentScene::kFilePathId, u"/tmp/scene.vnt");
+  EXPECT_TRUE(CommandHandler::IsCommandEnabled(0x1020, false));
+
+  for (std::int32_t id : {0x1100, 0x1101}) {
+    EXPECT_FALSE(CommandHandler::IsCommandEnabled(id, true)) << std::hex << id;
+  }
+  Scene().GetHistory()->PushUndo(new HistoryCommand(u"Edit"));
+  EXPECT_TRUE(CommandHandler::IsCommandEnabled(0x1100, true));
+  EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x1100, false));
+  CommandHandler::ExecuteCommand(0x1100);
+  EXPECT_EQ(Scene().GetHistory()->GetUndoCount(), 0);
+  EXPECT_TRUE(CommandHandler::IsCommandEnabled(0x1101, true));
+  CommandHandler::ExecuteCommand(0x1102);
+  EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x1101, true));
+}
+
+TEST_F(Commands, TheCommandHostAnswersFirst) {
+  TestHost host;
+  library.commandHost = &host;
+  EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x1510, true));
+  host.answered = 0x1510;
+  host.answer = true;
+  EXPECT_TRUE(CommandHandler::IsCommandEnabled(0x1510, false));
+  EXPECT_TRUE(CommandHandler::IsCommandChecked(0x1510, false));
+  CommandHandler::ExecuteCommand(0x1510);
+  EXPECT_EQ(host.executed, 1);
+
+  // A host that answers an id of the fixed rules overrides them; one that does not leaves them.
+  host.answered = 0x1020;
+  EXPECT_TRUE(CommandHandler::IsCommandEnabled(0x1020, false));
+  host.answered = -1;
+  EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x1020, true));
+  Attributes().SetInt32(DocumentScene::kMoveSnapId, 2);
+  EXPECT_TRUE(CommandHandler::IsCommandChecked(0x2912, false));
+
+  // Tool commands do not ask the host whether they are enabled.
+  const std::int32_t asked = host.asked;
+  CommandHandler::IsCommandEnabled(0x2020, true);
+  EXPECT_EQ(host.asked, asked);
+  library.commandHost = nullptr;
+  EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x15FF, true));
+  EXPECT_TRUE(CommandHandler::IsCommandEnabled(0x1600, true));
+}
+
+TEST_F(Commands, ToolCommandsSelectAndAnswerForTheDocumentsTools) {
+  TestTool move(0x4120);
+  TestTool extrude(0x4390);
+  extrude.enabled = false;
+  ManagerTool& tools = *Scene().GetToolManager();
+  tools.AddTool(&move);
+  tools.AddTool(&extrude);
+
+  EXPECT_TRUE(CommandHandler::IsCommandEnabled(0x2020, false));
+  EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x2060, true));
+  EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x2030, true)) << "no rotate tool in the document";
+  EXPECT_TRUE(CommandHandler::IsCommandEnabled(0x2070, true)) << "an unlisted id of the block keeps the default";
+  EXPECT_FALSE(CommandHandler::IsCommandChecked(0x2020, false)) << "no current tool";
+
+  recorder.sent.clear();
+  CommandHandler::ExecuteCommand(0x2020);
+  EXPECT_EQ(tools.GetCurrentTool(), &move);
+  const Sent notified = {{MESSAGE_UI_MANAGER_ATTRIBUTES_REBUILD, -1},
+                         {MESSAGE_UI_MANAGER_TOOLS_REBUILD, 0},
+                         {MESSAGE_UI_TOOLBAR_TOOLS_UPDATE, 0},
+                         {MESSAGE_UI_TOOLBAR_MODELING_UPDATE, 0},
+                         {MESSAGE_UI_VIEW_UPDATE, 0}};
+  EXPECT_EQ(recorder.sent, notified);
+  EXPECT_TRUE(CommandHandler::IsCommandChecked(0x2020, false));
+  EXPECT_FALSE(CommandHandler::IsCommandChecked(0x2060, true));
+
+  CommandHandler::ExecuteCommand(0x2070);
+  EXPECT_EQ(tools.GetCurrentTool(), &move);
+
+  // A tool or mode change resets the current tool's interaction.
+  CommandHandler::ExecuteCommand(0x2802);
+  EXPECT_EQ(move.resets, 1);
+}
+
+TEST_F(Commands, ModeCommandsSetTheirAttributeAndAreCheckedByIt) {
+  const struct {
+    std::int32_t first;
+    std::int32_t last;
+    std::int32_t attributeId;
+  } blocks[] = {{0x2800, 0x2803, DocumentScene::kSelectionModeId},
+                {0x2910, 0x2913, DocumentScene::kMoveSnapId},
+                {0x2920, 0x2924, DocumentScene::kRotateSnapId},
+                {0x2930, 0x2933, DocumentScene::kScaleSnapId}};
+  for (const auto& block : blocks) {
+    for (std::int32_t id = block.first; id <= block.last; ++id) {
+      CommandHandler::ExecuteCommand(id);
+      EXPECT_EQ(Attributes().GetInt32(block.attributeId), id - block.first) << std::hex << id;
+      for (std::int32_t other = block.first; other <= block.last; ++other) {
+        EXPECT_EQ(CommandHandler::IsCommandChecked(other, true), other == id) << std::hex << id << " " << other;
+      }
+    }
+  }
+
+  recorder.sent.clear();
+  CommandHandler::ExecuteCommand(0x2801);
+  EXPECT_EQ(recorder.sent.front().first, MESSAGE_TOOLS_RESET) << "element modes broadcast a tool or mode change";
+  recorder.sent.clear();
+  CommandHandler::ExecuteCommand(0x2911);
+  EXPECT_EQ(recorder.sent, (Sent{{MESSAGE_UI_TOOLBAR_COMMAND_UPDATE, 0}}));
+
+  EXPECT_TRUE(CommandHandler::IsCommandChecked(0x2810, false));
+  CommandHandler::ExecuteCommand(0x2810);
+  EXPECT_EQ(Attributes().GetInt32(DocumentScene::kToggleWId), 1);
+  EXPECT_FALSE(CommandHandler::IsCommandChecked(0x2810, true));
+  CommandHandler::ExecuteCommand(0x2810);
+  EXPECT_EQ(Attributes().GetInt32(DocumentScene::kToggleWId), 0);
+}
+
+TEST_F(Commands, DisplayTogglesRestoreTheirAttributeWhenPressedTwice) {
+  for (std::int32_t id = 0x1140; id <= 0x1145; ++id) {
+    const std::int32_t attributeId = DocumentScene::kModifierDisplayId + 0x10 * (id - 0x1140);
+    for (bool expected : {false, true}) {
+      recorder.sent.clear();
+      CommandHandler::ExecuteCommand(id);
+      EXPECT_EQ(Attributes().GetBool(attributeId), expected) << std::hex << id;
+      EXPECT_EQ(CommandHandler::IsCommandChecked(id, !expected), expected) << std::hex << id;
+      EXPECT_EQ(recorder.sent, (Sent{{MESSAGE_UI_TOOLBAR_COMMAND_UPDATE, 0}}));
+    }
+  }
+}
+
+TEST_F(Commands, SelectionRulesOfPivotModeExportAndMakeEditable) {
+  EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x2830, true));
+  EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x10B2, true));
+  EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x4100, true));
+  BaseClass* surface = AddSelected(kSurfaceClass);
+  ASSERT_NE(surface, nullptr);
+  EXPECT_TRUE(CommandHandler::IsCommandEnabled(0x2830, false));
+  EXPECT_TRUE(CommandHandler::IsCommandEnabled(0x10B2, false));
+  EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x4100, true)) << "not a node with editable geometry";
+  Attributes().SetInt32(DocumentScene::kSelectionModeId, 1);
+  EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x2830, true));
+  AddSelected(kSurfaceClass);
+  Attributes().SetInt32(DocumentScene::kSelectionModeId, 0);
+  EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x2830, true));
+  EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x10B2, true));
+  for (std::int32_t id : {0x10A0, 0x10A1, 0x10B0, 0x10B1, 0x10B3}) {
+    EXPECT_TRUE(CommandHandler::IsCommandEnabled(id, false)) << std::hex << id;
+  }
+
+  CommandHandler::ExecuteCommand(0x2830);
+  EXPECT_TRUE(Attributes().GetBool(DocumentScene::kPivotModeId));
+  EXPECT_TRUE(CommandHandler::IsCommandChecked(0x2830, false));
+}
+
+TEST_F(Commands, TagCommandsWithoutASelectionDoNothing) {
+  for (std::int32_t id : {0x4100, 0x4102, 0x4103}) {
+    recorder.sent.clear();
+    CommandHandler::ExecuteCommand(id);
+    EXPECT_EQ(Scene().GetHistory()->GetUndoCount(), 0) << std::hex << id;
+    EXPECT_TRUE(recorder.sent.empty()) << std::hex << id;
+  }
+}
+
+TEST_F(Commands, CollapsingTagsIsOneUndoStepThatEndsWithAStructureChange) {
+  Node* group = NodeGroup::Create(&Scene());
+  ASSERT_NE(group, nullptr);
+  Scene().GetClassLibrary()->AddObject(group, nullptr);
+  Node::AddChild(Node::FromObject(Scene().GetRootNode()), group, nullptr);
+  Scene().GetClassLibrary()->AddToSelection(ClassLibrary::kSelectionNodes, group, nullptr);
+  EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x4100, true)) << "a group has no editable geometry";
+
+  recorder.sent.clear();
+  CommandHandler::ExecuteCommand(0x4102);
+  ManagerHistory& history = *Scene().GetHistory();
+  ASSERT_EQ(history.GetUndoCount(), 1);
+  EXPECT_EQ(history.GetUndo(0)->GetLabel(), String(u"Collapse All Tags"));
+  ASSERT_GE(recorder.sent.size(), 14u);
+  const Sent tail(recorder.sent.end() - 14, recorder.sent.end());
+  EXPECT_EQ(tail.front(), (std::pair<std::int32_t, std::int64_t>{MESSAGE_TOOLS_RESET, 0}));
+  EXPECT_EQ(tail.back(), (std::pair<std::int32_t, std::int64_t>{MESSAGE_UI_VIEW_UPDATE, 0}));
+}
+
+TEST_F(Commands, ExitShutsTheCoreDown) {
+  library.messages->RemoveListener(&recorder);
+  CommandHandler::ExecuteCommand(0x1040);
+  EXPECT_TRUE(library.closing);
+  EXPECT_EQ(library.messages, nullptr);
+}
+
+TEST_F(Commands, CreateCommandsFollowTheCreationModeAndTheCreateTool) {
+  const std::int32_t before = GetLastObjectCreationRequest().count;
+  CommandHandler::ExecuteCommand(0x1211);
+  EXPECT_EQ(Attributes().GetInt32(DocumentScene::kCreateCommandId), 0x1211);
+  EXPECT_EQ(GetLastObjectCreationRequest().count, before + 1);
+  EXPECT_EQ(GetLastObjectCreationRequest().commandId, 0x1211);
+  EXPECT_EQ(GetLastObjectCreationRequest().sourceObjectId, -1);
+  EXPECT_TRUE(GetLastObjectCreationRequest().broadcast);
+
+  BaseClass* curve = AddSelected(kCurveClass);
+  ASSERT_NE(curve, nullptr);
+  CommandHandler::ExecuteCommand(0x1260);
+  EXPECT_EQ(GetLastObjectCreationRequest().sourceObjectId, curve->GetObjectId());
+  AddSelected(kCurveClass);
+  CommandHandler::ExecuteCommand(0x1260);
+  EXPECT_EQ(GetLastObjectCreationRequest().sourceObjectId, -1) << "two curves are no source";
+
+  TestTool create(0x4210);
+  TestTool select(0x4110);
+  ManagerTool& tools = *Scene().GetToolManager();
+  tools.AddTool(&create);
+  tools.AddTool(&select);
+  CommandHandler::ExecuteCommand(0x1201);
+  EXPECT_EQ(library.general->GetCreationMode(), 1);
+  recorder.sent.clear();
+  CommandHandler::ExecuteCommand(0x1212);
+  EXPECT_EQ(tools.GetCurrentTool(), &create);
+  EXPECT_EQ(recorder.sent.back(), (std::pair<std::int32_t, std::int64_t>{MESSAGE_UI_VIEW_UPDATE, 0}));
+  EXPECT_TRUE(CommandHandler::IsCommandChecked(0x1212, false));
+  EXPECT_FALSE(CommandHandler::IsCommandChecked(0x1211, true));
+
+  const std::int32_t made = GetLastObjectCreationRequest().count;
+  recorder.sent.clear();
+  CommandHandler::ExecuteCommand(0x1213);
+  EXPECT_EQ(Attributes().GetInt32(DocumentScene::kCreateCommandId), 0x1213);
+  EXPECT_EQ(recorder.sent, (Sent{{MESSAGE_UI_MANAGER_TOOLS_UPDATE, 0}}));
+  EXPECT_EQ(GetLastObjectCreationRequest().count, made) << "the create tool places it; nothing is made";
+
+  CommandHandler::ExecuteCommand(0x1200);
+  EXPECT_EQ(library.general->GetCreationMode(), 0);
+  EXPECT_EQ(tools.GetCurrentTool(), &select);
+}
+
+TEST_F(Commands, ClosingAndSwitchingDocuments) {
+  Document* first = library.currentDocument;
+  CommandHandler::ExecuteCommand(0x1010);
+  ASSERT_EQ(library.documents.GetCount(), 1);
+  EXPECT_NE(library.currentDocument, nullptr);
+  EXPECT_FALSE(library.suspendViewUpdates);
+  (void)first;
+
+  CommandHandler::ExecuteCommand(0x1000);
+  ASSERT_EQ(library.documents.GetCount(), 2);
+  Document* oldest = library.documents.GetHead()->item;
+  Document* newest = library.documents.GetHead()->next->item;
+  EXPECT_EQ(library.currentDocument, newest);
+  EXPECT_TRUE(CommandHandler::IsCommandChecked(0x1A02, false));
+  EXPECT_FALSE(CommandHandler::IsCommandChecked(0x1A01, true));
+  EXPECT_FALSE(CommandHandler::IsCommandChecked(0x1A00, true));
+  EXPECT_FALSE(CommandHandler::IsCommandChecked(0x1A03, true));
+
+  recorder.sent.clear();
+  CommandHandler::ExecuteCommand(0x1A01);
+  EXPECT_EQ(library.currentDocument, oldest);
+  EXPECT_EQ(recorder.sent.front().first, MESSAGE_TOOLS_RESET);
+  recorder.sent.clear();
+  CommandHandler::ExecuteCommand(0x1A03);
+  CommandHandler::ExecuteCommand(0x1A00);
+  EXPECT_EQ(library.currentDocument, oldest);
+  EXPECT_TRUE(recorder.sent.empty());
+
+  CommandHandler::ExecuteCommand(0x1A02);
+  CommandHandler::ExecuteCommand(0x1010);
+  ASSERT_EQ(library.documents.GetCount(), 1);
+  EXPECT_EQ(library.currentDocument, oldest) << "the first remaining document becomes current";
+
+  CommandHandler::ExecuteCommand(0x1000);
+  CommandHandler::ExecuteCommand(0x1011);
+  EXPECT_EQ(library.documents.GetCount(), 1);
+  EXPECT_NE(library.currentDocument, oldest);
+}
+
+TEST_F(Commands, LayoutCommandsSetTheLayoutWithoutBroadcasting) {
+  recorder.sent.clear();
+  for (std::int32_t id = 0x1621; id <= 0x1624; ++id) {
+    CommandHandler::ExecuteCommand(id);
+    EXPECT_EQ(Scene().GetLayout(), id - 0x1621);
+  }
+  EXPECT_TRUE(recorder.sent.empty());
+}
+
+TEST_F(Commands, SingleWindowsOpenOnceAndOthersOncePerCommand) {
+  ManagerWindow& windows = *library.windows;
+  const std::int32_t start = windows.GetWindowCount();
+  const struct {
+    std::int32_t command;
+    std::int32_t classId;
+  } singles[] = {{0x1103, CommandWindow::kHistoryClassId},   {0x1190, CommandWindow::kPreferencesClassId},
+                 {0x11A0, CommandWindow::kProjectSettingsClassId}, {0x1605, CommandWindow::kAnimationClassId},
+                 {0x1700, CommandWindow::kRenderSetupClassId}, {0x1701, CommandWindow::kRenderClassId},
+                 {0x1800, CommandWindow::kAboutClassId},     {0x1803, CommandWindow::kHoloLensSelectClassId}};
+  for (const auto& single : singles) {
+    CommandHandler::ExecuteCommand(single.command);
+    CommandHandler::ExecuteCommand(single.command);
+    auto* window = dynamic_cast<CommandWindow*>(windows.FindWindow(single.classId));
+    ASSERT_NE(window, nullptr) << std::hex << single.command;
+  }
+  EXPECT_EQ(windows.GetWindowCount(), start + 8);
+  EXPECT_EQ(static_cast<CommandWindow*>(windows.FindWindow(CommandWindow::kPreferencesClassId))->GetTab(),
+            CommandWindow::kGeneralTabId);
+  auto* animation = static_cast<CommandWindow*>(windows.FindWindow(CommandWindow::kAnimationClassId));
+  EXPECT_EQ(animation->GetRebuildCount(), 1);
+  EXPECT_TRUE(animation->IsTopLevel());
+  EXPECT_EQ(animation->GetShortcutContext(), 18);
+  EXPECT_EQ(windows.FindWindow(CommandWindow::kHistoryClassId)->GetShortcutContext(),
+            CommandWindow::kHistoryClassId);
+
+  for (std::int32_t id = 0x1810; id <= 0x1814; ++id) {
+    CommandHandler::ExecuteCommand(id);
+    CommandHandler::ExecuteCommand(id);
+  }
+  EXPECT_EQ(windows.GetWindowCount(), start + 8 + 10);
+
+  // The modal windows are gone when their command returns.
+  CommandHandler::ExecuteCommand(0x1180);
+  CommandHandler::ExecuteCommand(0x1802);
+  EXPECT_EQ(windows.GetWindowCount(), start + 18);
+}
+
+TEST_F(Commands, ImportAndExportAskForTheirFileOnlyWhileTheirWindowIsClosed) {
+  ManagerWindow& windows = *library.windows;
+  CFileDialog::QueueAnswer(u"");
+  CommandHandler::ExecuteCommand(0x10A0);
+  EXPECT_EQ(windows.FindWindow(CommandWindow::kImportFbxClassId), nullptr) << "cancelled";
+
+  const String input = ExistingFile("in.fbx");
+  CFileDialog::QueueAnswer(input.GetText());
+  CommandHandler::ExecuteCommand(0x10A0);
+  ExpectWindowOn(CommandWindow::kImportFbxClassId, input);
+
+  // A second command only brings the window up: the queued answer is left for the next dialog.
+  const String output = PathIn(u"out.obj");
+  CFileDialog::QueueAnswer(output.GetText());
+  CommandHandler::ExecuteCommand(0x10A0);
+  CommandHandler::ExecuteCommand(0x10B1);
+  ExpectWindowOn(CommandWindow::kExportObjClassId, output);
+
+  // Without exactly one selected surface the code export does not even ask, so the answer
+  // meant for it reaches the next dialog.
+  const String code = PathIn(u"mesh.cpp");
+  CFileDialog::QueueAnswer(code.GetText());
+  CommandHandler::ExecuteCommand(0x10B2);
+  CommandHandler::ExecuteCommand(0x10B3);
+  ExpectWindowOn(CommandWindow::kHoloLensClassId, code);
+}
+
+TEST_F(Commands, WindowsPassTheCommandsTheyDoNotHandleToTheHandler) {
+  Window window;
+  EXPECT_FALSE(window.IsCommandEnabled(0x1020, true));
+  EXPECT_TRUE(window.IsCommandChecked(0x1140, false));
+  EXPECT_TRUE(window.OnWindowCommand(0x1140));
+  EXPECT_FALSE(Scene().IsModifierDisplayOn());
+
+  // The window's own commands stay with it.
+  EXPECT_TRUE(window.IsCommandEnabled(0xF000, true));
+  EXPECT_FALSE(window.IsCommandChecked(0xF011, false));
+  recorder.sent.clear();
+  EXPECT_TRUE(window.OnWindowCommand(0xF000));
+  EXPECT_TRUE(recorder.sent.empty());
+}
+
+TEST_F(Commands, RecentFileEntriesThatTheListDoesNotHoldAskForNothing) {
+  library.general->AddRecentFile(PathIn(u"missing.vnt"));
+  const String answer = ExistingFile("in.fbx");
+  CFileDialog::QueueAnswer(answer.GetText());
+  recorder.sent.clear();
+  for (std::int32_t id : {0x1031, 0x1032, 0x1038, 0x1039, 0x103C}) CommandHandler::ExecuteCommand(id);
+  EXPECT_TRUE(recorder.sent.empty()) << "nothing opened, nothing broadcast";
+
+  // The answer is still queued: no recent-file command showed a dialog.
+  CommandHandler::ExecuteCommand(0x10A0);
+  ExpectWindowOn(CommandWindow::kImportFbxClassId, answer);
+}
+
+}  // namespace
+}  // namespace QEL
