@@ -38,10 +38,35 @@ DataContainer::DataContainer(const DataContainer& source) : entries(Data::Create
 
 DataContainer::DataContainer(MemoryStream& stream) : entries(Data::CreateNull()) { Read(stream); }
 
-DataContainer::~DataContainer() = default;
+DataContainer::~DataContainer() { DeleteValues(); }
+
+Data* DataContainer::CreateReadValue() {
+  if (readBlockUsed == readBlockCapacity) return Data::CreateNull();
+  void* slot = static_cast<unsigned char*>(readBlock) + sizeof(Data) * static_cast<std::size_t>(readBlockUsed++);
+  return Data::CreateNullAt(slot);
+}
+
+void DataContainer::DisposeValue(Data* value) {
+  const auto* at = reinterpret_cast<const unsigned char*>(value);
+  const auto* block = static_cast<const unsigned char*>(readBlock);
+  if (block && at >= block && at < block + sizeof(Data) * static_cast<std::size_t>(readBlockCapacity)) {
+    value->~Data();
+  } else {
+    delete value;
+  }
+}
+
+void DataContainer::DeleteValues() {
+  entries.DeleteAll([this](Data* value) { DisposeValue(value); });
+  ::operator delete(readBlock);
+  readBlock = nullptr;
+  readBlockCapacity = 0;
+  readBlockUsed = 0;
+}
 
 bool DataContainer::CopyFrom(const DataContainer& source) {
   if (&source == this) return true;
+  DeleteValues();
   entries.CloneFrom(source.entries, CopyValue);
   name = source.name;
   classId = source.classId;
@@ -74,7 +99,7 @@ bool DataContainer::Write(MemoryStream& stream) const {
 }
 
 bool DataContainer::Read(MemoryStream& stream) {
-  entries.DeleteAll();
+  DeleteValues();
   flags |= kFlagAnimationStale;
   std::int32_t version = 0;
   std::int32_t count = 0;
@@ -82,14 +107,17 @@ bool DataContainer::Read(MemoryStream& stream) {
   // Every record takes bytes, so a count the rest of the stream cannot hold is refused
   // before anything is made.
   if (count < 0 || count > stream.GetRemaining() / kMinDataBytes) return false;
+  // Without room for the block the values are allocated one by one.
+  readBlock = count > 0 ? ::operator new(sizeof(Data) * static_cast<std::size_t>(count), std::nothrow) : nullptr;
+  readBlockCapacity = readBlock ? count : 0;
   // The small ids read so far: a value whose id is not marked repeats none, which spares
   // nearly every value the lookup.
   std::uint64_t seen[kSeenIds / 64] = {};
   for (std::int32_t i = 0; i < count; ++i) {
-    Data* value = Data::CreateNull();
+    Data* value = CreateReadValue();
     if (!value) return false;
     if (!value->Read(stream)) {
-      delete value;
+      DisposeValue(value);
       return false;
     }
     value->SetOwner(this);
@@ -103,12 +131,12 @@ bool DataContainer::Read(MemoryStream& stream) {
       const std::int32_t presentId = present->GetId();
       const bool copied = !replace || present->CopyFrom(*value);
       present->SetId(presentId);
-      delete value;
+      DisposeValue(value);
       if (!copied) return false;
       continue;
     }
     if (!entries.Insert(value)) {
-      delete value;
+      DisposeValue(value);
       return false;
     }
     if (small) seen[id >> 6] |= bit;
