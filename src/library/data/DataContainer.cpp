@@ -23,6 +23,59 @@ constexpr std::int64_t kMinDataBytes = 4 + 4 + 4 + 1 + 1 + 4 + 4 + 4;
 // Ids below this are tracked while a record is read.
 constexpr std::int32_t kSeenIds = 1024;
 
+// Value blocks that this thread's containers gave up, kept for its next reads: a block
+// handed back to the C library returns to the system at once and is faulted in again
+// by the next read, which would make reading many small records slow.
+class ReadBlockCache {
+ public:
+  ReadBlockCache() = default;
+  ReadBlockCache(const ReadBlockCache&) = delete;
+  ReadBlockCache& operator=(const ReadBlockCache&) = delete;
+  ~ReadBlockCache() {
+    for (std::int32_t i = 0; i < count; ++i) ::operator delete(blocks[i].memory);
+  }
+
+  // A block for at least `values` values and at most twice that many, or a new one; null
+  // when it cannot be allocated.
+  void* Take(std::int32_t values, std::int32_t& capacity) {
+    for (std::int32_t i = count - 1; i >= 0; --i) {
+      if (blocks[i].capacity < values || blocks[i].capacity / 2 > values) continue;
+      void* memory = blocks[i].memory;
+      capacity = blocks[i].capacity;
+      bytes -= Bytes(capacity);
+      blocks[i] = blocks[--count];
+      return memory;
+    }
+    capacity = values;
+    return ::operator new(Bytes(values), std::nothrow);
+  }
+
+  void Give(void* memory, std::int32_t capacity) {
+    if (!memory) return;
+    if (count == kMaxBlocks || bytes + Bytes(capacity) > kMaxBytes) {
+      ::operator delete(memory);
+      return;
+    }
+    blocks[count++] = {memory, capacity};
+    bytes += Bytes(capacity);
+  }
+
+ private:
+  static constexpr std::int32_t kMaxBlocks = 2048;
+  static constexpr std::size_t kMaxBytes = std::size_t{16} << 20;
+  static std::size_t Bytes(std::int32_t values) { return sizeof(Data) * static_cast<std::size_t>(values); }
+
+  struct Block {
+    void* memory;
+    std::int32_t capacity;
+  };
+  Block blocks[kMaxBlocks];
+  std::int32_t count = 0;
+  std::size_t bytes = 0;
+};
+
+thread_local ReadBlockCache readBlocks;
+
 Data* CopyValue(const Data& source) {
   Data* copy = Data::CreateCopy(source);
   if (!copy) ShouldNotHappen();
@@ -58,7 +111,7 @@ void DataContainer::DisposeValue(Data* value) {
 
 void DataContainer::DeleteValues() {
   entries.DeleteAll([this](Data* value) { DisposeValue(value); });
-  ::operator delete(readBlock);
+  readBlocks.Give(readBlock, readBlockCapacity);
   readBlock = nullptr;
   readBlockCapacity = 0;
   readBlockUsed = 0;
@@ -108,8 +161,8 @@ bool DataContainer::Read(MemoryStream& stream) {
   // before anything is made.
   if (count < 0 || count > stream.GetRemaining() / kMinDataBytes) return false;
   // Without room for the block the values are allocated one by one.
-  readBlock = count > 0 ? ::operator new(sizeof(Data) * static_cast<std::size_t>(count), std::nothrow) : nullptr;
-  readBlockCapacity = readBlock ? count : 0;
+  readBlock = count > 0 ? readBlocks.Take(count, readBlockCapacity) : nullptr;
+  if (!readBlock) readBlockCapacity = 0;
   // The small ids read so far: a value whose id is not marked repeats none, which spares
   // nearly every value the lookup.
   std::uint64_t seen[kSeenIds / 64] = {};
