@@ -31,8 +31,12 @@ class ReadBlockCache {
   ReadBlockCache() = default;
   ReadBlockCache(const ReadBlockCache&) = delete;
   ReadBlockCache& operator=(const ReadBlockCache&) = delete;
+  // Containers that outlive the thread's cache (static objects destroyed at exit) free
+  // their blocks themselves.
   ~ReadBlockCache() {
     for (std::int32_t i = 0; i < count; ++i) ::operator delete(blocks[i].memory);
+    count = 0;
+    closed = true;
   }
 
   // A block for at least `values` values and at most twice that many, or a new one; null
@@ -52,7 +56,7 @@ class ReadBlockCache {
 
   void Give(void* memory, std::int32_t capacity) {
     if (!memory) return;
-    if (count == kMaxBlocks || bytes + Bytes(capacity) > kMaxBytes) {
+    if (closed || count == kMaxBlocks || bytes + Bytes(capacity) > kMaxBytes) {
       ::operator delete(memory);
       return;
     }
@@ -72,6 +76,7 @@ class ReadBlockCache {
   Block blocks[kMaxBlocks];
   std::int32_t count = 0;
   std::size_t bytes = 0;
+  bool closed = false;
 };
 
 thread_local ReadBlockCache readBlocks;
