@@ -31,27 +31,10 @@ bool Matches(const std::uint8_t* bytes, std::size_t size) {
   return size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
-bool ReadSize(const std::uint8_t* bytes, std::size_t size, int& width, int& height) {
-  jpeg_decompress_struct info;
-  ErrorManager errors;
-  UseErrorManager(info.err, errors);
-  jpeg_create_decompress(&info);
-  if (setjmp(errors.jump)) {
-    jpeg_destroy_decompress(&info);
-    return false;
-  }
-  jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
-  const bool ok =
-      jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK && ImageSizeIsSane(info.image_width, info.image_height);
-  if (ok) {
-    width = static_cast<int>(info.image_width);
-    height = static_cast<int>(info.image_height);
-  }
-  jpeg_destroy_decompress(&info);
-  return ok;
-}
-
-bool DecodeInto(const std::uint8_t* bytes, std::size_t size, std::uint32_t* rows, std::ptrdiff_t stride) {
+// The size from the header and, when rows are given, the pixels into them (stride in
+// bytes); false for a damaged or absurd file.
+bool Read(const std::uint8_t* bytes, std::size_t size, int& width, int& height, std::uint32_t* rows,
+          std::ptrdiff_t stride) {
   jpeg_decompress_struct info;
   ErrorManager errors;
   UseErrorManager(info.err, errors);
@@ -64,6 +47,12 @@ bool DecodeInto(const std::uint8_t* bytes, std::size_t size, std::uint32_t* rows
   if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !ImageSizeIsSane(info.image_width, info.image_height)) {
     jpeg_destroy_decompress(&info);
     return false;
+  }
+  width = static_cast<int>(info.image_width);
+  height = static_cast<int>(info.image_height);
+  if (!rows) {
+    jpeg_destroy_decompress(&info);
+    return true;
   }
   const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
@@ -93,6 +82,15 @@ bool DecodeInto(const std::uint8_t* bytes, std::size_t size, std::uint32_t* rows
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
   return true;
+}
+
+bool ReadSize(const std::uint8_t* bytes, std::size_t size, int& width, int& height) {
+  return Read(bytes, size, width, height, nullptr, 0);
+}
+
+bool DecodeInto(const std::uint8_t* bytes, std::size_t size, std::uint32_t* rows, std::ptrdiff_t stride) {
+  int width = 0, height = 0;
+  return Read(bytes, size, width, height, rows, stride);
 }
 
 bool Decode(const std::uint8_t* bytes, std::size_t size, DecodedImage& image) {
