@@ -22,8 +22,6 @@ constexpr uint32_t kGoodEnough = 64;
 constexpr int kPolishRounds = 4;
 constexpr int kPolishTries = 2;
 constexpr float kPolishMargin = 5.0f;
-// Blocks within a third of a unit of squared error per sample are left as they are.
-constexpr uint32_t kPolishAbove = 16;
 // Rotations and index choices of modes 4 and 5 encoded at most.
 constexpr int kModes45Candidates = 3;
 
@@ -685,7 +683,10 @@ class BlockEncoder {
   // error.
   void PolishBest() {
     Candidate& c = best_;
-    if (c.error <= kPolishAbove || c.error == kNoError) return;
+    // Opaque blocks pay for it from half the good-enough error on; with alpha, where every
+    // step also moves alpha and the p-bits, only blocks that missed the bound do.
+    const uint32_t polishAbove = settings_.channels == 3 ? kGoodEnough / 2 : kGoodEnough;
+    if (c.error <= polishAbove || c.error == kNoError) return;
     const BC7ModeInfo& info = kBC7Modes[c.mode];
     uint8_t members[16];
     if (c.mode == 4 || c.mode == 5) {
