@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace D3D11Layer {
+
 namespace {
 
 constexpr BYTE Magic[4] = {'V', 'S', 'B', 'C'};
@@ -174,3 +176,5 @@ bool ShaderBytecode::Parse(const void* data, std::size_t size, ShaderBytecode* o
   *out = std::move(b);
   return true;
 }
+
+}  // namespace D3D11Layer
