@@ -1,6 +1,8 @@
-// BC7 encoding of a 2048x2048 photograph-like image on all CPUs (Mpixel/s, and PSNR after
-// decoding with the library's decoder; goals: 20 Mpixel/s on 16 CPUs, 40 dB on red, green
-// and blue) and single-thread decoding of every block format (goal: 200 Mpixel/s).
+// BC7 encoding of a 2048x2048 photograph-like image and of the seven photographs of the
+// shared data on all CPUs (Mpixel/s, and PSNR after decoding with the library's decoder;
+// goals: 20 Mpixel/s on 16 CPUs, 40 dB on red, green and blue, on the photographs every
+// one at least 40 dB and their mean at least 46 dB) and single-thread decoding of every
+// block format (goal: 200 Mpixel/s).
 // Baselines from the same run: encoding is set against copying the image through the same
 // threads, decoding against widening the same number of 8-bit pixels to floats.
 #include <benchmark/benchmark.h>
@@ -11,11 +13,14 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "library/image/texture/BlockDecoders.h"
 #include "platform/bc7/BC7Compressor.h"
+
+#include <png.h>
 
 namespace {
 
@@ -152,6 +157,112 @@ void BM_BC7EncodeAllCpus(benchmark::State& state) {
   state.counters["psnr_alpha_dB"] = Psnr(image, blocks, 3, 1);
 }
 
+// The photographs of the shared data, RGBA8 rows; empty when they are not there.
+struct Photo {
+  std::string name;
+  int width = 0, height = 0;
+  std::vector<uint8_t> pixels;
+};
+
+const std::vector<Photo>& Photos() {
+  static const std::vector<Photo> photos = [] {
+    std::vector<Photo> loaded;
+    static const char* const kNames[] = {"city", "courtyard", "forest", "interior", "night", "sunrise", "sunset"};
+    for (const char* folder : {VANTOR_SOURCE_DIR "/../shared/data/photos", VANTOR_SOURCE_DIR "/../../shared/data/photos"}) {
+      for (const char* name : kNames) {
+        png_image png{};
+        png.version = PNG_IMAGE_VERSION;
+        const std::string path = std::string(folder) + "/" + name + ".png";
+        if (!png_image_begin_read_from_file(&png, path.c_str())) break;
+        png.format = PNG_FORMAT_RGBA;
+        Photo photo{name, static_cast<int>(png.width), static_cast<int>(png.height),
+                    std::vector<uint8_t>(PNG_IMAGE_SIZE(png))};
+        if (!png_image_finish_read(&png, nullptr, photo.pixels.data(), 0, nullptr) || photo.width % 4 ||
+            photo.height % 4)
+          break;
+        loaded.push_back(std::move(photo));
+      }
+      if (loaded.size() == std::size(kNames)) return loaded;
+      loaded.clear();
+    }
+    return loaded;
+  }();
+  return photos;
+}
+
+double PsnrRgb(const Photo& photo, const std::vector<uint8_t>& blocks) {
+  double sum = 0;
+  const int wide = photo.width / 4;
+  for (int b = 0; b < wide * (photo.height / 4); ++b) {
+    float pixels[16][4];
+    QEL::DecodeBC7Block(&blocks[static_cast<size_t>(b) * 16], pixels);
+    for (int i = 0; i < 16; ++i) {
+      const size_t x = static_cast<size_t>(b % wide) * 4 + i % 4, y = static_cast<size_t>(b / wide) * 4 + i / 4;
+      const uint8_t* p = &photo.pixels[(y * photo.width + x) * 4];
+      for (int c = 0; c < 3; ++c) {
+        double d = std::lround(pixels[i][c] * 255.0f) - p[c];
+        sum += d * d;
+      }
+    }
+  }
+  const double samples = static_cast<double>(photo.width) * photo.height * 3;
+  return 10.0 * std::log10(255.0 * 255.0 * samples / std::max(sum, 1e-9));
+}
+
+// The photographs at the settings the texture operations hand in for a source without
+// alpha, on all CPUs: PSNR of red, green and blue per photograph, their mean and lowest,
+// and the encoding speed against copying the same pixels through the same threads.
+void BM_BC7EncodePhotos(benchmark::State& state) {
+  const std::vector<Photo>& photos = Photos();
+  if (photos.empty()) {
+    state.SkipWithError("the photographs of ../shared/data/photos are missing");
+    return;
+  }
+  bc7_enc_settings settings = SystemSettings();
+  settings.fastSkipTreshold_mode7 = 0;
+  settings.channels = 3;
+  std::vector<std::vector<uint8_t>> blocks(photos.size());
+  for (size_t i = 0; i < photos.size(); ++i) blocks[i].resize(photos[i].pixels.size() / 4);
+  SetBC7ParallelFor(ThreadsFor);
+  double encodeTime = 0, copyTime = 0, megapixels = 0;
+  for (auto _ : state) {
+    for (size_t i = 0; i < photos.size(); ++i) {
+      std::vector<uint8_t> source = photos[i].pixels;
+      rgba_surface surface{source.data(), photos[i].width, photos[i].height, photos[i].width * 4};
+      auto start = std::chrono::steady_clock::now();
+      if (!CompressBlocksBC7(&surface, blocks[i].data(), &settings)) state.SkipWithError("encoding refused");
+      encodeTime += Seconds(start);
+      std::vector<uint8_t> copy(source.size());
+      struct RowCopy {
+        const Photo* photo;
+        const uint8_t* source;
+        uint8_t* destination;
+      } job{&photos[i], source.data(), copy.data()};
+      start = std::chrono::steady_clock::now();
+      ThreadsFor(photos[i].height / 4, &job, [](void* context, int row) {
+        const RowCopy& c = *static_cast<const RowCopy*>(context);
+        const size_t bytes = static_cast<size_t>(c.photo->width) * 16;
+        std::memcpy(c.destination + bytes * row, c.source + bytes * row, bytes);
+      });
+      copyTime += Seconds(start);
+      benchmark::DoNotOptimize(copy.data());
+      megapixels += static_cast<double>(photos[i].width) * photos[i].height / 1e6;
+    }
+  }
+  SetBC7ParallelFor(nullptr);
+  double sum = 0, lowest = 1e9;
+  for (size_t i = 0; i < photos.size(); ++i) {
+    const double psnr = PsnrRgb(photos[i], blocks[i]);
+    state.counters["psnr_" + photos[i].name] = psnr;
+    sum += psnr;
+    lowest = std::min(lowest, psnr);
+  }
+  state.counters["psnr_mean_dB"] = sum / static_cast<double>(photos.size());
+  state.counters["psnr_lowest_dB"] = lowest;
+  state.counters["Mpixel_per_s"] = megapixels / encodeTime;
+  state.counters["speed_vs_copy"] = copyTime / encodeTime;
+}
+
 // Decoding input: blocks of every mode a decoder distinguishes.
 std::vector<uint8_t> DecodeInput(int format) {
   constexpr int kBlocks = 1 << 16;
@@ -221,6 +332,7 @@ void BM_DecodeOneCpu(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BC7EncodeAllCpus)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BC7EncodePhotos)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 // 1 BC1, 2 BC2, 3 BC3, 4 BC4, 5 BC5 signed, 6 BC6H, 7 BC7.
 BENCHMARK(BM_DecodeOneCpu)->DenseRange(1, 7)->Iterations(20)->Unit(benchmark::kMillisecond);
 

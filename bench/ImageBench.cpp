@@ -2,6 +2,7 @@
 // each against the plain library calls on the same 4096 x 4096 image in the same run.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -90,7 +91,11 @@ void PlainPng(benchmark::State& state) {
   }
 }
 
+// The plain side writes its file the way the codec layer does, beside the target and
+// renamed over it once flushed, and reads it back whole, so that both sides pay for that.
 void PlainJpeg(benchmark::State& state) {
+  const char* path = "/tmp/vantor-bench-plain.jpg";
+  const char* temporary = "/tmp/vantor-bench-plain.jpg.saving";
   for (auto _ : state) {
     jpeg_compress_struct c;
     jpeg_error_mgr errors;
@@ -112,22 +117,39 @@ void PlainJpeg(benchmark::State& state) {
     }
     jpeg_finish_compress(&c);
     jpeg_destroy_compress(&c);
+    FILE* out = std::fopen(temporary, "wb");
+    bool written = out && std::fwrite(buffer, 1, size, out) == size;
+    written = out && std::fclose(out) == 0 && written;
+    std::free(buffer);
+    if (!written || std::rename(temporary, path) != 0) {
+      state.SkipWithError("the plain file could not be written");
+      break;
+    }
+    FILE* in = std::fopen(path, "rb");
+    std::vector<unsigned char> file(size);
+    const bool read = in && std::fread(file.data(), 1, size, in) == size;
+    if (in) std::fclose(in);
+    if (!read) {
+      state.SkipWithError("the plain file could not be read");
+      break;
+    }
     jpeg_decompress_struct d;
     d.err = jpeg_std_error(&errors);
     jpeg_create_decompress(&d);
-    jpeg_mem_src(&d, buffer, size);
+    jpeg_mem_src(&d, file.data(), size);
     jpeg_read_header(&d, TRUE);
     d.out_color_space = JCS_EXT_BGRA;
     jpeg_start_decompress(&d);
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kSide) * kSide * 4);
+    // Cleared as a bitmap's pixels are, by pages the system hands out zeroed.
+    auto* pixels = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(kSide) * kSide, 4));
     while (d.output_scanline < d.output_height) {
-      JSAMPROW row = pixels.data() + static_cast<std::size_t>(d.output_scanline) * kSide * 4;
+      JSAMPROW row = pixels + static_cast<std::size_t>(d.output_scanline) * kSide * 4;
       jpeg_read_scanlines(&d, &row, 1);
     }
     jpeg_finish_decompress(&d);
     jpeg_destroy_decompress(&d);
-    std::free(buffer);
-    benchmark::DoNotOptimize(pixels.data());
+    benchmark::DoNotOptimize(pixels);
+    std::free(pixels);
   }
 }
 

@@ -41,6 +41,13 @@ LONG Load(volatile LONG* value) { return __atomic_load_n(value, __ATOMIC_ACQUIRE
 // Batches tend to follow each other closely: a thread that is about to sleep first watches
 // its condition for this long, so that a quick batch costs no wake-up from the kernel.
 constexpr std::int64_t kSpinNanoseconds = 50000;
+// Idle workers that watch the queue at once; the others sleep, so that watching workers
+// pinned to every processor do not take the processor of the thread that submits.
+constexpr LONG kMaxWatchingWorkers = 2;
+// A worker takes at most this share of the parts still to start of a job: large jobs go
+// out in chunks that shrink as the job runs out, which spares the queue lock thousands of
+// hand-outs and still leaves single parts at the end for the balance.
+constexpr std::int32_t kChunksPerWorker = 4;
 
 template <typename Condition>
 bool SpinUntil(Condition condition) {
@@ -134,9 +141,11 @@ bool JobScheduler::AddJob(const String& name, std::int32_t mode, JobWork work, v
       queueHead = job;
     queueTail = job;
   }
-  __atomic_add_fetch(&queuedJobs, 1, __ATOMIC_RELEASE);
+  __atomic_add_fetch(&queuedJobs, 1, __ATOMIC_SEQ_CST);
   LeaveCriticalSection(&queueLock);
-  workAvailable.Notify();
+  // Watching workers see the job without a wake-up; every watcher checks the queue under
+  // its lock before it sleeps, so a job they are enough for is never left behind.
+  if (parts > __atomic_load_n(&watchingWorkers, __ATOMIC_SEQ_CST)) workAvailable.Notify();
   return true;
 }
 
@@ -184,30 +193,39 @@ void JobScheduler::WorkerLoop(std::int32_t index) {
   for (;;) {
     if (stopping) break;
     Job* job;
-    std::int32_t part;
-    if (TakePart(&job, &part)) {
+    std::int32_t top, count;
+    if (TakeParts(&job, &top, &count)) {
       LeaveCriticalSection(&queueLock);
-      RunPart(&context, job, part);
+      RunParts(&context, job, top, count);
       EnterCriticalSection(&queueLock);
       continue;
     }
-    // Watch the queue for a while; a worker that loses the race for a job watches again,
-    // and only try-locks, so that a new job does not send every worker into the kernel.
+    // A few workers watch the queue for a while; one that loses the race for a job watches
+    // again, and only try-locks, so that a new job does not send every worker into the
+    // kernel.
     LeaveCriticalSection(&queueLock);
-    if (SpinUntil([this] { return Load(&queuedJobs) != 0 && TryEnterCriticalSection(&queueLock); })) continue;
+    const bool watching = __atomic_add_fetch(&watchingWorkers, 1, __ATOMIC_SEQ_CST) <= kMaxWatchingWorkers;
+    const bool found =
+        watching && SpinUntil([this] { return Load(&queuedJobs) != 0 && TryEnterCriticalSection(&queueLock); });
+    __atomic_sub_fetch(&watchingWorkers, 1, __ATOMIC_SEQ_CST);
+    if (found) continue;
     EnterCriticalSection(&queueLock);
     while (!queueHead && !stopping) workAvailable.Wait(&queueLock);
   }
   LeaveCriticalSection(&queueLock);
 }
 
-bool JobScheduler::TakePart(Job** job, std::int32_t* part) {
+bool JobScheduler::TakeParts(Job** job, std::int32_t* top, std::int32_t* count) {
   Job* head = queueHead;
   if (!head) return false;
-  // Parts are handed out from parts - 1 down to 0; the last one leaves the queue.
-  *part = InterlockedDecrement(&head->partsToStart);
-  if (*part == 0) {
-    __atomic_sub_fetch(&queuedJobs, 1, __ATOMIC_RELEASE);
+  // Parts are handed out from parts - 1 down to 0, a chunk of them at a time; the last
+  // chunk leaves the queue.
+  const std::int32_t left = head->partsToStart;
+  const std::int32_t share = left / (kChunksPerWorker * (runningWorkers > 0 ? runningWorkers : 1));
+  *count = share > 1 ? share : 1;
+  *top = left - 1;
+  if (__atomic_sub_fetch(&head->partsToStart, *count, __ATOMIC_SEQ_CST) == 0) {
+    __atomic_sub_fetch(&queuedJobs, 1, __ATOMIC_SEQ_CST);
     queueHead = head->next;
     if (!queueHead) queueTail = nullptr;
     head->next = nullptr;
@@ -216,11 +234,12 @@ bool JobScheduler::TakePart(Job** job, std::int32_t* part) {
   return true;
 }
 
-void JobScheduler::RunPart(JobContext* context, Job* job, std::int32_t part) {
-  if (job->work) job->work(context, job->data, part, job->parts);
-  // The worker whose decrement reaches 0 finishes the job: every work call has returned, and
-  // no other worker touches the job after its own decrement, so deleting it is safe.
-  if (InterlockedDecrement(&job->partsToFinish) != 0) return;
+void JobScheduler::RunParts(JobContext* context, Job* job, std::int32_t top, std::int32_t count) {
+  if (job->work)
+    for (std::int32_t part = top; part > top - count; --part) job->work(context, job->data, part, job->parts);
+  // The worker whose subtraction reaches 0 finishes the job: every work call has returned,
+  // and no other worker touches the job after its own subtraction, so deleting it is safe.
+  if (__atomic_sub_fetch(&job->partsToFinish, count, __ATOMIC_ACQ_REL) != 0) return;
   if (job->done) job->done(context, job->doneData);
   delete job;
   if (InterlockedDecrement(&pendingJobs) != 0) return;
@@ -233,12 +252,12 @@ void JobScheduler::RunQueuedJobsHere() {
   JobContext context;
   for (;;) {
     Job* job;
-    std::int32_t part;
+    std::int32_t top, count;
     EnterCriticalSection(&queueLock);
-    const bool taken = TakePart(&job, &part);
+    const bool taken = TakeParts(&job, &top, &count);
     LeaveCriticalSection(&queueLock);
     if (!taken) return;
-    RunPart(&context, job, part);
+    RunParts(&context, job, top, count);
   }
 }
 

@@ -50,9 +50,11 @@ class JobScheduler {
   struct WorkerRecord;
   static void WorkerThreadMain(void* record);
   void WorkerLoop(std::int32_t index);
-  // Takes the next part under the queue lock; false when the queue is empty.
-  bool TakePart(Job** job, std::int32_t* part);
-  void RunPart(JobContext* context, Job* job, std::int32_t part);
+  // Takes the next chunk of parts, top down to top - count + 1, under the queue lock; false
+  // when the queue is empty.
+  bool TakeParts(Job** job, std::int32_t* top, std::int32_t* count);
+  // Runs them from the top down.
+  void RunParts(JobContext* context, Job* job, std::int32_t top, std::int32_t count);
   void RunQueuedJobsHere();
 
   CRITICAL_SECTION batchLock;
@@ -66,6 +68,8 @@ class JobScheduler {
   Job* queueTail = nullptr;
   // The queue's length, for threads that watch it without taking the queue lock.
   volatile LONG queuedJobs = 0;
+  // Idle workers watching the queue instead of sleeping (briefly counted past the limit).
+  volatile LONG watchingWorkers = 0;
   CRITICAL_SECTION idleLock;
   WaitEvent allDone;
   volatile LONG pendingJobs = 0;

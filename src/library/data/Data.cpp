@@ -208,6 +208,12 @@ Data* Data::CreateNull() {
   return value;
 }
 
+Data* Data::CreateNullAt(void* storage) {
+  Data* value = new (storage) Data(false);
+  value->kind = DataKindNull;
+  return value;
+}
+
 String Data::GetClassName() const { return u"Data"; }
 
 bool Data::CopyFrom(const Data& source) {

@@ -98,6 +98,9 @@ class Data : public CoreClass {
   static Data* CreateCopy(const Data& source);
   // A new value of kind Null, id -1; null when it cannot be allocated.
   static Data* CreateNull();
+  // The same, made in the caller's storage of sizeof(Data) bytes, which the caller frees
+  // after destroying the value in place.
+  static Data* CreateNullAt(void* storage);
 
   String GetClassName() const override;
 

@@ -23,6 +23,64 @@ constexpr std::int64_t kMinDataBytes = 4 + 4 + 4 + 1 + 1 + 4 + 4 + 4;
 // Ids below this are tracked while a record is read.
 constexpr std::int32_t kSeenIds = 1024;
 
+// Value blocks that this thread's containers gave up, kept for its next reads: a block
+// handed back to the C library returns to the system at once and is faulted in again
+// by the next read, which would make reading many small records slow.
+class ReadBlockCache {
+ public:
+  ReadBlockCache() = default;
+  ReadBlockCache(const ReadBlockCache&) = delete;
+  ReadBlockCache& operator=(const ReadBlockCache&) = delete;
+  // Containers that outlive the thread's cache (static objects destroyed at exit) free
+  // their blocks themselves.
+  ~ReadBlockCache() {
+    for (std::int32_t i = 0; i < count; ++i) ::operator delete(blocks[i].memory);
+    count = 0;
+    closed = true;
+  }
+
+  // A block for at least `values` values and at most twice that many, or a new one; null
+  // when it cannot be allocated.
+  void* Take(std::int32_t values, std::int32_t& capacity) {
+    for (std::int32_t i = count - 1; i >= 0; --i) {
+      if (blocks[i].capacity < values || blocks[i].capacity / 2 > values) continue;
+      void* memory = blocks[i].memory;
+      capacity = blocks[i].capacity;
+      bytes -= Bytes(capacity);
+      blocks[i] = blocks[--count];
+      return memory;
+    }
+    capacity = values;
+    return ::operator new(Bytes(values), std::nothrow);
+  }
+
+  void Give(void* memory, std::int32_t capacity) {
+    if (!memory) return;
+    if (closed || count == kMaxBlocks || bytes + Bytes(capacity) > kMaxBytes) {
+      ::operator delete(memory);
+      return;
+    }
+    blocks[count++] = {memory, capacity};
+    bytes += Bytes(capacity);
+  }
+
+ private:
+  static constexpr std::int32_t kMaxBlocks = 2048;
+  static constexpr std::size_t kMaxBytes = std::size_t{16} << 20;
+  static std::size_t Bytes(std::int32_t values) { return sizeof(Data) * static_cast<std::size_t>(values); }
+
+  struct Block {
+    void* memory;
+    std::int32_t capacity;
+  };
+  Block blocks[kMaxBlocks];
+  std::int32_t count = 0;
+  std::size_t bytes = 0;
+  bool closed = false;
+};
+
+thread_local ReadBlockCache readBlocks;
+
 Data* CopyValue(const Data& source) {
   Data* copy = Data::CreateCopy(source);
   if (!copy) ShouldNotHappen();
@@ -38,10 +96,35 @@ DataContainer::DataContainer(const DataContainer& source) : entries(Data::Create
 
 DataContainer::DataContainer(MemoryStream& stream) : entries(Data::CreateNull()) { Read(stream); }
 
-DataContainer::~DataContainer() = default;
+DataContainer::~DataContainer() { DeleteValues(); }
+
+Data* DataContainer::CreateReadValue() {
+  if (readBlockUsed == readBlockCapacity) return Data::CreateNull();
+  void* slot = static_cast<unsigned char*>(readBlock) + sizeof(Data) * static_cast<std::size_t>(readBlockUsed++);
+  return Data::CreateNullAt(slot);
+}
+
+void DataContainer::DisposeValue(Data* value) {
+  const auto* at = reinterpret_cast<const unsigned char*>(value);
+  const auto* block = static_cast<const unsigned char*>(readBlock);
+  if (block && at >= block && at < block + sizeof(Data) * static_cast<std::size_t>(readBlockCapacity)) {
+    value->~Data();
+  } else {
+    delete value;
+  }
+}
+
+void DataContainer::DeleteValues() {
+  entries.DeleteAll([this](Data* value) { DisposeValue(value); });
+  readBlocks.Give(readBlock, readBlockCapacity);
+  readBlock = nullptr;
+  readBlockCapacity = 0;
+  readBlockUsed = 0;
+}
 
 bool DataContainer::CopyFrom(const DataContainer& source) {
   if (&source == this) return true;
+  DeleteValues();
   entries.CloneFrom(source.entries, CopyValue);
   name = source.name;
   classId = source.classId;
@@ -74,7 +157,7 @@ bool DataContainer::Write(MemoryStream& stream) const {
 }
 
 bool DataContainer::Read(MemoryStream& stream) {
-  entries.DeleteAll();
+  DeleteValues();
   flags |= kFlagAnimationStale;
   std::int32_t version = 0;
   std::int32_t count = 0;
@@ -82,14 +165,17 @@ bool DataContainer::Read(MemoryStream& stream) {
   // Every record takes bytes, so a count the rest of the stream cannot hold is refused
   // before anything is made.
   if (count < 0 || count > stream.GetRemaining() / kMinDataBytes) return false;
+  // Without room for the block the values are allocated one by one.
+  readBlock = count > 0 ? readBlocks.Take(count, readBlockCapacity) : nullptr;
+  if (!readBlock) readBlockCapacity = 0;
   // The small ids read so far: a value whose id is not marked repeats none, which spares
   // nearly every value the lookup.
   std::uint64_t seen[kSeenIds / 64] = {};
   for (std::int32_t i = 0; i < count; ++i) {
-    Data* value = Data::CreateNull();
+    Data* value = CreateReadValue();
     if (!value) return false;
     if (!value->Read(stream)) {
-      delete value;
+      DisposeValue(value);
       return false;
     }
     value->SetOwner(this);
@@ -103,12 +189,12 @@ bool DataContainer::Read(MemoryStream& stream) {
       const std::int32_t presentId = present->GetId();
       const bool copied = !replace || present->CopyFrom(*value);
       present->SetId(presentId);
-      delete value;
+      DisposeValue(value);
       if (!copied) return false;
       continue;
     }
     if (!entries.Insert(value)) {
-      delete value;
+      DisposeValue(value);
       return false;
     }
     if (small) seen[id >> 6] |= bit;

@@ -144,9 +144,20 @@ class DataContainer {
   Data* Slot(std::int32_t id);
   template <typename Visit>
   void ForEachValue(Visit visit) const;
+  // A new Null value for Read, in the read's block while it has room.
+  Data* CreateReadValue();
+  // Destroys a value of this container: in place when it lives in the read's block.
+  void DisposeValue(Data* value);
+  // Deletes every value and frees the read's block.
+  void DeleteValues();
 
   Data* owner = nullptr;
   IdTree<Data> entries;
+  // The values of the last Read in one allocation, sized by the record's count, so that
+  // the cost of reading does not grow with the state of the heap.
+  void* readBlock = nullptr;
+  std::int32_t readBlockCapacity = 0;
+  std::int32_t readBlockUsed = 0;
   String name;
   std::int32_t classId = -1;
   std::int32_t flags = kFlagAnimationStale;

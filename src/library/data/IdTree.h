@@ -116,8 +116,15 @@ class IdTree {
 
   // Deletes every node below the header with its value; the count stays.
   void DeleteAll() {
+    DeleteAll([](T* value) { delete value; });
+  }
+
+  // The same, with each value handed to dispose(T*) instead of deleted, for values whose
+  // storage the owner of the tree keeps.
+  template <typename Dispose>
+  void DeleteAll(Dispose dispose) {
     if (!header) return;
-    DeleteSubtree(header->right);
+    DeleteSubtree(header->right, dispose);
     header->right = nullptr;
   }
 
@@ -246,12 +253,13 @@ class IdTree {
     if (!node->deleted) visit(node->value);
   }
 
-  static void DeleteSubtree(Node* node) {
+  template <typename Dispose>
+  static void DeleteSubtree(Node* node, Dispose& dispose) {
     if (!node) return;
-    DeleteSubtree(node->left);
-    DeleteSubtree(node->right);
+    DeleteSubtree(node->left, dispose);
+    DeleteSubtree(node->right, dispose);
     const bool carried = IsCarried(node);
-    delete node->value;
+    if (node->value) dispose(node->value);
     if (!carried) delete node;
   }
 

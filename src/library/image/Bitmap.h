@@ -127,6 +127,7 @@ class Bitmap {
   Color& SampleRGBAFloat(Color& out, double u, double v, std::int32_t wrap) const;
   Bitmap* ResampleRegionRGBA8(std::int32_t newWidth, std::int32_t newHeight, double x0, double y0, double x1,
                               double y1) const;
+  Bitmap* ReduceRGBA8(std::int32_t newWidth, std::int32_t newHeight) const;
   Bitmap* CreateHalfSizeRGBA8() const;
   Bitmap* CreateHalfSizeRGBAFloat() const;
   void FreePixels();

@@ -128,23 +128,17 @@ Bitmap* Bitmap::LoadWithGdiplus(const MemoryStream& stream) {
       auto width = static_cast<std::int32_t>(w), height = static_cast<std::int32_t>(h);
       if (width >= 1 && height >= 1) result = CreateNew(RGBA8, width, height);
       if (result) {
-        auto* out = reinterpret_cast<std::uint32_t*>(result->pixels);
+        // ARGB words are the RGBA8 words: the layer fills the bitmap's own rows, and an
+        // image whose pixels cannot be read gives no bitmap.
         BitmapData rows{};
-        if (GdipBitmapLockBits(image, nullptr, ImageLockModeRead, PixelFormat32bppARGB, &rows) == Ok) {
-          // ARGB words are the RGBA8 words: whole rows at a time.
-          for (std::int32_t y = 0; y < height; ++y)
-            std::memcpy(out + static_cast<std::int64_t>(y) * width,
-                        static_cast<const std::uint8_t*>(rows.Scan0) + static_cast<std::int64_t>(y) * rows.Stride,
-                        static_cast<std::size_t>(width) * 4);
+        rows.Stride = width * 4;
+        rows.Scan0 = result->pixels;
+        if (GdipBitmapLockBits(image, nullptr, ImageLockModeRead | ImageLockModeUserInputBuf, PixelFormat32bppARGB,
+                               &rows) == Ok) {
           GdipBitmapUnlockBits(image, &rows);
         } else {
-          ARGB last = 0xFF000000u;
-          for (std::int32_t y = 0; y < height; ++y)
-            for (std::int32_t x = 0; x < width; ++x) {
-              ARGB color;
-              if (GdipBitmapGetPixel(image, x, y, &color) == Ok) last = color;
-              out[static_cast<std::int64_t>(y) * width + x] = last;
-            }
+          delete result;
+          result = nullptr;
         }
       }
       GdipDisposeImage(reinterpret_cast<GpImage*>(image));

@@ -601,6 +601,25 @@ Bitmap* Bitmap::Resample(std::int32_t newWidth, std::int32_t newHeight, bool fil
                         filter);
 }
 
+namespace {
+
+template <std::size_t Bytes>
+void CopyColumns(std::uint8_t* out, const std::uint8_t* row, const std::int32_t* columns, std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i)
+    std::memcpy(out + static_cast<std::int64_t>(i) * Bytes, row + static_cast<std::int64_t>(columns[i]) * Bytes, Bytes);
+}
+
+// The power of two by which the source side is the target side, or 0. Only at these
+// ratios are the area weights exact binary fractions, so that integer sums give the very
+// bytes of the weighted path.
+std::int32_t PowerOfTwoRatio(std::int32_t source, std::int32_t target) {
+  if (source % target != 0) return 0;
+  const std::int32_t ratio = source / target;
+  return (ratio & (ratio - 1)) == 0 ? ratio : 0;
+}
+
+}  // namespace
+
 Bitmap* Bitmap::ResampleRegion(std::int32_t newWidth, std::int32_t newHeight, PointFloat corner, PointFloat opposite,
                                bool filter) const {
   ProfilerScope scope(kCounterResample);
@@ -627,12 +646,25 @@ Bitmap* Bitmap::ResampleRegion(std::int32_t newWidth, std::int32_t newHeight, Po
     }
     // Regions that leave the image read its nearest edge pixel.
     for (std::int32_t i = 0; i < newWidth; ++i) sourceColumns[i] = clampColumn(std::trunc(sx * i + x0));
+    const std::int64_t outRowBytes = static_cast<std::int64_t>(newWidth) * bpp;
+    std::int32_t previousRow = -1;
     for (std::int32_t j = 0; j < newHeight; ++j) {
-      const std::uint8_t* row = pixels + static_cast<std::int64_t>(clampRow(std::trunc(sy * j + y0))) * width * bpp;
-      std::uint8_t* out = target->pixels + static_cast<std::int64_t>(j) * newWidth * bpp;
-      for (std::int32_t i = 0; i < newWidth; ++i)
-        std::memcpy(out + static_cast<std::int64_t>(i) * bpp, row + static_cast<std::int64_t>(sourceColumns[i]) * bpp,
-                    static_cast<std::size_t>(bpp));
+      const std::int32_t sourceRow = clampRow(std::trunc(sy * j + y0));
+      std::uint8_t* out = target->pixels + static_cast<std::int64_t>(j) * outRowBytes;
+      // Enlarging repeats source rows: a row met again is the previous target row.
+      if (sourceRow == previousRow) {
+        std::memcpy(out, out - outRowBytes, static_cast<std::size_t>(outRowBytes));
+        continue;
+      }
+      previousRow = sourceRow;
+      const std::uint8_t* row = pixels + static_cast<std::int64_t>(sourceRow) * width * bpp;
+      if (bpp == 4) {
+        CopyColumns<4>(out, row, sourceColumns, newWidth);
+      } else {
+        for (std::int32_t i = 0; i < newWidth; ++i)
+          std::memcpy(out + static_cast<std::int64_t>(i) * bpp, row + static_cast<std::int64_t>(sourceColumns[i]) * bpp,
+                      static_cast<std::size_t>(bpp));
+      }
     }
     delete[] sourceColumns;
     return target;
@@ -701,8 +733,64 @@ bool BuildFootprints(std::int32_t targets, std::int32_t sourceSize, double origi
 
 }  // namespace
 
+namespace {
+
+// One target row from the column sums of its source rows, blocks of Ratio pixels (0: of
+// ratio pixels, known only at run time).
+template <std::int32_t Ratio>
+void SumColumns(std::uint8_t* out, const std::uint32_t* sums, std::int32_t count, std::int32_t ratio,
+                std::int32_t shift) {
+  const std::int32_t span = Ratio ? Ratio : ratio;
+  for (std::int32_t i = 0; i < count; ++i, sums += 4 * span) {
+    std::uint32_t total[4] = {};
+    for (std::int32_t x = 0; x < span; ++x)
+      for (int k = 0; k < 4; ++k) total[k] += sums[4 * x + k];
+    for (int k = 0; k < 4; ++k) out[4 * i + k] = static_cast<std::uint8_t>(total[k] >> shift);
+  }
+}
+
+}  // namespace
+
+// Reducing the whole image by powers of two: each target pixel is the truncated mean of
+// its block, summed down the rows first so that the inner loops run over whole rows.
+Bitmap* Bitmap::ReduceRGBA8(std::int32_t newWidth, std::int32_t newHeight) const {
+  const std::int32_t ratioX = width / newWidth, ratioY = height / newHeight;
+  std::int32_t shift = 0;
+  while ((1 << shift) < ratioX * ratioY) ++shift;
+  Bitmap* target = CreateNew(RGBA8, newWidth, newHeight);
+  const std::size_t rowValues = static_cast<std::size_t>(width) * 4;
+  auto* sums = new (std::nothrow) std::uint32_t[rowValues];
+  if (!target || !sums) {
+    delete target;
+    delete[] sums;
+    return nullptr;
+  }
+  for (std::int32_t j = 0; j < newHeight; ++j) {
+    const std::uint8_t* row = pixels + static_cast<std::int64_t>(j) * ratioY * static_cast<std::int64_t>(rowValues);
+    for (std::size_t k = 0; k < rowValues; ++k) sums[k] = row[k];
+    for (std::int32_t y = 1; y < ratioY; ++y) {
+      row += rowValues;
+      for (std::size_t k = 0; k < rowValues; ++k) sums[k] += row[k];
+    }
+    std::uint8_t* out = target->pixels + static_cast<std::int64_t>(j) * newWidth * 4;
+    switch (ratioX) {
+      case 1: SumColumns<1>(out, sums, newWidth, 1, shift); break;
+      case 2: SumColumns<2>(out, sums, newWidth, 2, shift); break;
+      case 4: SumColumns<4>(out, sums, newWidth, 4, shift); break;
+      case 8: SumColumns<8>(out, sums, newWidth, 8, shift); break;
+      default: SumColumns<0>(out, sums, newWidth, ratioX, shift);
+    }
+  }
+  delete[] sums;
+  return target;
+}
+
 Bitmap* Bitmap::ResampleRegionRGBA8(std::int32_t newWidth, std::int32_t newHeight, double x0, double y0, double x1,
                                     double y1) const {
+  // Blocks of up to 2^24 pixels keep the byte sums within 32 bits.
+  const std::int64_t block = static_cast<std::int64_t>(PowerOfTwoRatio(width, newWidth)) * PowerOfTwoRatio(height, newHeight);
+  if (x0 == 0 && y0 == 0 && x1 == width && y1 == height && block > 0 && block <= (1 << 24))
+    return ReduceRGBA8(newWidth, newHeight);
   Bitmap* target = CreateNew(RGBA8, newWidth, newHeight);
   auto* columns = new (std::nothrow) Footprint[newWidth];
   auto* rows = new (std::nothrow) Footprint[newHeight];

@@ -16,6 +16,12 @@ constexpr int kThreeSubsetCandidates = 4;
 // A block decoded this close to its source (a squared error of about one per channel and
 // pixel) gains nothing visible from the slower modes.
 constexpr uint32_t kGoodEnough = 64;
+// Polishing of the chosen endpoints: rounds of steps at most, and the steps tried in a
+// round, the most promising first; steps whose predicted change of the error is above the
+// margin are not tried, though with indices chosen anew they may still help.
+constexpr int kPolishRounds = 4;
+constexpr int kPolishTries = 2;
+constexpr float kPolishMargin = 5.0f;
 // Rotations and index choices of modes 4 and 5 encoded at most.
 constexpr int kModes45Candidates = 3;
 
@@ -204,6 +210,121 @@ class LineEncoder {
     }
   }
 
+  // The error and indices of the result's stored endpoints, as the decoder sees them.
+  void Rescore(LineResult& result) const {
+    int decoded[2][4];
+    Decode(result.stored, result.pBit, decoded);
+    result.error = AssignIndices(decoded, result.index);
+  }
+
+  int BitsOf(int channel) const { return channel < 3 ? spec_.colorBits : spec_.alphaBits; }
+
+  // The byte a stored endpoint value decodes to, with the endpoint's p-bit.
+  int DecodedValue(int stored, int channel, int pBit) const {
+    const int bits = BitsOf(channel);
+    if (spec_.pBits == PBits::None) return Expand(stored, bits);
+    return bits < 8 ? Expand((stored << 1) | pBit, bits + 1) : stored;
+  }
+
+  void Decode(const uint8_t stored[2][4], const uint8_t pBit[2], int decoded[2][4]) const {
+    for (int e = 0; e < 2; ++e) {
+      for (int c = 0; c < 4; ++c) decoded[e][c] = c < Dims ? DecodedValue(stored[e][c], c, pBit[e]) : 255;
+    }
+  }
+
+  // Rounding each endpoint to its nearest stored value is not the best pair for the
+  // pixels. With the indices held, the change of the error that a step of one stored unit
+  // up or down in one channel of one endpoint (or the other p-bit) makes is known from
+  // sums over the pixels; the most promising steps are tried with indices chosen anew, and
+  // the first that lowers the error is kept.
+  void Polish(LineResult& result) const {
+    const uint8_t* weights = kBCWeights[spec_.indexBits - 2];
+    int decoded[2][4];
+    Decode(result.stored, result.pBit, decoded);
+    uint8_t index[16];
+    for (int round = 0; round < kPolishRounds && result.error > 0; ++round) {
+      // Per endpoint and channel: the summed residual times the endpoint's share of each
+      // pixel's value, and the summed squared share.
+      float gradient[2][4] = {};
+      float curvature[2][4] = {};
+      for (int i = 0; i < count_; ++i) {
+        const int w = weights[result.index[i]];
+        const float share[2] = {static_cast<float>(64 - w) * (1.0f / 64.0f), static_cast<float>(w) * (1.0f / 64.0f)};
+        for (int c = 0; c < Dims; ++c) {
+          const int value = ((64 - w) * decoded[0][c] + w * decoded[1][c] + 32) >> 6;
+          const float residual = static_cast<float>(value - pixels_[i][c]);
+          for (int e = 0; e < 2; ++e) {
+            gradient[e][c] += residual * share[e];
+            curvature[e][c] += share[e] * share[e];
+          }
+        }
+      }
+      auto predicted = [&](int e, const int trial[4]) {
+        float change = 0.0f;
+        for (int c = 0; c < Dims; ++c) {
+          const float delta = static_cast<float>(trial[c] - decoded[e][c]);
+          change += delta * (2.0f * gradient[e][c] + delta * curvature[e][c]);
+        }
+        return change;
+      };
+      struct Move {
+        float change;
+        int endpoint;
+        int decoded[4];
+        uint8_t stored[4];
+        uint8_t pBit;
+      };
+      Move moves[2 * 9];
+      int moveCount = 0;
+      auto consider = [&](int e, const uint8_t stored[4], uint8_t pBit) {
+        Move& move = moves[moveCount];
+        for (int c = 0; c < 4; ++c) move.decoded[c] = c < Dims ? DecodedValue(stored[c], c, pBit) : 255;
+        move.change = predicted(e, move.decoded);
+        if (move.change >= kPolishMargin) return;
+        move.endpoint = e;
+        std::memcpy(move.stored, stored, 4);
+        move.pBit = pBit;
+        ++moveCount;
+      };
+      for (int e = 0; e < 2; ++e) {
+        for (int c = 0; c < Dims; ++c) {
+          if (c == 3 && spec_.opaque) continue;
+          const int top = (1 << BitsOf(c)) - 1;
+          for (int step = -1; step <= 1; step += 2) {
+            const int value = result.stored[e][c] + step;
+            if (value < 0 || value > top) continue;
+            uint8_t stored[4];
+            std::memcpy(stored, result.stored[e], 4);
+            stored[c] = static_cast<uint8_t>(value);
+            consider(e, stored, result.pBit[e]);
+          }
+        }
+        // A shared p-bit moves both endpoints, so only separate ones are flipped here.
+        if (spec_.pBits == PBits::PerEndpoint && !spec_.opaque)
+          consider(e, result.stored[e], static_cast<uint8_t>(result.pBit[e] ^ 1));
+      }
+      const int tries = std::min(moveCount, kPolishTries);
+      std::partial_sort(moves, moves + tries, moves + moveCount,
+                        [](const Move& a, const Move& b) { return a.change < b.change; });
+      bool improved = false;
+      for (int m = 0; m < tries && !improved; ++m) {
+        const Move& move = moves[m];
+        int trial[2][4];
+        std::memcpy(trial, decoded, sizeof trial);
+        std::memcpy(trial[move.endpoint], move.decoded, sizeof move.decoded);
+        const uint32_t error = AssignIndices(trial, index);
+        if (error >= result.error) continue;
+        improved = true;
+        result.error = error;
+        std::memcpy(result.index, index, static_cast<size_t>(count_));
+        std::memcpy(result.stored[move.endpoint], move.stored, 4);
+        result.pBit[move.endpoint] = move.pBit;
+        std::memcpy(decoded, trial, sizeof decoded);
+      }
+      if (!improved) break;
+    }
+  }
+
  private:
   void InitialEndpoints(float ends[2][4]) const {
     float mean[4];
@@ -227,8 +348,6 @@ class LineEncoder {
     }
   }
 
-  int BitsOf(int channel) const { return channel < 3 ? spec_.colorBits : spec_.alphaBits; }
-
   // Squared error of one endpoint quantised with a p-bit mode.
   int QuantizeOne(const float end[4], int pMode, uint8_t stored[4], int decoded[4]) const {
     const QuantTables& tables = Quant();
@@ -245,8 +364,11 @@ class LineEncoder {
   }
 
   void QuantizeEndpoints(const float ends[2][4], uint8_t stored[2][4], uint8_t pBit[2], int decoded[2][4]) const {
+    // Channels left out: alpha of modes without it, and that of an opaque block, which is
+    // not searched but stored at its largest, decoding as 255 with p-bits of 1.
+    const uint8_t left = spec_.opaque ? static_cast<uint8_t>((1 << spec_.alphaBits) - 1) : 0;
     for (int c = Dims; c < 4; ++c) {
-      stored[0][c] = stored[1][c] = 0;
+      stored[0][c] = stored[1][c] = left;
       decoded[0][c] = decoded[1][c] = 255;
     }
     if (spec_.pBits == PBits::None) {
@@ -530,6 +652,7 @@ class BlockEncoder {
     if (settings_.mode_selection[3]) TryMode6();
     if (settings_.mode_selection[2] && best_.error > kGoodEnough) TryModes45();
     if (best_.error <= kGoodEnough) {
+      PolishBest();
       Write(best_, block);
       return;
     }
@@ -545,6 +668,7 @@ class BlockEncoder {
     }
     // Families whose every mode the settings switched off leave mode 6 to stand in.
     if (best_.error == kNoError) TryMode6();
+    PolishBest();
     Write(best_, block);
   }
 
@@ -555,14 +679,95 @@ class BlockEncoder {
     if (candidate.error < best_.error) best_ = candidate;
   }
 
+  // The endpoints of the chosen encoding polished subset by subset; only ever lowers its
+  // error.
+  void PolishBest() {
+    Candidate& c = best_;
+    // Opaque blocks pay for it from half the good-enough error on; with alpha, where every
+    // step also moves alpha and the p-bits, only blocks that missed the bound do.
+    const uint32_t polishAbove = settings_.channels == 3 ? kGoodEnough / 2 : kGoodEnough;
+    if (c.error <= polishAbove || c.error == kNoError) return;
+    const BC7ModeInfo& info = kBC7Modes[c.mode];
+    uint8_t members[16];
+    if (c.mode == 4 || c.mode == 5) {
+      const int colourIndexBits = c.indexSelection ? info.index2Bits : info.indexBits;
+      uint8_t* colourIndex = c.indexSelection ? c.index2 : c.index;
+      for (int i = 0; i < 16; ++i) members[i] = static_cast<uint8_t>(i);
+      LineSpec spec{3, info.colorBits, 0, PBits::None, colourIndexBits, 0, false};
+      LineEncoder<3> encoder(Rotated(c.rotation), members, 16, spec);
+      LineResult result = {};
+      for (int e = 0; e < 2; ++e) {
+        for (int ch = 0; ch < 4; ++ch) result.stored[e][ch] = ch < 3 ? c.stored[0][e][ch] : 0;
+      }
+      encoder.Rescore(result);
+      const uint32_t rest = c.error - result.error;
+      encoder.Polish(result);
+      c.error = rest + result.error;
+      for (int e = 0; e < 2; ++e) {
+        for (int ch = 0; ch < 3; ++ch) c.stored[0][e][ch] = result.stored[e][ch];
+      }
+      std::memcpy(colourIndex, result.index, 16);
+      return;
+    }
+    const bool withAlpha = info.alphaBits > 0;
+    const bool opaque = withAlpha && settings_.channels == 3;
+    const LineSpec spec{withAlpha && !opaque ? 4 : 3,
+                        info.colorBits,
+                        info.alphaBits,
+                        info.endpointPBits ? PBits::PerEndpoint : (info.sharedPBits ? PBits::Shared : PBits::None),
+                        info.indexBits,
+                        0,
+                        opaque};
+    const uint8_t* subsetOf = info.subsets == 3   ? kBCPartitions3[c.partition]
+                              : info.subsets == 2 ? kBCPartitions2[c.partition]
+                                                  : nullptr;
+    uint32_t total = withAlpha ? 0 : alphaError_;
+    for (int s = 0; s < info.subsets; ++s) {
+      int count = 0;
+      for (int i = 0; i < 16; ++i) {
+        if (!subsetOf || subsetOf[i] == s) members[count++] = static_cast<uint8_t>(i);
+      }
+      LineResult result = {};
+      std::memcpy(result.stored, c.stored[s], sizeof result.stored);
+      result.pBit[0] = c.pBit[s][0];
+      result.pBit[1] = c.pBit[s][1];
+      // A single subset's error and indices are the candidate's own.
+      const bool known = info.subsets == 1;
+      if (known) {
+        result.error = c.error - (withAlpha ? 0 : alphaError_);
+        std::memcpy(result.index, c.index, 16);
+      }
+      if (spec.dims == 4) {
+        LineEncoder<4> encoder(source_, members, count, spec);
+        if (!known) encoder.Rescore(result);
+        encoder.Polish(result);
+      } else {
+        LineEncoder<3> encoder(source_, members, count, spec);
+        if (!known) encoder.Rescore(result);
+        encoder.Polish(result);
+      }
+      total += result.error;
+      std::memcpy(c.stored[s], result.stored, sizeof result.stored);
+      c.pBit[s][0] = result.pBit[0];
+      c.pBit[s][1] = result.pBit[1];
+      for (int m = 0; m < count; ++m) c.index[members[m]] = result.index[m];
+    }
+    c.error = total;
+  }
+
   void TryMode6() {
     Candidate candidate;
     candidate.mode = 6;
     uint8_t members[16];
     for (int i = 0; i < 16; ++i) members[i] = static_cast<uint8_t>(i);
-    LineSpec spec{4, 7, 7, PBits::PerEndpoint, 4, Iterations(6), settings_.channels == 3};
+    const bool opaque = settings_.channels == 3;
+    LineSpec spec{opaque ? 3 : 4, 7, 7, PBits::PerEndpoint, 4, Iterations(6), opaque};
     LineResult result = {};
-    LineEncoder<4>(source_, members, 16, spec).Encode(result);
+    if (opaque) {
+      LineEncoder<3>(source_, members, 16, spec).Encode(result);
+    } else {
+      LineEncoder<4>(source_, members, 16, spec).Encode(result);
+    }
     candidate.error = result.error;
     std::memcpy(candidate.stored[0], result.stored, sizeof result.stored);
     candidate.pBit[0][0] = result.pBit[0];
@@ -716,13 +921,14 @@ class BlockEncoder {
     }
     std::partial_sort(order, order + candidates, order + partitions,
                       [&](int a, int b) { return estimate[a] < estimate[b]; });
-    LineSpec spec{dims,
+    const bool opaque = withAlpha && settings_.channels == 3;
+    LineSpec spec{opaque ? 3 : dims,
                   info.colorBits,
                   info.alphaBits,
                   info.endpointPBits ? PBits::PerEndpoint : (info.sharedPBits ? PBits::Shared : PBits::None),
                   info.indexBits,
                   0,
-                  withAlpha && settings_.channels == 3};
+                  opaque};
     int chosen = -1;
     uint32_t chosenError = kNoError;
     for (int n = 0; n < candidates; ++n) {

@@ -1,13 +1,52 @@
 #pragma once
 // One image codec of the layer: a content test, a decoder into 0xAARRGGBB pixels and
 // an encoder from them into the bytes of a file.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+// The pixels of an image: its own, or rows of the caller's that it uses in place for as
+// long as the caller keeps them, as a bitmap made over the caller's memory does.
+class PixelBuffer {
+ public:
+  void resize(std::size_t count) {
+    Own();
+    owned.resize(count);
+  }
+  void assign(std::size_t count, std::uint32_t value) {
+    Own();
+    owned.assign(count, value);
+  }
+  void Wrap(std::uint32_t* rows, std::size_t count) {
+    owned = std::vector<std::uint32_t>();
+    view = rows;
+    viewCount = count;
+  }
+  std::uint32_t* data() { return view ? view : owned.data(); }
+  const std::uint32_t* data() const { return view ? view : owned.data(); }
+  std::size_t size() const { return view ? viewCount : owned.size(); }
+  std::uint32_t& operator[](std::size_t i) { return data()[i]; }
+  const std::uint32_t& operator[](std::size_t i) const { return data()[i]; }
+  const std::uint32_t* begin() const { return data(); }
+  const std::uint32_t* end() const { return data() + size(); }
+  std::uint32_t* begin() { return data(); }
+  std::uint32_t* end() { return data() + size(); }
+
+ private:
+  void Own() {
+    view = nullptr;
+    viewCount = 0;
+  }
+
+  std::vector<std::uint32_t> owned;
+  std::uint32_t* view = nullptr;
+  std::size_t viewCount = 0;
+};
 
 struct DecodedImage {
   int width = 0;
   int height = 0;
-  std::vector<std::uint32_t> pixels;  // 0xAARRGGBB, rows top-down
+  PixelBuffer pixels;  // 0xAARRGGBB, rows top-down
 };
 
 struct ImageCodec {
@@ -15,6 +54,10 @@ struct ImageCodec {
   bool (*Decode)(const std::uint8_t* bytes, std::size_t size, DecodedImage& image);
   // quality is 0-100, or -1 when the caller gave none.
   bool (*Encode)(const DecodedImage& image, int quality, std::vector<std::uint8_t>& file);
+  // Codecs that can decode later, straight into rows the caller gives (stride in bytes):
+  // the size the file's header gives, and the decoding itself. Null for the others.
+  bool (*ReadSize)(const std::uint8_t* bytes, std::size_t size, int& width, int& height) = nullptr;
+  bool (*DecodeInto)(const std::uint8_t* bytes, std::size_t size, std::uint32_t* rows, std::ptrdiff_t stride) = nullptr;
 };
 
 extern const ImageCodec BmpCodec;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "platform/gdiplus/Codec.h"
 #include "platform/win32/Files.h"
@@ -15,8 +16,18 @@
 
 struct GpImage {
   DecodedImage image;
+  // A file whose codec decodes it only when its pixels are first wanted, so that a read
+  // lock on the caller's rows takes them straight from the decoder.
+  const ImageCodec* deferred = nullptr;
+  std::string file;
+  // Set when the deferred decoding failed: the image has no pixels.
+  bool broken = false;
 };
-struct GpBitmap : GpImage {};
+struct GpBitmap : GpImage {
+  // The caller's rows of an open write lock on them.
+  BitmapData userLock{};
+  GpRect userRect{};
+};
 
 const GUID EncoderQuality = {0x1D5BE4B5, 0xFA4A, 0x452D, {0x9C, 0xDD, 0x5D, 0xB3, 0x51, 0x05, 0xE7, 0xEB}};
 
@@ -61,6 +72,26 @@ std::size_t EncoderStringBytes(const EncoderEntry& e) {
 
 bool Started() { return startups.load() > 0; }
 
+// Decodes a deferred file into the image's own pixels; false when the image has none.
+bool HasPixels(GpImage* image) {
+  if (image->deferred) {
+    image->image.pixels.resize(static_cast<std::size_t>(image->image.width) * image->image.height);
+    image->broken = !image->deferred->DecodeInto(reinterpret_cast<const std::uint8_t*>(image->file.data()),
+                                                 image->file.size(), image->image.pixels.data(),
+                                                 static_cast<std::ptrdiff_t>(image->image.width) * 4);
+    if (image->broken) image->image.pixels.resize(0);
+    image->deferred = nullptr;
+    image->file = std::string();
+  }
+  return !image->broken;
+}
+
+void CopyRows(const std::uint8_t* from, std::ptrdiff_t fromStride, std::uint8_t* to, std::ptrdiff_t toStride,
+              int width, int height) {
+  for (int y = 0; y < height; ++y)
+    std::memcpy(to + y * toStride, from + y * fromStride, static_cast<std::size_t>(width) * 4);
+}
+
 }  // namespace
 
 bool ImageSizeIsSane(std::int64_t width, std::int64_t height) {
@@ -94,6 +125,16 @@ GpStatus GdipCreateBitmapFromStream(IStream* stream, GpBitmap** bitmap) {
     if (!codec->Matches(data, bytes.size())) continue;
     auto* result = new (std::nothrow) GpBitmap;
     if (!result) return OutOfMemory;
+    if (codec->ReadSize) {
+      if (!codec->ReadSize(data, bytes.size(), result->image.width, result->image.height)) {
+        delete result;
+        return UnknownImageFormat;
+      }
+      result->deferred = codec;
+      result->file = std::move(bytes);
+      *bitmap = result;
+      return Ok;
+    }
     if (!codec->Decode(data, bytes.size(), result->image)) {
       delete result;
       return UnknownImageFormat;
@@ -112,11 +153,15 @@ GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelForma
   if (!result) return OutOfMemory;
   result->image.width = width;
   result->image.height = height;
-  result->image.pixels.assign(static_cast<std::size_t>(width) * height, 0);
-  if (scan0) {
-    for (INT y = 0; y < height; ++y)
-      std::memcpy(result->image.pixels.data() + static_cast<std::size_t>(y) * width, scan0 + std::ptrdiff_t(y) * stride,
-                  static_cast<std::size_t>(width) * 4);
+  const std::size_t count = static_cast<std::size_t>(width) * height;
+  if (scan0 && stride == width * 4 && reinterpret_cast<std::uintptr_t>(scan0) % alignof(std::uint32_t) == 0) {
+    // As in GDI+, the bitmap works on the caller's rows, which the caller keeps.
+    result->image.pixels.Wrap(reinterpret_cast<std::uint32_t*>(scan0), count);
+  } else {
+    result->image.pixels.assign(count, 0);
+    if (scan0)
+      CopyRows(scan0, stride, reinterpret_cast<std::uint8_t*>(result->image.pixels.data()), std::ptrdiff_t(width) * 4,
+               width, height);
   }
   *bitmap = result;
   return Ok;
@@ -132,12 +177,14 @@ GpStatus GdipGetImageDimension(GpImage* image, REAL* width, REAL* height) {
 GpStatus GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* color) {
   if (!bitmap || !color || x < 0 || y < 0 || x >= bitmap->image.width || y >= bitmap->image.height)
     return InvalidParameter;
+  if (!HasPixels(bitmap)) return GenericError;
   *color = bitmap->image.pixels[static_cast<std::size_t>(y) * bitmap->image.width + x];
   return Ok;
 }
 
 GpStatus GdipBitmapSetPixel(GpBitmap* bitmap, INT x, INT y, ARGB color) {
   if (!bitmap || x < 0 || y < 0 || x >= bitmap->image.width || y >= bitmap->image.height) return InvalidParameter;
+  if (!HasPixels(bitmap)) return GenericError;
   bitmap->image.pixels[static_cast<std::size_t>(y) * bitmap->image.width + x] = color;
   return Ok;
 }
@@ -150,6 +197,38 @@ GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, Pi
   if (r.X < 0 || r.Y < 0 || r.Width < 1 || r.Height < 1 || r.X > bitmap->image.width - r.Width ||
       r.Y > bitmap->image.height - r.Height)
     return InvalidParameter;
+  if (flags & ImageLockModeUserInputBuf) {
+    const std::ptrdiff_t span = data->Stride < 0 ? -std::ptrdiff_t(data->Stride) : data->Stride;
+    if (!data->Scan0 || span < std::ptrdiff_t(r.Width) * 4) return InvalidParameter;
+    if (flags & ImageLockModeWrite && bitmap->userLock.Scan0) return WrongState;
+    auto* rows = static_cast<std::uint8_t*>(data->Scan0);
+    const bool whole = r.X == 0 && r.Y == 0 && r.Width == bitmap->image.width && r.Height == bitmap->image.height;
+    if (flags & ImageLockModeRead) {
+      if (bitmap->deferred && whole && !(flags & ImageLockModeWrite)) {
+        // Decoded straight into the caller's rows; the image stays deferred.
+        if (!bitmap->deferred->DecodeInto(reinterpret_cast<const std::uint8_t*>(bitmap->file.data()),
+                                          bitmap->file.size(), reinterpret_cast<std::uint32_t*>(rows), data->Stride))
+          return GenericError;
+      } else {
+        if (!HasPixels(bitmap)) return GenericError;
+        const auto* from = reinterpret_cast<const std::uint8_t*>(
+            bitmap->image.pixels.data() + static_cast<std::size_t>(r.Y) * bitmap->image.width + r.X);
+        CopyRows(from, std::ptrdiff_t(bitmap->image.width) * 4, rows, data->Stride, r.Width, r.Height);
+      }
+    } else if (!HasPixels(bitmap)) {
+      return GenericError;
+    }
+    data->Width = static_cast<UINT>(r.Width);
+    data->Height = static_cast<UINT>(r.Height);
+    data->PixelFormat = format;
+    data->Reserved = 0;
+    if (flags & ImageLockModeWrite) {
+      bitmap->userLock = *data;
+      bitmap->userRect = r;
+    }
+    return Ok;
+  }
+  if (!HasPixels(bitmap)) return GenericError;
   // The pixels are kept as rows of ARGB words already: the lock hands out the rows themselves.
   data->Width = static_cast<UINT>(r.Width);
   data->Height = static_cast<UINT>(r.Height);
@@ -161,7 +240,16 @@ GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, Pi
 }
 
 GpStatus GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* data) {
-  return bitmap && data ? Ok : InvalidParameter;
+  if (!bitmap || !data) return InvalidParameter;
+  if (bitmap->userLock.Scan0 && data->Scan0 == bitmap->userLock.Scan0) {
+    const GpRect& r = bitmap->userRect;
+    auto* to = reinterpret_cast<std::uint8_t*>(bitmap->image.pixels.data() +
+                                               static_cast<std::size_t>(r.Y) * bitmap->image.width + r.X);
+    CopyRows(static_cast<const std::uint8_t*>(bitmap->userLock.Scan0), bitmap->userLock.Stride, to,
+             std::ptrdiff_t(bitmap->image.width) * 4, r.Width, r.Height);
+    bitmap->userLock = BitmapData{};
+  }
+  return Ok;
 }
 
 GpStatus GdipGetImageEncodersSize(UINT* count, UINT* size) {
@@ -219,7 +307,7 @@ GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* path, const CLSID* enc
     }
   }
   std::vector<std::uint8_t> bytes;
-  if (!codec->Encode(image->image, quality, bytes)) return GenericError;
+  if (!HasPixels(image) || !codec->Encode(image->image, quality, bytes)) return GenericError;
 
   std::u16string target(path);
   std::u16string temporary = target + u".saving";

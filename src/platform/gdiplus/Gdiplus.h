@@ -93,6 +93,9 @@ struct GpRect {
 
 constexpr UINT ImageLockModeRead = 0x1;
 constexpr UINT ImageLockModeWrite = 0x2;
+// Scan0 and Stride name the caller's rows: read locks fill them, write locks take them
+// back on unlock.
+constexpr UINT ImageLockModeUserInputBuf = 0x4;
 
 struct BitmapData {
   UINT Width;

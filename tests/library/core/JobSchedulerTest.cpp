@@ -75,6 +75,35 @@ TEST(JobScheduler, StartsOneWorkerPerAllowedCpu) {
   EXPECT_EQ(scheduler.GetRunningWorkerCount(), scheduler.GetWorkerCount());
 }
 
+TEST(JobScheduler, EachWorkerTakesTheLargeJobsPartsDownwardsOnce) {
+  JobScheduler scheduler;
+  struct Seen {
+    std::mutex mutex;
+    std::map<int, std::vector<int>> byWorker;
+  } seen;
+  auto work = [](JobContext* context, void* data, std::int32_t part, std::int32_t) {
+    auto* s = static_cast<Seen*>(data);
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->byWorker[context->workerIndex].push_back(part);
+  };
+  for (int parts : {4096, 1000, 7}) {
+    seen.byWorker.clear();
+    scheduler.EnterBatch();
+    ASSERT_TRUE(scheduler.AddJob(u"Test", JobScheduler::kAddBack, work, &seen, parts, nullptr, nullptr));
+    scheduler.WaitAll();
+    std::vector<int> runs(static_cast<std::size_t>(parts));
+    for (const auto& [worker, order] : seen.byWorker) {
+      for (std::size_t i = 0; i < order.size(); ++i) {
+        ++runs[static_cast<std::size_t>(order[i])];
+        if (i > 0) {
+          EXPECT_LT(order[i], order[i - 1]) << parts << " parts, worker " << worker;
+        }
+      }
+    }
+    for (int part = 0; part < parts; ++part) EXPECT_EQ(runs[static_cast<std::size_t>(part)], 1) << part;
+  }
+}
+
 TEST(JobScheduler, EveryPartRunsOnceAndDoneOncePerJobAfterItsParts) {
   JobScheduler scheduler;
   Recorder recorder;

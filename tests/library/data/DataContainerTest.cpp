@@ -288,6 +288,43 @@ TEST(DataContainerTest, RepeatedIdsOfAnySizeMergeAsTheyAreRead) {
   }
 }
 
+TEST(DataContainerTest, ReadValuesLiveBesideLaterOnesThroughRereadAndCopy) {
+  DataContainer source(u"s", 3);
+  for (std::int32_t id = 0; id < 40; ++id) source.SetInt32(id, id * 2);
+  source.SetString(40, u"text");
+  MemoryStream stream;
+  ASSERT_TRUE(source.Write(stream));
+  const std::int64_t size = stream.GetSize();
+
+  DataContainer container(u"", -1);
+  stream.SetPosition(0);
+  ASSERT_TRUE(container.Read(stream));
+  container.SetInt32(100, 7);
+  container.SetString(40, u"changed");
+  EXPECT_EQ(container.GetInt32(39), 78);
+  EXPECT_EQ(container.GetInt32(100), 7);
+  EXPECT_EQ(*container.Find(40)->GetString(), String(u"changed"));
+
+  // A short record replaces everything: what was read before it is kept, nothing else.
+  MemoryStream shortStream;
+  shortStream.Write(stream.GetData(), size / 2);
+  shortStream.SetPosition(0);
+  EXPECT_FALSE(container.Read(shortStream));
+  EXPECT_EQ(container.FindAny(100), nullptr);
+  const std::int32_t firstId = WrittenIds(source).front();
+  EXPECT_EQ(container.GetInt32(firstId), firstId * 2);
+
+  container.CopyFrom(source);
+  EXPECT_EQ(container.GetInt32(39), 78);
+  std::unique_ptr<DataContainer> clone(container.Clone());
+  ASSERT_NE(clone, nullptr);
+  stream.SetPosition(0);
+  ASSERT_TRUE(clone->Read(stream));
+  stream.SetPosition(0);
+  const DataContainer fresh(stream);
+  EXPECT_EQ(WrittenIds(*clone), WrittenIds(fresh));
+}
+
 TEST(DataContainerTest, AValueBelongsToOneContainer) {
   DataContainer first(u"", -1);
   DataContainer second(u"", -1);

@@ -153,6 +153,116 @@ TEST_F(Gdiplus, JpegIsOpaqueAndHonoursQuality) {
   GdipDisposeImage(reinterpret_cast<GpImage*>(bitmap));
 }
 
+TEST_F(Gdiplus, BitmapsOverTheCallersRowsWorkInPlace) {
+  std::vector<std::uint32_t> rows(4 * 3, 0xFF102030u);
+  GpBitmap* bitmap = nullptr;
+  ASSERT_EQ(GdipCreateBitmapFromScan0(4, 3, 16, PixelFormat32bppARGB, reinterpret_cast<BYTE*>(rows.data()), &bitmap),
+            Ok);
+  EXPECT_EQ(GdipBitmapSetPixel(bitmap, 1, 2, 0xFF445566u), Ok);
+  EXPECT_EQ(rows[2 * 4 + 1], 0xFF445566u);
+  rows[0] = 0xFF0000FFu;
+  EXPECT_EQ(Pixel(bitmap, 0, 0), 0xFF0000FFu);
+  GpBitmap* loaded = DecodeBytes(Save(bitmap, u"image/png", "over.png"));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(Pixel(loaded, 1, 2), 0xFF445566u);
+  EXPECT_EQ(Pixel(loaded, 0, 0), 0xFF0000FFu);
+  GdipDisposeImage(reinterpret_cast<GpImage*>(loaded));
+  GdipDisposeImage(reinterpret_cast<GpImage*>(bitmap));
+  // Rows with padding are copied instead.
+  std::vector<std::uint32_t> padded(5 * 3, 0xFF000001u);
+  ASSERT_EQ(
+      GdipCreateBitmapFromScan0(4, 3, 20, PixelFormat32bppARGB, reinterpret_cast<BYTE*>(padded.data()), &bitmap), Ok);
+  EXPECT_EQ(GdipBitmapSetPixel(bitmap, 0, 1, 0xFF777777u), Ok);
+  EXPECT_EQ(padded[5], 0xFF000001u);
+  EXPECT_EQ(Pixel(bitmap, 0, 1), 0xFF777777u);
+  GdipDisposeImage(reinterpret_cast<GpImage*>(bitmap));
+}
+
+TEST_F(Gdiplus, LocksOnTheCallersRowsReadAndWriteThem) {
+  GpBitmap* picture = MakePicture();
+  // JPEG decodes on demand, straight into the rows of a whole-image read lock; PNG is
+  // decoded at once and copied.
+  for (const char* leaf : {"lock.jpg", "lock.png"}) {
+    const bool jpeg = std::string(leaf).ends_with(".jpg");
+    GpBitmap* loaded = DecodeBytes(Save(picture, jpeg ? u"image/jpeg" : u"image/png", leaf));
+    ASSERT_NE(loaded, nullptr) << leaf;
+    for (int stride : {7 * 4, 9 * 4, -9 * 4}) {
+      std::vector<std::uint32_t> rows(9 * 5, 0x12345678u);
+      BitmapData data{};
+      data.Stride = stride;
+      data.Scan0 = stride > 0 ? rows.data() : rows.data() + 9 * 4;
+      ASSERT_EQ(GdipBitmapLockBits(loaded, nullptr, ImageLockModeRead | ImageLockModeUserInputBuf,
+                                   PixelFormat32bppARGB, &data),
+                Ok)
+          << leaf;
+      EXPECT_EQ(data.Width, 7u);
+      EXPECT_EQ(GdipBitmapUnlockBits(loaded, &data), Ok);
+      for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) {
+          const std::uint32_t* row = static_cast<const std::uint32_t*>(data.Scan0) + y * stride / 4;
+          EXPECT_EQ(row[x], Pixel(loaded, x, y)) << leaf << " stride " << stride << " at " << x << "," << y;
+        }
+      if (stride == 9 * 4) {
+        EXPECT_EQ(rows[7], 0x12345678u) << "the padding stays";
+      }
+    }
+    // A write lock on part of the image takes the caller's rows back on unlock.
+    std::vector<std::uint32_t> part(2 * 2, 0xFFABCDEFu);
+    BitmapData data{};
+    data.Stride = 8;
+    data.Scan0 = part.data();
+    GpRect rect{3, 1, 2, 2};
+    ASSERT_EQ(GdipBitmapLockBits(loaded, &rect, ImageLockModeWrite | ImageLockModeUserInputBuf,
+                                 PixelFormat32bppARGB, &data),
+              Ok);
+    EXPECT_NE(Pixel(loaded, 4, 2), 0xFFABCDEFu);
+    EXPECT_EQ(GdipBitmapUnlockBits(loaded, &data), Ok);
+    EXPECT_EQ(Pixel(loaded, 3, 1), 0xFFABCDEFu);
+    EXPECT_EQ(Pixel(loaded, 4, 2), 0xFFABCDEFu);
+    EXPECT_NE(Pixel(loaded, 5, 2), 0xFFABCDEFu);
+    BitmapData narrow{};
+    narrow.Stride = 8;
+    narrow.Scan0 = part.data();
+    EXPECT_EQ(GdipBitmapLockBits(loaded, nullptr, ImageLockModeRead | ImageLockModeUserInputBuf,
+                                 PixelFormat32bppARGB, &narrow),
+              InvalidParameter);
+    GdipDisposeImage(reinterpret_cast<GpImage*>(loaded));
+  }
+  GdipDisposeImage(reinterpret_cast<GpImage*>(picture));
+}
+
+TEST_F(Gdiplus, JpegDecodedOnDemandFailsItsPixelCallsWhenDamaged) {
+  GpBitmap* bitmap = nullptr;
+  ASSERT_EQ(GdipCreateBitmapFromScan0(64, 64, 0, PixelFormat32bppARGB, nullptr, &bitmap), Ok);
+  std::vector<std::uint8_t> good = Save(bitmap, u"image/jpeg", "damaged.jpg");
+  GdipDisposeImage(reinterpret_cast<GpImage*>(bitmap));
+  // The header stays whole; a second frame header after the scan is a fatal error that
+  // only decoding the pixels meets.
+  ASSERT_GE(good.size(), 2u);
+  std::vector<std::uint8_t> bad(good.begin(), good.end() - 2);
+  for (std::uint8_t byte : {0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x40, 0x00, 0x40, 0x01, 0x01, 0x11, 0x00, 0xFF, 0xD9})
+    bad.push_back(byte);
+  GpBitmap* loaded = DecodeBytes(bad);
+  ASSERT_NE(loaded, nullptr);
+  ARGB color = 0;
+  std::vector<std::uint32_t> rows(64 * 64);
+  BitmapData data{};
+  data.Stride = 64 * 4;
+  data.Scan0 = rows.data();
+  EXPECT_EQ(GdipBitmapLockBits(loaded, nullptr, ImageLockModeRead | ImageLockModeUserInputBuf, PixelFormat32bppARGB,
+                               &data),
+            GenericError);
+  EXPECT_EQ(GdipBitmapGetPixel(loaded, 0, 0, &color), GenericError);
+  EXPECT_EQ(GdipBitmapSetPixel(loaded, 0, 0, color), GenericError);
+  BitmapData own{};
+  EXPECT_EQ(GdipBitmapLockBits(loaded, nullptr, ImageLockModeRead, PixelFormat32bppARGB, &own), GenericError);
+  CLSID clsid;
+  ASSERT_TRUE(FindEncoder(u"image/png", &clsid));
+  const std::u16string path = TempPath("damaged.png");
+  EXPECT_EQ(GdipSaveImageToFile(reinterpret_cast<GpImage*>(loaded), path.c_str(), &clsid, nullptr), GenericError);
+  GdipDisposeImage(reinterpret_cast<GpImage*>(loaded));
+}
+
 TEST_F(Gdiplus, GifWithManyColoursIsQuantisedCloseToTheSource) {
   GpBitmap* bitmap = nullptr;
   ASSERT_EQ(GdipCreateBitmapFromScan0(64, 64, 0, PixelFormat32bppARGB, nullptr, &bitmap), Ok);

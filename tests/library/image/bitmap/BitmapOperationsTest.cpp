@@ -76,6 +76,41 @@ TEST(BitmapOperations, SamplingWrapsOrClamps) {
   EXPECT_NEAR(negative.red, positive.red, 1e-9);
 }
 
+TEST(BitmapOperations, WholeRatioReductionMatchesTheAreaWeights) {
+  // The whole image reduced by powers of two against the same area taken as a region of
+  // an image twice the size, which goes through the weighted path, and the plain box mean.
+  constexpr std::int32_t w = 32, h = 16;
+  auto large = Make(RGBA8, 2 * w, 2 * h);
+  auto image = Make(RGBA8, w, h);
+  std::uint32_t state = 12345;
+  for (std::int32_t y = 0; y < 2 * h; ++y)
+    for (std::int32_t x = 0; x < 2 * w; ++x) {
+      state = state * 1664525u + 1013904223u;
+      std::memcpy(large->GetPixels() + (static_cast<std::int64_t>(y) * 2 * w + x) * 4, &state, 4);
+      if (x < w && y < h) std::memcpy(image->GetPixels() + (static_cast<std::int64_t>(y) * w + x) * 4, &state, 4);
+    }
+  for (auto [nw, nh] : {std::pair{8, 4}, {16, 16}, {32, 8}, {1, 1}, {32, 16}, {4, 16}}) {
+    std::unique_ptr<Bitmap> reduced(image->Resample(nw, nh, true));
+    std::unique_ptr<Bitmap> weighted(large->ResampleRegion(nw, nh, {0, 0}, {w, h}, true));
+    ASSERT_NE(reduced, nullptr);
+    ASSERT_NE(weighted, nullptr);
+    EXPECT_EQ(std::memcmp(reduced->GetPixels(), weighted->GetPixels(), static_cast<std::size_t>(nw) * nh * 4), 0)
+        << nw << " x " << nh;
+    const std::int32_t bx = w / nw, by = h / nh;
+    for (std::int32_t k = 0; k < 4; ++k) {
+      unsigned sum = 0;
+      for (std::int32_t y = 0; y < by; ++y)
+        for (std::int32_t x = 0; x < bx; ++x) sum += image->GetPixels()[(y * w + x) * 4 + k];
+      EXPECT_EQ(reduced->GetPixels()[k], sum / (bx * by)) << nw << " x " << nh;
+    }
+  }
+  // Enlarging without filter repeats each pixel.
+  std::unique_ptr<Bitmap> enlarged(image->Resample(4 * w, 2 * h, false));
+  ASSERT_NE(enlarged, nullptr);
+  for (std::int32_t y = 0; y < 2 * h; y += 3)
+    for (std::int32_t x = 0; x < 4 * w; x += 5) EXPECT_EQ(Word(*enlarged, x, y), Word(*image, x / 4, y / 2));
+}
+
 TEST(BitmapOperations, HalvingAndResampling) {
   EXPECT_EQ(Make(RGBA8, 1, 8)->CreateHalfSize(), nullptr);
   std::unique_ptr<Bitmap> half(Make(RGBAFloat, 5, 5)->CreateHalfSize());

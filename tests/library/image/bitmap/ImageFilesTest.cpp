@@ -220,6 +220,17 @@ TEST_F(ImageFiles, CodecTypesGoThroughTheLayer) {
   back.reset(Bitmap::LoadFromFile(jpeg));
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(Word(*back, 0, 0) >> 24, 255u);
+  // A JPEG whose header reads but whose pixels do not gives no bitmap: a second frame
+  // header after the scan.
+  bytes = ReadBack(jpeg);
+  ASSERT_GE(bytes.size(), 2u);
+  bytes.resize(bytes.size() - 2);
+  for (std::uint8_t byte : {0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x03, 0x00, 0x04, 0x01, 0x01, 0x11, 0x00, 0xFF, 0xD9})
+    bytes.push_back(byte);
+  MemoryStream damaged;
+  damaged.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  ASSERT_TRUE(WriteWholeFile(jpeg, damaged));
+  EXPECT_EQ(Bitmap::LoadFromFile(jpeg), nullptr);
 
   for (const char* leaf : {"none.dds", "none.ter", "none.xyz"}) {
     String path = Temp(leaf);
