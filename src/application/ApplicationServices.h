@@ -1,24 +1,14 @@
 #pragma once
 // The services of the application layer that the core object creates and releases in its
-// start-up and shut-down order: timeline audio, the icon table, the default shortcut tables,
+// start-up and shut-down order: the icon table, the default shortcut tables,
 // the configuration and presets files. Each arrives here in its empty form; its own work
-// (decoding and playback, the icon file, the shortcut records, the file formats) fills it.
+// (the icon file, the shortcut records, the file formats) fills it.
 #include <cstdint>
 
 #include "library/core/String.h"
 #include "platform/win32/ui/User.h"
 
 namespace QEL {
-
-class AudioSystem {
- public:
-  // Binds playback to the main frame's window (null without one).
-  void Init(HWND window) { owner = window; }
-  HWND GetWindow() const { return owner; }
-
- private:
-  HWND owner = nullptr;
-};
 
 class IconTable {
  public:

@@ -4,6 +4,9 @@
 #include <new>
 
 #include "application/AttributeReads.h"
+#include "application/AudioSystem.h"
+#include "application/Library.h"
+#include "application/ProgramGlobals.h"
 
 #include "library/core/MemoryStream.h"
 #include "library/core/MessageDispatcher.h"
@@ -402,6 +405,7 @@ void DocumentScene::OnAttributesChanged(std::int32_t attributeId) {
         break;
       case kAudioFileId:
         attributes->SetBool(kRealTimeId, true);
+        if (GetLibrary().audio && GetLibrary().currentDocument == this) GetLibrary().audio->LoadDocumentAudio();
         SendMessage(MESSAGE_UI_WINDOW_ANIMATION_UPDATE, 0);
         SendMessage(MESSAGE_UI_TOOLBAR_TIMELINE_REBUILD, 0);
         break;

@@ -5,6 +5,7 @@
 
 #include "application/Application.h"
 #include "application/ApplicationServices.h"
+#include "application/AudioSystem.h"
 #include "application/DocumentCommands.h"
 #include "application/ClassTable.h"
 #include "application/DocumentScene.h"

@@ -27,7 +27,10 @@ std::unique_ptr<AudioOutput> AudioOutput::Open(std::unique_ptr<SoundFile> sound,
   wanted.freq = static_cast<int>(format.nSamplesPerSec);
   wanted.format = AUDIO_S16SYS;
   wanted.channels = static_cast<Uint8>(format.nChannels);
-  wanted.samples = 1024;
+  // About 25 ms of audio a period: the device thread sleeps a period at a time, also when closing.
+  Uint16 samples = 16;
+  while (samples < 4096 && samples * 40 < wanted.freq) samples = static_cast<Uint16>(samples * 2);
+  wanted.samples = samples;
   wanted.callback = &AudioOutput::Fill;
   wanted.userdata = output.get();
   SDL_AudioSpec obtained{};
