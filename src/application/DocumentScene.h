@@ -11,6 +11,7 @@
 #include "library/core/Vector.h"
 #include "library/data/DocumentInterface.h"
 #include "library/data/ManagerHistory.h"
+#include "library/tools/Tool.h"
 
 namespace QEL {
 
@@ -215,6 +216,8 @@ class DocumentScene : public Document {
   std::int32_t GetPlayState() const;
   bool IsAutoKeyOn() const;
   String GetAudioFile() const;
+  // The document's tools.
+  ManagerTool& GetToolManager() { return toolManager; }
   std::int32_t GetLayout() const;
 
  private:
@@ -230,6 +233,7 @@ class DocumentScene : public Document {
   DataContainer* attributes = nullptr;
   ClassLibrary* objects;
   ManagerHistory history;
+  ManagerTool toolManager;
 };
 
 }  // namespace QEL

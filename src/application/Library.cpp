@@ -12,6 +12,7 @@
 #include "application/KeyboardManager.h"
 #include "application/PreferencePages.h"
 #include "application/PreferencesGeneral.h"
+#include "application/PreferencesSpaceMouse.h"
 #include "application/ProgramGlobals.h"
 #include "application/ResourcePackage.h"
 #include "library/core/CrashHandler.h"

@@ -15,6 +15,7 @@
 #include "library/gui/FrameLayout.h"
 #include "library/image/Bitmap.h"
 #include "library/shading/PreviewThreads.h"
+#include "library/view/SpaceMouse.h"
 #include "platform/win32/Threads.h"
 #include "platform/win32/ui/User.h"
 
@@ -77,8 +78,8 @@ struct RandomTable {
 };
 
 // In the order of creation; the entries of later subsystems (GPU resources, the shortcut
-// store, the shader caches, the command handler, the SpaceMouse device, the render
-// thread) join them when those subsystems exist.
+// store, the shader caches, the command handler, the render thread) join them when those
+// subsystems exist.
 ApplicationObjects applicationObjects;
 Library library;
 ThreadTexture threadTexture;
@@ -94,6 +95,7 @@ SpaceMouseMessage spaceMouseMessage;
 EmptyValues firstEmptyValues;
 EmptyValues secondEmptyValues;
 RandomTable randomTable;
+SpaceMouse spaceMouse;
 [[maybe_unused]] ThreadExportHoloLens threadExportHoloLens;
 
 }  // namespace
@@ -112,5 +114,6 @@ const Bitmap& GetEmptyBitmap() { return firstEmptyValues.bitmap; }
 const double* GetRandomTable() { return randomTable.values; }
 
 std::uint32_t GetSpaceMouseMessage() { return spaceMouseMessage.id; }
+SpaceMouse& GetSpaceMouse() { return spaceMouse; }
 
 }  // namespace QEL

@@ -10,6 +10,7 @@ class CQELWinApp;
 class Library;
 class LayoutFrameArray;
 class Oculus;
+class SpaceMouse;
 class String;
 class ThreadEnvironment;
 class ThreadMaterial;
@@ -40,5 +41,7 @@ const Bitmap& GetEmptyBitmap();
 const double* GetRandomTable();
 // The window message id of the SpaceMouse driver, "SpaceWareMessage00".
 std::uint32_t GetSpaceMouseMessage();
+// The 3-D mouse device; it holds the open device handle.
+SpaceMouse& GetSpaceMouse();
 
 }  // namespace QEL

@@ -20,6 +20,8 @@ void Window::OnLostFocus() { Record(WindowInput::LostFocus, 0, 0, 0, 0); }
 std::int32_t Window::RunModal() { return kClosedByUser; }
 
 bool Window::OnWindowCommand(std::int32_t) { return false; }
+void Window::OnSpaceMouseMotion(std::int32_t, const double (&)[6]) {}
+void Window::OnSpaceMouseButton(std::int32_t) {}
 
 void Window::Record(WindowInput::Kind kind, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) {
   WindowInput input;

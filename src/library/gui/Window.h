@@ -35,6 +35,10 @@ class Window : public CoreClass {
   virtual void OnLostFocus();
   virtual std::int32_t RunModal();
   virtual bool OnWindowCommand(std::int32_t commandId);
+  // The filtered 3-D mouse motion (mode 0 or 1; tx, ty, tz, rx, ry, rz) and its buttons 0 and
+  // 1, which a 3D view window acts on; other windows ignore them.
+  virtual void OnSpaceMouseMotion(std::int32_t mode, const double (&values)[6]);
+  virtual void OnSpaceMouseButton(std::int32_t button);
 
   std::int32_t GetShortcutContext() const { return shortcutContext; }
   void SetShortcutContext(std::int32_t context) { shortcutContext = context; }
