@@ -101,6 +101,31 @@ std::int32_t ClampedIndex(double value, std::int32_t last) {
   return static_cast<std::int32_t>(value);
 }
 
+// trunc(|s| / 128) of a little-endian signed 16-bit sample.
+std::uint32_t ScaledMagnitude(const BYTE* bytes) {
+  std::int16_t sample;
+  std::memcpy(&sample, bytes, sizeof(sample));
+  return static_cast<std::uint32_t>(std::abs(static_cast<std::int32_t>(sample))) >> 7;
+}
+
+// Eight running sums that the compiler keeps in vector lanes.
+std::uint64_t SumSixteenBit(const BYTE* bytes, std::int64_t count) {
+  constexpr std::int64_t kLanes = 8;
+  std::uint32_t lanes[kLanes] = {};
+  std::int64_t k = 0;
+  for (; k + kLanes <= count; k += kLanes) {
+    std::int16_t samples[kLanes];
+    std::memcpy(samples, bytes + 2 * k, sizeof(samples));
+    for (std::int64_t lane = 0; lane < kLanes; ++lane) {
+      lanes[lane] += static_cast<std::uint32_t>(std::abs(static_cast<std::int32_t>(samples[lane]))) >> 7;
+    }
+  }
+  std::uint64_t sum = 0;
+  for (std::uint32_t lane : lanes) sum += lane;
+  for (; k < count; ++k) sum += ScaledMagnitude(bytes + 2 * k);
+  return sum;
+}
+
 }  // namespace
 
 AudioFrameCallback::AudioFrameCallback(const WAVEFORMATEX* format, std::uint8_t* waveform, std::int32_t capacity)
@@ -136,17 +161,22 @@ HRESULT AudioFrameCallback::BufferCB(double, BYTE* buffer, LONG length) {
     const bool last = edge >= length;
     if (last) edge = length;
     if (sixteenBit) {
-      for (; i < edge; i += 2) {
-        if (i + 1 >= length) {
-          splitSample = true;
-          splitLowByte = buffer[i];
-          break;
-        }
-        const auto sample = static_cast<std::int16_t>(buffer[i] | (buffer[i + 1] << 8));
-        windowSum += static_cast<std::uint64_t>(std::abs(static_cast<std::int32_t>(sample)) / 128);
+      // Whole samples only; a last byte on its own waits for the next buffer.
+      const std::int64_t whole = std::min<std::int64_t>(edge, length - 1);
+      if (i < whole) {
+        const std::int64_t count = (whole - i + 1) / 2;
+        windowSum += SumSixteenBit(buffer + i, count);
+        i += 2 * count;
+      }
+      if (i < edge) {
+        splitSample = true;
+        splitLowByte = buffer[i];
+        i = length;
       }
     } else if (eightBit) {
-      for (; i < edge; ++i) windowSum += static_cast<std::uint64_t>(std::abs(buffer[i] - 128) * 2);
+      std::uint64_t sum = 0;
+      for (; i < edge; ++i) sum += static_cast<std::uint32_t>(std::abs(buffer[i] - 128) * 2);
+      windowSum += sum;
     } else {
       i = std::max(i, edge);
     }
