@@ -6,47 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "GraphTestSupport.h"
 #include "platform/dshow/DShow.h"
 
 namespace {
 
-struct Counter : ISampleGrabberCB {
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
-  HRESULT SampleCB(double, IMediaSample*) override { return 0; }
-  HRESULT BufferCB(double, BYTE*, LONG length) override {
-    bytes += length;
-    return 0;
-  }
-  long long bytes = 0;
-};
+using DShowTest::Collector;
+using DShowTest::FirstPin;
+using DShowTest::Query;
 
 void* Make(REFCLSID clsid, REFIID iid) {
   void* object = nullptr;
   EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, &object), S_OK);
   return object;
-}
-
-template <class T>
-T* Query(IUnknown* from, REFIID iid) {
-  void* object = nullptr;
-  return from->QueryInterface(iid, &object) == S_OK ? static_cast<T*>(object) : nullptr;
-}
-
-IPin* PinOf(IBaseFilter* filter, PIN_DIRECTION wanted) {
-  IEnumPins* pins = nullptr;
-  filter->EnumPins(&pins);
-  IPin* pin = nullptr;
-  while (pins->Next(1, &pin, nullptr) == S_OK) {
-    PIN_DIRECTION direction;
-    pin->QueryDirection(&direction);
-    if (direction == wanted) break;
-    pin->Release();
-    pin = nullptr;
-  }
-  pins->Release();
-  return pin;
 }
 
 // One second of a 440 Hz tone at 44.1 kHz stereo.
@@ -87,8 +59,8 @@ TEST(CompressedFormats, FlacOggAndMp3DecodeToPcm) {
     IBaseFilter* source = nullptr;
     const std::u16string wide(path.begin(), path.end());
     ASSERT_EQ(graph->AddSourceFilter(wide.c_str(), u"Source", &source), S_OK);
-    IPin* pins[4] = {PinOf(source, PINDIR_OUTPUT), PinOf(grabberFilter, PINDIR_INPUT), PinOf(grabberFilter, PINDIR_OUTPUT),
-                     PinOf(nullFilter, PINDIR_INPUT)};
+    IPin* pins[4] = {FirstPin(source, PINDIR_OUTPUT), FirstPin(grabberFilter, PINDIR_INPUT), FirstPin(grabberFilter, PINDIR_OUTPUT),
+                     FirstPin(nullFilter, PINDIR_INPUT)};
     EXPECT_EQ(graph->Connect(pins[0], pins[1]), S_OK);
     EXPECT_EQ(graph->Connect(pins[2], pins[3]), S_OK);
     AM_MEDIA_TYPE type{};
@@ -98,8 +70,8 @@ TEST(CompressedFormats, FlacOggAndMp3DecodeToPcm) {
     EXPECT_EQ(format.wBitsPerSample, 16);
     EXPECT_EQ(format.nChannels, 2);
     EXPECT_EQ(format.nSamplesPerSec, 44100u);
-    Counter counter;
-    grabber->SetCallback(&counter, 1);
+    Collector collector;
+    grabber->SetCallback(&collector, 1);
     auto* clock = Query<IMediaFilter>(graph, IID_IMediaFilter);
     clock->SetSyncSource(nullptr);
     auto* control = Query<IMediaControl>(graph, IID_IMediaControl);
@@ -110,7 +82,7 @@ TEST(CompressedFormats, FlacOggAndMp3DecodeToPcm) {
     control->Stop();
     grabber->SetCallback(nullptr, 1);
     // Lossy coders pad the start and the end a little.
-    EXPECT_NEAR(static_cast<double>(counter.bytes), 44100.0 * 4, 44100.0 * 4 * 0.1);
+    EXPECT_NEAR(static_cast<double>(collector.bytes.size()), 44100.0 * 4, 44100.0 * 4 * 0.1);
     for (IPin* pin : pins) pin->Release();
     for (IUnknown* object :
          std::initializer_list<IUnknown*>{clock, events, control, grabber, grabberFilter, nullFilter, source, graph}) {
