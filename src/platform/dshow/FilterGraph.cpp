@@ -136,12 +136,16 @@ void FilterGraph::Stream(SourceFilter* source, SampleGrabber* grabber) {
 }
 
 void FilterGraph::Complete() {
+  OAHWND window = nullptr;
+  LONG message = 0;
   {
     std::lock_guard<std::mutex> guard(lock);
     complete = true;
+    window = notifyWindow;
+    message = notifyMessage;
   }
   completed.notify_all();
-  if (notifyWindow) PostMessageW(notifyWindow, static_cast<UINT>(notifyMessage), EC_COMPLETE, 0);
+  if (window) PostMessageW(window, static_cast<UINT>(message), EC_COMPLETE, 0);
 }
 
 void FilterGraph::StopStreaming() {

@@ -7,6 +7,7 @@
 
 #include "GraphTestSupport.h"
 #include "platform/dshow/DShow.h"
+#include "platform/win32/ui/Messages.h"
 #include "support/WaveFiles.h"
 
 namespace {
@@ -177,6 +178,29 @@ TEST_F(FilterGraphTest, ConnectionsFollowDirectionAndMediaType) {
   DecodingGraph missing(Path("missing.wav"));
   EXPECT_EQ(missing.sourceResult, VFW_E_NOT_FOUND);
   EXPECT_EQ(missing.source, nullptr);
+}
+
+TEST_F(FilterGraphTest, CompletionIsPostedToTheNotifyWindow) {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.lpfnWndProc = DefWindowProcW;
+  windowClass.lpszClassName = u"GraphNotifyTest";
+  RegisterClassExW(&windowClass);
+  HWND window = CreateWindowExW(0, u"GraphNotifyTest", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  const std::u16string path = Path("short.wav");
+  ASSERT_TRUE(WriteWaveFile(Narrow(path), 8000, 1, 16, SquareWave(800, 1, 1000, 80)));
+  DecodingGraph graph(path);
+  ASSERT_EQ(graph.ConnectAll(), S_OK);
+  IMediaEventEx* events = Query<IMediaEventEx>(graph.graph, IID_IMediaEventEx);
+  ASSERT_EQ(events->SetNotifyWindow(window, 0x8020, 0), S_OK);
+  Collector collector;
+  EXPECT_EQ(graph.Decode(collector), S_OK);
+  MSG message{};
+  ASSERT_TRUE(PeekMessageW(&message, window, 0x8020, 0x8020, PM_REMOVE));
+  EXPECT_EQ(message.wParam, static_cast<WPARAM>(EC_COMPLETE));
+  events->Release();
+  DestroyWindow(window);
 }
 
 TEST_F(FilterGraphTest, ClockedDecodingCanBeAbandoned) {
