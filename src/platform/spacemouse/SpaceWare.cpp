@@ -32,9 +32,11 @@ struct LayerState {
   std::vector<std::string> calls;
 };
 
+// Never destroyed: the program's static 3-D mouse object closes its device from its at-exit
+// destructor, which may run after the statics of this unit are gone.
 LayerState& State() {
-  static LayerState state;
-  return state;
+  static LayerState* state = new LayerState;
+  return *state;
 }
 
 void Record(const std::string& call) {
