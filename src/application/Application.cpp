@@ -4,6 +4,7 @@
 #include "application/DocumentScene.h"
 #include "application/KeyboardManager.h"
 #include "application/ApplicationServices.h"
+#include "application/AudioSystem.h"
 #include "application/ApplicationIcon.h"
 #include "application/Library.h"
 #include "application/PreferencesGeneral.h"

@@ -1,29 +1,13 @@
 #pragma once
 // The services of the application layer that the core object creates and releases in its
-// start-up and shut-down order: timeline audio, the icon table, the configuration and
-// presets files. Each arrives here in its empty form; its own work (decoding and playback,
-// the icon file, the file formats) fills it.
+// start-up and shut-down order: the icon table, the configuration and presets files. Each
+// arrives here in its empty form; its own work (the icon file, the file formats) fills it.
 #include <cstdint>
 
 #include "library/core/String.h"
 #include "platform/win32/ui/User.h"
 
 namespace QEL {
-
-class AudioSystem {
- public:
-  // Binds playback to the main frame's window (null without one).
-  void Init(HWND window) { owner = window; }
-  HWND GetWindow() const { return owner; }
-  // The current document's audio file, its volume and balance, and the position of its
-  // current frame; decoding and playback fill these in.
-  void LoadDocumentAudio() {}
-  void ApplyVolumeAndBalance() {}
-  void SeekToCurrentFrame() {}
-
- private:
-  HWND owner = nullptr;
-};
 
 class IconTable {
  public:

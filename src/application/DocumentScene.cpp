@@ -9,9 +9,11 @@
 
 #include "application/ApplicationServices.h"
 #include "application/AttributeReads.h"
+#include "application/AudioSystem.h"
 #include "application/CommandHandler.h"
 #include "application/Library.h"
 #include "application/PreferencePages.h"
+#include "application/ProgramGlobals.h"
 
 #include "library/core/MemoryStream.h"
 #include "library/core/MessageDispatcher.h"
@@ -410,6 +412,7 @@ void DocumentScene::OnAttributesChanged(std::int32_t attributeId) {
         break;
       case kAudioFileId:
         attributes->SetBool(kRealTimeId, true);
+        if (GetLibrary().audio && GetLibrary().currentDocument == this) GetLibrary().audio->LoadDocumentAudio();
         SendMessage(MESSAGE_UI_WINDOW_ANIMATION_UPDATE, 0);
         SendMessage(MESSAGE_UI_TOOLBAR_TIMELINE_REBUILD, 0);
         break;

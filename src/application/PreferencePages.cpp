@@ -15,9 +15,6 @@ bool PreferencesColorScheme::RegisterTemplate() { return RegisterEmptyTemplate(u
 bool PreferencesFont::RegisterTemplate() { return RegisterEmptyTemplate(u"Font", kClassId); }
 bool PreferencesGrid::RegisterTemplate() { return RegisterEmptyTemplate(u"Preferences Grid", kClassId); }
 bool PreferencesPath::RegisterTemplate() { return RegisterEmptyTemplate(u"Paths", kClassId); }
-bool PreferencesSpaceMouse::RegisterTemplate() {
-  return RegisterEmptyTemplate(u"Preferences Space Mouse", kClassId);
-}
 bool RenderProperties::RegisterTemplate() { return RegisterEmptyTemplate(u"Render", kClassId); }
 
 }  // namespace QEL

@@ -1,6 +1,6 @@
 #pragma once
-// The preference pages besides the General page, and the render settings page. The
-// colour-scheme, font, grid, path and 3-D mouse pages and the render settings arrive here
+// The preference pages besides the General and 3-D mouse pages, and the render settings page. The
+// colour-scheme, font, grid and path pages and the render settings arrive here
 // with empty templates, which their own work fills.
 #include <cstdint>
 
@@ -37,13 +37,6 @@ class PreferencesPath : public PreferencesPage {
  public:
   static constexpr std::int32_t kClassId = 0x8400;
   PreferencesPath() : PreferencesPage(kClassId, u"PreferencesPath") {}
-  static bool RegisterTemplate();
-};
-
-class PreferencesSpaceMouse : public PreferencesPage {
- public:
-  static constexpr std::int32_t kClassId = 0x8600;
-  PreferencesSpaceMouse() : PreferencesPage(kClassId, u"PreferencesSpaceMouse") {}
   static bool RegisterTemplate();
 };
 

@@ -19,6 +19,7 @@
 #include "library/gui/Window.h"
 #include "library/image/Bitmap.h"
 #include "library/shading/PreviewThreads.h"
+#include "library/view/SpaceMouse.h"
 #include "platform/win32/Threads.h"
 #include "platform/win32/ui/User.h"
 
@@ -109,7 +110,7 @@ struct RandomTable {
 };
 
 // In the order of creation; the entries of later subsystems (the shader caches, the
-// SpaceMouse device, the render thread) join them when those subsystems exist.
+// render thread) join them when those subsystems exist.
 ApplicationObjects applicationObjects;
 Library library;
 D3DResourceRegistryEntry d3dResourceRegistry;
@@ -128,6 +129,7 @@ CommandHandler commandHandler;
 EmptyValues firstEmptyValues;
 EmptyValues secondEmptyValues;
 RandomTable randomTable;
+SpaceMouse spaceMouse;
 [[maybe_unused]] ThreadExportHoloLens threadExportHoloLens;
 
 }  // namespace
@@ -148,6 +150,7 @@ const Bitmap& GetEmptyBitmap() { return firstEmptyValues.bitmap; }
 const double* GetRandomTable() { return randomTable.values; }
 
 std::uint32_t GetSpaceMouseMessage() { return spaceMouseMessage.id; }
+SpaceMouse& GetSpaceMouse() { return spaceMouse; }
 
 CommandHandler& GetCommandHandler() { return commandHandler; }
 

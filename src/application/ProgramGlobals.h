@@ -11,6 +11,7 @@ class DataContainerStore;
 class Library;
 class LayoutFrameArray;
 class Oculus;
+class SpaceMouse;
 class String;
 class ThreadEnvironment;
 class ThreadMaterial;
@@ -48,5 +49,7 @@ const Bitmap& GetEmptyBitmap();
 const double* GetRandomTable();
 // The window message id of the SpaceMouse driver, "SpaceWareMessage00".
 std::uint32_t GetSpaceMouseMessage();
+// The 3-D mouse device; it holds the open device handle.
+SpaceMouse& GetSpaceMouse();
 
 }  // namespace QEL

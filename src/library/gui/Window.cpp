@@ -76,6 +76,9 @@ bool Window::OnWindowCommand(std::int32_t commandId) {
   return true;
 }
 
+void Window::OnSpaceMouseMotion(std::int32_t, const double (&)[6]) {}
+void Window::OnSpaceMouseButton(std::int32_t) {}
+
 void Window::Record(WindowInput::Kind kind, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) {
   WindowInput input;
   input.kind = kind;

@@ -48,6 +48,10 @@ class Window : public CoreClass {
   virtual bool IsCommandEnabled(std::int32_t commandId, bool defaultEnabled);
   virtual bool IsCommandChecked(std::int32_t commandId, bool defaultChecked);
   virtual bool OnWindowCommand(std::int32_t commandId);
+  // The filtered 3-D mouse motion (mode 0 or 1; tx, ty, tz, rx, ry, rz) and its buttons 0 and
+  // 1, which a 3D view window acts on; other windows ignore them.
+  virtual void OnSpaceMouseMotion(std::int32_t mode, const double (&values)[6]);
+  virtual void OnSpaceMouseButton(std::int32_t button);
 
   // Where the commands that no window handles go; the application installs its handler.
   // Without one they end at the window.

@@ -39,6 +39,12 @@ void ManagerTool::SetCurrentTool(Tool* tool, bool notify) {
   }
 }
 
+void ManagerTool::OnSpaceMouseMotion(std::int32_t mode, const double (&values)[6]) {
+  ++spaceMouseMotions;
+  lastSpaceMouseMode = mode;
+  for (int axis = 0; axis < 6; ++axis) lastSpaceMouseMotion[axis] = values[axis];
+}
+
 std::int32_t GetToolTypeForCommand(std::int32_t commandId) {
   struct Row {
     std::int32_t command;

@@ -31,10 +31,19 @@ class ManagerTool {
   Tool* FindTool(std::int32_t classId) const;
   // With notify the attributes and tools managers rebuild and the tool bars and views update.
   void SetCurrentTool(Tool* tool, bool notify);
+  // The filtered 3-D mouse motion of modes 2 and 3 (tx, ty, tz, rx, ry, rz). Until the tools
+  // apply it, the manager keeps the last one and counts them.
+  void OnSpaceMouseMotion(std::int32_t mode, const double (&values)[6]);
+  std::int32_t GetSpaceMouseMotionCount() const { return spaceMouseMotions; }
+  std::int32_t GetLastSpaceMouseMode() const { return lastSpaceMouseMode; }
+  const double* GetLastSpaceMouseMotion() const { return lastSpaceMouseMotion; }
 
  private:
   Array<Tool*> tools;
   Tool* currentTool = nullptr;
+  std::int32_t spaceMouseMotions = 0;
+  std::int32_t lastSpaceMouseMode = 0;
+  double lastSpaceMouseMotion[6] = {};
 };
 
 // The tool class a tool command selects, -1 for other commands.

@@ -11,7 +11,9 @@
 #include "library/core/String.h"
 #include "library/gui/Window.h"
 #include "library/image/Bitmap.h"
+#include "library/view/SpaceMouse.h"
 #include "platform/mfc/WinApp.h"
+#include "platform/spacemouse/SpaceWare.h"
 #include "platform/win32/Threads.h"
 #include "platform/win32/ui/User.h"
 
@@ -34,6 +36,20 @@ TEST(ProgramGlobals, SpaceMouseMessageIsRegisteredByName) {
   const std::uint32_t id = GetSpaceMouseMessage();
   EXPECT_NE(id, 0u);
   EXPECT_EQ(RegisterWindowMessageW(u"SpaceWareMessage00"), id);
+}
+
+TEST(ProgramGlobals, AnOpenedSpaceMouseIsClosedAtExit) {
+  EXPECT_EXIT(
+      {
+        SiSelectSimulatedDevice(true);
+        SiInitialize();
+        SiOpenData open{};
+        SiOpenWinInit(&open, nullptr);
+        GetSpaceMouse().SetDevice(SiOpen("Vantor", SI_ANY_DEVICE, nullptr, SI_EVENT, &open));
+        if (!GetSpaceMouse().IsOpen()) std::_Exit(1);
+        std::exit(3);
+      },
+      ::testing::ExitedWithCode(3), "");
 }
 
 TEST(ProgramGlobals, ApplicationObjectsExistBeforeTheEntryWithTheirId) {

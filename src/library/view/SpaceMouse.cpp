@@ -1,0 +1,12 @@
+#include "library/view/SpaceMouse.h"
+
+namespace QEL {
+
+void SpaceMouse::Close() {
+  if (!device) return;
+  SiClose(device);
+  device = nullptr;
+  SiTerminate();
+}
+
+}  // namespace QEL
