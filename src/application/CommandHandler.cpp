@@ -4,6 +4,7 @@
 
 #include "application/ApplicationServices.h"
 #include "application/AttributeReads.h"
+#include "application/AudioSystem.h"
 #include "application/CommandWindows.h"
 #include "application/DocumentCommands.h"
 #include "application/DocumentScene.h"
