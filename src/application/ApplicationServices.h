@@ -1,8 +1,8 @@
 #pragma once
 // The services of the application layer that the core object creates and releases in its
-// start-up and shut-down order: timeline audio, the icon table, the default shortcut tables,
-// the configuration and presets files. Each arrives here in its empty form; its own work
-// (decoding and playback, the icon file, the shortcut records, the file formats) fills it.
+// start-up and shut-down order: timeline audio, the default shortcut tables, the configuration
+// and presets files. Each arrives here in its empty form; its own work (decoding and
+// playback, the shortcut records, the file formats) fills it.
 #include <cstdint>
 
 #include "library/core/String.h"
@@ -18,15 +18,6 @@ class AudioSystem {
 
  private:
   HWND owner = nullptr;
-};
-
-class IconTable {
- public:
-  static constexpr std::int32_t kIconCount = 1024;
-  static constexpr const char16_t* kFileName = u"Vantor.icons";
-
-  // False when the file cannot be read; the icons stay empty.
-  bool Load(const String& path);
 };
 
 // The 14 default shortcut tables; the shortcut records and groups are deleted with them.

@@ -8,6 +8,7 @@
 #include "application/DocumentCommands.h"
 #include "application/ClassTable.h"
 #include "application/DocumentScene.h"
+#include "application/IconTable.h"
 #include "application/KeyboardManager.h"
 #include "application/PreferencePages.h"
 #include "application/PreferencesGeneral.h"
