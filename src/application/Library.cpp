@@ -11,6 +11,7 @@
 #include "application/IconTable.h"
 #include "application/KeyboardManager.h"
 #include "application/PreferencePages.h"
+#include "application/PreferencesColorScheme.h"
 #include "application/PreferencesGeneral.h"
 #include "application/ProgramGlobals.h"
 #include "application/ResourcePackage.h"
@@ -235,7 +236,7 @@ bool Library::Startup(App* app) {
   Step("24 templates without a class");
 
   colorScheme = new (std::nothrow) PreferencesColorScheme;
-  if (colorScheme) colorScheme->FillDefaults();
+  if (colorScheme && colorScheme->CreateAttributes()) colorScheme->SetDefaultColors();
   general = new (std::nothrow) PreferencesGeneral;
   if (general) general->CreateAttributesFromTemplate();
   grid = new (std::nothrow) PreferencesGrid;

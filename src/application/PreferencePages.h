@@ -8,15 +8,6 @@
 
 namespace QEL {
 
-class PreferencesColorScheme : public PreferencesPage {
- public:
-  static constexpr std::int32_t kClassId = 0x8100;
-  PreferencesColorScheme() : PreferencesPage(kClassId, u"PreferencesColorScheme") {}
-  static bool RegisterTemplate();
-  // The scheme's default colours.
-  void FillDefaults() {}
-};
-
 class PreferencesFont : public PreferencesPage {
  public:
   static constexpr std::int32_t kClassId = 0x8200;
