@@ -13,6 +13,8 @@
 #include "application/PreferencePages.h"
 #include "application/PreferencesColorScheme.h"
 #include "application/PreferencesGeneral.h"
+#include "application/PreferencesGrid.h"
+#include "application/PreferencesPath.h"
 #include "application/ProgramGlobals.h"
 #include "application/ResourcePackage.h"
 #include "library/core/CrashHandler.h"

@@ -12,8 +12,6 @@ bool RegisterEmptyTemplate(const char16_t* name, std::int32_t classId) {
 }
 
 bool PreferencesFont::RegisterTemplate() { return RegisterEmptyTemplate(u"Font", kClassId); }
-bool PreferencesGrid::RegisterTemplate() { return RegisterEmptyTemplate(u"Preferences Grid", kClassId); }
-bool PreferencesPath::RegisterTemplate() { return RegisterEmptyTemplate(u"Paths", kClassId); }
 bool PreferencesSpaceMouse::RegisterTemplate() {
   return RegisterEmptyTemplate(u"Preferences Space Mouse", kClassId);
 }

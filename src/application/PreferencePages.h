@@ -17,20 +17,6 @@ class PreferencesFont : public PreferencesPage {
   void FillDefaults() {}
 };
 
-class PreferencesGrid : public PreferencesPage {
- public:
-  static constexpr std::int32_t kClassId = 0x8300;
-  PreferencesGrid() : PreferencesPage(kClassId, u"PreferencesGrid") {}
-  static bool RegisterTemplate();
-};
-
-class PreferencesPath : public PreferencesPage {
- public:
-  static constexpr std::int32_t kClassId = 0x8400;
-  PreferencesPath() : PreferencesPage(kClassId, u"PreferencesPath") {}
-  static bool RegisterTemplate();
-};
-
 class PreferencesSpaceMouse : public PreferencesPage {
  public:
   static constexpr std::int32_t kClassId = 0x8600;

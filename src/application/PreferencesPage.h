@@ -13,6 +13,27 @@ class AttributeTemplate;
 class DataContainer;
 class Dialog;
 
+// What a list row reports to its page: the action code and the row it concerns.
+struct ListAction {
+  static constexpr std::int32_t kSelect = 1;
+  static constexpr std::int32_t kMoveUp = 3;
+  static constexpr std::int32_t kMoveDown = 4;
+  static constexpr std::int32_t kAdd = 5;
+  static constexpr std::int32_t kRemove = 6;
+
+  std::int32_t code = 0;
+  std::int32_t row = -1;
+};
+
+// Notifications a page hands a list through WindowHost::NotifyWindow: the kind in the low
+// half, the row in the high half.
+constexpr std::int32_t kListNotifySelect = 1;
+constexpr std::int32_t kListNotifyRebuild = 7;
+constexpr std::int64_t MakeListNotification(std::int32_t kind, std::int32_t row) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) << 32 |
+                                   static_cast<std::uint32_t>(kind));
+}
+
 class PreferencesPage : public WindowHost {
  public:
   static constexpr std::int32_t kFamilyMask = 0xFF00;
@@ -33,8 +54,13 @@ class PreferencesPage : public WindowHost {
   AttributeTemplate* GetTemplate() const;
   // A new container with every default of the template; false without a template.
   bool CreateAttributesFromTemplate();
+  // After the page's container was replaced by a stored one: puts back what a page needs
+  // and the stored one lacks. Nothing by default, since a stored absence can be a setting.
+  virtual void RestoreMissingDefaults() {}
 
  protected:
+  // Every attribute of the template that the container lacks, at its default.
+  void RestoreTemplateDefaults();
   // A panel builder bound to the window, the container and the template, with the page's
   // class id for the label texts; null when out of memory. The caller owns it.
   Dialog* CreatePanel(Window* window) const;
