@@ -12,6 +12,7 @@
 #include "application/KeyboardManager.h"
 #include "application/PreferencePages.h"
 #include "application/PreferencesColorScheme.h"
+#include "application/PreferencesFont.h"
 #include "application/PreferencesGeneral.h"
 #include "application/PreferencesGrid.h"
 #include "application/PreferencesPath.h"
@@ -244,7 +245,7 @@ bool Library::Startup(App* app) {
   grid = new (std::nothrow) PreferencesGrid;
   if (grid) grid->CreateAttributesFromTemplate();
   font = new (std::nothrow) PreferencesFont;
-  if (font) font->FillDefaults();
+  if (font && font->CreateAttributes()) font->SetDefaultFonts();
   path = new (std::nothrow) PreferencesPath;
   spaceMouse = new (std::nothrow) PreferencesSpaceMouse;
   if (spaceMouse) spaceMouse->CreateAttributesFromTemplate();

@@ -11,7 +11,6 @@ bool RegisterEmptyTemplate(const char16_t* name, std::int32_t classId) {
   return RegisterTemplate(new (std::nothrow) AttributeTemplate(name, classId));
 }
 
-bool PreferencesFont::RegisterTemplate() { return RegisterEmptyTemplate(u"Font", kClassId); }
 bool PreferencesSpaceMouse::RegisterTemplate() {
   return RegisterEmptyTemplate(u"Preferences Space Mouse", kClassId);
 }

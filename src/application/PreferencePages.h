@@ -8,15 +8,6 @@
 
 namespace QEL {
 
-class PreferencesFont : public PreferencesPage {
- public:
-  static constexpr std::int32_t kClassId = 0x8200;
-  PreferencesFont() : PreferencesPage(kClassId, u"PreferencesFont") {}
-  static bool RegisterTemplate();
-  // The sixteen interface fonts at their defaults.
-  void FillDefaults() {}
-};
-
 class PreferencesSpaceMouse : public PreferencesPage {
  public:
   static constexpr std::int32_t kClassId = 0x8600;

@@ -247,7 +247,7 @@ void PreferencesColorScheme::SetDefaultColors() {
   }
 }
 
-void PreferencesColorScheme::RestoreMissingDefaults() {
+void PreferencesColorScheme::OnAttributesRead() {
   for (std::int32_t schemeId : {kSchemeInUse, kSecondScheme, kThirdScheme}) {
     for (const DefaultColor& entry : kDefaults) {
       if (schemeId != kSchemeInUse && !entry.inOtherSchemes) continue;

@@ -36,7 +36,7 @@ class PreferencesColorScheme : public PreferencesPage {
   void SetSchemeColor(std::int32_t schemeId, std::int32_t key, const Color& color);
   // Puts back the defaults of every scheme and key that a stored page lacks (a file of an
   // older program, or one written before a key existed); stored colours are kept.
-  void RestoreMissingDefaults();
+  void OnAttributesRead() override;
 
   // The key's colour in scheme 0x100; (0, 0, 0, 0) for a key without a colour there, opaque
   // red when the page has no scheme 0x100.

@@ -32,7 +32,7 @@ class PreferencesGrid : public PreferencesPage {
   void OnAttributesChanged(std::int32_t attributeId) override;
   // A stored page lacks the values of an older program: their template defaults come
   // back, so that no reader divides by a zero spacing or subdivision.
-  void RestoreMissingDefaults() override { RestoreTemplateDefaults(); }
+  void OnAttributesRead() override { RestoreTemplateDefaults(); }
   // The page's panel; the caller owns it. Null when out of memory.
   Dialog* BuildDialog(Window* window, Control* parent) const;
 

@@ -54,9 +54,10 @@ class PreferencesPage : public WindowHost {
   AttributeTemplate* GetTemplate() const;
   // A new container with every default of the template; false without a template.
   bool CreateAttributesFromTemplate();
-  // After the page's container was replaced by a stored one: puts back what a page needs
-  // and the stored one lacks. Nothing by default, since a stored absence can be a setting.
-  virtual void RestoreMissingDefaults() {}
+  // After the page's container was replaced by one read from the configuration file:
+  // completes what the page needs and the stored one lacks, and rebuilds what is not
+  // stored. Nothing by default, since a stored absence can be a setting.
+  virtual void OnAttributesRead() {}
 
  protected:
   // Every attribute of the template that the container lacks, at its default.

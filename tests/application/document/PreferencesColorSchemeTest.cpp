@@ -87,7 +87,7 @@ TEST_F(PreferencesColorSchemeTest, RestoringMissingDefaultsKeepsStoredColours) {
   stored->SetContainer(0x100, inUse);
   page.SetAttributes(stored);
   ExpectColor(page.GetColor(0x2200), 0, 0, 0, 0);
-  page.RestoreMissingDefaults();
+  page.OnAttributesRead();
   ExpectColor(page.GetColor(0x1100), 0.1, 0.2, 0.3, 1.0);
   ExpectColor(page.GetColor(0x2200), 32 / 255.0, 32 / 255.0, 32 / 255.0, 1.0);
   EXPECT_EQ(ValueCount(Scheme(0x100)), PreferencesColorScheme::kDefaultKeyCount);

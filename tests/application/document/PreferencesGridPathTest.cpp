@@ -95,7 +95,7 @@ TEST_F(PreferencesGridTest, RestoringMissingDefaults) {
   stored->SetFloat64(PreferencesGrid::kSpacingId, 5.0);
   stored->SetString(PreferencesGrid::kSubdivisionsId, u"ten");
   page.SetAttributes(stored);
-  page.RestoreMissingDefaults();
+  page.OnAttributesRead();
   EXPECT_EQ(page.GetGridSpacing(), 5.0);
   EXPECT_EQ(page.GetGridSubdivisions(), 10);
   EXPECT_EQ(page.GetAttributes()->GetFloat64(PreferencesGrid::kExtentId), 2.0);
