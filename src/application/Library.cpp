@@ -17,6 +17,7 @@
 #include "application/PreferencesGrid.h"
 #include "application/PreferencesPath.h"
 #include "application/ProgramGlobals.h"
+#include "application/RenderProperties.h"
 #include "application/ResourcePackage.h"
 #include "library/core/CrashHandler.h"
 #include "library/core/DateTime.h"

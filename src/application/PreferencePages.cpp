@@ -14,6 +14,5 @@ bool RegisterEmptyTemplate(const char16_t* name, std::int32_t classId) {
 bool PreferencesSpaceMouse::RegisterTemplate() {
   return RegisterEmptyTemplate(u"Preferences Space Mouse", kClassId);
 }
-bool RenderProperties::RegisterTemplate() { return RegisterEmptyTemplate(u"Render", kClassId); }
 
 }  // namespace QEL

@@ -15,13 +15,6 @@ class PreferencesSpaceMouse : public PreferencesPage {
   static bool RegisterTemplate();
 };
 
-// The page through which the current document's render settings are edited.
-class RenderProperties {
- public:
-  static constexpr std::int32_t kClassId = 0x200;
-  static bool RegisterTemplate();
-};
-
 // Registers an empty template under the name and class id; false when it is not stored.
 bool RegisterEmptyTemplate(const char16_t* name, std::int32_t classId);
 
