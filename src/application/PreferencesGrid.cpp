@@ -1,7 +1,6 @@
 #include "application/PreferencesGrid.h"
 
 #include <cmath>
-#include <initializer_list>
 #include <new>
 
 #include "application/AttributeReads.h"
@@ -16,10 +15,6 @@ namespace {
 
 std::uint8_t viewSectionCollapsed = 0;
 std::uint8_t curveSectionCollapsed = 0;
-
-void AddNumericRows(Dialog& dialog, Control* parent, std::initializer_list<std::int32_t> ids) {
-  for (std::int32_t id : ids) dialog.AddEdit(parent, id, Dialog::kEditNumeric, 0, true, false);
-}
 
 }  // namespace
 

@@ -49,6 +49,10 @@ void PreferencesPage::RestoreTemplateDefaults() {
   }
 }
 
+void PreferencesPage::AddNumericRows(Dialog& dialog, Control* parent, std::initializer_list<std::int32_t> ids) {
+  for (std::int32_t id : ids) dialog.AddEdit(parent, id, Dialog::kEditNumeric, 0, true, false);
+}
+
 Dialog* PreferencesPage::CreatePanel(Window* window) const {
   auto* dialog = new (std::nothrow) Dialog(window);
   if (dialog) dialog->SetData(attributes, GetTemplate(), classId);

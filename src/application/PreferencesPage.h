@@ -3,6 +3,7 @@
 // state is one owned attribute container, written as one block of the configuration file,
 // and a panel bound to that container and the page's template.
 #include <cstdint>
+#include <initializer_list>
 
 #include "library/core/String.h"
 #include "library/data/WindowHost.h"
@@ -10,6 +11,7 @@
 namespace QEL {
 
 class AttributeTemplate;
+class Control;
 class DataContainer;
 class Dialog;
 
@@ -62,6 +64,8 @@ class PreferencesPage : public WindowHost {
  protected:
   // Every attribute of the template that the container lacks, at its default.
   void RestoreTemplateDefaults();
+  // Numeric edit rows with labels, editable, for the ids in order.
+  static void AddNumericRows(Dialog& dialog, Control* parent, std::initializer_list<std::int32_t> ids);
   // A panel builder bound to the window, the container and the template, with the page's
   // class id for the label texts; null when out of memory. The caller owns it.
   Dialog* CreatePanel(Window* window) const;

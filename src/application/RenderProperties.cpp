@@ -48,21 +48,6 @@ String StringOr(const DataContainer* render, std::int32_t id, const String& fall
 
 DataContainer* RenderContainerOf(DocumentScene* document) { return document ? document->GetRenderSettings() : nullptr; }
 
-const char16_t* ViewKindText(std::int32_t viewType) {
-  switch (viewType) {
-    case CustomDataView::kFront:
-      return u"X-Y (Front)";
-    case CustomDataView::kTop:
-      return u"X-Z (Top)";
-    case CustomDataView::kSide:
-      return u"Z-Y (Side)";
-    case CustomDataView::kOrthoBall:
-      return u"Ortho-Ball";
-    default:
-      return u"";
-  }
-}
-
 String ObjectName(DocumentScene& document, std::int32_t objectId, const char16_t* missing) {
   const BaseClass* object = document.GetClassLibrary() ? document.GetClassLibrary()->FindObject(objectId) : nullptr;
   return object ? object->GetName() : String(missing);
@@ -76,8 +61,13 @@ String ViewText(DocumentScene& document, const CustomDataView& view) {
       return String(u"Spotlight: ") + ObjectName(document, view.GetSpotlightId(), u"Unknown");
     case CustomDataView::kOrbit:
       return String(u"Orbit: ") + ObjectName(document, view.GetOrbitTargetId(), u"World");
+    case CustomDataView::kFront:
+    case CustomDataView::kTop:
+    case CustomDataView::kSide:
+    case CustomDataView::kOrthoBall:
+      return view.GetTitle();
     default:
-      return String(ViewKindText(view.GetViewType()));
+      return String();
   }
 }
 
