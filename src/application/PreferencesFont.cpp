@@ -108,6 +108,14 @@ CustomDataFont* PreferencesFont::GetFont(std::int32_t key) const {
   return slot ? dynamic_cast<CustomDataFont*>(slot->GetCustomData(kFontObjectId)) : nullptr;
 }
 
+bool PreferencesFont::FillCombo(std::int32_t attributeId, const DataContainer* slot, ComboItems& combo) {
+  combo.Clear();
+  if (attributeId != kWeightId) return false;
+  for (std::int32_t i = 0; i < 9; ++i) combo.Add(GetString(kWeightId + 1 + i), (i + 1) * 100);
+  if (slot) combo.Select(slot->GetInt32(kWeightId));
+  return true;
+}
+
 Dialog* PreferencesFont::BuildDialog(Window* window, Control* parent) const {
   Dialog* dialog = CreatePanel(window);
   if (!dialog) return nullptr;

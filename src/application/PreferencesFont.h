@@ -5,6 +5,7 @@
 // the editor group below it, and the slot's font is rebuilt at once.
 #include <cstdint>
 
+#include "application/ComboItems.h"
 #include "application/PreferencesPage.h"
 #include "library/core/String.h"
 
@@ -75,6 +76,11 @@ class PreferencesFont : public PreferencesPage {
   void RebuildFont(DataContainer* slot);
   // The font object of the slot with the key; null for a negative key or no such slot.
   CustomDataFont* GetFont(std::int32_t key) const;
+
+  // The weights 100 to 900 for the weight combo of the slot, the slot's weight chosen; the
+  // texts are string-table entries of the weight's id plus one plus the hundreds' index.
+  // False for another attribute.
+  bool FillCombo(std::int32_t attributeId, const DataContainer* slot, ComboItems& combo);
 
   // The page's panel; the caller owns it. Null when out of memory.
   Dialog* BuildDialog(Window* window, Control* parent) const;

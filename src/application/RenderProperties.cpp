@@ -71,19 +71,6 @@ String ViewText(DocumentScene& document, const CustomDataView& view) {
   }
 }
 
-void Add(RenderProperties::ComboItems& combo, String text, std::int32_t value) {
-  combo.items.Add(RenderProperties::ComboItem{static_cast<String&&>(text), value});
-}
-
-void SelectValue(RenderProperties::ComboItems& combo, std::int32_t value) {
-  for (std::int32_t i = 0; i < combo.items.GetCount(); ++i) {
-    if (combo.items[i].value == value) {
-      combo.selected = i;
-      return;
-    }
-  }
-}
-
 }  // namespace
 
 bool RenderProperties::RegisterTemplate() {
@@ -188,22 +175,21 @@ std::int32_t RenderProperties::GetSupersampling() {
   return GetSettings(RenderContainerOf(GetCurrentScene())).supersampling;
 }
 
-bool RenderProperties::FillCombo(std::int32_t attributeId, ComboItems& combo) const {
-  combo.items.Clear();
-  combo.selected = -1;
+bool RenderProperties::FillCombo(std::int32_t attributeId, ComboItems& combo) {
+  combo.Clear();
   switch (attributeId) {
     case kOutputFormatId: {
       const ComboItem formats[] = {{u"BMP", 1}, {u"GIF", 4},  {u"HDR", 5},    {u"JPEG", 6},
                                    {u"PNG", 7}, {u"TIFF", 9}, {u"TARGA", 10}};
-      for (const ComboItem& item : formats) Add(combo, item.text, item.value);
-      SelectValue(combo, GetOutputFormat());
+      for (const ComboItem& item : formats) combo.Add(item.text, item.value);
+      combo.Select(GetOutputFormat());
       return true;
     }
     case kSizePresetId: {
-      Add(combo, u" ---", 0);
+      combo.Add(u" ---", 0);
       for (const SizePreset& preset : kSizePresets) {
-        if (preset.value == 8) Add(combo, u" ---", 7);
-        Add(combo, String::FromIntDefault(preset.width) + u" * " + String::FromIntDefault(preset.height),
+        if (preset.value == 8) combo.Add(u" ---", 7);
+        combo.Add(String::FromIntDefault(preset.width) + u" * " + String::FromIntDefault(preset.height),
             preset.value);
       }
       // The stored preset is not consulted: a size typed in shows the preset it matches.
@@ -212,7 +198,7 @@ bool RenderProperties::FillCombo(std::int32_t attributeId, ComboItems& combo) co
       combo.selected = 0;
       for (const SizePreset& preset : kSizePresets) {
         if (preset.width == width && preset.height == height) {
-          SelectValue(combo, preset.value);
+          combo.Select(preset.value);
           break;
         }
       }
@@ -225,20 +211,28 @@ bool RenderProperties::FillCombo(std::int32_t attributeId, ComboItems& combo) co
           const CustomDataView* view = document->GetView(i);
           String text = String(u"* View ") + String::FromIntDefault(i + 1) + u" - ";
           if (view) text = text + view->GetName() + ViewText(*document, *view);
-          Add(combo, text, kFirstDocumentView + i);
+          combo.Add(text, kFirstDocumentView + i);
         }
       }
-      Add(combo, u"* Current Active View", kActiveView);
-      Add(combo, String(u"----------------------------------------------------------"), -1);
+      combo.Add(u"* Current Active View", kActiveView);
+      combo.Add(String(u"----------------------------------------------------------"), -1);
       ClassLibrary* objects = document ? document->GetClassLibrary() : nullptr;
       for (std::int32_t i = 0; objects && i < objects->GetObjectCount(); ++i) {
         BaseClass* object = objects->GetObject(i);
         if (!object || (object->GetClassId() & kFamilyMask) != kCameraFamily) continue;
         Node* node = Node::FromObject(object);
         if (node && node->IsGenerated()) continue;
-        Add(combo, object->GetName(), object->GetObjectId());
+        combo.Add(object->GetName(), object->GetObjectId());
       }
-      SelectValue(combo, GetRenderView());
+      combo.Select(GetRenderView());
+      return true;
+    }
+    case kFrameRangeModeId:
+    case kSupersamplingId: {
+      const std::int32_t last = attributeId == kFrameRangeModeId ? kPlaybackRange : 4;
+      for (std::int32_t value = 0; value <= last; ++value) combo.Add(GetString(attributeId + 1 + value), value);
+      const DataContainer* render = RenderContainerOf(GetCurrentScene());
+      combo.Select(attributeId == kFrameRangeModeId ? GetFrameRangeMode(render) : GetSupersampling());
       return true;
     }
     default:

@@ -5,7 +5,7 @@
 // reads those of the current document and keeps no values of its own.
 #include <cstdint>
 
-#include "library/core/Array.h"
+#include "application/ComboItems.h"
 #include "library/core/String.h"
 #include "library/data/WindowHost.h"
 
@@ -67,16 +67,6 @@ class RenderProperties : public WindowHost {
       {14, 1024, 1024},
   };
 
-  struct ComboItem {
-    String text;
-    std::int32_t value;
-  };
-  struct ComboItems {
-    Array<ComboItem> items;
-    // Index of the selected item, -1 for none.
-    std::int32_t selected = -1;
-  };
-
   String GetClassName() const override { return u"RenderProperties"; }
   std::int32_t GetClassId() const override { return kClassId; }
 
@@ -107,9 +97,10 @@ class RenderProperties : public WindowHost {
   static bool IsSaveOutputEnabled();
   static std::int32_t GetSupersampling();
 
-  // The combo items of the output format, the size preset and the rendered view; false for
-  // another attribute.
-  bool FillCombo(std::int32_t attributeId, ComboItems& combo) const;
+  // The combo items of the output format, the size preset, the rendered view, the frame
+  // range and the supersampling; false for another attribute. The texts of the last two are
+  // string-table entries of the attribute id plus one plus the value.
+  bool FillCombo(std::int32_t attributeId, ComboItems& combo);
 
   // The panel on the current document's render container; the caller owns it. Null when
   // out of memory or without a current document.

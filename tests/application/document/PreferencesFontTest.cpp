@@ -166,6 +166,19 @@ TEST_F(PreferencesFontTest, MissingSlotsComeBackAfterReading) {
   EXPECT_EQ(Facts(0x2420).height, 16);
 }
 
+TEST_F(PreferencesFontTest, WeightComboChoosesTheSlotsWeight) {
+  ComboItems combo;
+  ASSERT_TRUE(page.FillCombo(PreferencesFont::kWeightId, page.FindSlot(1), combo));
+  ASSERT_EQ(combo.items.GetCount(), 9);
+  EXPECT_EQ(combo.items[0].value, 100);
+  EXPECT_EQ(combo.items[8].value, 900);
+  EXPECT_EQ(combo.items[combo.selected].value, 700);
+  page.FindSlot(1)->SetInt32(PreferencesFont::kWeightId, 450);
+  page.FillCombo(PreferencesFont::kWeightId, page.FindSlot(1), combo);
+  EXPECT_EQ(combo.selected, -1);
+  EXPECT_FALSE(page.FillCombo(PreferencesFont::kHeightId, page.FindSlot(1), combo));
+}
+
 TEST_F(PreferencesFontTest, PanelRows) {
   std::unique_ptr<Dialog> dialog(page.BuildDialog(nullptr, nullptr));
   ASSERT_NE(dialog, nullptr);

@@ -40,7 +40,7 @@ class RenderPropertiesTest : public DocumentFixture {
     a->SetInt32(DocumentScene::kPlayEndId, playEnd);
   }
 
-  static std::vector<std::u16string> Texts(const RP::ComboItems& combo) {
+  static std::vector<std::u16string> Texts(const ComboItems& combo) {
     std::vector<std::u16string> texts;
     for (std::int32_t i = 0; i < combo.items.GetCount(); ++i) {
       const String& text = combo.items[i].text;
@@ -88,7 +88,7 @@ TEST_F(RenderPropertiesTest, MissingSettingsGiveTheDefaults) {
   services.currentDocument = nullptr;
   EXPECT_EQ(RP::GetOutputFormat(), RP::kFormatPng);
   EXPECT_EQ(RP::GetOutputWidth(), 640);
-  RP::ComboItems combo;
+  ComboItems combo;
   EXPECT_TRUE(page.FillCombo(RP::kRenderViewId, combo));
   EXPECT_EQ(combo.items.GetCount(), 2);
   EXPECT_EQ(page.BuildDialog(nullptr, nullptr), nullptr);
@@ -164,7 +164,7 @@ TEST_F(RenderPropertiesTest, SizePresetsAndChangeMessages) {
 }
 
 TEST_F(RenderPropertiesTest, ComboItems) {
-  RP::ComboItems combo;
+  ComboItems combo;
   ASSERT_TRUE(page.FillCombo(RP::kOutputFormatId, combo));
   EXPECT_EQ(Texts(combo), (std::vector<std::u16string>{u"BMP", u"GIF", u"HDR", u"JPEG", u"PNG", u"TIFF", u"TARGA"}));
   EXPECT_EQ(combo.selected, 4);
@@ -183,11 +183,19 @@ TEST_F(RenderPropertiesTest, ComboItems) {
   render->SetInt32(RP::kOutputWidthId, 1000);
   page.FillCombo(RP::kSizePresetId, combo);
   EXPECT_EQ(combo.selected, 0);
-  EXPECT_FALSE(page.FillCombo(RP::kFrameRangeModeId, combo));
+  ASSERT_TRUE(page.FillCombo(RP::kFrameRangeModeId, combo));
+  EXPECT_EQ(combo.items.GetCount(), 4);
+  EXPECT_EQ(combo.selected, RP::kCurrentFrame);
+  render->SetInt32(RP::kSupersamplingId, 3);
+  ASSERT_TRUE(page.FillCombo(RP::kSupersamplingId, combo));
+  EXPECT_EQ(combo.items.GetCount(), 5);
+  EXPECT_EQ(combo.items[4].value, 4);
+  EXPECT_EQ(combo.selected, 3);
+  EXPECT_FALSE(page.FillCombo(RP::kOutputWidthId, combo));
 }
 
 TEST_F(RenderPropertiesTest, ViewComboListsViewsThenCameras) {
-  RP::ComboItems combo;
+  ComboItems combo;
   ASSERT_TRUE(page.FillCombo(RP::kRenderViewId, combo));
   const std::vector<std::u16string> texts = Texts(combo);
   ASSERT_GE(texts.size(), 6u);
