@@ -20,6 +20,22 @@ bool HasKind(const DataContainer& container, std::int32_t id, std::int32_t kind)
   return value && value->GetKind() == kind;
 }
 
+struct ColumnSpec {
+  std::int32_t attributeId;
+  std::int32_t width;
+  ControlKind kind;
+  std::int32_t option;
+};
+
+constexpr ColumnSpec kColumns[] = {
+    {PreferencesFont::kNameId, 120, ControlKind::Edit, 0},
+    {PreferencesFont::kFaceId, 120, ControlKind::Edit, 0},
+    {PreferencesFont::kWeightId, 76, ControlKind::Combo, 0},
+    {PreferencesFont::kHeightId, 56, ControlKind::Edit, 0},
+    {PreferencesFont::kItalicId, 56, ControlKind::CheckBox, 2},
+    {PreferencesFont::kUnderlineId, 64, ControlKind::CheckBox, 2},
+};
+
 }  // namespace
 
 const PreferencesFont::SlotDefault PreferencesFont::kDefaults[kSlotCount] = {
@@ -113,6 +129,31 @@ bool PreferencesFont::FillCombo(std::int32_t attributeId, const DataContainer* s
   if (attributeId != kWeightId) return false;
   for (std::int32_t i = 0; i < 9; ++i) combo.Add(GetString(kWeightId + 1 + i), (i + 1) * 100);
   if (slot) combo.Select(slot->GetInt32(kWeightId));
+  return true;
+}
+
+bool PreferencesFont::FillList(std::int32_t attributeId, ListContent& list) {
+  list.columns.Clear();
+  list.cells.Clear();
+  list.selectedRow = -1;
+  if (attributeId != kListId) return false;
+  for (const ColumnSpec& column : kColumns) list.columns.Add(ListColumn{GetString(column.attributeId), column.width});
+  const AttributeTemplate* font = GetTemplate();
+  for (std::int32_t i = 0; i < kSlotCount; ++i) {
+    DataContainer* slot = FindSlot(i);
+    if (!slot) continue;
+    for (const ColumnSpec& column : kColumns) {
+      ListCell cell;
+      cell.data = slot;
+      cell.attributeId = column.attributeId;
+      cell.kind = column.kind;
+      cell.option = column.option;
+      const bool ranged = column.attributeId == kWeightId || column.attributeId == kHeightId;
+      cell.range = ranged && font ? font->FindDescriptor(column.attributeId) : nullptr;
+      list.cells.Add(cell);
+    }
+  }
+  list.selectedRow = GetSelectedIndex();
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "application/ComboItems.h"
+#include "application/ListContent.h"
 #include "application/PreferencesPage.h"
 #include "library/core/String.h"
 
@@ -42,17 +43,6 @@ class PreferencesFont : public PreferencesPage {
   // The slots by list index.
   static const SlotDefault kDefaults[kSlotCount];
 
-  // A list column: the attribute its cells show, its width and the cells' option.
-  struct ListColumn {
-    std::int32_t attributeId;
-    std::int32_t width;
-    std::int32_t cellOption;
-  };
-  static constexpr ListColumn kListColumns[] = {
-      {kNameId, 120, 0}, {kFaceId, 120, 0}, {kWeightId, 76, 0}, {kHeightId, 56, 0}, {kItalicId, 56, 2},
-      {kUnderlineId, 64, 2},
-  };
-
   PreferencesFont() : PreferencesPage(kClassId, u"PreferencesFont") {}
 
   // Builds and registers the "Font" template of one slot's weight and height; true.
@@ -81,6 +71,10 @@ class PreferencesFont : public PreferencesPage {
   // texts are string-table entries of the weight's id plus one plus the hundreds' index.
   // False for another attribute.
   bool FillCombo(std::int32_t attributeId, const DataContainer* slot, ComboItems& combo);
+
+  // The six columns of the list 0x2200 and a row of cells bound to each slot, the selected
+  // row chosen; false for another list.
+  bool FillList(std::int32_t attributeId, ListContent& list);
 
   // The page's panel; the caller owns it. Null when out of memory.
   Dialog* BuildDialog(Window* window, Control* parent) const;

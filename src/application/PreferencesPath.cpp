@@ -38,6 +38,24 @@ Dialog* PreferencesPath::BuildDialog(Window* window, Control* parent) const {
   return dialog;
 }
 
+bool PreferencesPath::FillList(std::int32_t attributeId, ListContent& list) {
+  list.columns.Clear();
+  list.cells.Clear();
+  list.selectedRow = -1;
+  if (attributeId != kListId) return false;
+  list.columns.Add(ListColumn{GetString(kFolderId), kColumnWidth});
+  const DataContainer* a = GetAttributes();
+  for (std::int32_t i = 0; i < GetPathCount(); ++i) {
+    const Data* entry = a->GetArrayItem(kFoldersId, i);
+    ListCell cell;
+    cell.data = entry ? entry->GetContainer() : nullptr;
+    cell.attributeId = kFolderId;
+    cell.buttonKind = Dialog::kEditFolder;
+    list.cells.Add(cell);
+  }
+  return true;
+}
+
 void PreferencesPath::OnListAction(std::int32_t attributeId, const ListAction& action) {
   DataContainer* a = GetAttributes();
   if (attributeId != kListId || !a) return;

@@ -3,6 +3,7 @@
 // that cannot find its image at the stored path looks for a file of the same name in them.
 #include <cstdint>
 
+#include "application/ListContent.h"
 #include "application/PreferencesPage.h"
 
 namespace QEL {
@@ -33,6 +34,9 @@ class PreferencesPath : public PreferencesPage {
 
   // The page's panel; the caller owns it. Null when out of memory.
   Dialog* BuildDialog(Window* window, Control* parent) const;
+  // The folder column of the list 0x4200 and a row a folder, its cell an edit with the folder
+  // picker; false for another list.
+  bool FillList(std::int32_t attributeId, ListContent& list);
   // Moves, adds or removes a folder of the list 0x4200, keeps a moved row selected and has
   // the list rebuilt. A move past either end of the list, a row outside it and every other
   // action change nothing.

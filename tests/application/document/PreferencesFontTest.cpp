@@ -179,6 +179,25 @@ TEST_F(PreferencesFontTest, WeightComboChoosesTheSlotsWeight) {
   EXPECT_FALSE(page.FillCombo(PreferencesFont::kHeightId, page.FindSlot(1), combo));
 }
 
+TEST_F(PreferencesFontTest, ListRowsBindEachSlot) {
+  page.OnListAction(PreferencesFont::kListId, ListAction{ListAction::kSelect, 6});
+  ListContent list;
+  ASSERT_TRUE(page.FillList(PreferencesFont::kListId, list));
+  ASSERT_EQ(list.columns.GetCount(), 6);
+  EXPECT_EQ(list.columns[0].width, 120);
+  EXPECT_EQ(list.columns[5].width, 64);
+  EXPECT_EQ(list.GetRowCount(), 16);
+  EXPECT_EQ(list.selectedRow, 6);
+  EXPECT_EQ(list.GetCell(3, 2)->data, page.FindSlot(3));
+  EXPECT_EQ(list.GetCell(3, 2)->kind, ControlKind::Combo);
+  EXPECT_NE(list.GetCell(3, 2)->range, nullptr);
+  EXPECT_EQ(list.GetCell(3, 1)->range, nullptr);
+  EXPECT_EQ(list.GetCell(15, 4)->kind, ControlKind::CheckBox);
+  EXPECT_EQ(list.GetCell(15, 4)->option, 2);
+  EXPECT_EQ(list.GetCell(16, 0), nullptr);
+  EXPECT_FALSE(page.FillList(0x2210, list));
+}
+
 TEST_F(PreferencesFontTest, PanelRows) {
   std::unique_ptr<Dialog> dialog(page.BuildDialog(nullptr, nullptr));
   ASSERT_NE(dialog, nullptr);

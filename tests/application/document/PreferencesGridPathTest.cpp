@@ -213,6 +213,19 @@ TEST_F(PreferencesPathTest, StoredPagesOfOtherShapes) {
   EXPECT_EQ(page.GetPathCount(), 0);
 }
 
+TEST_F(PreferencesPathTest, ListRowsFollowTheFolders) {
+  Add(u"/a");
+  Add(u"/b");
+  ListContent list;
+  ASSERT_TRUE(page.FillList(PreferencesPath::kListId, list));
+  ASSERT_EQ(list.columns.GetCount(), 1);
+  EXPECT_EQ(list.columns[0].width, 400);
+  ASSERT_EQ(list.GetRowCount(), 2);
+  EXPECT_EQ(list.GetCell(1, 0)->data->GetString(PreferencesPath::kFolderId), String(u"/b"));
+  EXPECT_EQ(list.GetCell(1, 0)->buttonKind, Dialog::kEditFolder);
+  EXPECT_FALSE(page.FillList(0x4100, list));
+}
+
 TEST_F(PreferencesPathTest, PanelRows) {
   std::unique_ptr<Dialog> dialog(page.BuildDialog(nullptr, nullptr));
   ASSERT_NE(dialog, nullptr);
