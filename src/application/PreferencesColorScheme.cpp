@@ -211,7 +211,13 @@ std::uint8_t symbolSectionCollapsed = 0;
 std::uint8_t elementSectionCollapsed = 0;
 std::uint8_t editorSectionCollapsed = 0;
 
-std::uint8_t Channel(double value) { return static_cast<std::uint8_t>(value * 255.0 + 0.5); }
+// A stored colour may lie outside 0..1 (or be no number at all); it is clamped rather than
+// converted out of range.
+std::uint8_t Channel(double value) {
+  const double scaled = value * 255.0 + 0.5;
+  if (!(scaled >= 0.0)) return 0;
+  return scaled >= 255.0 ? 255 : static_cast<std::uint8_t>(scaled);
+}
 
 }  // namespace
 

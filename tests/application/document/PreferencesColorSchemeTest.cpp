@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "DocumentFixture.h"
@@ -59,6 +60,11 @@ TEST_F(PreferencesColorSchemeTest, MissingKeysAndAMissingScheme) {
   ExpectColor(page.GetColor(0x1200), 0, 0, 0, 0);
   EXPECT_EQ(page.GetColorRef(0x1200), 0u);
   EXPECT_EQ(page.GetColorRef(0x2120), 0xD08010u);
+  // Stored values outside 0..1 are clamped.
+  Scheme(0x100)->SetColor(0x1300, Color{2.0, -1.0, std::nan(""), 1.0});
+  EXPECT_EQ(page.GetColorRef(0x1300), 0x0000FFu);
+  Scheme(0x100)->SetColor(0x1300, Color{0.5, 1.0, 0.0, 1.0});
+  EXPECT_EQ(page.GetColorRef(0x1300), 0x00FF80u);
   // A page read from a file without scheme 0x100 turns every colour red.
   auto* withoutInUse = new DataContainer(String(), -1);
   withoutInUse->SetContainer(0x101, Scheme(0x101)->Clone());
