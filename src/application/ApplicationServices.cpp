@@ -2,8 +2,6 @@
 
 namespace QEL {
 
-bool IconTable::Load(const String&) { return false; }
-
 bool ReadConfigurationFile(const String&) { return false; }
 
 bool WriteConfigurationFile(const String&) { return false; }

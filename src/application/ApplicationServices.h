@@ -1,22 +1,13 @@
 #pragma once
 // The services of the application layer that the core object creates and releases in its
-// start-up and shut-down order: the icon table, the configuration and presets files. Each
-// arrives here in its empty form; its own work (the icon file, the file formats) fills it.
+// start-up and shut-down order: the configuration and presets files. Each arrives here
+// in its empty form; the file formats fill it.
 #include <cstdint>
 
 #include "library/core/String.h"
 #include "platform/win32/ui/User.h"
 
 namespace QEL {
-
-class IconTable {
- public:
-  static constexpr std::int32_t kIconCount = 1024;
-  static constexpr const char16_t* kFileName = u"Vantor.icons";
-
-  // False when the file cannot be read; the icons stay empty.
-  bool Load(const String& path);
-};
 
 // "Vantor.config" and "Vantor.presets" in the application-data folder (ending with the
 // separator). A file that cannot be read is passed over and the defaults stay; each answers

@@ -14,6 +14,7 @@
 #include "application/Library.h"
 #include "application/PreferencePages.h"
 #include "application/ProgramGlobals.h"
+#include "application/RenderProperties.h"
 
 #include "library/core/MemoryStream.h"
 #include "library/core/MessageDispatcher.h"
@@ -27,7 +28,6 @@
 #include "library/data/CustomDataView.h"
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
-#include "library/data/Preset.h"
 #include "library/gui/Dialog.h"
 #include "library/nodes/Node.h"
 
@@ -35,7 +35,6 @@ namespace QEL {
 
 namespace {
 
-constexpr std::int32_t kRenderClassId = 0x200;
 constexpr std::int32_t kCameraClassId = 0x1200;
 constexpr std::int32_t kNodeFamilyFirst = 0x1000;
 constexpr std::int32_t kNodeFamilyLast = 0x1FFF;
@@ -50,14 +49,11 @@ void SetDocumentModified(Document* document, bool modified) {
   if (auto* scene = dynamic_cast<DocumentScene*>(document)) scene->SetModified(modified);
 }
 
-// The render settings of a new document: the "Render" template's defaults with the class's
-// presets; an empty set of the render class while that template is not registered.
+// The render settings of a new document; an empty set of the render class while the
+// "Render" template is not registered.
 DataContainer* CreateRenderSettings() {
-  AttributeTemplate* render = FindTemplate(kRenderClassId);
-  if (!render) return new (std::nothrow) DataContainer(u"Render", kRenderClassId);
-  DataContainer* settings = render->CreateContainer();
-  if (settings) ApplyClassPresets(kRenderClassId, u"Render", render, settings);
-  return settings;
+  DataContainer* settings = RenderProperties::CreateAttributes();
+  return settings ? settings : new (std::nothrow) DataContainer(u"Render", RenderProperties::kClassId);
 }
 
 bool DuplicateInto(BaseClass* object, DocumentScene& copy) {
@@ -637,7 +633,7 @@ void DocumentScene::ApplyTimeRangeChange(std::int32_t attributeId) {
   if (GetCurrentFrame() < playStart) SetCurrentFrame(playStart, true);
   if (playEnd < GetCurrentFrame()) SetCurrentFrame(playEnd, true);
   if (IsPrivate()) return;
-  RenderProperties::UpdateFrameRange();
+  RenderProperties::UpdateFrameRange(this);
   CommandHandler::BroadcastChange(CommandHandler::kChangeTime);
 }
 

@@ -9,11 +9,17 @@
 #include "application/DocumentCommands.h"
 #include "application/ClassTable.h"
 #include "application/DocumentScene.h"
+#include "application/IconTable.h"
 #include "application/KeyboardManager.h"
 #include "application/PreferencePages.h"
+#include "application/PreferencesColorScheme.h"
+#include "application/PreferencesFont.h"
 #include "application/PreferencesGeneral.h"
 #include "application/PreferencesSpaceMouse.h"
+#include "application/PreferencesGrid.h"
+#include "application/PreferencesPath.h"
 #include "application/ProgramGlobals.h"
+#include "application/RenderProperties.h"
 #include "application/ResourcePackage.h"
 #include "application/Shortcut.h"
 #include "application/ShortcutTables.h"
@@ -247,13 +253,13 @@ bool Library::Startup(App* app) {
   Step("24 templates without a class");
 
   colorScheme = new (std::nothrow) PreferencesColorScheme;
-  if (colorScheme) colorScheme->FillDefaults();
+  if (colorScheme && colorScheme->CreateAttributes()) colorScheme->SetDefaultColors();
   general = new (std::nothrow) PreferencesGeneral;
   if (general) general->CreateAttributesFromTemplate();
   grid = new (std::nothrow) PreferencesGrid;
   if (grid) grid->CreateAttributesFromTemplate();
   font = new (std::nothrow) PreferencesFont;
-  if (font) font->FillDefaults();
+  if (font && font->CreateAttributes()) font->SetDefaultFonts();
   path = new (std::nothrow) PreferencesPath;
   spaceMouse = new (std::nothrow) PreferencesSpaceMouse;
   if (spaceMouse) spaceMouse->CreateAttributesFromTemplate();

@@ -1,53 +1,11 @@
 #pragma once
-// The preference pages besides the General and 3-D mouse pages, and the render settings page. The
-// colour-scheme, font, grid and path pages and the render settings arrive here
-// with empty templates, which their own work fills.
+// Templates of pages whose values are not single descriptors (the colour scheme's keys, the
+// path list) start empty and are filled by their pages.
 #include <cstdint>
 
 #include "application/PreferencesPage.h"
 
 namespace QEL {
-
-class PreferencesColorScheme : public PreferencesPage {
- public:
-  static constexpr std::int32_t kClassId = 0x8100;
-  PreferencesColorScheme() : PreferencesPage(kClassId, u"PreferencesColorScheme") {}
-  static bool RegisterTemplate();
-  // The scheme's default colours.
-  void FillDefaults() {}
-};
-
-class PreferencesFont : public PreferencesPage {
- public:
-  static constexpr std::int32_t kClassId = 0x8200;
-  PreferencesFont() : PreferencesPage(kClassId, u"PreferencesFont") {}
-  static bool RegisterTemplate();
-  // The sixteen interface fonts at their defaults.
-  void FillDefaults() {}
-};
-
-class PreferencesGrid : public PreferencesPage {
- public:
-  static constexpr std::int32_t kClassId = 0x8300;
-  PreferencesGrid() : PreferencesPage(kClassId, u"PreferencesGrid") {}
-  static bool RegisterTemplate();
-};
-
-class PreferencesPath : public PreferencesPage {
- public:
-  static constexpr std::int32_t kClassId = 0x8400;
-  PreferencesPath() : PreferencesPage(kClassId, u"PreferencesPath") {}
-  static bool RegisterTemplate();
-};
-
-// The page through which the current document's render settings are edited.
-class RenderProperties {
- public:
-  static constexpr std::int32_t kClassId = 0x200;
-  static bool RegisterTemplate();
-  // Brings the render frame range into line with the current document's play range.
-  static void UpdateFrameRange() {}
-};
 
 // Registers an empty template under the name and class id; false when it is not stored.
 bool RegisterEmptyTemplate(const char16_t* name, std::int32_t classId);

@@ -20,10 +20,6 @@ std::uint8_t undoSectionCollapsed = 0;
 std::uint8_t editingSectionCollapsed = 0;
 std::uint8_t displaySectionCollapsed = 0;
 
-void AddNumericRows(Dialog& dialog, Control* parent, std::initializer_list<std::int32_t> ids) {
-  for (std::int32_t id : ids) dialog.AddEdit(parent, id, Dialog::kEditNumeric, 0, true, false);
-}
-
 void AddCheckBoxRows(Dialog& dialog, Control* parent, std::initializer_list<std::int32_t> ids) {
   for (std::int32_t id : ids) dialog.AddCheckBox(parent, id);
 }

@@ -3,6 +3,7 @@
 // state is one owned attribute container, written as one block of the configuration file,
 // and a panel bound to that container and the page's template.
 #include <cstdint>
+#include <initializer_list>
 
 #include "library/core/String.h"
 #include "library/data/WindowHost.h"
@@ -10,8 +11,30 @@
 namespace QEL {
 
 class AttributeTemplate;
+class Control;
 class DataContainer;
 class Dialog;
+
+// What a list row reports to its page: the action code and the row it concerns.
+struct ListAction {
+  static constexpr std::int32_t kSelect = 1;
+  static constexpr std::int32_t kMoveUp = 3;
+  static constexpr std::int32_t kMoveDown = 4;
+  static constexpr std::int32_t kAdd = 5;
+  static constexpr std::int32_t kRemove = 6;
+
+  std::int32_t code = 0;
+  std::int32_t row = -1;
+};
+
+// Notifications a page hands a list through WindowHost::NotifyWindow: the kind in the low
+// half, the row in the high half.
+constexpr std::int32_t kListNotifySelect = 1;
+constexpr std::int32_t kListNotifyRebuild = 7;
+constexpr std::int64_t MakeListNotification(std::int32_t kind, std::int32_t row) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) << 32 |
+                                   static_cast<std::uint32_t>(kind));
+}
 
 class PreferencesPage : public WindowHost {
  public:
@@ -33,8 +56,16 @@ class PreferencesPage : public WindowHost {
   AttributeTemplate* GetTemplate() const;
   // A new container with every default of the template; false without a template.
   bool CreateAttributesFromTemplate();
+  // After the page's container was replaced by one read from the configuration file:
+  // completes what the page needs and the stored one lacks, and rebuilds what is not
+  // stored. Nothing by default, since a stored absence can be a setting.
+  virtual void OnAttributesRead() {}
 
  protected:
+  // Every attribute of the template that the container lacks, at its default.
+  void RestoreTemplateDefaults();
+  // Numeric edit rows with labels, editable, for the ids in order.
+  static void AddNumericRows(Dialog& dialog, Control* parent, std::initializer_list<std::int32_t> ids);
   // A panel builder bound to the window, the container and the template, with the page's
   // class id for the label texts; null when out of memory. The caller owns it.
   Dialog* CreatePanel(Window* window) const;

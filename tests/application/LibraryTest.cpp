@@ -10,6 +10,12 @@
 
 #include "application/Application.h"
 #include "application/DocumentScene.h"
+#include "application/IconTable.h"
+#include "application/PreferencesColorScheme.h"
+#include "application/PreferencesFont.h"
+#include "application/PreferencesGrid.h"
+#include "application/PreferencesPath.h"
+#include "application/RenderProperties.h"
 #include "application/KeyboardManager.h"
 #include "application/ProgramGlobals.h"
 #include "application/Shortcut.h"
@@ -20,6 +26,7 @@
 #include "library/data/ClassLibrary.h"
 #include "library/data/ClassRegistry.h"
 #include "library/data/CustomData.h"
+#include "library/data/CustomDataFont.h"
 #include "library/data/DataContainer.h"
 #include "library/data/HistoryCommand.h"
 #include "library/data/LinkRegistry.h"
@@ -175,6 +182,28 @@ TEST_F(LibraryRun, ShortcutTablesLastTheRunAndClosedViewsLeaveTheKeyboard) {
   EXPECT_EQ(GetShortcutStore().shortcutGroups.GetCount(), 0);
   EXPECT_EQ(library.lastActiveView, nullptr);
   EXPECT_EQ(listed.GetShortcutContext(), 0);
+}
+
+TEST_F(LibraryRun, PagesAndRenderSettingsStartWithTheirDefaults) {
+  ASSERT_TRUE(library.Startup(&app));
+  ASSERT_NE(library.colorScheme, nullptr);
+  EXPECT_EQ(library.colorScheme->GetColor(0x1100).red, 48 / 255.0);
+  ASSERT_NE(library.font, nullptr);
+  ASSERT_NE(library.font->GetFont(0x2420), nullptr);
+  EXPECT_NE(library.font->GetFont(0x2420)->GetHandle(), nullptr);
+  ASSERT_NE(library.grid, nullptr);
+  EXPECT_EQ(library.grid->GetGridSpacing(), 1.0);
+  EXPECT_EQ(library.grid->GetGridSubdivisions(), 10);
+  ASSERT_NE(library.path, nullptr);
+  EXPECT_EQ(library.path->GetPathCount(), 0);
+  ASSERT_NE(library.icons, nullptr);
+  EXPECT_NE(library.icons->GetPixels(1023, 7), nullptr);
+  auto* document = static_cast<DocumentScene*>(library.currentDocument);
+  ASSERT_NE(document, nullptr);
+  const DataContainer* render = document->GetRenderSettings();
+  ASSERT_NE(render, nullptr);
+  EXPECT_EQ(render->GetInt32(RenderProperties::kSizePresetId), 3);
+  EXPECT_EQ(RenderProperties::GetSettings(render).width, 640);
 }
 
 TEST_F(LibraryRun, StartUpAnswersWhatTheApplicationAnswers) {

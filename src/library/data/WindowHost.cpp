@@ -35,6 +35,7 @@ bool WindowHost::QueryEditModeMenu3(std::int32_t, bool&) { return false; }
 bool WindowHost::QueryEditModeMenu4(std::int32_t, bool&) { return false; }
 void WindowHost::NotifyWindow(std::int32_t, std::int64_t) {}
 void WindowHost::SendControlRedraw(std::int32_t) {}
+void WindowHost::EndWindowEditing() {}
 void WindowHost::ForwardGroupNotification(std::int32_t, std::int64_t) {}
 bool WindowHost::IsCommandEnabled(std::int32_t, bool*) { return false; }
 bool WindowHost::IsCommandChecked(std::int32_t, bool*) { return false; }

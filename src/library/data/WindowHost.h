@@ -46,6 +46,8 @@ class WindowHost : public CoreClass {
   // Forward to the bound window once the window system binds one.
   virtual void NotifyWindow(std::int32_t attributeId, std::int64_t value);
   virtual void SendControlRedraw(std::int32_t attributeId);
+  // Ends the edit in progress in the bound window's controls.
+  virtual void EndWindowEditing();
   virtual void ForwardGroupNotification(std::int32_t groupId, std::int64_t value);
   // The command hook of the object the attributes manager shows: each answers true when
   // the host answered (enabled and checked into the out value) or executed the command.
