@@ -214,6 +214,7 @@ bool Data::CopyFrom(const Data& source) {
   if (&source == this) return true;
   Clear();
   kind = source.kind;
+  if (owner && MayHoldLinks(kind)) owner->ForgetLinkValues();
   id = source.id;
   external = source.external;
   persistent = source.persistent;
@@ -398,6 +399,7 @@ void Data::SetBitmap(Bitmap* value) {
 void Data::SetLink(Link* value) {
   if (kind == DataKindLink && payload.object == value) return;
   Clear();
+  if (owner) owner->ForgetLinkValues();
   kind = DataKindLink;
   payload.object = value;
   MarkAnimationStale();
@@ -406,6 +408,7 @@ void Data::SetLink(Link* value) {
 void Data::SetContainer(DataContainer* value) {
   if (kind == DataKindContainer && payload.object == value) return;
   Clear();
+  if (owner) owner->ForgetLinkValues();
   kind = DataKindContainer;
   payload.object = value;
   if (value) value->SetOwner(this);
@@ -415,6 +418,7 @@ void Data::SetContainer(DataContainer* value) {
 void Data::SetArray(ArrayPtr<Data>* value) {
   if (kind == DataKindArray && payload.object == value) return;
   Clear();
+  if (owner) owner->ForgetLinkValues();
   kind = DataKindArray;
   payload.object = value;
   MarkAnimationStale();
@@ -423,6 +427,7 @@ void Data::SetArray(ArrayPtr<Data>* value) {
 void Data::SetCustomData(CustomData* value) {
   if (kind == DataKindCustom && payload.object == value) return;
   Clear();
+  if (owner) owner->ForgetLinkValues();
   kind = DataKindCustom;
   payload.object = value;
   MarkAnimationStale();
@@ -570,6 +575,7 @@ bool Data::WritePayload(MemoryStream& stream) const {
 
 bool Data::Read(MemoryStream& stream) {
   Clear();
+  if (owner) owner->ForgetLinkValues();
   payload.int64Value = 0;
   bool ok;
   if (ReadPlainHead(stream)) {

@@ -194,6 +194,11 @@ class Data : public CoreClass {
   // it become -1.
   void ConformTo(const Data* reference);
   void UpdateLinks(BaseClass* owner, const std::int32_t* idMap, std::int32_t idCount);
+  // The kinds UpdateLinks does anything for: links, and the kinds that can hold them or
+  // object ids.
+  static bool MayHoldLinks(std::int32_t kind) {
+    return kind == DataKindLink || kind == DataKindContainer || kind == DataKindArray || kind == DataKindCustom;
+  }
 
   std::int32_t GetKind() const { return kind; }
   std::int32_t GetId() const { return id; }
