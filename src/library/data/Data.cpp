@@ -212,9 +212,9 @@ String Data::GetClassName() const { return u"Data"; }
 
 bool Data::CopyFrom(const Data& source) {
   if (&source == this) return true;
+  NoteLinkKind(source.kind);
   Clear();
   kind = source.kind;
-  if (owner && MayHoldLinks(kind)) owner->ForgetLinkValues();
   id = source.id;
   external = source.external;
   persistent = source.persistent;
@@ -398,8 +398,8 @@ void Data::SetBitmap(Bitmap* value) {
 
 void Data::SetLink(Link* value) {
   if (kind == DataKindLink && payload.object == value) return;
+  NoteLinkKind(DataKindLink);
   Clear();
-  if (owner) owner->ForgetLinkValues();
   kind = DataKindLink;
   payload.object = value;
   MarkAnimationStale();
@@ -407,8 +407,8 @@ void Data::SetLink(Link* value) {
 
 void Data::SetContainer(DataContainer* value) {
   if (kind == DataKindContainer && payload.object == value) return;
+  NoteLinkKind(DataKindContainer);
   Clear();
-  if (owner) owner->ForgetLinkValues();
   kind = DataKindContainer;
   payload.object = value;
   if (value) value->SetOwner(this);
@@ -417,8 +417,8 @@ void Data::SetContainer(DataContainer* value) {
 
 void Data::SetArray(ArrayPtr<Data>* value) {
   if (kind == DataKindArray && payload.object == value) return;
+  NoteLinkKind(DataKindArray);
   Clear();
-  if (owner) owner->ForgetLinkValues();
   kind = DataKindArray;
   payload.object = value;
   MarkAnimationStale();
@@ -426,8 +426,8 @@ void Data::SetArray(ArrayPtr<Data>* value) {
 
 void Data::SetCustomData(CustomData* value) {
   if (kind == DataKindCustom && payload.object == value) return;
+  NoteLinkKind(DataKindCustom);
   Clear();
-  if (owner) owner->ForgetLinkValues();
   kind = DataKindCustom;
   payload.object = value;
   MarkAnimationStale();
@@ -820,6 +820,10 @@ std::int32_t Data::GetNextKeyFrame(std::int32_t frame) const {
   }
   ForEachNested([&](auto* node) { take(node->GetNextKeyFrame(frame)); });
   return result;
+}
+
+void Data::NoteLinkKind(std::int32_t newKind) const {
+  if (owner && MayHoldLinks(newKind) && !MayHoldLinks(kind)) owner->ForgetLinkValues();
 }
 
 void Data::MarkAnimationStale() {

@@ -235,6 +235,9 @@ class Data : public CoreClass {
   void* Object() const { return kind >= DataKindPointInt && kind <= DataKindCustom ? payload.object : nullptr; }
   template <typename Visit>
   void ForEachNested(Visit visit) const;
+  // Before the value takes the kind: its container keeps its values of the kinds that can
+  // hold links, so one that newly takes such a kind makes it look again.
+  void NoteLinkKind(std::int32_t newKind) const;
 
   // Ordered so that the value fits the allocator's smallest-chunk lists: kind takes the
   // base's tail padding, the two bytes the node's.

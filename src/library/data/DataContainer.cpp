@@ -464,8 +464,12 @@ bool DataContainer::IsAnimatable() const {
 
 bool DataContainer::IsAnimated() {
   if (!(flags & kFlagAnimationStale)) return (flags & kFlagAnimated) != 0;
+  // Asked of every container of every object when the time changes, a private copy's
+  // first of all: the values are visited in place.
   bool animated = false;
-  ForEachValue([&animated](Data* value) { animated = value->IsAnimated() || animated; });
+  entries.ForEach([&animated](Data* value) {
+    if (value) animated = value->IsAnimated() || animated;
+  });
   flags &= ~(kFlagAnimationStale | kFlagAnimated);
   if (animated) flags |= kFlagAnimated;
   return animated;
