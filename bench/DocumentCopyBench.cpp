@@ -97,6 +97,11 @@ void BM_DocumentCopy(benchmark::State& state) {
   double copyTime = 0;
   double cloneTime = 0;
   bool ok = true;
+  // The first copy of a run takes its memory fresh from the system and pays a page fault
+  // per page, which the clones that follow, reusing what it freed, would not: one untimed
+  // copy first, so that both sides start from a heap of the same size.
+  delete scene->CreateCopy(DocumentScene::kOfflineRenderer, false);
+  MergeFreedChunks();
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     DocumentScene* copy = scene->CreateCopy(DocumentScene::kOfflineRenderer, false);

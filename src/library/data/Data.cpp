@@ -218,6 +218,7 @@ String Data::GetClassName() const { return u"Data"; }
 
 bool Data::CopyFrom(const Data& source) {
   if (&source == this) return true;
+  NoteLinkKind(source.kind);
   Clear();
   kind = source.kind;
   id = source.id;
@@ -403,6 +404,7 @@ void Data::SetBitmap(Bitmap* value) {
 
 void Data::SetLink(Link* value) {
   if (kind == DataKindLink && payload.object == value) return;
+  NoteLinkKind(DataKindLink);
   Clear();
   kind = DataKindLink;
   payload.object = value;
@@ -411,6 +413,7 @@ void Data::SetLink(Link* value) {
 
 void Data::SetContainer(DataContainer* value) {
   if (kind == DataKindContainer && payload.object == value) return;
+  NoteLinkKind(DataKindContainer);
   Clear();
   kind = DataKindContainer;
   payload.object = value;
@@ -420,6 +423,7 @@ void Data::SetContainer(DataContainer* value) {
 
 void Data::SetArray(ArrayPtr<Data>* value) {
   if (kind == DataKindArray && payload.object == value) return;
+  NoteLinkKind(DataKindArray);
   Clear();
   kind = DataKindArray;
   payload.object = value;
@@ -428,6 +432,7 @@ void Data::SetArray(ArrayPtr<Data>* value) {
 
 void Data::SetCustomData(CustomData* value) {
   if (kind == DataKindCustom && payload.object == value) return;
+  NoteLinkKind(DataKindCustom);
   Clear();
   kind = DataKindCustom;
   payload.object = value;
@@ -576,6 +581,7 @@ bool Data::WritePayload(MemoryStream& stream) const {
 
 bool Data::Read(MemoryStream& stream) {
   Clear();
+  if (owner) owner->ForgetLinkValues();
   payload.int64Value = 0;
   bool ok;
   if (ReadPlainHead(stream)) {
@@ -820,6 +826,10 @@ std::int32_t Data::GetNextKeyFrame(std::int32_t frame) const {
   }
   ForEachNested([&](auto* node) { take(node->GetNextKeyFrame(frame)); });
   return result;
+}
+
+void Data::NoteLinkKind(std::int32_t newKind) const {
+  if (owner && MayHoldLinks(newKind) && !MayHoldLinks(kind)) owner->ForgetLinkValues();
 }
 
 void Data::MarkAnimationStale() {

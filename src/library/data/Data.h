@@ -197,6 +197,11 @@ class Data : public CoreClass {
   // it become -1.
   void ConformTo(const Data* reference);
   void UpdateLinks(BaseClass* owner, const std::int32_t* idMap, std::int32_t idCount);
+  // The kinds UpdateLinks does anything for: links, and the kinds that can hold them or
+  // object ids.
+  static bool MayHoldLinks(std::int32_t kind) {
+    return kind == DataKindLink || kind == DataKindContainer || kind == DataKindArray || kind == DataKindCustom;
+  }
 
   std::int32_t GetKind() const { return kind; }
   std::int32_t GetId() const { return id; }
@@ -233,6 +238,9 @@ class Data : public CoreClass {
   void* Object() const { return kind >= DataKindPointInt && kind <= DataKindCustom ? payload.object : nullptr; }
   template <typename Visit>
   void ForEachNested(Visit visit) const;
+  // Before the value takes the kind: its container keeps its values of the kinds that can
+  // hold links, so one that newly takes such a kind makes it look again.
+  void NoteLinkKind(std::int32_t newKind) const;
 
   // Ordered so that the value fits the allocator's smallest-chunk lists: kind takes the
   // base's tail padding, the two bytes the node's.

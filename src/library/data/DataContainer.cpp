@@ -116,6 +116,7 @@ void DataContainer::DisposeValue(Data* value) {
 
 void DataContainer::DeleteValues() {
   entries.DeleteAll([this](Data* value) { DisposeValue(value); });
+  ForgetLinkValues();
   readBlocks.Give(readBlock, readBlockCapacity);
   readBlock = nullptr;
   readBlockCapacity = 0;
@@ -128,8 +129,12 @@ bool DataContainer::CopyFrom(const DataContainer& source) {
   entries.CloneFrom(source.entries, CopyValue);
   name = source.name;
   classId = source.classId;
+  // The copy has the source's tree shape, so its link values are found on this walk.
+  linkValueCount = 0;
   entries.ForEach([this](Data* value) {
-    if (value) value->SetOwner(this);
+    if (!value) return;
+    value->SetOwner(this);
+    if (Data::MayHoldLinks(value->GetKind())) NoteLinkValue(value);
   });
   return true;
 }
@@ -159,6 +164,7 @@ bool DataContainer::Write(MemoryStream& stream) const {
 bool DataContainer::Read(MemoryStream& stream) {
   DeleteValues();
   flags |= kFlagAnimationStale;
+  ForgetLinkValues();
   std::int32_t version = 0;
   std::int32_t count = 0;
   if (!stream.ReadInt32(version) || !stream.ReadInt32(count)) return false;
@@ -218,7 +224,10 @@ Data* DataContainer::Find(std::int32_t id) const {
 
 Data* DataContainer::FindAny(std::int32_t id) const { return entries.Find(id); }
 
-bool DataContainer::Insert(Data* value) { return entries.Insert(value); }
+bool DataContainer::Insert(Data* value) {
+  ForgetLinkValues();
+  return entries.Insert(value);
+}
 
 bool DataContainer::Collect(Array<Data*>& out) const { return entries.Collect(out); }
 
@@ -238,6 +247,7 @@ Data* DataContainer::Slot(std::int32_t id) {
   if (!value) return nullptr;
   value->SetOwner(this);
   value->SetId(id);
+  ForgetLinkValues();
   if (!entries.Insert(value)) {
     delete value;
     return nullptr;
@@ -541,8 +551,12 @@ bool DataContainer::IsAnimatable() const {
 
 bool DataContainer::IsAnimated() {
   if (!(flags & kFlagAnimationStale)) return (flags & kFlagAnimated) != 0;
+  // Asked of every container of every object when the time changes, a private copy's
+  // first of all: the values are visited in place.
   bool animated = false;
-  ForEachValue([&animated](Data* value) { animated = value->IsAnimated() || animated; });
+  entries.ForEach([&animated](Data* value) {
+    if (value) animated = value->IsAnimated() || animated;
+  });
   flags &= ~(kFlagAnimationStale | kFlagAnimated);
   if (animated) flags |= kFlagAnimated;
   return animated;
@@ -623,14 +637,37 @@ void DataContainer::ConformTo(const DataContainer* reference) {
     if (!copy) continue;
     copy->SetOwner(this);
     copy->SetId(id);
+    ForgetLinkValues();
     if (!entries.Insert(copy)) delete copy;
   }
   Collect(values);
   for (std::int32_t i = 0; i < values.GetCount(); ++i) values[i]->ConformTo(reference->Find(values[i]->GetId()));
 }
 
+void DataContainer::NoteLinkValue(Data* value) {
+  if (linkValueCount < kLinkSlots) {
+    linkValues[linkValueCount++] = value;
+  } else {
+    linkValueCount = kLinkValuesMany;
+  }
+}
+
 void DataContainer::UpdateLinks(BaseClass* ownerObject, const std::int32_t* idMap, std::int32_t idCount) {
-  ForEachValue([=](Data* value) { value->UpdateLinks(ownerObject, idMap, idCount); });
+  if (linkValueCount == kLinkValuesUnknown) {
+    linkValueCount = 0;
+    entries.ForEach([this](Data* value) {
+      if (value && Data::MayHoldLinks(value->GetKind())) NoteLinkValue(value);
+    });
+  }
+  if (linkValueCount == kLinkValuesMany) {
+    ForEachValue([=](Data* value) { value->UpdateLinks(ownerObject, idMap, idCount); });
+    return;
+  }
+  // Taken first, as the whole walk takes its values first: a link may change the tree.
+  Data* values[kLinkSlots];
+  const std::int32_t count = linkValueCount;
+  for (std::int32_t i = 0; i < count; ++i) values[i] = linkValues[i];
+  for (std::int32_t i = 0; i < count; ++i) values[i]->UpdateLinks(ownerObject, idMap, idCount);
 }
 
 }  // namespace QEL

@@ -132,6 +132,9 @@ class DataContainer {
   // lacks or holds with another kind become Null, nested containers conform recursively.
   void ConformTo(const DataContainer* reference);
   void UpdateLinks(BaseClass* owner, const std::int32_t* idMap, std::int32_t idCount);
+  // The values UpdateLinks visits are remembered until the tree changes; a value that takes
+  // a kind that can hold links makes its container forget them.
+  void ForgetLinkValues() { linkValueCount = kLinkValuesUnknown; }
 
   Data* GetOwner() const { return owner; }
   void SetOwner(Data* value) { owner = value; }
@@ -150,6 +153,14 @@ class DataContainer {
   void DisposeValue(Data* value);
   // Deletes every value and frees the read's block.
   void DeleteValues();
+  void NoteLinkValue(Data* value);
+
+  // Every object walks its attribute tree on every re-sort and almost every value is a
+  // plain one, so the few values of the kinds that can hold links are kept in post-order;
+  // a container with more of them walks all its values.
+  static constexpr std::int32_t kLinkSlots = 6;
+  static constexpr std::int8_t kLinkValuesUnknown = -1;
+  static constexpr std::int8_t kLinkValuesMany = kLinkSlots + 1;
 
   Data* owner = nullptr;
   IdTree<Data> entries;
@@ -161,6 +172,8 @@ class DataContainer {
   String name;
   std::int32_t classId = -1;
   std::int32_t flags = kFlagAnimationStale;
+  std::int8_t linkValueCount = kLinkValuesUnknown;
+  Data* linkValues[kLinkSlots] = {};
 };
 
 }  // namespace QEL

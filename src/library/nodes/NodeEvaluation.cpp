@@ -79,16 +79,17 @@ bool Node::IsTransformAnimated() {
 }
 
 bool Node::IsAttributesAnimated() {
-  DataContainer* group = GetNodeGroup();
-  if (group) {
-    Array<Data*> values;
-    if (group->Collect(values)) {
-      for (std::int32_t i = 0; i < values.GetCount(); ++i) {
-        const std::int32_t id = values[i]->GetId();
-        if (id >= kXFormId && id <= kBoundsMinimumId) continue;
-        if (values[i]->IsAnimated()) return true;
-      }
-    }
+  if (const DataContainer* group = GetNodeGroup()) {
+    // Every node is asked whenever the time changes, a private copy's all at once: the
+    // values are visited in place, in post-order, and none is asked after an animated one.
+    bool animated = false;
+    group->GetEntries().ForEach([&animated](Data* value) {
+      if (animated || !value) return;
+      const std::int32_t id = value->GetId();
+      if (id >= kXFormId && id <= kBoundsMinimumId) return;
+      animated = value->IsAnimated();
+    });
+    if (animated) return true;
   }
   return LevelsAnimated(*this, ClassLevel::Second);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,89 @@ TEST_F(ClassLibraryTest, LinkThatWouldCloseACycleTurnsInvalid) {
   EXPECT_EQ(OrderIds(), (std::vector<std::int32_t>{c->GetObjectId(), a->GetObjectId()}));
   EXPECT_TRUE(a->GetAttributeTree()->GetLink(kLinkId)->GetOption4144());
   EXPECT_FALSE(c->GetAttributeTree()->GetLink(kLinkId)->GetOption4144());
+}
+
+// A sort remembers where each tree keeps its link values; every way a link can enter a tree
+// afterwards must still reach the next sort, and a link that leaves must leave it too.
+TEST_F(ClassLibraryTest, LinksThatEnterATreeAfterASortReachTheNext) {
+  constexpr std::int32_t kListId = 0x4430;
+  constexpr std::int32_t kNewId = 0x4420;
+  auto linkTo = [this](const BaseClass* owner, const BaseClass* target) {
+    Link* link = CreateLink(nullptr, owner->GetObjectId(), 0x7000);
+    link->SetTarget(&document, target ? target->GetObjectId() : -1);
+    return link;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(BaseClass* owner, BaseClass* target)> give;
+  };
+  const Case cases[] = {
+      {"new value", [&](BaseClass* o, BaseClass* t) { o->GetAttributeTree()->SetLink(kNewId, linkTo(o, t)); }},
+      {"plain value turned link",
+       [&](BaseClass* o, BaseClass* t) { o->GetAttributeTree()->SetLink(kPayloadId, linkTo(o, t)); }},
+      {"existing link retargeted",
+       [&](BaseClass* o, BaseClass* t) { o->GetAttributeTree()->GetLink(kLinkId)->SetTarget(&document, t->GetObjectId()); }},
+      {"value copied over a plain one",
+       [&](BaseClass* o, BaseClass* t) {
+         Data source;
+         source.SetLink(linkTo(o, t));
+         o->GetAttributeTree()->SetData(kPayloadId, source);
+       }},
+      {"nested container", [&](BaseClass* o, BaseClass* t) { o->GetAttributeGroup(kNodeGroup)->SetLink(kNewId, linkTo(o, t)); }},
+      {"nested container replaced",
+       [&](BaseClass* o, BaseClass* t) {
+         auto* group = new DataContainer(u"Node", 0x1000);
+         group->SetLink(kNewId, linkTo(o, t));
+         o->GetAttributeTree()->SetContainer(kNodeGroup, group);
+       }},
+      {"array item", [&](BaseClass* o, BaseClass* t) { o->GetAttributeTree()->GetOrAddArrayItem(kListId, 1)->SetLink(linkTo(o, t)); }},
+      {"nested container read anew",
+       [&](BaseClass* o, BaseClass* t) {
+         DataContainer record(u"Node", 0x1000);
+         record.SetInt32(kParentId, -1);
+         record.SetLink(kNewId, linkTo(o, t));
+         MemoryStream stream;
+         ASSERT_TRUE(record.Write(stream));
+         stream.SetPosition(0);
+         ASSERT_TRUE(o->GetAttributeGroup(kNodeGroup)->Read(stream));
+       }},
+      {"many link values",
+       [&](BaseClass* o, BaseClass* t) {
+         for (std::int32_t i = 0; i < 8; ++i) o->GetAttributeTree()->SetLink(0x5000 + i, linkTo(o, nullptr));
+         o->GetAttributeTree()->SetLink(0x5100, linkTo(o, t));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BaseClass* owner = AddNew(document, kNodeClass);
+    BaseClass* target = AddNew(document, kPlainClass);
+    owner->GetAttributeTree()->GetOrAddArrayItem(kListId, 0)->SetInt32(3);
+    Library().SetOrderDirty();
+    Library().SortByDependencies();
+    ASSERT_FALSE(owner->DependsOn(target));
+    c.give(owner, target);
+    Library().SetOrderDirty();
+    Library().SortByDependencies();
+    EXPECT_TRUE(owner->DependsOn(target));
+
+    BaseClass* copy = owner->Duplicate(&document, nullptr, true);
+    ASSERT_NE(copy, nullptr);
+    Library().SetOrderDirty();
+    Library().SortByDependencies();
+    EXPECT_TRUE(copy->DependsOn(target));
+
+    Array<Data*> values;
+    owner->GetAttributeTree()->Collect(values);
+    for (std::int32_t i = 0; i < values.GetCount(); ++i) {
+      if (values[i]->GetKind() == DataKindLink) values[i]->SetInt32(0);
+      if (DataContainer* nested = values[i]->GetContainer()) nested->SetInt32(kNewId, 0);
+      ArrayPtr<Data>* items = values[i]->GetArray();
+      for (std::int32_t k = 0; items && k < items->GetCount(); ++k) (*items)[k]->SetInt32(0);
+    }
+    Library().SetOrderDirty();
+    Library().SortByDependencies();
+    EXPECT_FALSE(owner->DependsOn(target));
+  }
 }
 
 TEST_F(ClassLibraryTest, EvaluationThatAlwaysDirtiesTheOrderEnds) {
