@@ -1,0 +1,373 @@
+#include "library/geometry/NodeSurfacePoly.h"
+
+#include <new>
+
+#include "library/core/ClassIds.h"
+#include "library/data/AttributeTemplate.h"
+#include "library/data/AttributeTemplateRegistry.h"
+#include "library/data/ClassLibrary.h"
+#include "library/data/ClassRegistry.h"
+#include "library/data/Data.h"
+#include "library/data/DataContainer.h"
+#include "library/data/DocumentInterface.h"
+#include "library/data/Link.h"
+#include "library/data/Preset.h"
+#include "library/geometry/Caps.h"
+#include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/gui/Dialog.h"
+
+namespace QEL {
+
+namespace {
+
+struct SwitchRow {
+  const char16_t* name;
+  std::int32_t id;
+  bool value;
+};
+
+constexpr SwitchRow kSwitchRows[] = {
+    {u"Properties - Smooth Shading", NodeSurfacePoly::kSmoothShadingId, true},
+    {u"Properties - Flip Normals", NodeSurfacePoly::kFlipNormalsId, false},
+    {u"Properties - Double Sided", NodeSurfacePoly::kDoubleSidedId, false},
+    {u"Display - Show as Box", NodeSurfacePoly::kShowAsBoxId, false},
+    {u"Display - Always Use Node Color", NodeSurfacePoly::kAlwaysUseNodeColorId, false},
+    {u"Display - Poly Normals", NodeSurfacePoly::kPolyNormalsId, false},
+    {u"Display - Poly Vertices", NodeSurfacePoly::kPolyVerticesId, false},
+    {u"Display - Poly Weights", NodeSurfacePoly::kPolyWeightsId, false},
+    {u"Renderer - Cast Shadows", NodeSurfacePoly::kCastShadowsId, true},
+    {u"Renderer - Receive Shadows", NodeSurfacePoly::kReceiveShadowsId, true},
+    {u"Smoothing - Angle Limit", NodeSurfacePoly::kAngleLimitId, true},
+};
+
+// Start (offset 0) or end (offset 0x40) attributes of one cap.
+constexpr std::int32_t kCapsEndOffset = NodeSurfacePoly::kCapsEndTypeId - NodeSurfacePoly::kCapsStartTypeId;
+
+void AddCapsEnd(AttributeTemplate& caps, const char16_t* type, const char16_t* fillet, const char16_t* radius,
+                const char16_t* steps, std::int32_t offset) {
+  caps.AddAnimatedInt(type, NodeSurfacePoly::kCapsStartTypeId + offset, 1, 0, 3);
+  caps.AddAnimatedInt(fillet, NodeSurfacePoly::kCapsStartFilletId + offset, 0, 0, 4);
+  caps.AddAnimatedFloat(radius, NodeSurfacePoly::kCapsStartRadiusId + offset, 0.5, 0.0, 10000.0, 0.01, 0.01);
+  caps.AddAnimatedInt(steps, NodeSurfacePoly::kCapsStartStepsId + offset, 4, 1, 128);
+}
+
+// A fillet row is live only for the types that build a fillet.
+bool CapsTypeHasFillet(const DataContainer* caps, std::int32_t typeId) {
+  const Data* type = caps ? caps->Find(typeId) : nullptr;
+  if (!type || type->GetKind() != DataKindInt32) return false;
+  const std::int32_t value = type->GetInt32();
+  return value != CapsSettings::TypeNone && value != CapsSettings::TypeFlat;
+}
+
+}  // namespace
+
+BaseClass* NodeSurfacePoly::Create() { return new (std::nothrow) NodeSurfacePoly; }
+
+bool NodeSurfacePoly::BuildAttributeTemplate() {
+  auto* poly = new (std::nothrow) AttributeTemplate(u"Poly Surface", kClassId);
+  if (!poly) return false;
+  for (const SwitchRow& row : kSwitchRows) poly->AddAnimatedBool(row.name, row.id, row.value);
+  poly->AddAnimatedFloat(u"Smoothing - Angle Value", kAngleValueId, 60.0, 0.0, 180.0, 1.0, 1.0);
+  RegisterTemplate(poly);
+  return true;
+}
+
+bool NodeSurfacePoly::BuildCapsTemplate() {
+  auto* caps = new (std::nothrow) AttributeTemplate(u"Caps", kCapsClassId);
+  if (!caps) return false;
+  AddCapsEnd(*caps, u"Caps Start Type", u"Caps Start Fillet", u"Caps Start Radius", u"Caps Start Steps", 0);
+  AddCapsEnd(*caps, u"Caps End Type", u"Caps End Fillet", u"Caps End Radius", u"Caps End Steps", kCapsEndOffset);
+  caps->AddAnimatedBool(u"Caps Hull Inwards", kCapsHullInwardsId, true);
+  caps->AddAnimatedBool(u"Caps Hull Inside", kCapsHullInsideId, false);
+  RegisterTemplate(caps);
+  return true;
+}
+
+AttributeTemplate* NodeSurfacePoly::GetPolySurfaceTemplate() { return FindTemplate(kClassId); }
+AttributeTemplate* NodeSurfacePoly::GetCapsTemplate() { return FindTemplate(kCapsClassId); }
+
+String NodeSurfacePoly::GetClassName() const { return u"NodeSurfacePoly"; }
+std::int32_t NodeSurfacePoly::GetClassId() const { return kClassId; }
+std::int32_t NodeSurfacePoly::GetClassIdMask() const { return ClassIdMask::SubFamily; }
+std::int32_t NodeSurfacePoly::GetClassLevel() const { return ClassLevel::Third; }
+std::int32_t NodeSurfacePoly::GetIconId() const { return 4; }
+
+// The window that shows a panel comes with the window system; until then the panel is
+// built through BuildDialog.
+Window* NodeSurfacePoly::CreateDialog(Window*, Control*) { return nullptr; }
+
+Dialog* NodeSurfacePoly::BuildDialog(Window* window, Control* parent) {
+  auto* dialog = new (std::nothrow) Dialog(window);
+  if (!dialog) return nullptr;
+  BuildAttributePanel(*dialog, parent);
+  return dialog;
+}
+
+void NodeSurfacePoly::BuildAttributePanel(Dialog& dialog, Control* parent) {
+  dialog.SetData(GetNodeGroup(), GetNodeTemplate(), ClassId::Node);
+  Control* node = dialog.AddGroup(parent, 0x2A00, Dialog::kGroupOuter);
+  dialog.SetData(GetAttributeTree(), nullptr, ClassId::Node);
+  dialog.AddEdit(node, kNameId, Dialog::kEditPlain, 0, true, false);
+  dialog.SetData(GetNodeGroup(), GetNodeTemplate(), ClassId::Node);
+  dialog.AddColor(node, kColorId);
+  dialog.AddCheckBox(node, kVisibleEditorId);
+  dialog.AddCheckBox(node, kVisibleRendererId);
+  AddXFormPanel(dialog, parent, kXFormAllRows);
+
+  dialog.SetData(GetLevel3Attributes(), GetPolySurfaceTemplate(), kClassId);
+  Control* poly = dialog.AddGroup(parent, 0x4A00, Dialog::kGroupOuter);
+  Control* properties = dialog.AddSection(poly, 0x4A10, nullptr);
+  dialog.AddCheckBox(properties, kFlipNormalsId);
+  dialog.AddCheckBox(properties, kDoubleSidedId);
+  Control* display = dialog.AddSection(poly, 0x4A20, nullptr);
+  dialog.AddCheckBox(display, kShowAsBoxId);
+  dialog.AddCheckBox(display, kAlwaysUseNodeColorId);
+  dialog.AddSeparator(display, 0x4B10);
+  dialog.AddCheckBox(display, kPolyNormalsId);
+  dialog.AddCheckBox(display, kPolyVerticesId);
+  Control* renderer = dialog.AddSection(poly, 0x4A30, nullptr);
+  dialog.AddCheckBox(renderer, kCastShadowsId);
+  dialog.AddCheckBox(renderer, kReceiveShadowsId);
+  Control* smoothing = dialog.AddSection(poly, 0x4A40, nullptr);
+  dialog.AddCheckBox(smoothing, kSmoothShadingId);
+  dialog.AddCheckBox(smoothing, kAngleLimitId);
+  dialog.AddEdit(smoothing, kAngleValueId, Dialog::kEditNumeric, 3, true, false);
+}
+
+void NodeSurfacePoly::BuildCapsPanel(Dialog& dialog, Control* parent) {
+  dialog.SetData(GetCapsAttributes(), GetCapsTemplate(), kCapsClassId);
+  Control* caps = dialog.AddGroup(parent, 0x7A00, Dialog::kGroupOuter);
+  for (std::int32_t offset : {0, kCapsEndOffset}) {
+    if (offset) dialog.AddSeparator(caps, 0x7B00);
+    dialog.AddCombo(caps, kCapsStartTypeId + offset);
+    dialog.AddCombo(caps, kCapsStartFilletId + offset);
+    dialog.AddEdit(caps, kCapsStartRadiusId + offset, Dialog::kEditNumeric, 0, true, false);
+    dialog.AddEdit(caps, kCapsStartStepsId + offset, Dialog::kEditNumeric, 0, true, false);
+  }
+  dialog.AddSeparator(caps, 0x7B10);
+  dialog.AddCheckBox(caps, kCapsHullInwardsId);
+  dialog.AddCheckBox(caps, kCapsHullInsideId);
+}
+
+bool NodeSurfacePoly::IsAttributeEnabled(std::int32_t attributeId) {
+  switch (attributeId) {
+    case kAngleValueId:
+      return GetSwitch(kAngleLimitId);
+    case kCapsStartFilletId:
+    case kCapsStartRadiusId:
+    case kCapsStartStepsId:
+      return CapsTypeHasFillet(GetCapsAttributes(), kCapsStartTypeId);
+    case kCapsEndFilletId:
+    case kCapsEndRadiusId:
+    case kCapsEndStepsId:
+      return CapsTypeHasFillet(GetCapsAttributes(), kCapsEndTypeId);
+    default:
+      return true;
+  }
+}
+
+bool NodeSurfacePoly::Init() {
+  if (!NodeSurface::Init()) return false;
+  AttributeTemplate* polyTemplate = GetPolySurfaceTemplate();
+  DataContainer* group = polyTemplate ? polyTemplate->CreateContainer() : nullptr;
+  if (!group || !GetAttributeTree()->SetContainer(ClassLevel::Third, group)) return false;
+  ApplyClassPresets(kClassId, u"Poly Surface", polyTemplate, group);
+  auto* shadingGroups = new (std::nothrow) ArrayPtr<Data>;
+  return shadingGroups && group->SetArray(kShadingGroupsId, shadingGroups);
+}
+
+CustomDataSurfacePoly* NodeSurfacePoly::GetBaseMesh() const {
+  CustomDataSurface* surface = GetBaseGeometry();
+  return surface && surface->GetClassId() == CustomDataSurfacePoly::kClassId ? static_cast<CustomDataSurfacePoly*>(surface)
+                                                                             : nullptr;
+}
+
+CustomDataSurfacePoly* NodeSurfacePoly::GetMesh() const {
+  CustomDataSurface* surface = GetSurface();
+  return surface && surface->GetClassId() == CustomDataSurfacePoly::kClassId ? static_cast<CustomDataSurfacePoly*>(surface)
+                                                                             : nullptr;
+}
+
+DataContainer* NodeSurfacePoly::GetCapsAttributes() const {
+  DataContainer* tree = GetAttributeTree();
+  return tree ? tree->GetContainer(kCapsGroupKey) : nullptr;
+}
+
+void NodeSurfacePoly::OnGeometryEvaluated() {
+  NodeSurface::OnGeometryEvaluated();
+  if (CustomDataSurfacePoly* mesh = GetMesh()) mesh->ReleaseAccelerator();
+}
+
+std::int32_t NodeSurfacePoly::GetVertexCount() {
+  const CustomDataSurfacePoly* mesh = GetMesh();
+  return mesh ? mesh->GetVertices().GetCount() : 0;
+}
+
+std::int32_t NodeSurfacePoly::GetFaceCount() {
+  const CustomDataSurfacePoly* mesh = GetMesh();
+  return mesh ? mesh->GetFaces().GetCount() : 0;
+}
+
+std::int32_t NodeSurfacePoly::GetEdgeCount() {
+  const CustomDataSurfacePoly* mesh = GetMesh();
+  return mesh ? mesh->GetEdges().GetCount() : 0;
+}
+
+BoundingBox NodeSurfacePoly::GetBounds(const Matrix& matrix) {
+  const CustomDataSurfacePoly* mesh = GetMesh();
+  if (!mesh) return BoundingBox{{0, 0, 0, 1}, {0, 0, 0, 1}, false};
+  return mesh->GetBounds(matrix);
+}
+
+double NodeSurfacePoly::GetSmoothingAngle() {
+  const DataContainer* group = GetLevel3Attributes();
+  return group && GetSwitch(kAngleLimitId) ? group->GetFloat64(kAngleValueId) : 0.0;
+}
+
+void NodeSurfacePoly::AddShadingGroup(std::int32_t group, String name) {
+  DataContainer* attributes = GetLevel3Attributes();
+  if (!attributes) return;
+  auto* item = new (std::nothrow) DataContainer(String(), -1);
+  if (!item) return;
+  item->SetInt32(kShadingGroupNumberId, group);
+  item->SetString(kShadingGroupNameId, name);
+  // A value of another kind under the id becomes the array.
+  const ArrayPtr<Data>* items = attributes->GetArray(kShadingGroupsId);
+  attributes->SetArrayItemContainer(kShadingGroupsId, items ? items->GetCount() : 0, item);
+}
+
+std::int32_t NodeSurfacePoly::GetShadingGroupCount() {
+  const DataContainer* attributes = GetLevel3Attributes();
+  return attributes ? attributes->GetArrayCount(kShadingGroupsId) : 0;
+}
+
+std::int32_t NodeSurfacePoly::GetShadingGroupId(std::int32_t index) {
+  const DataContainer* attributes = GetLevel3Attributes();
+  const Data* item = attributes ? attributes->GetArrayItem(kShadingGroupsId, index) : nullptr;
+  const DataContainer* entry = item ? item->GetContainer() : nullptr;
+  return entry ? entry->GetInt32(kShadingGroupNumberId) : 0;
+}
+
+String NodeSurfacePoly::GetShadingGroupName(std::int32_t index) {
+  const DataContainer* attributes = GetLevel3Attributes();
+  const Data* item = attributes ? attributes->GetArrayItem(kShadingGroupsId, index) : nullptr;
+  const DataContainer* entry = item ? item->GetContainer() : nullptr;
+  if (!entry) return u"Unknown";
+  return entry->GetString(kShadingGroupNameId);
+}
+
+bool NodeSurfacePoly::GetSwitch(std::int32_t id) const {
+  const DataContainer* group = GetLevel3Attributes();
+  return group && group->GetBool(id);
+}
+
+void NodeSurfacePoly::SetSwitch(std::int32_t id, bool on) {
+  if (DataContainer* group = GetLevel3Attributes()) group->SetBool(id, on);
+}
+
+void NodeSurfacePoly::SetSmoothShading(bool on) { SetSwitch(kSmoothShadingId, on); }
+void NodeSurfacePoly::SetFlipNormals(bool on) { SetSwitch(kFlipNormalsId, on); }
+void NodeSurfacePoly::SetDoubleSided(bool on) { SetSwitch(kDoubleSidedId, on); }
+void NodeSurfacePoly::SetShowAsBox(bool on) { SetSwitch(kShowAsBoxId, on); }
+void NodeSurfacePoly::SetAlwaysUseNodeColor(bool on) { SetSwitch(kAlwaysUseNodeColorId, on); }
+void NodeSurfacePoly::SetShowPolyNormals(bool on) { SetSwitch(kPolyNormalsId, on); }
+void NodeSurfacePoly::SetShowPolyVertices(bool on) { SetSwitch(kPolyVerticesId, on); }
+void NodeSurfacePoly::SetShowPolyWeights(bool on) { SetSwitch(kPolyWeightsId, on); }
+bool NodeSurfacePoly::GetSmoothShading() { return GetSwitch(kSmoothShadingId); }
+bool NodeSurfacePoly::GetFlipNormals() { return GetSwitch(kFlipNormalsId); }
+bool NodeSurfacePoly::GetDoubleSided() { return GetSwitch(kDoubleSidedId); }
+bool NodeSurfacePoly::GetShowAsBox() { return GetSwitch(kShowAsBoxId); }
+bool NodeSurfacePoly::GetAlwaysUseNodeColor() { return GetSwitch(kAlwaysUseNodeColorId); }
+bool NodeSurfacePoly::GetShowPolyNormals() { return GetSwitch(kPolyNormalsId); }
+bool NodeSurfacePoly::GetShowPolyVertices() { return GetSwitch(kPolyVerticesId); }
+bool NodeSurfacePoly::GetShowPolyWeights() { return GetSwitch(kPolyWeightsId); }
+
+bool NodeSurfacePoly::UsesTransparentMaterial() { return false; }
+
+double NodeSurfacePoly::GetPickScale(ControlView3D*) { return 1.0; }
+
+bool NodeSurfacePoly::Draw(ControlView3D* view) { return NodeSurface::Draw(view); }
+
+bool NodeSurfacePoly::Pick(ControlView3D* view, PickResult* result, PickRequest* request) {
+  return NodeSurface::Pick(view, result, request);
+}
+
+namespace {
+
+// A copy of the node's attributes with a fresh level-4 group from the class's template.
+DataContainer* CopyAttributesFor(const BaseClass& node, std::int32_t classId) {
+  DataContainer* copy = node.GetAttributeTree() ? node.GetAttributeTree()->Clone() : nullptr;
+  if (!copy) return nullptr;
+  AttributeTemplate* classTemplate = FindTemplate(classId);
+  DataContainer* level4 = classTemplate ? classTemplate->CreateContainer() : nullptr;
+  if (!level4 || !copy->SetContainer(ClassLevel::Fourth, level4)) {
+    delete copy;
+    return nullptr;
+  }
+  return copy;
+}
+
+}  // namespace
+
+Node* NodeSurfacePoly::MakeEditable(HistoryCommand* command) {
+  // Without a base mesh there is nothing the editable node could edit.
+  const CustomDataSurfacePoly* base = GetBaseMesh();
+  ClassInfo* info = FindClassInfo(kEditClassId);
+  Document* document = GetDocument();
+  if (!base || !info || !document) return this;
+  CustomData* clone = base->Clone();
+  if (!clone) return this;
+  DataContainer* copy = CopyAttributesFor(*this, kEditClassId);
+  BaseClass* object = copy ? info->CreateObject(document, copy) : nullptr;
+  auto* edit = static_cast<NodeSurface*>(object && IsClassIdOfKind(object->GetClassId(), kClassId, ClassIdMask::SubFamily)
+                                              ? object
+                                              : nullptr);
+  if (!edit) {
+    delete clone;
+    delete object;
+    if (!object) delete copy;
+    return this;
+  }
+  edit->SetGeometry(clone);
+  ClassLibrary* library = document->GetClassLibrary();
+  BaseClass* replaced = library ? library->ReplaceObject(this, edit, command) : nullptr;
+  return replaced ? FromObject(replaced) : this;
+}
+
+Node* NodeSurfacePoly::CreateInstance(Node* source, HistoryCommand*) {
+  ClassInfo* info = FindClassInfo(kInstanceClassId);
+  Document* document = GetDocument();
+  if (!info || !document) return nullptr;
+  DataContainer* copy = CopyAttributesFor(*this, kInstanceClassId);
+  if (!copy) return nullptr;
+  BaseClass* object = info->CreateObject(document, copy);
+  if (!object) {
+    delete copy;
+    return nullptr;
+  }
+  Link* link = LinkNodeSurfacePoly::CreateForObject(object->GetAttributeTree()->GetInt32(kObjectIdId));
+  DataContainer* level4 = object->GetLevel4Attributes();
+  if (link && level4 && level4->SetLink(0x5000, link)) {
+    if (source) link->SetTarget(document, source->GetAttributeTree()->GetInt32(kObjectIdId));
+  } else {
+    delete link;
+  }
+  return FromObject(object);
+}
+
+CustomDataSurfacePoly* NodeSurfacePoly::BuildCaps(ContourList& contours, bool isStart, bool isEnd, bool flip, bool,
+                                                  bool perContour, std::int32_t group) {
+  const DataContainer* caps = GetCapsAttributes();
+  if (!caps) return new (std::nothrow) CustomDataSurfacePoly;
+  const std::int32_t offset = isStart ? 0 : kCapsEndOffset;
+  CapsSettings settings;
+  settings.type = caps->GetInt32(kCapsStartTypeId + offset);
+  settings.shape = caps->GetInt32(kCapsStartFilletId + offset);
+  settings.radius = caps->GetFloat64(kCapsStartRadiusId + offset);
+  settings.steps = caps->GetInt32(kCapsStartStepsId + offset);
+  settings.hullInwards = caps->GetBool(kCapsHullInwardsId);
+  settings.hullInside = caps->GetBool(kCapsHullInsideId);
+  return QEL::BuildCaps(settings, contours, isEnd, flip, perContour, group);
+}
+
+}  // namespace QEL
