@@ -1,5 +1,6 @@
 #include "library/geometry/NodeSurfacePoly.h"
 
+#include <initializer_list>
 #include <new>
 
 #include "library/core/ClassIds.h"
