@@ -1,5 +1,7 @@
 #include "library/geometry/NodeSurfacePoly.h"
 
+#include <algorithm>
+#include <climits>
 #include <initializer_list>
 #include <new>
 
@@ -15,7 +17,11 @@
 #include "library/data/Preset.h"
 #include "library/geometry/Caps.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/core/PickHitList.h"
+#include "library/d3d/d3d11/D3DView.h"
 #include "library/gui/Dialog.h"
+#include "library/view/ControlView3D.h"
+#include "library/view/PickRequest.h"
 
 namespace QEL {
 
@@ -285,11 +291,204 @@ bool NodeSurfacePoly::GetShowPolyWeights() { return GetSwitch(kPolyWeightsId); }
 
 bool NodeSurfacePoly::UsesTransparentMaterial() { return false; }
 
-double NodeSurfacePoly::GetPickScale(ControlView3D*) { return 1.0; }
+double NodeSurfacePoly::GetPickScale(ControlView3D* view) { return view && view->GetShadingMode() != 0 ? 0.25 : 1.0; }
 
-bool NodeSurfacePoly::Draw(ControlView3D* view) { return NodeSurface::Draw(view); }
+namespace {
+
+Vector Transformed(const Matrix& matrix, const Vector& point) {
+  Vector out;
+  Matrix::TransformVector(out, matrix, Vector{point.x, point.y, point.z, 1.0});
+  return out;
+}
+
+bool AddSegment(ViewDrawList& list, const Vector& a, const Vector& b) { return list.segments.Add(VectorPair{a, b}); }
+
+ViewDrawList* NewOverlay(std::int32_t kind, const Color& color, double size) {
+  auto* list = new (std::nothrow) ViewDrawList;
+  if (!list) return nullptr;
+  list->kind = kind;
+  list->matrix = Matrix::Identity();
+  list->color = color;
+  list->size = size;
+  return list;
+}
+
+// Edges as lines and, when asked, face normals as lines from the face centres with their
+// base points, for views that draw without Direct3D.
+void AddOverlays(ControlView3D& view, const CustomDataSurfacePoly& mesh, const Matrix& world, const Color& lineColor,
+                 bool normals) {
+  const SurfaceChannel* positions = mesh.GetChannel(CustomDataSurfacePoly::SlotPositions);
+  ViewDrawList* edges = NewOverlay(ViewDrawList::kLines, lineColor, 1.0);
+  ViewDrawList* normalLines = NewOverlay(ViewDrawList::kLines, view.GetSchemeColor(0x2400), 1.0);
+  ViewDrawList* bases = NewOverlay(ViewDrawList::kPoints, view.GetSchemeColor(0x2400), 3.0);
+  if (!edges || !normalLines || !bases) {
+    delete edges;
+    delete normalLines;
+    delete bases;
+    return;
+  }
+  const EdgeArray& edgeArray = mesh.GetEdges();
+  const std::int32_t valueCount = positions->values.GetCount();
+  for (std::int32_t e = 0; e < edgeArray.GetCount(); ++e) {
+    const MeshEdge& edge = edgeArray[e];
+    if (edge.vertex0 < 0 || edge.vertex1 < 0 || edge.vertex0 >= valueCount || edge.vertex1 >= valueCount) continue;
+    AddSegment(*edges, Transformed(world, positions->values[edge.vertex0]),
+               Transformed(world, positions->values[edge.vertex1]));
+  }
+  const SurfaceChannel* normalChannel = mesh.GetChannel(CustomDataSurfacePoly::SlotNormals);
+  if (normals && normalChannel) {
+    const double length = 16.0 * view.GetExtent().x;
+    for (std::int32_t f = 0; f < positions->corners.GetCount() && f < normalChannel->corners.GetCount(); ++f) {
+      const CornerQuad& quad = positions->corners[f];
+      const CornerQuad& normalQuad = normalChannel->corners[f];
+      const std::int32_t corners = quad.CornerCount();
+      Vector centre{0.0, 0.0, 0.0, 1.0};
+      Vector sum;
+      for (std::int32_t c = 0; c < corners; ++c) {
+        const Vector& p = positions->values[quad[c]];
+        const Vector& n = normalChannel->values[normalQuad[c]];
+        centre.x += p.x / corners;
+        centre.y += p.y / corners;
+        centre.z += p.z / corners;
+        sum.x += n.x;
+        sum.y += n.y;
+        sum.z += n.z;
+      }
+      const Vector n = Vector::Normalized(Vector{sum.x, sum.y, sum.z, 0.0});
+      const Vector tip{centre.x + n.x * length, centre.y + n.y * length, centre.z + n.z * length, 1.0};
+      const Vector base = Transformed(world, centre);
+      AddSegment(*normalLines, base, Transformed(world, tip));
+      bases->segments.Add(VectorPair{base, Vector{}});
+    }
+  }
+  view.AddDrawList(edges);
+  view.AddDrawList(normalLines);
+  view.AddDrawList(bases);
+}
+
+}  // namespace
+
+bool NodeSurfacePoly::Draw(ControlView3D* view) {
+  if (!view || !view->ShowSurfaces()) return NodeSurface::Draw(view);
+  const std::int32_t state = view->GetSelectionState(this);
+  Color lineColor = GetColor();
+  if (state == 1) lineColor = view->GetSchemeColor(0x2600);
+  else if (state == 2) lineColor = view->GetSchemeColor(0x2620);
+  else if (state == 3) lineColor = view->GetSchemeColor(0x2610);
+
+  const BoundingBox bounds = GetCachedBounds();
+  const Matrix world = GetWorldMatrix();
+  if (IsDescendantSelected(true) && bounds.valid) {
+    view->AddBoundsBrackets(bounds.minimum, bounds.maximum, world, view->GetSchemeColor(IsSelected() ? 0x2500 : 0x2520));
+  }
+  if (GetShowAsBox() && bounds.valid) {
+    view->AddBox(bounds.minimum, bounds.maximum, world, lineColor);
+    return NodeSurface::Draw(view);
+  }
+  CustomDataSurfacePoly* mesh = GetMesh();
+  if (!mesh) return NodeSurface::Draw(view);
+
+  if (D3DView* renderer = view->GetD3DView()) {
+    D3DRenderEventCollection* collection =
+        renderer->CreateRenderEventCollection(UsesTransparentMaterial() ? 16 : 8, GetWorldPosition());
+    renderer->CreateMatrixEvent(collection, -1, world);
+    renderer->CreateMaterialEvent(collection, GetDocument(), GetColor());
+    if (GetShowPolyWeights() && mesh->GetChannel(CustomDataSurfacePoly::SlotColors)) {
+      renderer->CreateSurfaceEditEvent(collection, GetDocument(), mesh, 3, false, false);
+    } else {
+      renderer->CreateSurfaceEvent(collection, this, state, false, IsHighlighted());
+    }
+  } else if (mesh->GetChannel(CustomDataSurfacePoly::SlotPositions)) {
+    AddOverlays(*view, *mesh, world, lineColor, GetShowPolyNormals());
+  }
+  return NodeSurface::Draw(view);
+}
+
+namespace {
+
+bool SurfaceDisplayOn(Document* document) {
+  DataContainer* attributes = document ? document->GetAttributes() : nullptr;
+  return attributes && attributes->GetBool(0x1610);
+}
+
+}  // namespace
 
 bool NodeSurfacePoly::Pick(ControlView3D* view, PickResult* result, PickRequest* request) {
+  if (!view || !request || !view->ShowSurfaces() || !SurfaceDisplayOn(GetDocument()))
+    return Node::Pick(view, result, request);
+
+  const BoundingBox bounds = GetCachedBounds();
+  const Matrix world = GetWorldMatrix();
+  const Vector mid{(bounds.minimum.x + bounds.maximum.x) / 2, (bounds.minimum.y + bounds.maximum.y) / 2,
+                   (bounds.minimum.z + bounds.maximum.z) / 2, 1.0};
+  const Vector half{(bounds.maximum.x - bounds.minimum.x) / 2, (bounds.maximum.y - bounds.minimum.y) / 2,
+                    (bounds.maximum.z - bounds.minimum.z) / 2, 0.0};
+  std::int32_t xMin = INT32_MAX, xMax = INT32_MIN, yMin = INT32_MAX, yMax = INT32_MIN, onScreen = 0;
+  for (std::int32_t corner = 0; corner < 8; ++corner) {
+    const Vector c{mid.x + (corner & 1 ? half.x : -half.x), mid.y + (corner & 2 ? half.y : -half.y),
+                   mid.z + (corner & 4 ? half.z : -half.z), 1.0};
+    double sx = 0.0, sy = 0.0;
+    view->WorldToScreen(Transformed(world, c), sx, sy);
+    const auto x = static_cast<std::int32_t>(sx);
+    const auto y = static_cast<std::int32_t>(sy);
+    xMin = std::min(xMin, x);
+    xMax = std::max(xMax, x);
+    yMin = std::min(yMin, y);
+    yMax = std::max(yMax, y);
+    if (x != -1 && y != -1) ++onScreen;
+  }
+  --xMin;
+  ++xMax;
+  --yMin;
+  ++yMax;
+
+  bool test = false;
+  if (!request->rectangle) {
+    const std::int32_t px = request->pixel[0], py = request->pixel[1];
+    const bool inside = px >= xMin && px <= xMax && py >= yMin && py <= yMax;
+    test = inside || (onScreen != 0 && onScreen != 8);
+  } else {
+    const std::int32_t rx0 = std::min(request->pixelCorners[0][0], request->pixelCorners[1][0]);
+    const std::int32_t rx1 = std::max(request->pixelCorners[0][0], request->pixelCorners[1][0]);
+    const std::int32_t ry0 = std::min(request->pixelCorners[0][1], request->pixelCorners[1][1]);
+    const std::int32_t ry1 = std::max(request->pixelCorners[0][1], request->pixelCorners[1][1]);
+    test = rx0 <= xMax && rx1 >= xMin && ry0 <= yMax && ry1 >= yMin;
+  }
+  CustomDataSurfacePoly* mesh = test ? GetMesh() : nullptr;
+  if (mesh && result) {
+    mesh->BuildAccelerator();
+    Vector p0, p1;
+    view->GetPickRay(request->pixel[0], request->pixel[1], p0, p1);
+    double t = 1e14;
+    std::int32_t face = -1;
+    if (mesh->RayCast(world, GetWorldMatrixInverse(), p0, p1, &t, &face)) {
+      const Vector d = Vector::Normalized(Vector{p1.x - p0.x, p1.y - p0.y, p1.z - p0.z, 0.0});
+      const Vector h{p0.x + t * d.x, p0.y + t * d.y, p0.z + t * d.z, 1.0};
+      double depth = 0.0;
+      switch (view->GetViewType()) {
+        case ControlView3D::kFront:
+          depth = h.z;
+          break;
+        case ControlView3D::kTop:
+          depth = -h.y;
+          break;
+        case ControlView3D::kSide:
+          depth = h.x;
+          break;
+        case 4:
+        case 5:
+        case 6:
+        case 7: {
+          const Vector direction = view->GetDirection();
+          depth = h.x * direction.x + h.y * direction.y + h.z * direction.z;
+          break;
+        }
+        default:
+          break;
+      }
+      result->AddHit(this, depth, 0.0);
+    }
+  }
   return NodeSurface::Pick(view, result, request);
 }
 

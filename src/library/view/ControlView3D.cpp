@@ -1,7 +1,11 @@
 #include "library/view/ControlView3D.h"
 
 #include <initializer_list>
+#include <cmath>
 #include <new>
+
+#include "library/nodes/Node.h"
+#include "library/view/PickRequest.h"
 
 namespace QEL {
 
@@ -91,9 +95,10 @@ void ControlView3D::GetPickRay(double x, double y, Vector& start, Vector& second
   Vector right, up, depth;
   Axes(right, up, depth);
   const Vector onPlane = ScreenToWorld(x, y);
-  // Far enough behind the plane that nothing of a scene lies in front of the start.
+  // Ray casts take the two points as a segment: both lie far enough from the plane that
+  // the whole scene lies between them.
   start = Offset(onPlane, depth, -1e6);
-  second = Offset(onPlane, depth, 1.0 - 1e6);
+  second = Offset(onPlane, depth, 1e6);
 }
 
 std::uint32_t ControlView3D::GetColorSchemeColorRef(std::int32_t key) const {
@@ -174,6 +179,78 @@ void ControlView3D::AddBox(const Vector& minimum, const Vector& maximum, const M
     }
   }
   AddDrawList(list);
+}
+
+std::int32_t ControlView3D::GetSelectionState(Node* node) const {
+  if (!node) return 0;
+  if (node->IsSelected()) return 1;
+  if (node->IsDescendantSelected(false)) return 2;
+  if (node->IsAncestorSelected(false)) return 3;
+  return 0;
+}
+
+bool ControlView3D::HitTestPoint(PickRequest& request, const Vector& point, double scale) const {
+  Vector right, up, depth;
+  Axes(right, up, depth);
+  const double u = Dot(point, right);
+  const double v = Dot(point, up);
+  if (request.rectangle) {
+    const double u0 = Dot(request.corners[0], right), u1 = Dot(request.corners[1], right);
+    const double v0 = Dot(request.corners[0], up), v1 = Dot(request.corners[1], up);
+    const double slack = 1e-14;
+    return u >= std::fmin(u0, u1) - slack && u <= std::fmax(u0, u1) + slack && v >= std::fmin(v0, v1) - slack &&
+           v <= std::fmax(v0, v1) + slack;
+  }
+  const double du = u - Dot(request.point, right);
+  const double dv = v - Dot(request.point, up);
+  const double distance = std::sqrt(du * du + dv * dv);
+  if (!(distance < scale * request.radius)) return false;
+  request.distance = distance;
+  request.depth = Dot(point, depth);
+  return true;
+}
+
+namespace {
+
+// Whether the plane segments p..q and a..b cross (2-D, by orientation signs).
+bool Crosses(double px, double py, double qx, double qy, double ax, double ay, double bx, double by) {
+  auto side = [](double x0, double y0, double x1, double y1, double x, double y) {
+    return (x1 - x0) * (y - y0) - (y1 - y0) * (x - x0);
+  };
+  const double d1 = side(ax, ay, bx, by, px, py), d2 = side(ax, ay, bx, by, qx, qy);
+  const double d3 = side(px, py, qx, qy, ax, ay), d4 = side(px, py, qx, qy, bx, by);
+  return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0));
+}
+
+}  // namespace
+
+bool ControlView3D::HitTestSegment(PickRequest& request, const Vector& a, const Vector& b, double scale) const {
+  if (request.rectangle) {
+    if (HitTestPoint(request, a, scale) || HitTestPoint(request, b, scale)) return true;
+    Vector right, up, depth;
+    Axes(right, up, depth);
+    const double u0 = Dot(request.corners[0], right), u1 = Dot(request.corners[1], right);
+    const double v0 = Dot(request.corners[0], up), v1 = Dot(request.corners[1], up);
+    const double ax = Dot(a, right), ay = Dot(a, up), bx = Dot(b, right), by = Dot(b, up);
+    return Crosses(ax, ay, bx, by, u0, v0, u1, v0) || Crosses(ax, ay, bx, by, u1, v0, u1, v1) ||
+           Crosses(ax, ay, bx, by, u1, v1, u0, v1) || Crosses(ax, ay, bx, by, u0, v1, u0, v0);
+  }
+  Vector right, up, depth;
+  Axes(right, up, depth);
+  const double ax = Dot(a, right), ay = Dot(a, up), bx = Dot(b, right), by = Dot(b, up);
+  const double px = Dot(request.point, right), py = Dot(request.point, up);
+  const double ex = bx - ax, ey = by - ay;
+  const double length = std::sqrt(ex * ex + ey * ey);
+  if (length < 1e-7) return false;
+  const double t = ((px - ax) * ex + (py - ay) * ey) / (length * length);
+  const double fx = ax + t * ex, fy = ay + t * ey;
+  const double distance = std::sqrt((px - fx) * (px - fx) + (py - fy) * (py - fy));
+  const double toA = std::sqrt((fx - ax) * (fx - ax) + (fy - ay) * (fy - ay));
+  const double toB = std::sqrt((fx - bx) * (fx - bx) + (fy - by) * (fy - by));
+  if (toA + toB > 1.05 * length || distance > scale * request.radius) return false;
+  request.distance = distance;
+  request.depth = Dot(a, depth) + t * (Dot(b, depth) - Dot(a, depth));
+  return true;
 }
 
 }  // namespace QEL

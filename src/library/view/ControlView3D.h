@@ -13,6 +13,8 @@
 namespace QEL {
 
 class D3DView;
+class Node;
+class PickRequest;
 
 // One overlay drawing of a frame; kind 2 (lines) is the one the view draws.
 struct ViewDrawList {
@@ -68,6 +70,18 @@ class ControlView3D {
   void WorldToScreen(const Vector& point, double& x, double& y) const;
   Vector ScreenToWorld(double x, double y) const;
   void GetPickRay(double x, double y, Vector& start, Vector& second) const;
+
+  // 1 the node is selected, 2 a descendant is, 3 an ancestor is, else 0.
+  std::int32_t GetSelectionState(Node* node) const;
+
+  // Rectangle mode: whether the point lies in the rectangle. Point mode: whether its
+  // view-plane distance from the pick point is below scale x radius, leaving the distance
+  // and the point's depth in the request.
+  bool HitTestPoint(PickRequest& request, const Vector& point, double scale) const;
+  // Rectangle mode: an end inside or the segment crossing a side. Point mode: the foot of
+  // the distance on the segment (within 1.05 x its length) and the distance at most
+  // scale x radius; segments shorter than 1e-7 never hit.
+  bool HitTestSegment(PickRequest& request, const Vector& a, const Vector& b, double scale) const;
 
   std::uint32_t GetColorSchemeColorRef(std::int32_t key) const;
   void SetSchemeColor(std::int32_t key, std::uint32_t colorRef);

@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+
+#include "../nodes/NodeTestFixture.h"
+#include "MeshFixtures.h"
+#include "library/core/PickHitList.h"
+#include "library/data/AttributeTemplate.h"
+#include "library/d3d/d3d11/D3DView.h"
+#include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/geometry/NodeSurface.h"
+#include "library/geometry/NodeSurfacePoly.h"
+#include "library/view/ControlView3D.h"
+#include "library/view/PickRequest.h"
+
+namespace QEL::test {
+namespace {
+
+// The editable mesh node's class id with the polygon surface's behaviour, so that Make
+// Editable has a class to replace the node by.
+class TestEditNode : public NodeSurfacePoly {
+ public:
+  static BaseClass* Make() { return new TestEditNode; }
+  std::int32_t GetClassId() const override { return kEditClassId; }
+};
+
+bool BuildEditTemplate() {
+  auto* edit = new AttributeTemplate(u"Poly Edit", NodeSurfacePoly::kEditClassId);
+  edit->AddInt(0x5100, 7, 0, 10);
+  RegisterTemplate(edit);
+  return true;
+}
+
+void RegisterSurfaceClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterNodeClasses();
+  RegisterClass(u"NodeSurface", u"Surface", NodeSurface::kClassId, -1, NodeSurface::Create,
+                NodeSurface::BuildAttributeTemplate);
+  RegisterClass(u"NodeSurfacePoly", u"Poly Surface", NodeSurfacePoly::kClassId, -1, NodeSurfacePoly::Create,
+                NodeSurfacePoly::BuildAttributeTemplate);
+  RegisterClass(u"NodeSurfacePolyEdit", u"Poly Edit", NodeSurfacePoly::kEditClassId, -1, TestEditNode::Make,
+                BuildEditTemplate);
+  NodeSurfacePoly::BuildCapsTemplate();
+}
+
+CustomDataSurfacePoly* FinishedCube() {
+  CustomDataSurfacePoly* cube = MeshFixtures::Cube();
+  cube->WeldVertices(1e-10, true);
+  cube->BuildEdges();
+  cube->LinkEdgesToFaces();
+  cube->FlagHardEdges(60);
+  cube->ComputeNormals(60);
+  return cube;
+}
+
+class SurfaceNodeTest : public SceneTest {
+ protected:
+  void SetUp() override {
+    RegisterSurfaceClasses();
+    SceneTest::SetUp();
+    document.GetAttributes()->SetBool(0x1610, true);
+  }
+
+  NodeSurfacePoly* AddPoly() { return static_cast<NodeSurfacePoly*>(document.Add(NodeSurfacePoly::kClassId)); }
+
+  // A cube surface evaluated the way the node evaluation stores it.
+  NodeSurfacePoly* AddCube() {
+    NodeSurfacePoly* node = AddPoly();
+    node->SetGeometry(FinishedCube());
+    node->EvaluateGeometry(false);
+    return node;
+  }
+};
+
+TEST_F(SurfaceNodeTest, AFreshSurfaceHasEmptyGeometrySlots) {
+  auto* node = static_cast<NodeSurface*>(document.Add(NodeSurface::kClassId));
+  ASSERT_NE(node, nullptr);
+  const DataContainer* group = node->GetLevel2Attributes();
+  ASSERT_NE(group, nullptr);
+  EXPECT_NE(group->Find(NodeSurface::kBaseGeometryId), nullptr);
+  EXPECT_NE(group->Find(NodeSurface::kGeometryId), nullptr);
+  EXPECT_EQ(group->GetInt32(NodeSurface::kPreviewMappingChannelId), 0);
+  EXPECT_EQ(node->GetBaseGeometry(), nullptr);
+  EXPECT_EQ(node->GetSurface(), nullptr);
+  EXPECT_EQ(node->GetGeometryResourceId(), -1);
+  node->OnGeometryEvaluated();
+  node->SetGeometryResourceId(5);
+  EXPECT_EQ(node->GetGeometryResourceId(), -1);
+}
+
+TEST_F(SurfaceNodeTest, StoringTheSameGeometryKeepsItAndAnotherReplacesIt) {
+  NodeSurfacePoly* node = AddPoly();
+  CustomDataSurfacePoly* first = FinishedCube();
+  node->SetEvaluatedGeometry(first);
+  node->SetEvaluatedGeometry(first);
+  ASSERT_EQ(node->GetMesh(), first);
+  EXPECT_EQ(first->GetFaces().GetCount(), 6);
+  node->SetGeometryResourceId(12);
+  EXPECT_EQ(first->GetResourceId(), 12);
+  CustomDataSurfacePoly* second = FinishedCube();
+  node->SetEvaluatedGeometry(second);
+  EXPECT_EQ(node->GetMesh(), second);
+  EXPECT_EQ(node->GetGeometryResourceId(), -1);
+}
+
+TEST_F(SurfaceNodeTest, EvaluationCopiesTheBaseMeshAndCountsAndBoundsFollowIt) {
+  NodeSurfacePoly* node = AddCube();
+  ASSERT_NE(node->GetMesh(), nullptr);
+  EXPECT_NE(node->GetMesh(), node->GetBaseMesh());
+  EXPECT_EQ(node->GetVertexCount(), 8);
+  EXPECT_EQ(node->GetFaceCount(), 6);
+  EXPECT_EQ(node->GetEdgeCount(), 12);
+  Matrix scale = Matrix::Identity();
+  scale.m[0][0] = 2.0;
+  const BoundingBox box = node->GetBounds(scale);
+  EXPECT_TRUE(box.valid);
+  EXPECT_VECTOR_NEAR(box.maximum, 2.0, 1.0, 1.0);
+  EXPECT_TRUE(node->GetCachedBounds().valid);
+
+  NodeSurfacePoly* empty = AddPoly();
+  EXPECT_FALSE(empty->GetBounds(Matrix::Identity()).valid);
+  EXPECT_EQ(empty->GetFaceCount(), 0);
+}
+
+TEST_F(SurfaceNodeTest, PolySurfaceTemplateDefaultsAndSwitches) {
+  NodeSurfacePoly* node = AddPoly();
+  ASSERT_NE(node->GetLevel3Attributes(), nullptr);
+  EXPECT_TRUE(node->GetSmoothShading());
+  EXPECT_FALSE(node->GetFlipNormals());
+  EXPECT_FALSE(node->GetShowAsBox());
+  EXPECT_DOUBLE_EQ(node->GetSmoothingAngle(), 60.0);
+  EXPECT_TRUE(node->IsAttributeEnabled(NodeSurfacePoly::kAngleValueId));
+  node->GetLevel3Attributes()->SetBool(NodeSurfacePoly::kAngleLimitId, false);
+  EXPECT_DOUBLE_EQ(node->GetSmoothingAngle(), 0.0);
+  EXPECT_FALSE(node->IsAttributeEnabled(NodeSurfacePoly::kAngleValueId));
+  node->SetShowPolyWeights(true);
+  EXPECT_TRUE(node->GetShowPolyWeights());
+  node->GetLevel3Attributes()->SetInt32(NodeSurfacePoly::kDoubleSidedId, 1);
+  EXPECT_FALSE(node->GetDoubleSided());
+}
+
+TEST_F(SurfaceNodeTest, CapsRowsFollowTheirOwnType) {
+  NodeSurfacePoly* node = AddPoly();
+  EXPECT_FALSE(node->IsAttributeEnabled(NodeSurfacePoly::kCapsStartRadiusId));
+  DataContainer* caps = NodeSurfacePoly::GetCapsTemplate()->CreateContainer();
+  node->GetAttributeTree()->SetContainer(NodeSurfacePoly::kCapsGroupKey, caps);
+  struct Row {
+    std::int32_t startType, endType;
+    bool startOn, endOn;
+  };
+  for (const Row& row : {Row{0, 2, false, true}, Row{1, 3, false, true}, Row{2, 1, true, false}, Row{3, 0, true, false}}) {
+    caps->SetInt32(NodeSurfacePoly::kCapsStartTypeId, row.startType);
+    caps->SetInt32(NodeSurfacePoly::kCapsEndTypeId, row.endType);
+    for (std::int32_t id : {0x7010, 0x7020, 0x7030})
+      EXPECT_EQ(node->IsAttributeEnabled(id), row.startOn) << row.startType << " " << id;
+    for (std::int32_t id : {0x7050, 0x7060, 0x7070})
+      EXPECT_EQ(node->IsAttributeEnabled(id), row.endOn) << row.endType << " " << id;
+  }
+  EXPECT_DOUBLE_EQ(caps->GetFloat64(NodeSurfacePoly::kCapsEndRadiusId), 0.5);
+  EXPECT_EQ(caps->GetInt32(NodeSurfacePoly::kCapsEndStepsId), 4);
+  EXPECT_TRUE(caps->GetBool(NodeSurfacePoly::kCapsHullInwardsId));
+}
+
+TEST_F(SurfaceNodeTest, ShadingGroupsAppendAndAnswerOutsideTheArray) {
+  NodeSurfacePoly* node = AddPoly();
+  EXPECT_EQ(node->GetShadingGroupCount(), 0);
+  node->AddShadingGroup(1, u"Side A Surface");
+  node->AddShadingGroup(4, u"Side D Surface");
+  EXPECT_EQ(node->GetShadingGroupCount(), 2);
+  EXPECT_EQ(node->GetShadingGroupId(1), 4);
+  EXPECT_EQ(node->GetShadingGroupName(0), String(u"Side A Surface"));
+  for (std::int32_t index : {-1, 2}) {
+    EXPECT_EQ(node->GetShadingGroupId(index), 0);
+    EXPECT_EQ(node->GetShadingGroupName(index), String(u"Unknown"));
+  }
+}
+
+TEST_F(SurfaceNodeTest, MakeEditableKeepsTheNodeAndItsMeshAndUndoRestoresIt) {
+  Node* root = document.MakeRoot();
+  NodeSurfacePoly* cube = AddCube();
+  Node::AddChild(root, cube, nullptr);
+  cube->GetAttributeTree()->SetString(BaseClass::kNameId, u"Cube 1");
+  cube->GetNodeGroup()->SetColor(Node::kColorId, Color{0.2, 0.4, 0.6, 1.0});
+  SetVector(cube, Node::kTranslationId, 1, 2, 3);
+  auto* level4 = new DataContainer(String(), 0x1521);
+  level4->SetFloat64(0x5000, 2.5);
+  cube->GetAttributeTree()->SetContainer(ClassLevel::Fourth, level4);
+  const std::int32_t id = cube->GetObjectId();
+
+  HistoryCommand* command = Push(u"Make Editable");
+  Node* edited = cube->MakeEditable(command);
+  ASSERT_NE(edited, nullptr);
+  ASSERT_NE(edited, cube);
+  auto* edit = static_cast<NodeSurfacePoly*>(edited);
+  EXPECT_EQ(edit->GetClassId(), NodeSurfacePoly::kEditClassId);
+  EXPECT_EQ(edit->GetObjectId(), id);
+  EXPECT_EQ(edit->GetAttributeTree()->GetString(BaseClass::kNameId), String(u"Cube 1"));
+  EXPECT_DOUBLE_EQ(edit->GetColor().green, 0.4);
+  EXPECT_VECTOR_NEAR(edit->GetXFormAttributes()->GetVector(Node::kTranslationId), 1, 2, 3);
+  EXPECT_EQ(edit->GetLevel4Attributes()->Find(0x5000), nullptr);
+  EXPECT_EQ(edit->GetLevel4Attributes()->GetInt32(0x5100), 7);
+  ASSERT_NE(edit->GetBaseMesh(), nullptr);
+  EXPECT_EQ(edit->GetBaseMesh()->GetFaces().GetCount(), 6);
+  EXPECT_EQ(Library().FindObject(id), edit);
+
+  History().Undo();
+  Node* restored = Node::FromObject(Library().FindObject(id));
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(restored->GetClassId(), NodeSurfacePoly::kClassId);
+  EXPECT_DOUBLE_EQ(restored->GetLevel4Attributes()->GetFloat64(0x5000), 2.5);
+}
+
+TEST_F(SurfaceNodeTest, MakeEditableWithoutABaseMeshKeepsTheNode) {
+  NodeSurfacePoly* node = AddPoly();
+  EXPECT_EQ(node->MakeEditable(nullptr), node);
+}
+
+class SurfaceDrawTest : public SurfaceNodeTest {
+ protected:
+  void SetUp() override {
+    SurfaceNodeTest::SetUp();
+    view.SetProjection(ControlView3D::kFront, Vector{0.5, 0.5, 0.0, 1.0}, 10.0, 100, 100);
+  }
+  ControlView3D view;
+  D3DView renderer;
+};
+
+TEST_F(SurfaceDrawTest, WithDirect3DACubeHandsOverOneCollectionOfMatrixMaterialAndSurface) {
+  NodeSurfacePoly* cube = AddCube();
+  view.SetD3DView(&renderer);
+  cube->Draw(&view);
+  ASSERT_EQ(renderer.GetCollections().GetCount(), 1);
+  const D3DRenderEventCollection& collection = *renderer.GetCollections()[0];
+  EXPECT_EQ(collection.GetSortKey(), 8);
+  ASSERT_EQ(collection.GetEvents().GetCount(), 3);
+  EXPECT_EQ(collection.GetEvents()[0]->kind, D3DRenderEvent::KindMatrix);
+  EXPECT_EQ(collection.GetEvents()[0]->index, -1);
+  EXPECT_EQ(collection.GetEvents()[1]->kind, D3DRenderEvent::KindMaterial);
+  EXPECT_EQ(collection.GetEvents()[1]->document, &document);
+  EXPECT_EQ(collection.GetEvents()[2]->kind, D3DRenderEvent::KindSurface);
+  EXPECT_EQ(collection.GetEvents()[2]->object, cube);
+  EXPECT_EQ(view.GetDrawLists().GetCount(), 0);
+}
+
+TEST_F(SurfaceDrawTest, PolyWeightsDrawTheColourChannelOnlyWhenTheMeshHasOne) {
+  NodeSurfacePoly* cube = AddCube();
+  cube->SetShowPolyWeights(true);
+  view.SetD3DView(&renderer);
+  cube->Draw(&view);
+  EXPECT_EQ(renderer.GetCollections()[0]->GetEvents()[2]->kind, D3DRenderEvent::KindSurface);
+  renderer.Clear();
+  cube->GetMesh()->CreateChannel(CustomDataSurfacePoly::SlotColors, 8, 6);
+  cube->Draw(&view);
+  const D3DRenderEvent& event = *renderer.GetCollections()[0]->GetEvents()[2];
+  EXPECT_EQ(event.kind, D3DRenderEvent::KindSurfaceEdit);
+  EXPECT_EQ(event.overlayType, 3);
+  EXPECT_EQ(event.object, cube->GetMesh());
+}
+
+TEST_F(SurfaceDrawTest, WithoutDirect3DTheEdgesAndNormalsBecomeOverlays) {
+  NodeSurfacePoly* cube = AddCube();
+  cube->SetShowPolyNormals(true);
+  view.SetSchemeColor(0x2400, 0x00FF00);
+  cube->Draw(&view);
+  ASSERT_EQ(view.GetDrawLists().GetCount(), 3);
+  const ViewDrawList& edges = *view.GetDrawLists()[0];
+  const ViewDrawList& normals = *view.GetDrawLists()[1];
+  const ViewDrawList& bases = *view.GetDrawLists()[2];
+  EXPECT_EQ(edges.kind, ViewDrawList::kLines);
+  EXPECT_EQ(edges.segments.GetCount(), 12);
+  EXPECT_DOUBLE_EQ(edges.color.red, 1.0);
+  EXPECT_EQ(normals.segments.GetCount(), 6);
+  EXPECT_DOUBLE_EQ(normals.color.green, 1.0);
+  EXPECT_EQ(bases.kind, ViewDrawList::kPoints);
+  EXPECT_DOUBLE_EQ(bases.size, 3.0);
+  // The bottom face (z = 0) faces -z: its normal line runs 16 view widths down.
+  EXPECT_VECTOR_NEAR(normals.segments[0].first, 0.5, 0.5, 0.0);
+  EXPECT_VECTOR_NEAR(normals.segments[0].second, 0.5, 0.5, -160.0);
+}
+
+TEST_F(SurfaceDrawTest, ShowAsBoxDrawsOnlyTheBox) {
+  NodeSurfacePoly* cube = AddCube();
+  cube->SetShowAsBox(true);
+  view.SetD3DView(&renderer);
+  cube->Draw(&view);
+  EXPECT_EQ(renderer.GetCollections().GetCount(), 0);
+  ASSERT_EQ(view.GetDrawLists().GetCount(), 1);
+  EXPECT_EQ(view.GetDrawLists()[0]->segments.GetCount(), 12);
+}
+
+TEST_F(SurfaceDrawTest, APickOnTheCubeAddsOneHitAndAMissAddsNone) {
+  NodeSurfacePoly* cube = AddCube();
+  PickRequest request;
+  request.pixel[0] = 50;
+  request.pixel[1] = 50;
+  PickResult result;
+  cube->Pick(&view, &result, &request);
+  ASSERT_EQ(result.GetHits().GetCount(), 1);
+  EXPECT_EQ(result.GetHits()[0]->node, cube);
+  EXPECT_NEAR(result.GetHits()[0]->depth, 0.0, 1e-6);
+
+  request.pixel[0] = 5;
+  request.pixel[1] = 5;
+  PickResult miss;
+  cube->Pick(&view, &miss, &request);
+  EXPECT_EQ(miss.GetHits().GetCount(), 0);
+
+  // A rectangle that overlaps the box, with a pixel point whose ray misses the mesh.
+  request.rectangle = true;
+  request.pixelCorners[0][0] = 0;
+  request.pixelCorners[0][1] = 0;
+  request.pixelCorners[1][0] = 60;
+  request.pixelCorners[1][1] = 60;
+  PickResult rectangle;
+  cube->Pick(&view, &rectangle, &request);
+  EXPECT_EQ(rectangle.GetHits().GetCount(), 0);
+}
+
+TEST_F(SurfaceDrawTest, SurfacesAreUnpickableWhileTheDocumentToggleIsOff) {
+  NodeSurfacePoly* cube = AddCube();
+  document.GetAttributes()->SetBool(0x1610, false);
+  PickRequest request;
+  request.pixel[0] = 50;
+  request.pixel[1] = 50;
+  PickResult result;
+  cube->Pick(&view, &result, &request);
+  EXPECT_EQ(result.GetHits().GetCount(), 0);
+  EXPECT_DOUBLE_EQ(cube->GetPickScale(&view), 1.0);
+  view.SetShadingMode(2);
+  EXPECT_DOUBLE_EQ(cube->GetPickScale(&view), 0.25);
+}
+
+}  // namespace
+}  // namespace QEL::test
