@@ -20,6 +20,7 @@
 #include "library/core/PickHitList.h"
 #include "library/d3d/d3d11/D3DView.h"
 #include "library/gui/Dialog.h"
+#include "library/shading/Material.h"
 #include "library/view/ControlView3D.h"
 #include "library/view/PickRequest.h"
 
@@ -289,7 +290,17 @@ bool NodeSurfacePoly::GetShowPolyNormals() { return GetSwitch(kPolyNormalsId); }
 bool NodeSurfacePoly::GetShowPolyVertices() { return GetSwitch(kPolyVerticesId); }
 bool NodeSurfacePoly::GetShowPolyWeights() { return GetSwitch(kPolyWeightsId); }
 
-bool NodeSurfacePoly::UsesTransparentMaterial() { return false; }
+bool NodeSurfacePoly::UsesTransparentMaterial() {
+  const CustomDataSurfacePoly* mesh = GetMesh();
+  Document* document = GetDocument();
+  ClassLibrary* library = document ? document->GetClassLibrary() : nullptr;
+  if (!mesh || !library) return false;
+  for (std::int32_t i = 0; i < mesh->GetObjectIdCount(); ++i) {
+    Material* material = Material::FromObject(library->FindObject(mesh->GetObjectId(i)));
+    if (material && material->IsTransparent()) return true;
+  }
+  return false;
+}
 
 double NodeSurfacePoly::GetPickScale(ControlView3D* view) { return view && view->GetShadingMode() != 0 ? 0.25 : 1.0; }
 

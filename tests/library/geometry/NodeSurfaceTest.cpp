@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+
 #include "../nodes/NodeTestFixture.h"
 #include "MeshFixtures.h"
 #include "library/core/PickHitList.h"
 #include "library/data/AttributeTemplate.h"
+#include "library/data/Link.h"
 #include "library/d3d/d3d11/D3DView.h"
+#include "library/geometry/Contour.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/geometry/NodeSurface.h"
 #include "library/geometry/NodeSurfacePoly.h"
 #include "library/view/ControlView3D.h"
+#include "library/shading/Material.h"
 #include "library/view/PickRequest.h"
 
 namespace QEL::test {
@@ -22,10 +28,49 @@ class TestEditNode : public NodeSurfacePoly {
   std::int32_t GetClassId() const override { return kEditClassId; }
 };
 
+class TestInstanceNode : public NodeSurfacePoly {
+ public:
+  static BaseClass* Make() { return new TestInstanceNode; }
+  std::int32_t GetClassId() const override { return kInstanceClassId; }
+};
+
+class TransparentMaterial : public Material {
+ public:
+  static constexpr std::int32_t kClassId = 0x3010;
+  static BaseClass* Make() { return new TransparentMaterial; }
+  std::int32_t GetClassId() const override { return kClassId; }
+  bool IsTransparent() override { return true; }
+};
+
+// A tag that counts how often its owner draws and picks through it.
+class CountingTag : public Node {
+ public:
+  static constexpr std::int32_t kClassId = 0x18F1;
+  static BaseClass* Make() { return new CountingTag; }
+  std::int32_t GetClassId() const override { return kClassId; }
+  std::int32_t GetClassIdMask() const override { return 0xFFFF; }
+  bool IsTag() const override { return true; }
+  bool Draw(ControlView3D*) override {
+    ++draws;
+    return false;
+  }
+  bool Pick(ControlView3D*, PickResult*, PickRequest*) override {
+    ++picks;
+    return false;
+  }
+  int draws = 0;
+  int picks = 0;
+};
+
 bool BuildEditTemplate() {
   auto* edit = new AttributeTemplate(u"Poly Edit", NodeSurfacePoly::kEditClassId);
   edit->AddInt(0x5100, 7, 0, 10);
   RegisterTemplate(edit);
+  return true;
+}
+
+bool BuildInstanceTemplate() {
+  RegisterTemplate(new AttributeTemplate(u"Poly Instance", NodeSurfacePoly::kInstanceClassId));
   return true;
 }
 
@@ -40,6 +85,11 @@ void RegisterSurfaceClasses() {
                 NodeSurfacePoly::BuildAttributeTemplate);
   RegisterClass(u"NodeSurfacePolyEdit", u"Poly Edit", NodeSurfacePoly::kEditClassId, -1, TestEditNode::Make,
                 BuildEditTemplate);
+  RegisterClass(u"NodeSurfacePolyInstance", u"Poly Instance", NodeSurfacePoly::kInstanceClassId, -1,
+                TestInstanceNode::Make, BuildInstanceTemplate);
+  RegisterClass(u"MaterialUniversal", u"Material Universal", TransparentMaterial::kClassId, -1,
+                TransparentMaterial::Make, nullptr);
+  RegisterClass(u"CountingTag", u"Counting Tag", CountingTag::kClassId, -1, CountingTag::Make, nullptr);
   NodeSurfacePoly::BuildCapsTemplate();
 }
 
@@ -328,6 +378,80 @@ TEST_F(SurfaceDrawTest, SurfacesAreUnpickableWhileTheDocumentToggleIsOff) {
   EXPECT_DOUBLE_EQ(cube->GetPickScale(&view), 1.0);
   view.SetShadingMode(2);
   EXPECT_DOUBLE_EQ(cube->GetPickScale(&view), 0.25);
+}
+
+TEST_F(SurfaceNodeTest, CapsAreBuiltFromTheStartOrEndAttributesOfTheCapsGroup) {
+  NodeSurfacePoly* node = AddPoly();
+  Contour square;
+  for (const auto& c : {std::pair{-1.0, -1.0}, {1.0, -1.0}, {1.0, 1.0}, {-1.0, 1.0}}) {
+    ContourPoint p;
+    p.position = {c.first, c.second, 0, 1};
+    p.normal = {0, 0, 1, 0};
+    square.AddPoint(p);
+  }
+  square.SetClosed(true);
+  ContourList list;
+  list.AddContour(square);
+
+  std::unique_ptr<CustomDataSurfacePoly> missing(node->BuildCaps(list, true, false, false, false, false, 2));
+  ASSERT_NE(missing, nullptr);
+  EXPECT_EQ(missing->GetFaces().GetCount(), 0);
+
+  DataContainer* caps = NodeSurfacePoly::GetCapsTemplate()->CreateContainer();
+  node->GetAttributeTree()->SetContainer(NodeSurfacePoly::kCapsGroupKey, caps);
+  caps->SetInt32(NodeSurfacePoly::kCapsEndTypeId, 2);
+  caps->SetInt32(NodeSurfacePoly::kCapsEndFilletId, 1);
+  std::unique_ptr<CustomDataSurfacePoly> start(node->BuildCaps(list, true, false, false, false, false, 2));
+  EXPECT_EQ(start->GetFaces().GetCount(), 2);
+  EXPECT_EQ(start->GetFaces()[0].shadingGroup, 2);
+  std::unique_ptr<CustomDataSurfacePoly> end(node->BuildCaps(list, false, true, true, false, false, 2));
+  EXPECT_EQ(end->GetFaces().GetCount(), 16);
+  caps->SetInt32(NodeSurfacePoly::kCapsStartTypeId, 0);
+  std::unique_ptr<CustomDataSurfacePoly> none(node->BuildCaps(list, true, false, false, false, false, 2));
+  EXPECT_EQ(none->GetFaces().GetCount(), 0);
+}
+
+TEST_F(SurfaceNodeTest, CreateInstanceLinksTheNewNodeToItsSource) {
+  NodeSurfacePoly* source = AddCube();
+  Node* instance = source->CreateInstance(source, nullptr);
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(instance->GetClassId(), NodeSurfacePoly::kInstanceClassId);
+  const Data* link = instance->GetLevel4Attributes()->Find(0x5000);
+  ASSERT_NE(link, nullptr);
+  ASSERT_NE(link->GetLink(), nullptr);
+  EXPECT_EQ(link->GetLink()->GetTargetId(), source->GetObjectId());
+  delete instance;
+}
+
+TEST_F(SurfaceDrawTest, ATransparentFaceMaterialSortsTheSurfaceIntoTheBlendedPass) {
+  NodeSurfacePoly* cube = AddCube();
+  EXPECT_FALSE(cube->UsesTransparentMaterial());
+  BaseClass* material = CreateObjectOfClass(&document, nullptr, TransparentMaterial::kClassId);
+  ASSERT_NE(material, nullptr);
+  Library().AddObject(material, nullptr);
+  cube->GetMesh()->AddObjectId(material->GetObjectId());
+  EXPECT_TRUE(cube->UsesTransparentMaterial());
+  view.SetD3DView(&renderer);
+  cube->Draw(&view);
+  EXPECT_EQ(renderer.GetCollections()[0]->GetSortKey(), 16);
+}
+
+TEST_F(SurfaceDrawTest, TagsDrawAndArePickedOnlyWhileVisibleInTheEditor) {
+  NodeSurfacePoly* cube = AddCube();
+  auto* shown = static_cast<CountingTag*>(document.Add(CountingTag::kClassId));
+  auto* hidden = static_cast<CountingTag*>(document.Add(CountingTag::kClassId));
+  Node::AddTag(cube, shown, nullptr);
+  Node::AddTag(cube, hidden, nullptr);
+  hidden->GetNodeGroup()->SetBool(Node::kVisibleEditorId, false);
+  cube->SetShowAsBox(true);
+  cube->Draw(&view);
+  PickRequest request;
+  PickResult result;
+  cube->Pick(&view, &result, &request);
+  EXPECT_EQ(shown->draws, 1);
+  EXPECT_EQ(shown->picks, 1);
+  EXPECT_EQ(hidden->draws, 0);
+  EXPECT_EQ(hidden->picks, 0);
 }
 
 }  // namespace
