@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 #include <utility>
 
 #include "../nodes/NodeTestFixture.h"
@@ -10,6 +11,8 @@
 #include "library/data/Link.h"
 #include "library/d3d/d3d11/D3DView.h"
 #include "library/geometry/Contour.h"
+#include "library/gui/Control.h"
+#include "library/gui/Dialog.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/geometry/NodeSurface.h"
 #include "library/geometry/NodeSurfacePoly.h"
@@ -378,6 +381,45 @@ TEST_F(SurfaceDrawTest, SurfacesAreUnpickableWhileTheDocumentToggleIsOff) {
   EXPECT_DOUBLE_EQ(cube->GetPickScale(&view), 1.0);
   view.SetShadingMode(2);
   EXPECT_DOUBLE_EQ(cube->GetPickScale(&view), 0.25);
+}
+
+struct PanelRow {
+  ControlKind kind;
+  std::int32_t id;
+};
+
+void ExpectRows(const Dialog& dialog, std::int32_t first, const std::vector<PanelRow>& expected) {
+  ASSERT_EQ(dialog.GetRowCount(), first + static_cast<std::int32_t>(expected.size()));
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const Control* row = dialog.GetRow(first + static_cast<std::int32_t>(i));
+    EXPECT_EQ(row->GetKind(), expected[i].kind) << i;
+    EXPECT_EQ(row->GetAttributeId(), expected[i].id) << i;
+  }
+}
+
+TEST_F(SurfaceNodeTest, PanelsShowThePolySurfaceAndCapsRowsInOrder) {
+  NodeSurfacePoly* node = AddPoly();
+  std::unique_ptr<Dialog> dialog(node->BuildDialog(nullptr, nullptr));
+  ASSERT_NE(dialog, nullptr);
+  // The node group and the X-Form sections come first, as on every node's panel.
+  const std::int32_t first = 19;
+  ExpectRows(*dialog, first,
+             {{ControlKind::Group, 0x4A00}, {ControlKind::Section, 0x4A10}, {ControlKind::CheckBox, 0x4010},
+              {ControlKind::CheckBox, 0x4020}, {ControlKind::Section, 0x4A20}, {ControlKind::CheckBox, 0x4100},
+              {ControlKind::CheckBox, 0x4110}, {ControlKind::Separator, 0x4B10}, {ControlKind::CheckBox, 0x4120},
+              {ControlKind::CheckBox, 0x4130}, {ControlKind::Section, 0x4A30}, {ControlKind::CheckBox, 0x4200},
+              {ControlKind::CheckBox, 0x4210}, {ControlKind::Section, 0x4A40}, {ControlKind::CheckBox, 0x4000},
+              {ControlKind::CheckBox, 0x4300}, {ControlKind::Edit, 0x4310}});
+  EXPECT_EQ(dialog->GetRow(first + 2)->GetBinding().data, node->GetLevel3Attributes());
+
+  Dialog caps(nullptr);
+  node->BuildCapsPanel(caps, nullptr);
+  ExpectRows(caps, 0,
+             {{ControlKind::Group, 0x7A00}, {ControlKind::Combo, 0x7000}, {ControlKind::Combo, 0x7010},
+              {ControlKind::Edit, 0x7020}, {ControlKind::Edit, 0x7030}, {ControlKind::Separator, 0x7B00},
+              {ControlKind::Combo, 0x7040}, {ControlKind::Combo, 0x7050}, {ControlKind::Edit, 0x7060},
+              {ControlKind::Edit, 0x7070}, {ControlKind::Separator, 0x7B10}, {ControlKind::CheckBox, 0x7080},
+              {ControlKind::CheckBox, 0x7090}});
 }
 
 TEST_F(SurfaceNodeTest, CapsAreBuiltFromTheStartOrEndAttributesOfTheCapsGroup) {
