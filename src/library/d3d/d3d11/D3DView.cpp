@@ -12,11 +12,20 @@ D3DRenderEvent* NewEvent(std::int32_t kind) {
   return event;
 }
 
-bool CopyPoints(Array<VectorPair>& target, const Array<VectorPair>& source) {
-  for (std::int32_t i = 0; i < source.GetCount(); ++i) {
-    if (!target.Add(source[i])) return false;
+// A lines or points event holding its own copy of the list; null when out of memory.
+D3DRenderEvent* NewListEvent(std::int32_t kind, const Array<VectorPair>& list, const Color& color, bool seeThrough) {
+  D3DRenderEvent* event = NewEvent(kind);
+  if (!event) return nullptr;
+  for (std::int32_t i = 0; i < list.GetCount(); ++i) {
+    if (!event->points.Add(list[i])) {
+      delete event;
+      return nullptr;
+    }
   }
-  return true;
+  event->count = list.GetCount();
+  event->color = color;
+  event->flags[1] = seeThrough;
+  return event;
 }
 
 }  // namespace
@@ -88,31 +97,17 @@ D3DRenderEvent* D3DView::CreateSurfaceEditEvent(D3DRenderEventCollection* collec
 
 D3DRenderEvent* D3DView::CreateLinesEvent(D3DRenderEventCollection* collection, const Array<VectorPair>& segments,
                                           const Color& color, bool flag, bool seeThrough) {
-  D3DRenderEvent* event = NewEvent(D3DRenderEvent::KindLines);
+  D3DRenderEvent* event = NewListEvent(D3DRenderEvent::KindLines, segments, color, seeThrough);
   if (!event) return nullptr;
-  if (!CopyPoints(event->points, segments)) {
-    delete event;
-    return nullptr;
-  }
-  event->count = segments.GetCount();
-  event->color = color;
   event->flags[0] = flag;
-  event->flags[1] = seeThrough;
   return Add(collection, event);
 }
 
 D3DRenderEvent* D3DView::CreatePointsEvent(D3DRenderEventCollection* collection, const Array<VectorPair>& points,
                                            const Color& color, double size, bool seeThrough) {
-  D3DRenderEvent* event = NewEvent(D3DRenderEvent::KindPoints);
+  D3DRenderEvent* event = NewListEvent(D3DRenderEvent::KindPoints, points, color, seeThrough);
   if (!event) return nullptr;
-  if (!CopyPoints(event->points, points)) {
-    delete event;
-    return nullptr;
-  }
-  event->count = points.GetCount();
-  event->color = color;
-  event->position = Vector{size, size, size, 0.0};
-  event->flags[1] = seeThrough;
+  event->size = size;
   return Add(collection, event);
 }
 

@@ -36,6 +36,10 @@ struct D3DRenderEvent {
   std::int32_t overlayType = 0;
   std::int32_t shape = 0;
   std::int32_t count = 0;
+  // Point size of a points event.
+  double size = 1.0;
+  // Per kind: surface (build, highlight), surface edit (face normals, face centres),
+  // lines (flag, see-through), points and gizmos (-, see-through).
   bool flags[3] = {false, false, false};
   Vector position;
   Vector direction;
