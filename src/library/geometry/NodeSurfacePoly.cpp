@@ -223,7 +223,8 @@ std::int32_t NodeSurfacePoly::GetEdgeCount() {
 
 BoundingBox NodeSurfacePoly::GetBounds(const Matrix& matrix) {
   const CustomDataSurfacePoly* mesh = GetMesh();
-  if (!mesh) return BoundingBox{{0, 0, 0, 1}, {0, 0, 0, 1}, false};
+  if (!mesh || !mesh->GetChannel(CustomDataSurfacePoly::SlotPositions))
+    return BoundingBox{{0, 0, 0, 1}, {0, 0, 0, 1}, false};
   return mesh->GetBounds(matrix);
 }
 

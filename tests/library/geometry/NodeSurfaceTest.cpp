@@ -331,6 +331,31 @@ TEST_F(SurfaceDrawTest, WithoutDirect3DTheEdgesAndNormalsBecomeOverlays) {
   EXPECT_VECTOR_NEAR(normals.segments[0].second, 0.5, 0.5, -160.0);
 }
 
+TEST_F(SurfaceDrawTest, ASelectedSurfaceDrawsInTheSelectionColourWithBrackets) {
+  Node* parent = document.Add(ClassId::NodeGroup);
+  NodeSurfacePoly* cube = AddCube();
+  Node::AddChild(parent, cube, nullptr);
+  view.SetSchemeColor(0x2600, 0x0000FF00);
+  view.SetSchemeColor(0x2500, 0x00FF0000);
+  view.SetSchemeColor(0x2610, 0x00FFFF00);
+  Library().SelectOnly(ClassLibrary::kSelectionNodes, cube, nullptr);
+  cube->Draw(&view);
+  ASSERT_EQ(view.GetDrawLists().GetCount(), 4);
+  EXPECT_EQ(view.GetDrawLists()[0]->segments.GetCount(), 24);
+  EXPECT_DOUBLE_EQ(view.GetDrawLists()[0]->color.blue, 1.0);
+  EXPECT_DOUBLE_EQ(view.GetDrawLists()[1]->color.green, 1.0);
+  EXPECT_DOUBLE_EQ(view.GetDrawLists()[1]->color.red, 0.0);
+
+  // A selected ancestor: the ancestor colour and no brackets.
+  ControlView3D other;
+  other.SetSchemeColor(0x2610, 0x00FFFF00);
+  Library().SelectOnly(ClassLibrary::kSelectionNodes, parent, nullptr);
+  cube->Draw(&other);
+  ASSERT_EQ(other.GetDrawLists().GetCount(), 3);
+  EXPECT_DOUBLE_EQ(other.GetDrawLists()[0]->color.blue, 1.0);
+  EXPECT_DOUBLE_EQ(other.GetDrawLists()[0]->color.green, 1.0);
+}
+
 TEST_F(SurfaceDrawTest, ShowAsBoxDrawsOnlyTheBox) {
   NodeSurfacePoly* cube = AddCube();
   cube->SetShowAsBox(true);
