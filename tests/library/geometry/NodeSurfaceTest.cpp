@@ -6,9 +6,11 @@
 
 #include "../nodes/NodeTestFixture.h"
 #include "MeshFixtures.h"
+#include "library/core/MemoryStream.h"
 #include "library/core/PickHitList.h"
 #include "library/data/AttributeTemplate.h"
 #include "library/data/Link.h"
+#include "library/data/Preset.h"
 #include "library/d3d/d3d11/D3DView.h"
 #include "library/geometry/Contour.h"
 #include "library/gui/Control.h"
@@ -139,6 +141,26 @@ TEST_F(SurfaceNodeTest, AFreshSurfaceHasEmptyGeometrySlots) {
   node->OnGeometryEvaluated();
   node->SetGeometryResourceId(5);
   EXPECT_EQ(node->GetGeometryResourceId(), -1);
+}
+
+TEST_F(SurfaceNodeTest, TheSurfaceGroupStartsFromTheClassDefaultPreset) {
+  if (!TestProgram().presets->IsLoaded()) {
+    MemoryStream empty;
+    empty.WriteInt32(0);
+    empty.WriteInt32(0);
+    empty.SetPosition(0);
+    ASSERT_TRUE(TestProgram().presets->Read(empty));
+  }
+  SetPresetSaver([] { return true; });
+  ASSERT_NE(document.Add(NodeSurface::kClassId), nullptr);
+  PresetGroup* group = TestProgram().presets->GetGroup(NodeSurface::kClassId, u"Surface");
+  ASSERT_NE(group, nullptr);
+  group->GetPreset(PresetGroup::kDefault)->FindValue(NodeSurface::kPreviewMappingChannelId)->SetInt32(2);
+  auto* node = static_cast<NodeSurface*>(document.Add(NodeSurface::kClassId));
+  EXPECT_EQ(node->GetLevel2Attributes()->GetInt32(NodeSurface::kPreviewMappingChannelId), 2);
+  EXPECT_EQ(node->GetBaseGeometry(), nullptr);
+  group->ResetDefaultPreset();
+  SetPresetSaver(nullptr);
 }
 
 TEST_F(SurfaceNodeTest, StoringTheSameGeometryKeepsItAndAnotherReplacesIt) {
