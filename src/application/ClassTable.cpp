@@ -5,6 +5,8 @@
 #include "application/DocumentScene.h"
 #include "library/core/String.h"
 #include "library/data/ClassRegistry.h"
+#include "library/geometry/NodeSurface.h"
+#include "library/geometry/NodeSurfacePoly.h"
 #include "library/nodes/Node.h"
 #include "library/nodes/NodeGroup.h"
 #include "library/nodes/NodeRoot.h"
@@ -44,8 +46,9 @@ constexpr ClassRow kRows[] = {
     {u"NodeCameraOculus", u"Camera Oculus", 0x1210, 0x12A2, CreateNothing, nullptr},
     {u"NodeLight", u"Light", 0x1300, 0x1291, CreateNothing, nullptr},
     {u"NodeJoint", u"Joint", 0x1C00, -1, CreateNothing, nullptr},
-    {u"NodeSurface", u"Surface", 0x1500, -1, CreateNothing, nullptr},
-    {u"NodeSurfacePoly", u"Poly Surface", 0x1510, -1, CreateNothing, nullptr},
+    {u"NodeSurface", u"Surface", 0x1500, -1, NodeSurface::Create, NodeSurface::BuildAttributeTemplate},
+    {u"NodeSurfacePoly", u"Poly Surface", 0x1510, -1, NodeSurfacePoly::Create,
+     NodeSurfacePoly::BuildAttributeTemplate},
     {u"NodeSurfacePolyEdit", u"Poly Edit", 0x1511, 0x121F, CreateNothing, nullptr},
     {u"NodeSurfacePolyInstance", u"Poly Instance", 0x1512, -1, CreateNothing, nullptr},
     {u"NodeSurfacePolyPlane", u"Poly Plane", 0x1526, 0x1210, CreateNothing, nullptr},

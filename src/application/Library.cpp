@@ -51,6 +51,7 @@
 #include "library/data/Noise.h"
 #include "library/data/Preset.h"
 #include "library/geometry/GeometryKinds.h"
+#include "library/geometry/NodeSurfacePoly.h"
 #include "library/gui/DragDropClient.h"
 #include "library/gui/FrameLayout.h"
 #include "library/gui/MainFrame.h"
@@ -243,6 +244,7 @@ bool Library::Startup(App* app) {
   Step("23 class table");
 
   Noise::RegisterTemplate();
+  NodeSurfacePoly::BuildCapsTemplate();
   PreferencesColorScheme::RegisterTemplate();
   PreferencesFont::RegisterTemplate();
   PreferencesGeneral::RegisterTemplate();

@@ -1,0 +1,106 @@
+#include "library/view/ControlView3D.h"
+
+#include <gtest/gtest.h>
+
+#include "library/view/PickRequest.h"
+
+namespace QEL {
+namespace {
+
+struct ProjectionCase {
+  std::int32_t type;
+  Vector point;
+  double x, y;
+};
+
+// A 10-wide view over 100 x 100 pixels around the origin: 0.05 world units per pixel.
+void Project(ControlView3D& view, std::int32_t type) { view.SetProjection(type, Vector{0, 0, 0, 1}, 10.0, 100, 100); }
+
+TEST(ControlView3D, EachOrthographicViewProjectsAndPicksAlongItsOwnAxis) {
+  const ProjectionCase cases[] = {
+      {ControlView3D::kFront, {1, 2, 7, 1}, 70, 10},
+      {ControlView3D::kTop, {1, 7, 2, 1}, 70, 10},
+      {ControlView3D::kSide, {7, 2, -1, 1}, 70, 10},
+  };
+  for (const ProjectionCase& c : cases) {
+    ControlView3D view;
+    Project(view, c.type);
+    double x = 0, y = 0;
+    view.WorldToScreen(c.point, x, y);
+    EXPECT_NEAR(x, c.x, 1e-9) << c.type;
+    EXPECT_NEAR(y, c.y, 1e-9) << c.type;
+    Vector start, second;
+    view.GetPickRay(x, y, start, second);
+    const Vector d = view.GetDirection();
+    // The ray runs along the view direction through the point, from far in front of it.
+    const double along = (c.point.x - start.x) * d.x + (c.point.y - start.y) * d.y + (c.point.z - start.z) * d.z;
+    EXPECT_GT(along, 0.0) << c.type;
+    EXPECT_NEAR(start.x + d.x * along, c.point.x, 1e-6) << c.type;
+    EXPECT_NEAR(start.y + d.y * along, c.point.y, 1e-6) << c.type;
+    EXPECT_NEAR(start.z + d.z * along, c.point.z, 1e-6) << c.type;
+  }
+}
+
+TEST(ControlView3D, PointTestsCompareViewPlaneDistancesAndRectangles) {
+  ControlView3D view;
+  Project(view, ControlView3D::kFront);
+  PickRequest request;
+  request.point = Vector{1, 1, 0, 1};
+  request.radius = 0.5;
+  EXPECT_TRUE(view.HitTestPoint(request, Vector{1.3, 1, 4, 1}, 1.0));
+  EXPECT_NEAR(request.distance, 0.3, 1e-12);
+  EXPECT_NEAR(request.depth, 4.0, 1e-12);
+  EXPECT_FALSE(view.HitTestPoint(request, Vector{1.3, 1, 4, 1}, 0.5));
+
+  request.rectangle = true;
+  request.corners[0] = Vector{2, 2, 0, 1};
+  request.corners[1] = Vector{0, 0, 0, 1};
+  EXPECT_TRUE(view.HitTestPoint(request, Vector{2, 0, -9, 1}, 1.0));
+  EXPECT_FALSE(view.HitTestPoint(request, Vector{2.1, 0, 0, 1}, 1.0));
+}
+
+TEST(ControlView3D, SegmentTestsNeedTheFootOnTheSegment) {
+  ControlView3D view;
+  Project(view, ControlView3D::kFront);
+  PickRequest request;
+  request.point = Vector{1, 0.2, 0, 1};
+  request.radius = 0.5;
+  EXPECT_TRUE(view.HitTestSegment(request, Vector{0, 0, 0, 1}, Vector{2, 0, 2, 1}, 1.0));
+  EXPECT_NEAR(request.distance, 0.2, 1e-12);
+  EXPECT_NEAR(request.depth, 1.0, 1e-12);
+  request.point = Vector{2.4, 0, 0, 1};
+  EXPECT_FALSE(view.HitTestSegment(request, Vector{0, 0, 0, 1}, Vector{2, 0, 0, 1}, 1.0));
+  request.point = Vector{0, 0, 0, 1};
+  EXPECT_FALSE(view.HitTestSegment(request, Vector{0, 0, 0, 1}, Vector{1e-8, 0, 0, 1}, 1.0));
+
+  // A segment that crosses the rectangle with both ends outside it.
+  request.rectangle = true;
+  request.corners[0] = Vector{-1, -1, 0, 1};
+  request.corners[1] = Vector{1, 1, 0, 1};
+  EXPECT_TRUE(view.HitTestSegment(request, Vector{-5, 0, 0, 1}, Vector{5, 0, 0, 1}, 1.0));
+  EXPECT_FALSE(view.HitTestSegment(request, Vector{-5, 3, 0, 1}, Vector{5, 3, 0, 1}, 1.0));
+}
+
+TEST(ControlView3D, SchemeColoursArePackedBytesAndRedWhenMissing) {
+  ControlView3D view;
+  view.SetSchemeColor(0x2600, 0x00336699);
+  const Color c = view.GetSchemeColor(0x2600);
+  EXPECT_DOUBLE_EQ(c.red, 0x99 / 255.0);
+  EXPECT_DOUBLE_EQ(c.green, 0x66 / 255.0);
+  EXPECT_DOUBLE_EQ(c.blue, 0x33 / 255.0);
+  EXPECT_DOUBLE_EQ(c.alpha, 1.0);
+  EXPECT_EQ(view.GetColorSchemeColorRef(0x2500), 0x0000FFu);
+}
+
+TEST(ControlView3D, BracketsMarkTheEightCornersOfTheGrownBox) {
+  ControlView3D view;
+  view.AddBoundsBrackets(Vector{0, 0, 0, 1}, Vector{2, 2, 2, 1}, Matrix::Identity(), Color{1, 0, 0, 1});
+  ASSERT_EQ(view.GetDrawLists().GetCount(), 1);
+  const ViewDrawList& brackets = *view.GetDrawLists()[0];
+  ASSERT_EQ(brackets.segments.GetCount(), 24);
+  EXPECT_NEAR(brackets.segments[0].first.x, -0.05, 1e-12);
+  EXPECT_NEAR(brackets.segments[23].first.z, 2.05, 1e-12);
+}
+
+}  // namespace
+}  // namespace QEL
