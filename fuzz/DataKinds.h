@@ -1,0 +1,17 @@
+#pragma once
+// The attribute templates, link kinds, custom-data kinds and document classes the program
+// registers at start-up, registered once for the fuzz targets that read records.
+#include "library/data/CustomDataKinds.h"
+#include "tests/library/data/StoreTestFixture.h"
+
+namespace QEL::fuzz {
+
+inline void RegisterDataKinds() {
+  static const bool registered = [] {
+    test::RegisterStandIns();
+    return RegisterCustomDataKinds();
+  }();
+  (void)registered;
+}
+
+}  // namespace QEL::fuzz

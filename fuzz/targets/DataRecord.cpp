@@ -1,0 +1,12 @@
+#include "fuzz/DataKinds.h"
+#include "fuzz/FuzzInput.h"
+#include "library/data/Data.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  QEL::fuzz::RegisterDataKinds();
+  QEL::MemoryStream stream;
+  QEL::fuzz::Fill(stream, data, size);
+  QEL::Data value;
+  value.Read(stream);
+  return 0;
+}
