@@ -951,24 +951,24 @@ void Data::ConformTo(const Data* reference) {
   }
 }
 
-void Data::UpdateLinks(BaseClass* ownerObject, const std::int32_t* idMap, std::int32_t idCount) {
+void Data::UpdateLinks(BaseClass* ownerObject, const MergeOptions* merge) {
   if (external == 1 || !Object()) return;
   switch (kind) {
     case DataKindLink:
-      static_cast<Link*>(payload.object)->UpdateForOwner(ownerObject, id, idMap, idCount);
+      static_cast<Link*>(payload.object)->UpdateForOwner(ownerObject, id, merge);
       break;
     case DataKindContainer:
-      static_cast<DataContainer*>(payload.object)->UpdateLinks(ownerObject, idMap, idCount);
+      static_cast<DataContainer*>(payload.object)->UpdateLinks(ownerObject, merge);
       break;
     case DataKindArray: {
       auto* items = static_cast<ArrayPtr<Data>*>(payload.object);
       for (std::int32_t i = 0; i < items->GetCount(); ++i) {
-        if ((*items)[i]) (*items)[i]->UpdateLinks(ownerObject, idMap, idCount);
+        if ((*items)[i]) (*items)[i]->UpdateLinks(ownerObject, merge);
       }
       break;
     }
     case DataKindCustom:
-      static_cast<CustomData*>(payload.object)->RemapObjectIds(ownerObject, idMap, idCount);
+      static_cast<CustomData*>(payload.object)->RemapObjectIds(ownerObject, merge);
       break;
     default:
       break;

@@ -543,8 +543,8 @@ void DataContainer::ConformTo(const DataContainer* reference) {
   for (std::int32_t i = 0; i < values.GetCount(); ++i) values[i]->ConformTo(reference->Find(values[i]->GetId()));
 }
 
-void DataContainer::UpdateLinks(BaseClass* ownerObject, const std::int32_t* idMap, std::int32_t idCount) {
-  ForEachValue([=](Data* value) { value->UpdateLinks(ownerObject, idMap, idCount); });
+void DataContainer::UpdateLinks(BaseClass* ownerObject, const MergeOptions* merge) {
+  ForEachValue([=](Data* value) { value->UpdateLinks(ownerObject, merge); });
 }
 
 }  // namespace QEL
