@@ -68,8 +68,10 @@ bool Decode(const std::uint8_t* bytes, std::size_t size, DecodedImage& image) {
       if (DGifGetImageDesc(gif) != GIF_OK) break;
       const GifImageDesc& d = gif->Image;
       const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
-      if (!map || d.Width <= 0 || d.Height <= 0 || !ImageSizeIsSane(gif->SWidth, gif->SHeight) ||
-          !ImageSizeIsSane(d.Width, d.Height))
+      // One byte of LZW codes gives at most 4096 pixels: the longest string of the table.
+      constexpr std::int64_t kLzwPixelsPerByte = 4096;
+      if (!map || d.Width <= 0 || d.Height <= 0 || !DataCanFill(gif->SWidth, gif->SHeight, size, kLzwPixelsPerByte) ||
+          !DataCanFill(d.Width, d.Height, size - reader.position, kLzwPixelsPerByte))
         break;
       std::vector<GifByteType> raster(static_cast<std::size_t>(d.Width) * d.Height);
       bool read = true;

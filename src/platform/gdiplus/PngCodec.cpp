@@ -16,7 +16,7 @@ bool Decode(const std::uint8_t* bytes, std::size_t size, DecodedImage& image) {
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&png, bytes, size)) return false;
-  if (!ImageSizeIsSane(png.width, png.height)) {
+  if (!DataCanFill(png.width, png.height, size, kDeflatePixelsPerByte)) {
     png_image_free(&png);
     return false;
   }
