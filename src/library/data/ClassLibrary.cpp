@@ -384,8 +384,12 @@ bool ClassLibrary::SortByDependencies() {
   // Each object's dependants in array order: visiting them in that order when the object
   // is placed moves them to the ready queue exactly as a scan of the waiting list would.
   std::unordered_map<const BaseClass*, std::int32_t> index;
-  index.reserve(static_cast<std::size_t>(count));
-  for (std::int32_t i = 0; i < count; ++i) index.emplace(objects[i], i);
+  try {
+    index.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) index.emplace(objects[i], i);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   Array<Array<std::int32_t>*> dependants;
   if (!dependants.Reserve(count > 0 ? count : 1)) return true;
   for (std::int32_t i = 0; i < count; ++i) dependants.Add(nullptr);

@@ -1,6 +1,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <new>
 
 #include "platform/gdiplus/Codec.h"
 
@@ -23,7 +24,12 @@ bool Decode(const std::uint8_t* bytes, std::size_t size, DecodedImage& image) {
   png.format = PNG_FORMAT_BGRA;  // little-endian BGRA bytes are 0xAARRGGBB words
   image.width = static_cast<int>(png.width);
   image.height = static_cast<int>(png.height);
-  image.pixels.resize(static_cast<std::size_t>(png.width) * png.height);
+  try {
+    image.pixels.resize(static_cast<std::size_t>(png.width) * png.height);
+  } catch (...) {
+    png_image_free(&png);
+    throw;
+  }
   if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
     png_image_free(&png);
     return false;

@@ -73,7 +73,12 @@ bool Decode(const std::uint8_t* bytes, std::size_t size, DecodedImage& image) {
   if (ok) {
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
-    image.pixels.resize(static_cast<std::size_t>(width) * height);
+    try {
+      image.pixels.resize(static_cast<std::size_t>(width) * height);
+    } catch (...) {
+      TIFFClose(tiff);
+      throw;
+    }
     // Stopping on an error makes strips and tiles that are cut short fail the image.
     ok = TIFFReadRGBAImageOriented(tiff, width, height, image.pixels.data(), ORIENTATION_TOPLEFT, 1) != 0;
   }
