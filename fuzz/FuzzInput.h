@@ -17,6 +17,15 @@ inline void Fill(MemoryStream& stream, const std::uint8_t* data, std::size_t siz
   stream.SetPosition(0);
 }
 
+// The input read as one record of T, the way a value of T is read from a stream.
+template <typename T, typename... Arguments>
+void ReadRecord(const std::uint8_t* data, std::size_t size, Arguments... arguments) {
+  MemoryStream stream;
+  Fill(stream, data, size);
+  T value(arguments...);
+  value.Read(stream);
+}
+
 // The input written to a file of its own for the readers that take a path; removed again
 // when the reader is done.
 class InputFile {

@@ -2,9 +2,6 @@
 #include "library/image/Bitmap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  QEL::MemoryStream stream;
-  QEL::fuzz::Fill(stream, data, size);
-  QEL::Bitmap bitmap;
-  bitmap.Read(stream);
+  QEL::fuzz::ReadRecord<QEL::Bitmap>(data, size);
   return 0;
 }

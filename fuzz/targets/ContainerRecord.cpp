@@ -4,9 +4,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   QEL::fuzz::RegisterDataKinds();
-  QEL::MemoryStream stream;
-  QEL::fuzz::Fill(stream, data, size);
-  QEL::DataContainer container(u"", -1);
-  container.Read(stream);
+  QEL::fuzz::ReadRecord<QEL::DataContainer>(data, size, QEL::String(), -1);
   return 0;
 }

@@ -4,9 +4,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   QEL::fuzz::RegisterDataKinds();
-  QEL::MemoryStream stream;
-  QEL::fuzz::Fill(stream, data, size);
-  QEL::Data value;
-  value.Read(stream);
+  QEL::fuzz::ReadRecord<QEL::Data>(data, size);
   return 0;
 }

@@ -2,9 +2,6 @@
 #include "library/core/DateTime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  QEL::MemoryStream stream;
-  QEL::fuzz::Fill(stream, data, size);
-  QEL::DateTime value;
-  value.Read(stream);
+  QEL::fuzz::ReadRecord<QEL::DateTime>(data, size);
   return 0;
 }

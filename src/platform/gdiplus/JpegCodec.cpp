@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "platform/gdiplus/Codec.h"
 
@@ -18,6 +19,15 @@ struct ErrorManager {
 
 void OnError(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
 void OnMessage(j_common_ptr) {}
+// Data that ends before the last scan is complete is a file cut short, not an image whose
+// missing rows libjpeg may fill with grey.
+void OnWarning(j_common_ptr info, int level) {
+  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) OnError(info);
+}
+
+// A byte of baseline data gives at most 256 pixels (one 8x8 block in two bits); progressive
+// files of flat content go further, but not by this much.
+constexpr std::int64_t kJpegPixelsPerByte = 4096;
 
 bool Matches(const std::uint8_t* bytes, std::size_t size) {
   return size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
@@ -30,13 +40,15 @@ bool Decode(const std::uint8_t* bytes, std::size_t size, DecodedImage& image) {
   info.err = jpeg_std_error(&errors.base);
   errors.base.error_exit = OnError;
   errors.base.output_message = OnMessage;
+  errors.base.emit_message = OnWarning;
   jpeg_create_decompress(&info);
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&info);
     return false;
   }
   jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
-  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !ImageSizeIsSane(info.image_width, info.image_height)) {
+  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK ||
+      !DataCanFill(info.image_width, info.image_height, size, kJpegPixelsPerByte)) {
     jpeg_destroy_decompress(&info);
     return false;
   }

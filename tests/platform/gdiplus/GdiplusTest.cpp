@@ -307,11 +307,12 @@ TEST_F(Gdiplus, EveryBmpFormDecodesPixelByPixel) {
   }
 }
 
-// Headers claiming 16384 x 16384 pixels over a few bytes of data, kept with the fuzz inputs:
-// refused before a buffer of the claimed size is made.
+// Headers claiming 16384 x 16384 pixels over a few bytes of data, kept with the fuzz inputs,
+// are refused before a buffer of the claimed size is made; data cut short fails the image.
 TEST_F(Gdiplus, HeadersLargerThanTheirDataAreRefused) {
   for (const char* file : {"image_png/header_larger_than_its_data", "image_gif/screen_larger_than_its_data",
-                           "image_tiff/header_larger_than_its_data", "image_bmp/RLE8_larger_than_its_data"}) {
+                           "image_tiff/header_larger_than_its_data", "image_bmp/RLE8_larger_than_its_data",
+                           "image_jpeg/header_larger_than_its_data", "image_jpeg/scan_cut_short"}) {
     std::vector<std::uint8_t> bytes = ReadFile(Utf8ToUtf16((std::string(VANTOR_FUZZ_FOLDER) + "/regressions/" + file).c_str()));
     ASSERT_FALSE(bytes.empty()) << file;
     EXPECT_EQ(DecodeBytes(bytes), nullptr) << file;
