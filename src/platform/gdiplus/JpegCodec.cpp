@@ -19,10 +19,16 @@ struct ErrorManager {
 
 void OnError(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
 void OnMessage(j_common_ptr) {}
-// Data that ends before the last scan is complete is a file cut short, not an image whose
-// missing rows libjpeg may fill with grey.
+// Data that ends before the image is decoded is a file cut short, not an image whose missing
+// rows libjpeg may fill with grey: a scan that runs out of bits, or a progressive file that
+// ends before its rows are made. A file that lacks only its end marker is whole.
 void OnWarning(j_common_ptr info, int level) {
-  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) OnError(info);
+  if (level >= 0) return;
+  const auto* decoder = reinterpret_cast<j_decompress_ptr>(info);
+  const int code = info->err->msg_code;
+  if (code == JWRN_HIT_MARKER ||
+      (code == JWRN_JPEG_EOF && decoder->progressive_mode && decoder->output_scanline < decoder->output_height))
+    OnError(info);
 }
 
 // A byte of baseline data gives at most 256 pixels (one 8x8 block in two bits); progressive

@@ -317,6 +317,15 @@ TEST_F(Gdiplus, HeadersLargerThanTheirDataAreRefused) {
     ASSERT_FALSE(bytes.empty()) << file;
     EXPECT_EQ(DecodeBytes(bytes), nullptr) << file;
   }
+  // A JPEG file without its end marker still holds every row.
+  GpBitmap* picture = MakePicture();
+  std::vector<std::uint8_t> jpeg = Save(picture, u"image/jpeg", "whole.jpg");
+  GdipDisposeImage(reinterpret_cast<GpImage*>(picture));
+  ASSERT_GT(jpeg.size(), 2u);
+  jpeg.resize(jpeg.size() - 2);
+  GpBitmap* decoded = DecodeBytes(jpeg);
+  EXPECT_NE(decoded, nullptr);
+  if (decoded) GdipDisposeImage(reinterpret_cast<GpImage*>(decoded));
 }
 
 TEST_F(Gdiplus, DecodingGoesByContentNotName) {
