@@ -344,6 +344,9 @@ bool StoreRecord(Data& data, std::int32_t wanted, std::int32_t kind, void*& obje
     return true;
   }
   data.Clear();
+  // A value whose payload was another's (an external one, as records may mark it) owns
+  // the record made for it: left external, nothing would ever free it.
+  data.SetExternal(false);
   object = MakeRecord<T>(storage, value);
   return object != nullptr;
 }

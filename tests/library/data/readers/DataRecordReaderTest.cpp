@@ -202,6 +202,24 @@ TEST_F(DataRecordReaderTest, NestingIsBounded) {
   }
 }
 
+// A record may mark a value external: it comes without payload, and a record set on it later
+// belongs to it (the sanitizer build sees a leak otherwise).
+TEST_F(DataRecordReaderTest, ExternalValuesOwnWhatIsSetOnThem) {
+  Bytes bytes;
+  Header(bytes, DataKindString, 7);
+  bytes[12] = 1;  // external
+  MemoryStream stream;
+  stream.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  stream.SetPosition(0);
+  Data value;
+  ASSERT_TRUE(value.Read(stream));
+  ASSERT_TRUE(value.IsExternal());
+  ASSERT_TRUE(value.SetString(u"a name longer than any inline buffer would hold"));
+  EXPECT_FALSE(value.IsExternal());
+  ASSERT_NE(value.GetString(), nullptr);
+  EXPECT_EQ(*value.GetString(), String(u"a name longer than any inline buffer would hold"));
+}
+
 // The rich record as the value of a container, the way nested containers are stored.
 Bytes RichValue(const Bytes& record) {
   MemoryStream in;
