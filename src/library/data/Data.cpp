@@ -377,6 +377,7 @@ QEL_DATA_RECORD_SETTER(SetString, String, DataKindString)
 bool Data::SetPoly(const Poly& value) {
   Poly* copy = new (std::nothrow) Poly(value);
   Clear();
+  external = 0;  // the copy is this value's own, as the records are
   payload.object = copy;
   kind = copy ? DataKindPoly : DataKindNull;
   return copy != nullptr;
