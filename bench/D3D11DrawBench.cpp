@@ -62,9 +62,9 @@ struct Scene {
       device->CreateRasterizerState(&rd, &raster[i]);
     }
     // The direct path: the same GLSL, buffers and target, bound by hand.
-    ShaderBytecode vsBytecode, psBytecode;
-    ShaderBytecode::Parse(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), &vsBytecode);
-    ShaderBytecode::Parse(psCode->GetBufferPointer(), psCode->GetBufferSize(), &psBytecode);
+    D3D11Layer::ShaderBytecode vsBytecode, psBytecode;
+    D3D11Layer::ShaderBytecode::Parse(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), &vsBytecode);
+    D3D11Layer::ShaderBytecode::Parse(psCode->GetBufferPointer(), psCode->GetBufferSize(), &psBytecode);
     BeginLayerFrame();  // makes the device's context current
     const char* vsText = vsBytecode.glsl.c_str();
     const char* psText = psBytecode.glsl.c_str();

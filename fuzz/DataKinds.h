@@ -1,6 +1,7 @@
 #pragma once
 // The attribute templates, link kinds, custom-data kinds and document classes the program
-// registers at start-up, registered once for the fuzz targets that read records.
+// registers at start-up (the geometry kinds left out), registered once for the fuzz targets
+// that read records.
 #include "library/data/CustomDataKinds.h"
 #include "tests/library/data/StoreTestFixture.h"
 
@@ -9,7 +10,7 @@ namespace QEL::fuzz {
 inline void RegisterDataKinds() {
   static const bool registered = [] {
     test::RegisterStandIns();
-    return RegisterCustomDataKinds();
+    return RegisterCustomDataKinds(nullptr);
   }();
   (void)registered;
 }

@@ -5,7 +5,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   QEL::fuzz::RegisterDataKinds();
   QEL::test::StoreDocument document;
-  QEL::SetCurrentDocument(&document);
+  QEL::TestProgram().currentDocument = &document;
   QEL::test::AddNew(document, QEL::test::kRootClass);
   QEL::MemoryStream stream;
   QEL::fuzz::Fill(stream, data, size);
@@ -14,6 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        QEL::MergeOptions::kTextures | QEL::MergeOptions::kMaterials |
                        QEL::MergeOptions::kGroupUnderNode;
   document.GetClassLibrary()->Merge(stream, options);
-  QEL::SetCurrentDocument(nullptr);
+  QEL::TestProgram().currentDocument = nullptr;
   return 0;
 }

@@ -5,10 +5,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   QEL::fuzz::RegisterDataKinds();
   QEL::test::StoreDocument document;
-  QEL::SetCurrentDocument(&document);
+  QEL::TestProgram().currentDocument = &document;
   QEL::MemoryStream stream;
   QEL::fuzz::Fill(stream, data, size);
   if (document.GetClassLibrary()->Read(stream)) QEL::test::AddNew(document, QEL::test::kNodeClass);
-  QEL::SetCurrentDocument(nullptr);
+  QEL::TestProgram().currentDocument = nullptr;
   return 0;
 }

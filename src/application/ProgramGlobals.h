@@ -5,7 +5,35 @@
 
 namespace QEL {
 
+class Bitmap;
+class CQELWinApp;
+class Library;
+class LayoutFrameArray;
+class Oculus;
+class String;
+class ThreadEnvironment;
+class ThreadMaterial;
+class ThreadShaderCache;
+class ThreadTexture;
+
 constexpr std::int32_t kRandomTableSize = 32768;
+
+// The framework application object and the core object.
+CQELWinApp& GetWinApp();
+Library& GetLibrary();
+
+ThreadTexture& GetThreadTexture();
+ThreadEnvironment& GetThreadEnvironment();
+// The main window's layout frames.
+LayoutFrameArray& GetLayoutFrames();
+ThreadShaderCache& GetThreadShaderCache();
+ThreadMaterial& GetThreadMaterial();
+Oculus& GetOculus();
+
+// What name and text getters answer when an attribute is missing.
+const String& GetEmptyString();
+// What image controls hand out when they hold no image.
+const Bitmap& GetEmptyBitmap();
 
 // 32768 draws of the runtime generator seeded with 11321, each over 32767. Nothing reads
 // them; drawing them puts the main thread's generator at its fixed start for later calls.

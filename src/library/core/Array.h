@@ -46,6 +46,18 @@ class Array {
     return Resize(newCapacity, nullptr);
   }
 
+  // Appends n values with at most one growth, to exactly the room they need.
+  bool AddRange(const T* values, std::int32_t n) {
+    if (n < 0 || n > INT32_MAX - count) return false;
+    if (count + n > capacity) {
+      if (fixedCapacity) ShouldNotHappen();
+      if (!Resize(count + n, nullptr)) return false;
+    }
+    for (std::int32_t i = 0; i < n; ++i) items[count + i] = values[i];
+    count += n;
+    return true;
+  }
+
   bool RemoveAt(std::int32_t index) {
     if (index < 0 || index >= count) return false;
     for (std::int32_t i = index; i + 1 < count; ++i) items[i] = static_cast<T&&>(items[i + 1]);
@@ -106,15 +118,30 @@ class ArrayPtr {
   bool Add(T* item) {
     if (count == capacity) {
       std::int32_t grown = ArrayGrowth::Next(capacity);
-      if (grown == 0) return false;
-      T** storage = new (std::nothrow) T*[grown];
-      if (!storage) return false;
-      for (std::int32_t i = 0; i < count; ++i) storage[i] = items[i];
-      delete[] items;
-      items = storage;
-      capacity = grown;
+      if (grown == 0 || !Reserve(grown)) return false;
     }
     items[count++] = item;
+    return true;
+  }
+
+  // Sizes the storage once for an owner that knows its item count in advance.
+  bool Reserve(std::int32_t newCapacity) {
+    if (newCapacity <= capacity) return true;
+    T** storage = new (std::nothrow) T*[newCapacity];
+    if (!storage) return false;
+    for (std::int32_t i = 0; i < count; ++i) storage[i] = items[i];
+    delete[] items;
+    items = storage;
+    capacity = newCapacity;
+    return true;
+  }
+
+  // Deletes the item at the index and moves the later ones down.
+  bool RemoveAt(std::int32_t index) {
+    if (index < 0 || index >= count) return false;
+    delete items[index];
+    for (std::int32_t i = index; i + 1 < count; ++i) items[i] = items[i + 1];
+    --count;
     return true;
   }
 

@@ -211,6 +211,11 @@ bool File::Read(void* buffer, std::int64_t count) {
   return true;
 }
 
+bool File::Flush() {
+  if (!open) return Fail(ErrorNotOpen);
+  return std::fflush(handle) == 0 || Fail(ErrorOther);
+}
+
 bool File::Write(const void* buffer, std::int64_t count) {
   if (!open) return Fail(ErrorNotOpen);
   if (count < 0) return Fail(ErrorInvalidArgument);

@@ -67,6 +67,8 @@ class File {
 
   bool Read(void* buffer, std::int64_t count);
   bool Write(const void* buffer, std::int64_t count);
+  // Hands the buffered bytes to the system.
+  bool Flush();
   // The low byte of every unit, then CR LF.
   bool WriteTextLine(const String& text);
 

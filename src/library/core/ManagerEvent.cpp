@@ -3,12 +3,11 @@
 #include <utility>
 
 #include "library/core/DateTime.h"
+#include "library/core/ProgramServices.h"
 
 namespace QEL {
 
 namespace {
-
-ManagerEvent* programLog = nullptr;
 
 // Serials wrap around after 2^32 events; as 2^32 is a multiple of the ring size, the slot
 // of a serial stays its remainder taken without sign.
@@ -41,10 +40,6 @@ String TimeOfDayNow() {
 }
 
 }  // namespace
-
-ManagerEvent* GetManagerEvent() { return programLog; }
-
-void SetManagerEvent(ManagerEvent* log) { programLog = log; }
 
 ManagerEvent::ManagerEvent() { InitializeCriticalSection(&lock); }
 
@@ -136,7 +131,7 @@ void EventTimer::Stop() {
   stop = now.QuadPart;
   elapsed += stop - start;
   double milliseconds = static_cast<double>(elapsed) / static_cast<double>(frequency.QuadPart) * 1000.0;
-  ManagerEvent* log = GetManagerEvent();
+  ManagerEvent* log = Services().GetEventLog();
   if (log) log->SetEventDuration(serial, milliseconds);
 }
 

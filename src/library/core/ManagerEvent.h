@@ -75,8 +75,4 @@ class EventTimer {
   std::int64_t elapsed = 0;
 };
 
-// The program-wide log the core start-up made, or null.
-ManagerEvent* GetManagerEvent();
-void SetManagerEvent(ManagerEvent* log);
-
 }  // namespace QEL

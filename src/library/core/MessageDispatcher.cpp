@@ -6,18 +6,9 @@
 #include "library/core/CoreClass.h"
 #include "library/core/ManagerEvent.h"
 #include "library/core/Messages.h"
+#include "library/core/ProgramServices.h"
 
 namespace QEL {
-
-namespace {
-
-MessageDispatcher* programDispatcher = nullptr;
-
-}  // namespace
-
-MessageDispatcher* GetMessageDispatcher() { return programDispatcher; }
-
-void SetMessageDispatcher(MessageDispatcher* dispatcher) { programDispatcher = dispatcher; }
 
 MessageDispatcher::MessageDispatcher() {
   for (const MessageName& message : MESSAGE_NAMES) RegisterMessage(message.id, message.name, message.label);
@@ -49,7 +40,7 @@ CoreClass* MessageDispatcher::GetListener(std::int32_t index) const {
 
 void MessageDispatcher::Send(String sender, std::uint32_t id, std::int64_t parameter) {
   const std::int32_t messageId = static_cast<std::int32_t>(id);
-  ManagerEvent* log = messageId != MESSAGE_IDLE ? GetManagerEvent() : nullptr;
+  ManagerEvent* log = messageId != MESSAGE_IDLE ? Services().GetEventLog() : nullptr;
   std::int32_t serial = 0;
   if (log) {
     serial = log->AddEvent(EventMessage, messageId, sender, GetMessageName(messageId),

@@ -52,8 +52,4 @@ class MessageDispatcher {
   HashMap<MessageInfo> infos;
 };
 
-// The program-wide dispatcher the core start-up made, or null.
-MessageDispatcher* GetMessageDispatcher();
-void SetMessageDispatcher(MessageDispatcher* dispatcher);
-
 }  // namespace QEL

@@ -2,13 +2,12 @@
 
 #include <new>
 
+#include "library/core/ProgramServices.h"
 #include "platform/win32/Kernel.h"
 
 namespace QEL {
 
 namespace {
-
-Profiler* current = nullptr;
 
 std::int64_t Now() {
   LARGE_INTEGER count;
@@ -45,7 +44,6 @@ ProfilerCounter::ProfilerCounter(const String& name, ProfilerCounter* parent) : 
 }
 
 Profiler::Profiler() {
-  current = this;
   root = new (std::nothrow) ProfilerCounter(u"Profiler", nullptr);
   counters[0] = root;
   Add(1, u"Test - Combined", 0);
@@ -67,16 +65,13 @@ Profiler::Profiler() {
   Add(1536, u"Bitmap Calls", 0);
   for (std::int32_t i = 0; i < 20; ++i) Add(1537 + i, kBitmapCalls[i], 1536);
 
-  ProfilerScope combined(1);
-  for (int i = 0; i < 1000000; ++i) ProfilerScope sample(2);
+  ProfilerScope combined(this, 1);
+  for (int i = 0; i < 1000000; ++i) ProfilerScope sample(this, 2);
 }
 
 Profiler::~Profiler() {
   delete root;
-  if (current == this) current = nullptr;
 }
-
-Profiler* Profiler::GetCurrent() { return current; }
 
 ProfilerCounter* Profiler::GetCounter(std::int32_t id) const {
   if (static_cast<std::uint32_t>(id) >= static_cast<std::uint32_t>(kCounterCount)) return nullptr;
@@ -92,14 +87,14 @@ ProfilerCounter* Profiler::Add(std::int32_t id, const char16_t* name, std::int32
   return counter;
 }
 
-ProfilerScope::ProfilerScope(std::int32_t counterId) : counterId(counterId) {
-  Profiler* profiler = current;
+ProfilerScope::ProfilerScope(std::int32_t counterId) : ProfilerScope(Services().GetProfiler(), counterId) {}
+
+ProfilerScope::ProfilerScope(Profiler* profiler, std::int32_t counterId) : profiler(profiler), counterId(counterId) {
   if (!profiler) return;
   if (ProfilerCounter* counter = profiler->GetCounter(counterId)) counter->timer.start = Now();
 }
 
 ProfilerScope::~ProfilerScope() {
-  Profiler* profiler = current;
   if (!profiler) return;
   ProfilerCounter* counter = profiler->GetCounter(counterId);
   if (!counter) return;

@@ -30,13 +30,11 @@ class Profiler {
   static constexpr std::int32_t kCounterCount = 4096;
 
   // Builds the counter tree and times its own measurement (counter 2, a million scopes).
-  // The scopes of every thread record into the most recently built profiler.
+  // The scopes of every thread record into the core object's profiler.
   Profiler();
   Profiler(const Profiler&) = delete;
   Profiler& operator=(const Profiler&) = delete;
   ~Profiler();
-
-  static Profiler* GetCurrent();
 
   ProfilerCounter* GetRoot() const { return root; }
   // Null for an id outside 0..4095 or without a counter.
@@ -53,11 +51,14 @@ class Profiler {
 class ProfilerScope {
  public:
   explicit ProfilerScope(std::int32_t counterId);
+  // A scope of a given profiler, as the profiler's own measurement uses.
+  ProfilerScope(Profiler* profiler, std::int32_t counterId);
   ProfilerScope(const ProfilerScope&) = delete;
   ProfilerScope& operator=(const ProfilerScope&) = delete;
   ~ProfilerScope();
 
  private:
+  Profiler* profiler;
   std::int32_t counterId;
 };
 

@@ -9,4 +9,20 @@ void SpinLockGuard::Acquire(volatile LONG* lockWord) {
     for (int i = 0; i < 1000; ++i) _mm_pause();
 }
 
+void SpinLockGuard::AcquireSignalling(volatile LONG* lockWord) {
+  bool signalled = false;
+  for (;;) {
+    const LONG seen = *lockWord;
+    if ((seen & ~2) != 0) {
+      if (!signalled) {
+        InterlockedOr(lockWord, 2);
+        signalled = true;
+      }
+      for (int i = 0; i < 1000; ++i) _mm_pause();
+      continue;
+    }
+    if (InterlockedCompareExchange(lockWord, 1, seen) == seen) return;
+  }
+}
+
 }  // namespace QEL

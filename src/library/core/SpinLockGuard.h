@@ -8,6 +8,9 @@ class SpinLockGuard {
  public:
   // Spins until the word changes from 0 to 1.
   static void Acquire(volatile LONG* lockWord);
+  // For words whose bit 1 tells the holder that another thread waits: takes the word from
+  // 0 or 2 to 1, and a waiter sets bit 1 once before it spins.
+  static void AcquireSignalling(volatile LONG* lockWord);
 
   explicit SpinLockGuard(volatile LONG* lockWord) : lockWord(lockWord) {}
   SpinLockGuard(const SpinLockGuard&) = delete;

@@ -6,6 +6,7 @@
 
 #include "library/core/Array.h"
 #include "library/core/MemoryStream.h"
+#include "library/core/Vector.h"
 #include "platform/win32/Files.h"
 #include "platform/win32/Text.h"
 
@@ -288,6 +289,16 @@ String String::FromDouble(double value, std::int32_t minIntegerDigits, std::int3
   return result;
 }
 
+String String::FromVector(const Vector& vector, std::int32_t decimals) {
+  const double components[4] = {vector.x, vector.y, vector.z, vector.w};
+  String result = FromWide(u"(");
+  for (std::int32_t i = 0; i < 4; ++i) {
+    if (i > 0) result = Concat(result, FromWide(u", "));
+    result = Concat(result, FromDouble(components[i], 1, decimals));
+  }
+  return Concat(result, FromWide(u")"));
+}
+
 bool String::SetTimeCode(std::int32_t format, std::int32_t framesPerSecond, std::int32_t frame) {
   if (framesPerSecond < 1) {
     String invalid = FromWide(u"Invalid");
@@ -366,7 +377,7 @@ bool String::ParseHex(std::int32_t& value) const {
     } else if (unit >= u'A' && unit <= u'F') {
       digit = unit - u'A' + 10;
     } else {
-      value = 0;
+      value = static_cast<std::int32_t>(result);
       return false;
     }
     result = result * 16 + digit;

@@ -6,6 +6,7 @@
 namespace QEL {
 
 class MemoryStream;
+struct Vector;
 
 class String {
  public:
@@ -35,6 +36,7 @@ class String {
   static String FromInt(std::int32_t value, std::int32_t minDigits, bool hexadecimal);
   static String FromIntDefault(std::int32_t value);
   static String FromDouble(double value, std::int32_t minIntegerDigits, std::int32_t decimals);
+  static String FromVector(const Vector& vector, std::int32_t decimals);
   static String FromTimeCode(std::int32_t format, std::int32_t framesPerSecond, std::int32_t frame);
   static String FromByteSize(std::int64_t bytes);
   static String FromDegreeSign();

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "library/core/File.h"
+#include "library/core/Folders.h"
 #include "library/core/MemoryStream.h"
-#include "platform/win32/Files.h"
 
 namespace QEL {
 
@@ -183,21 +183,8 @@ MemoryStream* LoadLegacyStringFile(String path, String& failureText) {
   return stream;
 }
 
-StringTable* programTable = nullptr;
-
 }  // namespace
 
-StringTable* GetStringTable() { return programTable; }
-
-void SetStringTable(StringTable* table) { programTable = table; }
-
-String GetProgramFolder() {
-  char16_t path[4096] = {};
-  DWORD length = GetModuleFileNameW(nullptr, path, sizeof(path) / sizeof(path[0]));
-  if (length == 0 || length >= sizeof(path) / sizeof(path[0])) return String();
-  return String::NormalizePath(String::GetPathFolder(String::FromWide(path, static_cast<std::int32_t>(length))),
-                               true);
-}
 
 StringNode::StringNode(std::int32_t id, String name, String comment)
     : id(id), name(std::move(name)), comment(std::move(comment)) {}

@@ -182,11 +182,4 @@ class StringTable {
   std::int32_t loadError = 0;
 };
 
-// The program-wide table the core start-up made, or null.
-StringTable* GetStringTable();
-void SetStringTable(StringTable* table);
-
-// The program's own folder, ending with the separator.
-String GetProgramFolder();
-
 }  // namespace QEL

@@ -1,33 +1,19 @@
 #include "library/data/AttributeTemplateRegistry.h"
 
-#include <new>
-
+#include "library/core/ProgramServices.h"
 #include "library/data/AttributeTemplate.h"
 
 namespace QEL {
 
-namespace {
-
-TemplateRegistry* registry = nullptr;
-
-}  // namespace
-
-TemplateRegistry* GetTemplateRegistry() { return registry; }
-
-bool CreateTemplateRegistry() {
-  if (!registry) registry = new (std::nothrow) TemplateRegistry;
-  return registry != nullptr;
-}
-
-void DeleteTemplateRegistry() {
+void DeleteTemplateRegistry(TemplateRegistry* registry) {
   if (!registry) return;
   DeleteAllTemplates(*registry);
   delete registry;
-  registry = nullptr;
 }
 
 bool RegisterTemplate(AttributeTemplate* attributeTemplate) {
   if (!attributeTemplate) return false;
+  TemplateRegistry* registry = Services().GetTemplateRegistry();
   // The registry owns what it is given: a template it does not keep would be lost.
   if (!registry || !registry->Insert(attributeTemplate->GetClassId(), attributeTemplate)) {
     delete attributeTemplate;
@@ -36,7 +22,10 @@ bool RegisterTemplate(AttributeTemplate* attributeTemplate) {
   return true;
 }
 
-AttributeTemplate* FindTemplate(std::int32_t classId) { return registry ? registry->Find(classId) : nullptr; }
+AttributeTemplate* FindTemplate(std::int32_t classId) {
+  TemplateRegistry* registry = Services().GetTemplateRegistry();
+  return registry ? registry->Find(classId) : nullptr;
+}
 
 void DeleteAllTemplates(TemplateRegistry& map) {
   Array<AttributeTemplate*>* values = map.GetValues();

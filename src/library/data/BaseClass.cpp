@@ -7,6 +7,7 @@
 #include "library/data/ClassLibrary.h"
 #include "library/data/ClassRegistry.h"
 #include "library/data/DataContainer.h"
+#include "library/core/ProgramServices.h"
 #include "library/data/DocumentInterface.h"
 #include "library/data/HistoryCommand.h"
 #include "library/data/HistoryData.h"
@@ -241,7 +242,7 @@ void BaseClass::SetState112Off() {
 }
 
 void BaseClass::RecordAttributesChange(std::int32_t, String label) {
-  Document* current = GetCurrentDocument();
+  Document* current = Services().GetCurrentDocument();
   ManagerHistory* history = current ? current->GetHistory() : nullptr;
   if (!history || !attributes) return;
   String text = (label.IsEmpty() ? GetName() : label) + String(u" Change");

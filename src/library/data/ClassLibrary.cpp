@@ -7,6 +7,7 @@
 #include "library/core/ClassIds.h"
 #include "library/core/MemoryStream.h"
 #include "library/core/Messages.h"
+#include "library/core/ProgramServices.h"
 #include "library/data/BaseClass.h"
 #include "library/data/ClassRegistry.h"
 #include "library/data/DataContainer.h"
@@ -25,6 +26,7 @@ struct ClassLibrary::Record {
 namespace {
 
 ClassLibrary::MergeGroupAttacher mergeGroupAttacher = nullptr;
+ClassLibrary::SelectionCenterGate selectionCenterGate = nullptr;
 
 // A record holds at least its class id and the fixed fields of an empty attribute tree.
 constexpr std::int64_t kMinimumRecordBytes = 4 + 16;
@@ -85,6 +87,7 @@ ClassLibrary::ClassLibrary(Document* owner) : document(owner) {
 }
 
 ClassLibrary::~ClassLibrary() {
+  closing = true;
   // The lists that only borrow objects are emptied first; the objects then go in order
   // without shifting the array once per object.
   evaluationOrder.ReleaseStorage();
@@ -105,6 +108,8 @@ ClassLibrary::~ClassLibrary() {
 }
 
 void ClassLibrary::SetMergeGroupAttacher(MergeGroupAttacher attacher) { mergeGroupAttacher = attacher; }
+
+void ClassLibrary::SetSelectionCenterGate(SelectionCenterGate gate) { selectionCenterGate = gate; }
 
 String ClassLibrary::GetClassName() const { return u"ClassLibrary"; }
 
@@ -447,6 +452,11 @@ bool ClassLibrary::Update() {
       DebugOutput(u"Evaluation keeps changing the evaluation order; the update stops here\n", false);
       break;
     }
+  }
+  // Private copies run on worker threads while the user interface walks its own state.
+  if (document && document->IsPrivate()) return true;
+  if (document && sorted && selectionCenterGate && selectionCenterGate()) {
+    if (Document* current = Services().GetCurrentDocument()) current->UpdateSelectionCenter(true);
   }
   SendMessage(MESSAGE_DOCUMENT_CHANGED, 0);
   return true;

@@ -31,6 +31,11 @@ class ClassLibrary : public CoreClass {
   ~ClassLibrary() override;
 
   static void SetMergeGroupAttacher(MergeGroupAttacher attacher);
+  // Whether the user interface wants the current document's selection centre kept after a
+  // re-sort: while the active 3D view exists and no document is being closed. Installed by
+  // the application; without it the centre is left to the edits.
+  using SelectionCenterGate = bool (*)();
+  static void SetSelectionCenterGate(SelectionCenterGate gate);
 
   String GetClassName() const override;
 
@@ -80,6 +85,9 @@ class ClassLibrary : public CoreClass {
   void RestoreSelection(std::int32_t list, const Array<int>& ids);
 
   Document* GetDocument() const { return document; }
+  // True while the store deletes all its objects: each object then goes on its own, so
+  // objects leave the others alone.
+  bool IsClosing() const { return closing; }
 
  private:
   struct Record;
@@ -97,6 +105,7 @@ class ClassLibrary : public CoreClass {
   std::int32_t nextObjectId = 0;
   ArrayPtr<BaseClass> evaluationOrder;
   bool orderDirty = true;
+  bool closing = false;
   ArrayPtr<BaseClass>* selectionLists[kSelectionListCount] = {};
 };
 

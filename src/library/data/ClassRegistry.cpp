@@ -39,23 +39,23 @@ String ClassInfo::MakeUniqueName(Document* document) {
   }
 }
 
-bool RegisterClass(String internalName, String displayName, std::int32_t classId, std::int32_t iconId,
+bool RegisterClass(String internalName, String displayName, std::int32_t classId, std::int32_t commandId,
                    ClassFactory factory, ClassTemplateCallback templateCallback) {
   if (templateCallback && !templateCallback()) return false;
   auto* info = new (std::nothrow) ClassInfo;
   if (!info) return false;
   info->classId = classId;
-  info->iconId = iconId;
+  info->commandId = commandId;
   info->internalName = static_cast<String&&>(internalName);
   info->displayName = static_cast<String&&>(displayName);
   info->factory = factory;
   info->templateCallback = templateCallback;
-  if (!Registry().Add(info)) {
-    delete info;
-    return false;
-  }
-  return true;
+  if (RegisterClassInfo(info)) return true;
+  delete info;
+  return false;
 }
+
+bool RegisterClassInfo(ClassInfo* info) { return info && Registry().Add(info); }
 
 ClassInfo* FindClassInfo(std::int32_t classId) {
   ArrayPtr<ClassInfo>& registry = Registry();

@@ -16,7 +16,9 @@ using ClassTemplateCallback = bool (*)();
 
 struct ClassInfo {
   std::int32_t classId = 0;
-  std::int32_t iconId = -1;
+  // The command that stands for the class (its create, tool or table command); the icon
+  // belongs to the command's record, not to this field.
+  std::int32_t commandId = -1;
   // Belongs to the class, not to a document: it only ever advances.
   std::int32_t nextNumber = 1;
   String internalName;
@@ -32,8 +34,11 @@ struct ClassInfo {
 };
 
 // Calls the template callback first; a callback that fails leaves the class unregistered.
-bool RegisterClass(String internalName, String displayName, std::int32_t classId, std::int32_t iconId,
+bool RegisterClass(String internalName, String displayName, std::int32_t classId, std::int32_t commandId,
                    ClassFactory factory, ClassTemplateCallback templateCallback);
+// Appends a ready record as it is, without calling a callback; false when it cannot be
+// stored (the record is then the caller's).
+bool RegisterClassInfo(ClassInfo* info);
 ClassInfo* FindClassInfo(std::int32_t classId);
 BaseClass* CreateObjectOfClass(Document* document, DataContainer* attributes, std::int32_t classId);
 std::int32_t GetClassInfoCount();

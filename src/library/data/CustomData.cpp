@@ -66,6 +66,13 @@ CustomData* CreateCustomData(std::int32_t classId) {
   return info->factory();
 }
 
+const CustomDataInfo* GetCustomDataInfo(std::int32_t index) {
+  for (auto* node = Registry().GetHead(); node; node = node->next, --index) {
+    if (index == 0) return node->item;
+  }
+  return nullptr;
+}
+
 std::int32_t GetCustomDataCount() { return Registry().GetCount(); }
 
 void ClearCustomDataRegistry() { Registry().Clear(); }

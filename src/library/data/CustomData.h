@@ -56,6 +56,8 @@ const CustomDataInfo* FindCustomDataInfo(const String& name);
 // Null for an unregistered id, a missing factory or a failed allocation.
 CustomData* CreateCustomData(std::int32_t classId);
 std::int32_t GetCustomDataCount();
+// In registration order; null outside 0..count-1.
+const CustomDataInfo* GetCustomDataInfo(std::int32_t index);
 void ClearCustomDataRegistry();
 
 }  // namespace QEL

@@ -19,10 +19,11 @@ CustomData* CreateBase() { return new (std::nothrow) CustomData; }
 
 }  // namespace
 
-bool RegisterCustomDataKinds() {
+bool RegisterCustomDataKinds(GeometryKindsRegistration registerGeometryKinds) {
   bool ok = RegisterCustomData(u"CustomData", CustomData::kClassId, CreateBase);
   ok = RegisterCustomData(u"CustomDataFont", CustomDataFont::kClassId, CustomDataFont::Create) && ok;
   ok = RegisterCustomData(u"CustomDataGradient", CustomDataGradient::kClassId, CustomDataGradient::Create) && ok;
+  if (registerGeometryKinds) ok = registerGeometryKinds() && ok;
   ok = RegisterCustomData(u"CustomDataVertexCache", CustomDataVertexCache::kClassId, CustomDataVertexCache::Create) &&
        ok;
   ok = RegisterCustomData(u"CustomDataSkin", CustomDataSkin::kClassId, CustomDataSkin::Create) && ok;

@@ -6,6 +6,7 @@
 #include "library/data/BaseClass.h"
 #include "library/data/ClassLibrary.h"
 #include "library/data/DataContainer.h"
+#include "library/core/ProgramServices.h"
 #include "library/data/DocumentInterface.h"
 
 namespace QEL {
@@ -17,7 +18,7 @@ ViewSceneQueries* sceneQueries = nullptr;
 constexpr std::int32_t kOculusCameraClass = 0x1210;
 
 BaseClass* FindDocumentObject(std::int32_t objectId) {
-  Document* document = GetCurrentDocument();
+  Document* document = Services().GetCurrentDocument();
   ClassLibrary* library = document ? document->GetClassLibrary() : nullptr;
   return library ? library->FindObject(objectId) : nullptr;
 }

@@ -1,15 +1,37 @@
 #include "library/data/DocumentInterface.h"
 
+#include "library/data/ClassLibrary.h"
+#include "library/data/DataContainer.h"
+
 namespace QEL {
 
-namespace {
+std::int32_t Document::GetRootNodeId() {
+  const DataContainer* attributes = GetAttributes();
+  return attributes ? attributes->GetInt32(kRootObjectId) : 0;
+}
 
-Document* currentDocument = nullptr;
+BaseClass* Document::GetRootNode() {
+  ClassLibrary* library = GetClassLibrary();
+  return library ? library->FindObject(GetRootNodeId()) : nullptr;
+}
 
-}  // namespace
+std::int32_t Document::GetCurrentFrame() {
+  const DataContainer* attributes = GetAttributes();
+  return attributes ? attributes->GetInt32(kCurrentFrameId) : 0;
+}
 
-Document* GetCurrentDocument() { return currentDocument; }
+void Document::FinishSceneEdit() {
+  if (ClassLibrary* library = GetClassLibrary()) {
+    library->SetOrderDirty();
+    library->Update();
+  }
+  RedrawViews();
+}
 
-void SetCurrentDocument(Document* document) { currentDocument = document; }
+void Document::RedrawViews() {}
+
+void Document::UpdateSelectionCenter(bool) {}
+
+bool Document::IsPrivate() const { return false; }
 
 }  // namespace QEL

@@ -1,13 +1,14 @@
 #pragma once
 // What the object model needs of a document: its object store, its undo history and the
-// keys-added flag, plus the program's current document. The application's document class
-// derives from this and supplies the members.
+// keys-added flag. The application's document class derives from this and supplies the
+// members; the current document is the core object's (Services().GetCurrentDocument()).
 #include <cstdint>
 
 #include "library/data/WindowHost.h"
 
 namespace QEL {
 
+class BaseClass;
 class ClassLibrary;
 class DataContainer;
 class ManagerHistory;
@@ -17,10 +18,25 @@ class Document : public WindowHost {
   // The Int32 document attribute holding the value handed to every object after a load.
   static constexpr std::int32_t kLoadedValueId = 0x1280;
   static constexpr std::int32_t kRootObjectId = 0x1000;
+  static constexpr std::int32_t kCurrentFrameId = 0x1800;
 
   virtual ClassLibrary* GetClassLibrary() = 0;
   virtual ManagerHistory* GetHistory() = 0;
   virtual DataContainer* GetAttributes() = 0;
+
+  // The object id under the root-id attribute (0 when missing) and its object.
+  virtual std::int32_t GetRootNodeId();
+  virtual BaseClass* GetRootNode();
+  virtual std::int32_t GetCurrentFrame();
+  // Ends every scene edit: re-sorts and evaluates the scene, redraws the views and tells
+  // the user interface that the structure changed. Here only the object part runs.
+  virtual void FinishSceneEdit();
+  virtual void RedrawViews();
+  // Averages the selected nodes' world positions into the selection centre.
+  virtual void UpdateSelectionCenter(bool force);
+  // A private copy that a worker thread evaluates: it sends nothing to the program's
+  // listeners and leaves the user's selection centre alone.
+  virtual bool IsPrivate() const;
 
   // Set when a track got its first key; the animation window clears it.
   bool GetKeysAdded() const { return keysAdded != 0; }
@@ -29,9 +45,5 @@ class Document : public WindowHost {
  private:
   std::uint8_t keysAdded = 0;
 };
-
-// The document the user works on; null when none is open.
-Document* GetCurrentDocument();
-void SetCurrentDocument(Document* document);
 
 }  // namespace QEL

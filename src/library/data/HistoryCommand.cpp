@@ -4,6 +4,7 @@
 #include "library/core/Messages.h"
 #include "library/data/ClassLibrary.h"
 #include "library/data/DataContainer.h"
+#include "library/core/ProgramServices.h"
 #include "library/data/DocumentInterface.h"
 
 namespace QEL {
@@ -31,7 +32,7 @@ void HistoryCommand::Execute(HistoryCommand* inverse) {
     for (auto* node = records.GetHead(); node; node = node->next) newestFirst.Add(node->item);
     for (std::int32_t i = newestFirst.GetCount() - 1; i >= 0; --i) newestFirst[i]->Apply(inverse);
   }
-  if (Document* document = GetCurrentDocument()) {
+  if (Document* document = Services().GetCurrentDocument()) {
     if (ClassLibrary* library = document->GetClassLibrary()) {
       library->SetOrderDirty();
       library->Update();

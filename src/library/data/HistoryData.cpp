@@ -6,6 +6,7 @@
 #include "library/data/ClassLibrary.h"
 #include "library/data/ClassRegistry.h"
 #include "library/data/DataContainer.h"
+#include "library/core/ProgramServices.h"
 #include "library/data/DocumentInterface.h"
 #include "library/data/HistoryCommand.h"
 
@@ -23,7 +24,7 @@ HistoryData::HistoryData(String dataLabel, DataContainer* live, DataContainer* s
 HistoryData::~HistoryData() { delete savedTree; }
 
 void HistoryData::Apply(HistoryCommand* inverse) {
-  Document* document = GetCurrentDocument();
+  Document* document = Services().GetCurrentDocument();
   ClassLibrary* library = document ? document->GetClassLibrary() : nullptr;
   if (!library) return;
   BaseClass* object = library->FindObject(objectId);

@@ -10,6 +10,7 @@
 #include "library/data/DocumentInterface.h"
 #include "library/data/LinkRegistry.h"
 #include "library/data/MergeOptions.h"
+#include "library/data/NodeQueries.h"
 
 namespace QEL {
 
@@ -35,32 +36,57 @@ bool InRange(const BaseClass* object, std::int32_t first, std::int32_t last) {
 // attribute group.
 bool IsNode(const BaseClass* object) { return InRange(object, 0x1000, 0x1FFF); }
 
-bool IsRootNode(const BaseClass* object) { return (object->GetClassId() & 0xFF00) == ClassId::NodeRoot; }
+bool IsRootNode(const BaseClass* object) {
+  if (const NodeQueries* nodes = GetNodeQueries()) return nodes->isRoot(object);
+  return (object->GetClassId() & 0xFF00) == ClassId::NodeRoot;
+}
 
 // Modifiers, constraints and shading tags.
 bool IsTagNode(const BaseClass* object) {
+  if (const NodeQueries* nodes = GetNodeQueries()) return nodes->isTag(object);
   return InRange(object, ClassId::NodeModifier, 0x19FF) || (object->GetClassId() & 0xFFF0) == ClassId::NodeShadingAssign;
 }
 
 bool HasOption2500(const BaseClass* object) {
+  if (const NodeQueries* nodes = GetNodeQueries()) return nodes->isGenerated(object);
   const DataContainer* group = object->GetAttributeGroup(kNodeGroupKey);
   return group && group->GetBool(kOption2500);
 }
 
 BaseClass* ParentOf(const BaseClass* object) {
+  if (const NodeQueries* nodes = GetNodeQueries()) return nodes->getParent(object);
   const DataContainer* group = object->GetAttributeGroup(kNodeGroupKey);
   return group ? FindIn(object->GetDocument(), group->GetInt32(kParentId)) : nullptr;
 }
 
-// The registry entry of the class id, made bare and initialised for the owner.
-Link* CreateKindForOwner(std::int32_t classId, std::int32_t ownerId) {
-  const LinkFactoryInfo* info = FindLinkFactory(classId);
-  if (!info || !info->factory) return nullptr;
-  Link* link = info->factory();
-  if (!link) return nullptr;
-  link->SetAttributes(nullptr);
-  if (link->Init(ownerId)) return link;
-  delete link;
+}  // namespace
+
+struct LinkKindInfo {
+  std::int32_t classId;
+  const char16_t* name;
+  std::int32_t mask;
+  // Targets must be of this class kind; a zero mask takes every class.
+  std::int32_t targetClassId;
+  std::int32_t targetMask;
+  // Node kinds follow the node rule; the others only keep out the owner and what depends on it.
+  bool nodeRule;
+};
+
+namespace {
+
+constexpr LinkKindInfo kLinkKinds[] = {
+    {0x7100, u"LinkNode", 0xFF00, 0, 0, true},
+    {0x7110, u"LinkNodeSurface", 0xFFF0, 0x1500, 0xFF00, true},
+    {0x7111, u"LinkNodeSurfacePoly", 0xFFFF, 0x1500, 0xFF00, true},
+    {0x7120, u"LinkNodeCurve", 0xFFF0, 0x1700, 0xFF00, true},
+    {0x7130, u"LinkNodeEnvironment", 0xFFF0, 0x1D00, 0xFF00, true},
+    {0x7200, u"LinkTexture", 0xFF00, ClassId::Texture, 0xF000, false},
+    {0x7300, u"LinkMaterial", 0xFF00, ClassId::Material, 0xF000, false},
+};
+
+const LinkKindInfo* FindLinkKind(std::int32_t classId) {
+  for (const LinkKindInfo& kind : kLinkKinds)
+    if (kind.classId == classId) return &kind;
   return nullptr;
 }
 
@@ -173,58 +199,27 @@ void Link::UpdateForOwner(BaseClass* owner, std::int32_t attributeId, const Merg
   if (valid != wasValid) owner->SetChangeFlags(BaseClass::kAllChanged);
 }
 
-String LinkNode::GetClassName() const { return u"LinkNode"; }
-std::int32_t LinkNode::GetClassId() const { return 0x7100; }
-std::int32_t LinkNode::GetClassIdMask() const { return 0xFF00; }
-bool LinkNode::CanLinkTo(BaseClass* candidate) const { return candidate && PassesNodeRule(candidate); }
-Link* LinkNode::CreateForObject(std::int32_t ownerId) { return CreateKindForOwner(0x7100, ownerId); }
+KindLink::KindLink(std::int32_t classId) : kind(FindLinkKind(classId)) {}
 
-String LinkNodeSurface::GetClassName() const { return u"LinkNodeSurface"; }
-std::int32_t LinkNodeSurface::GetClassId() const { return 0x7110; }
-std::int32_t LinkNodeSurface::GetClassIdMask() const { return 0xFFF0; }
-bool LinkNodeSurface::CanLinkTo(BaseClass* candidate) const {
-  return candidate && InRange(candidate, 0x1500, 0x15FF) && PassesNodeRule(candidate);
-}
-Link* LinkNodeSurface::CreateForObject(std::int32_t ownerId) { return CreateKindForOwner(0x7110, ownerId); }
+String KindLink::GetClassName() const { return kind ? String(kind->name) : Link::GetClassName(); }
+std::int32_t KindLink::GetClassId() const { return kind ? kind->classId : Link::GetClassId(); }
+std::int32_t KindLink::GetClassIdMask() const { return kind ? kind->mask : Link::GetClassIdMask(); }
 
-String LinkNodeSurfacePoly::GetClassName() const { return u"LinkNodeSurfacePoly"; }
-std::int32_t LinkNodeSurfacePoly::GetClassId() const { return 0x7111; }
-std::int32_t LinkNodeSurfacePoly::GetClassIdMask() const { return 0xFFFF; }
-bool LinkNodeSurfacePoly::CanLinkTo(BaseClass* candidate) const {
-  return candidate && InRange(candidate, 0x1500, 0x15FF) && PassesNodeRule(candidate);
+bool KindLink::CanLinkTo(BaseClass* candidate) const {
+  if (!kind) return Link::CanLinkTo(candidate);
+  if (!candidate || !candidate->IsClassId(kind->targetClassId, kind->targetMask)) return false;
+  return kind->nodeRule ? PassesNodeRule(candidate) : AcceptsOutsideOwner(candidate);
 }
-Link* LinkNodeSurfacePoly::CreateForObject(std::int32_t ownerId) { return CreateKindForOwner(0x7111, ownerId); }
 
-String LinkNodeCurve::GetClassName() const { return u"LinkNodeCurve"; }
-std::int32_t LinkNodeCurve::GetClassId() const { return 0x7120; }
-std::int32_t LinkNodeCurve::GetClassIdMask() const { return 0xFFF0; }
-bool LinkNodeCurve::CanLinkTo(BaseClass* candidate) const {
-  return candidate && InRange(candidate, 0x1700, 0x17FF) && PassesNodeRule(candidate);
+Link* KindLink::CreateKind(std::int32_t classId, std::int32_t ownerId) {
+  const LinkFactoryInfo* info = FindLinkFactory(classId);
+  if (!info || !info->factory) return nullptr;
+  Link* link = info->factory();
+  if (!link) return nullptr;
+  link->SetAttributes(nullptr);
+  if (link->Init(ownerId)) return link;
+  delete link;
+  return nullptr;
 }
-Link* LinkNodeCurve::CreateForObject(std::int32_t ownerId) { return CreateKindForOwner(0x7120, ownerId); }
-
-String LinkNodeEnvironment::GetClassName() const { return u"LinkNodeEnvironment"; }
-std::int32_t LinkNodeEnvironment::GetClassId() const { return 0x7130; }
-std::int32_t LinkNodeEnvironment::GetClassIdMask() const { return 0xFFF0; }
-bool LinkNodeEnvironment::CanLinkTo(BaseClass* candidate) const {
-  return candidate && InRange(candidate, 0x1D00, 0x1DFF) && PassesNodeRule(candidate);
-}
-Link* LinkNodeEnvironment::CreateForOwner(std::int32_t ownerId) { return CreateKindForOwner(0x7130, ownerId); }
-
-String LinkTexture::GetClassName() const { return u"LinkTexture"; }
-std::int32_t LinkTexture::GetClassId() const { return 0x7200; }
-std::int32_t LinkTexture::GetClassIdMask() const { return 0xFF00; }
-bool LinkTexture::CanLinkTo(BaseClass* candidate) const {
-  return candidate && candidate->IsClassId(ClassId::Texture, 0xF000) && AcceptsOutsideOwner(candidate);
-}
-Link* LinkTexture::CreateForObject(std::int32_t ownerId) { return CreateKindForOwner(0x7200, ownerId); }
-
-String LinkMaterial::GetClassName() const { return u"LinkMaterial"; }
-std::int32_t LinkMaterial::GetClassId() const { return 0x7300; }
-std::int32_t LinkMaterial::GetClassIdMask() const { return 0xFF00; }
-bool LinkMaterial::CanLinkTo(BaseClass* candidate) const {
-  return candidate && candidate->IsClassId(ClassId::Material, 0xF000) && AcceptsOutsideOwner(candidate);
-}
-Link* LinkMaterial::CreateForObject(std::int32_t ownerId) { return CreateKindForOwner(0x7300, ownerId); }
 
 }  // namespace QEL

@@ -64,67 +64,44 @@ class Link : public CoreClass {
   DataContainer* attributes = nullptr;
 };
 
-class LinkNode : public Link {
+struct LinkKindInfo;
+
+// Every kind of link but the plain one: its name, class id, mask and the targets it accepts come
+// from the kind's entry in the table of link kinds.
+class KindLink : public Link {
  public:
+  explicit KindLink(std::int32_t classId);
+
   String GetClassName() const override;
   std::int32_t GetClassId() const override;
   std::int32_t GetClassIdMask() const override;
   bool CanLinkTo(BaseClass* candidate) const override;
-  static Link* CreateForObject(std::int32_t ownerId);
+
+ protected:
+  // The registry entry of the class id, made bare and initialised for the owner.
+  static Link* CreateKind(std::int32_t classId, std::int32_t ownerId);
+
+ private:
+  const LinkKindInfo* kind;
 };
 
-class LinkNodeSurface : public Link {
+template <std::int32_t kClassId>
+class LinkOfKind : public KindLink {
  public:
-  String GetClassName() const override;
-  std::int32_t GetClassId() const override;
-  std::int32_t GetClassIdMask() const override;
-  bool CanLinkTo(BaseClass* candidate) const override;
-  static Link* CreateForObject(std::int32_t ownerId);
+  LinkOfKind() : KindLink(kClassId) {}
+  static Link* CreateForObject(std::int32_t ownerId) { return CreateKind(kClassId, ownerId); }
 };
 
-class LinkNodeSurfacePoly : public Link {
- public:
-  String GetClassName() const override;
-  std::int32_t GetClassId() const override;
-  std::int32_t GetClassIdMask() const override;
-  bool CanLinkTo(BaseClass* candidate) const override;
-  static Link* CreateForObject(std::int32_t ownerId);
-};
+using LinkNode = LinkOfKind<0x7100>;
+using LinkNodeSurface = LinkOfKind<0x7110>;
+using LinkNodeSurfacePoly = LinkOfKind<0x7111>;
+using LinkNodeCurve = LinkOfKind<0x7120>;
+using LinkTexture = LinkOfKind<0x7200>;
+using LinkMaterial = LinkOfKind<0x7300>;
 
-class LinkNodeCurve : public Link {
+class LinkNodeEnvironment : public LinkOfKind<0x7130> {
  public:
-  String GetClassName() const override;
-  std::int32_t GetClassId() const override;
-  std::int32_t GetClassIdMask() const override;
-  bool CanLinkTo(BaseClass* candidate) const override;
-  static Link* CreateForObject(std::int32_t ownerId);
-};
-
-class LinkNodeEnvironment : public Link {
- public:
-  String GetClassName() const override;
-  std::int32_t GetClassId() const override;
-  std::int32_t GetClassIdMask() const override;
-  bool CanLinkTo(BaseClass* candidate) const override;
-  static Link* CreateForOwner(std::int32_t ownerId);
-};
-
-class LinkTexture : public Link {
- public:
-  String GetClassName() const override;
-  std::int32_t GetClassId() const override;
-  std::int32_t GetClassIdMask() const override;
-  bool CanLinkTo(BaseClass* candidate) const override;
-  static Link* CreateForObject(std::int32_t ownerId);
-};
-
-class LinkMaterial : public Link {
- public:
-  String GetClassName() const override;
-  std::int32_t GetClassId() const override;
-  std::int32_t GetClassIdMask() const override;
-  bool CanLinkTo(BaseClass* candidate) const override;
-  static Link* CreateForObject(std::int32_t ownerId);
+  static Link* CreateForOwner(std::int32_t ownerId) { return CreateForObject(ownerId); }
 };
 
 }  // namespace QEL

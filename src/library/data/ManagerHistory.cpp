@@ -3,6 +3,7 @@
 #include <new>
 
 #include "library/core/Messages.h"
+#include "library/core/ProgramServices.h"
 #include "library/data/DocumentInterface.h"
 #include "library/data/HistoryCommand.h"
 
@@ -76,7 +77,7 @@ void ManagerHistory::PushUndo(HistoryCommand* command) {
   if (!command) return;
   Push(undoList, command);
   if (mode == kIdle) ClearRedo();
-  if (Document* document = GetCurrentDocument()) {
+  if (Document* document = Services().GetCurrentDocument()) {
     if (!modifiedGetter || !modifiedGetter(document)) {
       if (modifiedSetter) modifiedSetter(document, true);
       document->SendMessage(MESSAGE_UI_TITLEBAR_UPDATE, 0);

@@ -8,7 +8,9 @@
 namespace QEL {
 
 class AttributeTemplate;
+class Control;
 class DataContainer;
+class Dialog;
 
 class Noise {
  public:
@@ -22,12 +24,17 @@ class Noise {
   static constexpr std::int32_t kDepthId = 0x1B60;
   static constexpr std::int32_t kSmoothId = 0x1B70;
   static constexpr std::int32_t kTimeAnimatableId = 0x1B80;
+  static constexpr std::int32_t kGroupId = 0x1BA0;
+  static constexpr std::int32_t kTimeSectionId = 0x1BB0;
 
   // False when the template cannot be built or the registry refuses it.
   static bool RegisterTemplate();
   static AttributeTemplate* FindTemplate();
   // Missing attributes and those of another kind give 0 or false; null when out of memory.
   static NoiseParameters* CreateParameters(const DataContainer& attributes);
+  // The noise rows of a panel under the parent, bound to the attributes; it lives with the
+  // panel builders (library/gui), which callers of it link.
+  static void BuildDialog(Dialog& dialog, Control* parent, DataContainer* attributes);
 
   static double Sample2D(const NoiseParameters& p, double x, double y) { return ValueNoise2D(x, y, p.smooth); }
   static double Sample3D(const NoiseParameters& p, double x, double y, double z) {

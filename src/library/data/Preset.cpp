@@ -4,6 +4,7 @@
 
 #include "library/core/Assert.h"
 #include "library/core/MemoryStream.h"
+#include "library/core/ProgramServices.h"
 #include "library/data/AttributeTemplate.h"
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
@@ -288,11 +289,6 @@ PresetGroup* PresetStore::GetGroupAt(std::int32_t i) const {
   return i >= 0 && i < groups.GetCount() ? groups[i] : nullptr;
 }
 
-PresetStore& GetPresetStore() {
-  static PresetStore store;
-  return store;
-}
-
 void SetPresetSaver(PresetSaver saver) { presetSaver = saver; }
 
 bool SavePresets() { return presetSaver ? presetSaver() : false; }
@@ -301,7 +297,9 @@ void SetPresetDebugMode(bool debug) { presetDebugMode = debug; }
 
 void ApplyClassPresets(std::int32_t classId, String name, const AttributeTemplate* attributeTemplate,
                        DataContainer* container) {
-  PresetGroup* group = GetPresetStore().GetGroup(classId, static_cast<String&&>(name));
+  PresetStore* store = Services().GetPresetStore();
+  if (!store) return;
+  PresetGroup* group = store->GetGroup(classId, static_cast<String&&>(name));
   if (!group) return;
   Array<AttributeDescriptor*> descriptors;
   if (attributeTemplate && attributeTemplate->GetDescriptors().Collect(descriptors)) {

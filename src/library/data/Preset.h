@@ -93,9 +93,9 @@ class PresetStore {
   bool loaded = false;
 };
 
-// The program's store (core slot 31); the saver is what the application installs to write
-// the presets file after new attributes entered a group.
-PresetStore& GetPresetStore();
+// The program's store is the core object's (Services().GetPresetStore()); the saver is
+// what the application installs to write the presets file after new attributes entered a
+// group.
 using PresetSaver = bool (*)();
 void SetPresetSaver(PresetSaver saver);
 bool SavePresets();

@@ -1,5 +1,6 @@
 #include "library/data/WindowHost.h"
 
+#include "library/core/ProgramServices.h"
 #include "library/core/StringTable.h"
 
 namespace QEL {
@@ -7,7 +8,7 @@ namespace QEL {
 WindowHost::~WindowHost() = default;
 
 String WindowHost::GetString(std::int32_t stringId) {
-  StringTable* table = GetStringTable();
+  StringTable* table = Services().GetStringTable();
   return table ? table->GetText(GetClassId(), stringId) : String();
 }
 

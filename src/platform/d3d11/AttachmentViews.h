@@ -4,6 +4,8 @@
 #include "platform/d3d11/D3D11.h"
 #include "platform/d3d11/Objects.h"
 
+namespace D3D11Layer {
+
 struct AttachmentDimensions {
   int plain;
   int array;
@@ -59,3 +61,5 @@ bool ReadAttachmentRange(const Desc& desc, const AttachmentDimensions& dimension
   const D3D11_TEXTURE2D_DESC& t = range.texture->Desc();
   return range.level < t.MipLevels && range.firstLayer + range.layers <= t.ArraySize && range.layers != 0;
 }
+
+}  // namespace D3D11Layer

@@ -13,6 +13,8 @@
 #include "platform/d3d11/Objects.h"
 #include "platform/win32/Kernel.h"
 
+namespace D3D11Layer {
+
 namespace {
 
 
@@ -64,14 +66,6 @@ HRESULT Device::QueryInterface(REFIID riid, void** object) {
   if (!*object) return E_NOINTERFACE;
   AddRef();
   return S_OK;
-}
-
-ULONG Device::AddRef() { return ++references_; }
-
-ULONG Device::Release() {
-  const ULONG left = --references_;
-  if (left == 0) delete this;
-  return left;
 }
 
 HRESULT Device::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* initial,
@@ -308,6 +302,10 @@ HRESULT Device::ReportLiveDeviceObjects(D3D11_RLDO_FLAGS) {
   OutputDebugStringA(core_->LiveObjectReport().c_str());
   return S_OK;
 }
+
+}  // namespace D3D11Layer
+
+using namespace D3D11Layer;
 
 HRESULT D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, void* software, UINT flags,
                           const D3D_FEATURE_LEVEL* featureLevels, UINT featureLevelCount, UINT sdkVersion,

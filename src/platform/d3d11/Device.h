@@ -4,16 +4,19 @@
 #include "platform/d3d11/Dxgi.h"
 #include "platform/d3d11/GlCore.h"
 #include "platform/d3d11/ShaderBytecode.h"
+#include "platform/win32/ComObject.h"
+
+namespace D3D11Layer {
 
 class DeviceContext;
 
-class Device final : public ID3D11Device, public IDXGIDevice, public ID3D11Debug {
+class Device final : public Win32Layer::ComObject<ID3D11Device>, public IDXGIDevice, public ID3D11Debug {
  public:
   static HRESULT Create(UINT flags, Device** device);
 
   HRESULT QueryInterface(REFIID riid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
+  ULONG AddRef() override { return ComObject::AddRef(); }
+  ULONG Release() override { return ComObject::Release(); }
 
   HRESULT CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* initial,
                        ID3D11Buffer** buffer) override;
@@ -57,7 +60,7 @@ class Device final : public ID3D11Device, public IDXGIDevice, public ID3D11Debug
 
  private:
   Device(GlCore* core, UINT flags);
-  ~Device();
+  ~Device() override;
   template <class Object, class Interface>
   HRESULT CreateShader(ShaderStage stage, const char* kind, const IID& iid, const void* bytecode, std::size_t length,
                        Interface** shader);
@@ -65,5 +68,6 @@ class Device final : public ID3D11Device, public IDXGIDevice, public ID3D11Debug
   GlCore* core_;
   DeviceContext* context_ = nullptr;
   UINT flags_;
-  ULONG references_ = 1;
 };
+
+}  // namespace D3D11Layer

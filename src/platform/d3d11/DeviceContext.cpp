@@ -9,6 +9,8 @@
 #include "platform/d3d11/Device.h"
 #include "platform/d3d11/HlslCompiler.h"
 
+namespace D3D11Layer {
+
 namespace {
 
 constexpr UINT VS = 0, GS = 1, PS = 2, CS = 3;
@@ -139,7 +141,7 @@ void DeviceContext::ClearState() {
   for (auto& t : targets_) Assign(t, static_cast<RenderTargetView*>(nullptr));
   Assign(depth_, static_cast<DepthStencilView*>(nullptr));
   Assign(layout_, static_cast<InputLayout*>(nullptr));
-  Assign(vertexBuffer_, static_cast<Buffer*>(nullptr));
+  for (auto& b : vertexBuffers_) Assign(b, static_cast<Buffer*>(nullptr));
   Assign(indexBuffer_, static_cast<Buffer*>(nullptr));
   targetCount_ = 0;
   viewport_ = {};
@@ -201,10 +203,13 @@ void DeviceContext::IASetInputLayout(ID3D11InputLayout* layout) {
 
 void DeviceContext::IASetVertexBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* buffers, const UINT* strides,
                                        const UINT* offsets) {
-  if (startSlot != 0 || count == 0) return;
-  Assign(vertexBuffer_, buffers ? static_cast<Buffer*>(buffers[0]) : nullptr);
-  vertexStride_ = strides ? strides[0] : 0;
-  vertexOffset_ = offsets ? offsets[0] : 0;
+  if (startSlot >= VertexSlots || count == 0) return;
+  for (UINT i = 0; i < count && startSlot + i < VertexSlots; ++i) {
+    const UINT slot = startSlot + i;
+    Assign(vertexBuffers_[slot], buffers ? static_cast<Buffer*>(buffers[i]) : nullptr);
+    vertexStrides_[slot] = strides ? strides[i] : 0;
+    vertexOffsets_[slot] = offsets ? offsets[i] : 0;
+  }
   inputDirty_ = true;
 }
 
@@ -509,8 +514,10 @@ void DeviceContext::ApplyVertexInput() {
     boundVao_ = vao;
   }
   if (layout_) {
-    glVertexArrayVertexBuffer(vao, 0, vertexBuffer_ ? vertexBuffer_->gl : 0, vertexOffset_,
-                              static_cast<GLsizei>(vertexStride_));
+    for (UINT slot = 0; slot < layout_->slotCount; ++slot) {
+      glVertexArrayVertexBuffer(vao, slot, vertexBuffers_[slot] ? vertexBuffers_[slot]->gl : 0, vertexOffsets_[slot],
+                                static_cast<GLsizei>(vertexStrides_[slot]));
+    }
     glVertexArrayElementBuffer(vao, indexBuffer_ ? indexBuffer_->gl : 0);
   } else {
     glVertexArrayElementBuffer(vao, indexBuffer_ ? indexBuffer_->gl : 0);
@@ -768,3 +775,5 @@ void DeviceContext::GenerateMips(ID3D11ShaderResourceView* view) {
   core_->MakeCurrent();
   glGenerateTextureMipmap(srv->glTexture);
 }
+
+}  // namespace D3D11Layer

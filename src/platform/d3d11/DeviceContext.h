@@ -7,6 +7,8 @@
 
 #include "platform/d3d11/Objects.h"
 
+namespace D3D11Layer {
+
 class DeviceContext final : public ID3D11DeviceContext {
  public:
   explicit DeviceContext(Device* device);
@@ -114,8 +116,9 @@ class DeviceContext final : public ID3D11DeviceContext {
   D3D11_VIEWPORT viewport_ = {};
   D3D11_RECT scissor_ = {};
   InputLayout* layout_ = nullptr;
-  Buffer* vertexBuffer_ = nullptr;
-  UINT vertexStride_ = 0, vertexOffset_ = 0;
+  static constexpr UINT VertexSlots = 16;
+  Buffer* vertexBuffers_[VertexSlots] = {};
+  UINT vertexStrides_[VertexSlots] = {}, vertexOffsets_[VertexSlots] = {};
   Buffer* indexBuffer_ = nullptr;
   DXGI_FORMAT indexFormat_ = DXGI_FORMAT_UNKNOWN;
   UINT indexOffset_ = 0;
@@ -134,3 +137,5 @@ class DeviceContext final : public ID3D11DeviceContext {
   UINT emptyVao_ = 0;
   std::vector<UINT> uniformCache_, textureCache_, samplerCache_;
 };
+
+}  // namespace D3D11Layer

@@ -11,8 +11,11 @@
 #include "platform/d3d11/Device.h"
 #include "platform/d3d11/DirectWriteObjects.h"
 #include "platform/d3d11/Objects.h"
+#include "platform/win32/ComObject.h"
 
 const IID IID_ID2D1Factory1 = {0xBB12D362, 0xDAEE, 0x4B9A, {0xAA, 0x1D, 0x14, 0xBA, 0x40, 0x1C, 0xFA, 0x1F}};
+
+namespace D3D11Layer {
 
 namespace {
 
@@ -21,28 +24,11 @@ const IID IID_ID2D1Resource = {0x2CD90691, 0x12E2, 0x11DC, {0x9F, 0xED, 0x00, 0x
 constexpr D2D1_MATRIX_3X2_F Identity = {1, 0, 0, 1, 0, 0};
 
 template <class Interface>
-class Object : public Interface {
+class Object : public Win32Layer::ComObject<Interface> {
  public:
-  virtual ~Object() = default;
   HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ID2D1Resource) {
-      AddRef();
-      *object = static_cast<Interface*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return this->Answer(static_cast<Interface*>(this), riid, object, {&IID_IUnknown, &IID_ID2D1Resource});
   }
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- private:
-  std::atomic<ULONG> references_{1};
 };
 
 class SolidBrush final : public Object<ID2D1SolidColorBrush> {
@@ -190,14 +176,7 @@ class Device2D final : public Object<ID2D1Device> {
 class Factory final : public Object<ID2D1Factory1> {
  public:
   HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ID2D1Factory1) {
-      AddRef();
-      *object = static_cast<ID2D1Factory1*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return Answer(static_cast<ID2D1Factory1*>(this), riid, object, {&IID_IUnknown, &IID_ID2D1Factory1});
   }
   HRESULT CreateDevice(IDXGIDevice* device, ID2D1Device** d2dDevice) override {
     if (!d2dDevice) return E_INVALIDARG;
@@ -215,6 +194,10 @@ class Factory final : public Object<ID2D1Factory1> {
 };
 
 }  // namespace
+
+}  // namespace D3D11Layer
+
+using namespace D3D11Layer;
 
 HRESULT D2D1CreateFactory(D2D1_FACTORY_TYPE, REFIID riid, const D2D1_FACTORY_OPTIONS*, void** factory) {
   if (!factory) return E_INVALIDARG;

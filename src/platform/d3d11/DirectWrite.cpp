@@ -8,26 +8,14 @@ const IID IID_IDWriteFactory = {0xB859EE5A, 0xD838, 0x4B5B, {0xA2, 0xE8, 0x1A, 0
 const IID IID_IDWriteTextFormat = {0x9C906818, 0x31D7, 0x4FD3, {0xA1, 0x51, 0x7C, 0x5E, 0x22, 0x5D, 0xB5, 0x5A}};
 const IID IID_IDWriteTextLayout = {0x53737037, 0x6D14, 0x410B, {0x9B, 0xFE, 0x0B, 0x18, 0x2B, 0xB7, 0x09, 0x61}};
 
+namespace D3D11Layer {
+
 namespace {
 
-template <class Object>
-HRESULT Answer(Object* self, void* as, REFIID riid, void** object, std::initializer_list<const IID*> ids) {
-  if (!object) return E_POINTER;
-  for (const IID* id : ids) {
-    if (riid == *id) {
-      self->AddRef();
-      *object = as;
-      return S_OK;
-    }
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-class Factory final : public TextObject<IDWriteFactory> {
+class Factory final : public Win32Layer::ComObject<IDWriteFactory> {
  public:
   HRESULT QueryInterface(REFIID riid, void** object) override {
-    return Answer(this, static_cast<IDWriteFactory*>(this), riid, object, {&IID_IUnknown, &IID_IDWriteFactory});
+    return Answer(static_cast<IDWriteFactory*>(this), riid, object, {&IID_IUnknown, &IID_IDWriteFactory});
   }
   HRESULT CreateTextFormat(LPCWSTR family, IDWriteFontCollection*, DWRITE_FONT_WEIGHT weight, DWRITE_FONT_STYLE style,
                            DWRITE_FONT_STRETCH, float size, LPCWSTR, IDWriteTextFormat** format) override {
@@ -64,14 +52,14 @@ class Factory final : public TextObject<IDWriteFactory> {
 }  // namespace
 
 HRESULT TextFormat::QueryInterface(REFIID riid, void** object) {
-  return Answer(this, static_cast<IDWriteTextFormat*>(this), riid, object, {&IID_IUnknown, &IID_IDWriteTextFormat});
+  return Answer(static_cast<IDWriteTextFormat*>(this), riid, object, {&IID_IUnknown, &IID_IDWriteTextFormat});
 }
 
 TextLayout::TextLayout(const TextStyle& style, std::u16string text, float maxWidth, float maxHeight)
     : TextFormatBase(style), text_(std::move(text)), maxWidth_(maxWidth), maxHeight_(maxHeight) {}
 
 HRESULT TextLayout::QueryInterface(REFIID riid, void** object) {
-  return Answer(this, static_cast<IDWriteTextLayout*>(this), riid, object,
+  return Answer(static_cast<IDWriteTextLayout*>(this), riid, object,
                 {&IID_IUnknown, &IID_IDWriteTextFormat, &IID_IDWriteTextLayout});
 }
 
@@ -86,6 +74,10 @@ HRESULT TextLayout::GetMetrics(DWRITE_TEXT_METRICS* metrics) {
   *metrics = {left, top, data.width, data.width, data.height, maxWidth_, maxHeight_, 0, data.lines};
   return S_OK;
 }
+
+}  // namespace D3D11Layer
+
+using namespace D3D11Layer;
 
 HRESULT DWriteCreateFactory(DWRITE_FACTORY_TYPE, REFIID riid, IUnknown** factory) {
   if (!factory) return E_INVALIDARG;

@@ -1,28 +1,15 @@
 #pragma once
 // DirectWrite's text format and layout objects; Direct2D reads a layout's glyphs to draw it.
-#include <atomic>
 #include <string>
 
 #include "platform/d3d11/DWrite.h"
 #include "platform/d3d11/TextEngine.h"
+#include "platform/win32/ComObject.h"
+
+namespace D3D11Layer {
 
 template <class Interface>
-class TextObject : public Interface {
- public:
-  virtual ~TextObject() = default;
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- private:
-  std::atomic<ULONG> references_{1};
-};
-
-template <class Interface>
-class TextFormatBase : public TextObject<Interface> {
+class TextFormatBase : public Win32Layer::ComObject<Interface> {
  public:
   explicit TextFormatBase(const TextStyle& style) : style(style) {}
   HRESULT SetTextAlignment(DWRITE_TEXT_ALIGNMENT alignment) override {
@@ -71,3 +58,5 @@ class TextLayout final : public TextFormatBase<IDWriteTextLayout> {
   std::u16string text_;
   float maxWidth_, maxHeight_;
 };
+
+}  // namespace D3D11Layer

@@ -13,40 +13,22 @@
 #include "platform/d3d11/NativeSurface.h"
 #include "platform/d3d11/Objects.h"
 #include "platform/d3d11/X11Present.h"
+#include "platform/win32/ComObject.h"
 #include "platform/win32/Kernel.h"
+
+namespace D3D11Layer {
 
 namespace {
 
 std::atomic<NativeSurfaceProvider> provider{nullptr};
 
-template <class Interface>
-class DxgiObject : public Interface {
- public:
-  virtual ~DxgiObject() = default;
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- private:
-  std::atomic<ULONG> references_{1};
-};
-
 HRESULT QueryFactory(REFIID riid, void** object);
 
-class Adapter final : public DxgiObject<IDXGIAdapter> {
+class Adapter final : public Win32Layer::ComObject<IDXGIAdapter> {
  public:
   HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDXGIObject || riid == IID_IDXGIAdapter) {
-      AddRef();
-      *object = static_cast<IDXGIAdapter*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return Answer(static_cast<IDXGIAdapter*>(this), riid, object,
+                  {&IID_IUnknown, &IID_IDXGIObject, &IID_IDXGIAdapter});
   }
   HRESULT GetParent(REFIID riid, void** parent) override { return QueryFactory(riid, parent); }
   HRESULT GetDesc(DXGI_ADAPTER_DESC* desc) override {
@@ -60,7 +42,7 @@ class Adapter final : public DxgiObject<IDXGIAdapter> {
   }
 };
 
-class SwapChain final : public DxgiObject<IDXGISwapChain1> {
+class SwapChain final : public Win32Layer::ComObject<IDXGISwapChain1> {
  public:
   SwapChain(Device* device, HWND window, const DXGI_SWAP_CHAIN_DESC1& desc) : device_(device), window_(window), desc_(desc) {
     device_->AddRef();
@@ -72,14 +54,8 @@ class SwapChain final : public DxgiObject<IDXGISwapChain1> {
     device_->Release();
   }
   HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDXGIObject || riid == IID_IDXGISwapChain1) {
-      AddRef();
-      *object = static_cast<IDXGISwapChain1*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return Answer(static_cast<IDXGISwapChain1*>(this), riid, object,
+                  {&IID_IUnknown, &IID_IDXGIObject, &IID_IDXGISwapChain1});
   }
   HRESULT GetParent(REFIID riid, void** parent) override { return QueryFactory(riid, parent); }
 
@@ -192,17 +168,11 @@ class SwapChain final : public DxgiObject<IDXGISwapChain1> {
   unsigned long x11Window_ = 0;  // the X11 window given an EGL surface
 };
 
-class Factory final : public DxgiObject<IDXGIFactory2> {
+class Factory final : public Win32Layer::ComObject<IDXGIFactory2> {
  public:
   HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDXGIObject || riid == IID_IDXGIFactory1 || riid == IID_IDXGIFactory2) {
-      AddRef();
-      *object = static_cast<IDXGIFactory2*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return Answer(static_cast<IDXGIFactory2*>(this), riid, object,
+                  {&IID_IUnknown, &IID_IDXGIObject, &IID_IDXGIFactory1, &IID_IDXGIFactory2});
   }
   HRESULT GetParent(REFIID, void** parent) override {
     if (parent) *parent = nullptr;
@@ -248,6 +218,10 @@ HRESULT QueryFactory(REFIID riid, void** object) {
 }  // namespace
 
 IDXGIAdapter* NewDxgiAdapter() { return new (std::nothrow) Adapter; }
+
+}  // namespace D3D11Layer
+
+using namespace D3D11Layer;
 
 HRESULT CreateDXGIFactory1(REFIID riid, void** factory) { return QueryFactory(riid, factory); }
 

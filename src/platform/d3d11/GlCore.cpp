@@ -13,8 +13,6 @@
 #include "platform/d3d11/X11Present.h"
 #include "platform/win32/Kernel.h"
 
-thread_local GlCore* GlCore::current_ = nullptr;
-
 namespace {
 
 std::mutex& DisplayLock() {
@@ -79,6 +77,10 @@ EGLDisplay X11Display(void* x11) {
 
 void SetNativeDisplay(void* x11Display) { nativeDisplay.store(x11Display); }
 void* GetNativeDisplay() { return nativeDisplay.load(); }
+
+namespace D3D11Layer {
+
+thread_local GlCore* GlCore::current_ = nullptr;
 
 GlCore* GlCore::Create(bool debug) {
   void* x11 = nativeDisplay.load();
@@ -225,3 +227,5 @@ std::string GlCore::LiveObjectReport() {
   }
   return report;
 }
+
+}  // namespace D3D11Layer

@@ -11,6 +11,8 @@
 
 #include "platform/win32/Types.h"
 
+namespace D3D11Layer {
+
 class Device;
 
 class GlCore {
@@ -41,6 +43,8 @@ class GlCore {
   Device* device = nullptr;
 
   void* Display() const { return display_; }
+  // On the window layer's X11 display (else headless).
+  bool OnX11() const { return x11Display_ != nullptr; }
   const std::string& Renderer() const { return renderer_; }
 
  private:
@@ -65,3 +69,5 @@ class GlCore {
   std::mutex liveLock_;
   std::set<Live> live_;
 };
+
+}  // namespace D3D11Layer

@@ -3,6 +3,8 @@
 #include <GL/glcorearb.h>
 #include <GL/glext.h>
 
+namespace D3D11Layer {
+
 namespace {
 
 // clang-format off
@@ -152,3 +154,5 @@ bool FindGlVertexFormat(DXGI_FORMAT format, GlVertexFormat* out) {
   }
   return false;
 }
+
+}  // namespace D3D11Layer

@@ -3,6 +3,8 @@
 #include "platform/d3d11/DxgiFormat.h"
 #include "platform/win32/Types.h"
 
+namespace D3D11Layer {
+
 struct GlFormat {
   DXGI_FORMAT format;
   UINT internalFormat;  // GL sized internal format
@@ -29,3 +31,5 @@ struct GlVertexFormat {
   bool integer;
 };
 bool FindGlVertexFormat(DXGI_FORMAT format, GlVertexFormat* out);
+
+}  // namespace D3D11Layer

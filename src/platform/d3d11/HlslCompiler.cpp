@@ -20,6 +20,8 @@
 #include "platform/d3d11/D3D11.h"
 #include "platform/win32/Text.h"
 
+namespace D3D11Layer {
+
 namespace HlslCompiler {
 namespace {
 
@@ -658,6 +660,10 @@ HRESULT Finish(bool ok, const ShaderBytecode& bytecode, const std::string& messa
 }
 
 }  // namespace
+
+}  // namespace D3D11Layer
+
+using namespace D3D11Layer;
 
 HRESULT D3DCompile(const void* source, std::size_t size, LPCSTR sourceName, const D3D_SHADER_MACRO* defines,
                    ID3DInclude* include, LPCSTR entryPoint, LPCSTR target, UINT, UINT, ID3DBlob** code,

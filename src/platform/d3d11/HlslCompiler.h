@@ -5,6 +5,8 @@
 #include "platform/d3d11/D3DCompiler.h"
 #include "platform/d3d11/ShaderBytecode.h"
 
+namespace D3D11Layer {
+
 namespace HlslCompiler {
 
 // GL bindings are split per stage so that separately compiled stages never collide in a pipeline.
@@ -33,3 +35,5 @@ bool StageOfProfile(const char* profile, ShaderStage* stage);
 UINT VaryingLocation(const std::string& semantic);
 
 }  // namespace HlslCompiler
+
+}  // namespace D3D11Layer

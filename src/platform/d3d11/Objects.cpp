@@ -15,6 +15,8 @@
 
 const GUID WKPDID_D3DDebugObjectName = {0x429B8C22, 0x9188, 0x4B0C, {0x87, 0x42, 0xAC, 0xB0, 0xBF, 0x85, 0xC2, 0x00}};
 
+namespace D3D11Layer {
+
 ChildState::ChildState(Device* owner, const char* kind, const void* self)
     : device(owner), core(owner->Core()), self_(self) {
   core->AddRef();
@@ -310,39 +312,62 @@ void* Texture2D::Find(REFIID riid) {
 
 // --- Shader resource views
 
-ShaderResourceView::ShaderResourceView(Device* device, ID3D11Resource* r, const D3D11_SHADER_RESOURCE_VIEW_DESC& desc)
-    : Child(device, "ShaderResourceView"), resource(r), desc_(desc) {
+template <class Interface, class Desc>
+ResourceView<Interface, Desc>::ResourceView(Device* device, const char* kind, const IID& iid, ID3D11Resource* r,
+                                            const Desc& desc)
+    : Child<Interface>(device, kind, &iid, true), resource(r), desc_(desc) {
   resource->AddRef();
-  texture = AsTexture(resource);
   buffer = AsBuffer(resource);
 }
 
-ShaderResourceView::~ShaderResourceView() {
-  Forget(state, this);
-  state.core->MakeCurrent();
+template <class Interface, class Desc>
+ResourceView<Interface, Desc>::~ResourceView() {
+  this->state.core->MakeCurrent();
   if (ownsTexture) glDeleteTextures(1, &glTexture);
   resource->Release();
 }
 
+template <class Interface, class Desc>
+bool ResourceView<Interface, Desc>::InitialiseBuffer(UINT* glFormat) {
+  const D3D11_BUFFER_DESC& b = buffer->Desc();
+  if (b.MiscFlags & D3D11_RESOURCE_MISC_BUFFER_STRUCTURED) {
+    offset = desc_.Buffer.FirstElement * b.StructureByteStride;
+    size = desc_.Buffer.NumElements * b.StructureByteStride;
+    return size && offset + size <= b.ByteWidth;
+  }
+  const GlFormat* f = FindGlFormat(desc_.Format);
+  if (!f || f->compressed) return false;
+  offset = desc_.Buffer.FirstElement * f->blockBytes;
+  size = desc_.Buffer.NumElements * f->blockBytes;
+  if (!size || offset + size > b.ByteWidth) return false;
+  glCreateTextures(GL_TEXTURE_BUFFER, 1, &glTexture);
+  ownsTexture = true;
+  glTextureBufferRange(glTexture, f->internalFormat, buffer->gl, offset, size);
+  *glFormat = f->internalFormat;
+  return glGetError() == GL_NO_ERROR;
+}
+
+template <class Interface, class Desc>
+void ResourceView<Interface, Desc>::GetResource(ID3D11Resource** out) {
+  resource->AddRef();
+  *out = resource;
+}
+
+template class ResourceView<ID3D11ShaderResourceView, D3D11_SHADER_RESOURCE_VIEW_DESC>;
+template class ResourceView<ID3D11UnorderedAccessView, D3D11_UNORDERED_ACCESS_VIEW_DESC>;
+
+ShaderResourceView::ShaderResourceView(Device* device, ID3D11Resource* r, const D3D11_SHADER_RESOURCE_VIEW_DESC& desc)
+    : ResourceView(device, "ShaderResourceView", IID_ID3D11ShaderResourceView, r, desc) {
+  texture = AsTexture(resource);
+}
+
+ShaderResourceView::~ShaderResourceView() { Forget(state, this); }
+
 bool ShaderResourceView::Initialise() {
   ClearGlErrors();
   if (buffer) {
-    const D3D11_BUFFER_DESC& b = buffer->Desc();
-    if (b.MiscFlags & D3D11_RESOURCE_MISC_BUFFER_STRUCTURED) {
-      const UINT stride = b.StructureByteStride;
-      offset = desc_.Buffer.FirstElement * stride;
-      size = desc_.Buffer.NumElements * stride;
-      return stride && offset + size <= b.ByteWidth && size;
-    }
-    const GlFormat* f = FindGlFormat(desc_.Format);
-    if (!f || f->compressed) return false;
-    offset = desc_.Buffer.FirstElement * f->blockBytes;
-    size = desc_.Buffer.NumElements * f->blockBytes;
-    if (!size || offset + size > b.ByteWidth) return false;
-    glCreateTextures(GL_TEXTURE_BUFFER, 1, &glTexture);
-    ownsTexture = true;
-    glTextureBufferRange(glTexture, f->internalFormat, buffer->gl, offset, size);
-    return glGetError() == GL_NO_ERROR;
+    UINT glFormat = 0;
+    return InitialiseBuffer(&glFormat);
   }
   if (!texture) return false;
   const D3D11_TEXTURE2D_DESC& t = texture->Desc();
@@ -398,16 +423,6 @@ bool ShaderResourceView::Initialise() {
   return ownsTexture;
 }
 
-void ShaderResourceView::GetResource(ID3D11Resource** out) {
-  resource->AddRef();
-  *out = resource;
-}
-
-void* ShaderResourceView::Find(REFIID riid) {
-  if (riid == IID_ID3D11ShaderResourceView || riid == IID_ID3D11View) return static_cast<ID3D11ShaderResourceView*>(this);
-  return Child::Find(riid);
-}
-
 // --- Render-target and depth-stencil views: a mip level and a layer range, layered when arrayed.
 
 namespace {
@@ -438,106 +453,63 @@ bool AttachmentTexture(Texture2D* texture, DXGI_FORMAT format, TextureRange* ran
 
 }  // namespace
 
-RenderTargetView::RenderTargetView(Device* device, Texture2D* texture, const D3D11_RENDER_TARGET_VIEW_DESC& desc)
-    : Child(device, "RenderTargetView"), desc_(desc) {
+template <class Interface, class Desc>
+AttachmentView<Interface, Desc>::AttachmentView(Device* device, const char* kind, const IID& iid, Texture2D* texture,
+                                                const Desc& desc)
+    : Child<Interface>(device, kind, &iid, true), desc_(desc) {
   texture->AddRef();
   range.texture = texture;
 }
 
-RenderTargetView::~RenderTargetView() {
-  Forget(state, this);
-  state.core->MakeCurrent();
+template <class Interface, class Desc>
+AttachmentView<Interface, Desc>::~AttachmentView() {
+  Forget(this->state, this);
+  this->state.core->MakeCurrent();
   if (range.ownsTexture) glDeleteTextures(1, &range.glTexture);
   glDeleteFramebuffers(1, &clearFramebuffer);
   range.texture->Release();
 }
 
-bool RenderTargetView::Initialise() {
-  if (!ReadAttachmentRange(desc_, kRenderTargetDimensions, range)) return false;
+template <class Interface, class Desc>
+bool AttachmentView<Interface, Desc>::InitialiseRange(const AttachmentDimensions& dimensions, DXGI_FORMAT format) {
+  if (!ReadAttachmentRange(desc_, dimensions, range)) return false;
   width = range.texture->MipWidth(range.level);
   height = range.texture->MipHeight(range.level);
-  return AttachmentTexture(range.texture, desc_.Format, &range);
+  return AttachmentTexture(range.texture, format, &range);
 }
 
-void RenderTargetView::GetResource(ID3D11Resource** out) {
+template <class Interface, class Desc>
+void AttachmentView<Interface, Desc>::GetResource(ID3D11Resource** out) {
   range.texture->AddRef();
   *out = range.texture;
 }
 
-void* RenderTargetView::Find(REFIID riid) {
-  if (riid == IID_ID3D11RenderTargetView || riid == IID_ID3D11View) return static_cast<ID3D11RenderTargetView*>(this);
-  return Child::Find(riid);
-}
+template class AttachmentView<ID3D11RenderTargetView, D3D11_RENDER_TARGET_VIEW_DESC>;
+template class AttachmentView<ID3D11DepthStencilView, D3D11_DEPTH_STENCIL_VIEW_DESC>;
+
+RenderTargetView::RenderTargetView(Device* device, Texture2D* texture, const D3D11_RENDER_TARGET_VIEW_DESC& desc)
+    : AttachmentView(device, "RenderTargetView", IID_ID3D11RenderTargetView, texture, desc) {}
+
+bool RenderTargetView::Initialise() { return InitialiseRange(kRenderTargetDimensions, desc_.Format); }
 
 DepthStencilView::DepthStencilView(Device* device, Texture2D* texture, const D3D11_DEPTH_STENCIL_VIEW_DESC& desc)
-    : Child(device, "DepthStencilView"), desc_(desc) {
-  texture->AddRef();
-  range.texture = texture;
-}
-
-DepthStencilView::~DepthStencilView() {
-  Forget(state, this);
-  state.core->MakeCurrent();
-  if (range.ownsTexture) glDeleteTextures(1, &range.glTexture);
-  glDeleteFramebuffers(1, &clearFramebuffer);
-  range.texture->Release();
-}
+    : AttachmentView(device, "DepthStencilView", IID_ID3D11DepthStencilView, texture, desc) {}
 
 bool DepthStencilView::Initialise() {
-  Texture2D* texture = range.texture;
-  if (!texture->format->depth || !ReadAttachmentRange(desc_, kDepthStencilDimensions, range)) return false;
-  stencil = texture->format->internalFormat == GL_DEPTH24_STENCIL8;
-  width = texture->MipWidth(range.level);
-  height = texture->MipHeight(range.level);
-  return AttachmentTexture(texture, DXGI_FORMAT_UNKNOWN, &range);
-}
-
-void DepthStencilView::GetResource(ID3D11Resource** out) {
-  range.texture->AddRef();
-  *out = range.texture;
-}
-
-void* DepthStencilView::Find(REFIID riid) {
-  if (riid == IID_ID3D11DepthStencilView || riid == IID_ID3D11View) return static_cast<ID3D11DepthStencilView*>(this);
-  return Child::Find(riid);
+  if (!range.texture->format->depth) return false;
+  stencil = range.texture->format->internalFormat == GL_DEPTH24_STENCIL8;
+  return InitialiseRange(kDepthStencilDimensions, DXGI_FORMAT_UNKNOWN);
 }
 
 // --- Unordered-access views
 
 UnorderedAccessView::UnorderedAccessView(Device* device, ID3D11Resource* r,
                                          const D3D11_UNORDERED_ACCESS_VIEW_DESC& desc)
-    : Child(device, "UnorderedAccessView"), resource(r), desc_(desc) {
-  resource->AddRef();
-  buffer = AsBuffer(resource);
-}
-
-UnorderedAccessView::~UnorderedAccessView() {
-  state.core->MakeCurrent();
-  if (ownsTexture) glDeleteTextures(1, &glTexture);
-  resource->Release();
-}
+    : ResourceView(device, "UnorderedAccessView", IID_ID3D11UnorderedAccessView, r, desc) {}
 
 bool UnorderedAccessView::Initialise() {
   ClearGlErrors();
-  if (buffer) {
-    const D3D11_BUFFER_DESC& b = buffer->Desc();
-    if (desc_.ViewDimension != D3D11_UAV_DIMENSION_BUFFER) return false;
-    if (b.MiscFlags & D3D11_RESOURCE_MISC_BUFFER_STRUCTURED) {
-      offset = desc_.Buffer.FirstElement * b.StructureByteStride;
-      size = desc_.Buffer.NumElements * b.StructureByteStride;
-      return size && offset + size <= b.ByteWidth;
-    }
-    const GlFormat* f = FindGlFormat(desc_.Format);
-    if (!f || f->compressed) return false;
-    offset = desc_.Buffer.FirstElement * f->blockBytes;
-    size = desc_.Buffer.NumElements * f->blockBytes;
-    if (!size || offset + size > b.ByteWidth) return false;
-    glCreateTextures(GL_TEXTURE_BUFFER, 1, &glTexture);
-    ownsTexture = true;
-    glTextureBufferRange(glTexture, f->internalFormat, buffer->gl, offset, size);
-    glFormat = f->internalFormat;
-    return glGetError() == GL_NO_ERROR;
-  }
+  if (buffer) return desc_.ViewDimension == D3D11_UAV_DIMENSION_BUFFER && InitialiseBuffer(&glFormat);
   Texture2D* texture = AsTexture(resource);
   if (!texture || texture->multisampled) return false;
   const UINT internalFormat = ViewFormat(texture, desc_.Format);
@@ -564,17 +536,6 @@ bool UnorderedAccessView::Initialise() {
       return false;
   }
   return level < texture->Desc().MipLevels;
-}
-
-void UnorderedAccessView::GetResource(ID3D11Resource** out) {
-  resource->AddRef();
-  *out = resource;
-}
-
-void* UnorderedAccessView::Find(REFIID riid) {
-  if (riid == IID_ID3D11UnorderedAccessView || riid == IID_ID3D11View)
-    return static_cast<ID3D11UnorderedAccessView*>(this);
-  return Child::Find(riid);
 }
 
 // --- Samplers
@@ -680,6 +641,7 @@ InputLayout::InputLayout(Device* device, std::vector<Attribute>&& a)
       glVertexArrayAttribFormat(vao, attribute.location, attribute.format.components, attribute.format.type,
                                 attribute.format.normalised, attribute.offset);
     glVertexArrayAttribBinding(vao, attribute.location, attribute.slot);
+    slotCount = std::max(slotCount, attribute.slot + 1);
     if (attribute.instanced) glVertexArrayBindingDivisor(vao, attribute.slot, attribute.stepRate);
   }
 }
@@ -693,3 +655,5 @@ void* InputLayout::Find(REFIID riid) {
   if (riid == IID_ID3D11InputLayout) return static_cast<ID3D11InputLayout*>(this);
   return Child::Find(riid);
 }
+
+}  // namespace D3D11Layer

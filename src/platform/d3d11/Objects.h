@@ -10,16 +10,18 @@
 #include "platform/d3d11/GlCore.h"
 #include "platform/d3d11/GlFormat.h"
 #include "platform/d3d11/ShaderBytecode.h"
+#include "platform/win32/ComObject.h"
+
+namespace D3D11Layer {
 
 class Device;
+struct AttachmentDimensions;
 
-// Reference counting, private data and debug names, the same for every child.
+// Private data and debug names, the same for every child.
 class ChildState {
  public:
   ChildState(Device* device, const char* kind, const void* self);
   ~ChildState();
-  ULONG AddRef() { return ++references_; }
-  ULONG Release() { return --references_; }
   HRESULT GetPrivateData(REFGUID guid, UINT* size, void* data);
   HRESULT SetPrivateData(REFGUID guid, UINT size, const void* data);
   void GetDevice(ID3D11Device** device);
@@ -29,27 +31,21 @@ class ChildState {
 
  private:
   const void* self_;
-  ULONG references_ = 1;
   std::vector<std::pair<GUID, std::vector<BYTE>>> data_;
 };
 
 template <class Interface>
-class Child : public Interface {
+class Child : public Win32Layer::ComObject<Interface> {
  public:
-  Child(Device* device, const char* kind) : state(device, kind, this) {}
-  virtual ~Child() = default;
+  // iid, and IID_ID3D11View for views, are what QueryInterface answers beside the common ids.
+  Child(Device* device, const char* kind, const IID* iid = nullptr, bool view = false)
+      : state(device, kind, this), iid_(iid), view_(view) {}
   HRESULT QueryInterface(REFIID riid, void** object) override {
     if (!object) return E_POINTER;
     *object = Find(riid);
     if (!*object) return E_NOINTERFACE;
-    AddRef();
+    this->AddRef();
     return S_OK;
-  }
-  ULONG AddRef() override { return state.AddRef(); }
-  ULONG Release() override {
-    const ULONG left = state.Release();
-    if (left == 0) delete this;
-    return left;
   }
   void GetDevice(ID3D11Device** device) override { state.GetDevice(device); }
   HRESULT GetPrivateData(REFGUID guid, UINT* size, void* data) override { return state.GetPrivateData(guid, size, data); }
@@ -61,9 +57,15 @@ class Child : public Interface {
 
  protected:
   virtual void* Find(REFIID riid) {
-    if (riid == IID_IUnknown || riid == IID_ID3D11DeviceChild) return static_cast<Interface*>(this);
+    if (riid == IID_IUnknown || riid == IID_ID3D11DeviceChild || (iid_ && riid == *iid_) ||
+        (view_ && riid == IID_ID3D11View))
+      return static_cast<Interface*>(this);
     return nullptr;
   }
+
+ private:
+  const IID* iid_;
+  bool view_;
 };
 
 class Buffer final : public Child<ID3D11Buffer> {
@@ -149,90 +151,84 @@ struct TextureRange {
   bool ownsTexture = false;
 };
 
-class ShaderResourceView final : public Child<ID3D11ShaderResourceView> {
+// Shader-resource and unordered-access views: the resource viewed and, for a buffer, the byte range bound.
+template <class Interface, class Desc>
+class ResourceView : public Child<Interface> {
+ public:
+  ResourceView(Device* device, const char* kind, const IID& iid, ID3D11Resource* resource, const Desc& desc);
+  ~ResourceView() override;
+  void GetResource(ID3D11Resource** resource) override;
+  void GetDesc(Desc* desc) override { *desc = desc_; }
+
+  ID3D11Resource* resource;
+  Buffer* buffer = nullptr;
+  UINT glTexture = 0;  // texture, texture view or buffer texture
+  bool ownsTexture = false;
+  UINT offset = 0;  // buffers: the byte range bound
+  UINT size = 0;
+
+ protected:
+  // The description's element range of the buffer; a typed view reads it through a buffer texture
+  // of the view's format, whose GL format goes to glFormat.
+  bool InitialiseBuffer(UINT* glFormat);
+
+  const Desc desc_;
+};
+
+class ShaderResourceView final : public ResourceView<ID3D11ShaderResourceView, D3D11_SHADER_RESOURCE_VIEW_DESC> {
  public:
   ShaderResourceView(Device* device, ID3D11Resource* resource, const D3D11_SHADER_RESOURCE_VIEW_DESC& desc);
   ~ShaderResourceView() override;
   bool Initialise();
-  void GetResource(ID3D11Resource** resource) override;
-  void GetDesc(D3D11_SHADER_RESOURCE_VIEW_DESC* desc) override { *desc = desc_; }
 
-  ID3D11Resource* resource;
   Texture2D* texture = nullptr;
-  Buffer* buffer = nullptr;
-  UINT glTexture = 0;  // texture, texture view or buffer texture
-  bool ownsTexture = false;
-  UINT offset = 0;  // structured buffers: the byte range bound
-  UINT size = 0;
-
- protected:
-  void* Find(REFIID riid) override;
-
- private:
-  D3D11_SHADER_RESOURCE_VIEW_DESC desc_;
 };
 
-class RenderTargetView final : public Child<ID3D11RenderTargetView> {
+// Render-target and depth-stencil views: a mip level and a layer range of a 2D texture, attached to
+// framebuffers, layered when arrayed.
+template <class Interface, class Desc>
+class AttachmentView : public Child<Interface> {
+ public:
+  AttachmentView(Device* device, const char* kind, const IID& iid, Texture2D* texture, const Desc& desc);
+  ~AttachmentView() override;
+  void GetResource(ID3D11Resource** resource) override;
+  void GetDesc(Desc* desc) override { *desc = desc_; }
+
+  TextureRange range;
+  UINT width = 0, height = 0;
+  UINT clearFramebuffer = 0;
+
+ protected:
+  // The range the description selects, the level's size and what is attached for it; format
+  // DXGI_FORMAT_UNKNOWN keeps the texture's own.
+  bool InitialiseRange(const AttachmentDimensions& dimensions, DXGI_FORMAT format);
+
+  const Desc desc_;
+};
+
+class RenderTargetView final : public AttachmentView<ID3D11RenderTargetView, D3D11_RENDER_TARGET_VIEW_DESC> {
  public:
   RenderTargetView(Device* device, Texture2D* texture, const D3D11_RENDER_TARGET_VIEW_DESC& desc);
-  ~RenderTargetView() override;
   bool Initialise();
-  void GetResource(ID3D11Resource** resource) override;
-  void GetDesc(D3D11_RENDER_TARGET_VIEW_DESC* desc) override { *desc = desc_; }
-
-  TextureRange range;
-  UINT width = 0, height = 0;
-  UINT clearFramebuffer = 0;
-
- protected:
-  void* Find(REFIID riid) override;
-
- private:
-  D3D11_RENDER_TARGET_VIEW_DESC desc_;
 };
 
-class DepthStencilView final : public Child<ID3D11DepthStencilView> {
+class DepthStencilView final : public AttachmentView<ID3D11DepthStencilView, D3D11_DEPTH_STENCIL_VIEW_DESC> {
  public:
   DepthStencilView(Device* device, Texture2D* texture, const D3D11_DEPTH_STENCIL_VIEW_DESC& desc);
-  ~DepthStencilView() override;
   bool Initialise();
-  void GetResource(ID3D11Resource** resource) override;
-  void GetDesc(D3D11_DEPTH_STENCIL_VIEW_DESC* desc) override { *desc = desc_; }
 
-  TextureRange range;
   bool stencil = false;
-  UINT width = 0, height = 0;
-  UINT clearFramebuffer = 0;
-
- protected:
-  void* Find(REFIID riid) override;
-
- private:
-  D3D11_DEPTH_STENCIL_VIEW_DESC desc_;
 };
 
-class UnorderedAccessView final : public Child<ID3D11UnorderedAccessView> {
+class UnorderedAccessView final
+    : public ResourceView<ID3D11UnorderedAccessView, D3D11_UNORDERED_ACCESS_VIEW_DESC> {
  public:
   UnorderedAccessView(Device* device, ID3D11Resource* resource, const D3D11_UNORDERED_ACCESS_VIEW_DESC& desc);
-  ~UnorderedAccessView() override;
   bool Initialise();
-  void GetResource(ID3D11Resource** resource) override;
-  void GetDesc(D3D11_UNORDERED_ACCESS_VIEW_DESC* desc) override { *desc = desc_; }
 
-  ID3D11Resource* resource;
-  Buffer* buffer = nullptr;
-  UINT glTexture = 0;  // image: texture or buffer texture
-  bool ownsTexture = false;
-  UINT glFormat = 0;
+  UINT glFormat = 0;  // images and typed buffers
   UINT level = 0;
   bool layered = false;
-  UINT offset = 0, size = 0;  // structured
-
- protected:
-  void* Find(REFIID riid) override;
-
- private:
-  D3D11_UNORDERED_ACCESS_VIEW_DESC desc_;
 };
 
 class SamplerState final : public Child<ID3D11SamplerState> {
@@ -253,18 +249,9 @@ template <class Interface, class Desc>
 class StateObject final : public Child<Interface> {
  public:
   StateObject(Device* device, const char* kind, const IID& iid, const Desc& desc)
-      : Child<Interface>(device, kind), desc(desc), iid_(iid) {}
+      : Child<Interface>(device, kind, &iid), desc(desc) {}
   void GetDesc(Desc* out) override { *out = desc; }
   const Desc desc;
-
- protected:
-  void* Find(REFIID riid) override {
-    if (riid == iid_) return static_cast<Interface*>(this);
-    return Child<Interface>::Find(riid);
-  }
-
- private:
-  const IID& iid_;
 };
 using RasterizerState = StateObject<ID3D11RasterizerState, D3D11_RASTERIZER_DESC>;
 using BlendState = StateObject<ID3D11BlendState, D3D11_BLEND_DESC>;
@@ -286,18 +273,9 @@ template <class Interface>
 class ShaderObject final : public Child<Interface> {
  public:
   ShaderObject(Device* device, const char* kind, const IID& iid, Shader* shader)
-      : Child<Interface>(device, kind), shader(shader), iid_(iid) {}
+      : Child<Interface>(device, kind, &iid), shader(shader) {}
   ~ShaderObject() override { delete shader; }
   Shader* shader;
-
- protected:
-  void* Find(REFIID riid) override {
-    if (riid == iid_) return static_cast<Interface*>(this);
-    return Child<Interface>::Find(riid);
-  }
-
- private:
-  const IID& iid_;
 };
 using VertexShader = ShaderObject<ID3D11VertexShader>;
 using GeometryShader = ShaderObject<ID3D11GeometryShader>;
@@ -318,6 +296,8 @@ class InputLayout final : public Child<ID3D11InputLayout> {
   ~InputLayout() override;
   std::vector<Attribute> attributes;
   UINT vao = 0;
+  // One GL vertex-buffer binding a slot, up to the highest slot an attribute reads.
+  UINT slotCount = 1;
 
  protected:
   void* Find(REFIID riid) override;
@@ -327,3 +307,5 @@ class InputLayout final : public Child<ID3D11InputLayout> {
 Texture2D* AsTexture(ID3D11Resource* resource);
 Buffer* AsBuffer(ID3D11Resource* resource);
 UINT GlComparison(D3D11_COMPARISON_FUNC function);
+
+}  // namespace D3D11Layer

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+namespace D3D11Layer {
+
 namespace {
 
 constexpr BYTE Magic[4] = {'V', 'S', 'B', 'C'};
@@ -178,3 +180,5 @@ bool ShaderBytecode::Parse(const void* data, std::size_t size, ShaderBytecode* o
 } catch (const std::bad_alloc&) {
   return false;
 }
+
+}  // namespace D3D11Layer

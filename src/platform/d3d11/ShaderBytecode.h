@@ -7,6 +7,8 @@
 
 #include "platform/win32/Types.h"
 
+namespace D3D11Layer {
+
 enum class ShaderStage : UINT { Vertex = 0, Geometry = 1, Pixel = 2, Compute = 3 };
 
 struct ShaderBytecode {
@@ -62,3 +64,5 @@ struct ShaderBytecode {
   std::vector<BYTE> Serialize() const;
   static bool Parse(const void* data, std::size_t size, ShaderBytecode* out);
 };
+
+}  // namespace D3D11Layer

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <tuple>
 
+namespace D3D11Layer {
+
 namespace {
 
 // FreeType faces are not thread-safe: one lock for the library and every face it opened.
@@ -223,3 +225,5 @@ void TextLayoutData::Render(BYTE* pixels, UINT pitch, int regionX, int regionY, 
     }
   }
 }
+
+}  // namespace D3D11Layer

@@ -6,6 +6,8 @@
 
 #include "platform/win32/Types.h"
 
+namespace D3D11Layer {
+
 struct TextStyle {
   std::string family;  // UTF-8
   int weight = 400;
@@ -47,3 +49,5 @@ class TextLayoutData {
   TextStyle style_;
   float maxWidth_ = 0, maxHeight_ = 0;
 };
+
+}  // namespace D3D11Layer

@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+namespace D3D11Layer {
+
 bool PresentToX11Window(void* displayHandle, unsigned long window, BYTE* pixels, UINT width, UINT height) {
   auto* display = static_cast<Display*>(displayHandle);
   if (!display || !window || !pixels) return false;
@@ -26,3 +28,5 @@ unsigned long X11VisualOf(void* displayHandle, unsigned long window) {
   if (!display || !window || !XGetWindowAttributes(display, window, &attributes)) return 0;
   return XVisualIDFromVisual(attributes.visual);
 }
+
+}  // namespace D3D11Layer

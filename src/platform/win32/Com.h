@@ -30,3 +30,9 @@ struct IUnknown {
 };
 
 extern const IID IID_IUnknown;
+
+// No apartment or OLE state exists here: the start-up and shut-down calls succeed and do nothing.
+inline HRESULT OleInitialize(void*) { return S_OK; }
+inline void OleUninitialize() {}
+inline HRESULT CoInitialize(void*) { return S_OK; }
+inline void CoUninitialize() {}

@@ -37,6 +37,16 @@ DWORD Win32ErrorOf(int linuxErrno) {
 
 void SetLastErrorFromErrno() { lastError = Win32ErrorOf(errno); }
 
+bool MakeFolderWithParents(const std::string& folder) {
+  for (std::size_t cut = folder.find('/', 1);; cut = folder.find('/', cut + 1)) {
+    std::string part = folder.substr(0, cut);
+    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    if (cut == std::string::npos) break;
+  }
+  struct stat info{};
+  return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 class FileObject final : public KernelObject {
  public:
   explicit FileObject(int descriptor) : descriptor(descriptor) {}
@@ -212,14 +222,17 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
 
 DWORD GetModuleFileNameW(void*, LPWSTR buffer, DWORD size) {
   if (!buffer || size == 0) return 0;
-  char path[4096];
-  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  // readlink cuts a long name silently: the buffer grows until the name fits with room to spare.
+  std::string path(4096, '\0');
+  ssize_t length = 0;
+  while ((length = readlink("/proc/self/exe", path.data(), path.size())) >= static_cast<ssize_t>(path.size()))
+    path.resize(path.size() * 2);
   if (length < 0) {
     buffer[0] = 0;
     return 0;
   }
-  path[length] = 0;
-  std::u16string wide = Utf8ToUtf16(path);
+  path.resize(static_cast<std::size_t>(length));
+  std::u16string wide = Utf8ToUtf16(path.c_str());
   DWORD count = static_cast<DWORD>(wide.size());
   if (count >= size) count = size - 1;  // truncated, as Windows does
   std::memcpy(buffer, wide.data(), count * sizeof(WCHAR));
@@ -227,8 +240,24 @@ DWORD GetModuleFileNameW(void*, LPWSTR buffer, DWORD size) {
   return count;
 }
 
+DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer) {
+  std::string folder(256, '\0');
+  while (!getcwd(folder.data(), folder.size())) {
+    if (errno != ERANGE) {
+      SetLastErrorFromErrno();
+      return 0;
+    }
+    folder.resize(folder.size() * 2);
+  }
+  std::u16string wide = Utf8ToUtf16(folder.c_str());
+  DWORD count = static_cast<DWORD>(wide.size());
+  if (!buffer || count >= size) return count + 1;
+  std::memcpy(buffer, wide.c_str(), (wide.size() + 1) * sizeof(WCHAR));
+  return count;
+}
+
 HRESULT SHGetFolderPathW(void*, int folder, HANDLE, DWORD, LPWSTR path) {
-  if (!path || folder != CSIDL_APPDATA) return E_FAIL;
+  if (!path || (folder & ~CSIDL_FLAG_CREATE) != CSIDL_APPDATA) return E_FAIL;
   std::string base;
   if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config) {
     base = config;
@@ -240,6 +269,7 @@ HRESULT SHGetFolderPathW(void*, int folder, HANDLE, DWORD, LPWSTR path) {
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   std::u16string wide = Utf8ToUtf16(base.c_str());
   if (wide.size() >= static_cast<std::size_t>(MAX_PATH)) return E_FAIL;
+  if ((folder & CSIDL_FLAG_CREATE) && !MakeFolderWithParents(base)) return E_FAIL;
   std::memcpy(path, wide.c_str(), (wide.size() + 1) * sizeof(WCHAR));
   return S_OK;
 }

@@ -50,8 +50,14 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
 // The program's own path (/proc/self/exe) with '/' separators; returns the units copied.
 DWORD GetModuleFileNameW(void* module, LPWSTR buffer, DWORD size);
 
+// The current folder with '/' separators. Returns the units copied without the terminator, or,
+// when the buffer is too small, the units needed including it; 0 on failure.
+DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer);
+
 constexpr int CSIDL_APPDATA = 0x1A;
-// CSIDL_APPDATA is $XDG_CONFIG_HOME, else ~/.config; the path has no trailing separator.
+constexpr int CSIDL_FLAG_CREATE = 0x8000;
+// CSIDL_APPDATA is $XDG_CONFIG_HOME, else ~/.config; the path (MAX_PATH units at most) has no
+// trailing separator. With CSIDL_FLAG_CREATE the folder and any missing parents are created.
 HRESULT SHGetFolderPathW(void* window, int folder, HANDLE token, DWORD flags, LPWSTR path);
 
 constexpr WCHAR PATH_SEPARATOR = u'/';

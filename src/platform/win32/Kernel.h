@@ -35,6 +35,8 @@ LONG InterlockedDecrement(volatile LONG* target);
 LONG InterlockedExchange(volatile LONG* target, LONG value);
 LONG InterlockedExchangeAdd(volatile LONG* target, LONG value);
 LONG InterlockedCompareExchange(volatile LONG* target, LONG exchange, LONG comparand);
+// Returns the value before the OR.
+LONG InterlockedOr(volatile LONG* target, LONG value);
 LONGLONG InterlockedIncrement64(volatile LONGLONG* target);
 LONGLONG InterlockedDecrement64(volatile LONGLONG* target);
 LONGLONG InterlockedExchangeAdd64(volatile LONGLONG* target, LONGLONG value);

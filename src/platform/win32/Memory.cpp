@@ -1,10 +1,10 @@
 #include "platform/win32/Memory.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "platform/win32/ComObject.h"
 
 namespace {
 
@@ -21,30 +21,16 @@ GlobalBlock* Block(HGLOBAL memory) {
   return block && block->magic == GlobalBlock::kMagic ? block : nullptr;
 }
 
-class HGlobalStream final : public IStream {
+class HGlobalStream final : public Win32Layer::ComObject<IStream> {
  public:
   HGlobalStream(GlobalBlock* block, bool deleteOnRelease) : block(block), deleteOnRelease(deleteOnRelease) {}
 
-  HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IStream) {
-      *object = static_cast<IStream*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+  ~HGlobalStream() override {
+    if (deleteOnRelease) GlobalFree(block);
   }
 
-  ULONG AddRef() override { return ++references; }
-
-  ULONG Release() override {
-    ULONG left = --references;
-    if (left == 0) {
-      if (deleteOnRelease) GlobalFree(block);
-      delete this;
-    }
-    return left;
+  HRESULT QueryInterface(REFIID riid, void** object) override {
+    return Answer(static_cast<IStream*>(this), riid, object, {&IID_IUnknown, &IID_IStream});
   }
 
   HRESULT Read(void* buffer, ULONG bytes, ULONG* read) override {
@@ -82,9 +68,6 @@ class HGlobalStream final : public IStream {
   }
 
  private:
-  ~HGlobalStream() = default;
-
-  std::atomic<ULONG> references{1};
   GlobalBlock* block;
   bool deleteOnRelease;
   std::size_t position = 0;

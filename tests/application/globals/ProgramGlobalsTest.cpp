@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "application/Application.h"
+#include "application/Library.h"
+#include "library/core/String.h"
+#include "library/image/Bitmap.h"
+#include "platform/mfc/WinApp.h"
 #include "platform/win32/Threads.h"
 #include "platform/win32/ui/User.h"
 
@@ -24,6 +29,17 @@ TEST(ProgramGlobals, SpaceMouseMessageIsRegisteredByName) {
   const std::uint32_t id = GetSpaceMouseMessage();
   EXPECT_NE(id, 0u);
   EXPECT_EQ(RegisterWindowMessageW(u"SpaceWareMessage00"), id);
+}
+
+TEST(ProgramGlobals, ApplicationObjectsExistBeforeTheEntryWithTheirId) {
+  EXPECT_EQ(AfxGetApp(), &GetWinApp());
+  EXPECT_EQ(String(GetWinApp().m_pszAppID), String(u"Vantor.App"));
+  const Library& library = GetLibrary();
+  EXPECT_FALSE(library.closing);
+  EXPECT_EQ(library.documents.GetCount(), 0);
+  EXPECT_EQ(library.messages, nullptr);
+  EXPECT_TRUE(GetEmptyString().IsEmpty());
+  EXPECT_EQ(GetEmptyBitmap().GetWidth(), 0);
 }
 
 }  // namespace

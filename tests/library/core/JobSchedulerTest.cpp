@@ -15,35 +15,10 @@
 #include <vector>
 
 #include "library/core/JobScheduler.h"
+#include "support/CpuAffinity.h"
 
 namespace QEL {
 namespace {
-
-std::vector<int> CpusOf(pthread_t thread) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  pthread_getaffinity_np(thread, sizeof set, &set);
-  std::vector<int> cpus;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
-  return cpus;
-}
-
-// Restricts the calling thread (and so the workers it creates) for the life of the object.
-class CpuRestriction {
- public:
-  explicit CpuRestriction(const std::vector<int>& cpus) : saved(CpusOf(pthread_self())) { Apply(cpus); }
-  ~CpuRestriction() { Apply(saved); }
-
- private:
-  static void Apply(const std::vector<int>& cpus) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (int cpu : cpus) CPU_SET(cpu, &set);
-    sched_setaffinity(0, sizeof set, &set);
-  }
-  std::vector<int> saved;
-};
 
 int CountThreads() {
   int count = 0;

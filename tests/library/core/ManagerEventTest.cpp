@@ -6,6 +6,8 @@
 #include <regex>
 #include <thread>
 
+#include "TestServices.h"
+
 namespace QEL {
 namespace {
 
@@ -71,11 +73,12 @@ TEST(ManagerEvent, DurationsAreTruncatedToThreeDecimals) {
 
 TEST(ManagerEvent, TimerWritesIntoTheProgramLog) {
   ManagerEvent log;
-  SetManagerEvent(&log);
+  TestServices services;
+  services.events = &log;
   std::int32_t serial = log.AddEvent(EventGenerator, 0x1521, u"NodeSurfacePolyCube", u"Generator", u"");
   EventTimer timer(serial);
   timer.Stop();
-  SetManagerEvent(nullptr);
+  services.events = nullptr;
   EXPECT_FALSE(log.GetListedEvent(0).duration.IsEmpty());
 }
 

@@ -10,6 +10,7 @@
 #include "library/core/CoreClass.h"
 #include "library/core/ManagerEvent.h"
 #include "library/core/Messages.h"
+#include "TestServices.h"
 #include "platform/win32/Kernel.h"
 
 namespace QEL {
@@ -40,12 +41,12 @@ class Listener : public CoreClass {
 class Dispatching : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetManagerEvent(&log);
-    SetMessageDispatcher(&dispatcher);
+    services.events = &log;
+    services.messages = &dispatcher;
   }
   void TearDown() override {
-    SetMessageDispatcher(nullptr);
-    SetManagerEvent(nullptr);
+    services.messages = nullptr;
+    services.events = nullptr;
   }
   // Listeners on the stack must leave before the dispatcher deletes what is left.
   void Forget(Listener& listener) {
@@ -53,6 +54,7 @@ class Dispatching : public ::testing::Test {
     }
   }
 
+  TestServices services;
   ManagerEvent log;
   MessageDispatcher dispatcher;
   std::vector<Call> calls;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "TestServices.h"
 #include "library/core/Timer.h"
 #include "platform/win32/Kernel.h"
 
@@ -64,7 +65,8 @@ TEST(Profiler, SelfTestLeavesAMillionSamples) {
 
 TEST(Profiler, ScopesRecordIntoTheirCounterOnly) {
   Profiler profiler;
-  EXPECT_EQ(Profiler::GetCurrent(), &profiler);
+  TestServices services;
+  services.profiler = &profiler;
   for (std::int32_t id : {4096, -1, 3, 0x7FFFFFFF, -4096}) {
     ProfilerScope scope(id);
   }
@@ -81,8 +83,6 @@ TEST(Profiler, ScopesRecordIntoTheirCounterOnly) {
 }
 
 TEST(Profiler, ScopesWithoutAProfilerDoNothing) {
-  { Profiler profiler; }
-  EXPECT_EQ(Profiler::GetCurrent(), nullptr);
   ProfilerScope scope(2);
 }
 

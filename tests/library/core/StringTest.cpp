@@ -8,6 +8,7 @@
 #include "library/core/Array.h"
 #include "library/core/List.h"
 #include "library/core/MemoryStream.h"
+#include "library/core/Vector.h"
 
 namespace QEL {
 namespace {
@@ -127,6 +128,13 @@ TEST(String, DoubleTextsTruncateAndClamp) {
   }
 }
 
+TEST(String, VectorTextsListTheFourComponents) {
+  EXPECT_EQ(Utf8(String::FromVector(Vector{1.5, -0.25, 0.0, 1.0}, 2)), "(1.50, -0.25, 0.00, 1.00)");
+  EXPECT_EQ(Utf8(String::FromVector(Vector{12.3456, 0.5, -7.0, 0.0}, 3)), "(12.345, 0.500, -7.000, 0.000)");
+  EXPECT_EQ(Utf8(String::FromVector(Vector{0.25, 2.0, 3.0, 4.0}, 1)),
+            "(" + Utf8(String::FromDouble(0.25, 1, 1)) + ", 2.0, 3.0, 4.0)");
+}
+
 TEST(String, TimeCodes) {
   struct Case {
     int format, fps, frame;
@@ -173,16 +181,14 @@ TEST(String, ParseHex) {
     bool ok;
     int value;
   } cases[] = {
-      {u"0xff", true, 255},   {u"0XFF", true, 255},       {u"0x", false, 0},       {u"0x1G", false, 0},
+      {u"0xff", true, 255},   {u"0XFF", true, 255},       {u"0x", false, 0},       {u"0x1G", false, 1},
       {u"ff", false, 0},      {u"0x7fffffff", true, 2147483647}, {u"0xFFFFFFFF", true, -1},
       {u"0x100000001", true, 1}, {u"1xff", false, 0},     {u"", false, 0},
   };
   for (const Case& c : cases) {
     int value = 99;
     EXPECT_EQ(String(c.text).ParseHex(value), c.ok) << Utf8(String(c.text));
-    if (c.ok) {
-      EXPECT_EQ(value, c.value) << Utf8(String(c.text));
-    }
+    EXPECT_EQ(value, c.value) << Utf8(String(c.text));
   }
   const char16_t withNul[] = {u'0', u'x', u'1', 0, u'Z'};
   int value = 0;

@@ -10,19 +10,10 @@
 
 #include "library/core/SpinLockGuard.h"
 #include "platform/win32/Kernel.h"
+#include "support/CpuAffinity.h"
 
 namespace QEL {
 namespace {
-
-std::vector<int> CpusOf(pthread_t thread) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  pthread_getaffinity_np(thread, sizeof set, &set);
-  std::vector<int> cpus;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
-  return cpus;
-}
 
 struct Observed {
   std::atomic<bool> go{false};
@@ -90,13 +81,13 @@ TEST(ThreadStart, SetThreadNameNamesTheCallingThread) {
   worker.join();
 }
 
-TEST(SpinLockGuard, GuardsACounterAcrossThreads) {
-  volatile LONG lockWord = 0;
+// Three threads count 20,000 each under the lock taken by acquire.
+long CountUnderLock(volatile LONG* lockWord, void (*acquire)(volatile LONG*)) {
   long counter = 0;
   auto add = [&] {
     for (int i = 0; i < 20000; ++i) {
-      SpinLockGuard::Acquire(&lockWord);
-      SpinLockGuard guard(&lockWord);
+      acquire(lockWord);
+      SpinLockGuard guard(lockWord);
       ++counter;
     }
   };
@@ -104,8 +95,35 @@ TEST(SpinLockGuard, GuardsACounterAcrossThreads) {
   a.join();
   b.join();
   c.join();
-  EXPECT_EQ(counter, 60000);
+  return counter;
+}
+
+TEST(SpinLockGuard, GuardsACounterAcrossThreads) {
+  volatile LONG lockWord = 0;
+  EXPECT_EQ(CountUnderLock(&lockWord, SpinLockGuard::Acquire), 60000);
   EXPECT_EQ(lockWord, 0);
+}
+
+// The signalling form takes a word a waiter has marked (2) as free, and a held word keeps
+// the waiter spinning until it is stored back to 0.
+TEST(SpinLockGuard, SignallingAcquireTakesAMarkedFreeWordAndWaitsOnAHeldOne) {
+  volatile LONG lockWord = 2;
+  SpinLockGuard::AcquireSignalling(&lockWord);
+  EXPECT_EQ(lockWord, 1);
+  std::atomic<bool> entered{false};
+  std::thread waiter([&] {
+    SpinLockGuard::AcquireSignalling(&lockWord);
+    entered = true;
+    SpinLockGuard guard(&lockWord);
+  });
+  while (lockWord != 3) std::this_thread::yield();
+  EXPECT_FALSE(entered);
+  InterlockedExchange(&lockWord, 0);
+  waiter.join();
+  EXPECT_TRUE(entered);
+  EXPECT_EQ(lockWord, 0);
+
+  EXPECT_EQ(CountUnderLock(&lockWord, SpinLockGuard::AcquireSignalling), 60000);
 }
 
 }  // namespace QEL

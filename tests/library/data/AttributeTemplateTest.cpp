@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "../core/TestServices.h"
 #include "library/core/Color.h"
 #include "library/core/Vector.h"
 #include "library/data/AnimationTrack.h"
@@ -73,15 +74,16 @@ TEST(AttributeTemplateTest, ContainerHasDefaultsAndTracksOfAnimatedAttributes) {
 }
 
 TEST(AttributeTemplateTest, RegistryKeepsTheFirstTemplateOfAnId) {
-  const bool existed = GetTemplateRegistry() != nullptr;
-  ASSERT_TRUE(CreateTemplateRegistry());
+  TemplateRegistry registry;
+  TestServices services;
+  services.templates = &registry;
   auto* first = new AttributeTemplate(u"First", 0x4AB0);
   auto* second = new AttributeTemplate(u"Second", 0x4AB0);
   EXPECT_TRUE(RegisterTemplate(first));
   EXPECT_FALSE(RegisterTemplate(second));
   EXPECT_EQ(FindTemplate(0x4AB0), first);
   EXPECT_EQ(FindTemplate(0x4AB1), nullptr);
-  if (!existed) DeleteTemplateRegistry();
+  DeleteAllTemplates(registry);
 }
 
 }  // namespace

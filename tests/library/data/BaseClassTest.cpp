@@ -29,7 +29,7 @@ class BaseClassTest : public ::testing::Test {
     if (!FindClassInfo(Cube::kId)) RegisterClass(u"Cube", u"Poly Cube", Cube::kId, 7, Cube::Create, nullptr);
   }
   void TearDown() override {
-    SetCurrentDocument(nullptr);
+    TestProgram().currentDocument = nullptr;
     for (BaseClass* object : loose) delete object;
   }
   BaseClass* Loose() {
@@ -145,7 +145,7 @@ TEST_F(BaseClassTest, DependsOnFollowsCountedEdgesAndEndsOnCycles) {
 
 TEST_F(BaseClassTest, RecordedChangeIsLabelledAndHoldsASnapshot) {
   StoreDocument document;
-  SetCurrentDocument(&document);
+  TestProgram().currentDocument = &document;
   BaseClass* cube = NewCube(document);
   cube->SetName(u"Box");
   for (const char16_t* label : {u"", u"Size"}) {

@@ -17,9 +17,9 @@ class ClassLibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterStandIns();
-    SetCurrentDocument(&document);
+    TestProgram().currentDocument = &document;
   }
-  void TearDown() override { SetCurrentDocument(nullptr); }
+  void TearDown() override { TestProgram().currentDocument = nullptr; }
 
   ClassLibrary& Library() { return *document.GetClassLibrary(); }
 
@@ -47,7 +47,7 @@ TEST_F(ClassLibraryTest, SceneFileRoundTripKeepsIdsNamesAndValues) {
   MemoryStream* read = ReadPackedFile(String::FromUtf8(path.c_str()), PackedMagic("vntf"));
   ASSERT_NE(read, nullptr);
   StoreDocument other;
-  SetCurrentDocument(&other);
+  TestProgram().currentDocument = &other;
   ClassLibrary& copy = *other.GetClassLibrary();
   ASSERT_TRUE(copy.Read(*read));
   read->Destroy();
@@ -79,12 +79,12 @@ TEST_F(ClassLibraryTest, ReadOfEmptyOrUnknownRecordsSucceeds) {
 
 TEST_F(ClassLibraryTest, TruncatedSceneFailsAndLeavesTheStoreEmpty) {
   StoreDocument source;
-  SetCurrentDocument(&source);
+  TestProgram().currentDocument = &source;
   AddNew(source, kPlainClass);
   AddNew(source, kNodeClass);
   MemoryStream full;
   ASSERT_TRUE(source.GetClassLibrary()->Write(full));
-  SetCurrentDocument(&document);
+  TestProgram().currentDocument = &document;
   for (std::int64_t cut : {std::int64_t{3}, std::int64_t{6}, full.GetSize() / 2, full.GetSize() - 1}) {
     StoreDocument target;
     MemoryStream part;
@@ -227,7 +227,7 @@ class MergeTest : public ClassLibraryTest {
 
 TEST_F(MergeTest, GroupsMergedNodesAndRetargetsTheirLinks) {
   StoreDocument source;
-  SetCurrentDocument(&source);
+  TestProgram().currentDocument = &source;
   BaseClass* sourceRoot = AddRoot(source);
   BaseClass* top = AddNew(source, kNodeClass);
   BaseClass* child = AddNew(source, kNodeClass);
@@ -242,7 +242,7 @@ TEST_F(MergeTest, GroupsMergedNodesAndRetargetsTheirLinks) {
   ASSERT_TRUE(source.GetClassLibrary()->Write(payload));
   payload.SetPosition(0);
 
-  SetCurrentDocument(&document);
+  TestProgram().currentDocument = &document;
   BaseClass* root = AddRoot(document);
   AddNew(document, kPlainClass);
   const std::int32_t firstNewId = Library().GetNextObjectId();
@@ -294,14 +294,14 @@ TEST_F(MergeTest, OptionBitsChooseTheFamilies) {
       {0, 0, 0, 0, 0},
   };
   StoreDocument source;
-  SetCurrentDocument(&source);
+  TestProgram().currentDocument = &source;
   for (std::int32_t classId : {kNodeClass, kCameraClass, kTextureClass, kMaterialClass, kPlainClass})
     AddNew(source, classId);
   MemoryStream payload;
   ASSERT_TRUE(source.GetClassLibrary()->Write(payload));
   for (const Case& c : cases) {
     StoreDocument target;
-    SetCurrentDocument(&target);
+    TestProgram().currentDocument = &target;
     payload.SetPosition(0);
     MergeOptions options;
     options.optionBits = c.bits;

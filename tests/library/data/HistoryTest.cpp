@@ -16,9 +16,9 @@ class HistoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterStandIns();
-    SetCurrentDocument(&document);
+    TestProgram().currentDocument = &document;
   }
-  void TearDown() override { SetCurrentDocument(nullptr); }
+  void TearDown() override { TestProgram().currentDocument = nullptr; }
 
   ClassLibrary& Library() { return *document.GetClassLibrary(); }
   ManagerHistory& History() { return *document.GetHistory(); }

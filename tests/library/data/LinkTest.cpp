@@ -25,9 +25,9 @@ class LinkTest : public ::testing::Test {
       RegisterClass(u"Environment", u"Environment", kEnvironment, -1, Make<StandIn<kEnvironment>>, nullptr);
       RegisterClass(u"Tag", u"Tag", kTag, -1, Make<StandIn<kTag>>, nullptr);
     }
-    SetCurrentDocument(&document);
+    TestProgram().currentDocument = &document;
   }
-  void TearDown() override { SetCurrentDocument(nullptr); }
+  void TearDown() override { TestProgram().currentDocument = nullptr; }
 
   StoreDocument document;
 };

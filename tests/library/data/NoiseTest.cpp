@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "../core/TestServices.h"
 #include "library/data/AttributeTemplate.h"
 #include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/DataContainer.h"
@@ -12,7 +13,9 @@ namespace QEL {
 namespace {
 
 TEST(Noise, TemplateDefaultsBecomeParameters) {
-  ASSERT_TRUE(CreateTemplateRegistry());
+  TemplateRegistry registry;
+  TestServices services;
+  services.templates = &registry;
   ASSERT_TRUE(Noise::RegisterTemplate());
   AttributeTemplate* noise = Noise::FindTemplate();
   ASSERT_NE(noise, nullptr);
@@ -32,7 +35,7 @@ TEST(Noise, TemplateDefaultsBecomeParameters) {
   EXPECT_EQ(p->threshold, 0.0);
   EXPECT_EQ(p->depth, 8);
   EXPECT_FALSE(p->smooth);
-  DeleteTemplateRegistry();
+  DeleteAllTemplates(registry);
 
   // Attributes of another kind read as zero.
   DataContainer odd(u"", Noise::kClassId);

@@ -7,6 +7,9 @@
 #include <iterator>
 #include <string>
 
+#include <unistd.h>
+
+#include "TestProgramServices.h"
 #include "library/core/File.h"
 #include "library/core/MemoryStream.h"
 #include "library/data/AttributeTemplate.h"
@@ -36,7 +39,7 @@ class PresetTest : public ::testing::Test {
   void SetUp() override {
     saves = 0;
     SetPresetSaver(CountSave);
-    if (!GetPresetStore().IsLoaded()) LoadEmpty(GetPresetStore());
+    if (!TestProgram().presets->IsLoaded()) LoadEmpty(*TestProgram().presets);
     attributeTemplate.AddInt(0x10, 3, 0, 100);
     attributeTemplate.AddFloat(0x20, 0.5, 0.0, 1.0, 0.1, 0.1);
   }
@@ -58,7 +61,7 @@ TEST_F(PresetTest, DefaultPresetGivesNewObjectsTheirStartValues) {
   EXPECT_EQ(first->GetInt32(0x10), 3);
   EXPECT_EQ(saves, 1);
 
-  PresetGroup* group = GetPresetStore().GetGroup(classId, u"Test");
+  PresetGroup* group = TestProgram().presets->GetGroup(classId, u"Test");
   ASSERT_NE(group, nullptr);
   ASSERT_EQ(group->GetPresetCount(), 2);
   EXPECT_TRUE(group->GetPreset(0)->name == String(u"Factory Defaults"));
@@ -81,7 +84,7 @@ TEST_F(PresetTest, DefaultPresetGivesNewObjectsTheirStartValues) {
 TEST_F(PresetTest, AttributeAddedLaterEntersEveryPresetAndSaves) {
   const std::int32_t classId = 0x5102;
   delete NewObjectAttributes(classId);
-  PresetGroup* group = GetPresetStore().GetGroup(classId, u"Test");
+  PresetGroup* group = TestProgram().presets->GetGroup(classId, u"Test");
   Preset* user = group->AddPreset(u"Mine");
   DataContainer* values = attributeTemplate.CreateContainer();
   values->SetInt32(0x10, 77);
@@ -166,7 +169,8 @@ class PresetFileTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  std::string path = ::testing::TempDir() + "Vantor.presets";
+  // Each test runs in its own process next to the others: one file per process.
+  std::string path = ::testing::TempDir() + "Vantor_" + std::to_string(getpid()) + ".presets";
   String Path() const { return String::FromUtf8(path.c_str()); }
 };
 

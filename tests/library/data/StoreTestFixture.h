@@ -4,6 +4,7 @@
 // group node the merge makes.
 #include <cstdint>
 
+#include "TestProgramServices.h"
 #include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/BaseClass.h"
 #include "library/data/ClassLibrary.h"
@@ -97,7 +98,7 @@ inline void RegisterStandIns() {
   static bool done = false;
   if (done) return;
   done = true;
-  CreateTemplateRegistry();
+  TestProgram();
   RegisterLinkKinds();
   RegisterClass(u"PlainObject", u"Plain", kPlainClass, -1, Make<PlainObject>, nullptr);
   RegisterClass(u"NodeObject", u"Node", kNodeClass, -1, Make<NodeObject>, nullptr);

@@ -24,6 +24,39 @@ ID3DBlob* Compile(const std::string& source, const char* entry, const char* prof
   return code;
 }
 
+Stages::Stages(const std::string& source, bool geometry) {
+  ID3D11Device* device = Gpu::Get().device;
+  vsCode.p = Compile(source, "VS", "vs_5_0");
+  psCode.p = Compile(source, "PS", "ps_5_0");
+  if (geometry) gsCode.p = Compile(source, "GS", "gs_5_0");
+  if (!vsCode || !psCode || (geometry && !gsCode)) return;
+  EXPECT_EQ(device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, &vs), S_OK);
+  EXPECT_EQ(device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, &ps), S_OK);
+  if (geometry) {
+    EXPECT_EQ(device->CreateGeometryShader(gsCode->GetBufferPointer(), gsCode->GetBufferSize(), nullptr, &gs), S_OK);
+  }
+  made = vs && ps && (!geometry || gs);
+}
+
+HRESULT CreateBufferView(ID3D11Buffer* buffer, DXGI_FORMAT format, UINT first, UINT count,
+                         ID3D11UnorderedAccessView** view) {
+  D3D11_UNORDERED_ACCESS_VIEW_DESC desc = {};
+  desc.Format = format;
+  desc.ViewDimension = D3D11_UAV_DIMENSION_BUFFER;
+  desc.Buffer = {first, count, 0};
+  return Gpu::Get().device->CreateUnorderedAccessView(buffer, &desc, view);
+}
+
+HRESULT CreateBufferView(ID3D11Buffer* buffer, DXGI_FORMAT format, UINT first, UINT count,
+                         ID3D11ShaderResourceView** view) {
+  D3D11_SHADER_RESOURCE_VIEW_DESC desc = {};
+  desc.Format = format;
+  desc.ViewDimension = D3D11_SRV_DIMENSION_BUFFER;
+  desc.Buffer.FirstElement = first;
+  desc.Buffer.NumElements = count;
+  return Gpu::Get().device->CreateShaderResourceView(buffer, &desc, view);
+}
+
 Target::Target(UINT w, UINT h, DXGI_FORMAT f, UINT samples) : width(w), height(h), format(f) {
   D3D11_TEXTURE2D_DESC d = {w, h, 1, 1, f, {samples, 0}, D3D11_USAGE_DEFAULT,
                             D3D11_BIND_RENDER_TARGET | (samples == 1 ? D3D11_BIND_SHADER_RESOURCE : 0u), 0, 0};

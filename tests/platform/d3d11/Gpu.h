@@ -8,21 +8,7 @@
 
 #include "platform/d3d11/D3D11.h"
 #include "platform/d3d11/D3DCompiler.h"
-
-template <class T>
-class Ref {
- public:
-  Ref() = default;
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
-  ~Ref() {
-    if (p) p->Release();
-  }
-  T** operator&() { return &p; }
-  T* operator->() const { return p; }
-  operator T*() const { return p; }
-  T* p = nullptr;
-};
+#include "support/ComRef.h"
 
 struct Gpu {
   static Gpu& Get();
@@ -33,6 +19,23 @@ struct Gpu {
 // Compiles or fails the test; the blob is the caller's.
 ID3DBlob* Compile(const std::string& source, const char* entry, const char* profile,
                   const D3D_SHADER_MACRO* defines = nullptr);
+
+// The stages of one source from their usual entry points VS, GS (when asked for) and PS, compiled
+// and created; `made` says all of them were.
+struct Stages {
+  Stages(const std::string& source, bool geometry);
+  Ref<ID3DBlob> vsCode, gsCode, psCode;
+  Ref<ID3D11VertexShader> vs;
+  Ref<ID3D11GeometryShader> gs;
+  Ref<ID3D11PixelShader> ps;
+  bool made = false;
+};
+
+// Views of the elements [first, first + count) of a buffer; DXGI_FORMAT_UNKNOWN for a structured one.
+HRESULT CreateBufferView(ID3D11Buffer* buffer, DXGI_FORMAT format, UINT first, UINT count,
+                         ID3D11UnorderedAccessView** view);
+HRESULT CreateBufferView(ID3D11Buffer* buffer, DXGI_FORMAT format, UINT first, UINT count,
+                         ID3D11ShaderResourceView** view);
 
 struct Target {
   Target(UINT width, UINT height, DXGI_FORMAT format, UINT samples = 1);

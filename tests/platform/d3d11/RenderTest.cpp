@@ -66,16 +66,13 @@ TEST(Render, CullModesAndFrontFaceFollowDirect3D) {
   const char* source = R"(
 float4 VS(float3 p : POSITION) : SV_Position { return float4(p, 1); }
 float4 PS() : SV_Target { return float4(1, 1, 1, 1); })";
-  Ref<ID3DBlob> vsCode, psCode;
-  vsCode.p = Compile(source, "VS", "vs_5_0");
-  psCode.p = Compile(source, "PS", "ps_5_0");
-  Ref<ID3D11VertexShader> vs;
-  Ref<ID3D11PixelShader> ps;
-  ASSERT_EQ(Device()->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, &vs), S_OK);
-  ASSERT_EQ(Device()->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, &ps), S_OK);
+  const Stages stages(source, false);
+  ASSERT_TRUE(stages.made);
   const D3D11_INPUT_ELEMENT_DESC element = {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
   Ref<ID3D11InputLayout> layout;
-  ASSERT_EQ(Device()->CreateInputLayout(&element, 1, vsCode->GetBufferPointer(), vsCode->GetBufferSize(), &layout), S_OK);
+  ASSERT_EQ(Device()->CreateInputLayout(&element, 1, stages.vsCode->GetBufferPointer(), stages.vsCode->GetBufferSize(),
+                                        &layout),
+            S_OK);
   // Top-left, top-right, bottom-left: clockwise on screen.
   const float clockwise[9] = {-1, 1, 0.5f, 3, 1, 0.5f, -1, -3, 0.5f};
   const float counter[9] = {-1, 1, 0.5f, -1, -3, 0.5f, 3, 1, 0.5f};
@@ -108,11 +105,61 @@ float4 PS() : SV_Target { return float4(1, 1, 1, 1); })";
     ID3D11Buffer* buffers[] = {vb};
     Context()->IASetVertexBuffers(0, 1, buffers, &stride, &offset);
     Context()->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    Context()->VSSetShader(vs, nullptr, 0);
-    Context()->PSSetShader(ps, nullptr, 0);
+    Context()->VSSetShader(stages.vs, nullptr, 0);
+    Context()->PSSetShader(stages.ps, nullptr, 0);
     Context()->Draw(3, 0);
     EXPECT_EQ(t.Read()[0], c.drawn ? 255 : 0)
         << "cull " << c.cull << " frontCCW " << c.frontCounterClockwise << " clockwise " << c.clockwiseTriangle;
+  }
+}
+
+// Each element reads the buffer bound at its own input slot, and a slot bound again is read again.
+TEST(Render, ElementsReadTheBuffersOfTheirInputSlots) {
+  ResetState();
+  const char* source = R"(
+struct VIn { float3 p : POSITION; float4 c : COLOR; };
+struct VOut { float4 pos : SV_Position; float4 c : COLOR; };
+VOut VS(VIn i) { VOut o; o.pos = float4(i.p, 1); o.c = i.c; return o; }
+float4 PS(VOut i) : SV_Target { return i.c; })";
+  const Stages stages(source, false);
+  ASSERT_TRUE(stages.made);
+  const D3D11_INPUT_ELEMENT_DESC elements[] = {
+      {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+      {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 3, 0, D3D11_INPUT_PER_VERTEX_DATA, 0}};
+  Ref<ID3D11InputLayout> layout;
+  ASSERT_EQ(Device()->CreateInputLayout(elements, 2, stages.vsCode->GetBufferPointer(), stages.vsCode->GetBufferSize(),
+                                        &layout),
+            S_OK);
+  auto vertexBuffer = [](const float* data, UINT bytes, Ref<ID3D11Buffer>& buffer) {
+    const D3D11_BUFFER_DESC bd = {bytes, D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
+    const D3D11_SUBRESOURCE_DATA init = {data, 0, 0};
+    ASSERT_EQ(Device()->CreateBuffer(&bd, &init, &buffer), S_OK);
+  };
+  const float positions[9] = {-1, 1, 0.5f, 3, 1, 0.5f, -1, -3, 0.5f};
+  const float green[12] = {0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1};
+  const float blue[12] = {0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1};
+  Ref<ID3D11Buffer> positionBuffer, greenBuffer, blueBuffer;
+  vertexBuffer(positions, sizeof positions, positionBuffer);
+  vertexBuffer(green, sizeof green, greenBuffer);
+  vertexBuffer(blue, sizeof blue, blueBuffer);
+  Target t(4, 4, DXGI_FORMAT_R8G8B8A8_UNORM);
+  t.Bind();
+  Context()->IASetInputLayout(layout);
+  Context()->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+  Context()->VSSetShader(stages.vs, nullptr, 0);
+  Context()->PSSetShader(stages.ps, nullptr, 0);
+  const UINT positionStride = 12, colourStride = 16, offset = 0;
+  ID3D11Buffer* position[] = {positionBuffer};
+  Context()->IASetVertexBuffers(0, 1, position, &positionStride, &offset);
+  for (ID3D11Buffer* colour : {greenBuffer.p, blueBuffer.p}) {
+    SCOPED_TRACE(colour == greenBuffer.p ? "green" : "blue");
+    Context()->IASetVertexBuffers(3, 1, &colour, &colourStride, &offset);
+    Context()->Draw(3, 0);
+    const std::vector<BYTE> px = t.Read();
+    EXPECT_EQ(px[0], 0);
+    EXPECT_EQ(px[1], colour == greenBuffer.p ? 255 : 0);
+    EXPECT_EQ(px[2], colour == blueBuffer.p ? 255 : 0);
+    EXPECT_EQ(px[3], 255);
   }
 }
 
@@ -501,20 +548,15 @@ float4 VS(uint id : SV_VertexID) : SV_Position {
   return float4(p[id], 0.5, 1);
 }
 float4 PS() : SV_Target { return float4(1, 1, 1, 1); })";
-  Ref<ID3DBlob> vsCode, psCode;
-  vsCode.p = Compile(source, "VS", "vs_5_0");
-  psCode.p = Compile(source, "PS", "ps_5_0");
-  Ref<ID3D11VertexShader> vs;
-  Ref<ID3D11PixelShader> ps;
-  ASSERT_EQ(Device()->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, &vs), S_OK);
-  ASSERT_EQ(Device()->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, &ps), S_OK);
+  const Stages stages(source, false);
+  ASSERT_TRUE(stages.made);
   const D3D11_RASTERIZER_DESC rd = {D3D11_FILL_SOLID, D3D11_CULL_NONE, TRUE, 0, 0, 0, TRUE, FALSE, TRUE, TRUE};
   Ref<ID3D11RasterizerState> rs;
   ASSERT_EQ(Device()->CreateRasterizerState(&rd, &rs), S_OK);
   Context()->RSSetState(rs);
   Context()->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  Context()->VSSetShader(vs, nullptr, 0);
-  Context()->PSSetShader(ps, nullptr, 0);
+  Context()->VSSetShader(stages.vs, nullptr, 0);
+  Context()->PSSetShader(stages.ps, nullptr, 0);
   Context()->Draw(3, 0);
   Target resolved(8, 8, DXGI_FORMAT_R8G8B8A8_UNORM);
   Context()->ResolveSubresource(resolved.texture, 0, msaa.texture, 0, DXGI_FORMAT_R8G8B8A8_UNORM);
@@ -691,19 +733,13 @@ void GS(point VOut p[1], inout TriangleStream<GOut> stream) {
   }
 }
 float4 PS(PIn i) : SV_Target { return float4(i.colour.g, i.uv.x > 0.5 ? 1 : 0, 0, 1); })";
-  Ref<ID3DBlob> vsCode, gsCode, psCode;
-  vsCode.p = Compile(source, "VS", "vs_5_0");
-  gsCode.p = Compile(source, "GS", "gs_5_0");
-  psCode.p = Compile(source, "PS", "ps_5_0");
-  Ref<ID3D11VertexShader> vs;
-  Ref<ID3D11GeometryShader> gs;
-  Ref<ID3D11PixelShader> ps;
-  ASSERT_EQ(Device()->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, &vs), S_OK);
-  ASSERT_EQ(Device()->CreateGeometryShader(gsCode->GetBufferPointer(), gsCode->GetBufferSize(), nullptr, &gs), S_OK);
-  ASSERT_EQ(Device()->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, &ps), S_OK);
+  const Stages stages(source, true);
+  ASSERT_TRUE(stages.made);
   // A pixel shader's bytecode is not a vertex shader.
   Ref<ID3D11VertexShader> wrong;
-  EXPECT_EQ(Device()->CreateVertexShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, &wrong), E_INVALIDARG);
+  EXPECT_EQ(
+      Device()->CreateVertexShader(stages.psCode->GetBufferPointer(), stages.psCode->GetBufferSize(), nullptr, &wrong),
+      E_INVALIDARG);
   const D3D11_RASTERIZER_DESC rd = {D3D11_FILL_SOLID, D3D11_CULL_NONE, TRUE, 0, 0, 0, TRUE, FALSE, TRUE, TRUE};
   Ref<ID3D11RasterizerState> rs;
   ASSERT_EQ(Device()->CreateRasterizerState(&rd, &rs), S_OK);
@@ -711,9 +747,9 @@ float4 PS(PIn i) : SV_Target { return float4(i.colour.g, i.uv.x > 0.5 ? 1 : 0, 0
   t.Bind();
   Context()->RSSetState(rs);
   Context()->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
-  Context()->VSSetShader(vs, nullptr, 0);
-  Context()->GSSetShader(gs, nullptr, 0);
-  Context()->PSSetShader(ps, nullptr, 0);
+  Context()->VSSetShader(stages.vs, nullptr, 0);
+  Context()->GSSetShader(stages.gs, nullptr, 0);
+  Context()->PSSetShader(stages.ps, nullptr, 0);
   Context()->Draw(1, 0);
   Context()->GSSetShader(nullptr, nullptr, 0);
   const auto px = t.Read();
@@ -756,22 +792,14 @@ void CS(uint3 id : SV_DispatchThreadID) {
                                 D3D11_RESOURCE_MISC_BUFFER_STRUCTURED, 64};
   Ref<ID3D11Buffer> structured;
   ASSERT_EQ(Device()->CreateBuffer(&sd, nullptr, &structured), S_OK);
-  D3D11_UNORDERED_ACCESS_VIEW_DESC sud = {};
-  sud.Format = DXGI_FORMAT_UNKNOWN;
-  sud.ViewDimension = D3D11_UAV_DIMENSION_BUFFER;
-  sud.Buffer = {0, 64, 0};
   Ref<ID3D11UnorderedAccessView> structuredView;
-  ASSERT_EQ(Device()->CreateUnorderedAccessView(structured, &sud, &structuredView), S_OK);
+  ASSERT_EQ(CreateBufferView(structured, DXGI_FORMAT_UNKNOWN, 0, 64, &structuredView), S_OK);
 
   const D3D11_BUFFER_DESC bd = {64 * 16, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_UNORDERED_ACCESS, 0, 0, 0};
   Ref<ID3D11Buffer> typedBuffer;
   ASSERT_EQ(Device()->CreateBuffer(&bd, nullptr, &typedBuffer), S_OK);
-  D3D11_UNORDERED_ACCESS_VIEW_DESC tud = {};
-  tud.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
-  tud.ViewDimension = D3D11_UAV_DIMENSION_BUFFER;
-  tud.Buffer = {0, 64, 0};
   Ref<ID3D11UnorderedAccessView> typedView;
-  ASSERT_EQ(Device()->CreateUnorderedAccessView(typedBuffer, &tud, &typedView), S_OK);
+  ASSERT_EQ(CreateBufferView(typedBuffer, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 64, &typedView), S_OK);
 
   const float scale[4] = {3, 0, 0, 0};
   std::unique_ptr<Ref<ID3D11Buffer>> cb(MakeConstants(scale, 16));
@@ -818,13 +846,8 @@ void CS(uint3 id : SV_DispatchThreadID) {
   EXPECT_EQ(typed[63 * 4 + 2], 63);
 
   // The typed buffer's shader-resource view of the same format, read by a pixel shader.
-  D3D11_SHADER_RESOURCE_VIEW_DESC sv = {};
-  sv.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
-  sv.ViewDimension = D3D11_SRV_DIMENSION_BUFFER;
-  sv.Buffer.FirstElement = 0;
-  sv.Buffer.NumElements = 64;
   Ref<ID3D11ShaderResourceView> typedView2;
-  ASSERT_EQ(Device()->CreateShaderResourceView(typedBuffer, &sv, &typedView2), S_OK);
+  ASSERT_EQ(CreateBufferView(typedBuffer, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 64, &typedView2), S_OK);
   Target t(4, 1, DXGI_FORMAT_R32G32B32A32_FLOAT);
   t.Bind();
   ID3D11ShaderResourceView* srvs[] = {typedView2};
@@ -869,13 +892,8 @@ TEST(Render, StructuredBufferOfTightlyPackedRecords) {
   const D3D11_SUBRESOURCE_DATA init = {lights.data(), 0, 0};
   Ref<ID3D11Buffer> buffer;
   ASSERT_EQ(Device()->CreateBuffer(&bd, &init, &buffer), S_OK);
-  D3D11_SHADER_RESOURCE_VIEW_DESC sd = {};
-  sd.Format = DXGI_FORMAT_UNKNOWN;
-  sd.ViewDimension = D3D11_SRV_DIMENSION_BUFFER;
-  sd.Buffer.FirstElement = 0;
-  sd.Buffer.NumElements = 16;
   Ref<ID3D11ShaderResourceView> srv;
-  ASSERT_EQ(Device()->CreateShaderResourceView(buffer, &sd, &srv), S_OK);
+  ASSERT_EQ(CreateBufferView(buffer, DXGI_FORMAT_UNKNOWN, 0, 16, &srv), S_OK);
   const std::string ps =
       "struct Light { float kind; float3 position; float3 colour; float range; float2 spot; float3 cone;"
       " float rest[61]; float last; };\n"
@@ -948,24 +966,16 @@ void GS(triangle VOut t[3], inout TriangleStream<GOut> stream) {
   }
 }
 float4 PS(GOut i) : SV_Target { return i.colour; })";
-  Ref<ID3DBlob> vsCode, gsCode, psCode;
-  vsCode.p = Compile(source, "VS", "vs_5_0");
-  gsCode.p = Compile(source, "GS", "gs_5_0");
-  psCode.p = Compile(source, "PS", "ps_5_0");
-  Ref<ID3D11VertexShader> vs;
-  Ref<ID3D11GeometryShader> gs;
-  Ref<ID3D11PixelShader> ps;
-  ASSERT_EQ(Device()->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, &vs), S_OK);
-  ASSERT_EQ(Device()->CreateGeometryShader(gsCode->GetBufferPointer(), gsCode->GetBufferSize(), nullptr, &gs), S_OK);
-  ASSERT_EQ(Device()->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, &ps), S_OK);
+  const Stages stages(source, true);
+  ASSERT_TRUE(stages.made);
   ID3D11RenderTargetView* views[] = {rtv};
   Context()->OMSetRenderTargets(1, views, dsv);
   const D3D11_VIEWPORT viewport = {0, 0, 4, 4, 0, 1};
   Context()->RSSetViewports(1, &viewport);
   Context()->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  Context()->VSSetShader(vs, nullptr, 0);
-  Context()->GSSetShader(gs, nullptr, 0);
-  Context()->PSSetShader(ps, nullptr, 0);
+  Context()->VSSetShader(stages.vs, nullptr, 0);
+  Context()->GSSetShader(stages.gs, nullptr, 0);
+  Context()->PSSetShader(stages.ps, nullptr, 0);
   Context()->Draw(3, 0);
   Context()->GSSetShader(nullptr, nullptr, 0);
   Context()->OMSetRenderTargets(0, nullptr, nullptr);
@@ -1022,11 +1032,8 @@ void IntegrateCS(uint3 group : SV_GroupID) {
                                 D3D11_RESOURCE_MISC_BUFFER_STRUCTURED, 16};
   Ref<ID3D11Buffer> sums;
   ASSERT_EQ(Device()->CreateBuffer(&bd, nullptr, &sums), S_OK);
-  D3D11_UNORDERED_ACCESS_VIEW_DESC ud = {};
-  ud.ViewDimension = D3D11_UAV_DIMENSION_BUFFER;
-  ud.Buffer = {0, 6, 0};
   Ref<ID3D11UnorderedAccessView> uav;
-  ASSERT_EQ(Device()->CreateUnorderedAccessView(sums, &ud, &uav), S_OK);
+  ASSERT_EQ(CreateBufferView(sums, DXGI_FORMAT_UNKNOWN, 0, 6, &uav), S_OK);
   ID3D11ShaderResourceView* csViews[] = {slices};
   ID3D11UnorderedAccessView* uavs[] = {uav};
   Context()->CSSetShader(compute, nullptr, 0);

@@ -1,11 +1,12 @@
-// Presenting to a real X11 window; runs only where a display exists (xvfb-run), skipped headless.
+// Presenting to a real X11 window, on the test program's own Xvfb.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "Gpu.h"
+#include "platform/d3d11/Device.h"
 #include "platform/d3d11/NativeSurface.h"
+#include "support/VirtualDisplay.h"
 
 // Xlib last: its macros (None, Bool) would break the headers above.
 #include <X11/Xlib.h>
@@ -59,7 +60,8 @@ void PresentFrame(ID3D11Device* device, ID3D11DeviceContext* context) {
 }
 
 TEST(X11Present, WindowSurfaceAndCopyFallback) {
-  if (!std::getenv("DISPLAY") || !(display = XOpenDisplay(nullptr))) GTEST_SKIP() << "no X11 display";
+  display = VirtualDisplay::Open();
+  if (!display) GTEST_SKIP() << "no Xvfb to run on";
   window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 32, 16, 0, 0, 0);
   XMapWindow(display, window);
   XSync(display, False);
@@ -77,13 +79,14 @@ TEST(X11Present, WindowSurfaceAndCopyFallback) {
     ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &device,
                                 nullptr, &context),
               S_OK);
+    ASSERT_TRUE(static_cast<D3D11Layer::Device*>(static_cast<ID3D11Device*>(device))->Core()->OnX11())
+        << "the device fell back to a headless context";
     SCOPED_TRACE("window surface");
     PresentFrame(device, context);
   }
   SetNativeDisplay(nullptr);
   SetNativeSurfaceProvider(nullptr);
   XDestroyWindow(display, window);
-  XCloseDisplay(display);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -71,6 +74,42 @@ TEST(Files, FoldersOfTheProgramAndUser) {
   setenv("HOME", "/home/someone", 1);
   ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, buffer), S_OK);
   EXPECT_EQ(std::u16string(buffer), u"/home/someone/.config");
+}
+
+TEST(Files, FlagCreateMakesTheConfigFolderWithItsParents) {
+  std::string base = ::testing::TempDir() + "flag_create_" + std::to_string(getpid());
+  std::string config = base + "/a/b";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  WCHAR buffer[MAX_PATH];
+  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, buffer), S_OK);
+  EXPECT_EQ(GetFileAttributesW(buffer), INVALID_FILE_ATTRIBUTES);
+  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, buffer), S_OK);
+  EXPECT_EQ(std::u16string(buffer), Utf8ToUtf16(config.c_str()));
+  EXPECT_EQ(GetFileAttributesW(buffer), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, buffer), S_OK);
+
+  // A file where the folder should be cannot become the folder.
+  std::string blocked = base + "/file";
+  FILE* file = std::fopen(blocked.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  setenv("XDG_CONFIG_HOME", (blocked + "/config").c_str(), 1);
+  EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, buffer), E_FAIL);
+  unsetenv("XDG_CONFIG_HOME");
+  std::system(("rm -rf '" + base + "'").c_str());
+}
+
+TEST(Files, CurrentDirectoryAnswersTheSizeItNeeds) {
+  char here[4096] = {};
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  std::u16string expected = Utf8ToUtf16(here);
+  const DWORD needed = GetCurrentDirectoryW(0, nullptr);
+  EXPECT_EQ(needed, expected.size() + 1);
+  std::u16string buffer(needed, u'x');
+  EXPECT_EQ(GetCurrentDirectoryW(needed - 1, buffer.data()), needed);
+  EXPECT_EQ(buffer[0], u'x');
+  EXPECT_EQ(GetCurrentDirectoryW(needed, buffer.data()), needed - 1);
+  EXPECT_EQ(std::u16string(buffer.c_str()), expected);
 }
 
 TEST(Text, Utf16RoundTripsThroughUtf8) {

@@ -7,25 +7,11 @@
 #include <vector>
 
 #include "platform/win32/Threads.h"
+#include "support/CpuAffinity.h"
 
 namespace {
 
-std::vector<int> CpusOf(pthread_t thread) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  pthread_getaffinity_np(thread, sizeof set, &set);
-  std::vector<int> cpus;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
-  return cpus;
-}
-
-void Restrict(const std::vector<int>& cpus) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  for (int cpu : cpus) CPU_SET(cpu, &set);
-  ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
-}
+void Restrict(const std::vector<int>& cpus) { ASSERT_TRUE(RestrictToCpus(cpus)); }
 
 struct Probe {
   std::atomic<bool> release{false};

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "library/image/texture/ChannelLayout.h"
 #include "library/image/texture/FormatInfo.h"
 
 namespace QEL {
@@ -174,17 +175,8 @@ void ForEach(FloatPixel* pixels, std::size_t count, auto change) {
 
 // The dithering encoder's view of a format: its ranges, scale and how a pixel is written.
 enum class DitherLayout {
-  Unorm16,
-  Uint16,
-  Snorm16,
-  Sint16,
-  Unorm8,
-  Alpha8,
-  Bgra8,
-  Bgrx8,
-  Uint8,
-  Snorm8,
-  Sint8,
+  // Whole 8- or 16-bit integer channels, as their channel layout says.
+  Channels,
   Rgb10A2,
   XrBias,
   Snorm10A2,
@@ -202,7 +194,37 @@ struct DitherFormat {
   FloatPixel low, high;  // input range
   FloatPixel scale;      // 1 for the integer kinds
   FloatPixel resultLow, resultHigh;
+  const ChannelLayout* channels8or16 = nullptr;
 };
+
+// The ranges of whole integer channels follow from their kind and width; signed kinds keep
+// one code above the lowest free, as the other signed layouts do.
+bool FindChannelDitherFormat(DXGI_FORMAT format, DitherFormat& d) {
+  const ChannelLayout* layout = FindChannelLayout(format);
+  if (!layout || layout->kind == ChannelKind::Float || layout->bits == 32) return false;
+  const float top = layout->bits == 8 ? 255.0f : 65535.0f;
+  const float signedTop = layout->bits == 8 ? 127.0f : 32767.0f;
+  const float signedLow = -(signedTop - 1.0f);
+  float low = 0, high = 1, scale = 1, resultLow = 0, resultHigh = top;
+  switch (layout->kind) {
+    case ChannelKind::Unorm:
+      scale = top;
+      break;
+    case ChannelKind::Uint:
+      high = top;
+      break;
+    case ChannelKind::Snorm:
+      low = -1, scale = signedTop, resultLow = signedLow, resultHigh = signedTop;
+      break;
+    default:
+      low = signedLow, high = signedTop, resultLow = signedLow, resultHigh = signedTop;
+      break;
+  }
+  auto uniform = [](float v) { return FloatPixel{v, v, v, v}; };
+  d = {DitherLayout::Channels, layout->count, layout->bytes, uniform(low), uniform(high), uniform(scale),
+       uniform(resultLow), uniform(resultHigh), layout};
+  return true;
+}
 
 bool FindDitherFormat(DXGI_FORMAT format, DitherFormat& d) {
   auto uniform = [](float v) { return FloatPixel{v, v, v, v}; };
@@ -218,65 +240,8 @@ bool FindDitherFormat(DXGI_FORMAT format, DitherFormat& d) {
          uniform(resultHigh)};
     return true;
   };
+  if (FindChannelDitherFormat(format, d)) return true;
   switch (static_cast<unsigned>(format)) {
-    case DXGI_FORMAT_R16G16B16A16_UNORM:
-      return set(DitherLayout::Unorm16, 4, 8, 0, 1, 65535, 0, 65535);
-    case DXGI_FORMAT_R16G16_UNORM:
-      return set(DitherLayout::Unorm16, 2, 4, 0, 1, 65535, 0, 65535);
-    case DXGI_FORMAT_R16_UNORM:
-    case DXGI_FORMAT_D16_UNORM:
-      return set(DitherLayout::Unorm16, 1, 2, 0, 1, 65535, 0, 65535);
-    case DXGI_FORMAT_R16G16B16A16_UINT:
-      return set(DitherLayout::Uint16, 4, 8, 0, 65535, 1, 0, 65535);
-    case DXGI_FORMAT_R16G16_UINT:
-      return set(DitherLayout::Uint16, 2, 4, 0, 65535, 1, 0, 65535);
-    case DXGI_FORMAT_R16_UINT:
-      return set(DitherLayout::Uint16, 1, 2, 0, 65535, 1, 0, 65535);
-    case DXGI_FORMAT_R16G16B16A16_SNORM:
-      return set(DitherLayout::Snorm16, 4, 8, -1, 1, 32767, -32766, 32767);
-    case DXGI_FORMAT_R16G16_SNORM:
-      return set(DitherLayout::Snorm16, 2, 4, -1, 1, 32767, -32766, 32767);
-    case DXGI_FORMAT_R16_SNORM:
-      return set(DitherLayout::Snorm16, 1, 2, -1, 1, 32767, -32766, 32767);
-    case DXGI_FORMAT_R16G16B16A16_SINT:
-      return set(DitherLayout::Sint16, 4, 8, -32766, 32767, 1, -32766, 32767);
-    case DXGI_FORMAT_R16G16_SINT:
-      return set(DitherLayout::Sint16, 2, 4, -32766, 32767, 1, -32766, 32767);
-    case DXGI_FORMAT_R16_SINT:
-      return set(DitherLayout::Sint16, 1, 2, -32766, 32767, 1, -32766, 32767);
-    case DXGI_FORMAT_R8G8B8A8_UNORM:
-    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
-      return set(DitherLayout::Unorm8, 4, 4, 0, 1, 255, 0, 255);
-    case DXGI_FORMAT_R8G8_UNORM:
-      return set(DitherLayout::Unorm8, 2, 2, 0, 1, 255, 0, 255);
-    case DXGI_FORMAT_R8_UNORM:
-      return set(DitherLayout::Unorm8, 1, 1, 0, 1, 255, 0, 255);
-    case DXGI_FORMAT_A8_UNORM:
-      return set(DitherLayout::Alpha8, 1, 1, 0, 1, 255, 0, 255);
-    case DXGI_FORMAT_B8G8R8A8_UNORM:
-    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
-      return set(DitherLayout::Bgra8, 4, 4, 0, 1, 255, 0, 255);
-    case DXGI_FORMAT_B8G8R8X8_UNORM:
-    case DXGI_FORMAT_B8G8R8X8_UNORM_SRGB:
-      return set(DitherLayout::Bgrx8, 3, 4, 0, 1, 255, 0, 255);
-    case DXGI_FORMAT_R8G8B8A8_UINT:
-      return set(DitherLayout::Uint8, 4, 4, 0, 255, 1, 0, 255);
-    case DXGI_FORMAT_R8G8_UINT:
-      return set(DitherLayout::Uint8, 2, 2, 0, 255, 1, 0, 255);
-    case DXGI_FORMAT_R8_UINT:
-      return set(DitherLayout::Uint8, 1, 1, 0, 255, 1, 0, 255);
-    case DXGI_FORMAT_R8G8B8A8_SNORM:
-      return set(DitherLayout::Snorm8, 4, 4, -1, 1, 127, -126, 127);
-    case DXGI_FORMAT_R8G8_SNORM:
-      return set(DitherLayout::Snorm8, 2, 2, -1, 1, 127, -126, 127);
-    case DXGI_FORMAT_R8_SNORM:
-      return set(DitherLayout::Snorm8, 1, 1, -1, 1, 127, -126, 127);
-    case DXGI_FORMAT_R8G8B8A8_SINT:
-      return set(DitherLayout::Sint8, 4, 4, -126, 127, 1, -126, 127);
-    case DXGI_FORMAT_R8G8_SINT:
-      return set(DitherLayout::Sint8, 2, 2, -126, 127, 1, -126, 127);
-    case DXGI_FORMAT_R8_SINT:
-      return set(DitherLayout::Sint8, 1, 1, -126, 127, 1, -126, 127);
     case DXGI_FORMAT_R10G10B10A2_UNORM:
       d = {DitherLayout::Rgb10A2, 4, 4, uniform(0), uniform(1), {1023, 1023, 1023, 3}, uniform(0),
            {1023, 1023, 1023, 3}};
@@ -341,30 +306,20 @@ void WriteDithered(const DitherFormat& d, std::uint8_t* p, const float t[4], flo
   };
   auto store32 = [p](std::uint32_t v) { std::memcpy(p, &v, 4); };
   switch (d.layout) {
-    case DitherLayout::Unorm16:
-    case DitherLayout::Uint16:
-    case DitherLayout::Snorm16:
-    case DitherLayout::Sint16:
-      for (std::size_t i = 0; i < d.channels; ++i) store16(i, u(static_cast<int>(i)));
-      break;
-    case DitherLayout::Unorm8:
-    case DitherLayout::Uint8:
-    case DitherLayout::Snorm8:
-    case DitherLayout::Sint8:
-      for (std::size_t i = 0; i < d.channels; ++i) p[i] = static_cast<std::uint8_t>(u(int(i)));
-      break;
-    case DitherLayout::Alpha8:
-      p[0] = static_cast<std::uint8_t>(u(3));
-      break;
-    case DitherLayout::Bgra8:
-      p[0] = std::uint8_t(u(2)), p[1] = std::uint8_t(u(1)), p[2] = std::uint8_t(u(0));
-      p[3] = std::uint8_t(u(3));
-      break;
-    case DitherLayout::Bgrx8:
+    case DitherLayout::Channels: {
+      const ChannelLayout& layout = *d.channels8or16;
+      for (std::size_t i = 0; i < layout.count; ++i) {
+        const std::uint32_t v = u(layout.order[i]);
+        if (layout.bits == 16) {
+          store16(i, v);
+        } else {
+          p[i] = static_cast<std::uint8_t>(v);
+        }
+      }
       // The X byte reads as opaque whether or not the row was dithered.
-      p[0] = std::uint8_t(u(2)), p[1] = std::uint8_t(u(1)), p[2] = std::uint8_t(u(0));
-      p[3] = 0xFF;
+      for (std::size_t i = layout.count * (layout.bits / 8); i < layout.bytes; ++i) p[i] = 0xFF;
       break;
+    }
     case DitherLayout::Rgb10A2:
       store32(u(0) | (u(1) << 10) | (u(2) << 20) | (u(3) << 30));
       break;
@@ -403,6 +358,45 @@ constexpr float OrderedMatrix[4][4] = {
 float& Channel(FloatPixel& p, int i) { return i == 0 ? p.r : i == 1 ? p.g : i == 2 ? p.b : p.a; }
 
 bool FitsInt32(std::size_t v) { return v <= 0xFFFFFFFFu; }
+
+// The formats that can hold sRGB colour keep the sRGB bits of flags; the sRGB formats always set them.
+FilterFlags LinearFlags(DXGI_FORMAT format, FilterFlags flags) {
+  switch (static_cast<unsigned>(format)) {
+    case 2:
+    case 6:
+    case 10:
+    case 11:
+    case 16:
+    case 24:
+    case 26:
+    case 28:
+    case 34:
+    case 35:
+    case 41:
+    case 49:
+    case 54:
+    case 56:
+    case 61:
+    case 67:
+    case 68:
+    case 69:
+    case 85:
+    case 86:
+    case 87:
+    case 88:
+    case 115:
+      break;
+    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
+    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
+    case DXGI_FORMAT_B8G8R8X8_UNORM_SRGB:
+      flags |= FilterSrgb;
+      break;
+    default:
+      flags &= ~FilterSrgb;
+      break;
+  }
+  return flags;
+}
 
 }  // namespace
 
@@ -611,40 +605,7 @@ bool EncodeRowDithered(void* targetRow, std::size_t targetBytes, DXGI_FORMAT for
 
 bool DecodeRowLinear(FloatPixel* pixels, std::size_t capacity, const void* source,
                      std::size_t sourceBytes, DXGI_FORMAT format, FilterFlags flags) {
-  switch (static_cast<unsigned>(format)) {
-    case 2:
-    case 6:
-    case 10:
-    case 11:
-    case 16:
-    case 24:
-    case 26:
-    case 28:
-    case 34:
-    case 35:
-    case 41:
-    case 49:
-    case 54:
-    case 56:
-    case 61:
-    case 67:
-    case 68:
-    case 69:
-    case 85:
-    case 86:
-    case 87:
-    case 88:
-    case 115:
-      break;
-    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
-    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
-    case DXGI_FORMAT_B8G8R8X8_UNORM_SRGB:
-      flags |= FilterSrgb;
-      break;
-    default:
-      flags &= ~FilterSrgb;
-      break;
-  }
+  flags = LinearFlags(format, flags);
   if (!DecodeRow(pixels, capacity, source, sourceBytes, format)) return false;
   if (flags & FilterSrgbIn) ForEach(pixels, capacity, [](FloatPixel& p) { p = SrgbToLinear(p); });
   return true;
@@ -652,40 +613,7 @@ bool DecodeRowLinear(FloatPixel* pixels, std::size_t capacity, const void* sourc
 
 bool EncodeRowLinear(void* target, std::size_t targetBytes, DXGI_FORMAT format, FloatPixel* pixels,
                      std::size_t count, FilterFlags flags, float threshold) {
-  switch (static_cast<unsigned>(format)) {
-    case 2:
-    case 6:
-    case 10:
-    case 11:
-    case 16:
-    case 24:
-    case 26:
-    case 28:
-    case 34:
-    case 35:
-    case 41:
-    case 49:
-    case 54:
-    case 56:
-    case 61:
-    case 67:
-    case 68:
-    case 69:
-    case 85:
-    case 86:
-    case 87:
-    case 88:
-    case 115:
-      break;
-    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
-    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
-    case DXGI_FORMAT_B8G8R8X8_UNORM_SRGB:
-      flags |= FilterSrgb;
-      break;
-    default:
-      flags &= ~FilterSrgb;
-      break;
-  }
+  flags = LinearFlags(format, flags);
   if (!pixels) return false;
   if (flags & FilterSrgbOut) ForEach(pixels, count, [](FloatPixel& p) { p = LinearToSrgb(p); });
   return EncodeRow(target, targetBytes, format, pixels, count, threshold);
@@ -757,18 +685,8 @@ HRESULT EncodeFloatImages(const SubImage* floatImages, std::size_t count,
                           const ImageMetadata& metadata, DXGI_FORMAT target, ImageSet& result) {
   if (!floatImages) return E_POINTER;
   result.Release();
-  ImageMetadata targetMetadata = metadata;
-  targetMetadata.format = target;
-  HRESULT hr = result.Initialize(targetMetadata, LayoutNone);
+  HRESULT hr = result.InitializeConverted(metadata, target, count);
   if (FAILED(hr)) return hr;
-  if (result.GetImageCount() != count) {
-    result.Release();
-    return E_FAIL;
-  }
-  if (!result.GetImages()) {
-    result.Release();
-    return E_POINTER;
-  }
   for (std::size_t i = 0; i < count; ++i) {
     const SubImage& source = floatImages[i];
     const SubImage& destination = result.GetImages()[i];
@@ -794,18 +712,8 @@ HRESULT ConvertImages(const SubImage* images, std::size_t count, const ImageMeta
         IsTypelessFormat(format, true))
       return HRESULT_ERROR_NOT_SUPPORTED;
   if (!FitsInt32(metadata.width) || !FitsInt32(metadata.height)) return E_INVALIDARG;
-  ImageMetadata targetMetadata = metadata;
-  targetMetadata.format = target;
-  HRESULT hr = result.Initialize(targetMetadata, LayoutNone);
+  HRESULT hr = result.InitializeConverted(metadata, target, count);
   if (FAILED(hr)) return hr;
-  if (result.GetImageCount() != count) {
-    result.Release();
-    return E_FAIL;
-  }
-  if (!result.GetImages()) {
-    result.Release();
-    return E_POINTER;
-  }
   // Every image of the set is visited in order; slices of 3D levels pass their index.
   std::size_t index = 0;
   auto convert = [&](std::size_t z) {

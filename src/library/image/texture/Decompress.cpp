@@ -196,18 +196,8 @@ HRESULT DecompressImages(const SubImage* images, std::size_t count, const ImageM
     return E_INVALIDARG;
   }
   result.Release();
-  ImageMetadata targetMetadata = metadata;
-  targetMetadata.format = target;
-  HRESULT hr = result.Initialize(targetMetadata, LayoutNone);
+  HRESULT hr = result.InitializeConverted(metadata, target, count);
   if (FAILED(hr)) return hr;
-  if (result.GetImageCount() != count) {
-    result.Release();
-    return E_FAIL;
-  }
-  if (!result.GetImages()) {
-    result.Release();
-    return E_POINTER;
-  }
   for (std::size_t i = 0; i < count; ++i) {
     const SubImage& destination = result.GetImages()[i];
     if (!IsCompressedFormat(images[i].format) || images[i].width != destination.width ||

@@ -197,6 +197,22 @@ HRESULT CheckImageMetadata(const ImageMetadata& metadata, std::size_t& mipLevels
 
 ImageSet::~ImageSet() { Release(); }
 
+HRESULT ImageSet::InitializeConverted(const ImageMetadata& metadata, DXGI_FORMAT format, std::size_t imageCount) {
+  ImageMetadata converted = metadata;
+  converted.format = format;
+  const HRESULT hr = Initialize(converted, LayoutNone);
+  if (FAILED(hr)) return hr;
+  if (imageCount_ != imageCount) {
+    Release();
+    return E_FAIL;
+  }
+  if (!images_) {
+    Release();
+    return E_POINTER;
+  }
+  return S_OK;
+}
+
 HRESULT ImageSet::Initialize(const ImageMetadata& requested, LayoutFlags flags) {
   // The request may be this set's own description, which Release clears.
   const ImageMetadata metadata = requested;

@@ -65,6 +65,9 @@ class ImageSet {
   HRESULT Initialize(const ImageMetadata& metadata, LayoutFlags flags);
   HRESULT Initialize2D(DXGI_FORMAT format, std::size_t width, std::size_t height,
                        std::size_t arraySize, std::size_t mipLevels, LayoutFlags flags);
+  // The layout of metadata in another format, for a conversion of imageCount images: released
+  // again, with the failure, where the set does not come out with that many images.
+  HRESULT InitializeConverted(const ImageMetadata& metadata, DXGI_FORMAT format, std::size_t imageCount);
   void Release();
 
   const SubImage* GetImage(std::size_t mip, std::size_t item, std::size_t slice) const;

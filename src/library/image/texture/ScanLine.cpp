@@ -1,11 +1,15 @@
 #include "library/image/texture/ScanLine.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
+#include "library/image/texture/ChannelLayout.h"
 #include "library/image/texture/FormatInfo.h"
 
 namespace QEL {
@@ -153,32 +157,34 @@ std::int64_t ClampInt(std::int64_t v, std::int64_t low, std::int64_t high) {
   return v < low ? low : (v > high ? high : v);
 }
 
-Rgb Yuv8ToRgb(std::int64_t y, std::int64_t u, std::int64_t v) {
-  const std::int64_t c = 298 * (y - 16);
-  const std::int64_t d = u - 128;
-  const std::int64_t e = v - 128;
-  return {ClampInt((c + 409 * e + 128) >> 8, 0, 255),
-          ClampInt((c - 100 * d - 208 * e + 128) >> 8, 0, 255),
-          ClampInt((c + 516 * d + 128) >> 8, 0, 255)};
+// The fixed-point video matrices of one bit depth, both ways.
+struct YuvMatrix {
+  int shift;
+  std::int64_t black, middle, top;
+  std::int64_t luma, redFromV, greenFromV, greenFromU, blueFromU;
+  std::int64_t toY[3], toU[3], toV[3];
+};
+
+constexpr YuvMatrix kYuv8 = {8, 16, 128, 255, 298, 409, 208, 100, 516,
+                             {66, 129, 25}, {-38, -74, 112}, {112, -94, -18}};
+constexpr YuvMatrix kYuv10 = {16, 64, 512, 1023, 76533, 104905, 53425, 25747, 132590,
+                              {16780, 32942, 6544}, {-9683, -19017, 28700}, {28700, -24033, -4667}};
+constexpr YuvMatrix kYuv16 = {16, 4096, 32768, 65535, 76607, 105006, 53477, 25772, 132718,
+                              {16763, 32910, 6537}, {-9674, -18998, 28672}, {28672, -24010, -4662}};
+
+Rgb YuvToRgb(const YuvMatrix& m, std::int64_t y, std::int64_t u, std::int64_t v) {
+  const std::int64_t c = m.luma * (y - m.black);
+  const std::int64_t d = u - m.middle;
+  const std::int64_t e = v - m.middle;
+  const std::int64_t half = std::int64_t(1) << (m.shift - 1);
+  return {ClampInt((c + m.redFromV * e + half) >> m.shift, 0, m.top),
+          ClampInt((c - m.greenFromV * e - m.greenFromU * d + half) >> m.shift, 0, m.top),
+          ClampInt((c + m.blueFromU * d + half) >> m.shift, 0, m.top)};
 }
 
-Rgb Yuv10ToRgb(std::int64_t y, std::int64_t u, std::int64_t v) {
-  const std::int64_t c = 76533 * (y - 64);
-  const std::int64_t d = u - 512;
-  const std::int64_t e = v - 512;
-  return {ClampInt((c + 104905 * e + 32768) >> 16, 0, 1023),
-          ClampInt((c - 53425 * e - 25747 * d + 32768) >> 16, 0, 1023),
-          ClampInt((c + 132590 * d + 32768) >> 16, 0, 1023)};
-}
-
-Rgb Yuv16ToRgb(std::int64_t y, std::int64_t u, std::int64_t v) {
-  const std::int64_t c = 76607 * (y - 4096);
-  const std::int64_t d = u - 32768;
-  const std::int64_t e = v - 32768;
-  return {ClampInt((c + 105006 * e + 32768) >> 16, 0, 65535),
-          ClampInt((c - 53477 * e - 25772 * d + 32768) >> 16, 0, 65535),
-          ClampInt((c + 132718 * d + 32768) >> 16, 0, 65535)};
-}
+Rgb Yuv8ToRgb(std::int64_t y, std::int64_t u, std::int64_t v) { return YuvToRgb(kYuv8, y, u, v); }
+Rgb Yuv10ToRgb(std::int64_t y, std::int64_t u, std::int64_t v) { return YuvToRgb(kYuv10, y, u, v); }
+Rgb Yuv16ToRgb(std::int64_t y, std::int64_t u, std::int64_t v) { return YuvToRgb(kYuv16, y, u, v); }
 
 struct Yuv {
   std::int64_t y, u, v;
@@ -192,27 +198,17 @@ Rgb ScaleRgb(const FloatPixel& p, float scale, bool roundEven) {
   return {s(p.r), s(p.g), s(p.b)};
 }
 
-Yuv RgbToYuv8(const Rgb& c) {
-  return {std::min<std::int64_t>(((66 * c.r + 129 * c.g + 25 * c.b + 128) >> 8) + 16, 255),
-          std::min<std::int64_t>(((-38 * c.r - 74 * c.g + 112 * c.b + 128) >> 8) + 128, 255),
-          std::min<std::int64_t>(((112 * c.r - 94 * c.g - 18 * c.b + 128) >> 8) + 128, 255)};
+Yuv RgbToYuv(const YuvMatrix& m, const Rgb& c) {
+  const std::int64_t half = std::int64_t(1) << (m.shift - 1);
+  auto row = [&](const std::int64_t (&k)[3], std::int64_t offset) {
+    return std::min<std::int64_t>(((k[0] * c.r + k[1] * c.g + k[2] * c.b + half) >> m.shift) + offset, m.top);
+  };
+  return {row(m.toY, m.black), row(m.toU, m.middle), row(m.toV, m.middle)};
 }
 
-Yuv RgbToYuv10(const Rgb& c) {
-  return {
-      std::min<std::int64_t>(((16780 * c.r + 32942 * c.g + 6544 * c.b + 32768) >> 16) + 64, 1023),
-      std::min<std::int64_t>(((-9683 * c.r - 19017 * c.g + 28700 * c.b + 32768) >> 16) + 512, 1023),
-      std::min<std::int64_t>(((28700 * c.r - 24033 * c.g - 4667 * c.b + 32768) >> 16) + 512, 1023)};
-}
-
-Yuv RgbToYuv16(const Rgb& c) {
-  return {std::min<std::int64_t>(((16763 * c.r + 32910 * c.g + 6537 * c.b + 32768) >> 16) + 4096,
-                                 65535),
-          std::min<std::int64_t>(((-9674 * c.r - 18998 * c.g + 28672 * c.b + 32768) >> 16) + 32768,
-                                 65535),
-          std::min<std::int64_t>(((28672 * c.r - 24010 * c.g - 4662 * c.b + 32768) >> 16) + 32768,
-                                 65535)};
-}
+Yuv RgbToYuv8(const Rgb& c) { return RgbToYuv(kYuv8, c); }
+Yuv RgbToYuv10(const Rgb& c) { return RgbToYuv(kYuv10, c); }
+Yuv RgbToYuv16(const Rgb& c) { return RgbToYuv(kYuv16, c); }
 
 // Runs decode(bytes) once per element of one pixel.
 template <std::size_t Element, typename Decode>
@@ -263,6 +259,121 @@ bool EncodePairs(std::uint8_t* target, std::size_t targetBytes, const FloatPixel
   return true;
 }
 
+template <ChannelKind Kind, int Bits>
+float DecodeChannel(const std::uint8_t* p, bool lowestIsMinusOne) {
+  if constexpr (Kind == ChannelKind::Float) {
+    if constexpr (Bits == 32) return Load<float>(p);
+    else return HalfToFloat(Load<std::uint16_t>(p));
+  } else if constexpr (Kind == ChannelKind::Unorm) {
+    if constexpr (Bits == 8) return p[0] * Inv255;
+    else return Load<std::uint16_t>(p) * Inv65535;
+  } else if constexpr (Kind == ChannelKind::Snorm) {
+    float v;
+    if constexpr (Bits == 8) v = std::int8_t(p[0]) * Inv127;
+    else v = Load<std::int16_t>(p) * Inv32767;
+    return lowestIsMinusOne ? std::max(v, -1.0f) : v;
+  } else if constexpr (Kind == ChannelKind::Uint) {
+    if constexpr (Bits == 8) return float(p[0]);
+    else if constexpr (Bits == 16) return float(Load<std::uint16_t>(p));
+    else return UnsignedToFloat(Load<std::uint32_t>(p));
+  } else {
+    if constexpr (Bits == 8) return float(std::int8_t(p[0]));
+    else if constexpr (Bits == 16) return float(Load<std::int16_t>(p));
+    else return static_cast<float>(Load<std::int32_t>(p));
+  }
+}
+
+template <typename T>
+T Rounded(float scaled, ChannelRounding rounding) {
+  if (rounding == ChannelRounding::HalfUp) return static_cast<T>(scaled + 0.5f);
+  if (rounding == ChannelRounding::NearestEven) return static_cast<T>(RoundEven(scaled));
+  return static_cast<T>(scaled);
+}
+
+// index is the stored channel's place in the pixel, which the scaled-shift rounding needs.
+template <ChannelKind Kind, int Bits>
+void EncodeChannel(std::uint8_t* p, float x, ChannelRounding rounding, int index) {
+  if constexpr (Kind == ChannelKind::Float) {
+    if constexpr (Bits == 32) Store(p, x);
+    else Store(p, FloatToHalfClamped(x));
+  } else if constexpr (Bits == 32) {
+    if constexpr (Kind == ChannelKind::Uint) Store(p, FloatToUint32(x));
+    else Store(p, FloatToInt32(x));
+  } else if constexpr (Kind == ChannelKind::Unorm || Kind == ChannelKind::Uint) {
+    using T = std::conditional_t<Bits == 8, std::uint8_t, std::uint16_t>;
+    constexpr float high = Bits == 8 ? 255.0f : 65535.0f;
+    if (rounding == ChannelRounding::Biased) {
+      Store(p, T(EncodeUnorm8(x)));
+      return;
+    }
+    const float scaled = Kind == ChannelKind::Unorm ? Clamp(x, 0.0f, 1.0f) * high : Clamp(x, 0.0f, high);
+    Store(p, Rounded<T>(scaled, rounding));
+  } else {
+    using T = std::conditional_t<Bits == 8, std::int8_t, std::int16_t>;
+    constexpr float high = Bits == 8 ? 127.0f : 32767.0f;
+    if (rounding == ChannelRounding::ScaledShift) {
+      const float factor = static_cast<float>(1u << (8 * index));
+      const float scaled = Kind == ChannelKind::Snorm ? Clamp(x, -1.0f, 1.0f) * (127.0f * factor)
+                                                       : Clamp(x, -127.0f, 127.0f) * factor;
+      p[0] = std::uint8_t(static_cast<std::int32_t>(scaled) >> (8 * index));
+      return;
+    }
+    const float scaled = Kind == ChannelKind::Snorm ? Clamp(x, -1.0f, 1.0f) * high : Clamp(x, -high, high);
+    Store(p, Rounded<T>(scaled, rounding));
+  }
+}
+
+// One pixel, its channels unrolled at compile time.
+template <ChannelLayout Layout, std::size_t... K>
+FloatPixel DecodePixel(const std::uint8_t* p, std::index_sequence<K...>) {
+  float c[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  ((c[Layout.order[K]] = DecodeChannel<Layout.kind, Layout.bits>(p + K * (Layout.bits / 8), Layout.lowestIsMinusOne)),
+   ...);
+  return FloatPixel{c[0], c[1], c[2], c[3]};
+}
+
+template <ChannelLayout Layout, std::size_t... K>
+void EncodePixel(std::uint8_t* p, const FloatPixel& v, std::index_sequence<K...>) {
+  const float c[4] = {v.r, v.g, v.b, v.a};
+  (EncodeChannel<Layout.kind, Layout.bits>(p + K * (Layout.bits / 8), c[Layout.order[K]], Layout.rounding, K), ...);
+  for (int b = Layout.count * (Layout.bits / 8); b < Layout.bytes; ++b) p[b] = 0xFF;
+}
+
+template <ChannelLayout Layout>
+bool DecodeChannels(FloatPixel* pixels, std::size_t capacity, const std::uint8_t* source, std::size_t sourceBytes) {
+  if (sourceBytes < Layout.bytes) return false;
+  const std::size_t n = std::min(capacity, sourceBytes / Layout.bytes);
+  for (std::size_t i = 0; i < n; ++i)
+    pixels[i] = DecodePixel<Layout>(source + i * Layout.bytes, std::make_index_sequence<Layout.count>());
+  return true;
+}
+
+template <ChannelLayout Layout>
+bool EncodeChannels(std::uint8_t* target, std::size_t targetBytes, const FloatPixel* pixels, std::size_t count) {
+  if (targetBytes < Layout.bytes) return false;
+  const std::size_t n = std::min(count, targetBytes / Layout.bytes);
+  for (std::size_t i = 0; i < n; ++i)
+    EncodePixel<Layout>(target + i * Layout.bytes, pixels[i], std::make_index_sequence<Layout.count>());
+  return true;
+}
+
+using ChannelDecoder = bool (*)(FloatPixel*, std::size_t, const std::uint8_t*, std::size_t);
+using ChannelEncoder = bool (*)(std::uint8_t*, std::size_t, const FloatPixel*, std::size_t);
+
+template <std::size_t... I>
+constexpr std::array<ChannelDecoder, sizeof...(I)> MakeDecoders(std::index_sequence<I...>) {
+  return {&DecodeChannels<kChannelLayouts[I]>...};
+}
+
+template <std::size_t... I>
+constexpr std::array<ChannelEncoder, sizeof...(I)> MakeEncoders(std::index_sequence<I...>) {
+  return {&EncodeChannels<kChannelLayouts[I]>...};
+}
+
+constexpr auto kLayoutIndices = std::make_index_sequence<std::size(kChannelLayouts)>();
+constexpr auto kChannelDecoders = MakeDecoders(kLayoutIndices);
+constexpr auto kChannelEncoders = MakeEncoders(kLayoutIndices);
+
 constexpr FloatPixel Black = {0.0f, 0.0f, 0.0f, 1.0f};
 
 }  // namespace
@@ -297,209 +408,14 @@ bool DecodeRow(FloatPixel* pixels, std::size_t capacity, const void* sourceRow,
                std::size_t sourceBytes, DXGI_FORMAT format) {
   if (!pixels || !sourceRow) return false;
   const auto* s = static_cast<const std::uint8_t*>(sourceRow);
+  // The pixel layout itself: partial pixels are copied too.
+  if (format == DXGI_FORMAT_R32G32B32A32_FLOAT) {
+    std::memcpy(pixels, s, std::min(capacity * sizeof(FloatPixel), sourceBytes));
+    return true;
+  }
+  if (const ChannelLayout* layout = FindChannelLayout(format))
+    return kChannelDecoders[layout - kChannelLayouts](pixels, capacity, s, sourceBytes);
   switch (static_cast<unsigned>(format)) {
-    case DXGI_FORMAT_R32G32B32A32_FLOAT:
-      std::memcpy(pixels, s, std::min(capacity * sizeof(FloatPixel), sourceBytes));
-      return true;
-    case DXGI_FORMAT_R32G32B32_FLOAT:
-      return DecodeEach<12>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{Load<float>(p), Load<float>(p + 4), Load<float>(p + 8), 1.0f};
-      });
-    case DXGI_FORMAT_R32G32_FLOAT:
-      return DecodeEach<8>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{Load<float>(p), Load<float>(p + 4), 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_D32_FLOAT:
-    case DXGI_FORMAT_R32_FLOAT:
-      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{Load<float>(p), 0.0f, 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R32G32B32A32_UINT:
-      return DecodeEach<16>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{UnsignedToFloat(Load<std::uint32_t>(p)),
-                          UnsignedToFloat(Load<std::uint32_t>(p + 4)),
-                          UnsignedToFloat(Load<std::uint32_t>(p + 8)),
-                          UnsignedToFloat(Load<std::uint32_t>(p + 12))};
-      });
-    case DXGI_FORMAT_R32G32B32_UINT:
-      return DecodeEach<12>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{UnsignedToFloat(Load<std::uint32_t>(p)),
-                          UnsignedToFloat(Load<std::uint32_t>(p + 4)),
-                          UnsignedToFloat(Load<std::uint32_t>(p + 8)), 1.0f};
-      });
-    case DXGI_FORMAT_R32G32_UINT:
-      return DecodeEach<8>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{UnsignedToFloat(Load<std::uint32_t>(p)),
-                          UnsignedToFloat(Load<std::uint32_t>(p + 4)), 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R32_UINT:
-      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{UnsignedToFloat(Load<std::uint32_t>(p)), 0.0f, 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R32G32B32A32_SINT:
-      return DecodeEach<16>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{static_cast<float>(Load<std::int32_t>(p)),
-                          static_cast<float>(Load<std::int32_t>(p + 4)),
-                          static_cast<float>(Load<std::int32_t>(p + 8)),
-                          static_cast<float>(Load<std::int32_t>(p + 12))};
-      });
-    case DXGI_FORMAT_R32G32B32_SINT:
-      return DecodeEach<12>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{static_cast<float>(Load<std::int32_t>(p)),
-                          static_cast<float>(Load<std::int32_t>(p + 4)),
-                          static_cast<float>(Load<std::int32_t>(p + 8)), 1.0f};
-      });
-    case DXGI_FORMAT_R32G32_SINT:
-      return DecodeEach<8>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{static_cast<float>(Load<std::int32_t>(p)),
-                          static_cast<float>(Load<std::int32_t>(p + 4)), 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R32_SINT:
-      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{static_cast<float>(Load<std::int32_t>(p)), 0.0f, 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R16G16B16A16_FLOAT:
-      return DecodeEach<8>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{
-            HalfToFloat(Load<std::uint16_t>(p)), HalfToFloat(Load<std::uint16_t>(p + 2)),
-            HalfToFloat(Load<std::uint16_t>(p + 4)), HalfToFloat(Load<std::uint16_t>(p + 6))};
-      });
-    case DXGI_FORMAT_R16G16_FLOAT:
-      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{HalfToFloat(Load<std::uint16_t>(p)),
-                          HalfToFloat(Load<std::uint16_t>(p + 2)), 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R16_FLOAT:
-      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{HalfToFloat(Load<std::uint16_t>(p)), 0.0f, 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R16G16B16A16_UNORM:
-      return DecodeEach<8>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{Load<std::uint16_t>(p) * Inv65535, Load<std::uint16_t>(p + 2) * Inv65535,
-                          Load<std::uint16_t>(p + 4) * Inv65535,
-                          Load<std::uint16_t>(p + 6) * Inv65535};
-      });
-    case DXGI_FORMAT_R16G16_UNORM:
-      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{Load<std::uint16_t>(p) * Inv65535, Load<std::uint16_t>(p + 2) * Inv65535,
-                          0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R16_UNORM:
-    case DXGI_FORMAT_D16_UNORM:
-      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{Load<std::uint16_t>(p) * Inv65535, 0.0f, 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R16G16B16A16_UINT:
-      return DecodeEach<8>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{float(Load<std::uint16_t>(p)), float(Load<std::uint16_t>(p + 2)),
-                          float(Load<std::uint16_t>(p + 4)), float(Load<std::uint16_t>(p + 6))};
-      });
-    case DXGI_FORMAT_R16G16_UINT:
-      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{float(Load<std::uint16_t>(p)), float(Load<std::uint16_t>(p + 2)), 0.0f,
-                          1.0f};
-      });
-    case DXGI_FORMAT_R16_UINT:
-      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{float(Load<std::uint16_t>(p)), 0.0f, 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R16G16B16A16_SNORM:
-      return DecodeEach<8>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        auto c = [p](int i) { return std::max(Load<std::int16_t>(p + i) * Inv32767, -1.0f); };
-        return FloatPixel{c(0), c(2), c(4), c(6)};
-      });
-    case DXGI_FORMAT_R16G16_SNORM:
-      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        auto c = [p](int i) { return std::max(Load<std::int16_t>(p + i) * Inv32767, -1.0f); };
-        return FloatPixel{c(0), c(2), 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R16_SNORM:
-      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{Load<std::int16_t>(p) * Inv32767, 0.0f, 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R16G16B16A16_SINT:
-      return DecodeEach<8>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{float(Load<std::int16_t>(p)), float(Load<std::int16_t>(p + 2)),
-                          float(Load<std::int16_t>(p + 4)), float(Load<std::int16_t>(p + 6))};
-      });
-    case DXGI_FORMAT_R16G16_SINT:
-      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{float(Load<std::int16_t>(p)), float(Load<std::int16_t>(p + 2)), 0.0f,
-                          1.0f};
-      });
-    case DXGI_FORMAT_R16_SINT:
-      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{float(Load<std::int16_t>(p)), 0.0f, 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R8G8B8A8_UNORM:
-    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
-      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{p[0] * Inv255, p[1] * Inv255, p[2] * Inv255, p[3] * Inv255};
-      });
-    case DXGI_FORMAT_R8G8_UNORM:
-      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{p[0] * Inv255, p[1] * Inv255, 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R8_UNORM:
-      return DecodeEach<1>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{p[0] * Inv255, 0.0f, 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_A8_UNORM:
-      return DecodeEach<1>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{0.0f, 0.0f, 0.0f, p[0] * Inv255};
-      });
-    case DXGI_FORMAT_R8G8B8A8_UINT:
-      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{float(p[0]), float(p[1]), float(p[2]), float(p[3])};
-      });
-    case DXGI_FORMAT_R8G8_UINT:
-      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{float(p[0]), float(p[1]), 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R8_UINT:
-      return DecodeEach<1>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{float(p[0]), 0.0f, 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R8G8B8A8_SNORM:
-      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        auto c = [p](int i) { return std::max(std::int8_t(p[i]) * Inv127, -1.0f); };
-        return FloatPixel{c(0), c(1), c(2), c(3)};
-      });
-    case DXGI_FORMAT_R8G8_SNORM:
-      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        auto c = [p](int i) {
-          const std::int8_t v = std::int8_t(p[i]);
-          return v == -128 ? -1.0f : v * Inv127;
-        };
-        return FloatPixel{c(0), c(1), 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R8_SNORM:
-      return DecodeEach<1>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{std::int8_t(p[0]) * Inv127, 0.0f, 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R8G8B8A8_SINT:
-      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{float(std::int8_t(p[0])), float(std::int8_t(p[1])),
-                          float(std::int8_t(p[2])), float(std::int8_t(p[3]))};
-      });
-    case DXGI_FORMAT_R8G8_SINT:
-      return DecodeEach<2>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{float(std::int8_t(p[0])), float(std::int8_t(p[1])), 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_R8_SINT:
-      return DecodeEach<1>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{float(std::int8_t(p[0])), 0.0f, 0.0f, 1.0f};
-      });
-    case DXGI_FORMAT_B8G8R8A8_UNORM:
-    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
-      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{p[2] * Inv255, p[1] * Inv255, p[0] * Inv255, p[3] * Inv255};
-      });
-    case DXGI_FORMAT_B8G8R8X8_UNORM:
-    case DXGI_FORMAT_B8G8R8X8_UNORM_SRGB:
-      return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
-        return FloatPixel{p[2] * Inv255, p[1] * Inv255, p[0] * Inv255, 1.0f};
-      });
     case DXGI_FORMAT_R10G10B10A2_UNORM:
       return DecodeEach<4>(pixels, capacity, s, sourceBytes, [](const std::uint8_t* p) {
         const std::uint32_t c = Load<std::uint32_t>(p);
@@ -668,259 +584,9 @@ bool EncodeRow(void* targetRow, std::size_t targetBytes, DXGI_FORMAT format,
                const FloatPixel* pixels, std::size_t count, float threshold) {
   if (!targetRow || !pixels) return false;
   auto* t = static_cast<std::uint8_t*>(targetRow);
+  if (const ChannelLayout* layout = FindChannelLayout(format))
+    return kChannelEncoders[layout - kChannelLayouts](t, targetBytes, pixels, count);
   switch (static_cast<unsigned>(format)) {
-    case DXGI_FORMAT_R32G32B32A32_FLOAT:
-      return EncodeEach<16>(t, targetBytes, pixels, count,
-                            [](std::uint8_t* p, const FloatPixel& v) { std::memcpy(p, &v, 16); });
-    case DXGI_FORMAT_R32G32B32_FLOAT:
-      return EncodeEach<12>(t, targetBytes, pixels, count,
-                            [](std::uint8_t* p, const FloatPixel& v) { std::memcpy(p, &v, 12); });
-    case DXGI_FORMAT_R32G32_FLOAT:
-      return EncodeEach<8>(t, targetBytes, pixels, count,
-                           [](std::uint8_t* p, const FloatPixel& v) { std::memcpy(p, &v, 8); });
-    case DXGI_FORMAT_D32_FLOAT:
-    case DXGI_FORMAT_R32_FLOAT:
-      return EncodeEach<4>(t, targetBytes, pixels, count,
-                           [](std::uint8_t* p, const FloatPixel& v) { Store(p, v.r); });
-    case DXGI_FORMAT_R32G32B32A32_UINT:
-      return EncodeEach<16>(t, targetBytes, pixels, count,
-                            [](std::uint8_t* p, const FloatPixel& v) {
-                              Store(p, FloatToUint32(v.r));
-                              Store(p + 4, FloatToUint32(v.g));
-                              Store(p + 8, FloatToUint32(v.b));
-                              Store(p + 12, FloatToUint32(v.a));
-                            });
-    case DXGI_FORMAT_R32G32B32_UINT:
-      return EncodeEach<12>(t, targetBytes, pixels, count,
-                            [](std::uint8_t* p, const FloatPixel& v) {
-                              Store(p, FloatToUint32(v.r));
-                              Store(p + 4, FloatToUint32(v.g));
-                              Store(p + 8, FloatToUint32(v.b));
-                            });
-    case DXGI_FORMAT_R32G32_UINT:
-      return EncodeEach<8>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        Store(p, FloatToUint32(v.r));
-        Store(p + 4, FloatToUint32(v.g));
-      });
-    case DXGI_FORMAT_R32_UINT:
-      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        Store(p, FloatToUint32(v.r));
-      });
-    case DXGI_FORMAT_R32G32B32A32_SINT:
-      return EncodeEach<16>(t, targetBytes, pixels, count,
-                            [](std::uint8_t* p, const FloatPixel& v) {
-                              Store(p, FloatToInt32(v.r));
-                              Store(p + 4, FloatToInt32(v.g));
-                              Store(p + 8, FloatToInt32(v.b));
-                              Store(p + 12, FloatToInt32(v.a));
-                            });
-    case DXGI_FORMAT_R32G32B32_SINT:
-      return EncodeEach<12>(t, targetBytes, pixels, count,
-                            [](std::uint8_t* p, const FloatPixel& v) {
-                              Store(p, FloatToInt32(v.r));
-                              Store(p + 4, FloatToInt32(v.g));
-                              Store(p + 8, FloatToInt32(v.b));
-                            });
-    case DXGI_FORMAT_R32G32_SINT:
-      return EncodeEach<8>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        Store(p, FloatToInt32(v.r));
-        Store(p + 4, FloatToInt32(v.g));
-      });
-    case DXGI_FORMAT_R32_SINT:
-      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        Store(p, FloatToInt32(v.r));
-      });
-    case DXGI_FORMAT_R16G16B16A16_FLOAT:
-      return EncodeEach<8>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        Store(p, FloatToHalfClamped(v.r));
-        Store(p + 2, FloatToHalfClamped(v.g));
-        Store(p + 4, FloatToHalfClamped(v.b));
-        Store(p + 6, FloatToHalfClamped(v.a));
-      });
-    case DXGI_FORMAT_R16G16_FLOAT:
-      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        Store(p, FloatToHalfClamped(v.r));
-        Store(p + 2, FloatToHalfClamped(v.g));
-      });
-    case DXGI_FORMAT_R16_FLOAT:
-      return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        Store(p, FloatToHalfClamped(v.r));
-      });
-    case DXGI_FORMAT_R16G16B16A16_UNORM:
-    case DXGI_FORMAT_R16G16_UNORM: {
-      const bool four = format == DXGI_FORMAT_R16G16B16A16_UNORM;
-      auto encode = [four](std::uint8_t* p, const FloatPixel& v) {
-        auto c = [](float x) {
-          return static_cast<std::uint16_t>(RoundEven(Clamp(x, 0.0f, 1.0f) * 65535.0f));
-        };
-        Store(p, c(v.r));
-        Store(p + 2, c(v.g));
-        if (four) {
-          Store(p + 4, c(v.b));
-          Store(p + 6, c(v.a));
-        }
-      };
-      return four ? EncodeEach<8>(t, targetBytes, pixels, count, encode)
-                  : EncodeEach<4>(t, targetBytes, pixels, count, encode);
-    }
-    case DXGI_FORMAT_R16_UNORM:
-    case DXGI_FORMAT_D16_UNORM:
-      return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        Store(p, static_cast<std::uint16_t>(Clamp(v.r, 0.0f, 1.0f) * 65535.0f + 0.5f));
-      });
-    case DXGI_FORMAT_R16G16B16A16_UINT:
-    case DXGI_FORMAT_R16G16_UINT: {
-      const bool four = format == DXGI_FORMAT_R16G16B16A16_UINT;
-      auto encode = [four](std::uint8_t* p, const FloatPixel& v) {
-        auto c = [](float x) {
-          return static_cast<std::uint16_t>(RoundEven(Clamp(x, 0.0f, 65535.0f)));
-        };
-        Store(p, c(v.r));
-        Store(p + 2, c(v.g));
-        if (four) {
-          Store(p + 4, c(v.b));
-          Store(p + 6, c(v.a));
-        }
-      };
-      return four ? EncodeEach<8>(t, targetBytes, pixels, count, encode)
-                  : EncodeEach<4>(t, targetBytes, pixels, count, encode);
-    }
-    case DXGI_FORMAT_R16_UINT:
-      return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        Store(p, static_cast<std::uint16_t>(Clamp(v.r, 0.0f, 65535.0f)));
-      });
-    case DXGI_FORMAT_R16G16B16A16_SNORM:
-    case DXGI_FORMAT_R16G16_SNORM: {
-      const bool four = format == DXGI_FORMAT_R16G16B16A16_SNORM;
-      auto encode = [four](std::uint8_t* p, const FloatPixel& v) {
-        auto c = [](float x) {
-          const float scaled = RoundEven(Clamp(x, -1.0f, 1.0f) * 32767.0f);
-          return static_cast<std::int16_t>(Clamp(scaled, -32768.0f, 32767.0f));
-        };
-        Store(p, c(v.r));
-        Store(p + 2, c(v.g));
-        if (four) {
-          Store(p + 4, c(v.b));
-          Store(p + 6, c(v.a));
-        }
-      };
-      return four ? EncodeEach<8>(t, targetBytes, pixels, count, encode)
-                  : EncodeEach<4>(t, targetBytes, pixels, count, encode);
-    }
-    case DXGI_FORMAT_R16_SNORM:
-      return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        Store(p, static_cast<std::int16_t>(Clamp(v.r, -1.0f, 1.0f) * 32767.0f));
-      });
-    case DXGI_FORMAT_R16G16B16A16_SINT:
-    case DXGI_FORMAT_R16G16_SINT: {
-      const bool four = format == DXGI_FORMAT_R16G16B16A16_SINT;
-      auto encode = [four](std::uint8_t* p, const FloatPixel& v) {
-        auto c = [](float x) {
-          return static_cast<std::int16_t>(RoundEven(Clamp(x, -32767.0f, 32767.0f)));
-        };
-        Store(p, c(v.r));
-        Store(p + 2, c(v.g));
-        if (four) {
-          Store(p + 4, c(v.b));
-          Store(p + 6, c(v.a));
-        }
-      };
-      return four ? EncodeEach<8>(t, targetBytes, pixels, count, encode)
-                  : EncodeEach<4>(t, targetBytes, pixels, count, encode);
-    }
-    case DXGI_FORMAT_R16_SINT:
-      return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        Store(p, static_cast<std::int16_t>(Clamp(v.r, -32767.0f, 32767.0f)));
-      });
-    case DXGI_FORMAT_R8G8B8A8_UNORM:
-    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
-      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        p[0] = std::uint8_t(EncodeUnorm8(v.r));
-        p[1] = std::uint8_t(EncodeUnorm8(v.g));
-        p[2] = std::uint8_t(EncodeUnorm8(v.b));
-        p[3] = std::uint8_t(EncodeUnorm8(v.a));
-      });
-    case DXGI_FORMAT_R8G8_UNORM:
-      return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        p[0] = std::uint8_t(Clamp(v.r, 0.0f, 1.0f) * 255.0f + 0.5f);
-        p[1] = std::uint8_t(Clamp(v.g, 0.0f, 1.0f) * 255.0f + 0.5f);
-      });
-    case DXGI_FORMAT_R8_UNORM:
-      return EncodeEach<1>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        p[0] = std::uint8_t(Clamp(v.r, 0.0f, 1.0f) * 255.0f);
-      });
-    case DXGI_FORMAT_A8_UNORM:
-      return EncodeEach<1>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        p[0] = std::uint8_t(Clamp(v.a, 0.0f, 1.0f) * 255.0f);
-      });
-    case DXGI_FORMAT_R8G8B8A8_UINT:
-      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        p[0] = std::uint8_t(Clamp(v.r, 0.0f, 255.0f));
-        p[1] = std::uint8_t(Clamp(v.g, 0.0f, 255.0f));
-        p[2] = std::uint8_t(Clamp(v.b, 0.0f, 255.0f));
-        p[3] = std::uint8_t(Clamp(v.a, 0.0f, 255.0f));
-      });
-    case DXGI_FORMAT_R8G8_UINT:
-      return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        p[0] = std::uint8_t(RoundEven(Clamp(v.r, 0.0f, 255.0f)));
-        p[1] = std::uint8_t(RoundEven(Clamp(v.g, 0.0f, 255.0f)));
-      });
-    case DXGI_FORMAT_R8_UINT:
-      return EncodeEach<1>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        p[0] = std::uint8_t(Clamp(v.r, 0.0f, 255.0f));
-      });
-    case DXGI_FORMAT_R8G8B8A8_SNORM:
-    case DXGI_FORMAT_R8G8B8A8_SINT: {
-      // Each channel is scaled into its bit position and shifted down, so channels above red
-      // round toward minus infinity.
-      const bool snorm = format == DXGI_FORMAT_R8G8B8A8_SNORM;
-      return EncodeEach<4>(
-          t, targetBytes, pixels, count, [snorm](std::uint8_t* p, const FloatPixel& v) {
-            auto c = [snorm](float x, float factor, int shift) {
-              const float scaled = snorm ? Clamp(x, -1.0f, 1.0f) * (127.0f * factor)
-                                         : Clamp(x, -127.0f, 127.0f) * factor;
-              return std::uint8_t(static_cast<std::int32_t>(scaled) >> shift);
-            };
-            p[0] = c(v.r, 1.0f, 0);
-            p[1] = c(v.g, 256.0f, 8);
-            p[2] = c(v.b, 65536.0f, 16);
-            p[3] = c(v.a, 16777216.0f, 24);
-          });
-    }
-    case DXGI_FORMAT_R8G8_SNORM:
-      return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        p[0] = std::uint8_t(std::int8_t(RoundEven(Clamp(v.r, -1.0f, 1.0f) * 127.0f)));
-        p[1] = std::uint8_t(std::int8_t(RoundEven(Clamp(v.g, -1.0f, 1.0f) * 127.0f)));
-      });
-    case DXGI_FORMAT_R8_SNORM:
-      return EncodeEach<1>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        p[0] = std::uint8_t(std::int8_t(Clamp(v.r, -1.0f, 1.0f) * 127.0f));
-      });
-    case DXGI_FORMAT_R8G8_SINT:
-      return EncodeEach<2>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        p[0] = std::uint8_t(std::int8_t(RoundEven(Clamp(v.r, -127.0f, 127.0f))));
-        p[1] = std::uint8_t(std::int8_t(RoundEven(Clamp(v.g, -127.0f, 127.0f))));
-      });
-    case DXGI_FORMAT_R8_SINT:
-      return EncodeEach<1>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        p[0] = std::uint8_t(std::int8_t(Clamp(v.r, -127.0f, 127.0f)));
-      });
-    case DXGI_FORMAT_B8G8R8A8_UNORM:
-    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
-      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        p[0] = std::uint8_t(EncodeUnorm8(v.b));
-        p[1] = std::uint8_t(EncodeUnorm8(v.g));
-        p[2] = std::uint8_t(EncodeUnorm8(v.r));
-        p[3] = std::uint8_t(EncodeUnorm8(v.a));
-      });
-    case DXGI_FORMAT_B8G8R8X8_UNORM:
-    case DXGI_FORMAT_B8G8R8X8_UNORM_SRGB:
-      return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
-        p[0] = std::uint8_t(EncodeUnorm8(v.b));
-        p[1] = std::uint8_t(EncodeUnorm8(v.g));
-        p[2] = std::uint8_t(EncodeUnorm8(v.r));
-        p[3] = 0xFF;
-      });
     case DXGI_FORMAT_R10G10B10A2_UNORM:
       return EncodeEach<4>(t, targetBytes, pixels, count, [](std::uint8_t* p, const FloatPixel& v) {
         auto c = [](float x, float scale) {

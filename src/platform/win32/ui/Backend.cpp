@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-std::unique_ptr<UiBackend> MakeUiBackend() {
+using namespace WindowLayer;
+
+std::unique_ptr<UiBackend> WindowLayer::MakeUiBackend() {
   const char* choice = std::getenv("VANTOR_SCREEN");
   if (choice && std::strcmp(choice, "virtual") == 0) return MakeVirtualBackend();
   const char* display = std::getenv("DISPLAY");

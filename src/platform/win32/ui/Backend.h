@@ -7,6 +7,8 @@
 
 #include "platform/win32/ui/WindowState.h"
 
+namespace WindowLayer {
+
 class UiBackend {
  public:
   virtual ~UiBackend() = default;
@@ -22,6 +24,8 @@ class UiBackend {
   // The native window (an X11 Window) and the connection it lives on; null on the virtual screen.
   virtual void* NativeHandle(UiWindow* window) = 0;
   virtual void* NativeDisplay() = 0;
+  // The icon the window manager shows for a top-level window: 0xAARRGGBB rows, top row first; empty for none.
+  virtual void SetNativeIcon(UiWindow* window, int width, int height, const std::vector<std::uint32_t>& argb) = 0;
 
   virtual bool CreateNativeCursor(UiCursor* cursor) = 0;
   virtual void DestroyNativeCursor(UiCursor* cursor) = 0;
@@ -42,3 +46,5 @@ class UiBackend {
 std::unique_ptr<UiBackend> MakeUiBackend();
 std::unique_ptr<UiBackend> MakeVirtualBackend();
 std::unique_ptr<UiBackend> MakeX11Backend();
+
+}  // namespace WindowLayer

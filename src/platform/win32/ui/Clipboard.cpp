@@ -4,6 +4,8 @@
 #include "platform/win32/ui/User.h"
 #include "platform/win32/ui/WindowState.h"
 
+using namespace WindowLayer;
+
 // The clipboard holds text only; the screen's clipboard is read when the data is asked for and written
 // when it is set, so another program's copy is seen at once.
 

@@ -2,8 +2,11 @@
 #include <string>
 
 #include "platform/win32/ui/Backend.h"
+#include "platform/win32/ui/Icon.h"
 #include "platform/win32/ui/User.h"
 #include "platform/win32/ui/WindowState.h"
+
+using namespace WindowLayer;
 
 // What a window gets for the messages its procedure leaves to the system.
 
@@ -99,6 +102,7 @@ LRESULT DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
       HICON& slot = wParam == ICON_BIG ? window->bigIcon : window->smallIcon;
       HICON previous = slot;
       slot = reinterpret_cast<HICON>(lParam);
+      if (wParam == ICON_BIG) ShowWindowIcon(window);
       return reinterpret_cast<LRESULT>(previous);
     }
     case WM_NCHITTEST: {

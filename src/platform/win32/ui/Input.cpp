@@ -5,6 +5,8 @@
 #include "platform/win32/ui/User.h"
 #include "platform/win32/ui/WindowState.h"
 
+using namespace WindowLayer;
+
 namespace {
 
 constexpr UINT kDoubleClickTime = 500;

@@ -2,6 +2,8 @@
 
 #include "platform/win32/ui/Messages.h"
 
+using namespace WindowLayer;
+
 namespace {
 
 struct PunctuationKey {
@@ -23,7 +25,7 @@ bool Down(const BYTE keys[256], int key) { return (keys[key] & 0x80) != 0; }
 
 }  // namespace
 
-WCHAR CharacterForKey(int key, const BYTE keys[256]) {
+WCHAR WindowLayer::CharacterForKey(int key, const BYTE keys[256]) {
   bool shift = Down(keys, VK_SHIFT) || Down(keys, VK_LSHIFT) || Down(keys, VK_RSHIFT);
   bool control = Down(keys, VK_CONTROL) || Down(keys, VK_LCONTROL) || Down(keys, VK_RCONTROL);
   bool alt = Down(keys, VK_MENU) || Down(keys, VK_LMENU) || Down(keys, VK_RMENU);
@@ -43,7 +45,7 @@ WCHAR CharacterForKey(int key, const BYTE keys[256]) {
   return 0;
 }
 
-int GenericKey(int key) {
+int WindowLayer::GenericKey(int key) {
   switch (key) {
     case VK_LSHIFT:
     case VK_RSHIFT: return VK_SHIFT;
@@ -55,7 +57,7 @@ int GenericKey(int key) {
   }
 }
 
-bool IsExtendedKey(int key) {
+bool WindowLayer::IsExtendedKey(int key) {
   switch (key) {
     case VK_RCONTROL:
     case VK_RMENU:
@@ -78,7 +80,7 @@ bool IsExtendedKey(int key) {
   }
 }
 
-UINT ScanCodeOfKey(int key) {
+UINT WindowLayer::ScanCodeOfKey(int key) {
   switch (key) {
     case VK_ESCAPE: return 0x01;
     case VK_BACK: return 0x0E;

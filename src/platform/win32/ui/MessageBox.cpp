@@ -1,11 +1,14 @@
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/win32/ui/User.h"
 
-// The layer's own message box: the text above a row of buttons, answered by a click, by Enter (the
-// default button), by Escape (when the box can be cancelled) or by a button's first letter.
+// The layer's own message box: the text, beside the error or warning icon when the type asks for one,
+// above a row of buttons, answered by a click, by Enter (the default button), by Escape (when the box
+// can be cancelled) or by a button's first letter.
 
 namespace {
 
@@ -14,6 +17,100 @@ constexpr int kHeight = 150;
 constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 26;
 constexpr int kMargin = 12;
+constexpr int kIconSize = 32;
+constexpr int kIconSamples = 4;
+
+enum class Icon { None, Error, Warning };
+
+Icon IconOf(UINT type) {
+  switch (type & 0xF0) {
+    case MB_ICONERROR: return Icon::Error;
+    case MB_ICONWARNING: return Icon::Warning;
+    default: return Icon::None;
+  }
+}
+
+// Colours of the icon shapes, 0xAARRGGBB.
+constexpr std::uint32_t kErrorRim = 0xFF9E1B1B;
+constexpr std::uint32_t kErrorFill = 0xFFD93B3B;
+constexpr std::uint32_t kWarningRim = 0xFFB07A00;
+constexpr std::uint32_t kWarningFill = 0xFFF7C325;
+constexpr std::uint32_t kMarkWhite = 0xFFFFFFFF;
+constexpr std::uint32_t kMarkDark = 0xFF2A2A2A;
+
+double SegmentDistance(double x, double y, double ax, double ay, double bx, double by) {
+  double dx = bx - ax, dy = by - ay;
+  double t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+  return std::hypot(x - ax - t * dx, y - ay - t * dy);
+}
+
+// Distance inside the triangle with corners a, b, c, clockwise on the screen: the least distance to its
+// sides, negative outside.
+double TriangleDepth(double x, double y, const double (&corners)[3][2]) {
+  double depth = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    const double* a = corners[i];
+    const double* b = corners[(i + 1) % 3];
+    double dx = b[0] - a[0], dy = b[1] - a[1];
+    depth = std::min(depth, ((x - a[0]) * dy - (y - a[1]) * dx) / -std::hypot(dx, dy));
+  }
+  return depth;
+}
+
+// The colour of one sample of an icon, 0 where the icon is transparent. Coordinates run over 0..32.
+std::uint32_t IconSample(Icon icon, double x, double y) {
+  if (icon == Icon::Error) {
+    double radius = std::hypot(x - 16, y - 16);
+    if (radius > 15) return 0;
+    if (SegmentDistance(x, y, 10.5, 10.5, 21.5, 21.5) < 2.1 || SegmentDistance(x, y, 21.5, 10.5, 10.5, 21.5) < 2.1)
+      return kMarkWhite;
+    return radius > 13.8 ? kErrorRim : kErrorFill;
+  }
+  static constexpr double kCorners[3][2] = {{16, 2.5}, {30, 28.5}, {2, 28.5}};
+  double depth = TriangleDepth(x, y, kCorners);
+  if (depth < 0) return 0;
+  if (SegmentDistance(x, y, 16, 11, 16, 19.5) < 1.9 || std::hypot(x - 16, y - 24) < 2.1) return kMarkDark;
+  return depth < 1.2 ? kWarningRim : kWarningFill;
+}
+
+// The icon as premultiplied BGRA rows, top row first, each pixel the mean of its samples.
+std::vector<std::uint32_t> IconPixels(Icon icon) {
+  std::vector<std::uint32_t> pixels(kIconSize * kIconSize, 0);
+  constexpr int kCount = kIconSamples * kIconSamples;
+  for (int py = 0; py < kIconSize; ++py) {
+    for (int px = 0; px < kIconSize; ++px) {
+      int sums[4] = {};
+      for (int sy = 0; sy < kIconSamples; ++sy) {
+        for (int sx = 0; sx < kIconSamples; ++sx) {
+          std::uint32_t colour = IconSample(icon, px + (sx + 0.5) / kIconSamples, py + (sy + 0.5) / kIconSamples);
+          int alpha = static_cast<int>(colour >> 24);
+          for (int channel = 0; channel < 3; ++channel)
+            sums[channel] += static_cast<int>((colour >> (8 * channel)) & 0xFF) * alpha / 255;
+          sums[3] += alpha;
+        }
+      }
+      std::uint32_t pixel = 0;
+      for (int channel = 0; channel < 4; ++channel)
+        pixel |= static_cast<std::uint32_t>((sums[channel] + kCount / 2) / kCount) << (8 * channel);
+      pixels[py * kIconSize + px] = pixel;
+    }
+  }
+  return pixels;
+}
+
+void DrawIcon(HDC dc, Icon icon, int x, int y) {
+  std::vector<std::uint32_t> pixels = IconPixels(icon);
+  HBITMAP bitmap = CreateBitmap(kIconSize, kIconSize, 1, 32, pixels.data());
+  HDC memory = CreateCompatibleDC(dc);
+  if (bitmap && memory) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    AlphaBlend(dc, x, y, kIconSize, kIconSize, memory, 0, 0, kIconSize, kIconSize,
+               BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
+    SelectObject(memory, old);
+  }
+  if (memory) DeleteDC(memory);
+  if (bitmap) DeleteObject(bitmap);
+}
 
 struct Button {
   int answer;
@@ -22,6 +119,7 @@ struct Button {
 
 struct Box {
   std::u16string text;
+  Icon icon = Icon::None;
   std::vector<Button> buttons;
   int defaultButton = 0;
   int cancelAnswer = 0;
@@ -58,7 +156,12 @@ void Paint(HWND window, const Box& box) {
   FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-  RECT textArea{kMargin, kMargin, client.right - kMargin, client.bottom - 2 * kMargin - kButtonHeight};
+  int textLeft = kMargin;
+  if (box.icon != Icon::None) {
+    DrawIcon(dc, box.icon, kMargin, kMargin);
+    textLeft += kIconSize + kMargin;
+  }
+  RECT textArea{textLeft, kMargin, client.right - kMargin, client.bottom - 2 * kMargin - kButtonHeight};
   DrawTextW(dc, reinterpret_cast<LPCWSTR>(box.text.c_str()), -1, &textArea, DT_WORDBREAK | DT_NOPREFIX);
   for (std::size_t i = 0; i < box.buttons.size(); ++i) {
     RECT rect = ButtonRect(box, window, i);
@@ -131,6 +234,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   Box box;
   box.text = text ? std::u16string(text) : std::u16string();
   box.buttons = ButtonsOf(type);
+  box.icon = IconOf(type);
   box.defaultButton = std::min(static_cast<int>((type >> 8) & 0xF), static_cast<int>(box.buttons.size()) - 1);
   for (const auto& button : box.buttons)
     if (button.answer == IDCANCEL) box.cancelAnswer = IDCANCEL;

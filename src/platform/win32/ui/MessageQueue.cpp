@@ -10,6 +10,8 @@
 #include "platform/win32/ui/User.h"
 #include "platform/win32/ui/WindowState.h"
 
+using namespace WindowLayer;
+
 namespace {
 
 constexpr UINT kMinimumTimerPeriod = 10;
@@ -290,15 +292,15 @@ int NextTimeout() {
 
 }  // namespace
 
-void WakeQueue() {
+void WindowLayer::WakeQueue() {
   UiState& ui = Ui();
   std::uint64_t one = 1;
   if (ui.wakeFd >= 0 && write(ui.wakeFd, &one, sizeof(one)) < 0) return;
 }
 
-DWORD QueueTime() { return Ui().backend->Now(); }
+DWORD WindowLayer::QueueTime() { return Ui().backend->Now(); }
 
-void PushInput(const UiInput& event) {
+void WindowLayer::PushInput(const UiInput& event) {
   UiState& ui = Ui();
   UiInput input = event;
   if (!input.time) input.time = QueueTime();
@@ -316,7 +318,7 @@ void PushInput(const UiInput& event) {
   WakeQueue();
 }
 
-void ForgetWindowInput(UiWindow* window) {
+void WindowLayer::ForgetWindowInput(UiWindow* window) {
   UiState& ui = Ui();
   HWND handle = window->handle;
   if (ui.capture == handle) ui.capture = nullptr;
@@ -350,6 +352,7 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   UiState& ui = Ui();
   {
     std::lock_guard<std::mutex> lock(ui.postLock);
+    if (window && !ui.postable.count(window)) return FALSE;
     ui.posted.push_back(MSG{window, message, wParam, lParam, 0, POINT{0, 0}});
   }
   WakeQueue();

@@ -5,6 +5,8 @@
 #include "platform/win32/ui/User.h"
 #include "platform/win32/ui/WindowState.h"
 
+using namespace WindowLayer;
+
 namespace {
 
 HMONITOR HandleOf(std::size_t index) { return reinterpret_cast<HMONITOR>(static_cast<std::uintptr_t>(index + 1)); }

@@ -3,6 +3,8 @@
 #include "platform/win32/ui/Backend.h"
 #include "platform/win32/ui/WindowState.h"
 
+using namespace WindowLayer;
+
 BOOL GetNativeWindowInfo(HWND handle, NativeWindowInfo* info) {
   UiWindow* window = FindWindowRecord(handle);
   if (!window || !info) return FALSE;

@@ -5,6 +5,8 @@
 #include "platform/win32/ui/User.h"
 #include "platform/win32/ui/WindowState.h"
 
+using namespace WindowLayer;
+
 namespace {
 
 struct WindowDC {
@@ -82,7 +84,7 @@ const DWORD kSystemColors[31] = {
 
 }  // namespace
 
-void ResizeSurface(UiWindow* window) {
+void WindowLayer::ResizeSurface(UiWindow* window) {
   RECT client = ClientRectOnScreen(window);
   int width = client.right - client.left;
   int height = client.bottom - client.top;
@@ -101,11 +103,11 @@ void ResizeSurface(UiWindow* window) {
   if (IsRectEmpty(&window->update)) window->hasUpdate = false;
 }
 
-void PresentWindow(UiWindow* window, const RECT& area) {
+void WindowLayer::PresentWindow(UiWindow* window, const RECT& area) {
   if (IsShownOnScreen(window) && Ui().backend) Ui().backend->Present(window, area);
 }
 
-void PaintNow(UiWindow* window, bool children) {
+void WindowLayer::PaintNow(UiWindow* window, bool children) {
   HWND handle = window->handle;
   if (window->hasUpdate && IsShownOnScreen(window) && !window->painting) {
     window->painting = true;

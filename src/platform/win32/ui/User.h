@@ -231,6 +231,12 @@ int ShowCursor(BOOL show);
 BOOL GetCursorPos(POINT* point);
 BOOL SetCursorPos(int x, int y);
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
+// Icons from a colour image of one plane and 32 bits a pixel (BGRA rows, top row first, straight alpha);
+// when every alpha is 0, the AND mask (one bit a pixel, rows of (width + 15) / 16 * 2 bytes, set for
+// transparent) decides. Other colour formats are refused. The screen shows a window's big icon.
+HICON CreateIcon(HINSTANCE instance, int width, int height, BYTE planes, BYTE bitsPerPixel, const BYTE* andBits,
+                 const BYTE* xorBits);
+BOOL DestroyIcon(HICON icon);
 
 // Clipboard (CF_UNICODETEXT). The clipboard takes ownership of data it is given.
 BOOL OpenClipboard(HWND owner);

@@ -7,6 +7,8 @@
 #include "platform/win32/ui/VirtualScreen.h"
 #include "platform/win32/ui/WindowState.h"
 
+using namespace WindowLayer;
+
 namespace {
 
 class VirtualBackend final : public UiBackend {
@@ -24,6 +26,7 @@ class VirtualBackend final : public UiBackend {
   void Present(UiWindow* window, const RECT&) override { ++presents[window->handle]; }
   void* NativeHandle(UiWindow*) override { return nullptr; }
   void* NativeDisplay() override { return nullptr; }
+  void SetNativeIcon(UiWindow*, int, int, const std::vector<std::uint32_t>&) override {}
 
   bool CreateNativeCursor(UiCursor*) override { return true; }
   void DestroyNativeCursor(UiCursor*) override {}
@@ -72,7 +75,7 @@ void Push(UiInput::Kind kind, int button, int delta, int key, WCHAR character) {
 
 }  // namespace
 
-std::unique_ptr<UiBackend> MakeVirtualBackend() { return std::make_unique<VirtualBackend>(); }
+std::unique_ptr<UiBackend> WindowLayer::MakeVirtualBackend() { return std::make_unique<VirtualBackend>(); }
 
 void VirtualScreen::Reset() {
   UiState& ui = Ui();

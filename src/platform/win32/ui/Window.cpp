@@ -8,6 +8,8 @@
 #include "platform/win32/ui/User.h"
 #include "platform/win32/ui/WindowState.h"
 
+using namespace WindowLayer;
+
 namespace {
 
 constexpr int kCaptionHeight = 23;
@@ -84,6 +86,10 @@ void Finish(UiWindow* window) {
   Unlink(window);
   if (ui.backend) ui.backend->DestroyNative(window);
   window->destroyed = true;
+  {
+    std::lock_guard<std::mutex> lock(ui.postLock);
+    ui.postable.erase(window->handle);
+  }
   auto found = ui.windows.find(reinterpret_cast<std::uintptr_t>(window->handle));
   if (found == ui.windows.end()) return;
   std::unique_ptr<UiWindow> record = std::move(found->second);
@@ -129,7 +135,7 @@ RECT MaximizedRect(UiWindow* window) {
 
 }  // namespace
 
-UiState& Ui() {
+UiState& WindowLayer::Ui() {
   static UiState* state = [] {
     auto* created = new UiState;
     created->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -139,13 +145,13 @@ UiState& Ui() {
   return *state;
 }
 
-UiWindow* FindWindowRecord(HWND window) {
+UiWindow* WindowLayer::FindWindowRecord(HWND window) {
   auto& windows = Ui().windows;
   auto found = windows.find(reinterpret_cast<std::uintptr_t>(window));
   return found == windows.end() ? nullptr : found->second.get();
 }
 
-LRESULT CallWindowRecord(UiWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT WindowLayer::CallWindowRecord(UiWindow* window, UINT message, WPARAM wParam, LPARAM lParam) {
   UiState& ui = Ui();
   if (ui.recording) ui.recorded.push_back(MSG{window->handle, message, wParam, lParam, QueueTime(), ui.cursorPos});
   if (!window->procedure) return 0;
@@ -156,19 +162,19 @@ LRESULT CallWindowRecord(UiWindow* window, UINT message, WPARAM wParam, LPARAM l
   return result;
 }
 
-void ReleaseRetiredWindows() {
+void WindowLayer::ReleaseRetiredWindows() {
   auto& retired = Ui().retired;
   retired.erase(std::remove_if(retired.begin(), retired.end(),
                                [](const std::unique_ptr<UiWindow>& window) { return window->calls == 0; }),
                 retired.end());
 }
 
-UiWindow* TopLevelOf(UiWindow* window) {
+UiWindow* WindowLayer::TopLevelOf(UiWindow* window) {
   while (window && window->parent) window = window->parent;
   return window;
 }
 
-RECT FrameInsets(DWORD style, DWORD exStyle) {
+RECT WindowLayer::FrameInsets(DWORD style, DWORD exStyle) {
   int frame = 0;
   if (style & WS_THICKFRAME)
     frame = kSizingFrame;
@@ -181,7 +187,7 @@ RECT FrameInsets(DWORD style, DWORD exStyle) {
   return RECT{frame, frame + caption, frame, frame};
 }
 
-RECT ClientRectOnScreen(const UiWindow* window) {
+RECT WindowLayer::ClientRectOnScreen(const UiWindow* window) {
   POINT origin{window->rect.left, window->rect.top};
   if (window->parent) {
     RECT parent = ClientRectOnScreen(window->parent);
@@ -195,19 +201,19 @@ RECT ClientRectOnScreen(const UiWindow* window) {
               origin.y + insets.top + height};
 }
 
-bool IsShownOnScreen(const UiWindow* window) {
+bool WindowLayer::IsShownOnScreen(const UiWindow* window) {
   for (; window; window = window->parent)
     if (!(window->style & WS_VISIBLE) || window->minimized) return false;
   return true;
 }
 
-bool IsEnabledForInput(const UiWindow* window) {
+bool WindowLayer::IsEnabledForInput(const UiWindow* window) {
   for (; window; window = window->parent)
     if (window->style & WS_DISABLED) return false;
   return true;
 }
 
-UiWindow* DeepestWindowAt(POINT screen) {
+UiWindow* WindowLayer::DeepestWindowAt(POINT screen) {
   UiState& ui = Ui();
   UiWindow* found = nullptr;
   for (auto it = ui.topLevels.rbegin(); it != ui.topLevels.rend() && !found; ++it) {
@@ -294,6 +300,10 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   window->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
   HWND handle = window->handle;
   ui.windows.emplace(reinterpret_cast<std::uintptr_t>(handle), std::move(record));
+  {
+    std::lock_guard<std::mutex> lock(ui.postLock);
+    ui.postable.insert(handle);
+  }
   LinkOnTop(window);
   ResizeSurface(window);
   if (!ui.backend->CreateNative(window)) {
@@ -724,7 +734,7 @@ HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags) {
   return parent;
 }
 
-void InteractiveResize(UiWindow* window, UINT edge, RECT proposed) {
+void WindowLayer::InteractiveResize(UiWindow* window, UINT edge, RECT proposed) {
   HWND handle = window->handle;
   CallWindowRecord(window, WM_ENTERSIZEMOVE, 0, 0);
   if (!FindWindowRecord(handle)) return;

@@ -10,9 +10,12 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/win32/ui/User.h"
+
+namespace WindowLayer {
 
 class UiBackend;
 
@@ -129,6 +132,8 @@ struct UiState {
   std::condition_variable answered;
   std::deque<MSG> posted;
   std::deque<UiSentMessage*> sent;
+  // The handles of live windows, so that a posting thread learns its target is gone.
+  std::unordered_set<HWND> postable;
   bool quit = false;
   int quitCode = 0;
   int wakeFd = -1;
@@ -187,3 +192,5 @@ void WakeQueue();
 DWORD QueueTime();
 void PushInput(const UiInput& input);
 void InteractiveResize(UiWindow* window, UINT edge, RECT proposed);
+
+}  // namespace WindowLayer

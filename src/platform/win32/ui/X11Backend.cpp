@@ -21,6 +21,8 @@
 #include "platform/win32/ui/Backend.h"
 #include "platform/win32/ui/WindowState.h"
 
+using namespace WindowLayer;
+
 // Every window record gets an X11 window of its client area: top-level windows under the root (the window
 // manager draws their frames), children inside their parent's window. Back buffers are copied to them
 // through shared memory (XShm) when the server is local, else with XPutImage; exposures are answered from the back buffer without asking the window to paint again, except
@@ -117,7 +119,8 @@ class X11Backend final : public UiBackend {
     for (auto [slot, name] : {std::pair{&deleteWindow, "WM_DELETE_WINDOW"}, std::pair{&protocols, "WM_PROTOCOLS"},
                               std::pair{&clipboard, "CLIPBOARD"}, std::pair{&utf8, "UTF8_STRING"},
                               std::pair{&targets, "TARGETS"}, std::pair{&workArea, "_NET_WORKAREA"},
-                              std::pair{&netName, "_NET_WM_NAME"}, std::pair{&transfer, "VANTOR_SELECTION"},
+                              std::pair{&netName, "_NET_WM_NAME"}, std::pair{&netIcon, "_NET_WM_ICON"},
+                              std::pair{&transfer, "VANTOR_SELECTION"},
                               std::pair{&windowType, "_NET_WM_WINDOW_TYPE"},
                               std::pair{&typeUtility, "_NET_WM_WINDOW_TYPE_UTILITY"}})
       *slot = XInternAtom(display, name, False);
@@ -282,6 +285,21 @@ class X11Backend final : public UiBackend {
   }
 
   void* NativeDisplay() override { return display; }
+
+  void SetNativeIcon(UiWindow* window, int width, int height, const std::vector<std::uint32_t>& argb) override {
+    auto* native = static_cast<NativeWindow*>(window->native);
+    if (!native || !native->topLevel) return;
+    if (argb.empty()) {
+      XDeleteProperty(display, native->window, netIcon);
+    } else {
+      // Format 32 properties travel as longs, one value each.
+      std::vector<unsigned long> values{static_cast<unsigned long>(width), static_cast<unsigned long>(height)};
+      values.insert(values.end(), argb.begin(), argb.end());
+      XChangeProperty(display, native->window, netIcon, XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(values.data()), static_cast<int>(values.size()));
+    }
+    XFlush(display);
+  }
 
   bool CreateNativeCursor(UiCursor* cursor) override {
     Cursor made = 0;
@@ -641,7 +659,7 @@ class X11Backend final : public UiBackend {
   bool shm = false;
   bool sharedPending = false;
   Cursor current = 0;
-  Atom deleteWindow = 0, protocols = 0, clipboard = 0, utf8 = 0, targets = 0, workArea = 0, netName = 0,
+  Atom deleteWindow = 0, protocols = 0, clipboard = 0, utf8 = 0, targets = 0, workArea = 0, netName = 0, netIcon = 0,
        transfer = 0, windowType = 0, typeUtility = 0;
   std::unordered_map<Window, HWND> windows;
   std::vector<UiMonitor> monitors;
@@ -650,7 +668,7 @@ class X11Backend final : public UiBackend {
 
 }  // namespace
 
-std::unique_ptr<UiBackend> MakeX11Backend() {
+std::unique_ptr<UiBackend> WindowLayer::MakeX11Backend() {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return nullptr;
   auto backend = std::make_unique<X11Backend>(display);

@@ -72,7 +72,7 @@ TEST(CustomDataFont, StoresNothing) {
 // The kinds in start-up order; the geometry kinds join later between gradient and vertex cache.
 TEST(CustomDataKinds, RegisterEveryKindOfThisLibraryOnce) {
   ClearCustomDataRegistry();
-  ASSERT_TRUE(RegisterCustomDataKinds());
+  ASSERT_TRUE(RegisterCustomDataKinds(nullptr));
   const struct {
     std::int32_t classId;
     const char16_t* name;
@@ -90,6 +90,24 @@ TEST(CustomDataKinds, RegisterEveryKindOfThisLibraryOnce) {
     EXPECT_EQ(made->GetClassId(), kind.classId);
     EXPECT_TRUE(made->GetClassName() == String(kind.name));
   }
+  ClearCustomDataRegistry();
+}
+
+CustomData* MakeGeometryStandIn() { return new CustomData; }
+
+bool RegisterGeometryStandIns() {
+  return RegisterCustomData(u"CustomDataSurface", 0x2300, MakeGeometryStandIn) &&
+         RegisterCustomData(u"CustomDataSurfacePoly", 0x2310, MakeGeometryStandIn) &&
+         RegisterCustomData(u"CustomDataCurve", 0x2400, MakeGeometryStandIn);
+}
+
+TEST(CustomDataKinds, GeometryKindsTakeTheirStartUpPlaceAfterTheGradient) {
+  ClearCustomDataRegistry();
+  ASSERT_TRUE(RegisterCustomDataKinds(RegisterGeometryStandIns));
+  const std::int32_t order[] = {0x2000, 0x2100, 0x2200, 0x2300, 0x2310, 0x2400,
+                                0x2600, 0x2700, 0x2800, 0x2500, 0x2900};
+  ASSERT_EQ(GetCustomDataCount(), 11);
+  for (std::int32_t i = 0; i < 11; ++i) EXPECT_EQ(GetCustomDataInfo(i)->classId, order[i]) << i;
   ClearCustomDataRegistry();
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "../TestProgramServices.h"
 #include "library/core/Color.h"
 #include "library/core/DateTime.h"
 #include "library/core/MemoryStream.h"
@@ -56,7 +57,7 @@ void Header(Bytes& bytes, std::int32_t kind, std::int32_t id) {
 class DataRecordReaderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    CreateTemplateRegistry();
+    TestProgram();
     if (!FindLinkFactory(0x7000)) RegisterLinkKinds();
   }
 

@@ -15,9 +15,9 @@ class StoreReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterStandIns();
-    SetCurrentDocument(&source);
+    TestProgram().currentDocument = &source;
   }
-  void TearDown() override { SetCurrentDocument(nullptr); }
+  void TearDown() override { TestProgram().currentDocument = nullptr; }
 
   // A scene whose objects hold links, node groups and nested values.
   std::vector<std::uint8_t> Scene() {
@@ -49,7 +49,7 @@ TEST_F(StoreReaderTest, EveryCutOfASceneFailsAndLoadsNothing) {
   MemoryStream stream;
   for (std::size_t cut = 0; cut < scene.size(); ++cut) {
     StoreDocument target;
-    SetCurrentDocument(&target);
+    TestProgram().currentDocument = &target;
     Fill(stream, scene, cut);
     EXPECT_FALSE(target.GetClassLibrary()->Read(stream)) << cut;
     EXPECT_EQ(target.GetClassLibrary()->GetObjectCount(), 0) << cut;
@@ -69,7 +69,7 @@ TEST_F(StoreReaderTest, DamagedBytesNeitherCrashNorCorruptTheStore) {
       std::vector<std::uint8_t> damaged = scene;
       damaged[at] ^= flip;
       StoreDocument target;
-      SetCurrentDocument(&target);
+      TestProgram().currentDocument = &target;
       Fill(stream, damaged, damaged.size());
       if (target.GetClassLibrary()->Read(stream)) {
         EXPECT_TRUE(target.GetClassLibrary()->Update());
@@ -128,7 +128,7 @@ TEST_F(StoreReaderTest, MergeOfIdsOutsideTheTableResolvesToNone) {
     stream.SetPosition(0);
 
     StoreDocument target;
-    SetCurrentDocument(&target);
+    TestProgram().currentDocument = &target;
     MergeOptions options;
     options.optionBits = MergeOptions::kNodes | MergeOptions::kGroupUnderNode;
     ASSERT_TRUE(target.GetClassLibrary()->Merge(stream, options)) << c.nodeId;
@@ -172,7 +172,7 @@ TEST_F(StoreReaderTest, StoredNextIdIsRaisedPastTheLoadedIds) {
     for (std::int32_t id : c.ids) WriteNode(stream, kNodeClass, id, -1, -1);
     stream.SetPosition(0);
     StoreDocument target;
-    SetCurrentDocument(&target);
+    TestProgram().currentDocument = &target;
     ClassLibrary& library = *target.GetClassLibrary();
     ASSERT_EQ(library.Read(stream), c.accepted) << c.storedNextId;
     if (!c.accepted) {

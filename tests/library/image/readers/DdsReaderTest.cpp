@@ -12,24 +12,14 @@
 #include "library/image/texture/DdsMemory.h"
 #include "library/image/texture/Decompress.h"
 #include "library/image/texture/FormatInfo.h"
+#include "support/ImageSets.h"
 
 namespace QEL {
 namespace {
 
-ImageMetadata Describe(DXGI_FORMAT format, std::int32_t dimension, std::size_t w, std::size_t h,
-                       std::size_t depth, std::size_t items, std::size_t levels,
-                       std::uint32_t misc = 0) {
-  ImageMetadata m;
-  m.width = w, m.height = h, m.depth = depth, m.arraySize = items, m.mipLevels = levels;
-  m.miscFlags = misc, m.format = format, m.dimension = dimension;
-  return m;
-}
-
 std::vector<std::uint8_t> SavedFile(const ImageMetadata& metadata) {
-  ImageSet set;
-  EXPECT_EQ(set.Initialize(metadata, 0), S_OK);
-  for (std::size_t i = 0; i < set.GetPixelBytes(); ++i)
-    set.GetPixels()[i] = std::uint8_t(i * 13 + 1);
+  const FilledSet filled(metadata, 13, 1);
+  const ImageSet& set = filled.set;
   ByteBlob blob;
   EXPECT_EQ(SaveDdsToMemory(set.GetImages(), set.GetImageCount(), set.GetMetadata(), 0, blob),
             S_OK);

@@ -6,6 +6,7 @@
 #include "library/image/texture/DdsMemory.h"
 #include "library/image/texture/FormatInfo.h"
 #include "library/image/texture/ScanLine.h"
+#include "support/ImageSets.h"
 
 namespace QEL {
 namespace {
@@ -367,25 +368,6 @@ TEST(DdsMemory, Dx10ArraysAndCubes) {
   ASSERT_EQ(Load(dwordRows, DdsLoadLegacyDword, metadata, set), S_OK);
   const std::uint8_t packed[6] = {1, 2, 3, 4, 5, 6};
   EXPECT_EQ(std::memcmp(set.GetPixels(), packed, 6), 0);
-}
-
-// A set whose bytes all differ from their neighbours.
-struct FilledSet {
-  ImageSet set;
-  explicit FilledSet(const ImageMetadata& metadata) {
-    EXPECT_EQ(set.Initialize(metadata, 0), S_OK);
-    for (std::size_t i = 0; i < set.GetPixelBytes(); ++i)
-      set.GetPixels()[i] = std::uint8_t(i * 7 + 3);
-  }
-};
-
-ImageMetadata Describe(DXGI_FORMAT format, std::int32_t dimension, std::size_t w, std::size_t h,
-                       std::size_t depth, std::size_t items, std::size_t levels,
-                       std::uint32_t misc = 0) {
-  ImageMetadata m;
-  m.width = w, m.height = h, m.depth = depth, m.arraySize = items, m.mipLevels = levels;
-  m.miscFlags = misc, m.format = format, m.dimension = dimension;
-  return m;
 }
 
 std::uint32_t HeaderWord(const ByteBlob& blob, std::size_t offset) {

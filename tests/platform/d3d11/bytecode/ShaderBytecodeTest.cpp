@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace D3D11Layer {
 namespace {
 
 ShaderBytecode Sample() {
@@ -85,3 +86,4 @@ TEST(ShaderBytecode, RefusesRegistersOutOfRange) {
 }
 
 }  // namespace
+}  // namespace D3D11Layer

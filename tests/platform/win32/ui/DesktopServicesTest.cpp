@@ -161,6 +161,21 @@ TEST_F(DesktopServices, DraggingABorderGoesThroughSizingWhichMayCorrectIt) {
   EXPECT_EQ(window.right, 600);
 }
 
+TEST_F(DesktopServices, IconsAreMadeFromThirtyTwoBitImagesOnly) {
+  const BYTE colour[16] = {};
+  const BYTE mask[4] = {0x40, 0, 0, 0};
+  HICON icon = CreateIcon(nullptr, 2, 2, 1, 32, mask, colour);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(CreateIcon(nullptr, 2, 2, 1, 24, mask, colour), nullptr);
+  EXPECT_EQ(CreateIcon(nullptr, 0, 2, 1, 32, mask, colour), nullptr);
+  EXPECT_EQ(CreateIcon(nullptr, 2, 2, 1, 32, mask, nullptr), nullptr);
+  HWND frame = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 300, 200});
+  EXPECT_EQ(SendMessageW(frame, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon)), 0);
+  EXPECT_EQ(SendMessageW(frame, WM_SETICON, ICON_BIG, 0), reinterpret_cast<LRESULT>(icon));
+  EXPECT_TRUE(DestroyIcon(icon));
+  EXPECT_FALSE(DestroyIcon(icon));
+}
+
 class MessageBoxes : public TestWindows {};
 
 TEST_F(MessageBoxes, AnswerByKeyAndLeaveTheOwnerEnabled) {
@@ -221,3 +236,80 @@ TEST_F(MessageBoxes, ClickOnAButtonAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+class MessageBoxIcons : public TestWindows {};
+
+struct Shown {
+  DWORD fill = 0;
+  DWORD mark = 0;
+  int inkBesideIcon = 0;  // text-coloured pixels left of where the text starts beside an icon
+  int inkAfterIcon = 0;
+  bool saved = false;
+};
+
+Shown shown;
+POINT fillPoint, markPoint;
+std::string shotPath;
+
+constexpr int kIconLeft = 12;
+constexpr int kTextBesideIcon = kIconLeft + 32 + 12;
+
+// Reads the box back once it is on the screen, then answers it with Enter.
+void ReadBoxAndClose(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  HWND box = GetActiveWindow();
+  shown.fill = VirtualScreen::Pixel(box, kIconLeft + fillPoint.x, kIconLeft + fillPoint.y);
+  shown.mark = VirtualScreen::Pixel(box, kIconLeft + markPoint.x, kIconLeft + markPoint.y);
+  const DWORD text = GetSysColor(COLOR_BTNTEXT);
+  for (int y = kIconLeft; y < kIconLeft + 32; ++y) {
+    for (int x = kIconLeft; x < kTextBesideIcon + 60; ++x) {
+      if (VirtualScreen::Pixel(box, x, y) != text) continue;
+      ++(x < kTextBesideIcon ? shown.inkBesideIcon : shown.inkAfterIcon);
+    }
+  }
+  shown.saved = SaveClientPng(box, shotPath);
+  VirtualScreen::Key(VK_RETURN, true);
+  VirtualScreen::Key(VK_RETURN, false);
+}
+
+}  // namespace
+
+TEST_F(MessageBoxIcons, ErrorAndWarningBoxesShowTheirIconsBesideTheText) {
+  const DWORD face = GetSysColor(COLOR_BTNFACE);
+  const DWORD background = (face & 0xFF) << 16 | (face & 0xFF00) | (face >> 16 & 0xFF);
+  // Points inside the icon square: one in its body, one on its mark (the cross, the exclamation bar); the
+  // background colour for a box without an icon, whose text starts there instead.
+  struct Case {
+    const char* name;
+    UINT type;
+    POINT fill;
+    POINT mark;
+    DWORD fillColor;
+    DWORD markColor;
+  } cases[] = {
+      {"error", MB_OK | MB_ICONERROR, {16, 5}, {16, 16}, 0xD93B3B, 0xFFFFFF},
+      {"warning", MB_OK | MB_ICONWARNING, {22, 24}, {16, 15}, 0xF7C325, 0x2A2A2A},
+      {"exclamation", MB_YESNO | MB_ICONEXCLAMATION, {22, 24}, {16, 15}, 0xF7C325, 0x2A2A2A},
+      {"plain", MB_OK, {16, 5}, {16, 16}, background, background},
+      {"question", MB_OK | MB_ICONQUESTION, {16, 5}, {16, 16}, background, background},
+  };
+  for (const Case& c : cases) {
+    shown = Shown{};
+    fillPoint = c.fill;
+    markPoint = c.mark;
+    shotPath = ::testing::TempDir() + "message_box_" + c.name + ".png";
+    SetTimer(nullptr, 0, 10, ReadBoxAndClose);
+    VirtualScreen::AdvanceClock(10);
+    EXPECT_EQ(MessageBoxW(nullptr, W(u"Wide Wide Wide Wide"), W(u"Vantor"), c.type), (c.type & 0xF) ? IDYES : IDOK);
+    EXPECT_TRUE(shown.saved) << shotPath;
+    const bool icon = c.fillColor != background;
+    if (icon) {
+      EXPECT_EQ(shown.fill, c.fillColor) << c.name;
+      EXPECT_EQ(shown.mark, c.markColor) << c.name;
+    }
+    EXPECT_EQ(shown.inkBesideIcon > 0, !icon) << c.name << ": the text moves right of an icon";
+    EXPECT_GT(shown.inkAfterIcon, 0) << c.name;
+  }
+}

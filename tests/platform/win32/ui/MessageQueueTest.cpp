@@ -153,4 +153,17 @@ TEST_F(MessageQueue, PeekFiltersByWindowAndRange) {
   EXPECT_FALSE(PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_REMOVE)) << "messages to dead windows are dropped";
 }
 
+TEST_F(MessageQueue, PostingToAGoneWindowFailsFromAnyThread) {
+  HWND window = Make(WS_POPUP, {0, 0, 10, 10});
+  EXPECT_TRUE(PostMessageW(window, WM_USER, 0, 0));
+  EXPECT_TRUE(PostMessageW(nullptr, WM_USER + 1, 0, 0)) << "a null window posts to the thread's queue";
+  DestroyWindow(window);
+  BOOL fromOtherThread = TRUE;
+  std::thread poster([&] { fromOtherThread = PostMessageW(window, WM_USER, 0, 0); });
+  poster.join();
+  EXPECT_FALSE(fromOtherThread);
+  EXPECT_FALSE(PostMessageW(window, WM_USER, 0, 0));
+  EXPECT_FALSE(PostMessageW(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x7777)), WM_USER, 0, 0));
+}
+
 }  // namespace

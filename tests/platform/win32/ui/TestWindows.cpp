@@ -1,5 +1,10 @@
 #include "TestWindows.h"
 
+#include <zlib.h>
+
+#include <cstdint>
+#include <fstream>
+
 std::unordered_map<HWND, TestHandler> TestWindows::handlers;
 std::unordered_map<HWND, COLORREF> TestWindows::colors;
 
@@ -67,4 +72,50 @@ LRESULT TestWindows::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM 
     colors.erase(window);
   }
   return DefWindowProcW(window, message, wParam, lParam);
+}
+
+namespace {
+
+void PutWord(std::string& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift));
+}
+
+void PutChunk(std::string& out, const char* kind, const std::string& data) {
+  PutWord(out, static_cast<std::uint32_t>(data.size()));
+  std::string body = std::string(kind, 4) + data;
+  out += body;
+  const auto* bytes = reinterpret_cast<const Bytef*>(body.data());
+  PutWord(out, static_cast<std::uint32_t>(crc32(0, bytes, static_cast<uInt>(body.size()))));
+}
+
+}  // namespace
+
+bool SaveClientPng(HWND window, const std::string& path) {
+  RECT client;
+  if (!GetClientRect(window, &client) || client.right <= 0 || client.bottom <= 0) return false;
+  std::string rows;
+  for (int y = 0; y < client.bottom; ++y) {
+    rows.push_back(0);
+    for (int x = 0; x < client.right; ++x) {
+      DWORD pixel = VirtualScreen::Pixel(window, x, y);
+      for (int shift : {16, 8, 0}) rows.push_back(static_cast<char>(pixel >> shift));
+    }
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
+  std::string packed(packedSize, '\0');
+  if (compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(rows.data()),
+               static_cast<uLong>(rows.size())) != Z_OK)
+    return false;
+  packed.resize(packedSize);
+  std::string header;
+  PutWord(header, static_cast<std::uint32_t>(client.right));
+  PutWord(header, static_cast<std::uint32_t>(client.bottom));
+  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, no interlace
+  std::string png = "\x89PNG\r\n\x1a\n";
+  PutChunk(png, "IHDR", header);
+  PutChunk(png, "IDAT", packed);
+  PutChunk(png, "IEND", std::string());
+  std::ofstream out(path, std::ios::binary);
+  out.write(png.data(), static_cast<std::streamsize>(png.size()));
+  return static_cast<bool>(out);
 }

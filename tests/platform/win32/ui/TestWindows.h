@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -31,5 +32,8 @@ class TestWindows : public ::testing::Test {
   static std::unordered_map<HWND, TestHandler> handlers;
   static std::unordered_map<HWND, COLORREF> colors;
 };
+
+// The window's client area as a PNG file, read back from its back buffer; false when it cannot be written.
+bool SaveClientPng(HWND window, const std::string& path);
 
 inline LPCWSTR W(const char16_t* text) { return reinterpret_cast<LPCWSTR>(text); }

@@ -4,18 +4,24 @@
 #include "platform/d3d11/NativeSurface.h"
 #include "platform/win32/ui/VirtualScreen.h"
 #include "platform/win32/ui/surface/WindowSurface.h"
+#include "support/WindowSwapChain.h"
 
 namespace {
 
-TEST(WindowSurface, SwapChainsPresentIntoTheBackBufferOfAVirtualWindow) {
+// A visible popup of a class of its own on a fresh virtual screen.
+HWND MakeWindow(const char16_t* className, int width, int height) {
   VirtualScreen::Reset();
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof(windowClass);
   windowClass.lpfnWndProc = DefWindowProcW;
-  windowClass.lpszClassName = reinterpret_cast<LPCWSTR>(u"SurfaceTest");
-  ASSERT_NE(RegisterClassExW(&windowClass), 0);
-  HWND window = CreateWindowExW(0, windowClass.lpszClassName, nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 64, 32, nullptr,
-                                nullptr, nullptr, nullptr);
+  windowClass.lpszClassName = reinterpret_cast<LPCWSTR>(className);
+  EXPECT_NE(RegisterClassExW(&windowClass), 0);
+  return CreateWindowExW(0, windowClass.lpszClassName, nullptr, WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
+                         nullptr, nullptr, nullptr);
+}
+
+TEST(WindowSurface, SwapChainsPresentIntoTheBackBufferOfAVirtualWindow) {
+  HWND window = MakeWindow(u"SurfaceTest", 64, 32);
   ASSERT_NE(window, nullptr);
   VirtualScreen::Pump();
 
@@ -46,47 +52,20 @@ TEST(WindowSurface, SwapChainsPresentIntoTheBackBufferOfAVirtualWindow) {
 }
 
 TEST(WindowSurface, SwapChainClearReachesTheWindow) {
-  VirtualScreen::Reset();
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof(windowClass);
-  windowClass.lpfnWndProc = DefWindowProcW;
-  windowClass.lpszClassName = reinterpret_cast<LPCWSTR>(u"SurfaceChain");
-  ASSERT_NE(RegisterClassExW(&windowClass), 0);
-  HWND window = CreateWindowExW(0, windowClass.lpszClassName, nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 40, 20, nullptr,
-                                nullptr, nullptr, nullptr);
+  HWND window = MakeWindow(u"SurfaceChain", 40, 20);
   ASSERT_NE(window, nullptr);
   InstallWindowSurfaceProvider();
-
-  ID3D11Device* device = nullptr;
-  ID3D11DeviceContext* context = nullptr;
-  const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_0};
-  ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, levels, 1,
-                              D3D11_SDK_VERSION, &device, nullptr, &context),
-            S_OK);
-  IDXGIFactory2* factory = nullptr;
-  ASSERT_EQ(CreateDXGIFactory1(IID_IDXGIFactory2, reinterpret_cast<void**>(&factory)), S_OK);
-  DXGI_SWAP_CHAIN_DESC1 desc = {0, 0, DXGI_FORMAT_B8G8R8A8_UNORM, FALSE, {1, 0}, DXGI_USAGE_RENDER_TARGET_OUTPUT, 1,
-                                DXGI_SCALING_STRETCH, DXGI_SWAP_EFFECT_DISCARD, DXGI_ALPHA_MODE_UNSPECIFIED, 0};
-  IDXGISwapChain1* chain = nullptr;
-  ASSERT_EQ(factory->CreateSwapChainForHwnd(device, window, &desc, nullptr, nullptr, &chain), S_OK);
-  ID3D11Texture2D* buffer = nullptr;
-  ASSERT_EQ(chain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&buffer)), S_OK);
-  ID3D11RenderTargetView* view = nullptr;
-  ASSERT_EQ(device->CreateRenderTargetView(buffer, nullptr, &view), S_OK);
-  const float green[4] = {0, 1, 0, 1};
-  context->ClearRenderTargetView(view, green);
-  int presents = VirtualScreen::PresentCount(window);
-  ASSERT_EQ(chain->Present(0, 0), S_OK);
-  EXPECT_EQ(VirtualScreen::PresentCount(window), presents + 1);
-  EXPECT_EQ(VirtualScreen::Pixel(window, 0, 0), 0x00FF00u);
-  EXPECT_EQ(VirtualScreen::Pixel(window, 39, 19), 0x00FF00u);
-
-  view->Release();
-  buffer->Release();
-  chain->Release();
-  factory->Release();
-  context->Release();
-  device->Release();
+  {
+    WindowSwapChain target(window, DXGI_FORMAT_B8G8R8A8_UNORM);
+    ASSERT_NE(target.view, nullptr);
+    const float green[4] = {0, 1, 0, 1};
+    target.Clear(green);
+    int presents = VirtualScreen::PresentCount(window);
+    ASSERT_EQ(target.chain->Present(0, 0), S_OK);
+    EXPECT_EQ(VirtualScreen::PresentCount(window), presents + 1);
+    EXPECT_EQ(VirtualScreen::Pixel(window, 0, 0), 0x00FF00u);
+    EXPECT_EQ(VirtualScreen::Pixel(window, 39, 19), 0x00FF00u);
+  }
   SetNativeSurfaceProvider(nullptr);
   DestroyWindow(window);
 }

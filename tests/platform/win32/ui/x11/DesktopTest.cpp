@@ -1,12 +1,8 @@
 // The window layer on a real X server: Xvfb started on a free display for this program alone.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +12,8 @@
 #include "platform/win32/ui/NativeWindow.h"
 #include "platform/win32/ui/User.h"
 #include "platform/win32/ui/surface/WindowSurface.h"
+#include "support/VirtualDisplay.h"
+#include "support/WindowSwapChain.h"
 
 // Last: Xlib's macros would clash with the names above.
 #include <X11/Xlib.h>
@@ -23,65 +21,12 @@
 
 namespace {
 
-std::string FindProgram(const char* name) {
-  const char* path = std::getenv("PATH");
-  std::string folders = path ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= folders.size()) {
-    std::size_t end = folders.find(':', start);
-    if (end == std::string::npos) end = folders.size();
-    std::filesystem::path candidate = std::filesystem::path(folders.substr(start, end - start)) / name;
-    if (!candidate.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    start = end + 1;
-  }
-  return {};
-}
-
 class XServer : public ::testing::Test {
  public:
   // One server for the whole program: the window layer keeps its connection for the life of the process.
   static void SetUpTestSuite() {
-    if (server > 0) return;
-    std::string xvfb = FindProgram("Xvfb");
-    if (xvfb.empty()) return;
-    // Test programs may run side by side: each starts its search elsewhere and keeps only a server of its own.
-    for (int step = 0; step < 40 && !connection; ++step) {
-      int number = 97 + (static_cast<int>(getpid()) + step) % 40;
-      std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-      std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-      if (std::filesystem::exists(lock) || std::filesystem::exists(socket)) continue;
-      display = ":" + std::to_string(number);
-      server = fork();
-      if (server == 0) {
-        const char* arguments[] = {xvfb.c_str(), display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                                   nullptr};
-        execv(xvfb.c_str(), const_cast<char* const*>(arguments));
-        _exit(127);
-      }
-      for (int attempt = 0; attempt < 100 && !connection; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (waitpid(server, nullptr, WNOHANG) != 0) break;
-        connection = XOpenDisplay(display.c_str());
-      }
-      if (!connection) {
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
-        server = -1;
-      }
-    }
-    if (!connection) return;
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("VANTOR_SCREEN", "x11", 1);
-  }
-
-  static void StopServer() {
-    if (connection) XCloseDisplay(connection);
-    connection = nullptr;
-    if (server > 0) {
-      kill(server, SIGTERM);
-      waitpid(server, nullptr, 0);
-    }
-    server = -1;
+    connection = VirtualDisplay::Open();
+    if (connection) setenv("VANTOR_SCREEN", "x11", 1);
   }
 
   void SetUp() override {
@@ -174,8 +119,6 @@ class XServer : public ::testing::Test {
     }
   }
 
-  static inline std::string display;
-  static inline pid_t server = -1;
   static inline Display* connection = nullptr;
 };
 
@@ -219,6 +162,55 @@ TEST_F(XServer, TopLevelWindowWithTwoPaintedChildrenShowsOnTheScreen) {
   EXPECT_FALSE(IsWindow(left));
 }
 
+TEST_F(XServer, BigIconBecomesTheWindowManagersIcon) {
+  HWND frame = CreateWindowExW(0, kClass, reinterpret_cast<LPCWSTR>(u"Icon"), WS_OVERLAPPEDWINDOW, 10, 10, 200, 100,
+                               nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(frame, nullptr);
+  NativeWindowInfo info{};
+  ASSERT_TRUE(GetNativeWindowInfo(frame, &info));
+  // Two pixels, BGRA: opaque red and half-transparent blue.
+  const BYTE colour[] = {0, 0, 255, 255, 255, 0, 0, 128};
+  HICON icon = CreateIcon(nullptr, 2, 1, 1, 32, nullptr, colour);
+  ASSERT_NE(icon, nullptr);
+  Atom netIcon = XInternAtom(connection, "_NET_WM_ICON", False);
+  // The server takes the layer's requests in its own time: the property once it is the expected one.
+  auto read = [&]() {
+    XSync(connection, False);
+    std::vector<unsigned long> values;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(connection, info.window, netIcon, 0, 64, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data) == Success && data) {
+      // Format 32 comes back as longs, sign-extended from the 32 bits the server keeps.
+      const auto* longs = reinterpret_cast<const unsigned long*>(data);
+      for (unsigned long i = 0; i < count; ++i) values.push_back(longs[i] & 0xFFFFFFFFul);
+      XFree(data);
+    }
+    return values;
+  };
+  auto settled = [&](const std::vector<unsigned long>& expected) {
+    std::vector<unsigned long> values = read();
+    for (int attempt = 0; attempt < 50 && values != expected; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      values = read();
+    }
+    return values;
+  };
+  const std::vector<unsigned long> none;
+  const std::vector<unsigned long> shown{2, 1, 0xFFFF0000ul, 0x800000FFul};
+  SendMessageW(frame, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  EXPECT_EQ(settled(none), none);
+  SendMessageW(frame, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  EXPECT_EQ(settled(shown), shown);
+  // A resource id names no image here: the window is left without an icon.
+  SendMessageW(frame, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LoadIconW(nullptr, MAKEINTRESOURCEW(128))));
+  EXPECT_EQ(settled(none), none);
+  DestroyWindow(frame);
+  EXPECT_TRUE(DestroyIcon(icon));
+}
+
 TEST_F(XServer, ChildPaintedThroughGdiBesideChildClearedBySwapChain) {
   HWND frame = CreateWindowExW(0, kClass, nullptr, WS_POPUP | WS_VISIBLE, 600, 500, 300, 150, nullptr, nullptr,
                                nullptr, nullptr);
@@ -234,35 +226,16 @@ TEST_F(XServer, ChildPaintedThroughGdiBesideChildClearedBySwapChain) {
   EXPECT_EQ(SettledPixel(650, 550, 0xFF0000), 0xFF0000ul);
 
   InstallWindowSurfaceProvider();
-  ID3D11Device* device = nullptr;
-  ID3D11DeviceContext* context = nullptr;
-  const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_0};
-  ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, levels, 1,
-                              D3D11_SDK_VERSION, &device, nullptr, &context),
-            S_OK);
-  IDXGIFactory2* factory = nullptr;
-  ASSERT_EQ(CreateDXGIFactory1(IID_IDXGIFactory2, reinterpret_cast<void**>(&factory)), S_OK);
-  DXGI_SWAP_CHAIN_DESC1 desc = {0, 0, DXGI_FORMAT_R8G8B8A8_UNORM, FALSE, {1, 0}, DXGI_USAGE_RENDER_TARGET_OUTPUT, 1,
-                                DXGI_SCALING_STRETCH, DXGI_SWAP_EFFECT_DISCARD, DXGI_ALPHA_MODE_UNSPECIFIED, 0};
-  IDXGISwapChain1* chain = nullptr;
-  ASSERT_EQ(factory->CreateSwapChainForHwnd(device, rendered, &desc, nullptr, nullptr, &chain), S_OK);
-  ID3D11Texture2D* buffer = nullptr;
-  ASSERT_EQ(chain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&buffer)), S_OK);
-  ID3D11RenderTargetView* view = nullptr;
-  ASSERT_EQ(device->CreateRenderTargetView(buffer, nullptr, &view), S_OK);
-  const float green[4] = {0, 1, 0, 1};
-  context->ClearRenderTargetView(view, green);
-  ASSERT_EQ(chain->Present(0, 0), S_OK);
-  EXPECT_EQ(SettledPixel(800, 550, 0x00FF00), 0x00FF00ul);
-  EXPECT_EQ(ScreenPixel(650, 550), 0xFF0000ul) << "the painted child is left alone";
-  EXPECT_EQ(ScreenPixel(720, 550), 0xFFFFFFul);
-
-  view->Release();
-  buffer->Release();
-  chain->Release();
-  factory->Release();
-  context->Release();
-  device->Release();
+  {
+    WindowSwapChain target(rendered, DXGI_FORMAT_R8G8B8A8_UNORM);
+    ASSERT_NE(target.view, nullptr);
+    const float green[4] = {0, 1, 0, 1};
+    target.Clear(green);
+    ASSERT_EQ(target.chain->Present(0, 0), S_OK);
+    EXPECT_EQ(SettledPixel(800, 550, 0x00FF00), 0x00FF00ul);
+    EXPECT_EQ(ScreenPixel(650, 550), 0xFF0000ul) << "the painted child is left alone";
+    EXPECT_EQ(ScreenPixel(720, 550), 0xFFFFFFul);
+  }
   SetNativeSurfaceProvider(nullptr);
   DestroyWindow(frame);
 }
@@ -286,12 +259,6 @@ TEST_F(XServer, ClipboardTextRoundTripsThroughTheSelection) {
   CloseClipboard();
   DestroyWindow(owner);
 }
-
-struct ServerStop : ::testing::Environment {
-  void TearDown() override { XServer::StopServer(); }
-};
-
-const auto* const kServerStop = ::testing::AddGlobalTestEnvironment(new ServerStop);
 
 TEST_F(XServer, KeysAndButtonsBecomeWindowMessages) {
   WNDCLASSEXW windowClass{};

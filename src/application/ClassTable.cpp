@@ -1,0 +1,163 @@
+#include "application/ClassTable.h"
+
+#include <new>
+
+#include "application/DocumentScene.h"
+#include "library/core/String.h"
+#include "library/data/ClassRegistry.h"
+#include "library/nodes/Node.h"
+#include "library/nodes/NodeGroup.h"
+#include "library/nodes/NodeRoot.h"
+
+namespace QEL {
+
+namespace {
+
+struct ClassRow {
+  const char16_t* internalName;
+  const char16_t* displayName;
+  std::int32_t classId;
+  std::int32_t commandId;
+  ClassFactory factory;
+  ClassTemplateCallback templateCallback;
+};
+
+// The rows of classes whose subsystem is not built yet keep their place, ids and names, so
+// that the order and the ids of the table hold; their objects cannot be made yet.
+BaseClass* CreateNothing() { return nullptr; }
+
+// The classes that only use the Node templates: appended as ready records.
+void AppendDirect(const char16_t* internalName, const char16_t* displayName, std::int32_t classId,
+                  ClassFactory factory) {
+  auto* info = new (std::nothrow) ClassInfo;
+  if (!info) return;
+  info->classId = classId;
+  info->commandId = -1;
+  info->internalName = String(internalName);
+  info->displayName = String(displayName);
+  info->factory = factory;
+  if (!RegisterClassInfo(info)) delete info;
+}
+
+constexpr ClassRow kRows[] = {
+    {u"NodeCamera", u"Camera", 0x1200, 0x12A0, CreateNothing, nullptr},
+    {u"NodeCameraOculus", u"Camera Oculus", 0x1210, 0x12A2, CreateNothing, nullptr},
+    {u"NodeLight", u"Light", 0x1300, 0x1291, CreateNothing, nullptr},
+    {u"NodeJoint", u"Joint", 0x1C00, -1, CreateNothing, nullptr},
+    {u"NodeSurface", u"Surface", 0x1500, -1, CreateNothing, nullptr},
+    {u"NodeSurfacePoly", u"Poly Surface", 0x1510, -1, CreateNothing, nullptr},
+    {u"NodeSurfacePolyEdit", u"Poly Edit", 0x1511, 0x121F, CreateNothing, nullptr},
+    {u"NodeSurfacePolyInstance", u"Poly Instance", 0x1512, -1, CreateNothing, nullptr},
+    {u"NodeSurfacePolyPlane", u"Poly Plane", 0x1526, 0x1210, CreateNothing, nullptr},
+    {u"NodeSurfacePolyCube", u"Poly Cube", 0x1521, 0x1211, CreateNothing, nullptr},
+    {u"NodeSurfacePolyCone", u"Poly Cone", 0x1522, 0x1213, CreateNothing, nullptr},
+    {u"NodeSurfacePolyCylinder", u"Poly Cylinder", 0x1523, 0x1214, CreateNothing, nullptr},
+    {u"NodeSurfacePolyTube", u"Poly Tube", 0x1529, 0x1215, CreateNothing, nullptr},
+    {u"NodeSurfacePolySphere", u"Poly Sphere", 0x1524, 0x1218, CreateNothing, nullptr},
+    {u"NodeSurfacePolyTorus", u"Poly Torus", 0x1525, 0x1219, CreateNothing, nullptr},
+    {u"NodeSurfacePolyHedra", u"Poly Hedra", 0x152A, 0x121C, CreateNothing, nullptr},
+    {u"NodeSurfacePolyTeapot", u"Poly Teapot", 0x1528, 0x121E, CreateNothing, nullptr},
+    {u"NodeSurfacePolyPyramid", u"Poly Pyramid", 0x1527, 0x1212, CreateNothing, nullptr},
+    {u"NodeSurfacePolyCapsule", u"Poly Capsule", 0x152B, 0x1216, CreateNothing, nullptr},
+    {u"NodeSurfacePolyOilTank", u"Poly Oil Tank", 0x152C, 0x1217, CreateNothing, nullptr},
+    {u"NodeSurfacePolyDisc", u"Poly Disc", 0x152D, 0x121A, CreateNothing, nullptr},
+    {u"NodeSurfacePolyRingWave", u"Poly Ring Wave", 0x152E, 0x121B, CreateNothing, nullptr},
+    {u"NodeSurfacePolyLandscape", u"Poly Landscape", 0x152F, 0x121D, CreateNothing, nullptr},
+    {u"NodeSurfacePolyLathe", u"Poly Lathe", 0x1531, 0x1233, CreateNothing, nullptr},
+    {u"NodeSurfacePolyPlanar", u"Poly Planar", 0x1535, 0x1235, CreateNothing, nullptr},
+    {u"NodeSurfacePolyExtrude", u"Poly Extrude", 0x1532, 0x1232, CreateNothing, nullptr},
+    {u"NodeSurfacePolyLoft", u"Poly Loft", 0x1533, 0x1234, CreateNothing, nullptr},
+    {u"NodeSurfacePolyBevel", u"Poly Bevel", 0x1530, 0x1230, CreateNothing, nullptr},
+    {u"NodeSurfacePolyBirail", u"Poly Birail", 0x1538, 0x1231, CreateNothing, nullptr},
+    {u"NodeSurfacePolyText", u"Poly Text", 0x1536, 0x1237, CreateNothing, nullptr},
+    {u"NodeCompound", u"Compound", 0x1B00, -1, CreateNothing, nullptr},
+    {u"NodeCompoundHandle", u"Handle", 0x1B10, 0x1280, CreateNothing, nullptr},
+    {u"NodeCompoundInstance", u"Instance", 0x1B11, 0x1281, CreateNothing, nullptr},
+    {u"NodeCompoundArrayCurve", u"Array Curve", 0x1B14, 0x1287, CreateNothing, nullptr},
+    {u"NodeCompoundArrayCubic", u"Array Cubic", 0x1B15, 0x1288, CreateNothing, nullptr},
+    {u"NodeCompoundArrayCircular", u"Array Circular", 0x1B16, 0x1289, CreateNothing, nullptr},
+    {u"NodeEnvironment", u"Environment", 0x1D00, -1, CreateNothing, nullptr},
+    {u"NodeEnvironmentMap", u"Environment Map", 0x1D10, 0x1260, CreateNothing, nullptr},
+    {u"NodeEnvironmentSky", u"Environment Sky", 0x1D11, 0x1261, CreateNothing, nullptr},
+    {u"NodeEnvironmentCapture", u"Environment Probe", 0x1D12, 0x1262, CreateNothing, nullptr},
+    {u"NodeCurve", u"Curve", 0x1700, -1, CreateNothing, nullptr},
+    {u"NodeCurveEdit", u"Editable Curve", 0x1710, 0x1270, CreateNothing, nullptr},
+    {u"NodeCurveCircle", u"Circle Curve", 0x1720, 0x1271, CreateNothing, nullptr},
+    {u"NodeCurveNGon", u"NGon Curve", 0x1721, 0x1272, CreateNothing, nullptr},
+    {u"NodeCurveSpiral", u"Spiral Curve", 0x1722, 0x1273, CreateNothing, nullptr},
+    {u"NodeCurveGear", u"Gear Curve", 0x1723, 0x1274, CreateNothing, nullptr},
+    {u"NodeCurveWave", u"Wave Curve", 0x1724, 0x1275, CreateNothing, nullptr},
+    {u"NodeCurveText", u"Text Curves", 0x1725, 0x1276, CreateNothing, nullptr},
+    {u"NodeConstraint", u"Constraint", 0x1900, -1, CreateNothing, nullptr},
+    {u"NodeConstraintLockPosition", u"Lock Position Constraint", 0x1910, 0x4200, CreateNothing, nullptr},
+    {u"NodeConstraintLockXForm", u"Lock XForm Constraint", 0x1911, 0x4201, CreateNothing, nullptr},
+    {u"NodeConstraintNodeAverage", u"Object Average Constraint", 0x1912, 0x4202, CreateNothing, nullptr},
+    {u"NodeConstraintNodeDistance", u"Object Distance Constraint", 0x1913, 0x4203, CreateNothing, nullptr},
+    {u"NodeConstraintNodeOffset", u"Object Offset Constraint", 0x1914, 0x4204, CreateNothing, nullptr},
+    {u"NodeConstraintNodeDirection", u"Object Direction Constraint", 0x1915, 0x4205, CreateNothing, nullptr},
+    {u"NodeConstraintCurveAlign", u"Curve Align Constraint", 0x1916, 0x4206, CreateNothing, nullptr},
+    {u"NodeModifier", u"Modifier", 0x1800, -1, CreateNothing, nullptr},
+    {u"NodeModifierBend", u"Bend Deformation", 0x1810, 0x4300, CreateNothing, nullptr},
+    {u"NodeModifierTwist", u"Twist Deformation", 0x1811, 0x4301, CreateNothing, nullptr},
+    {u"NodeModifierSkew", u"Skew Deformation", 0x1812, 0x4302, CreateNothing, nullptr},
+    {u"NodeModifierSqueeze", u"Squeeze Deformation", 0x1813, 0x4303, CreateNothing, nullptr},
+    {u"NodeModifierStretch", u"Stretch Deformation", 0x1814, 0x4304, CreateNothing, nullptr},
+    {u"NodeModifierMirror", u"Mirror Deformation", 0x1815, 0x4305, CreateNothing, nullptr},
+    {u"NodeModifierNoise", u"Noise Deformation", 0x1816, 0x4306, CreateNothing, nullptr},
+    {u"NodeModifierTaper", u"Taper Deformation", 0x1817, 0x4307, CreateNothing, nullptr},
+    {u"NodeModifierSubdivide", u"Subdivide Deformation", 0x1818, 0x4308, CreateNothing, nullptr},
+    {u"NodeModifierDisplace", u"Displace Deformation", 0x181A, 0x430A, CreateNothing, nullptr},
+    {u"NodeModifierVertexCache", u"Vertex Cache Deformation", 0x181B, 0x430B, CreateNothing, nullptr},
+    {u"NodeModifierSkin", u"Skin Deformation", 0x181C, 0x430C, CreateNothing, nullptr},
+    {u"NodeModifierBlend", u"Blend Deformation", 0x181D, 0x430D, CreateNothing, nullptr},
+    {u"NodeShadingAssign", u"Shading Assign", 0x1A10, 0x4400, CreateNothing, nullptr},
+    {u"NodeShadingAdjustUVW", u"Shading Adjust UVW", 0x1A11, 0x4401, CreateNothing, nullptr},
+    {u"Tool", u"Tool", 0x4000, -1, CreateNothing, nullptr},
+    {u"ToolCreate", u"Tool Create", 0x4210, 0x2000, CreateNothing, nullptr},
+    {u"ToolSelect", u"Tool Select", 0x4110, 0x2010, CreateNothing, nullptr},
+    {u"ToolPivot", u"Tool Pivot", 0x4550, 0x2021, CreateNothing, nullptr},
+    {u"ToolMove", u"Tool Move", 0x4120, 0x2020, CreateNothing, nullptr},
+    {u"ToolRotate", u"Tool Rotate", 0x4130, 0x2030, CreateNothing, nullptr},
+    {u"ToolScale", u"Tool Scale", 0x4140, 0x2040, CreateNothing, nullptr},
+    {u"ToolCurvePointAdd", u"Tool Curve Point Add", 0x4570, 0x2050, CreateNothing, nullptr},
+    {u"ToolCurvePointInsert", u"Tool Curve Point Insert", 0x4580, 0x2051, CreateNothing, nullptr},
+    {u"ToolSurfaceExtrude", u"Tool Surface Extrude", 0x4390, 0x2060, CreateNothing, nullptr},
+    {u"ToolSurfaceInset", u"Tool Surface Inset", 0x43A0, 0x2061, CreateNothing, nullptr},
+    {u"ToolSurfaceBevel", u"Tool Surface Bevel", 0x43B0, 0x2062, CreateNothing, nullptr},
+    {u"ToolSurfaceDeformer", u"Tool Surface Deformer", 0x4400, -1, CreateNothing, nullptr},
+    {u"ToolSurfaceDeformerBend", u"Tool Surface Deformer Bend", 0x4410, 0x2080, CreateNothing, nullptr},
+    {u"ToolSurfaceDeformerSkew", u"Tool Surface Deformer Skew", 0x4420, 0x2081, CreateNothing, nullptr},
+    {u"ToolSurfaceDeformerSqueeze", u"Tool Surface Deformer Squeeze", 0x4430, 0x2082, CreateNothing, nullptr},
+    {u"ToolSurfaceDeformerStretch", u"Tool Surface Deformer Stretch", 0x4440, 0x2083, CreateNothing, nullptr},
+    {u"ToolSurfaceDeformerTaper", u"Tool Surface Deformer Taper", 0x4450, 0x2084, CreateNothing, nullptr},
+    {u"ToolSurfaceDeformerTwist", u"Tool Surface Deformer Twist", 0x4460, 0x2085, CreateNothing, nullptr},
+    {u"ToolSurfaceDeformerNoise", u"Tool Surface Deformer Noise", 0x4470, 0x2086, CreateNothing, nullptr},
+    {u"ToolSurfaceDeformerSmooth", u"Tool Surface Deformer Smooth", 0x4480, 0x2087, CreateNothing, nullptr},
+    {u"Texture", u"Texture", 0x2000, -1, CreateNothing, nullptr},
+    {u"TextureBitmap", u"Bitmap Texture", 0x2010, 0x7000, CreateNothing, nullptr},
+    {u"TextureRamp", u"Ramp Texture", 0x2020, 0x7007, CreateNothing, nullptr},
+    {u"TextureWaves", u"Waves Texture", 0x2030, 0x7008, CreateNothing, nullptr},
+    {u"TextureNoise", u"Noise Texture", 0x2040, 0x7005, CreateNothing, nullptr},
+    {u"TextureChecker", u"Checker Texture", 0x2060, 0x7001, CreateNothing, nullptr},
+    {u"TextureColorMap", u"Color Map Texture", 0x2200, 0x7020, CreateNothing, nullptr},
+    {u"TextureTurbulence", u"Turbulence Texture", 0x2210, 0x7022, CreateNothing, nullptr},
+    {u"TextureTile", u"Tile Texture", 0x2220, 0x7021, CreateNothing, nullptr},
+    {u"Material", u"Material", 0x3000, -1, CreateNothing, nullptr},
+    {u"Material Universal", u"Material Universal", 0x3010, 0x6000, CreateNothing, nullptr},
+    {u"Material Debug", u"Material Debug", 0x3020, 0x6010, CreateNothing, nullptr},
+    {u"Material Default", u"Material Default", 0x3021, -1, CreateNothing, nullptr},
+};
+
+}  // namespace
+
+void RegisterAllClasses() {
+  DocumentScene::RegisterTemplate();
+  RegisterClass(u"Node", u"Node", 0x1000, -1, Node::Create, Node::BuildAttributeTemplate);
+  AppendDirect(u"NodeRoot", u"Root", 0x1F00, NodeRoot::NewObject);
+  AppendDirect(u"NodeGroup", u"Group", 0x1100, NodeGroup::NewObject);
+  for (const ClassRow& row : kRows) {
+    RegisterClass(row.internalName, row.displayName, row.classId, row.commandId, row.factory, row.templateCallback);
+  }
+}
+
+}  // namespace QEL

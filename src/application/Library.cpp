@@ -1,0 +1,601 @@
+#include "application/Library.h"
+
+#include <cstdio>
+#include <new>
+
+#include "application/Application.h"
+#include "application/ApplicationServices.h"
+#include "application/DocumentCommands.h"
+#include "application/ClassTable.h"
+#include "application/DocumentScene.h"
+#include "application/KeyboardManager.h"
+#include "application/PreferencePages.h"
+#include "application/PreferencesGeneral.h"
+#include "application/ProgramGlobals.h"
+#include "application/ResourcePackage.h"
+#include "library/core/CrashHandler.h"
+#include "library/core/DateTime.h"
+#include "library/core/Folders.h"
+#include "library/core/JobScheduler.h"
+#include "library/core/ManagerEvent.h"
+#include "library/core/MemoryStream.h"
+#include "library/core/MessageDispatcher.h"
+#include "library/core/Messages.h"
+#include "library/core/Profiler.h"
+#include "library/core/StringTable.h"
+#include "library/d3d/d3d11/D3D11Engine.h"
+#include "library/d3d/d3d11/D3DLog.h"
+#include "library/d3d/d3d11/Oculus.h"
+#include "library/d3d/d3d11/RenderEventPool.h"
+#include "library/d3d/d3d11/ShaderCache.h"
+#include "library/d3d/d3d11/ThreadShaderCache.h"
+#include "library/data/AttributeTemplateRegistry.h"
+#include "library/data/ClassLibrary.h"
+#include "library/data/ClassRegistry.h"
+#include "library/data/CustomData.h"
+#include "library/data/CustomDataKinds.h"
+#include "library/data/DataContainer.h"
+#include "library/data/HistoryCommand.h"
+#include "library/data/LinkRegistry.h"
+#include "library/data/ManagerHistory.h"
+#include "library/data/Noise.h"
+#include "library/data/Preset.h"
+#include "library/geometry/GeometryKinds.h"
+#include "library/gui/DragDropClient.h"
+#include "library/gui/FrameLayout.h"
+#include "library/gui/MainFrame.h"
+#include "library/gui/ManagerWindow.h"
+#include "library/gui/Window.h"
+#include "library/image/BitmapJobs.h"
+#include "library/image/ResourceSource.h"
+#include "library/image/fonts/FontLibrary.h"
+#include "library/nodes/Node.h"
+#include "library/renderer/EmbreeTriangleScene.h"
+#include "library/shading/PreviewThreads.h"
+#include "library/tools/Tool.h"
+#include "platform/mfc/WinApp.h"
+#include "platform/win32/Files.h"
+#include "platform/win32/Kernel.h"
+#include "platform/win32/Memory.h"
+#include "platform/win32/ui/User.h"
+
+namespace QEL {
+
+namespace {
+
+constexpr const char16_t* kBuildText = u"Build 807";
+
+constexpr std::int32_t kMenuKindMain = 0x100;
+constexpr std::int32_t kCommandCreationModeFirst = 0x1200;
+constexpr std::int32_t kCommandLayoutFirst = 0x1621;
+constexpr std::int32_t kCommandUndo = 0x1100;
+constexpr std::int32_t kCommandRedo = 0x1101;
+constexpr std::int32_t kCommandHistoryClear = 0x1102;
+constexpr std::int32_t kCommandHistoryWindow = 0x1103;
+constexpr std::int32_t kHistoryMenuKinds[] = {0x100, 0x110, 0x111, 0x120, 0x121, 0x160, 0x161};
+
+constexpr std::int32_t kAttributeViewLayout = 0x1390;
+constexpr std::int32_t kAttributePreviousViewLayout = 0x13A0;
+constexpr std::int32_t kAttributeManagerLayout = 0x1380;
+constexpr std::int32_t kAttributeLayoutPreset = 0x1980;
+
+const Library* ProgramLibrary() { return dynamic_cast<const Library*>(&Services()); }
+
+bool WriteCurrentScene(MemoryStream& stream) {
+  Document* document = Services().GetCurrentDocument();
+  if (!document || !document->GetClassLibrary() || !document->GetAttributes()) return false;
+  return document->GetClassLibrary()->Write(stream) && document->GetAttributes()->Write(stream);
+}
+
+bool IsShuttingDown() {
+  const Library* library = ProgramLibrary();
+  return library && library->mainFrame && library->mainFrame->IsClosing();
+}
+
+// The selection centre follows re-sorts while a 3D view shows it and no Close runs.
+bool KeepsSelectionCenter() {
+  const Library* library = ProgramLibrary();
+  return library && library->lastActiveView && !library->suspendViewUpdates;
+}
+
+bool IsHistoryMenu(std::int32_t kind) {
+  for (std::int32_t listed : kHistoryMenuKinds) {
+    if (listed == kind) return true;
+  }
+  return false;
+}
+
+template <typename T>
+void Release(T*& slot) {
+  delete slot;
+  slot = nullptr;
+}
+
+}  // namespace
+
+Library::Library() = default;
+
+Library::~Library() {
+  documents.Clear();
+  dockItems.DeletePlainItems();
+}
+
+void Library::SetStepObserver(StepObserver observer, void* context) {
+  stepObserver = observer;
+  stepContext = context;
+}
+
+void Library::Step(const char* name) {
+  if (stepObserver) stepObserver(stepContext, name);
+}
+
+bool Library::Startup(App* app) {
+  application = app;
+  AttachServices(this);
+  SetCrashUserInterfaceThread(GetCurrentThreadId());
+  CrashReportHooks hooks;
+  hooks.buildText = kBuildText;
+  hooks.writeScene = WriteCurrentScene;
+  hooks.isShuttingDown = IsShuttingDown;
+  SetCrashReportHooks(hooks);
+  Step("1 application");
+
+  scheduler = new (std::nothrow) JobScheduler;
+  if (!scheduler) return false;
+  SetBitmapScheduler(scheduler);
+  Step("2 job scheduler");
+
+  profiler = new (std::nothrow) Profiler;
+  if (!profiler || !profiler->GetRoot()) {
+    Release(profiler);
+    return false;
+  }
+  Step("3 profiler");
+
+  creationObject = nullptr;
+  creationSteps = nullptr;
+  creationStep = -1;
+  Step("4 creation state");
+
+  LoadShaderCache();
+  Step("5 shader cache");
+
+  // Direct3D events and errors go to "D3D.log" only while debugging.
+  D3DLog::SetDebugMode(debugMode);
+  windowEngine = new (std::nothrow) D3D11Engine(D3D11Engine::kWindowEngineId);
+  headsetEngine = new (std::nothrow) D3D11Engine(D3D11Engine::kHeadsetEngineId);
+  Step("6 engines 17 and 18");
+
+  direct3D[0] = true;
+  direct3D[1] = true;
+  Step("7 Direct3D switches");
+
+  templates = new (std::nothrow) HashMap<AttributeTemplate>;
+  Step("8 template registry");
+
+  audio = new (std::nothrow) AudioSystem;
+  Step("9 audio");
+
+  dropTargets = new (std::nothrow) ListPtr<DragDropClient>;
+  Step("10 drop targets");
+
+  events = new (std::nothrow) ManagerEvent;
+  Step("11 event log");
+
+  fonts = new (std::nothrow) FontLibrary;
+  Step("12 font library");
+
+  icons = new (std::nothrow) IconTable;
+  Step("13 icon table");
+
+  keyboard = new (std::nothrow) KeyboardManager;
+  Step("14 keyboard manager");
+
+  messages = new (std::nothrow) MessageDispatcher;
+  Step("15 message dispatcher");
+
+  presets = new (std::nothrow) PresetStore;
+  Step("16 preset store");
+
+  resources = new (std::nothrow) ResourcePackage(GetProgramFolder());
+  SetBitmapResourceSource(resources);
+  Step("17 resources package");
+
+  const String stringsPath = GetProgramFolder() + StringTable::kFileName;
+  strings = new (std::nothrow) StringTable(stringsPath);
+  // Without its texts the program still runs: every caption shows its "Not found" text.
+  if (strings && strings->GetLoadError() != 0) {
+    std::fprintf(stderr, "%s: %s\n", stringsPath.ToUtf8().c_str(),
+                 StringTable::GetLoadErrorText(strings->GetLoadError()).ToUtf8().c_str());
+  }
+  Step("18 string table");
+
+  windows = new (std::nothrow) ManagerWindow;
+  Step("19 window manager");
+
+  shortcuts = new (std::nothrow) ShortcutTables;
+  if (shortcuts) shortcuts->BuildDefaults();
+  Step("20 shortcut tables");
+
+  RegisterLinkKinds();
+  Step("21 link kinds");
+
+  RegisterCustomDataKinds(RegisterGeometryCustomData);
+  Step("22 custom-data kinds");
+
+  RegisterAllClasses();
+  // Node relations of links and the merge group under the root are node operations.
+  Node::InstallObjectModelHooks();
+  Step("23 class table");
+
+  Noise::RegisterTemplate();
+  PreferencesColorScheme::RegisterTemplate();
+  PreferencesFont::RegisterTemplate();
+  PreferencesGeneral::RegisterTemplate();
+  PreferencesGrid::RegisterTemplate();
+  PreferencesPath::RegisterTemplate();
+  PreferencesSpaceMouse::RegisterTemplate();
+  RenderProperties::RegisterTemplate();
+  Step("24 templates without a class");
+
+  colorScheme = new (std::nothrow) PreferencesColorScheme;
+  if (colorScheme) colorScheme->FillDefaults();
+  general = new (std::nothrow) PreferencesGeneral;
+  if (general) general->CreateAttributesFromTemplate();
+  grid = new (std::nothrow) PreferencesGrid;
+  if (grid) grid->CreateAttributesFromTemplate();
+  font = new (std::nothrow) PreferencesFont;
+  if (font) font->FillDefaults();
+  path = new (std::nothrow) PreferencesPath;
+  spaceMouse = new (std::nothrow) PreferencesSpaceMouse;
+  if (spaceMouse) spaceMouse->CreateAttributesFromTemplate();
+  Step("25 preference pages");
+
+  commandHost = nullptr;
+  lastActiveView = nullptr;
+  ignoreNextButtonUp = false;
+  hoveredDockItem = nullptr;
+  draggedWindow = nullptr;
+  dockingActive = false;
+  dockingSerial = 0;
+  ClassLibrary::SetSelectionCenterGate(KeepsSelectionCenter);
+  Step("26 interaction state");
+
+  if (messages) messages->AddListener(this);
+  Step("27 message listener");
+
+  // An existing folder is no error.
+  const String appData = GetAppDataFolder();
+  if (!appData.IsEmpty()) CreateDirectoryW(appData.GetText(), nullptr);
+  Step("28 application-data folder");
+
+  if (icons) icons->Load(GetProgramFolder() + IconTable::kFileName);
+  Step("29 icons");
+
+  ReadConfigurationFile(appData);
+  ReadPresetsFile(appData);
+  Step("30 configuration and presets");
+
+  if (!commandLinePath || commandLinePath->IsEmpty() || !OpenDocumentFile(*this, *commandLinePath)) {
+    NewDocumentShell(*this);
+  }
+  Step("31 document");
+
+  const bool started = app ? app->OnStart() : true;
+  Step("32 application start");
+  return started;
+}
+
+void Library::Shutdown() {
+  if (closing) return;
+  closing = true;
+  Step("1 closing");
+
+  if (application) application->OnExit();
+  Step("2 application exit");
+
+  WriteConfigurationFile(GetAppDataFolder());
+  Step("3 configuration file");
+
+  if (mainFrame) mainFrame->SetClosing(true);
+  Step("4 main frame closing");
+
+  GetThreadEnvironment().Stop();
+  GetThreadMaterial().Stop();
+  GetThreadTexture().Stop();
+  Step("5 preview threads");
+
+  GetThreadShaderCache().Stop();
+  Step("6 shader-cache thread");
+
+  GetOculus().Shutdown();
+  Step("7 head-mounted display");
+
+  if (messages) messages->RemoveListener(&GetOculus());
+  Step("8 head-mounted-display listener");
+
+  if (shortcuts) shortcuts->DeleteAll();
+  ClearLinkFactories();
+  ClearCustomDataRegistry();
+  Step("9 shortcuts, link and custom-data kinds");
+
+  while (documents.GetHead()) CloseDocument(documents.GetHead()->item);
+  // Closing may still save a document and destroys its objects through their classes.
+  ClearClassRegistry();
+  Step("10 documents and class registry");
+
+  if (messages) messages->RemoveListener(this);
+  Step("11 message listener");
+
+  if (mainFrame && mainFrame->GetRootFrame()) {
+    mainFrame->GetRootFrame()->DetachWindows();
+    mainFrame->DeleteFrameTree();
+  }
+  Step("12 frame tree");
+
+  if (windows) windows->DeleteAllWindows();
+  GetOculus().ReleaseBuffers();
+  Step("13 open windows");
+
+  Release(commandLinePath);
+  Step("14 command-line path");
+
+  ReleaseServices();
+
+  GetLayoutFrames().Free();
+  ReleaseEmbreeDevice();
+  Step("16 layout frames");
+  EmptyRenderEventPool();
+  Step("16 render-event pool");
+  ClearShaderCache();
+  Step("16 shader cache");
+  AttachServices(nullptr);
+  Step("16 record store");
+}
+
+void Library::ReleaseServices() {
+  Release(windowEngine);
+  Step("15 engine 17");
+  Release(headsetEngine);
+  Step("15 engine 18");
+  SetBitmapScheduler(nullptr);
+  Release(scheduler);
+  Step("15 job scheduler");
+  Release(profiler);
+  Step("15 profiler");
+  Release(colorScheme);
+  Release(general);
+  Release(grid);
+  Release(font);
+  Release(path);
+  Release(spaceMouse);
+  Step("15 preference pages");
+  DeleteTemplateRegistry(templates);
+  templates = nullptr;
+  Step("15 template registry");
+  Release(audio);
+  Step("15 audio");
+  Release(dropTargets);
+  Step("15 drop targets");
+  Release(events);
+  Step("15 event log");
+  Release(fonts);
+  Step("15 font library");
+  Release(icons);
+  Step("15 icon table");
+  Release(keyboard);
+  Step("15 keyboard manager");
+  Release(messages);
+  Step("15 message dispatcher");
+  SetBitmapResourceSource(nullptr);
+  Release(resources);
+  Step("15 resources package");
+  Release(strings);
+  Step("15 string table");
+  Release(presets);
+  Step("15 preset store");
+  Release(windows);
+  Step("15 window manager");
+  Release(shortcuts);
+}
+
+void Library::UpdateFrameEdges() {
+  if (mainFrame && mainFrame->GetRootFrame()) mainFrame->GetRootFrame()->SetEdges(0xF0);
+}
+
+CQELWinMainFrame* Library::CreateMainFrame(String title) {
+  auto* frame = new (std::nothrow) CQELWinMainFrame;
+  if (!frame) return nullptr;
+  mainFrame = frame;
+  frame->SetHandlers([](void* library) { static_cast<Library*>(library)->Shutdown(); },
+                     [](void* library) { static_cast<Library*>(library)->mainFrame = nullptr; }, this);
+  if (CWinApp* platform = AfxGetApp()) platform->m_pMainWnd = frame;
+  frame->CreateFrame(title);
+  frame->SetMenu(nullptr);
+  if (application) application->OnMainFrameCreated();
+  return frame;
+}
+
+void Library::OnMessage(std::int32_t id, std::int64_t parameter) {
+  // MESSAGE_TOOLS_RESET resets the current tool; until documents hold tools there is none.
+  switch (id) {
+    case MESSAGE_UI_REBUILD:
+    case MESSAGE_UI_TITLEBAR_UPDATE:
+      UpdateTitle();
+      break;
+    case MESSAGE_UI_MENU_STATE:
+      if (parameter) FillMenuState(*reinterpret_cast<MenuState*>(parameter));
+      break;
+    default:
+      break;
+  }
+}
+
+void Library::UpdateTitle() {
+  String title = String(u"Vantor ") + u"x64" + u" - " + GetBuildText() + u" - ";
+  if (currentDocument) {
+    const auto* document = static_cast<const DocumentScene*>(currentDocument);
+    title = title + u"Editing \"" + document->GetName();
+    if (document->IsModified()) title = title + u" *";
+    title = title + u"\"";
+  }
+  if (mainFrame) mainFrame->SetTitle(title);
+}
+
+void Library::FillMenuState(MenuState& state) {
+  if (state.menuKind == kMenuKindMain) {
+    const std::int32_t creationMode = state.commandId - kCommandCreationModeFirst;
+    if ((creationMode == 0 || creationMode == 1) && general) state.tick = general->GetCreationMode() == creationMode;
+    const std::int32_t layout = state.commandId - kCommandLayoutFirst;
+    if (layout >= 0 && layout < 4 && currentDocument) {
+      state.tick = static_cast<const DocumentScene*>(currentDocument)->GetLayout() == layout;
+    }
+  }
+  if (!IsHistoryMenu(state.menuKind) || !currentDocument) return;
+  ManagerHistory* history = currentDocument->GetHistory();
+  if (!history) return;
+  switch (state.commandId) {
+    case kCommandUndo:
+      state.disabled = history->GetUndoCount() == 0;
+      state.text = state.disabled ? String(u"Undo - Nothing to Undo")
+                                  : String(u"Undo - ") + history->GetUndo(0)->GetLabel();
+      break;
+    case kCommandRedo:
+      state.disabled = history->GetRedoCount() == 0;
+      state.text = state.disabled ? String(u"Redo - Nothing to Redo")
+                                  : String(u"Redo - ") + history->GetRedo(0)->GetLabel();
+      break;
+    case kCommandHistoryClear:
+      if (history->GetUndoCount() == 0 && history->GetRedoCount() == 0) state.disabled = true;
+      break;
+    case kCommandHistoryWindow:
+      state.disabled = false;
+      break;
+    default:
+      break;
+  }
+}
+
+void Library::UpdateMainFrameLayout() {
+  if (!mainFrame || !currentDocument || !currentDocument->GetAttributes()) return;
+  const DataContainer& attributes = *currentDocument->GetAttributes();
+  mainFrame->SetViewLayouts(attributes.GetInt32(kAttributeViewLayout),
+                            attributes.GetInt32(kAttributePreviousViewLayout));
+  mainFrame->RebuildLayout(attributes.GetInt32(kAttributeLayoutPreset),
+                           attributes.GetInt32(kAttributePreviousViewLayout),
+                           attributes.GetInt32(kAttributeManagerLayout));
+}
+
+void Library::SetCurrentDocument(Document* document) { currentDocument = document; }
+
+void Library::AddDocument(Document* document) {
+  if (!document) return;
+  documents.Add(document);
+  SetCurrentDocument(document);
+}
+
+void Library::CloseDocument(Document* document) {
+  if (!document) return;
+  const bool wasCurrent = document == currentDocument;
+  if (wasCurrent) SetCurrentDocument(nullptr);
+  documents.RemoveAndDelete(document);
+  if (wasCurrent && documents.GetHead()) SetCurrentDocument(documents.GetHead()->item);
+}
+
+void Library::AddDockItem(DockItem* item) { dockItems.Add(item); }
+
+DockItem* Library::FindDockItemAt(std::int32_t x, std::int32_t y) const {
+  for (ListPtr<DockItem>::Node* node = dockItems.GetHead(); node; node = node->next) {
+    const DockItem* item = node->item;
+    if (x >= item->left && x <= item->right && y >= item->top && y <= item->bottom) return node->item;
+  }
+  return nullptr;
+}
+
+void Library::DropDockedWindow() {
+  DockItem* item = hoveredDockItem;
+  if (item && item->group && item->kind >= 0 && item->kind <= 5) {
+    if (item->kind <= 3) {
+      item->group->DockOnSide(item->kind, item->target, draggedWindow);
+    } else if (item->kind == 4) {
+      item->group->InsertTab(item->index, draggedWindow);
+    } else {
+      item->group->Replace(item->target, draggedWindow);
+      if (windows) windows->RemoveWindow(item->target);
+      delete item->target;
+    }
+    if (windows) windows->RemoveWindow(draggedWindow);
+    delete draggedWindow;
+    draggedWindow = nullptr;
+  }
+  EndDocking();
+}
+
+void Library::EndDocking() {
+  if (!dockingActive) return;
+  hoveredDockItem = nullptr;
+  dockItems.DeletePlainItems();
+  dockingActive = false;
+  if (mainFrame && mainFrame->GetRootFrame()) mainFrame->GetRootFrame()->RecomputeSizeLimits();
+  if (mainFrame && mainFrame->m_hWnd) mainFrame->RedrawWindow();
+}
+
+String GetBuildText() { return String(u"Build ") + String::FromIntDefault(Library::kBuildNumber); }
+
+String GetApplicationText() { return String(u"Vantor ") + GetBuildText(); }
+
+String GetLocalDateTimeText() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  DateTime time;
+  time.year = now.wYear;
+  time.month = now.wMonth;
+  time.day = now.wDay;
+  time.hour = now.wHour;
+  time.minute = now.wMinute;
+  time.second = now.wSecond;
+  time.millisecond = now.wMilliseconds;
+  return StringFromDateTime(time, true);
+}
+
+void ShowErrorMessage(String text) { AfxMessageBox(text.GetText(), MB_ICONERROR | MB_OK); }
+
+void SetClipboardText(String text) {
+  const Library* library = ProgramLibrary();
+  HWND owner = library && library->mainFrame ? library->mainFrame->m_hWnd : nullptr;
+  if (!OpenClipboard(owner)) return;
+  EmptyClipboard();
+  const std::size_t units = static_cast<std::size_t>(text.GetLength()) + 1;
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, units * sizeof(char16_t));
+  if (memory) {
+    auto* target = static_cast<char16_t*>(GlobalLock(memory));
+    if (target) {
+      for (std::int32_t i = 0; i < text.GetLength(); ++i) target[i] = text[i];
+      target[units - 1] = 0;
+      GlobalUnlock(memory);
+      if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
+    } else {
+      GlobalFree(memory);
+    }
+  }
+  CloseClipboard();
+}
+
+String GetClipboardText() {
+  if (!IsClipboardFormatAvailable(CF_UNICODETEXT)) return String();
+  if (!OpenClipboard(nullptr)) return String();
+  String text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* units = static_cast<const char16_t*>(GlobalLock(data))) {
+      const std::size_t capacity = GlobalSize(data) / sizeof(char16_t);
+      std::size_t length = 0;
+      while (length < capacity && units[length] != 0) ++length;
+      text = String::FromWide(units, static_cast<std::int32_t>(length));
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+}  // namespace QEL

@@ -1,0 +1,175 @@
+#pragma once
+// The core object: one static instance that owns every program-wide service, the open
+// documents and the current document, and the program-wide flags. Its start-up fills the
+// service slots in a fixed order and its shut-down releases them in another; library code
+// reaches the services through it (ProgramServices).
+#include <cstdint>
+
+#include "library/core/CoreClass.h"
+#include "library/core/HashMap.h"
+#include "library/core/List.h"
+#include "library/core/ProgramServices.h"
+#include "library/core/String.h"
+
+namespace QEL {
+
+class App;
+class AttributeTemplate;
+class AudioSystem;
+class BaseClass;
+class CQELWinMainFrame;
+class D3D11Engine;
+class DragDropClient;
+class FontLibrary;
+class IconTable;
+class KeyboardManager;
+class ManagerWindow;
+class PreferencesColorScheme;
+class PreferencesFont;
+class PreferencesGeneral;
+class PreferencesGrid;
+class PreferencesPath;
+class PreferencesSpaceMouse;
+class ResourcePackage;
+class ShortcutTables;
+class Window;
+class WindowHost;
+struct DockItem;
+
+// The record of MESSAGE_UI_MENU_STATE: the menu entry the handler fills in.
+struct MenuState {
+  std::int32_t menuKind = 0;
+  std::int32_t commandId = 0;
+  String text;
+  bool disabled = false;
+  bool unused = false;
+  bool tick = false;
+};
+
+class Library : public CoreClass, public ProgramServices {
+ public:
+  static constexpr std::int32_t kBuildNumber = 807;
+  // Told the name of every start-up step and every release of shut-down as it happens.
+  using StepObserver = void (*)(void* context, const char* step);
+
+  Library();
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+  // Frees the documents and dock items still listed; the services are Shutdown's.
+  ~Library() override;
+
+  String GetClassName() const override { return u"Library"; }
+  void OnMessage(std::int32_t id, std::int64_t parameter) override;
+  // All four sides of the main frame's root frame are outer sides.
+  virtual void UpdateFrameEdges();
+
+  // False, with the services made so far left in place, when the job scheduler or the
+  // profiler cannot be made; otherwise the application's OnStart.
+  bool Startup(App* app);
+  // Runs once: a second call does nothing.
+  void Shutdown();
+
+  // The main frame with the title, made the platform's main window; null when it cannot
+  // be made.
+  CQELWinMainFrame* CreateMainFrame(String title);
+  void UpdateMainFrameLayout();
+
+  // The current document becomes the given one; null for none.
+  void SetCurrentDocument(Document* document);
+  // Takes the document and makes it current.
+  void AddDocument(Document* document);
+  // Closes and deletes the document; the next one becomes current.
+  void CloseDocument(Document* document);
+
+  void AddDockItem(DockItem* item);
+  // The first item whose rectangle holds the point (bounds inclusive); null when none.
+  DockItem* FindDockItemAt(std::int32_t x, std::int32_t y) const;
+  void DropDockedWindow();
+  void EndDocking();
+
+  void SetStepObserver(StepObserver observer, void* context);
+
+  JobScheduler* GetJobScheduler() const override { return scheduler; }
+  Profiler* GetProfiler() const override { return profiler; }
+  HashMap<AttributeTemplate>* GetTemplateRegistry() const override { return templates; }
+  ManagerEvent* GetEventLog() const override { return events; }
+  MessageDispatcher* GetMessageDispatcher() const override { return messages; }
+  PresetStore* GetPresetStore() const override { return presets; }
+  StringTable* GetStringTable() const override { return strings; }
+  Document* GetCurrentDocument() const override { return currentDocument; }
+
+  bool closing = false;
+  bool inputBlocked = false;
+  bool debugMode = false;
+  bool ignoreNextButtonUp = false;
+  ListPtr<DockItem> dockItems;
+  DockItem* hoveredDockItem = nullptr;
+  Window* draggedWindow = nullptr;
+  bool dockingActive = false;
+  std::int32_t dockingSerial = 0;
+  BaseClass* creationObject = nullptr;
+  void* creationSteps = nullptr;
+  std::int32_t creationStep = 0;
+
+  App* application = nullptr;
+  CQELWinMainFrame* mainFrame = nullptr;
+  JobScheduler* scheduler = nullptr;
+  Profiler* profiler = nullptr;
+  D3D11Engine* windowEngine = nullptr;
+  D3D11Engine* headsetEngine = nullptr;
+  bool direct3D[2] = {false, false};
+  PreferencesColorScheme* colorScheme = nullptr;
+  PreferencesGeneral* general = nullptr;
+  PreferencesGrid* grid = nullptr;
+  PreferencesFont* font = nullptr;
+  PreferencesPath* path = nullptr;
+  PreferencesSpaceMouse* spaceMouse = nullptr;
+  HashMap<AttributeTemplate>* templates = nullptr;
+  AudioSystem* audio = nullptr;
+  ListPtr<DragDropClient>* dropTargets = nullptr;
+  ManagerEvent* events = nullptr;
+  FontLibrary* fonts = nullptr;
+  IconTable* icons = nullptr;
+  KeyboardManager* keyboard = nullptr;
+  MessageDispatcher* messages = nullptr;
+  PresetStore* presets = nullptr;
+  ResourcePackage* resources = nullptr;
+  StringTable* strings = nullptr;
+  ManagerWindow* windows = nullptr;
+
+  ListPtr<Document> documents;
+  Document* currentDocument = nullptr;
+  String* commandLinePath = nullptr;
+  WindowHost* commandHost = nullptr;
+  Window* lastActiveView = nullptr;
+  bool suspendViewUpdates = false;
+
+  // The default shortcut tables and their records.
+  ShortcutTables* shortcuts = nullptr;
+
+ private:
+  void Step(const char* name);
+  void ReleaseServices();
+  void UpdateTitle();
+  void FillMenuState(MenuState& state);
+
+  StepObserver stepObserver = nullptr;
+  void* stepContext = nullptr;
+};
+
+// "Build " and the build number.
+String GetBuildText();
+// "Vantor " and the build text: the application text stored in saved scenes.
+String GetApplicationText();
+// The local date and time, with the date.
+String GetLocalDateTimeText();
+
+// An error box with OK and the application's title as its caption.
+void ShowErrorMessage(String text);
+// Nothing happens when the clipboard does not open.
+void SetClipboardText(String text);
+// Empty when the clipboard holds no text, does not open or the text cannot be read; up to
+// the first NUL.
+String GetClipboardText();
+
+}  // namespace QEL

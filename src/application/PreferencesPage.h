@@ -1,0 +1,48 @@
+#pragma once
+// What every preference page shares: a window host of the 0x8000 class family whose whole
+// state is one owned attribute container, written as one block of the configuration file,
+// and a panel bound to that container and the page's template.
+#include <cstdint>
+
+#include "library/core/String.h"
+#include "library/data/WindowHost.h"
+
+namespace QEL {
+
+class AttributeTemplate;
+class DataContainer;
+class Dialog;
+
+class PreferencesPage : public WindowHost {
+ public:
+  static constexpr std::int32_t kFamilyMask = 0xFF00;
+
+  PreferencesPage(std::int32_t classId, String className);
+  ~PreferencesPage() override;
+
+  String GetClassName() const override { return className; }
+  std::int32_t GetClassId() const override { return classId; }
+  std::int32_t GetClassIdMask() const override { return kFamilyMask; }
+  std::int32_t GetPageId() override { return classId; }
+
+  DataContainer* GetAttributes() const { return attributes; }
+  // Takes the container; the previous one is deleted (a configuration block replaces the
+  // page's whole state).
+  void SetAttributes(DataContainer* container);
+  // The template registered under the page's class id, or null.
+  AttributeTemplate* GetTemplate() const;
+  // A new container with every default of the template; false without a template.
+  bool CreateAttributesFromTemplate();
+
+ protected:
+  // A panel builder bound to the window, the container and the template, with the page's
+  // class id for the label texts; null when out of memory. The caller owns it.
+  Dialog* CreatePanel(Window* window) const;
+
+ private:
+  std::int32_t classId;
+  String className;
+  DataContainer* attributes = nullptr;
+};
+
+}  // namespace QEL

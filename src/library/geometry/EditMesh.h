@@ -1,0 +1,107 @@
+#pragma once
+// The scratch form of a mesh for the editing kernels (subdivision, extrude, bevel): points
+// with their positions, edges with both faces, and polygons that carry the channel values
+// of their corners inline, so that a kernel appends points and polygons and flags old ones
+// deleted without maintaining the channels' shared index tables. The source mesh is never
+// changed; ToMesh makes a new one.
+#include <cstdint>
+
+#include "library/geometry/MeshRecords.h"
+
+namespace QEL {
+
+class CustomDataSurfacePoly;
+
+namespace EditFlags {
+constexpr std::int32_t kDeleted = 0x1;
+constexpr std::int32_t kLocked = 0x4;
+constexpr std::int32_t kSelected = 0x8;
+constexpr std::int32_t kInnerEdge = 0x20;
+constexpr std::int32_t kSubdivided = 0x100;
+}  // namespace EditFlags
+
+// A corner's value in each channel slot. Slot 0 (the positions live in the points) and the
+// slots 1 to 3 (normals and tangent frames, which the conversion always rebuilds) are
+// carried without being read.
+struct EditMeshCornerBlock {
+  static constexpr std::int32_t kFirstCarriedSlot = 4;
+  Vector values[8];
+};
+
+struct EditMeshPoint {
+  MeshVertex vertex;
+  Vector position;
+  std::int32_t editFlags = 0;
+};
+
+struct EditMeshEdge {
+  MeshEdge edge;
+  std::int32_t point0 = 0;
+  std::int32_t point1 = 0;
+  std::int32_t face0 = -1;
+  std::int32_t face1 = -1;
+  std::int32_t editFlags = 0;
+};
+
+struct EditMeshPolygon {
+  MeshFace face;
+  std::int32_t cornerCount = 0;
+  std::int32_t points[4] = {0, 0, 0, 0};
+  // The first of its four corner blocks in the record's block array; -1 while the mesh has
+  // no channel whose values the blocks carry.
+  std::int32_t blocks = -1;
+  std::int32_t edges[4] = {-1, -1, -1, -1};
+  std::int32_t editFlags = 0;
+
+  void Init() { *this = EditMeshPolygon{}; }
+};
+
+class EditMesh {
+ public:
+  explicit EditMesh(const CustomDataSurfacePoly& mesh) { LoadFromMesh(mesh); }
+  EditMesh(const EditMesh&) = delete;
+  EditMesh& operator=(const EditMesh&) = delete;
+
+  void LoadFromMesh(const CustomDataSurfacePoly& mesh);
+  // A new mesh: every polygon corner gets values of its own in the channels 1 to 7, deleted
+  // points and polygons are dropped, edges are derived from the faces and normals rebuilt
+  // at 60 degrees.
+  CustomDataSurfacePoly* ToMesh() const;
+  void Free();
+
+  EditMeshPolygon* GetPolygon(std::int32_t i) { return i >= 0 && i < polygons.GetCount() ? &polygons[i] : nullptr; }
+  // Corner k of the polygon; all zero when the mesh carries no per-corner values. The
+  // reference is valid until the next polygon is added.
+  const EditMeshCornerBlock& GetCorner(const EditMeshPolygon& polygon, std::int32_t k) const;
+  // Whether any channel slot from kFirstCarriedSlot on is present, so that blocks are kept.
+  bool CarriesCorners() const { return carriesCorners; }
+  // ORs mask into the edit flags of every element whose mesh record shares a bit with it.
+  void PropagateFlag(std::int32_t mask);
+  bool AddPoint(const EditMeshPoint& point) { return points.Add(point); }
+  bool AddTriangle(const MeshFace& face, std::int32_t p0, std::int32_t p1, std::int32_t p2,
+                   const EditMeshCornerBlock& b0, const EditMeshCornerBlock& b1, const EditMeshCornerBlock& b2);
+  bool AddQuad(const MeshFace& face, std::int32_t p0, std::int32_t p1, std::int32_t p2, std::int32_t p3,
+               const EditMeshCornerBlock& b0, const EditMeshCornerBlock& b1, const EditMeshCornerBlock& b2,
+               const EditMeshCornerBlock& b3);
+  // A quad with the source's face record (selection cleared), corner blocks c0..c3 of the
+  // source, and the shading group given (the source's for -1).
+  bool AddQuadFromPolygon(std::int32_t source, std::int32_t p0, std::int32_t p1, std::int32_t p2, std::int32_t p3,
+                          std::int32_t c0, std::int32_t c1, std::int32_t c2, std::int32_t c3, std::int32_t group);
+
+  // Copies the face and the blocks before the arrays may move.
+  bool AddPolygon(const MeshFace& face, std::int32_t cornerCount, const std::int32_t* indices,
+                  const EditMeshCornerBlock* const* blocks);
+  // Room for n polygons and their blocks.
+  bool Reserve(std::int32_t n);
+
+  MeshArray<EditMeshPoint> points;
+  MeshArray<EditMeshEdge> edges;
+  MeshArray<EditMeshPolygon> polygons;
+  MeshArray<EditMeshCornerBlock> cornerBlocks;
+  bool present[8] = {};
+
+ private:
+  bool carriesCorners = false;
+};
+
+}  // namespace QEL

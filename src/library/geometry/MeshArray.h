@@ -1,0 +1,131 @@
+#pragma once
+// The record arrays of the polygon mesh. Records are plain and stored in the mesh record
+// exactly as they lie in memory (little-endian), so arrays are written and read in one
+// block. Every record an array grows into starts from its type's defaults.
+//
+// Reading takes capacity and count from the stream and allocates only the count, which
+// the remaining bytes must hold; the stored capacity is kept to be written again.
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "library/core/Array.h"
+#include "library/core/Assert.h"
+#include "library/core/MemoryStream.h"
+
+namespace QEL {
+
+template <typename T>
+class MeshArray {
+ public:
+  MeshArray() = default;
+  MeshArray(const MeshArray&) = delete;
+  MeshArray& operator=(const MeshArray&) = delete;
+  ~MeshArray() { delete[] items; }
+
+  // Sets the count; storage grows to exactly max(n, 16) records. False, with the array
+  // unchanged, when memory runs out.
+  bool Resize(std::int32_t n) {
+    if (n < 0) return false;
+    if (n > allocated) {
+      // Fresh storage holds default records already.
+      if (!Allocate(n < ArrayGrowth::kMinimum ? ArrayGrowth::kMinimum : n)) return false;
+    } else {
+      for (std::int32_t i = count; i < n; ++i) items[i] = T{};
+    }
+    count = n;
+    return true;
+  }
+
+  bool Reserve(std::int32_t n) { return n <= allocated || Allocate(n); }
+
+  bool Add(const T& record) {
+    if (count == allocated) {
+      if (fixedCapacity) ShouldNotHappen();
+      const T copy = record;
+      const std::int32_t grown = ArrayGrowth::Next(allocated);
+      if (grown == 0 || !Allocate(grown)) return false;
+      items[count++] = copy;
+      return true;
+    }
+    items[count++] = record;
+    return true;
+  }
+
+  void Clear() {
+    delete[] items;
+    items = nullptr;
+    allocated = count = recordedCapacity = 0;
+  }
+
+  bool Assign(const MeshArray& other) {
+    if (&other == this) return true;
+    T* copy = nullptr;
+    if (other.allocated > 0) {
+      copy = new (std::nothrow) T[other.allocated];
+      if (!copy) return false;
+      for (std::int32_t i = 0; i < other.count; ++i) copy[i] = other.items[i];
+    }
+    delete[] items;
+    items = copy;
+    allocated = other.allocated;
+    count = other.count;
+    recordedCapacity = other.recordedCapacity;
+    fixedCapacity = other.fixedCapacity;
+    return true;
+  }
+
+  bool Write(MemoryStream& stream) const {
+    bool ok = stream.WriteInt32(GetCapacity());
+    ok = stream.WriteInt32(count) && ok;
+    if (count > 0) ok = stream.Write(items, static_cast<std::int64_t>(count) * sizeof(T)) && ok;
+    return ok;
+  }
+
+  // Fails on a short stream, a negative count, a count above the capacity or more records
+  // than the stream holds; the array is empty then.
+  bool Read(MemoryStream& stream) {
+    Clear();
+    std::int32_t capacity = 0;
+    std::int32_t stored = 0;
+    if (!stream.ReadInt32(capacity) || !stream.ReadInt32(stored)) return false;
+    if (stored < 0 || stored > capacity) return false;
+    if (stored > stream.GetRemaining() / static_cast<std::int64_t>(sizeof(T))) return false;
+    if (stored > 0) {
+      if (!Allocate(stored)) return false;
+      if (!stream.Read(items, static_cast<std::int64_t>(stored) * sizeof(T))) return false;
+      count = stored;
+    }
+    recordedCapacity = capacity;
+    return true;
+  }
+
+  void SetFixedCapacity(bool fixed) { fixedCapacity = fixed; }
+
+  T& operator[](std::int32_t index) { return items[index]; }
+  const T& operator[](std::int32_t index) const { return items[index]; }
+  T* GetItems() const { return items; }
+  std::int32_t GetCount() const { return count; }
+  std::int32_t GetCapacity() const { return recordedCapacity > allocated ? recordedCapacity : allocated; }
+
+ private:
+  bool Allocate(std::int32_t slots) {
+    T* grown = new (std::nothrow) T[slots];
+    if (!grown) return false;
+    for (std::int32_t i = 0; i < count; ++i) grown[i] = items[i];
+    delete[] items;
+    items = grown;
+    allocated = slots;
+    recordedCapacity = 0;
+    return true;
+  }
+
+  T* items = nullptr;
+  std::int32_t allocated = 0;
+  std::int32_t count = 0;
+  // The capacity a record named; reported until the array next allocates.
+  std::int32_t recordedCapacity = 0;
+  bool fixedCapacity = false;
+};
+
+}  // namespace QEL

@@ -1,0 +1,704 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/geometry/KdPointTree.h"
+#include "library/geometry/VectorOps.h"
+
+namespace QEL {
+
+using namespace VectorOps;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The unit normal of the triangle c0, c1, c2: clockwise corners face the viewer.
+Vector TriangleNormal(const Vector& p0, const Vector& p1, const Vector& p2) {
+  return UnitDirection(Cross(Sub(p2, p1), Sub(p1, p0)));
+}
+
+// Per face (or per smoothed corner group): normal, and the tangent frame when the mesh has
+// a mapping channel.
+struct FrameArrays {
+  Vector* normal = nullptr;
+  Vector* tangent = nullptr;
+  Vector* bitangent = nullptr;
+
+  FrameArrays() = default;
+  FrameArrays(const FrameArrays&) = delete;
+  FrameArrays& operator=(const FrameArrays&) = delete;
+  ~FrameArrays() {
+    delete[] normal;
+    delete[] tangent;
+    delete[] bitangent;
+  }
+  bool Allocate(std::int64_t n, bool withTangents) {
+    const std::int64_t size = n > 0 ? n : 1;
+    normal = new (std::nothrow) Vector[size];
+    if (!withTangents) return normal != nullptr;
+    tangent = new (std::nothrow) Vector[size];
+    bitangent = new (std::nothrow) Vector[size];
+    return normal && tangent && bitangent;
+  }
+};
+
+inline void Accumulate(Vector& sum, const Vector& v) {
+  sum.x += v.x;
+  sum.y += v.y;
+  sum.z += v.z;
+}
+
+struct CornerRecord {
+  std::int32_t position = -1;
+  std::int32_t face = -1;
+  std::int32_t link = -1;
+  std::int32_t output = -1;
+  bool sharp = false;
+};
+
+std::int32_t FindRoot(CornerRecord* records, std::int32_t i) {
+  while (records[i].link != -1) i = records[i].link;
+  return i;
+}
+
+// Items grouped by position: offsets[v] .. offsets[v] + fill[v] of slots hold those of v.
+struct VertexBuckets {
+  std::int32_t* offsets = nullptr;
+  std::int32_t* fill = nullptr;
+  std::int32_t* slots = nullptr;
+  std::int64_t total = 0;
+  std::int32_t count = 0;
+
+  VertexBuckets() = default;
+  VertexBuckets(const VertexBuckets&) = delete;
+  VertexBuckets& operator=(const VertexBuckets&) = delete;
+  ~VertexBuckets() {
+    delete[] offsets;
+    delete[] fill;
+    delete[] slots;
+  }
+
+  // Counts go into offsets[v + 1] before Finish.
+  bool Allocate(std::int32_t positions, std::int64_t items) {
+    count = positions;
+    offsets = new (std::nothrow) std::int32_t[positions + 1]();
+    fill = new (std::nothrow) std::int32_t[positions > 0 ? positions : 1]();
+    slots = new (std::nothrow) std::int32_t[items > 0 ? items : 1];
+    return offsets && fill && slots && items <= INT32_MAX;
+  }
+  void Finish() {
+    for (std::int32_t v = 0; v < count; ++v) offsets[v + 1] += offsets[v];
+    total = offsets[count];
+  }
+};
+
+}  // namespace
+
+void CustomDataSurfacePoly::BuildEdges() {
+  edges.Clear();
+  const SurfaceChannel* positions = channels[SlotPositions];
+  if (!positions) return;
+  const std::int32_t faceCount = faces.GetCount() < positions->corners.GetCount() ? faces.GetCount()
+                                                                                   : positions->corners.GetCount();
+  const std::int32_t valueCount = positions->values.GetCount();
+  if (faceCount == 0 || valueCount == 0) return;
+  // Edges are found under their lower end: each position keeps the edges that start there,
+  // so a side is looked up among the few edges of one position.
+  VertexBuckets buckets;
+  if (!buckets.Allocate(valueCount, 4LL * faceCount)) return;
+  auto eachSide = [&](auto visit) {
+    for (std::int32_t f = 0; f < faceCount; ++f) {
+      const CornerQuad& q = positions->corners[f];
+      const std::int32_t sides = q.CornerCount();
+      for (std::int32_t k = 0; k < sides; ++k) {
+        std::int32_t a = q[k];
+        std::int32_t b = q[(k + 1) % sides];
+        if (a > b) std::swap(a, b);
+        if (a >= 0 && b < valueCount) visit(a, b);
+      }
+    }
+  };
+  eachSide([&](std::int32_t a, std::int32_t) { ++buckets.offsets[a + 1]; });
+  buckets.Finish();
+  MeshEdge* built = new (std::nothrow) MeshEdge[buckets.total > 0 ? buckets.total : 1];
+  if (!built) return;
+  std::int32_t edgeCount = 0;
+  eachSide([&](std::int32_t a, std::int32_t b) {
+    std::int32_t* bucket = buckets.slots + buckets.offsets[a];
+    for (std::int32_t i = 0; i < buckets.fill[a]; ++i) {
+      if (built[bucket[i]].vertex1 == b) return;
+    }
+    built[edgeCount] = MeshEdge{a, b, -1, -1, 0, 0};
+    bucket[buckets.fill[a]++] = edgeCount++;
+  });
+  if (edges.Resize(edgeCount)) std::memcpy(edges.GetItems(), built, sizeof(MeshEdge) * edgeCount);
+  delete[] built;
+}
+
+void CustomDataSurfacePoly::LinkEdgesToFaces() {
+  const SurfaceChannel* positions = channels[SlotPositions];
+  const std::int32_t edgeCount = edges.GetCount();
+  for (std::int32_t e = 0; e < edgeCount; ++e) edges[e].face0 = edges[e].face1 = -1;
+  if (!positions || edgeCount == 0) return;
+  // Every position lists its edges in index order, so that of two edges on the same pair
+  // the first one is found.
+  std::int32_t ends = 0;
+  for (std::int32_t e = 0; e < edgeCount; ++e) {
+    ends = std::max(ends, std::max(edges[e].vertex0, edges[e].vertex1) + 1);
+  }
+  VertexBuckets buckets;
+  if (!buckets.Allocate(ends, 2LL * edgeCount)) return;
+  for (std::int32_t e = 0; e < edgeCount; ++e) {
+    if (edges[e].vertex0 >= 0) ++buckets.offsets[edges[e].vertex0 + 1];
+    if (edges[e].vertex1 >= 0) ++buckets.offsets[edges[e].vertex1 + 1];
+  }
+  buckets.Finish();
+  for (std::int32_t e = 0; e < edgeCount; ++e) {
+    for (std::int32_t v : {edges[e].vertex0, edges[e].vertex1}) {
+      if (v >= 0) buckets.slots[buckets.offsets[v] + buckets.fill[v]++] = e;
+    }
+  }
+  auto find = [&](std::int32_t a, std::int32_t b) {
+    if (a < 0 || a >= ends) return -1;
+    const std::int32_t* bucket = buckets.slots + buckets.offsets[a];
+    for (std::int32_t i = 0; i < buckets.fill[a]; ++i) {
+      const MeshEdge& edge = edges[bucket[i]];
+      if ((edge.vertex0 == a && edge.vertex1 == b) || (edge.vertex0 == b && edge.vertex1 == a)) return bucket[i];
+    }
+    return -1;
+  };
+  const std::int32_t faceCount = faces.GetCount() < positions->corners.GetCount() ? faces.GetCount()
+                                                                                   : positions->corners.GetCount();
+  for (std::int32_t f = 0; f < faceCount; ++f) {
+    MeshFace& face = faces[f];
+    const CornerQuad& q = positions->corners[f];
+    face.edges[0] = find(q[0], q[1]);
+    face.edges[1] = find(q[1], q[2]);
+    if (q.IsTriangle()) {
+      face.edges[2] = find(q[0], q[2]);
+      face.edges[3] = -1;
+    } else {
+      face.edges[2] = find(q[2], q[3]);
+      face.edges[3] = find(q[3], q[0]);
+    }
+  }
+  // An edge keeps the first two faces that use it: a third face of a non-manifold edge
+  // must not take the place of one already linked.
+  for (std::int32_t f = 0; f < faceCount; ++f) {
+    for (std::int32_t e : faces[f].edges) {
+      if (e < 0) continue;
+      MeshEdge& edge = edges[e];
+      if (edge.face0 == -1) {
+        edge.face0 = f;
+      } else if (edge.face1 == -1 && edge.face0 != f) {
+        edge.face1 = f;
+      }
+    }
+  }
+}
+
+Vector CustomDataSurfacePoly::GetFaceNormal(std::int32_t face) const {
+  const SurfaceChannel* positions = channels[SlotPositions];
+  if (!positions || face < 0 || face >= positions->corners.GetCount()) return {};
+  const CornerQuad& q = positions->corners[face];
+  const auto& P = positions->values;
+  const Vector na = TriangleNormal(P[q[0]], P[q[1]], P[q[2]]);
+  if (q.IsTriangle()) return na;
+  const Vector nb = UnitDirection(Cross(Sub(P[q[0]], P[q[3]]), Sub(P[q[3]], P[q[2]])));
+  return UnitDirection(Add(na, nb));
+}
+
+void CustomDataSurfacePoly::FlagHardEdges(double angleDegrees) {
+  const double limit = std::cos(angleDegrees * kPi / 180.0);
+  const std::int32_t faceCount = faces.GetCount();
+  Vector* normals = new (std::nothrow) Vector[faceCount > 0 ? faceCount : 1];
+  if (!normals) return;
+  for (std::int32_t f = 0; f < faceCount; ++f) normals[f] = GetFaceNormal(f);
+  for (std::int32_t e = 0; e < edges.GetCount(); ++e) {
+    MeshEdge& edge = edges[e];
+    if (edge.face0 < 0 || edge.face1 < 0 || edge.face0 >= faceCount || edge.face1 >= faceCount) {
+      edge.flags = (edge.flags & ~MeshFlags::kHardEdge) | MeshFlags::kBorderEdge;
+      continue;
+    }
+    edge.flags &= ~MeshFlags::kBorderEdge;
+    if (faces[edge.face0].shadingGroup == faces[edge.face1].shadingGroup) {
+      edge.flags &= ~MeshFlags::kHardEdge;
+      if (limit > Dot(normals[edge.face0], normals[edge.face1])) edge.flags |= MeshFlags::kHardEdge;
+    } else {
+      edge.flags |= MeshFlags::kHardEdge;
+    }
+  }
+  delete[] normals;
+}
+
+void CustomDataSurfacePoly::ComputeFaceTangentFrame(std::int32_t face, Vector& tangent, Vector& bitangent) const {
+  const SurfaceChannel* positions = channels[SlotPositions];
+  const SurfaceChannel* mapping = channels[SlotMapping0];
+  if (!positions || !mapping || face < 0 || face >= positions->corners.GetCount() ||
+      face >= mapping->corners.GetCount()) {
+    return;
+  }
+  const CornerQuad& q = positions->corners[face];
+  const CornerQuad& m = mapping->corners[face];
+  const auto& P = positions->values;
+  const auto& T = mapping->values;
+  tangent = {0, 0, 0, 0};
+  bitangent = {0, 0, 0, 0};
+  auto addTriangle = [&](std::int32_t i0, std::int32_t i1, std::int32_t base) {
+    const Vector e1 = Sub(P[q[i0]], P[q[base]]);
+    const Vector e2 = Sub(P[q[i1]], P[q[base]]);
+    const double du1 = T[m[i0]].x - T[m[base]].x, dv1 = T[m[i0]].y - T[m[base]].y;
+    const double du2 = T[m[i1]].x - T[m[base]].x, dv2 = T[m[i1]].y - T[m[base]].y;
+    const double det = du1 * dv2 - du2 * dv1;
+    if (std::fabs(det) <= 1e-14) return;
+    const Vector t = Scale(Sub(Scale(e1, dv2), Scale(e2, dv1)), 1.0 / det);
+    const Vector b = Scale(Sub(Scale(e2, du1), Scale(e1, du2)), 1.0 / det);
+    tangent = {tangent.x + t.x, tangent.y + t.y, tangent.z + t.z, P[q[0]].w};
+    bitangent = {bitangent.x + b.x, bitangent.y + b.y, bitangent.z + b.z, P[q[0]].w};
+  };
+  addTriangle(0, 1, 2);
+  if (!m.IsTriangle()) addTriangle(2, 3, 0);
+  tangent = Normalize(tangent);
+  bitangent = Normalize(bitangent);
+}
+
+void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
+  FlagHardEdges(angleDegrees);
+  DeleteChannel(SlotNormals);
+  DeleteChannel(SlotTangents);
+  DeleteChannel(SlotBitangents);
+  const SurfaceChannel* positions = channels[SlotPositions];
+  if (!positions) return;
+  const std::int32_t faceCount = faces.GetCount() < positions->corners.GetCount() ? faces.GetCount()
+                                                                                   : positions->corners.GetCount();
+  const std::int64_t recordCount = 4LL * faceCount;
+  const bool mapped = channels[SlotMapping0] != nullptr;
+  // The corners of a face share its normal and tangent frame, kept once per face.
+  CornerRecord* records = new (std::nothrow) CornerRecord[recordCount > 0 ? recordCount : 1];
+  FrameArrays frames;
+  if (!records || !frames.Allocate(faceCount, mapped)) {
+    delete[] records;
+    return;
+  }
+  const auto& P = positions->values;
+  const std::int32_t vertexCount = vertices.GetCount();
+  for (std::int32_t f = 0; f < faceCount; ++f) {
+    const CornerQuad& q = positions->corners[f];
+    frames.normal[f] = TriangleNormal(P[q[0]], P[q[1]], P[q[2]]);
+    if (mapped) ComputeFaceTangentFrame(f, frames.tangent[f], frames.bitangent[f]);
+    for (std::int32_t k = 0; k < q.CornerCount(); ++k) {
+      CornerRecord& r = records[4LL * f + k];
+      r.position = q[k];
+      r.face = f;
+      r.sharp = q[k] < vertexCount && (vertices[q[k]].flags & MeshFlags::kSharp) != 0;
+    }
+  }
+  // The corner of a face at a position; -1 when the face has none there.
+  auto cornerAt = [&](std::int32_t f, std::int32_t position) {
+    std::int32_t found = -1;
+    for (std::int32_t k = 0; k < 4; ++k) {
+      const CornerRecord& r = records[4LL * f + k];
+      if (r.face != -1 && r.position == position) found = 4 * f + k;
+    }
+    return found;
+  };
+  const std::int32_t edgeCount = edges.GetCount();
+  for (std::int32_t f = 0; f < faceCount; ++f) {
+    for (std::int32_t e : faces[f].edges) {
+      if (e < 0 || e >= edgeCount) continue;
+      const MeshEdge& edge = edges[e];
+      if ((edge.flags & MeshFlags::kHardEdge) || edge.face0 < 0 || edge.face1 < 0) continue;
+      // A further face of a non-manifold edge is linked to neither side and stays apart.
+      if (edge.face0 != f && edge.face1 != f) continue;
+      const std::int32_t other = edge.face0 == f ? edge.face1 : edge.face0;
+      if (other >= faceCount) continue;
+      for (std::int32_t position : {edge.vertex0, edge.vertex1}) {
+        const std::int32_t mine = cornerAt(f, position);
+        const std::int32_t theirs = cornerAt(other, position);
+        if (mine < 0 || theirs < 0 || records[mine].sharp || records[theirs].sharp) continue;
+        const std::int32_t a = FindRoot(records, mine);
+        const std::int32_t b = FindRoot(records, theirs);
+        if (a == b) continue;
+        if (a < b) {
+          records[b].link = a;
+        } else {
+          records[a].link = b;
+        }
+      }
+    }
+  }
+  std::int32_t outputCount = 0;
+  for (std::int64_t i = 0; i < recordCount; ++i) {
+    if (records[i].face != -1 && records[i].link == -1) records[i].output = outputCount++;
+  }
+  FrameArrays sums;
+  const bool summed = sums.Allocate(outputCount, mapped);
+  SurfaceChannel* normals = summed ? CreateChannel(SlotNormals, outputCount, faceCount) : nullptr;
+  SurfaceChannel* tangents = normals ? CreateChannel(SlotTangents, outputCount, faceCount) : nullptr;
+  SurfaceChannel* bitangents = tangents ? CreateChannel(SlotBitangents, outputCount, faceCount) : nullptr;
+  if (!bitangents) {
+    DeleteChannel(SlotNormals);
+    DeleteChannel(SlotTangents);
+    delete[] records;
+    return;
+  }
+  for (std::int64_t i = 0; i < recordCount; ++i) {
+    CornerRecord& r = records[i];
+    if (r.face == -1) continue;
+    const auto index = static_cast<std::int32_t>(i);
+    const std::int32_t root = r.link == -1 ? index : FindRoot(records, index);
+    const std::int32_t out = r.output = records[root].output;
+    if (root == index) {
+      sums.normal[out] = frames.normal[r.face];
+      sums.normal[out].w = 0.0;
+      if (mapped) {
+        sums.tangent[out] = frames.tangent[r.face];
+        sums.bitangent[out] = frames.bitangent[r.face];
+      }
+    } else {
+      Accumulate(sums.normal[out], frames.normal[r.face]);
+      if (mapped) {
+        Accumulate(sums.tangent[out], frames.tangent[r.face]);
+        Accumulate(sums.bitangent[out], frames.bitangent[r.face]);
+      }
+    }
+  }
+  for (std::int32_t i = 0; i < outputCount; ++i) {
+    normals->values[i] = Normalize(sums.normal[i]);
+    if (mapped) {
+      tangents->values[i] = Normalize(sums.tangent[i]);
+      bitangents->values[i] = Normalize(sums.bitangent[i]);
+    }
+  }
+  for (std::int32_t f = 0; f < faceCount; ++f) {
+    CornerQuad quad;
+    quad[3] = -1;
+    for (std::int32_t k = 0; k < 4; ++k) {
+      const CornerRecord& r = records[4LL * f + k];
+      if (r.face != -1) quad[k] = r.output;
+    }
+    if (quad[3] == -1) quad[3] = quad[2];
+    normals->corners[f] = quad;
+    tangents->corners[f] = quad;
+    bitangents->corners[f] = quad;
+  }
+  delete[] records;
+}
+
+Vector CustomDataSurfacePoly::GetVertexNormal(std::int32_t position) const {
+  const SurfaceChannel* positions = channels[SlotPositions];
+  if (!positions) return {};
+  Vector sum;
+  const SurfaceChannel* normals = channels[SlotNormals];
+  const std::int32_t faceCount = positions->corners.GetCount();
+  for (std::int32_t f = 0; f < faceCount; ++f) {
+    const CornerQuad& q = positions->corners[f];
+    if (normals && f < normals->corners.GetCount()) {
+      for (std::int32_t k = 0; k < q.CornerCount(); ++k) {
+        if (q[k] == position) sum = Add(sum, normals->values[normals->corners[f][k]]);
+      }
+    } else if (!normals && (q[0] == position || q[1] == position || q[2] == position || q[3] == position)) {
+      const auto& P = positions->values;
+      sum = Add(sum, TriangleNormal(P[q[0]], P[q[1]], P[q[2]]));
+    }
+  }
+  return UnitDirection(sum);
+}
+
+void CustomDataSurfacePoly::ClearDeletedFlags() {
+  for (std::int32_t i = 0; i < vertices.GetCount(); ++i) vertices[i].flags &= ~MeshFlags::kDeleted;
+  for (std::int32_t i = 0; i < edges.GetCount(); ++i) edges[i].flags &= ~MeshFlags::kDeleted;
+  for (std::int32_t i = 0; i < faces.GetCount(); ++i) faces[i].flags &= ~MeshFlags::kDeleted;
+}
+
+void CustomDataSurfacePoly::FlagUnusedVertices() {
+  const SurfaceChannel* positions = channels[SlotPositions];
+  if (positions) {
+    for (std::int32_t f = 0; f < faces.GetCount() && f < positions->corners.GetCount(); ++f) {
+      if (faces[f].flags & MeshFlags::kDeleted) continue;
+      const CornerQuad& q = positions->corners[f];
+      for (std::int32_t k = 0; k < q.CornerCount(); ++k) vertices[q[k]].flags |= MeshFlags::kScratch;
+    }
+  }
+  for (std::int32_t i = 0; i < vertices.GetCount(); ++i) {
+    MeshVertex& v = vertices[i];
+    if (v.flags & MeshFlags::kScratch) {
+      v.flags &= ~MeshFlags::kScratch;
+    } else {
+      v.flags |= MeshFlags::kDeleted;
+    }
+  }
+}
+
+void CustomDataSurfacePoly::FlagDegenerateFaces() {
+  const SurfaceChannel* positions = channels[SlotPositions];
+  if (!positions) return;
+  const auto& P = positions->values;
+  for (std::int32_t f = 0; f < faces.GetCount() && f < positions->corners.GetCount(); ++f) {
+    if (faces[f].flags & MeshFlags::kDeleted) continue;
+    const CornerQuad& q = positions->corners[f];
+    const bool repeated = q[0] == q[1] || q[1] == q[2] || q[0] == q[2];
+    if (repeated || Length(Cross(Sub(P[q[2]], P[q[1]]), Sub(P[q[1]], P[q[0]]))) < 1e-14) {
+      faces[f].flags |= MeshFlags::kDeleted;
+    }
+  }
+}
+
+void CustomDataSurfacePoly::PropagateDeleted() {
+  auto deleted = [&](std::int32_t v) { return (vertices[v].flags & MeshFlags::kDeleted) != 0; };
+  const SurfaceChannel* positions = channels[SlotPositions];
+  if (positions) {
+    for (std::int32_t f = 0; f < faces.GetCount() && f < positions->corners.GetCount(); ++f) {
+      const CornerQuad& q = positions->corners[f];
+      if (deleted(q[0]) || deleted(q[1]) || deleted(q[2]) || deleted(q[3])) faces[f].flags |= MeshFlags::kDeleted;
+    }
+  }
+  for (std::int32_t e = 0; e < edges.GetCount(); ++e) {
+    if (deleted(edges[e].vertex0) || deleted(edges[e].vertex1)) edges[e].flags |= MeshFlags::kDeleted;
+  }
+}
+
+bool CustomDataSurfacePoly::Compact() {
+  const std::int32_t vertexCount = vertices.GetCount();
+  const std::int32_t edgeCount = edges.GetCount();
+  const std::int32_t faceCount = faces.GetCount();
+  Array<std::int32_t> vertexMap, edgeMap, faceMap;
+  if (!vertexMap.Reserve(vertexCount + 1) || !edgeMap.Reserve(edgeCount + 1) || !faceMap.Reserve(faceCount + 1)) {
+    return false;
+  }
+  auto buildMap = [](Array<std::int32_t>& map, std::int32_t count, auto isDeleted) {
+    std::int32_t next = 0;
+    for (std::int32_t i = 0; i < count; ++i) map.Add(isDeleted(i) ? -1 : next++);
+    return next;
+  };
+  const std::int32_t keptVertices =
+      buildMap(vertexMap, vertexCount, [&](std::int32_t i) { return (vertices[i].flags & MeshFlags::kDeleted) != 0; });
+  const std::int32_t keptEdges =
+      buildMap(edgeMap, edgeCount, [&](std::int32_t i) { return (edges[i].flags & MeshFlags::kDeleted) != 0; });
+  const std::int32_t keptFaces =
+      buildMap(faceMap, faceCount, [&](std::int32_t i) { return (faces[i].flags & MeshFlags::kDeleted) != 0; });
+
+  CustomDataSurfacePoly* source = static_cast<CustomDataSurfacePoly*>(Clone());
+  if (!source) return false;
+  if (!vertices.Resize(keptVertices) || !edges.Resize(keptEdges) || !faces.Resize(keptFaces)) {
+    delete source;
+    return false;
+  }
+  for (std::int32_t i = 0; i < vertexCount; ++i) {
+    if (vertexMap[i] >= 0) vertices[vertexMap[i]] = source->vertices[i];
+  }
+  for (std::int32_t i = 0; i < faceCount; ++i) {
+    if (faceMap[i] >= 0) faces[faceMap[i]] = source->faces[i];
+  }
+  for (std::int32_t i = 0; i < edgeCount; ++i) {
+    if (edgeMap[i] < 0) continue;
+    MeshEdge e = source->edges[i];
+    e.vertex0 = vertexMap[e.vertex0];
+    e.vertex1 = vertexMap[e.vertex1];
+    if (e.face0 != -1) e.face0 = faceMap[e.face0];
+    if (e.face1 != -1) e.face1 = faceMap[e.face1];
+    edges[edgeMap[i]] = e;
+  }
+  bool ok = true;
+  for (std::int32_t slot = 0; slot < kChannelCount; ++slot) {
+    const SurfaceChannel* from = source->channels[slot];
+    SurfaceChannel* to = channels[slot];
+    if (!from || !to) continue;
+    const std::int32_t quadCount = from->corners.GetCount() < faceCount ? from->corners.GetCount() : faceCount;
+    std::int32_t keptQuads = 0;
+    for (std::int32_t f = 0; f < quadCount; ++f) keptQuads += faceMap[f] >= 0 ? 1 : 0;
+    // Positions follow the vertices; the other channels keep the values some corner uses.
+    const std::int32_t valueCount = from->values.GetCount();
+    Array<std::int32_t> usedMap;
+    const Array<std::int32_t>* valueMap = &vertexMap;
+    std::int32_t keptValues = keptVertices;
+    if (slot != SlotPositions) {
+      if (!usedMap.Reserve(valueCount + 1)) {
+        ok = false;
+        break;
+      }
+      for (std::int32_t i = 0; i < valueCount; ++i) usedMap.Add(-1);
+      for (std::int32_t f = 0; f < quadCount; ++f) {
+        const CornerQuad& q = from->corners[f];
+        for (std::int32_t k = 0; k < q.CornerCount(); ++k) usedMap[q[k]] = 0;
+      }
+      keptValues = 0;
+      for (std::int32_t i = 0; i < valueCount; ++i) {
+        if (usedMap[i] == 0) usedMap[i] = keptValues++;
+      }
+      valueMap = &usedMap;
+    }
+    ok = to->values.Resize(keptValues) && to->corners.Resize(keptQuads) && ok;
+    if (!ok) break;
+    const Array<std::int32_t>& map = *valueMap;
+    for (std::int32_t i = 0; i < valueCount && i < map.GetCount(); ++i) {
+      if (map[i] >= 0) to->values[map[i]] = from->values[i];
+    }
+    for (std::int32_t f = 0; f < quadCount; ++f) {
+      if (faceMap[f] < 0) continue;
+      CornerQuad q = from->corners[f];
+      for (std::int32_t& c : q.c) c = map[c];
+      to->corners[faceMap[f]] = q;
+    }
+  }
+  LinkEdgesToFaces();
+  delete source;
+  return ok;
+}
+
+void CustomDataSurfacePoly::FixDegenerateQuads() {
+  const SurfaceChannel* positions = channels[SlotPositions];
+  if (!positions) return;
+  const auto& P = positions->values;
+  for (std::int32_t f = 0; f < positions->corners.GetCount(); ++f) {
+    const CornerQuad q = positions->corners[f];
+    if (q.IsTriangle()) continue;
+    const bool firstSound = q[0] != q[1] && q[1] != q[2] && q[0] != q[2] &&
+                            Length(TriangleNormal(P[q[0]], P[q[1]], P[q[2]])) >= 0.5;
+    const bool secondSound = q[2] != q[0] && q[3] != q[0] &&
+                             Length(UnitDirection(Cross(Sub(P[q[2]], P[q[3]]), Sub(P[q[3]], P[q[0]])))) >= 0.5;
+    if (firstSound && secondSound) continue;
+    for (SurfaceChannel* channel : channels) {
+      if (!channel || f >= channel->corners.GetCount()) continue;
+      CornerQuad& c = channel->corners[f];
+      if (!firstSound && secondSound) {
+        c = CornerQuad{{c[2], c[3], c[0], c[0]}};
+      } else {
+        c[3] = c[2];
+      }
+    }
+  }
+}
+
+void CustomDataSurfacePoly::WeldVertices(double tolerance, bool all) {
+  if (all) {
+    for (std::int32_t i = 0; i < vertices.GetCount(); ++i) vertices[i].flags |= MeshFlags::kWeldCandidate;
+  }
+  SurfaceChannel* positions = channels[SlotPositions];
+  if (!positions) return;
+  // Positions without vertex records get default ones, so that every position can be welded.
+  if (vertices.GetCount() < positions->values.GetCount() && !vertices.Resize(positions->values.GetCount())) return;
+  const std::int32_t count = positions->values.GetCount();
+  KdPointTree tree;
+  Array<std::int32_t> map;
+  if (!tree.Reserve(count) || !map.Reserve(count + 1)) return;
+  for (std::int32_t i = 0; i < count; ++i) {
+    tree.Add(positions->values[i], i);
+    map.Add(-1);
+  }
+  if (!tree.Build()) return;
+  KdQuery query;
+  query.radiusSquared = tolerance * tolerance;
+  for (std::int32_t i = 0; i < count; ++i) vertices[i].flags &= ~MeshFlags::kDeleted;
+  std::int32_t next = 0;
+  const double toleranceSquared = tolerance * tolerance;
+  for (std::int32_t i = 0; i < count; ++i) {
+    MeshVertex& v = vertices[i];
+    if (v.flags & MeshFlags::kDeleted) continue;
+    map[i] = next++;
+    if (!(v.flags & MeshFlags::kWeldCandidate)) continue;
+    query.point = positions->values[i];
+    query.results.Resize(0);
+    tree.Query(query);
+    for (std::int32_t r = 0; r < query.results.GetCount(); ++r) {
+      const std::int32_t j = query.results[r]->index;
+      MeshVertex& w = vertices[j];
+      if (j == i || (w.flags & MeshFlags::kDeleted) || !(w.flags & MeshFlags::kWeldCandidate)) continue;
+      if (DistanceSquared(positions->values[i], positions->values[j]) >= toleranceSquared) continue;
+      w.flags |= MeshFlags::kDeleted;
+      map[j] = map[i];
+    }
+  }
+  for (std::int32_t f = 0; f < positions->corners.GetCount(); ++f) {
+    for (std::int32_t& c : positions->corners[f].c) c = map[c];
+  }
+  for (std::int32_t e = 0; e < edges.GetCount(); ++e) {
+    edges[e].vertex0 = map[edges[e].vertex0];
+    edges[e].vertex1 = map[edges[e].vertex1];
+  }
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (vertices[i].flags & MeshFlags::kDeleted) continue;
+    positions->values[map[i]] = positions->values[i];
+    vertices[map[i]] = vertices[i];
+  }
+  positions->values.Resize(next);
+  vertices.Resize(next);
+  for (std::int32_t i = 0; i < next; ++i) vertices[i].flags &= ~MeshFlags::kWeldCandidate;
+  FixDegenerateQuads();
+}
+
+void CustomDataSurfacePoly::AppendMesh(CustomDataSurfacePoly* other, bool deleteOther) {
+  if (!other || other == this) return;
+  const std::int32_t vertexBase = vertices.GetCount();
+  const std::int32_t edgeBase = edges.GetCount();
+  const std::int32_t faceBase = faces.GetCount();
+  const std::int32_t otherFaces = other->faces.GetCount();
+  if (vertices.Resize(vertexBase + other->vertices.GetCount())) {
+    for (std::int32_t i = 0; i < other->vertices.GetCount(); ++i) vertices[vertexBase + i] = other->vertices[i];
+  }
+  if (edges.Resize(edgeBase + other->edges.GetCount())) {
+    for (std::int32_t i = 0; i < other->edges.GetCount(); ++i) {
+      MeshEdge e = other->edges[i];
+      e.vertex0 += vertexBase;
+      e.vertex1 += vertexBase;
+      edges[edgeBase + i] = e;
+    }
+  }
+  if (faces.Resize(faceBase + otherFaces)) {
+    for (std::int32_t i = 0; i < otherFaces; ++i) faces[faceBase + i] = other->faces[i];
+  }
+  for (std::int32_t slot = 0; slot < kChannelCount; ++slot) {
+    SurfaceChannel* mine = channels[slot];
+    const SurfaceChannel* theirs = other->channels[slot];
+    if (!mine && !theirs) continue;
+    if (!mine && faceBase == 0) {
+      channels[slot] = theirs->Clone();
+      continue;
+    }
+    if (mine && theirs) {
+      const std::int32_t valueBase = mine->values.GetCount();
+      const std::int32_t quadBase = mine->corners.GetCount();
+      if (!mine->values.Resize(valueBase + theirs->values.GetCount()) ||
+          !mine->corners.Resize(quadBase + theirs->corners.GetCount())) {
+        continue;
+      }
+      for (std::int32_t i = 0; i < theirs->values.GetCount(); ++i) mine->values[valueBase + i] = theirs->values[i];
+      for (std::int32_t f = 0; f < theirs->corners.GetCount(); ++f) {
+        CornerQuad q = theirs->corners[f];
+        for (std::int32_t& c : q.c) c += valueBase;
+        mine->corners[quadBase + f] = q;
+      }
+      continue;
+    }
+    if (mine) {
+      // Only this mesh has the channel: the appended faces share one zero value.
+      if (otherFaces == 0) continue;
+      const std::int32_t zero = mine->values.GetCount();
+      const std::int32_t quadBase = mine->corners.GetCount();
+      if (!mine->values.Resize(zero + 1) || !mine->corners.Resize(quadBase + otherFaces)) continue;
+      for (std::int32_t f = 0; f < otherFaces; ++f) mine->corners[quadBase + f] = CornerQuad{{zero, zero, zero, zero}};
+      continue;
+    }
+    // Only the other mesh has it: this mesh's faces take a zero value placed first.
+    SurfaceChannel* merged = new (std::nothrow) SurfaceChannel;
+    if (!merged || !merged->values.Resize(theirs->values.GetCount() + 1) ||
+        !merged->corners.Resize(faceBase + theirs->corners.GetCount())) {
+      delete merged;
+      continue;
+    }
+    for (std::int32_t i = 0; i < theirs->values.GetCount(); ++i) merged->values[i + 1] = theirs->values[i];
+    for (std::int32_t f = 0; f < theirs->corners.GetCount(); ++f) {
+      CornerQuad q = theirs->corners[f];
+      for (std::int32_t& c : q.c) c += 1;
+      merged->corners[faceBase + f] = q;
+    }
+    channels[slot] = merged;
+  }
+  SetDirty(true);
+  if (deleteOther) delete other;
+}
+
+}  // namespace QEL

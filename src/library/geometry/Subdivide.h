@@ -1,0 +1,16 @@
+#pragma once
+// One step of smooth subdivision: quads split Catmull-Clark style around a face point,
+// triangles into four, positions smoothed by the vertex and edge rules blended by weight;
+// the other channels are interpolated linearly. With allPolygons false only the selected
+// polygons are split and their untouched neighbours are re-cut onto the new edge points.
+namespace QEL {
+
+class CustomDataSurfacePoly;
+
+// A new mesh the caller owns; the source is not changed. A source without positions or
+// faces gives an unchanged copy. Points on the rim of a selected region, and border points
+// of the region that have no border edge of their own, keep their positions.
+CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double weight, bool preserveShadingGroups,
+                                     bool freezeContour, bool allPolygons);
+
+}  // namespace QEL

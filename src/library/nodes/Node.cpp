@@ -1,0 +1,299 @@
+#include "library/nodes/Node.h"
+
+#include <new>
+
+#include "library/core/ClassIds.h"
+#include "library/core/Color.h"
+#include "library/data/AttributeTemplate.h"
+#include "library/data/AttributeTemplateRegistry.h"
+#include "library/data/ClassLibrary.h"
+#include "library/data/CustomData.h"
+#include "library/data/DataContainer.h"
+#include "library/data/DocumentInterface.h"
+#include "library/data/NodeQueries.h"
+#include "library/data/Preset.h"
+#include "library/nodes/NodeWalk.h"
+
+namespace QEL {
+
+namespace {
+
+constexpr Vector kPoint{0.0, 0.0, 0.0, 1.0};
+
+bool QueryIsRoot(const BaseClass* object) {
+  const Node* node = Node::FromObject(object);
+  return node && node->IsRoot();
+}
+
+bool QueryIsTag(const BaseClass* object) {
+  const Node* node = Node::FromObject(object);
+  return node && node->IsTag();
+}
+
+bool QueryIsGenerated(const BaseClass* object) {
+  Node* node = Node::FromObject(const_cast<BaseClass*>(object));
+  return node && node->IsGenerated();
+}
+
+BaseClass* QueryParent(const BaseClass* object) {
+  const Node* node = Node::FromObject(object);
+  return node ? node->GetParent() : nullptr;
+}
+
+void AttachMergeGroup(BaseClass* root, BaseClass* group) {
+  Node* rootNode = Node::FromObject(root);
+  Node* groupNode = Node::FromObject(group);
+  if (rootNode && groupNode) Node::AddChild(rootNode, groupNode, nullptr);
+}
+
+const NodeQueries kNodeQueries = [] {
+  NodeQueries queries;
+  queries.isRoot = QueryIsRoot;
+  queries.isTag = QueryIsTag;
+  queries.isGenerated = QueryIsGenerated;
+  queries.getParent = QueryParent;
+  return queries;
+}();
+
+}  // namespace
+
+Node::Node() = default;
+
+Node::~Node() {
+  Document* document = GetDocument();
+  ClassLibrary* library = document ? document->GetClassLibrary() : nullptr;
+  if (library && !library->IsClosing()) library->RemoveFromSelection(ClassLibrary::kSelectionNodes, this);
+}
+
+BaseClass* Node::Create() { return new (std::nothrow) Node; }
+
+bool Node::BuildAttributeTemplate() {
+  auto* node = new (std::nothrow) AttributeTemplate(u"Node", ClassId::Node);
+  if (!node) return false;
+  node->AddAnimatedColor(u"Color", kColorId, Color{1.0, 1.0, 1.0, 1.0});
+  node->AddAnimatedBool(u"Visible - Editor", kVisibleEditorId, true);
+  node->AddAnimatedBool(u"Visible - Renderer", kVisibleRendererId, true);
+  RegisterTemplate(node);
+
+  auto* xform = new (std::nothrow) AttributeTemplate(u"X-Form", kXFormClassId);
+  if (!xform) return false;
+  xform->AddAnimatedVector(u"Translation", kTranslationId, kPoint, -1e14, 1e14, 0.01, 0.01);
+  xform->AddAnimatedVector(u"Rotation", kRotationId, kPoint, -1e14, 1e14, 0.1, 0.1);
+  xform->AddAnimatedVector(u"Scale", kScaleId, Vector{1.0, 1.0, 1.0, 1.0}, 0.0, 1e14, 0.01, 0.01);
+  xform->AddAnimatedVector(u"Shear", kShearId, Vector{}, -1e14, 1e14, 0.01, 0.01);
+  xform->AddVector(kLocalPivotId, kPoint, -1e14, 1e14, 0.01, 0.01);
+  xform->AddVector(kWorldPivotId, kPoint, -1e14, 1e14, 0.01, 0.01);
+  xform->AddInt(kRotationOrderId, 0, 0, 5);
+  RegisterTemplate(xform);
+  return true;
+}
+
+AttributeTemplate* Node::GetNodeTemplate() { return FindTemplate(ClassId::Node); }
+
+AttributeTemplate* Node::GetXFormTemplate() { return FindTemplate(kXFormClassId); }
+
+void Node::InstallObjectModelHooks() {
+  SetNodeQueries(&kNodeQueries);
+  ClassLibrary::SetMergeGroupAttacher(AttachMergeGroup);
+}
+
+Node* Node::FromObject(BaseClass* object) {
+  return object && IsClassIdOfKind(object->GetClassId(), ClassId::Node, ClassIdMask::Family) ? static_cast<Node*>(object)
+                                                                                               : nullptr;
+}
+
+const Node* Node::FromObject(const BaseClass* object) { return FromObject(const_cast<BaseClass*>(object)); }
+
+String Node::GetClassName() const { return u"Node"; }
+std::int32_t Node::GetClassId() const { return ClassId::Node; }
+std::int32_t Node::GetClassIdMask() const { return ClassIdMask::Family; }
+std::int32_t Node::GetClassLevel() const { return ClassLevel::First; }
+
+void Node::OnAttributesChanged(std::int32_t attributeId) {
+  switch (attributeId) {
+    case kTranslationId:
+    case kRotationId:
+    case kScaleId:
+    case kShearId:
+      UpdateLocalMatrices();
+      break;
+    case kLocalPivotId:
+    case kPivotOffsetId:
+      UpdatePivotFromLocal();
+      break;
+    case kWorldPivotId:
+      UpdatePivotFromWorld();
+      break;
+    case kSourceLinkId:
+    case kSourceWeightId:
+    case kSourceOptionId:
+      OnSourceLinkChanged(attributeId);
+      break;
+    default:
+      break;
+  }
+  BaseClass::OnAttributesChanged(attributeId);
+}
+
+bool Node::Init() {
+  if (!BaseClass::Init()) return false;
+  AttributeTemplate* nodeTemplate = GetNodeTemplate();
+  AttributeTemplate* xformTemplate = GetXFormTemplate();
+  // Without the templates a node would have no groups to hold its relations.
+  if (!nodeTemplate || !xformTemplate) return false;
+  DataContainer* group = nodeTemplate->CreateContainer();
+  if (!group || !GetAttributeTree()->SetContainer(kNodeGroupKey, group)) return false;
+
+  group->SetInt32(kParentId, -1);
+  if (!SetEmptyList(group, kChildrenId) || !SetEmptyList(group, kGeneratedNodesId) || !SetEmptyList(group, kTagsId))
+    return false;
+  group->SetColor(kColorId, Color{1.0, 1.0, 1.0, 1.0});
+  group->SetBool(kVisibleEditorId, true);
+  group->SetBool(kVisibleRendererId, true);
+  group->SetVector(kWorldPositionId, kPoint);
+  group->SetVector(kWorldPivotPositionId, kPoint);
+  const Matrix identity = Matrix::Identity();
+  for (std::int32_t id : {kWorldMatrixId, kWorldMatrixInverseId, kWorldRotationId, kWorldRotationInverseId,
+                          kLocalMatrixCopyId, kLocalRotationCopyId}) {
+    group->SetMatrix(id, identity);
+  }
+  group->SetVector(kBoundsMinimumId, kPoint);
+  group->SetVector(kBoundsMaximumId, kPoint);
+  group->SetBool(kBoundsValidId, false);
+  group->SetBool(kExpandedId, true);
+  group->SetBool(kGeneratedId, false);
+  generatedCache = -1;
+  if (!SetEmptyList(group, kSourceEntriesId)) return false;
+  ApplyClassPresets(ClassId::Node, u"Node", nodeTemplate, group);
+
+  DataContainer* xform = xformTemplate->CreateContainer();
+  if (!xform || !group->SetContainer(kXFormId, xform)) return false;
+  xform->SetVector(kPreviousLocalPivotId, kPoint);
+  xform->SetVector(kPreviousWorldPivotId, kPoint);
+  xform->SetVector(kPivotOffsetId, kPoint);
+  for (std::int32_t id : {kLocalMatrixId, kLocalMatrixInverseId, kLocalRotationId, kLocalRotationInverseId}) {
+    xform->SetMatrix(id, identity);
+  }
+  ApplyClassPresets(kXFormClassId, u"XForm", xformTemplate, xform);
+
+  CreateSources();
+  return true;
+}
+
+void Node::OnAttributesRestored(std::int32_t) {
+  generatedCache = -1;
+  SetChangeFlags(kAllChanged);
+}
+
+DataContainer* Node::GetXFormAttributes() const {
+  const DataContainer* group = GetNodeGroup();
+  return group ? group->GetContainer(kXFormId) : nullptr;
+}
+
+const Color& Node::GetColor() const {
+  static const Color kMissing{};
+  const DataContainer* group = GetNodeGroup();
+  return group ? group->GetColor(kColorId) : kMissing;
+}
+
+bool Node::IsVisibleInEditor() const {
+  const DataContainer* group = GetNodeGroup();
+  return group && group->GetBool(kVisibleEditorId);
+}
+
+bool Node::IsVisibleInRenderer() const {
+  const DataContainer* group = GetNodeGroup();
+  return group && group->GetBool(kVisibleRendererId);
+}
+
+HandleList* Node::GetHandles(ControlView3D* view) {
+  const WalkDepth depth;
+  Node* first = depth.Exceeded() ? nullptr : GetChild(0);
+  if (first) return first->GetHandles(view);
+  return new (std::nothrow) HandleList;
+}
+
+void Node::RequestRegenerate(bool) {}
+void Node::ApplyConstraint(Node*, std::int32_t) {}
+void Node::ApplyToGeometry(Node*, CustomData*&, std::int32_t, bool&) {}
+void Node::OnChildAdded(Node*) { BindSourcesToChildren(); }
+void Node::OnChildRemoved(Node*) { BindSourcesToChildren(); }
+void Node::OnChildMoved(Node*) { BindSourcesToChildren(); }
+CustomData* Node::BuildGeometry(bool) { return nullptr; }
+void Node::OnGeometryEvaluated() {}
+CustomData* Node::GetGeometry() { return nullptr; }
+CustomData* Node::GetEvaluatedGeometry() { return nullptr; }
+// A node without geometry has nowhere to keep what it is handed, and it owns it.
+void Node::SetGeometry(CustomData* geometry) { delete geometry; }
+void Node::SetEvaluatedGeometry(CustomData* geometry) { delete geometry; }
+void Node::TransformGeometry(const Matrix&) {}
+bool Node::HasSelectedComponents() { return false; }
+bool Node::IsCompound() const { return false; }
+bool Node::IsEditable() const { return false; }
+bool Node::HasEditableGeometry() const { return false; }
+bool Node::IsTag() const { return false; }
+bool Node::IsGroup() const { return false; }
+bool Node::IsRoot() const { return false; }
+bool Node::IsJoint() const { return false; }
+bool Node::AcceptsChild(Node*) { return false; }
+bool Node::CanAttachTo(Node*) { return false; }
+bool Node::NodeQuery1() { return false; }
+bool Node::NodeQuery2() { return false; }
+std::int32_t Node::GetStatisticCount() { return 0; }
+std::int32_t Node::GetVertexCount() { return 0; }
+std::int32_t Node::GetFaceCount() { return 0; }
+std::int32_t Node::GetEdgeCount() { return 0; }
+void Node::Regenerate(bool) { ClearGenerated(); }
+Vector Node::GetViewDirection() { return Vector{1.0, 0.0, 0.0, 0.0}; }
+Vector Node::GetViewUp() { return Vector{0.0, 1.0, 0.0, 0.0}; }
+Matrix Node::GetViewMatrix(const CustomDataView*) { return Matrix::Identity(); }
+Matrix Node::GetProjectionMatrix() { return Matrix::Identity(); }
+double Node::GetFieldOfView() { return 1.0; }
+double Node::GetViewDepth() { return 1.0; }
+double Node::GetNearPlane() { return 0.1; }
+double Node::GetFarPlane() { return 1000.0; }
+Node* Node::MakeEditable(HistoryCommand*) { return this; }
+Node* Node::CreateInstance(Node*, HistoryCommand*) { return this; }
+
+bool Node::Draw(ControlView3D* view) {
+  const NodeWalk walk(kWalkDraw);
+  if (!walk.Enter(*this)) return false;
+  for (std::int32_t i = 0; i < GetChildCount(); ++i) {
+    Node* child = GetChild(i);
+    if (child && child->IsVisibleInEditor()) child->Draw(view);
+  }
+  return false;
+}
+
+bool Node::Pick(ControlView3D* view, PickResult* result, PickRequest* request) {
+  const NodeWalk walk(kWalkPick);
+  if (!walk.Enter(*this)) return false;
+  bool hit = false;
+  for (std::int32_t i = 0; i < GetChildCount(); ++i) {
+    Node* child = GetChild(i);
+    if (child && child->IsVisibleInEditor() && child->Pick(view, result, request)) hit = true;
+  }
+  return hit;
+}
+
+bool Node::NodeQuery3() { return false; }
+bool Node::SnapToComponent(ControlView3D*, const PointInt&, Vector&) { return false; }
+bool Node::SelectComponentAt(ControlView3D*, const PointInt&, std::int32_t) { return false; }
+bool Node::SelectComponentAtGizmo(ControlView3D*, const PointInt&, std::int32_t) { return false; }
+bool Node::SelectComponentsInRect(ControlView3D*, const RectInt&, std::int32_t) { return false; }
+bool Node::NodeQuery4() { return false; }
+bool Node::NodeQuery5() { return false; }
+bool Node::NodeQuery6() { return false; }
+bool Node::NodeQuery7() { return false; }
+bool Node::NodeQuery8() { return false; }
+bool Node::NodeQuery9() { return false; }
+bool Node::NodeQuery10() { return false; }
+bool Node::NodeQuery11() { return false; }
+bool Node::NodeQuery12() { return false; }
+bool Node::NodeQuery13() { return false; }
+bool Node::NodeQuery14() { return false; }
+bool Node::NodeQuery15() { return false; }
+bool Node::NodeQuery16() { return false; }
+bool Node::NodeQuery17() { return false; }
+
+}  // namespace QEL

@@ -1,0 +1,188 @@
+#include "application/Application.h"
+
+#include <gtest/gtest.h>
+
+#include "../library/core/TestServices.h"
+#include "application/CommandLine.h"
+#include "application/DocumentScene.h"
+#include "application/KeyboardManager.h"
+#include "application/Library.h"
+#include "application/ProgramGlobals.h"
+#include "library/core/MessageDispatcher.h"
+#include "library/core/Messages.h"
+#include "library/data/AttributeTemplateRegistry.h"
+#include "library/gui/MainFrame.h"
+#include "library/gui/Window.h"
+#include "library/shading/PreviewThreads.h"
+#include "platform/win32/ui/VirtualScreen.h"
+
+namespace QEL {
+namespace {
+
+TEST(CommandLine, DebugSwitchPathsAndQuotes) {
+  const struct {
+    const char16_t* text;
+    bool debugMode;
+    const char16_t* path;
+  } cases[] = {
+      {u"-debug", true, u""},
+      {u"-DEBUG", false, u"-DEBUG"},
+      {u"-debug x.vnt", false, u"-debug x.vnt"},
+      {u"a.vn", false, u""},
+      {u"a.vnt", false, u"a.vnt"},
+      {u"", false, u""},
+      {u"\"My Scenes/x y.vnt\"", false, u"My Scenes/x y.vnt"},
+      // Only an opening quote: the quote goes, the path keeps its last character.
+      {u"\"My Scenes/x y.vnt", false, u"My Scenes/x y.vnt"},
+      {u"\"\"\"\"\"", false, u"\"\"\""},
+  };
+  for (const auto& row : cases) {
+    const CommandLineChoice choice = ReadCommandLine(row.text);
+    EXPECT_EQ(choice.debugMode, row.debugMode) << String(row.text).ToUtf8();
+    EXPECT_EQ(choice.path, String(row.path)) << String(row.text).ToUtf8();
+  }
+}
+
+TEST(KeyTable, CodesAndVirtualKeys) {
+  const struct {
+    std::int32_t code;
+    std::int32_t virtualKey;
+  } rows[] = {{0, -1},   {1, 16},   {2, 17},   {3, 27},   {4, 13},   {5, 8},    {6, 9},    {7, 32},
+              {15, 40},  {16, 45},  {17, 46},  {18, 48},  {27, 57},  {28, 65},  {53, 90},  {54, 96},
+              {63, 105}, {64, 106}, {65, 107}, {66, 109}, {68, 111}, {69, 112}, {80, 123}, {81, 186},
+              {87, 192}, {88, 219}, {91, 222}, {92, -1},  {-1, -1}};
+  for (const auto& row : rows) EXPECT_EQ(GetVirtualKey(row.code), row.virtualKey) << row.code;
+  for (std::int32_t code = 1; code < kKeyCodeCount; ++code) EXPECT_EQ(GetKeyCode(GetVirtualKey(code)), code);
+  // The keypad separator, F13, Alt and the Windows keys have no code.
+  for (std::int32_t virtualKey : {108, 124, 18, 91}) EXPECT_EQ(GetKeyCode(virtualKey), 0) << virtualKey;
+}
+
+// The program's application object with a keyboard manager and a focused window of the
+// test's own.
+class KeyRouting : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VirtualScreen::Reset();
+    GetLibrary().keyboard = &keyboard;
+    keyboard.SetFocusWindow(&focus);
+  }
+  void TearDown() override {
+    keyboard.SetFocusWindow(nullptr);
+    GetLibrary().keyboard = nullptr;
+    GetLibrary().inputBlocked = false;
+  }
+  BOOL Route(UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG msg{nullptr, message, wParam, lParam, 0, POINT{0, 0}};
+    return GetWinApp().PreTranslateMessage(&msg);
+  }
+
+  KeyboardManager keyboard;
+  Window focus;
+};
+
+TEST_F(KeyRouting, KeyUpGoesToTheFocusedWindowAndOnlyShiftAndControlGoOn) {
+  EXPECT_TRUE(Route(WM_KEYUP, 'A', 1 << 24));
+  EXPECT_FALSE(Route(WM_KEYUP, 16, 0));
+  EXPECT_FALSE(Route(WM_KEYUP, 17, 0));
+  EXPECT_TRUE(Route(WM_KEYUP, 124, 0));
+  const Array<WindowInput>& inputs = focus.GetInputs();
+  ASSERT_EQ(inputs.GetCount(), 5);
+  EXPECT_EQ(inputs[0].kind, WindowInput::GotFocus);
+  EXPECT_EQ(inputs[1].kind, WindowInput::KeyUp);
+  EXPECT_EQ(inputs[1].values[0], 28);
+  EXPECT_EQ(inputs[1].values[1], 1);
+  EXPECT_EQ(inputs[1].values[2], 'A');
+  EXPECT_EQ(inputs[2].values[0], kKeyShift);
+  EXPECT_EQ(inputs[3].values[0], kKeyControl);
+  EXPECT_EQ(inputs[4].values[0], 0);
+}
+
+TEST_F(KeyRouting, KeyDownGoesToTheKeyboardManagerWithItsCharacterTakenFromTheQueue) {
+  EXPECT_FALSE(Route(WM_KEYDOWN, 'A', 0x001E0001));
+  EXPECT_FALSE(Route(WM_KEYDOWN, 124, 1 << 24));
+  const Array<KeyDown>& downs = keyboard.GetKeyDowns();
+  ASSERT_EQ(downs.GetCount(), 2);
+  EXPECT_EQ(downs[0].keyCode, 28);
+  EXPECT_EQ(downs[0].character, 'a');
+  EXPECT_FALSE(downs[0].extended);
+  // A key outside the table is code 0; it made no character.
+  EXPECT_EQ(downs[1].keyCode, 0);
+  EXPECT_EQ(downs[1].character, -1);
+  EXPECT_TRUE(downs[1].extended);
+  MSG left{};
+  EXPECT_FALSE(PeekMessageW(&left, nullptr, WM_CHAR, WM_CHAR, PM_REMOVE));
+}
+
+TEST_F(KeyRouting, WheelReachesTheFocusedWindowWithToolkitFlagsAndSignedValuesAndGoesOn) {
+  const WPARAM wParam = (static_cast<WPARAM>(static_cast<std::uint16_t>(-120)) << 16) | MK_LBUTTON | MK_SHIFT;
+  const LPARAM lParam = (static_cast<LPARAM>(static_cast<std::uint16_t>(-5)) << 16) | 300;
+  EXPECT_FALSE(Route(WM_MOUSEWHEEL, wParam, lParam));
+  const Array<WindowInput>& inputs = focus.GetInputs();
+  ASSERT_EQ(inputs.GetCount(), 2);
+  EXPECT_EQ(inputs[1].kind, WindowInput::MouseWheel);
+  EXPECT_EQ(inputs[1].values[0], 0x21);
+  EXPECT_EQ(inputs[1].values[1], 300);
+  EXPECT_EQ(inputs[1].values[2], -5);
+  EXPECT_EQ(inputs[1].values[3], -120);
+}
+
+TEST_F(KeyRouting, SystemKeysAndBlockedInputAreNotRouted) {
+  EXPECT_FALSE(Route(WM_SYSKEYUP, 'A', 0));
+  EXPECT_FALSE(Route(WM_SYSKEYDOWN, 'A', 0));
+  GetLibrary().inputBlocked = true;
+  EXPECT_FALSE(Route(WM_KEYUP, 'A', 0));
+  EXPECT_EQ(focus.GetInputs().GetCount(), 1);
+}
+
+struct IdleRecorder : CoreClass {
+  String GetClassName() const override { return u"IdleRecorder"; }
+  void OnMessage(std::int32_t id, std::int64_t) override {
+    if (id == MESSAGE_IDLE) ++idles;
+  }
+  int idles = 0;
+};
+
+TEST(IdlePass, PreviewsStepWhileStoppedAndIdleIsSentWithADocumentOnly) {
+  TestServices services;
+  services.templates = new TemplateRegistry;
+  ASSERT_TRUE(DocumentScene::RegisterTemplate());
+  DocumentScene document(DocumentScene::kUser);
+  ASSERT_TRUE(document.InitDefaults());
+  MessageDispatcher dispatcher;
+  IdleRecorder recorder;
+  dispatcher.AddListener(&recorder);
+  CQELWinMainFrame frame;
+  Library& library = GetLibrary();
+  library.messages = &dispatcher;
+  const std::int32_t before = GetThreadMaterial().GetIdleCount();
+
+  // The platform's first pass wants more idle time: nothing of the program's runs.
+  EXPECT_TRUE(GetWinApp().OnIdle(0));
+  EXPECT_FALSE(GetWinApp().OnIdle(1));
+  EXPECT_EQ(recorder.idles, 0);
+
+  library.mainFrame = &frame;
+  library.currentDocument = &document;
+  EXPECT_FALSE(GetWinApp().OnIdle(1));
+  EXPECT_EQ(recorder.idles, 1);
+  EXPECT_EQ(GetThreadMaterial().GetIdleCount(), before + 1);
+  EXPECT_EQ(GetThreadEnvironment().GetIdleCount(), GetThreadTexture().GetIdleCount());
+
+  library.mainFrame = nullptr;
+  library.currentDocument = nullptr;
+  library.messages = nullptr;
+  dispatcher.RemoveListener(&recorder);
+  DeleteTemplateRegistry(services.templates);
+}
+
+TEST(MouseFlags, WindowsKeyBitsBecomeToolkitFlags) {
+  EXPECT_EQ(ConvertMouseKeyFlags(MK_LBUTTON), 1);
+  EXPECT_EQ(ConvertMouseKeyFlags(MK_RBUTTON), 2);
+  EXPECT_EQ(ConvertMouseKeyFlags(MK_MBUTTON), 4);
+  EXPECT_EQ(ConvertMouseKeyFlags(MK_CONTROL), 0x10);
+  EXPECT_EQ(ConvertMouseKeyFlags(MK_SHIFT), 0x20);
+  EXPECT_EQ(ConvertMouseKeyFlags(MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_CONTROL | MK_SHIFT), 0x37);
+}
+
+}  // namespace
+}  // namespace QEL

@@ -1,0 +1,280 @@
+#include "application/Library.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "application/Application.h"
+#include "application/DocumentScene.h"
+#include "application/KeyboardManager.h"
+#include "library/core/MessageDispatcher.h"
+#include "library/core/Messages.h"
+#include "library/core/ProgramServices.h"
+#include "library/data/BaseClass.h"
+#include "library/data/ClassLibrary.h"
+#include "library/data/ClassRegistry.h"
+#include "library/data/CustomData.h"
+#include "library/data/DataContainer.h"
+#include "library/data/HistoryCommand.h"
+#include "library/data/LinkRegistry.h"
+#include "library/gui/FrameLayout.h"
+#include "library/gui/MainFrame.h"
+#include "library/gui/Window.h"
+#include "library/image/BitmapJobs.h"
+#include "platform/win32/ui/VirtualScreen.h"
+
+namespace QEL {
+namespace {
+
+struct RecordingApp : App {
+  bool OnStart() override {
+    ++starts;
+    return answer;
+  }
+  void OnExit() override { ++exits; }
+  void OnMainFrameCreated() override { ++frames; }
+  bool answer = true;
+  int starts = 0;
+  int exits = 0;
+  int frames = 0;
+};
+
+void RecordStep(void* context, const char* step) { static_cast<std::vector<std::string>*>(context)->push_back(step); }
+
+// A core object of its own, started headless on the virtual screen with its own
+// configuration folder.
+class LibraryRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VirtualScreen::Reset();
+    folder = std::filesystem::temp_directory_path() / ("vantor-library-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    library.SetStepObserver(RecordStep, &steps);
+  }
+  void TearDown() override {
+    library.Shutdown();
+    std::filesystem::remove_all(folder);
+  }
+
+  std::vector<std::string> StepsFrom(std::size_t first) const {
+    return std::vector<std::string>(steps.begin() + static_cast<std::ptrdiff_t>(first), steps.end());
+  }
+
+  std::filesystem::path folder;
+  Library library;
+  RecordingApp app;
+  std::vector<std::string> steps;
+};
+
+TEST_F(LibraryRun, StartsInItsThirtyTwoStepsAndReleasesInItsOwnOrder) {
+  ASSERT_TRUE(library.Startup(&app));
+  const std::vector<std::string> startup = {
+      "1 application",       "2 job scheduler",        "3 profiler",
+      "4 creation state",    "5 shader cache",         "6 engines 17 and 18",
+      "7 Direct3D switches", "8 template registry",    "9 audio",
+      "10 drop targets",     "11 event log",           "12 font library",
+      "13 icon table",       "14 keyboard manager",    "15 message dispatcher",
+      "16 preset store",     "17 resources package",   "18 string table",
+      "19 window manager",   "20 shortcut tables",     "21 link kinds",
+      "22 custom-data kinds", "23 class table",        "24 templates without a class",
+      "25 preference pages", "26 interaction state",   "27 message listener",
+      "28 application-data folder", "29 icons",        "30 configuration and presets",
+      "31 document",         "32 application start"};
+  EXPECT_EQ(steps, startup);
+  EXPECT_EQ(app.starts, 1);
+  EXPECT_EQ(&Services(), static_cast<const ProgramServices*>(&library));
+  EXPECT_EQ(GetBitmapScheduler(), library.scheduler);
+  EXPECT_EQ(library.creationStep, -1);
+  EXPECT_TRUE(library.direct3D[0] && library.direct3D[1]);
+  EXPECT_EQ(library.documents.GetCount(), 1);
+  EXPECT_NE(library.currentDocument, nullptr);
+  EXPECT_NE(FindLinkFactory(0x7300), nullptr);
+  // Start-up step 22's order, with the geometry kinds after the gradient.
+  const std::int32_t kinds[] = {0x2000, 0x2100, 0x2200, 0x2300, 0x2310, 0x2400,
+                                0x2600, 0x2700, 0x2800, 0x2500, 0x2900};
+  ASSERT_EQ(GetCustomDataCount(), 11);
+  for (std::int32_t i = 0; i < 11; ++i) EXPECT_EQ(GetCustomDataInfo(i)->classId, kinds[i]) << i;
+  EXPECT_EQ(GetClassInfoCount(), 109);
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "Vantor"));
+  // The new document has its root.
+  const std::int32_t rootId = library.currentDocument->GetAttributes()->GetInt32(DocumentScene::kRootNodeId);
+  ASSERT_NE(library.currentDocument->GetClassLibrary()->FindObject(rootId), nullptr);
+  EXPECT_EQ(library.currentDocument->GetClassLibrary()->FindObject(rootId)->GetClassId(), 0x1F00);
+
+  const std::size_t started = steps.size();
+  library.Shutdown();
+  const std::vector<std::string> shutdown = {
+      "1 closing", "2 application exit", "3 configuration file", "4 main frame closing", "5 preview threads",
+      "6 shader-cache thread", "7 head-mounted display", "8 head-mounted-display listener",
+      "9 shortcuts, link and custom-data kinds", "10 documents and class registry", "11 message listener",
+      "12 frame tree", "13 open windows", "14 command-line path",
+      // Not the reverse of the creation order.
+      "15 engine 17", "15 engine 18", "15 job scheduler", "15 profiler", "15 preference pages",
+      "15 template registry", "15 audio", "15 drop targets", "15 event log", "15 font library",
+      "15 icon table", "15 keyboard manager", "15 message dispatcher", "15 resources package",
+      "15 string table", "15 preset store", "15 window manager",
+      "16 layout frames", "16 render-event pool", "16 shader cache", "16 record store"};
+  EXPECT_EQ(StepsFrom(started), shutdown);
+  EXPECT_EQ(app.exits, 1);
+  EXPECT_EQ(library.documents.GetCount(), 0);
+  EXPECT_EQ(library.currentDocument, nullptr);
+  EXPECT_EQ(GetBitmapScheduler(), nullptr);
+  EXPECT_EQ(GetClassInfoCount(), 0);
+  EXPECT_EQ(GetCustomDataCount(), 0);
+  for (const void* slot : {static_cast<const void*>(library.scheduler), static_cast<const void*>(library.profiler),
+                           static_cast<const void*>(library.templates), static_cast<const void*>(library.events),
+                           static_cast<const void*>(library.messages), static_cast<const void*>(library.strings),
+                           static_cast<const void*>(library.presets), static_cast<const void*>(library.windows),
+                           static_cast<const void*>(library.general), static_cast<const void*>(library.keyboard)}) {
+    EXPECT_EQ(slot, nullptr);
+  }
+  EXPECT_EQ(Services().GetMessageDispatcher(), nullptr);
+  EXPECT_EQ(Services().GetCurrentDocument(), nullptr);
+
+  const std::size_t stopped = steps.size();
+  library.Shutdown();
+  EXPECT_EQ(steps.size(), stopped);
+  EXPECT_EQ(app.exits, 1);
+}
+
+TEST_F(LibraryRun, StartUpAnswersWhatTheApplicationAnswers) {
+  app.answer = false;
+  EXPECT_FALSE(library.Startup(&app));
+  EXPECT_EQ(steps.size(), 32u);
+}
+
+TEST_F(LibraryRun, TitleNamesTheDocumentAndMarksItsChangesInsideTheQuotes) {
+  ASSERT_TRUE(library.Startup(&app));
+  ASSERT_NE(library.CreateMainFrame(u"Vantor"), nullptr);
+  EXPECT_EQ(app.frames, 1);
+  EXPECT_EQ(library.mainFrame->GetTitle(), String(u"Vantor"));
+  auto* document = static_cast<DocumentScene*>(library.currentDocument);
+  document->GetAttributes()->SetString(DocumentScene::kNameId, u"A");
+  document->SetModified(true);
+  library.messages->Send(u"App", MESSAGE_UI_TITLEBAR_UPDATE, 0);
+  EXPECT_EQ(library.mainFrame->GetTitle(), String(u"Vantor x64 - Build 807 - Editing \"A *\""));
+  document->SetModified(false);
+  library.messages->Send(u"App", MESSAGE_UI_REBUILD, 0);
+  EXPECT_EQ(library.mainFrame->GetTitle(), String(u"Vantor x64 - Build 807 - Editing \"A\""));
+
+  library.CloseDocument(document);
+  library.messages->Send(u"App", MESSAGE_UI_TITLEBAR_UPDATE, 0);
+  EXPECT_EQ(library.mainFrame->GetTitle(), String(u"Vantor x64 - Build 807 - "));
+  library.mainFrame->DestroyWindow();
+}
+
+TEST_F(LibraryRun, UndoAndRedoEntriesOfTheHistoryMenusOnly) {
+  ASSERT_TRUE(library.Startup(&app));
+  auto Query = [this](std::int32_t kind, std::int32_t command) {
+    MenuState state;
+    state.menuKind = kind;
+    state.commandId = command;
+    state.text = u"as it was";
+    library.messages->Send(u"Menu", MESSAGE_UI_MENU_STATE, reinterpret_cast<std::int64_t>(&state));
+    return state;
+  };
+  for (std::int32_t kind : {0x100, 0x110, 0x111, 0x120, 0x121, 0x160, 0x161}) {
+    MenuState undo = Query(kind, 0x1100);
+    EXPECT_EQ(undo.text, String(u"Undo - Nothing to Undo")) << kind;
+    EXPECT_TRUE(undo.disabled);
+    MenuState redo = Query(kind, 0x1101);
+    EXPECT_EQ(redo.text, String(u"Redo - Nothing to Redo"));
+    EXPECT_TRUE(redo.disabled);
+    EXPECT_TRUE(Query(kind, 0x1102).disabled);
+  }
+  MenuState other = Query(0x130, 0x1100);
+  EXPECT_EQ(other.text, String(u"as it was"));
+  EXPECT_FALSE(other.disabled);
+
+  library.currentDocument->GetHistory()->PushUndo(new HistoryCommand(u"New Group"));
+  MenuState undo = Query(0x100, 0x1100);
+  EXPECT_EQ(undo.text, String(u"Undo - New Group"));
+  EXPECT_FALSE(undo.disabled);
+  EXPECT_FALSE(Query(0x100, 0x1102).disabled);
+  // The layout entries tick the current document's layout, the creation entries the mode.
+  EXPECT_TRUE(Query(0x100, 0x1621).tick);
+  EXPECT_FALSE(Query(0x100, 0x1622).tick);
+  EXPECT_TRUE(Query(0x100, 0x1200).tick);
+  EXPECT_FALSE(Query(0x110, 0x1621).tick);
+}
+
+TEST_F(LibraryRun, DockItemsAreFoundByInclusiveBoundsAndDroppingWithoutATargetOnlyEndsTheDrag) {
+  library.dockingActive = true;
+  library.AddDockItem(new DockItem{nullptr, nullptr, 0, 10, 10, 20, 20, 0});
+  library.AddDockItem(new DockItem{nullptr, nullptr, 4, 0, 0, 100, 100, 1});
+  library.AddDockItem(nullptr);
+  EXPECT_EQ(library.dockItems.GetCount(), 2);
+  EXPECT_EQ(library.FindDockItemAt(20, 20)->kind, 0);
+  EXPECT_EQ(library.FindDockItemAt(21, 20)->kind, 4);
+  EXPECT_EQ(library.FindDockItemAt(101, 0), nullptr);
+
+  auto* dragged = new Window;
+  library.draggedWindow = dragged;
+  library.DropDockedWindow();
+  EXPECT_EQ(library.draggedWindow, dragged);
+  EXPECT_FALSE(library.dockingActive);
+  EXPECT_EQ(library.dockItems.GetCount(), 0);
+  delete dragged;
+}
+
+TEST_F(LibraryRun, DroppingOnATabTargetDocksTheContentAndDeletesTheFloatingHost) {
+  FrameGroup group;
+  library.dockingActive = true;
+  auto* item = new DockItem{&group, nullptr, 4, 0, 0, 10, 10, 3};
+  library.AddDockItem(item);
+  library.hoveredDockItem = item;
+  library.draggedWindow = new Window;
+  library.DropDockedWindow();
+  ASSERT_EQ(group.GetDockings().GetCount(), 1);
+  EXPECT_EQ(group.GetDockings()[0].kind, 4);
+  EXPECT_EQ(group.GetDockings()[0].index, 3);
+  EXPECT_EQ(library.draggedWindow, nullptr);
+  EXPECT_EQ(library.hoveredDockItem, nullptr);
+}
+
+TEST_F(LibraryRun, MainFrameLayoutFollowsTheDocumentsLayoutAttributes) {
+  ASSERT_TRUE(library.Startup(&app));
+  ASSERT_NE(library.CreateMainFrame(u"Vantor"), nullptr);
+  DataContainer* attributes = library.currentDocument->GetAttributes();
+  attributes->SetInt32(0x1390, 2);
+  attributes->SetInt32(0x13A0, 1);
+  attributes->SetInt32(0x1980, 3);
+  attributes->SetInt32(0x1380, 4);
+  library.UpdateMainFrameLayout();
+  EXPECT_EQ(library.mainFrame->GetViewLayout(), 2);
+  EXPECT_EQ(library.mainFrame->GetPreviousViewLayout(), 1);
+  EXPECT_EQ(library.mainFrame->GetLayoutPreset(), 3);
+  EXPECT_EQ(library.mainFrame->GetBuiltViewLayout(), 1);
+  EXPECT_EQ(library.mainFrame->GetManagerLayout(), 4);
+  library.UpdateFrameEdges();
+  EXPECT_EQ(library.mainFrame->GetRootFrame()->GetEdges(), 0xF0);
+  // A close runs the shut-down before the frame goes, and the slot does not outlive it.
+  library.mainFrame->SendMessage(WM_CLOSE);
+  EXPECT_TRUE(library.closing);
+  EXPECT_EQ(library.mainFrame, nullptr);
+}
+
+TEST(LibraryTexts, BuildApplicationAndDateTexts) {
+  EXPECT_EQ(GetBuildText(), String(u"Build 807"));
+  EXPECT_EQ(GetApplicationText(), String(u"Vantor Build 807"));
+  const std::string date = GetLocalDateTimeText().ToUtf8();
+  EXPECT_NE(date.find(", "), std::string::npos) << date;
+  EXPECT_NE(date.find(':'), std::string::npos) << date;
+}
+
+TEST(LibraryClipboard, TextRoundTripsUpToItsFirstNul) {
+  VirtualScreen::Reset();
+  SetClipboardText(u"cube 1");
+  EXPECT_EQ(GetClipboardText(), String(u"cube 1"));
+  const char16_t withNul[] = {u'a', u'b', 0, u'c'};
+  SetClipboardText(String::FromWide(withNul, 4));
+  EXPECT_EQ(GetClipboardText(), String(u"ab"));
+}
+
+}  // namespace
+}  // namespace QEL

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "DocumentFixture.h"
+#include "library/data/ClassLibrary.h"
+#include "library/nodes/Node.h"
+#include "library/nodes/NodeGroup.h"
+
+namespace QEL::test {
+namespace {
+
+using ClassTableTest = DocumentFixture;
+
+TEST_F(ClassTableTest, HoldsEveryRowInOrder) {
+  ASSERT_EQ(GetClassInfoCount(), 109);
+  EXPECT_EQ(GetClassInfo(0)->internalName, String(u"Node"));
+  EXPECT_EQ(GetClassInfo(0)->classId, 0x1000);
+  EXPECT_NE(GetClassInfo(0)->templateCallback, nullptr);
+  EXPECT_EQ(GetClassInfo(1)->classId, 0x1F00);
+  EXPECT_EQ(GetClassInfo(2)->classId, 0x1100);
+  EXPECT_EQ(GetClassInfo(3)->classId, 0x1200);
+  const ClassInfo* last = GetClassInfo(108);
+  EXPECT_EQ(last->internalName, String(u"Material Default"));
+  EXPECT_EQ(last->classId, 0x3021);
+  EXPECT_EQ(last->commandId, -1);
+  EXPECT_EQ(GetClassInfo(109), nullptr);
+  // Every class id appears once.
+  for (std::int32_t i = 0; i < GetClassInfoCount(); ++i) {
+    EXPECT_EQ(FindClassInfo(GetClassInfo(i)->classId), GetClassInfo(i)) << i;
+    EXPECT_EQ(GetClassInfo(i)->nextNumber, 1) << i;
+  }
+}
+
+TEST_F(ClassTableTest, Lookups) {
+  struct Case {
+    std::int32_t classId;
+    const char16_t* internalName;
+    const char16_t* displayName;
+    std::int32_t commandId;
+  };
+  const Case cases[] = {
+      {0x1F00, u"NodeRoot", u"Root", -1},
+      {0x1100, u"NodeGroup", u"Group", -1},
+      {0x1521, u"NodeSurfacePolyCube", u"Poly Cube", 0x1211},
+      {0x1D12, u"NodeEnvironmentCapture", u"Environment Probe", 0x1262},
+      {0x1725, u"NodeCurveText", u"Text Curves", 0x1276},
+      {0x181A, u"NodeModifierDisplace", u"Displace Deformation", 0x430A},
+      {0x4570, u"ToolCurvePointAdd", u"Tool Curve Point Add", 0x2050},
+      {0x3010, u"Material Universal", u"Material Universal", 0x6000},
+  };
+  for (const Case& c : cases) {
+    const ClassInfo* info = FindClassInfo(c.classId);
+    ASSERT_NE(info, nullptr) << std::hex << c.classId;
+    EXPECT_EQ(info->internalName, String(c.internalName));
+    EXPECT_EQ(info->displayName, String(c.displayName));
+    EXPECT_EQ(info->commandId, c.commandId);
+  }
+  EXPECT_EQ(FindClassInfo(0x1F00)->templateCallback, nullptr);
+  EXPECT_EQ(FindClassInfo(0x1100)->templateCallback, nullptr);
+  EXPECT_EQ(FindClassInfo(0x1819), nullptr);
+  EXPECT_EQ(FindClassInfo(0x2050), nullptr);
+}
+
+TEST_F(ClassTableTest, ClassesNotBuiltYetMakeNoObjects) {
+  DocumentScene document(DocumentScene::kUser);
+  ASSERT_TRUE(document.InitDefaults());
+  for (std::int32_t classId : {0x1200, 0x1521, 0x4000, 0x2010, 0x3021}) {
+    const ClassInfo* info = FindClassInfo(classId);
+    ASSERT_NE(info, nullptr);
+    EXPECT_NE(info->factory, nullptr);
+    EXPECT_EQ(info->templateCallback, nullptr);
+    EXPECT_EQ(CreateObjectOfClass(&document, nullptr, classId), nullptr) << std::hex << classId;
+  }
+  // Until cameras exist the default camera is not made and the views stay as they were.
+  document.CreateDefaultCamera();
+  EXPECT_EQ(document.GetClassLibrary()->GetObjectCount(), 0);
+  EXPECT_EQ(document.GetView(0)->GetViewType(), 1);
+}
+
+TEST_F(ClassTableTest, GroupNamesCountOverDocuments) {
+  DocumentScene first(DocumentScene::kUser);
+  DocumentScene second(DocumentScene::kUser);
+  ASSERT_TRUE(first.InitDefaults());
+  ASSERT_TRUE(second.InitDefaults());
+  BaseClass* a = CreateObjectOfClass(&first, nullptr, 0x1100);
+  ASSERT_NE(a, nullptr);
+  first.GetClassLibrary()->AddObject(a, nullptr);
+  BaseClass* b = CreateObjectOfClass(&second, nullptr, 0x1100);
+  ASSERT_NE(b, nullptr);
+  second.GetClassLibrary()->AddObject(b, nullptr);
+  EXPECT_EQ(a->GetName(), String(u"Group 1"));
+  EXPECT_EQ(b->GetName(), String(u"Group 2"));
+}
+
+TEST_F(ClassTableTest, GroupNamesStartAgainInAFreshRegistry) {
+  DocumentScene document(DocumentScene::kUser);
+  ASSERT_TRUE(document.InitDefaults());
+  BaseClass* group = CreateObjectOfClass(&document, nullptr, 0x1100);
+  ASSERT_NE(group, nullptr);
+  document.GetClassLibrary()->AddObject(group, nullptr);
+  EXPECT_EQ(group->GetName(), String(u"Group 1"));
+}
+
+// Stands in for the camera class until its family is built.
+class TestCamera : public Node {
+ public:
+  std::int32_t GetClassId() const override { return 0x1200; }
+  std::int32_t GetClassIdMask() const override { return 0xFFFF; }
+  static BaseClass* Make() { return new TestCamera; }
+};
+
+TEST_F(ClassTableTest, DefaultCameraLooksAtTheSceneFromViewZero) {
+  FindClassInfo(0x1200)->factory = TestCamera::Make;
+  DocumentScene document(DocumentScene::kUser);
+  ASSERT_TRUE(document.InitDefaults());
+  BaseClass* root = CreateObjectOfClass(&document, nullptr, 0x1F00);
+  ASSERT_NE(root, nullptr);
+  document.GetClassLibrary()->AddObject(root, nullptr);
+  document.GetAttributes()->SetInt32(DocumentScene::kRootNodeId, root->GetObjectId());
+
+  document.CreateDefaultCamera();
+  ASSERT_EQ(document.GetClassLibrary()->GetObjectCount(), 2);
+  Node* camera = Node::FromObject(document.GetClassLibrary()->GetObject(1));
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(camera->GetParent(), Node::FromObject(root));
+  EXPECT_EQ(camera->GetXFormAttributes()->GetVector(Node::kRotationId).x, -45.0);
+  EXPECT_EQ(camera->GetXFormAttributes()->GetVector(Node::kTranslationId).z, -5.0);
+  const DataContainer* view = document.GetView(0)->GetAttributes();
+  EXPECT_EQ(view->GetInt32(0x1020), 5);
+  EXPECT_EQ(view->GetInt32(0x1200), 2);
+  EXPECT_EQ(view->GetInt32(0x1100), camera->GetObjectId());
+}
+
+}  // namespace
+}  // namespace QEL::test

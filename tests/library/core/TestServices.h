@@ -1,0 +1,36 @@
+#pragma once
+// Program-wide services for a test: attached while the object lives (the ones attached
+// before come back after it), each slot what the test stores in it.
+#include "library/core/ProgramServices.h"
+
+namespace QEL {
+
+struct TestServices final : ProgramServices {
+  TestServices() : previous(AttachServices(this)) {}
+  TestServices(const TestServices&) = delete;
+  TestServices& operator=(const TestServices&) = delete;
+  ~TestServices() { AttachServices(previous); }
+
+  JobScheduler* GetJobScheduler() const override { return scheduler; }
+  Profiler* GetProfiler() const override { return profiler; }
+  HashMap<AttributeTemplate>* GetTemplateRegistry() const override { return templates; }
+  ManagerEvent* GetEventLog() const override { return events; }
+  MessageDispatcher* GetMessageDispatcher() const override { return messages; }
+  PresetStore* GetPresetStore() const override { return presets; }
+  StringTable* GetStringTable() const override { return strings; }
+  Document* GetCurrentDocument() const override { return currentDocument; }
+
+  JobScheduler* scheduler = nullptr;
+  Profiler* profiler = nullptr;
+  HashMap<AttributeTemplate>* templates = nullptr;
+  ManagerEvent* events = nullptr;
+  MessageDispatcher* messages = nullptr;
+  PresetStore* presets = nullptr;
+  StringTable* strings = nullptr;
+  Document* currentDocument = nullptr;
+
+ private:
+  const ProgramServices* previous;
+};
+
+}  // namespace QEL
