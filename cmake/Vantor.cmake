@@ -10,7 +10,12 @@ add_library(vantor_options INTERFACE)
 target_include_directories(vantor_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 target_compile_options(vantor_options INTERFACE
   -Wall -Wextra -Werror -ffp-contract=off -fno-fast-math)
-if(VANTOR_SANITIZE)
+if(VANTOR_FUZZ)
+  # Coverage for libFuzzer in every library; only the fuzz targets link its driver.
+  target_compile_options(vantor_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  target_link_options(vantor_options INTERFACE -fsanitize=address,undefined)
+elseif(VANTOR_SANITIZE)
   target_compile_options(vantor_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(vantor_options INTERFACE -fsanitize=address,undefined)
 endif()

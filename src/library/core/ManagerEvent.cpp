@@ -69,7 +69,9 @@ std::int32_t ManagerEvent::AddEvent(std::int32_t type, std::int32_t id, String s
 void ManagerEvent::SetEventDuration(std::int32_t serial, double milliseconds) {
   String text = String::FromDouble(milliseconds, 1, 3);
   Lock hold(lock);
-  records[SlotOf(serial)].duration = std::move(text);
+  // A slot taken over by a newer event keeps that event's duration.
+  EventRecord& record = records[SlotOf(serial)];
+  if (record.serial == serial) record.duration = std::move(text);
 }
 
 String ManagerEvent::GetTypeName(std::int32_t type) {

@@ -129,7 +129,7 @@ void BaseClass::OnAttributesRestored(std::int32_t) {}
 void BaseClass::OnPresetApplied() {}
 
 void BaseClass::CollectDependencies() {
-  if (attributes) attributes->UpdateLinks(this, nullptr, 0);
+  if (attributes) attributes->UpdateLinks(this, nullptr);
 }
 
 void BaseClass::OnDependencyChanged(std::int32_t) {}

@@ -183,7 +183,19 @@ bool ClassLibrary::Read(MemoryStream& stream) {
     DeleteTrees(records);
     return false;
   }
-  nextObjectId = storedNextId;
+  // New objects must never take an id a loaded one holds: a damaged next id at or below
+  // the highest loaded id is raised past it. Loading takes one id per record for the
+  // class defaults, so a next id that cannot grow by that many refuses the scene.
+  std::int64_t nextId = storedNextId > 0 ? storedNextId : 0;
+  for (std::int32_t i = 0; i < records.GetCount(); ++i) {
+    const std::int64_t id = records[i].tree->GetInt32(BaseClass::kObjectIdId);
+    if (id + 1 > nextId) nextId = id + 1;
+  }
+  if (nextId + records.GetCount() >= INT32_MAX) {
+    DeleteTrees(records);
+    return false;
+  }
+  nextObjectId = static_cast<std::int32_t>(nextId);
   for (std::int32_t i = 0; i < records.GetCount(); ++i) {
     BaseClass* object = CreateFromRecord(records[i].classId, records[i].tree);
     if (!object) continue;
@@ -200,20 +212,22 @@ bool ClassLibrary::Merge(MemoryStream& stream, MergeOptions& options) {
   std::int32_t storedNextId = 0;
   std::int32_t count = 0;
   if (!stream.ReadInt32(storedNextId) || !stream.ReadInt32(count) || storedNextId < 0) return false;
+  // Each merged record takes an id for its class defaults and one for itself, the group one.
+  if (count < 0 || nextObjectId + 2 * static_cast<std::int64_t>(count) + 1 >= INT32_MAX) return false;
   Array<Record> records;
   if (!ReadRecords(stream, count, records)) {
     DeleteTrees(records);
     return false;
   }
-  // Ids at or above the largest one the records carry occur nowhere in the merged objects,
-  // so the table need not reach further than that, however large the stored next id is.
-  std::int32_t highestId = -1;
-  for (std::int32_t i = 0; i < records.GetCount(); ++i) {
+  // The ids the file may use are those below its next id; only the records' own ones can
+  // be mapped, so the table holds those, however large they are.
+  Array<std::int32_t> oldIds;
+  bool ok = oldIds.Reserve(records.GetCount() > 0 ? records.GetCount() : 1);
+  for (std::int32_t i = 0; ok && i < records.GetCount(); ++i) {
     const std::int32_t id = records[i].tree->GetInt32(BaseClass::kObjectIdId);
-    if (id > highestId) highestId = id;
+    if (id >= 0 && id < storedNextId) ok = oldIds.Add(id);
   }
-  const std::int32_t tableCount = highestId + 1 < storedNextId ? highestId + 1 : storedNextId;
-  if (!options.AllocateIdTable(tableCount)) {
+  if (!ok || !options.AllocateIdTable(oldIds.GetItems(), oldIds.GetCount())) {
     DeleteTrees(records);
     return false;
   }
@@ -257,7 +271,7 @@ bool ClassLibrary::Merge(MemoryStream& stream, MergeOptions& options) {
   for (std::int32_t i = 0; i < created.GetCount(); ++i) created[i]->RemapObjectIds(&options);
   for (std::int32_t i = 0; i < created.GetCount(); ++i) {
     if (DataContainer* tree = created[i]->GetAttributeTree())
-      tree->UpdateLinks(created[i], options.idTable, options.idTableCount);
+      tree->UpdateLinks(created[i], &options);
   }
   created.ReleaseStorage();
   orderDirty = true;
@@ -375,8 +389,12 @@ bool ClassLibrary::SortByDependencies() {
   // Each object's dependants in array order: visiting them in that order when the object
   // is placed moves them to the ready queue exactly as a scan of the waiting list would.
   std::unordered_map<const BaseClass*, std::int32_t> index;
-  index.reserve(static_cast<std::size_t>(count));
-  for (std::int32_t i = 0; i < count; ++i) index.emplace(objects[i], i);
+  try {
+    index.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) index.emplace(objects[i], i);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   Array<Array<std::int32_t>*> dependants;
   if (!dependants.Reserve(count > 0 ? count : 1)) return true;
   for (std::int32_t i = 0; i < count; ++i) dependants.Add(nullptr);

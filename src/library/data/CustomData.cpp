@@ -26,7 +26,7 @@ void CustomData::CopyFrom(const CustomData&) {}
 
 CustomData* CustomData::Clone() const { return new (std::nothrow) CustomData; }
 
-void CustomData::RemapObjectIds(BaseClass*, const std::int32_t*, std::int32_t) {}
+void CustomData::RemapObjectIds(BaseClass*, const MergeOptions*) {}
 
 bool RegisterCustomData(String name, std::int32_t classId, CustomDataFactory factory) {
   auto* info = new (std::nothrow) CustomDataInfo;

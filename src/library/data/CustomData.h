@@ -11,6 +11,7 @@ namespace QEL {
 
 class BaseClass;
 class MemoryStream;
+struct MergeOptions;
 
 class CustomData : public CoreClass {
  public:
@@ -31,8 +32,8 @@ class CustomData : public CoreClass {
   virtual void CopyFrom(const CustomData& source);
   // A new object of the same kind holding a copy; null when allocation fails.
   virtual CustomData* Clone() const;
-  // The id map translates old object ids below idCount; it is null when objects keep ids.
-  virtual void RemapObjectIds(BaseClass* owner, const std::int32_t* idMap, std::int32_t idCount);
+  // The merge's id table translates old object ids; it is null when objects keep ids.
+  virtual void RemapObjectIds(BaseClass* owner, const MergeOptions* merge);
   virtual std::int64_t GetMemorySize() const { return 0; }
   virtual bool IsAnimatable() const { return false; }
   virtual bool IsAnimated() { return false; }

@@ -351,6 +351,9 @@ bool StoreRecord(Data& data, std::int32_t wanted, std::int32_t kind, void*& obje
     return true;
   }
   data.Clear();
+  // A value whose payload was another's (an external one, as records may mark it) owns
+  // the record made for it: left external, nothing would ever free it.
+  data.SetExternal(false);
   object = MakeRecord<T>(storage, value);
   return object != nullptr;
 }
@@ -381,6 +384,7 @@ QEL_DATA_RECORD_SETTER(SetString, String, DataKindString)
 bool Data::SetPoly(const Poly& value) {
   Poly* copy = new (std::nothrow) Poly(value);
   Clear();
+  external = 0;  // the copy is this value's own, as the records are
   payload.object = copy;
   kind = copy ? DataKindPoly : DataKindNull;
   return copy != nullptr;
@@ -967,24 +971,24 @@ void Data::ConformTo(const Data* reference) {
   }
 }
 
-void Data::UpdateLinks(BaseClass* ownerObject, const std::int32_t* idMap, std::int32_t idCount) {
+void Data::UpdateLinks(BaseClass* ownerObject, const MergeOptions* merge) {
   if (external == 1 || !Object()) return;
   switch (kind) {
     case DataKindLink:
-      static_cast<Link*>(payload.object)->UpdateForOwner(ownerObject, id, idMap, idCount);
+      static_cast<Link*>(payload.object)->UpdateForOwner(ownerObject, id, merge);
       break;
     case DataKindContainer:
-      static_cast<DataContainer*>(payload.object)->UpdateLinks(ownerObject, idMap, idCount);
+      static_cast<DataContainer*>(payload.object)->UpdateLinks(ownerObject, merge);
       break;
     case DataKindArray: {
       auto* items = static_cast<ArrayPtr<Data>*>(payload.object);
       for (std::int32_t i = 0; i < items->GetCount(); ++i) {
-        if ((*items)[i]) (*items)[i]->UpdateLinks(ownerObject, idMap, idCount);
+        if ((*items)[i]) (*items)[i]->UpdateLinks(ownerObject, merge);
       }
       break;
     }
     case DataKindCustom:
-      static_cast<CustomData*>(payload.object)->RemapObjectIds(ownerObject, idMap, idCount);
+      static_cast<CustomData*>(payload.object)->RemapObjectIds(ownerObject, merge);
       break;
     default:
       break;

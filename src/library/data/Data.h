@@ -23,6 +23,7 @@ class DataContainer;
 class DateTime;
 class Link;
 class MemoryStream;
+struct MergeOptions;
 class Poly;
 struct Matrix;
 struct PointFloat;
@@ -193,10 +194,10 @@ class Data : public CoreClass {
   void Deselect();
   void ClearState112Flag();
 
-  // Structure and links. The id map translates old object ids below idCount; ids outside
-  // it become -1.
+  // Structure and links. A merge's id table translates old object ids; ids outside it
+  // become -1. Without a merge objects keep their ids.
   void ConformTo(const Data* reference);
-  void UpdateLinks(BaseClass* owner, const std::int32_t* idMap, std::int32_t idCount);
+  void UpdateLinks(BaseClass* owner, const MergeOptions* merge);
   // The kinds UpdateLinks does anything for: links, and the kinds that can hold them or
   // object ids.
   static bool MayHoldLinks(std::int32_t kind) {

@@ -652,7 +652,7 @@ void DataContainer::NoteLinkValue(Data* value) {
   }
 }
 
-void DataContainer::UpdateLinks(BaseClass* ownerObject, const std::int32_t* idMap, std::int32_t idCount) {
+void DataContainer::UpdateLinks(BaseClass* ownerObject, const MergeOptions* merge) {
   if (linkValueCount == kLinkValuesUnknown) {
     linkValueCount = 0;
     entries.ForEach([this](Data* value) {
@@ -660,14 +660,14 @@ void DataContainer::UpdateLinks(BaseClass* ownerObject, const std::int32_t* idMa
     });
   }
   if (linkValueCount == kLinkValuesMany) {
-    ForEachValue([=](Data* value) { value->UpdateLinks(ownerObject, idMap, idCount); });
+    ForEachValue([=](Data* value) { value->UpdateLinks(ownerObject, merge); });
     return;
   }
   // Taken first, as the whole walk takes its values first: a link may change the tree.
   Data* values[kLinkSlots];
   const std::int32_t count = linkValueCount;
   for (std::int32_t i = 0; i < count; ++i) values[i] = linkValues[i];
-  for (std::int32_t i = 0; i < count; ++i) values[i]->UpdateLinks(ownerObject, idMap, idCount);
+  for (std::int32_t i = 0; i < count; ++i) values[i]->UpdateLinks(ownerObject, merge);
 }
 
 }  // namespace QEL

@@ -131,7 +131,7 @@ class DataContainer {
   // Makes this container match the reference: missing ids are added, ids the reference
   // lacks or holds with another kind become Null, nested containers conform recursively.
   void ConformTo(const DataContainer* reference);
-  void UpdateLinks(BaseClass* owner, const std::int32_t* idMap, std::int32_t idCount);
+  void UpdateLinks(BaseClass* owner, const MergeOptions* merge);
   // The values UpdateLinks visits are remembered until the tree changes; a value that takes
   // a kind that can hold links makes its container forget them.
   void ForgetLinkValues() { linkValueCount = kLinkValuesUnknown; }

@@ -9,6 +9,7 @@
 #include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
 #include "library/data/LinkRegistry.h"
+#include "library/data/MergeOptions.h"
 #include "library/data/NodeQueries.h"
 
 namespace QEL {
@@ -178,14 +179,13 @@ BaseClass* Link::GetOwner(Document* document) const {
 
 bool Link::GetOption4144() const { return attributes && attributes->GetBool(kValid); }
 
-void Link::UpdateForOwner(BaseClass* owner, std::int32_t attributeId, const std::int32_t* idMap,
-                          std::int32_t idCount) {
+void Link::UpdateForOwner(BaseClass* owner, std::int32_t attributeId, const MergeOptions* merge) {
   if (!owner || !attributes) return;
   attributes->SetInt32(kOwnerId, owner->GetObjectId());
   Document* document = owner->GetDocument();
-  if (idMap) {
+  if (merge) {
     std::int32_t targetId = attributes->GetInt32(kTargetId);
-    if (targetId != -1) targetId = targetId >= 0 && targetId < idCount ? idMap[targetId] : -1;
+    if (targetId != -1) targetId = merge->MapId(targetId);
     SetTarget(document, targetId);
   }
   BaseClass* target = FindIn(document, GetTargetId());

@@ -15,6 +15,7 @@ class BaseClass;
 class DataContainer;
 class Document;
 class MemoryStream;
+struct MergeOptions;
 
 class Link : public CoreClass {
  public:
@@ -47,11 +48,10 @@ class Link : public CoreClass {
   BaseClass* GetOwner(Document* document) const;
   bool GetOption4144() const;
   // What a link value does for Data::UpdateLinks (attributeId is the id of the value
-  // holding the link): stores the owner id, translates the target through the id map when
-  // one is given (targets outside [0, idCount) become -1), recomputes validity and makes
+  // holding the link): stores the owner id, translates the target through a merge's id
+  // table when one is given (targets outside it become -1), recomputes validity and makes
   // the target a dependency of the owner.
-  void UpdateForOwner(BaseClass* owner, std::int32_t attributeId, const std::int32_t* idMap,
-                      std::int32_t idCount);
+  void UpdateForOwner(BaseClass* owner, std::int32_t attributeId, const MergeOptions* merge);
 
   DataContainer* GetAttributes() const { return attributes; }
 

@@ -20,16 +20,23 @@ struct MergeOptions {
   MergeOptions& operator=(const MergeOptions&) = delete;
   ~MergeOptions() { delete[] idTable; }
 
+  struct IdMapping {
+    std::int32_t oldId;
+    std::int32_t newId;
+  };
+
   // The new id of an old one; -1 for ids outside the table and objects not merged.
   std::int32_t MapId(std::int32_t oldId) const;
   // Ignores ids outside the table.
   void SetMapping(std::int32_t oldId, std::int32_t newId);
-  bool AllocateIdTable(std::int32_t count);
+  // A table of the old ids given (any order, repeats allowed), each mapped to -1. It holds
+  // one entry per id the merged file has, however large the ids are.
+  bool AllocateIdTable(const std::int32_t* oldIds, std::int32_t count);
 
   String path;
   std::int32_t optionBits = 0;
   std::int32_t oldRootId = -1;
-  std::int32_t* idTable = nullptr;
+  IdMapping* idTable = nullptr;  // ascending old ids
   std::int32_t idTableCount = 0;
 };
 

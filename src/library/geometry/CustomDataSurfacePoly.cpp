@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "library/data/MergeOptions.h"
 #include "library/geometry/MeshAccelerator.h"
 
 namespace QEL {
@@ -137,10 +138,10 @@ CustomData* CustomDataSurfacePoly::Clone() const {
   return copy;
 }
 
-void CustomDataSurfacePoly::RemapObjectIds(BaseClass*, const std::int32_t* idMap, std::int32_t idCount) {
-  if (idMap) {
+void CustomDataSurfacePoly::RemapObjectIds(BaseClass*, const MergeOptions* merge) {
+  if (merge) {
     auto remap = [&](std::int32_t& id) {
-      if (id != -1 && id >= 0 && id < idCount) id = idMap[id];
+      if (id != -1) id = merge->MapId(id);
     };
     for (std::int32_t f = 0; f < faces.GetCount(); ++f) {
       remap(faces[f].frontMaterialId);

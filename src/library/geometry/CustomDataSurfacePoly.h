@@ -43,7 +43,7 @@ class CustomDataSurfacePoly : public CustomDataSurface {
   // Deep copy; the accelerator and the resource id stay this mesh's own.
   void CopyFrom(const CustomData& source) override;
   CustomData* Clone() const override;
-  void RemapObjectIds(BaseClass* owner, const std::int32_t* idMap, std::int32_t idCount) override;
+  void RemapObjectIds(BaseClass* owner, const MergeOptions* merge) override;
   std::int64_t GetMemorySize() const override;
 
   BoundingBox GetBounds(const Matrix& M) const override;

@@ -141,8 +141,11 @@ bool Bitmap::Read(MemoryStream& stream) {
     width = height = 0;
   } else {
     // The pixels must be in the stream before a buffer of their size is allocated.
-    std::int64_t bytes = static_cast<std::int64_t>(newWidth) * newHeight * GetBytesPerPixel(newType);
-    if (newWidth < 1 || newHeight < 1 || bytes <= 0 || bytes > stream.GetRemaining()) return false;
+    if (newWidth < 1 || newHeight < 1) return false;
+    const std::int64_t count = static_cast<std::int64_t>(newWidth) * newHeight;
+    if (count > stream.GetRemaining()) return false;
+    const std::int64_t bytes = count * GetBytesPerPixel(newType);
+    if (bytes <= 0 || bytes > stream.GetRemaining()) return false;
     if (!Create(newType, newWidth, newHeight)) return false;
     if (!stream.Read(pixels, bytes)) return false;
   }

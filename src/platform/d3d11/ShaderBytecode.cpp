@@ -1,6 +1,7 @@
 #include "platform/d3d11/ShaderBytecode.h"
 
 #include <cstring>
+#include <new>
 
 namespace D3D11Layer {
 
@@ -113,7 +114,8 @@ std::vector<BYTE> ShaderBytecode::Serialize() const {
   return std::move(w.bytes);
 }
 
-bool ShaderBytecode::Parse(const void* data, std::size_t size, ShaderBytecode* out) {
+// Tables are sized from counts the blob gives: memory running out fails the read.
+bool ShaderBytecode::Parse(const void* data, std::size_t size, ShaderBytecode* out) try {
   const BYTE* bytes = static_cast<const BYTE*>(data);
   if (!data || size < 12 || std::memcmp(bytes, Magic, 4) != 0) return false;
   UINT stored = 0;
@@ -175,6 +177,8 @@ bool ShaderBytecode::Parse(const void* data, std::size_t size, ShaderBytecode* o
   if (!r.Text(&b.glsl, MaxGlslLength) || b.glsl.empty() || !r.AtEnd()) return false;
   *out = std::move(b);
   return true;
+} catch (const std::bad_alloc&) {
+  return false;
 }
 
 }  // namespace D3D11Layer

@@ -50,7 +50,7 @@ bool DecodeRle(const std::uint8_t* data, std::size_t size, int bits, const std::
     ++x;
   };
   std::size_t i = 0;
-  while (i + 1 < size) {
+  while (i + 1 < size && y < image.height) {
     std::uint8_t count = data[i], value = data[i + 1];
     i += 2;
     if (count > 0) {
@@ -73,7 +73,9 @@ bool DecodeRle(const std::uint8_t* data, std::size_t size, int bits, const std::
       i += (bytes + 1) & ~std::size_t(1);
     }
   }
-  return true;  // files that end without the end-of-bitmap code keep what they have
+  // Data that ends without the end-of-bitmap code still makes an image once it has come
+  // to the last row's end; before that the file is cut short.
+  return y >= image.height || (y == image.height - 1 && x >= image.width);
 }
 
 bool Decode(const std::uint8_t* bytes, std::size_t size, DecodedImage& image) {
@@ -143,6 +145,8 @@ bool Decode(const std::uint8_t* bytes, std::size_t size, DecodedImage& image) {
   image.width = static_cast<int>(width);
   image.height = static_cast<int>(height);
   if (compression == kRle8 || compression == kRle4) {
+    // A two-byte run gives at most 255 pixels.
+    if (!DataCanFill(width, height, dataSize, 128)) return false;
     image.pixels.assign(static_cast<std::size_t>(width * height), 0xFF000000u);
     return DecodeRle(data, dataSize, bits, palette, colors, image, bottomUp);
   }

@@ -68,3 +68,10 @@ extern const ImageCodec TiffCodec;
 
 // Refuses sizes whose pixel buffer would not be addressable or sensible for one image.
 bool ImageSizeIsSane(std::int64_t width, std::int64_t height);
+// Whether encoded data of dataBytes could fill an image of the size, when one byte of it
+// gives at most pixelsPerByte pixels: a buffer is sized from a header only once the data
+// behind the header could fill it.
+bool DataCanFill(std::int64_t width, std::int64_t height, std::size_t dataBytes, std::int64_t pixelsPerByte);
+
+// Deflate makes at most 1032 bytes of one; one byte holds up to eight 1-bit pixels.
+constexpr std::int64_t kDeflatePixelsPerByte = 1032 * 8;

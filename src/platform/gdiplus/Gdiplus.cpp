@@ -98,6 +98,11 @@ bool ImageSizeIsSane(std::int64_t width, std::int64_t height) {
   return width >= 1 && height >= 1 && width <= 0x7FFFFFFF && height <= 0x7FFFFFFF && width * height <= (1ll << 28);
 }
 
+bool DataCanFill(std::int64_t width, std::int64_t height, std::size_t dataBytes, std::int64_t pixelsPerByte) {
+  return ImageSizeIsSane(width, height) &&
+         static_cast<std::uint64_t>(width * height) / static_cast<std::uint64_t>(pixelsPerByte) <= dataBytes;
+}
+
 GpStatus GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, GdiplusStartupOutput*) {
   if (!token || !input) return InvalidParameter;
   *token = static_cast<ULONG_PTR>(++startups);
@@ -117,30 +122,37 @@ GpStatus GdipCreateBitmapFromStream(IStream* stream, GpBitmap** bitmap) {
   if (FAILED(stream->Seek(zero, STREAM_SEEK_END, &size)) || FAILED(stream->Seek(zero, STREAM_SEEK_SET, nullptr)))
     return InvalidParameter;
   if (size == 0 || size > 0x7FFFFFFFull) return size == 0 ? UnknownImageFormat : OutOfMemory;
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  ULONG read = 0;
-  if (stream->Read(bytes.data(), static_cast<ULONG>(size), &read) != S_OK || read != size) return Win32Error;
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  for (const ImageCodec* codec : kDecoders) {
-    if (!codec->Matches(data, bytes.size())) continue;
-    auto* result = new (std::nothrow) GpBitmap;
-    if (!result) return OutOfMemory;
-    if (codec->ReadSize) {
-      if (!codec->ReadSize(data, bytes.size(), result->image.width, result->image.height)) {
+  // The codecs keep their buffers in standard containers: a file too large for the memory
+  // left is a failure to read it, not the end of the program.
+  GpBitmap* result = nullptr;
+  try {
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    ULONG read = 0;
+    if (stream->Read(bytes.data(), static_cast<ULONG>(size), &read) != S_OK || read != size) return Win32Error;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    for (const ImageCodec* codec : kDecoders) {
+      if (!codec->Matches(data, bytes.size())) continue;
+      result = new GpBitmap;
+      if (codec->ReadSize) {
+        if (!codec->ReadSize(data, bytes.size(), result->image.width, result->image.height)) {
+          delete result;
+          return UnknownImageFormat;
+        }
+        result->deferred = codec;
+        result->file = std::move(bytes);
+        *bitmap = result;
+        return Ok;
+      }
+      if (!codec->Decode(data, bytes.size(), result->image)) {
         delete result;
         return UnknownImageFormat;
       }
-      result->deferred = codec;
-      result->file = std::move(bytes);
       *bitmap = result;
       return Ok;
     }
-    if (!codec->Decode(data, bytes.size(), result->image)) {
-      delete result;
-      return UnknownImageFormat;
-    }
-    *bitmap = result;
-    return Ok;
+  } catch (const std::bad_alloc&) {
+    delete result;
+    return OutOfMemory;
   }
   return UnknownImageFormat;
 }

@@ -43,66 +43,73 @@ bool Decode(const std::uint8_t* bytes, std::size_t size, DecodedImage& image) {
   if (!gif) return false;
   int transparentIndex = NO_TRANSPARENT_COLOR;
   bool ok = false, done = false;
-  while (!done) {
-    GifRecordType record;
-    if (DGifGetRecordType(gif, &record) != GIF_OK) break;
-    if (record == EXTENSION_RECORD_TYPE) {
-      int code = 0;
-      GifByteType* extension = nullptr;
-      if (DGifGetExtension(gif, &code, &extension) != GIF_OK) break;
-      if (code == GRAPHICS_EXT_FUNC_CODE && extension && extension[0] >= 4) {
-        GraphicsControlBlock control{};
-        if (DGifExtensionToGCB(extension[0], extension + 1, &control) == GIF_OK)
-          transparentIndex = control.TransparentColor;
-      }
-      bool broken = false;
-      while (extension) {
-        if (DGifGetExtensionNext(gif, &extension) != GIF_OK) {
-          broken = true;
+  try {
+    while (!done) {
+      GifRecordType record;
+      if (DGifGetRecordType(gif, &record) != GIF_OK) break;
+      if (record == EXTENSION_RECORD_TYPE) {
+        int code = 0;
+        GifByteType* extension = nullptr;
+        if (DGifGetExtension(gif, &code, &extension) != GIF_OK) break;
+        if (code == GRAPHICS_EXT_FUNC_CODE && extension && extension[0] >= 4) {
+          GraphicsControlBlock control{};
+          if (DGifExtensionToGCB(extension[0], extension + 1, &control) == GIF_OK)
+            transparentIndex = control.TransparentColor;
+        }
+        bool broken = false;
+        while (extension) {
+          if (DGifGetExtensionNext(gif, &extension) != GIF_OK) {
+            broken = true;
+            break;
+          }
+        }
+        if (broken) break;
+      } else if (record == IMAGE_DESC_RECORD_TYPE) {
+        done = true;
+        if (DGifGetImageDesc(gif) != GIF_OK) break;
+        const GifImageDesc& d = gif->Image;
+        const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+        // One byte of LZW codes gives at most 4096 pixels: the longest string of the table.
+        constexpr std::int64_t kLzwPixelsPerByte = 4096;
+        if (!map || d.Width <= 0 || d.Height <= 0 || !DataCanFill(gif->SWidth, gif->SHeight, size, kLzwPixelsPerByte) ||
+            !DataCanFill(d.Width, d.Height, size - reader.position, kLzwPixelsPerByte))
           break;
-        }
-      }
-      if (broken) break;
-    } else if (record == IMAGE_DESC_RECORD_TYPE) {
-      done = true;
-      if (DGifGetImageDesc(gif) != GIF_OK) break;
-      const GifImageDesc& d = gif->Image;
-      const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
-      if (!map || d.Width <= 0 || d.Height <= 0 || !ImageSizeIsSane(gif->SWidth, gif->SHeight) ||
-          !ImageSizeIsSane(d.Width, d.Height))
-        break;
-      std::vector<GifByteType> raster(static_cast<std::size_t>(d.Width) * d.Height);
-      bool read = true;
-      if (d.Interlace) {
-        static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
-        for (int pass = 0; pass < 4 && read; ++pass)
-          for (int y = start[pass]; y < d.Height && read; y += step[pass])
+        std::vector<GifByteType> raster(static_cast<std::size_t>(d.Width) * d.Height);
+        bool read = true;
+        if (d.Interlace) {
+          static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+          for (int pass = 0; pass < 4 && read; ++pass)
+            for (int y = start[pass]; y < d.Height && read; y += step[pass])
+              read = DGifGetLine(gif, raster.data() + static_cast<std::size_t>(y) * d.Width, d.Width) == GIF_OK;
+        } else {
+          for (int y = 0; y < d.Height && read; ++y)
             read = DGifGetLine(gif, raster.data() + static_cast<std::size_t>(y) * d.Width, d.Width) == GIF_OK;
-      } else {
-        for (int y = 0; y < d.Height && read; ++y)
-          read = DGifGetLine(gif, raster.data() + static_cast<std::size_t>(y) * d.Width, d.Width) == GIF_OK;
-      }
-      if (!read) break;
-      image.width = gif->SWidth;
-      image.height = gif->SHeight;
-      image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0);
-      for (int y = 0; y < d.Height; ++y) {
-        int sy = d.Top + y;
-        if (sy < 0 || sy >= image.height) continue;
-        for (int x = 0; x < d.Width; ++x) {
-          int sx = d.Left + x;
-          if (sx < 0 || sx >= image.width) continue;
-          int index = raster[static_cast<std::size_t>(y) * d.Width + x];
-          if (index == transparentIndex || index >= map->ColorCount) continue;
-          const GifColorType& c = map->Colors[index];
-          image.pixels[static_cast<std::size_t>(sy) * image.width + sx] =
-              0xFF000000u | c.Red << 16 | c.Green << 8 | c.Blue;
         }
+        if (!read) break;
+        image.width = gif->SWidth;
+        image.height = gif->SHeight;
+        image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0);
+        for (int y = 0; y < d.Height; ++y) {
+          int sy = d.Top + y;
+          if (sy < 0 || sy >= image.height) continue;
+          for (int x = 0; x < d.Width; ++x) {
+            int sx = d.Left + x;
+            if (sx < 0 || sx >= image.width) continue;
+            int index = raster[static_cast<std::size_t>(y) * d.Width + x];
+            if (index == transparentIndex || index >= map->ColorCount) continue;
+            const GifColorType& c = map->Colors[index];
+            image.pixels[static_cast<std::size_t>(sy) * image.width + sx] =
+                0xFF000000u | c.Red << 16 | c.Green << 8 | c.Blue;
+          }
+        }
+        ok = true;
+      } else {
+        break;  // the file ended before any frame
       }
-      ok = true;
-    } else {
-      break;  // the file ended before any frame
     }
+  } catch (...) {
+    DGifCloseFile(gif, &error);
+    throw;
   }
   DGifCloseFile(gif, &error);
   return ok;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "platform/gdiplus/Codec.h"
 
@@ -20,6 +21,21 @@ struct ErrorManager {
 
 void OnError(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
 void OnMessage(j_common_ptr) {}
+// Data that ends before the image is decoded is a file cut short, not an image whose missing
+// rows libjpeg may fill with grey: a scan that runs out of bits, or a progressive file that
+// ends before its rows are made. A file that lacks only its end marker is whole.
+void OnWarning(j_common_ptr info, int level) {
+  if (level >= 0) return;
+  const auto* decoder = reinterpret_cast<j_decompress_ptr>(info);
+  const int code = info->err->msg_code;
+  if (code == JWRN_HIT_MARKER ||
+      (code == JWRN_JPEG_EOF && decoder->progressive_mode && decoder->output_scanline < decoder->output_height))
+    OnError(info);
+}
+
+// A byte of baseline data gives at most 256 pixels (one 8x8 block in two bits); progressive
+// files of flat content go further, but not by this much.
+constexpr std::int64_t kJpegPixelsPerByte = 4096;
 
 void UseErrorManager(jpeg_error_mgr*& slot, ErrorManager& errors) {
   slot = jpeg_std_error(&errors.base);
@@ -38,13 +54,15 @@ bool Read(const std::uint8_t* bytes, std::size_t size, int& width, int& height, 
   jpeg_decompress_struct info;
   ErrorManager errors;
   UseErrorManager(info.err, errors);
+  errors.base.emit_message = OnWarning;
   jpeg_create_decompress(&info);
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&info);
     return false;
   }
   jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
-  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !ImageSizeIsSane(info.image_width, info.image_height)) {
+  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK ||
+      !DataCanFill(info.image_width, info.image_height, size, kJpegPixelsPerByte)) {
     jpeg_destroy_decompress(&info);
     return false;
   }

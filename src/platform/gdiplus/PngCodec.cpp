@@ -1,6 +1,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <new>
 
 #include "platform/gdiplus/Codec.h"
 
@@ -16,14 +17,19 @@ bool Decode(const std::uint8_t* bytes, std::size_t size, DecodedImage& image) {
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&png, bytes, size)) return false;
-  if (!ImageSizeIsSane(png.width, png.height)) {
+  if (!DataCanFill(png.width, png.height, size, kDeflatePixelsPerByte)) {
     png_image_free(&png);
     return false;
   }
   png.format = PNG_FORMAT_BGRA;  // little-endian BGRA bytes are 0xAARRGGBB words
   image.width = static_cast<int>(png.width);
   image.height = static_cast<int>(png.height);
-  image.pixels.resize(static_cast<std::size_t>(png.width) * png.height);
+  try {
+    image.pixels.resize(static_cast<std::size_t>(png.width) * png.height);
+  } catch (...) {
+    png_image_free(&png);
+    throw;
+  }
   if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
     png_image_free(&png);
     return false;

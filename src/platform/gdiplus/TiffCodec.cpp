@@ -69,12 +69,18 @@ bool Decode(const std::uint8_t* bytes, std::size_t size, DecodedImage& image) {
   if (!tiff) return false;
   std::uint32_t width = 0, height = 0;
   bool ok = TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) &&
-            ImageSizeIsSane(width, height);
+            DataCanFill(width, height, size, kDeflatePixelsPerByte);
   if (ok) {
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
-    image.pixels.resize(static_cast<std::size_t>(width) * height);
-    ok = TIFFReadRGBAImageOriented(tiff, width, height, image.pixels.data(), ORIENTATION_TOPLEFT, 0) != 0;
+    try {
+      image.pixels.resize(static_cast<std::size_t>(width) * height);
+    } catch (...) {
+      TIFFClose(tiff);
+      throw;
+    }
+    // Stopping on an error makes strips and tiles that are cut short fail the image.
+    ok = TIFFReadRGBAImageOriented(tiff, width, height, image.pixels.data(), ORIENTATION_TOPLEFT, 1) != 0;
   }
   TIFFClose(tiff);
   if (!ok) return false;

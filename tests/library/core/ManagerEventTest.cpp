@@ -66,6 +66,9 @@ TEST(ManagerEvent, DurationsAreTruncatedToThreeDecimals) {
   for (std::int32_t i = 0; i < ManagerEvent::kCapacity; ++i) log.AddEvent(EventRedraw, 0, u"", u"", u"");
   EXPECT_EQ(log.GetListedEvent(ManagerEvent::kCapacity - 1).serial, ManagerEvent::kCapacity);
   EXPECT_TRUE(log.GetListedEvent(ManagerEvent::kCapacity - 1).duration.IsEmpty());
+  // A late duration of the event the slot held before lands on no other event.
+  log.SetEventDuration(serial, 7.5);
+  EXPECT_TRUE(log.GetListedEvent(ManagerEvent::kCapacity - 1).duration.IsEmpty());
 }
 
 TEST(ManagerEvent, TimerWritesIntoTheProgramLog) {

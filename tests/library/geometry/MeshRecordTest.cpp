@@ -6,6 +6,7 @@
 #include "MeshFixtures.h"
 #include "library/core/MemoryStream.h"
 #include "library/data/CustomData.h"
+#include "library/data/MergeOptions.h"
 #include "library/geometry/GeometryKinds.h"
 
 namespace QEL {
@@ -206,8 +207,12 @@ TEST(MeshGeometry, MappingChannelsColoursAndFaceGroupDefaults) {
   EXPECT_EQ(faces[4].frontMaterialId, 9);
   EXPECT_EQ(faces[4].backMaterialId, 4);
   EXPECT_EQ(mesh->GetObjectIdCount(), 2);
-  const std::int32_t map[10] = {0, 1, 2, 3, 40, 5, 6, 7, 8, 90};
-  mesh->RemapObjectIds(nullptr, map, 10);
+  MergeOptions merge;
+  const std::int32_t merged[2] = {4, 9};
+  ASSERT_TRUE(merge.AllocateIdTable(merged, 2));
+  merge.SetMapping(4, 40);
+  merge.SetMapping(9, 90);
+  mesh->RemapObjectIds(nullptr, &merge);
   EXPECT_EQ(faces[0].frontMaterialId, 40);
   EXPECT_EQ(faces[4].frontMaterialId, 90);
 }

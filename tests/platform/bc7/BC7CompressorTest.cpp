@@ -115,7 +115,7 @@ TEST(BC7Compressor, RespectsTheStrideAndWritesBlocksInRasterOrder) {
   EXPECT_NE(std::memcmp(fromTight.data(), fromTight.data() + 16, 16), 0);
 }
 
-TEST(BC7Compressor, UsesOnlyTheModesTheSettingsAllow) {
+TEST(BC7Compressor, UsesEveryModeTheSettingsAllowAndNoOther) {
   const int size = 32;
   std::vector<uint8_t> pixels = TestImage(size, size);
   struct Case {
@@ -151,7 +151,9 @@ TEST(BC7Compressor, UsesOnlyTheModesTheSettingsAllow) {
     }
     for (int mode = 0; mode < 8; ++mode) {
       bool allowed = std::find(c.allowed.begin(), c.allowed.end(), mode) != c.allowed.end();
-      if (!allowed) {
+      if (allowed) {
+        EXPECT_GT(used[mode], 0) << "allowed mode " << mode << " never chosen";
+      } else {
         EXPECT_EQ(used[mode], 0) << "mode " << mode;
       }
     }

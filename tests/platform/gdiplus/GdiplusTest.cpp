@@ -98,6 +98,87 @@ ARGB Pixel(GpBitmap* bitmap, int x, int y) {
   return color;
 }
 
+// A BMP file of the given header form (12 bytes: the old core header) with the palette
+// and the stored pixel bytes as given; masks follow a 40-byte header, or sit in a larger one.
+std::vector<std::uint8_t> Bmp(std::uint32_t headerSize, std::int32_t width, std::int32_t height, int bits,
+                              std::uint32_t compression, const std::vector<std::uint32_t>& masks,
+                              const std::vector<ARGB>& palette, const std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> header;
+  auto put = [&header](std::uint32_t value, int bytes) {
+    for (int k = 0; k < bytes; ++k) header.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
+  };
+  const bool core = headerSize == 12;
+  const std::size_t entry = core ? 3 : 4;
+  const std::size_t masksAfter = headerSize == 40 ? masks.size() * 4 : 0;
+  const std::uint32_t offset = static_cast<std::uint32_t>(14 + headerSize + masksAfter + palette.size() * entry);
+  put('B' | 'M' << 8, 2);
+  put(offset + static_cast<std::uint32_t>(data.size()), 4);
+  put(0, 4);
+  put(offset, 4);
+  put(headerSize, 4);
+  if (core) {
+    put(static_cast<std::uint32_t>(width), 2);
+    put(static_cast<std::uint32_t>(height), 2);
+    put(1, 2);
+    put(static_cast<std::uint32_t>(bits), 2);
+  } else {
+    put(static_cast<std::uint32_t>(width), 4);
+    put(static_cast<std::uint32_t>(height), 4);
+    put(1, 2);
+    put(static_cast<std::uint32_t>(bits), 2);
+    put(compression, 4);
+    put(static_cast<std::uint32_t>(data.size()), 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(static_cast<std::uint32_t>(palette.size()), 4);
+    put(0, 4);
+    for (std::uint32_t mask : masks) put(mask, 4);
+    while (header.size() < 14 + headerSize + masksAfter) put(0, 1);
+  }
+  for (ARGB color : palette) put(color & 0xFFFFFF, static_cast<int>(entry));
+  header.insert(header.end(), data.begin(), data.end());
+  return header;
+}
+
+constexpr ARGB P0 = 0xFF102030, P1 = 0xFF405060, P2 = 0xFF708090, P3 = 0xFFA0B0C0, Unset = 0xFF000000;
+const std::vector<ARGB> kPalette4 = {P0, P1, P2, P3};
+
+struct BmpVariant {
+  const char* name;
+  std::vector<std::uint8_t> file;
+  int width;
+  std::vector<ARGB> pixels;  // rows top-down; none for a file that must be refused
+};
+
+// One tiny file per form the layer reads; the fuzz seeds of the BMP codec are these files.
+std::vector<BmpVariant> BmpVariants() {
+  std::vector<ARGB> core16(16, P0);
+  core16[15] = P3;
+  return {
+      {"1-bit", Bmp(40, 3, 2, 1, 0, {}, {P0, P1}, {0xA0, 0, 0, 0, 0x60, 0, 0, 0}), 3, {P0, P1, P1, P1, P0, P1}},
+      {"4-bit", Bmp(40, 3, 2, 4, 0, {}, kPalette4, {0x20, 0x10, 0, 0, 0x33, 0x00, 0, 0}), 3,
+       {P3, P3, P0, P2, P0, P1}},
+      {"8-bit top-down", Bmp(40, 2, -2, 8, 0, {}, kPalette4, {1, 2, 0, 0, 3, 0, 0, 0}), 2, {P1, P2, P3, P0}},
+      {"16-bit 5-5-5", Bmp(40, 2, 1, 16, 0, {}, {}, {0x00, 0x7C, 0x01, 0x00}), 2, {0xFFFF0000, 0xFF000008}},
+      {"16-bit 5-6-5 bitfields", Bmp(40, 2, 1, 16, 3, {0xF800, 0x07E0, 0x001F}, {}, {0xE0, 0x07, 0x20, 0x00}), 2,
+       {0xFF00FF00, 0xFF000400}},
+      {"24-bit", Bmp(40, 1, 2, 24, 0, {}, {}, {1, 2, 3, 0, 4, 5, 6, 0}), 1, {0xFF060504, 0xFF030201}},
+      {"32-bit", Bmp(40, 1, 1, 32, 0, {}, {}, {0x11, 0x22, 0x33, 0x44}), 1, {0xFF332211}},
+      {"32-bit alpha bitfields", Bmp(56, 1, 1, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {}, {0x11, 0x22, 0x33, 0x80}),
+       1, {0x80332211}},
+      {"core header", Bmp(12, 2, 1, 4, 0, {}, core16, {0x0F, 0, 0, 0}), 2, {P0, P3}},
+      // Runs, an end of line, an absolute run, a delta, the end of the bitmap.
+      {"RLE8", Bmp(40, 4, 3, 8, 1, {}, kPalette4, {3, 1, 1, 2, 0, 0, 0, 4, 0, 1, 2, 3, 0, 0, 0, 2, 2, 0, 2, 3, 0, 1}), 4,
+       {Unset, Unset, P3, P3, P0, P1, P2, P3, P1, P1, P1, P2}},
+      {"RLE4", Bmp(40, 4, 2, 4, 2, {}, kPalette4, {4, 0x12, 0, 0, 0, 3, 0x30, 0x10, 0, 1}), 4,
+       {P3, P0, P1, Unset, P1, P2, P1, P2}},
+      // A 64-byte run-length file claiming 16384 x 16384 pixels.
+      {"RLE8 larger than its data", Bmp(40, 16384, 16384, 8, 1, {}, {P0, P1}, {0, 1}), 16384, {}},
+      {"RLE8 cut short", Bmp(40, 4, 3, 8, 1, {}, kPalette4, {3, 1, 1, 2, 0, 0}), 4, {}},
+      {"24-bit cut short", Bmp(40, 1, 2, 24, 0, {}, {}, {1, 2, 3, 0, 4, 5}), 1, {}},
+  };
+}
+
 }  // namespace
 
 TEST_F(Gdiplus, EncodersAreFoundByMimeType) {
@@ -312,6 +393,49 @@ TEST_F(Gdiplus, BmpVariantsDecode) {
   EXPECT_EQ(Pixel(b, 1, 0), 0xFF000000u);
   EXPECT_EQ(Pixel(b, 2, 0), 0xFF0A141Eu);
   GdipDisposeImage(reinterpret_cast<GpImage*>(b));
+}
+
+TEST_F(Gdiplus, EveryBmpFormDecodesPixelByPixel) {
+  for (const BmpVariant& variant : BmpVariants()) {
+    SCOPED_TRACE(variant.name);
+    GpBitmap* b = DecodeBytes(variant.file);
+    if (variant.pixels.empty()) {
+      EXPECT_EQ(b, nullptr);
+      if (b) GdipDisposeImage(reinterpret_cast<GpImage*>(b));
+      continue;
+    }
+    ASSERT_NE(b, nullptr);
+    const int height = static_cast<int>(variant.pixels.size()) / variant.width;
+    REAL w = 0, h = 0;
+    GdipGetImageDimension(reinterpret_cast<GpImage*>(b), &w, &h);
+    EXPECT_EQ(w, variant.width);
+    EXPECT_EQ(h, height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < variant.width; ++x)
+        EXPECT_EQ(Pixel(b, x, y), variant.pixels[static_cast<std::size_t>(y) * variant.width + x]) << x << "," << y;
+    GdipDisposeImage(reinterpret_cast<GpImage*>(b));
+  }
+}
+
+// Headers claiming 16384 x 16384 pixels over a few bytes of data, kept with the fuzz inputs,
+// are refused before a buffer of the claimed size is made; data cut short fails the image.
+TEST_F(Gdiplus, HeadersLargerThanTheirDataAreRefused) {
+  for (const char* file : {"image_png/header_larger_than_its_data", "image_gif/screen_larger_than_its_data",
+                           "image_tiff/header_larger_than_its_data", "image_bmp/RLE8_larger_than_its_data",
+                           "image_jpeg/header_larger_than_its_data", "image_jpeg/scan_cut_short"}) {
+    std::vector<std::uint8_t> bytes = ReadFile(Utf8ToUtf16((std::string(VANTOR_FUZZ_FOLDER) + "/regressions/" + file).c_str()));
+    ASSERT_FALSE(bytes.empty()) << file;
+    EXPECT_EQ(DecodeBytes(bytes), nullptr) << file;
+  }
+  // A JPEG file without its end marker still holds every row.
+  GpBitmap* picture = MakePicture();
+  std::vector<std::uint8_t> jpeg = Save(picture, u"image/jpeg", "whole.jpg");
+  GdipDisposeImage(reinterpret_cast<GpImage*>(picture));
+  ASSERT_GT(jpeg.size(), 2u);
+  jpeg.resize(jpeg.size() - 2);
+  GpBitmap* decoded = DecodeBytes(jpeg);
+  EXPECT_NE(decoded, nullptr);
+  if (decoded) GdipDisposeImage(reinterpret_cast<GpImage*>(decoded));
 }
 
 TEST_F(Gdiplus, DecodingGoesByContentNotName) {

@@ -1,5 +1,6 @@
 #include "library/image/fonts/GlyphOutline.h"
 
+#include <cstdint>
 #include <new>
 
 namespace QEL {
@@ -100,13 +101,16 @@ GlyphOutline::~GlyphOutline() { delete[] contours; }
 bool GlyphOutline::SetContourCount(std::int32_t n) {
   if (n < 0) return false;
   if (n > capacity) {
-    std::int32_t grown = n > 16 ? n : 16;
+    // Composites grow by one component at a time: doubling keeps that linear.
+    std::int64_t grown = n > 16 ? n : 16;
+    if (grown < 2 * static_cast<std::int64_t>(capacity)) grown = 2 * static_cast<std::int64_t>(capacity);
+    if (grown > INT32_MAX) grown = n;
     auto* storage = new (std::nothrow) GlyphContour[grown];
     if (!storage) return false;
     for (std::int32_t i = 0; i < count; ++i) storage[i] = contours[i];
     delete[] contours;
     contours = storage;
-    capacity = grown;
+    capacity = static_cast<std::int32_t>(grown);
   }
   for (std::int32_t i = n; i < count; ++i) contours[i].SetPointCount(0);
   for (std::int32_t i = count; i < n; ++i) contours[i].SetPointCount(0);

@@ -21,6 +21,20 @@ constexpr std::uint32_t Tag(const char (&name)[5]) {
 // Composites nest rarely more than two or three levels; deeper ones are damaged files.
 constexpr std::int32_t kMaxCompositeDepth = 8;
 constexpr std::int32_t kMaxTables = 512;
+// A composite may hold as many contours and points as one simple glyph can.
+constexpr std::int64_t kMaxGlyphContours = 65536;
+constexpr std::int64_t kMaxGlyphPoints = 65536;
+// All outlines of one face together; beyond this the components are copied over and over
+// (a small file of nested composites), which no real face does.
+constexpr std::int64_t kMaxFacePoints = std::int64_t{1} << 24;
+
+enum GlyphState : std::uint8_t { kGlyphPending = 0, kGlyphDecoding = 1, kGlyphDone = 2 };
+
+std::int64_t PointCount(const GlyphOutline& outline) {
+  std::int64_t points = 0;
+  for (std::int32_t k = 0; k < outline.GetContourCount(); ++k) points += outline[k].GetPointCount();
+  return points;
+}
 
 }  // namespace
 
@@ -305,6 +319,8 @@ bool TrueTypeFont::ReadCmap(Reader& r) {
     std::uint16_t platform = r.U16(), encoding = r.U16();
     std::uint32_t offset = r.U32();
     if (r.Failed()) return false;
+    // A subtable outside the table only disqualifies that subtable.
+    if (offset > r.end - r.start) continue;
     Reader sub = r.Sub(offset, r.end - r.start - offset);
     std::uint16_t format = sub.U16();
     if (sub.Failed()) continue;
@@ -316,7 +332,6 @@ bool TrueTypeFont::ReadCmap(Reader& r) {
     else if (symbol && format == 4) rank = 1;
     if (rank > best.rank) best = {offset, rank, symbol};
   }
-  r.failed = false;  // a subtable outside the table only disqualifies that subtable
   if (best.rank == 0) return true;
   Reader t = r.Sub(best.offset, r.end - r.start - best.offset);
   std::uint16_t format = t.U16();
@@ -418,32 +433,53 @@ bool TrueTypeFont::ReadName(Reader& r) {
   return !r.Failed();
 }
 
+// Work done while the outlines are decoded: the state of every glyph, so that a component
+// many composites use is decoded once, and the points the face may still take.
+struct TrueTypeFont::GlyphPass {
+  Reader& glyf;
+  std::uint8_t* states;
+  std::int64_t pointsLeft;
+};
+
 bool TrueTypeFont::ReadGlyphs(Reader& r) {
   delete[] glyphs;
   glyphs = new (std::nothrow) GlyphOutline[numGlyphs];
-  if (!glyphs) return false;
-  for (std::int32_t g = 0; g < numGlyphs; ++g)
-    if (!ReadGlyph(r, g, glyphs[g], 0)) return false;
-  return true;
+  std::uint8_t* states = new (std::nothrow) std::uint8_t[numGlyphs]();
+  GlyphPass pass{r, states, kMaxFacePoints};
+  bool ok = glyphs && states;
+  for (std::int32_t g = 0; ok && g < numGlyphs; ++g) ok = DecodeGlyph(pass, g, 0);
+  delete[] states;
+  return ok;
+}
+
+// A glyph met again while it is being decoded is a component of itself: a damaged file.
+bool TrueTypeFont::DecodeGlyph(GlyphPass& pass, std::int32_t index, std::int32_t depth) {
+  if (pass.states[index] == kGlyphDone) return true;
+  if (pass.states[index] == kGlyphDecoding) return false;
+  pass.states[index] = kGlyphDecoding;
+  if (!ReadGlyph(pass, index, depth)) return false;
+  pass.states[index] = kGlyphDone;
+  pass.pointsLeft -= PointCount(glyphs[index]);
+  return pass.pointsLeft >= 0;
 }
 
 // Simple glyphs give their contours; a composite gives the contours of all its components,
 // each moved by its offset and transformed by its scale.
-bool TrueTypeFont::ReadGlyph(Reader& glyf, std::int32_t index, GlyphOutline& outline, std::int32_t depth) {
+bool TrueTypeFont::ReadGlyph(GlyphPass& pass, std::int32_t index, std::int32_t depth) {
+  GlyphOutline& outline = glyphs[index];
   if (offsets[index + 1] == offsets[index]) return true;
-  Reader r = glyf.Sub(offsets[index], offsets[index + 1] - offsets[index]);
+  Reader r = pass.glyf.Sub(offsets[index], offsets[index + 1] - offsets[index]);
   std::int16_t contours = r.S16();
   std::int16_t xMin = r.S16(), yMin = r.S16(), xMax = r.S16(), yMax = r.S16();
   if (r.Failed()) return false;
-  if (depth == 0) {
-    outline.xMin = xMin;
-    outline.yMin = yMin;
-    outline.xMax = xMax;
-    outline.yMax = yMax;
-  }
+  outline.xMin = xMin;
+  outline.yMin = yMin;
+  outline.xMax = xMax;
+  outline.yMax = yMax;
   if (contours < 0) {
     if (depth >= kMaxCompositeDepth) return false;
     constexpr std::uint16_t kWords = 0x1, kXY = 0x2, kScale = 0x8, kMore = 0x20, kXYScale = 0x40, kTwoByTwo = 0x80;
+    std::int64_t points = 0;
     std::uint16_t flags;
     do {
       flags = r.U16();
@@ -471,9 +507,12 @@ bool TrueTypeFont::ReadGlyph(Reader& glyf, std::int32_t index, GlyphOutline& out
         d = f2dot14();
       }
       if (r.Failed() || component >= numGlyphs) return false;
-      GlyphOutline part;
-      if (!ReadGlyph(glyf, component, part, depth + 1)) return false;
+      if (!DecodeGlyph(pass, component, depth + 1)) return false;
+      const GlyphOutline& part = glyphs[component];
       std::int32_t first = outline.GetContourCount();
+      points += PointCount(part);
+      if (first + static_cast<std::int64_t>(part.GetContourCount()) > kMaxGlyphContours || points > kMaxGlyphPoints)
+        return false;
       if (!outline.SetContourCount(first + part.GetContourCount())) return false;
       for (std::int32_t k = 0; k < part.GetContourCount(); ++k) {
         GlyphContour& target = outline[first + k];

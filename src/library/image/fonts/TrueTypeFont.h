@@ -73,6 +73,7 @@ class TrueTypeFont {
  private:
   struct Table;
   class Reader;
+  struct GlyphPass;
 
   void Clear();
   bool ReadHead(Reader& reader);
@@ -84,7 +85,8 @@ class TrueTypeFont {
   bool ReadKern(Reader& reader);
   bool ReadName(Reader& reader);
   bool ReadGlyphs(Reader& reader);
-  bool ReadGlyph(Reader& glyf, std::int32_t index, GlyphOutline& outline, std::int32_t depth);
+  bool DecodeGlyph(GlyphPass& pass, std::int32_t index, std::int32_t depth);
+  bool ReadGlyph(GlyphPass& pass, std::int32_t index, std::int32_t depth);
 
   Head head;
   Hhea hhea;

@@ -74,12 +74,15 @@ std::vector<std::uint8_t> ValueRecord(CustomData* custom) {
   return std::vector<std::uint8_t>(stream.GetData(), stream.GetData() + stream.GetSize());
 }
 
+// A value that fails to read is left Null, whatever it had read of its payload.
 bool ReadValue(const std::vector<std::uint8_t>& bytes, std::size_t size) {
   MemoryStream stream;
   stream.Write(bytes.data(), static_cast<std::int64_t>(size));
   stream.SetPosition(0);
   Data value;
-  return value.Read(stream);
+  const bool read = value.Read(stream);
+  EXPECT_TRUE(read || value.IsNull()) << "a failed read left kind " << value.GetKind();
+  return read;
 }
 
 TEST_F(CustomRecords, WholeRecordsReadAndEveryTruncationFails) {

@@ -203,19 +203,67 @@ TEST_F(DataRecordReaderTest, NestingIsBounded) {
   }
 }
 
+// A record may mark a value external: it comes without payload, and a record set on it later
+// belongs to it (the sanitizer build sees a leak otherwise).
+TEST_F(DataRecordReaderTest, ExternalValuesOwnWhatIsSetOnThem) {
+  Bytes bytes;
+  Header(bytes, DataKindString, 7);
+  bytes[12] = 1;  // external
+  MemoryStream stream;
+  stream.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  stream.SetPosition(0);
+  Data value;
+  ASSERT_TRUE(value.Read(stream));
+  ASSERT_TRUE(value.IsExternal());
+  ASSERT_TRUE(value.SetString(u"a name longer than any inline buffer would hold"));
+  EXPECT_FALSE(value.IsExternal());
+  ASSERT_NE(value.GetString(), nullptr);
+  EXPECT_EQ(*value.GetString(), String(u"a name longer than any inline buffer would hold"));
+}
+
+// The rich record as the value of a container, the way nested containers are stored.
+Bytes RichValue(const Bytes& record) {
+  MemoryStream in;
+  in.Write(record.data(), static_cast<std::int64_t>(record.size()));
+  in.SetPosition(0);
+  auto* container = new DataContainer(u"", -1);
+  EXPECT_TRUE(container->Read(in));
+  Data value(container);
+  MemoryStream out;
+  EXPECT_TRUE(value.Write(out));
+  return Of(out);
+}
+
+// A damaged container keeps what it read before the fault; a damaged value is Null.
 TEST_F(DataRecordReaderTest, DamagedBytesNeverReadOutOfBounds) {
   const Bytes record = RichRecord();
+  const Bytes valueRecord = RichValue(record);
   std::uint32_t seed = 2024;
+  int failed = 0;
   for (int round = 0; round < 3000; ++round) {
-    Bytes damaged = record;
-    for (int flips = 0; flips < 1 + round % 4; ++flips) {
-      seed = seed * 1664525u + 1013904223u;
-      const std::size_t at = (seed >> 8) % damaged.size();
-      seed = seed * 1664525u + 1013904223u;
-      damaged[at] = static_cast<std::uint8_t>(seed >> 24);
+    for (const Bytes* original : {&record, &valueRecord}) {
+      Bytes damaged = *original;
+      for (int flips = 0; flips < 1 + round % 4; ++flips) {
+        seed = seed * 1664525u + 1013904223u;
+        const std::size_t at = (seed >> 8) % damaged.size();
+        seed = seed * 1664525u + 1013904223u;
+        damaged[at] = static_cast<std::uint8_t>(seed >> 24);
+      }
+      if (original == &record) {
+        ReadContainer(damaged);
+        continue;
+      }
+      MemoryStream stream;
+      stream.Write(damaged.data(), static_cast<std::int64_t>(damaged.size()));
+      stream.SetPosition(0);
+      Data value;
+      if (!value.Read(stream)) {
+        ++failed;
+        EXPECT_TRUE(value.IsNull()) << "round " << round;
+      }
     }
-    ReadContainer(damaged);
   }
+  EXPECT_GT(failed, 100) << "the damage must reach the readers' failures";
 }
 
 }  // namespace

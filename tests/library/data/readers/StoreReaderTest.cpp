@@ -116,6 +116,8 @@ TEST_F(StoreReaderTest, MergeOfIdsOutsideTheTableResolvesToNone) {
       {4, false, 0, 2, 0, 2},              // no root record
       {0x7FFFFFFF, true, 0, 1, 0, 0x7FFFFFF0},  // absurd next id
       {0, true, 0, 1, 0, 1},               // table of no entries
+      {0x7FFFFFFF, true, 0, 500000000, 0, 500000000},  // a large id: still one entry
+      {0x7FFFFFFF, true, 0x7FFFFFFE, 0x7FFFFFFF, 0x7FFFFFFE, 0x7FFFFFFF},  // the largest ids
   };
   for (const Case& c : cases) {
     MemoryStream stream;
@@ -141,6 +143,47 @@ TEST_F(StoreReaderTest, MergeOfIdsOutsideTheTableResolvesToNone) {
     }
     merged->ReleaseStorage();
     delete merged;
+  }
+}
+
+// A damaged next id never lets new objects take the ids of loaded ones; one that cannot
+// grow refuses the scene.
+TEST_F(StoreReaderTest, StoredNextIdIsRaisedPastTheLoadedIds) {
+  struct Case {
+    std::int32_t storedNextId;
+    std::vector<std::int32_t> ids;
+    bool accepted;
+    std::int32_t firstFreeId;  // before the class defaults of the records take theirs
+  };
+  const Case cases[] = {
+      {12, {3, 7}, true, 12},
+      {2, {0, 5}, true, 6},
+      {5, {5}, true, 6},
+      {-7, {}, true, 0},
+      {-7, {4}, true, 5},
+      {0x7FFFFFFF, {1}, false, 0},
+      {3, {0x7FFFFFFF}, false, 0},
+      {3, {0x7FFFFFFD}, false, 0},
+  };
+  for (const Case& c : cases) {
+    MemoryStream stream;
+    stream.WriteInt32(c.storedNextId);
+    stream.WriteInt32(static_cast<std::int32_t>(c.ids.size()));
+    for (std::int32_t id : c.ids) WriteNode(stream, kNodeClass, id, -1, -1);
+    stream.SetPosition(0);
+    StoreDocument target;
+    TestProgram().currentDocument = &target;
+    ClassLibrary& library = *target.GetClassLibrary();
+    ASSERT_EQ(library.Read(stream), c.accepted) << c.storedNextId;
+    if (!c.accepted) {
+      EXPECT_EQ(library.GetObjectCount(), 0) << c.storedNextId;
+      continue;
+    }
+    EXPECT_EQ(library.GetNextObjectId(), c.firstFreeId + static_cast<std::int32_t>(c.ids.size())) << c.storedNextId;
+    BaseClass* added = AddNew(target, kNodeClass);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(library.FindObject(added->GetObjectId()), added) << c.storedNextId;
+    for (std::int32_t id : c.ids) EXPECT_NE(library.FindObject(id), added) << id;
   }
 }
 

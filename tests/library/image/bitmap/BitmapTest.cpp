@@ -145,14 +145,17 @@ TEST(Bitmap, RecordsRoundTripAndRefuseShortData) {
     EXPECT_EQ(read.GetPixels(), nullptr);
     EXPECT_EQ(e.GetRemaining(), 0);
   }
-  MemoryStream huge;
-  huge.WriteInt32(1);
-  huge.WriteInt32(RGBAFloat);
-  huge.WriteInt32(46340);
-  huge.WriteInt32(46340);
-  huge.SetPosition(0);
-  Bitmap bad;
-  EXPECT_FALSE(bad.Read(huge));
+  // Nor do sides whose byte count overflows, or two negative ones with a positive product.
+  for (std::int32_t side : {46340, 0x72727272, -0x72727272}) {
+    MemoryStream huge;
+    huge.WriteInt32(1);
+    huge.WriteInt32(RGBAFloat);
+    huge.WriteInt32(side);
+    huge.WriteInt32(side);
+    huge.SetPosition(0);
+    Bitmap bad;
+    EXPECT_FALSE(bad.Read(huge)) << side;
+  }
 }
 
 TEST(Bitmap, CopiesAreDeepAndSelfCopyIsHarmless) {

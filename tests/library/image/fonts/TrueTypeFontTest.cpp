@@ -146,6 +146,54 @@ TEST_F(DejaVu, DamagedFilesAreRefusedWithoutReadingPastThem) {
   EXPECT_FALSE(outside.Load(bytes.data(), static_cast<std::int64_t>(bytes.size()), 0xFFFFFFF0u));
 }
 
+// Small faces kept with the fuzz inputs: a seed and the files that once made the reader fail.
+class SmallFaces : public ::testing::Test {
+ protected:
+  bool Load(const std::string& file) {
+    bytes = ReadBytes(std::string(VANTOR_FUZZ_FOLDER) + "/" + file);
+    return !bytes.empty() && font.Load(bytes.data(), static_cast<std::int64_t>(bytes.size()), 0);
+  }
+  std::int64_t Points(std::uint16_t unit) const {
+    const GlyphOutline* outline = font.GetGlyph(font.GetGlyphIndex(unit));
+    std::int64_t points = 0;
+    for (std::int32_t c = 0; outline && c < outline->GetContourCount(); ++c) points += (*outline)[c].GetPointCount();
+    return points;
+  }
+
+  std::vector<std::uint8_t> bytes;
+  TrueTypeFont font;
+};
+
+TEST_F(SmallFaces, CompositesTakeTheirComponentsMovedAndScaled) {
+  ASSERT_TRUE(Load("seeds/truetype_font/small.ttf"));
+  EXPECT_EQ(font.GetFullName(), String(u"Small"));
+  ASSERT_EQ(font.GetGlyphIndex(u'C'), 3);
+  const GlyphOutline& square = *font.GetGlyph(1);
+  const GlyphOutline& curve = *font.GetGlyph(2);
+  const GlyphOutline& both = *font.GetGlyph(3);
+  ASSERT_EQ(both.GetContourCount(), square.GetContourCount() + curve.GetContourCount());
+  EXPECT_EQ(both[0][2].x, square[0][2].x);
+  ASSERT_EQ(both[1].GetPointCount(), curve[0].GetPointCount());
+  EXPECT_DOUBLE_EQ(both[1][1].x, 200 + 0.5 * curve[0][1].x);
+  EXPECT_DOUBLE_EQ(both[1][1].y, 0.5 * curve[0][1].y);
+}
+
+// Components many composites share are decoded once; a face whose composites multiply out
+// past one glyph's limits is refused instead of taking seconds and gigabytes.
+TEST_F(SmallFaces, NestedCompositesAreBuiltOnceAndBounded) {
+  ASSERT_TRUE(Load("seeds/truetype_font/nested_composites.ttf"));
+  EXPECT_EQ(font.GetGlyph(font.GetGlyphIndex(u'A'))->GetContourCount(), 4096);
+  EXPECT_EQ(Points(u'A'), 4096);
+  EXPECT_FALSE(Load("regressions/truetype_font/composite_fan_out.ttf"));
+}
+
+// An encoding record pointing past the table rules out that subtable only.
+TEST_F(SmallFaces, AnEncodingRecordOutOfRangeLeavesTheOthers) {
+  ASSERT_TRUE(Load("regressions/truetype_font/cmap_record_out_of_range.ttf"));
+  EXPECT_EQ(font.GetGlyphIndex(u'A'), 1);
+  EXPECT_EQ(Points(u'A'), 4);
+}
+
 TEST(GlyphContour, ImpliedPointsAreInsertedBetweenControlPoints) {
   struct Case {
     const char* name;

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
+#include "library/core/MemoryStream.h"
+#include "library/image/Bitmap.h"
 #include "library/image/texture/Convert.h"
 #include "library/image/texture/DdsMemory.h"
 #include "library/image/texture/Decompress.h"
@@ -59,11 +62,22 @@ std::vector<std::vector<std::uint8_t>> SeedFiles() {
 // decompression or conversion to B8G8R8A8_UNORM. Gives the number of loads that succeeded.
 int Exercise(const std::vector<std::uint8_t>& bytes) {
   int loaded = 0;
+  // The bitmap the program makes of the file exists only for a file the library loads,
+  // and has the size of its first image.
+  MemoryStream stream;
+  stream.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  stream.SetPosition(0);
+  std::unique_ptr<Bitmap> bitmap(Bitmap::LoadDds(stream));
   for (DdsLoadFlags flags : {DdsLoadNone, DdsLoadExpand16Bit | DdsLoadExpandLuminance | DdsLoadForceRgb,
                              DdsLoadLegacyDword}) {
     ImageMetadata metadata;
     ImageSet set;
     const HRESULT hr = LoadDdsFromMemory(bytes.data(), bytes.size(), flags, &metadata, set);
+    if (flags == DdsLoadNone && bitmap) {
+      EXPECT_FALSE(FAILED(hr));
+      EXPECT_EQ(static_cast<std::size_t>(bitmap->GetWidth()), metadata.width);
+      EXPECT_EQ(static_cast<std::size_t>(bitmap->GetHeight()), metadata.height);
+    }
     if (FAILED(hr)) {
       EXPECT_EQ(set.GetImageCount(), 0u);
       continue;

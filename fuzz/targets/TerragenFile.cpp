@@ -1,0 +1,9 @@
+#include "fuzz/FuzzInput.h"
+#include "library/image/Bitmap.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  QEL::MemoryStream stream;
+  QEL::fuzz::Fill(stream, data, size);
+  delete QEL::Bitmap::LoadTerragen(stream);
+  return 0;
+}
