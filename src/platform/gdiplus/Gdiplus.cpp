@@ -75,10 +75,15 @@ bool Started() { return startups.load() > 0; }
 // Decodes a deferred file into the image's own pixels; false when the image has none.
 bool HasPixels(GpImage* image) {
   if (image->deferred) {
-    image->image.pixels.resize(static_cast<std::size_t>(image->image.width) * image->image.height);
-    image->broken = !image->deferred->DecodeInto(reinterpret_cast<const std::uint8_t*>(image->file.data()),
-                                                 image->file.size(), image->image.pixels.data(),
-                                                 static_cast<std::ptrdiff_t>(image->image.width) * 4);
+    // Too little memory for the pixels is an image that cannot be read, as when opening it.
+    try {
+      image->image.pixels.resize(static_cast<std::size_t>(image->image.width) * image->image.height);
+      image->broken = !image->deferred->DecodeInto(reinterpret_cast<const std::uint8_t*>(image->file.data()),
+                                                   image->file.size(), image->image.pixels.data(),
+                                                   static_cast<std::ptrdiff_t>(image->image.width) * 4);
+    } catch (const std::bad_alloc&) {
+      image->broken = true;
+    }
     if (image->broken) image->image.pixels.resize(0);
     image->deferred = nullptr;
     image->file = std::string();

@@ -422,10 +422,20 @@ TEST_F(Gdiplus, EveryBmpFormDecodesPixelByPixel) {
 TEST_F(Gdiplus, HeadersLargerThanTheirDataAreRefused) {
   for (const char* file : {"image_png/header_larger_than_its_data", "image_gif/screen_larger_than_its_data",
                            "image_tiff/header_larger_than_its_data", "image_bmp/RLE8_larger_than_its_data",
-                           "image_jpeg/header_larger_than_its_data", "image_jpeg/scan_cut_short"}) {
+                           "image_jpeg/header_larger_than_its_data"}) {
     std::vector<std::uint8_t> bytes = ReadFile(Utf8ToUtf16((std::string(VANTOR_FUZZ_FOLDER) + "/regressions/" + file).c_str()));
     ASSERT_FALSE(bytes.empty()) << file;
     EXPECT_EQ(DecodeBytes(bytes), nullptr) << file;
+  }
+  // A JPEG file is decoded when its pixels are first wanted: a scan cut short opens by its
+  // header and then has no pixels to give.
+  std::vector<std::uint8_t> cut =
+      ReadFile(Utf8ToUtf16((std::string(VANTOR_FUZZ_FOLDER) + "/regressions/image_jpeg/scan_cut_short").c_str()));
+  ASSERT_FALSE(cut.empty());
+  if (GpBitmap* opened = DecodeBytes(cut)) {
+    ARGB color = 0;
+    EXPECT_NE(GdipBitmapGetPixel(opened, 0, 0, &color), Ok);
+    GdipDisposeImage(reinterpret_cast<GpImage*>(opened));
   }
   // A JPEG file without its end marker still holds every row.
   GpBitmap* picture = MakePicture();
