@@ -1,8 +1,8 @@
 #pragma once
 // The services of the application layer that the core object creates and releases in its
-// start-up and shut-down order: timeline audio, the icon table, the default shortcut tables,
-// the configuration and presets files. Each arrives here in its empty form; its own work
-// (decoding and playback, the icon file, the shortcut records, the file formats) fills it.
+// start-up and shut-down order: timeline audio, the icon table, the default shortcut tables.
+// Each arrives here in its empty form; its own work (decoding and playback, the icon file,
+// the shortcut records) fills it.
 #include <cstdint>
 
 #include "library/core/String.h"
@@ -41,15 +41,5 @@ class ShortcutTables {
  private:
   std::int32_t built = 0;
 };
-
-// "Vantor.config" and "Vantor.presets" in the application-data folder (ending with the
-// separator). A file that cannot be read is passed over and the defaults stay; each answers
-// whether its file was read or written.
-constexpr const char16_t* kConfigFileName = u"Vantor.config";
-constexpr const char16_t* kPresetsFileName = u"Vantor.presets";
-
-bool ReadConfigurationFile(const String& folder);
-bool WriteConfigurationFile(const String& folder);
-bool ReadPresetsFile(const String& folder);
 
 }  // namespace QEL
