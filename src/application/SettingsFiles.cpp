@@ -40,12 +40,15 @@ void CollectPages(const Library& library, PreferencesPage* (&pages)[kPageCount])
 }
 
 // What an older or other version's record lacks keeps the value the page holds, so that a
-// spacing, a subdivision count or a colour key never reads as 0.
-void KeepMissingValues(DataContainer& read, const DataContainer* current) {
+// spacing, a subdivision count or a colour key never reads as 0. The one exception is the
+// welcome window's start-up switch: a configuration from before that window keeps it
+// closed.
+void KeepMissingValues(DataContainer& read, const DataContainer* current, std::int32_t pageClassId) {
   Array<Data*> values;
   if (!current || !current->Collect(values)) return;
   for (std::int32_t i = 0; i < values.GetCount(); ++i) {
     const Data* value = values[i];
+    if (pageClassId == PreferencesGeneral::kClassId && value->GetId() == PreferencesGeneral::kShowWelcomeId) continue;
     if (!read.FindAny(value->GetId())) read.SetData(value->GetId(), *value);
   }
 }
@@ -75,7 +78,7 @@ RecordRead ReadPageRecord(MemoryStream& stream, PreferencesPage* page) {
     delete read;
     return RecordRead::kRead;
   }
-  KeepMissingValues(*read, page->GetAttributes());
+  KeepMissingValues(*read, page->GetAttributes(), page->GetClassId());
   page->SetAttributes(read);
   return RecordRead::kRead;
 }
