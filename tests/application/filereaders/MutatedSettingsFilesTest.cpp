@@ -12,6 +12,10 @@
 #include "library/data/Preset.h"
 #include "library/data/PresetFile.h"
 
+// The message boxes that unreadable files bring up measure their text through fontconfig,
+// whose process-wide cache is never freed.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace QEL {
 namespace {
 
