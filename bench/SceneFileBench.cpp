@@ -19,18 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "GroupTree.h"
 #include "application/DocumentCommands.h"
 #include "application/DocumentScene.h"
 #include "application/Library.h"
 #include "library/core/File.h"
 #include "library/core/MemoryStream.h"
-#include "library/core/Vector.h"
-#include "library/data/BaseClass.h"
 #include "library/data/ClassLibrary.h"
-#include "library/data/ClassRegistry.h"
 #include "library/data/DataContainer.h"
 #include "library/nodes/Node.h"
-#include "library/nodes/NodeGroup.h"
 #include "platform/win32/ui/VirtualScreen.h"
 
 namespace {
@@ -40,7 +37,6 @@ using QEL::Node;
 using QEL::String;
 
 constexpr std::int64_t kNodes = 100000;
-constexpr std::int32_t kChildrenPerGroup = 3;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -67,29 +63,9 @@ struct Program {
   QEL::Library library;
 };
 
-// Made in an empty document and moved over: a new object's unique name is looked up among
-// the objects of its document one by one, which would make building the scene quadratic.
-template <typename T>
-T* Adopt(T* object, DocumentScene& document) {
-  object->SetDocument(&document, object->GetAttributeTree());
-  document.GetClassLibrary()->AddObject(object, nullptr);
-  return object;
-}
-
 DocumentScene* BuildScene(std::int64_t nodes) {
   auto* document = static_cast<DocumentScene*>(QEL::NewDocument(true));
-  DocumentScene maker(DocumentScene::kUser);
-  maker.GetClassLibrary()->SetNextObjectId(document->GetClassLibrary()->GetNextObjectId());
-  std::vector<Node*> created{Node::FromObject(document->GetRootNode())};
-  created.reserve(static_cast<std::size_t>(nodes) + 1);
-  for (std::int64_t i = 1; i <= nodes; ++i) {
-    Node* group = Adopt(QEL::NodeGroup::Create(&maker), *document);
-    group->GetXFormAttributes()->SetVector(Node::kTranslationId, QEL::Vector{1.0, 0.5 * (i % 7), 0.0, 0.0});
-    Node::AddChild(created[static_cast<std::size_t>((i - 1) / kChildrenPerGroup)], group, nullptr);
-    created.push_back(group);
-  }
-  document->GetClassLibrary()->SetNextObjectId(maker.GetClassLibrary()->GetNextObjectId());
-  document->FinishSceneEdit();
+  bench::AddGroupTree(*document, Node::FromObject(document->GetRootNode()), nodes);
   return document;
 }
 
