@@ -26,8 +26,14 @@ bool configKept = false;
 
 Library* ProgramLibrary() { return dynamic_cast<Library*>(const_cast<ProgramServices*>(&Services())); }
 
-String ConfigPath() { return GetAppDataFolder() + kConfigFileName; }
-String PresetsPath() { return GetAppDataFolder() + kPresetsFileName; }
+// Empty without an application-data folder, so that the settings never land in whatever
+// the current folder is.
+String SettingsPath(const char16_t* name) {
+  const String folder = GetAppDataFolder();
+  return folder.IsEmpty() ? String() : folder + name;
+}
+String ConfigPath() { return SettingsPath(kConfigFileName); }
+String PresetsPath() { return SettingsPath(kPresetsFileName); }
 
 // The pages in the file's order; a slot is null when its page could not be made.
 void CollectPages(const Library& library, PreferencesPage* (&pages)[kPageCount]) {

@@ -126,6 +126,21 @@ TEST_F(SettingsFiles, AnUnreadablePresetsFileIsKeptAndTheStoreRefusesToReplaceIt
   EXPECT_TRUE(std::filesystem::exists(Presets()));
 }
 
+TEST_F(SettingsFiles, AnUnwritableFolderReportsBothFilesAndTheProgramRunsWithDefaults) {
+  // The folder's place is taken by a file, so neither settings file can be made.
+  const std::filesystem::path blocked = folder / "blocked";
+  WriteBytes(blocked.string(), Bytes{1});
+  setenv("XDG_CONFIG_HOME", blocked.c_str(), 1);
+  for (int box = 0; box < 4; ++box) Press(VK_RETURN);
+  Start();
+  EXPECT_EQ(VirtualScreen::Pump(), 0) << "every box was answered";
+  EXPECT_FALSE(std::filesystem::exists(Config()));
+  EXPECT_TRUE(General().GetBool(PreferencesGeneral::kShowWelcomeId));
+  EXPECT_FALSE(library->presets->IsLoaded());
+  Press(VK_RETURN);
+  Stop();
+}
+
 class EditingWindow : public Window {
  public:
   void OnLostFocus() override { ++lostFocus; }
