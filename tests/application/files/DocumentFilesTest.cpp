@@ -184,6 +184,17 @@ TEST_F(FileCommands, ClosingAsksOnceAndKeepsADocumentWhoseSaveDidNotHappen) {
   EXPECT_EQ(GetDocument(1), nullptr);
 }
 
+TEST_F(FileCommands, ShutDownAsksEachChangedDocumentOnceAndEnds) {
+  Current()->SetModified(true);
+  Scene(NewDocument(true))->SetModified(true);
+  Press(VK_RETURN);
+  AnswerDialog("");
+  Press('N');
+  library->Shutdown();
+  EXPECT_EQ(DocumentCount(), 0);
+  EXPECT_EQ(library->currentDocument, nullptr);
+}
+
 class MergeUser {
  public:
   static std::int32_t PressMerge(WindowMerge& window) {
