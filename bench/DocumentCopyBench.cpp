@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "GroupTree.h"
 #include "application/ClassTable.h"
 #include "application/DocumentScene.h"
 #include "library/core/ProgramServices.h"
@@ -31,7 +32,6 @@ using QEL::DocumentScene;
 using QEL::Node;
 
 constexpr std::int64_t kSmallestScene = 6250;
-constexpr std::int32_t kChildrenPerGroup = 3;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -59,32 +59,15 @@ struct Program : QEL::ProgramServices {
   QEL::TemplateRegistry* templates = new QEL::TemplateRegistry;
 };
 
-// Made in an empty document and moved over: a new object's unique name is looked up among
-// the objects of its document one by one, which would make building the scene quadratic.
-template <typename T>
-T* Adopt(T* object, DocumentScene& document) {
-  object->SetDocument(&document, object->GetAttributeTree());
-  document.GetClassLibrary()->AddObject(object, nullptr);
-  return object;
-}
-
 std::unique_ptr<DocumentScene> BuildScene(std::int64_t nodes) {
   static Program program;
   auto document = std::make_unique<DocumentScene>(DocumentScene::kUser);
   document->InitDefaults();
   DocumentScene maker(DocumentScene::kUser);
-  QEL::BaseClass* root = Adopt(QEL::CreateObjectOfClass(&maker, nullptr, 0x1F00), *document);
+  QEL::BaseClass* root = bench::Adopt(QEL::CreateObjectOfClass(&maker, nullptr, 0x1F00), *document);
   document->GetAttributes()->SetInt32(DocumentScene::kRootNodeId, root->GetObjectId());
-  std::vector<Node*> created{Node::FromObject(root)};
-  created.reserve(static_cast<std::size_t>(nodes) + 1);
-  for (std::int64_t i = 1; i <= nodes; ++i) {
-    Node* group = Adopt(QEL::NodeGroup::Create(&maker), *document);
-    group->GetXFormAttributes()->SetVector(Node::kTranslationId, QEL::Vector{1.0, 0.5 * (i % 7), 0.0, 0.0});
-    Node::AddChild(created[static_cast<std::size_t>((i - 1) / kChildrenPerGroup)], group, nullptr);
-    created.push_back(group);
-  }
   document->GetClassLibrary()->SetNextObjectId(maker.GetClassLibrary()->GetNextObjectId());
-  document->FinishSceneEdit();
+  bench::AddGroupTree(*document, Node::FromObject(root), nodes);
   return document;
 }
 

@@ -3,7 +3,6 @@
 #include "application/CommandLine.h"
 #include "application/DocumentScene.h"
 #include "application/KeyboardManager.h"
-#include "application/ApplicationServices.h"
 #include "application/AudioSystem.h"
 #include "application/ApplicationIcon.h"
 #include "application/Library.h"

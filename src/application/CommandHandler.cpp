@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "application/ApplicationServices.h"
 #include "application/AttributeReads.h"
 #include "application/AudioSystem.h"
 #include "application/CommandWindows.h"

@@ -7,7 +7,6 @@
 #include <new>
 #include <utility>
 
-#include "application/ApplicationServices.h"
 #include "application/AttributeReads.h"
 #include "application/AudioSystem.h"
 #include "application/CommandHandler.h"
@@ -189,12 +188,13 @@ bool DocumentScene::Write(MemoryStream& stream) const {
 
 bool DocumentScene::Read(MemoryStream& stream) {
   const bool readObjects = objects->Read(stream);
-  auto* read = new (std::nothrow) DataContainer(stream);
+  auto* read = new (std::nothrow) DataContainer(String(), 0);
+  const bool readAttributes = read && read->Read(stream);
   if (read) {
     delete attributes;
     attributes = read;
   }
-  if (!readObjects || !attributes) return false;
+  if (!readObjects || !readAttributes) return false;
   const std::int32_t version = attributes->GetInt32(kContentVersionId);
   for (std::int32_t i = 0; i < objects->GetObjectCount(); ++i) objects->GetObject(i)->OnDocumentLoaded(version);
   DocumentScene defaults(kUser);

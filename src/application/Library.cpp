@@ -4,7 +4,6 @@
 #include <new>
 
 #include "application/Application.h"
-#include "application/ApplicationServices.h"
 #include "application/AudioSystem.h"
 #include "application/DocumentCommands.h"
 #include "application/ClassTable.h"
@@ -23,6 +22,7 @@
 #include "application/ResourcePackage.h"
 #include "application/Shortcut.h"
 #include "application/ShortcutTables.h"
+#include "application/SettingsFiles.h"
 #include "library/core/CrashHandler.h"
 #include "library/core/DateTime.h"
 #include "library/core/Folders.h"
@@ -107,6 +107,19 @@ bool IsShuttingDown() {
 bool KeepsSelectionCenter() {
   const Library* library = ProgramLibrary();
   return library && library->lastActiveView && !library->suspendViewUpdates;
+}
+
+// An undo or redo step may replace the object being placed and the value being edited.
+void EndInteractiveEditing() {
+  auto* library = const_cast<Library*>(ProgramLibrary());
+  if (!library) return;
+  library->creationObject = nullptr;
+  library->creationSteps = nullptr;
+  library->creationStep = -1;
+  Window* focus = library->keyboard ? library->keyboard->GetFocusWindow() : nullptr;
+  if (!focus) return;
+  focus->OnLostFocus();
+  focus->SetFocusControl(nullptr);
 }
 
 bool IsHistoryMenu(std::int32_t kind) {
@@ -275,6 +288,7 @@ bool Library::Startup(App* app) {
   dockingActive = false;
   dockingSerial = 0;
   ClassLibrary::SetSelectionCenterGate(KeepsSelectionCenter);
+  HistoryCommand::SetExecuteHook(EndInteractiveEditing);
   Step("26 interaction state");
 
   if (messages) messages->AddListener(this);
@@ -288,13 +302,13 @@ bool Library::Startup(App* app) {
   if (icons) icons->Load(GetProgramFolder() + IconTable::kFileName);
   Step("29 icons");
 
-  ReadConfigurationFile(appData);
-  ReadPresetsFile(appData);
+  LoadConfigFile();
+  SetPresetSaver(SaveProgramPresets);
+  SetPresetDebugMode(debugMode);
+  LoadProgramPresets();
   Step("30 configuration and presets");
 
-  if (!commandLinePath || commandLinePath->IsEmpty() || !OpenDocumentFile(*this, *commandLinePath)) {
-    NewDocumentShell(*this);
-  }
+  if (!commandLinePath || commandLinePath->IsEmpty() || !OpenDocument(*commandLinePath)) NewDocument(true);
   Step("31 document");
 
   const bool started = app ? app->OnStart() : true;
@@ -310,7 +324,7 @@ void Library::Shutdown() {
   if (application) application->OnExit();
   Step("2 application exit");
 
-  WriteConfigurationFile(GetAppDataFolder());
+  SaveConfigFile();
   Step("3 configuration file");
 
   if (mainFrame) mainFrame->SetClosing(true);
@@ -336,7 +350,15 @@ void Library::Shutdown() {
   ClearCustomDataRegistry();
   Step("9 shortcuts, link and custom-data kinds");
 
-  while (documents.GetHead()) CloseDocument(documents.GetHead()->item);
+  // Each document asks once; one kept open by a save that did not succeed goes all the same,
+  // since the program is ending.
+  while (ListPtr<Document>::Node* head = documents.GetHead()) {
+    Document* document = head->item;
+    if (!QEL::CloseDocument(document, true)) {
+      if (currentDocument == document) currentDocument = nullptr;
+      documents.RemoveAndDelete(document);
+    }
+  }
   // Closing may still save a document and destroys its objects through their classes.
   ClearClassRegistry();
   Step("10 documents and class registry");
@@ -410,6 +432,7 @@ void Library::ReleaseServices() {
   Step("15 resources package");
   Release(strings);
   Step("15 string table");
+  SetPresetSaver(nullptr);
   Release(presets);
   Step("15 preset store");
   Release(windows);
@@ -507,20 +530,18 @@ void Library::UpdateMainFrameLayout() {
                            attributes.GetInt32(kAttributeManagerLayout));
 }
 
-void Library::SetCurrentDocument(Document* document) { currentDocument = document; }
+void Library::SetCurrentDocument(Document* document) {
+  if (document == currentDocument) return;
+  if (currentDocument && currentDocument->GetAttributes()) {
+    currentDocument->GetAttributes()->SetInt32(DocumentScene::kPlayStateId, 0);
+  }
+  currentDocument = document;
+}
 
 void Library::AddDocument(Document* document) {
   if (!document) return;
   documents.Add(document);
   SetCurrentDocument(document);
-}
-
-void Library::CloseDocument(Document* document) {
-  if (!document) return;
-  const bool wasCurrent = document == currentDocument;
-  if (wasCurrent) SetCurrentDocument(nullptr);
-  documents.RemoveAndDelete(document);
-  if (wasCurrent && documents.GetHead()) SetCurrentDocument(documents.GetHead()->item);
 }
 
 void Library::AddDockItem(DockItem* item) { dockItems.Add(item); }

@@ -73,12 +73,11 @@ class Library : public CoreClass, public ProgramServices {
   CQELWinMainFrame* CreateMainFrame(String title);
   void UpdateMainFrameLayout();
 
-  // The current document becomes the given one; null for none.
+  // The current document becomes the given one (null for none); the one it replaces stops
+  // playing. Nothing happens when it already is current.
   void SetCurrentDocument(Document* document);
   // Takes the document and makes it current.
   void AddDocument(Document* document);
-  // Closes and deletes the document; the next one becomes current.
-  void CloseDocument(Document* document);
 
   void AddDockItem(DockItem* item);
   // The first item whose rectangle holds the point (bounds inclusive); null when none.

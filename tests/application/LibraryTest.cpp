@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "application/Application.h"
+#include "application/DocumentCommands.h"
 #include "application/DocumentScene.h"
 #include "application/IconTable.h"
 #include "application/PreferencesColorScheme.h"
@@ -226,7 +227,7 @@ TEST_F(LibraryRun, TitleNamesTheDocumentAndMarksItsChangesInsideTheQuotes) {
   library.messages->Send(u"App", MESSAGE_UI_REBUILD, 0);
   EXPECT_EQ(library.mainFrame->GetTitle(), String(u"Vantor x64 - Build 807 - Editing \"A\""));
 
-  library.CloseDocument(document);
+  EXPECT_TRUE(CloseDocument(document, false));
   library.messages->Send(u"App", MESSAGE_UI_TITLEBAR_UPDATE, 0);
   EXPECT_EQ(library.mainFrame->GetTitle(), String(u"Vantor x64 - Build 807 - "));
   library.mainFrame->DestroyWindow();
@@ -265,6 +266,9 @@ TEST_F(LibraryRun, UndoAndRedoEntriesOfTheHistoryMenusOnly) {
   EXPECT_FALSE(Query(0x100, 0x1622).tick);
   EXPECT_TRUE(Query(0x100, 0x1200).tick);
   EXPECT_FALSE(Query(0x110, 0x1621).tick);
+  // The changed document asks at shut-down; the user discards the change.
+  VirtualScreen::Key('N', true);
+  VirtualScreen::Key('N', false);
 }
 
 TEST_F(LibraryRun, DockItemsAreFoundByInclusiveBoundsAndDroppingWithoutATargetOnlyEndsTheDrag) {

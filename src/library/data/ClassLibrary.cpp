@@ -150,6 +150,12 @@ bool ClassLibrary::ReadRecords(MemoryStream& stream, std::int32_t count, Array<R
 }
 
 void ClassLibrary::ConformToDefaults(std::int32_t classId, DataContainer* tree) {
+  for (std::int32_t i = 0; i < defaultTrees.GetCount(); ++i) {
+    if (defaultTrees[i].classId == classId) {
+      tree->ConformTo(defaultTrees[i].tree);
+      return;
+    }
+  }
   ClassInfo* info = FindClassInfo(classId);
   if (!info || !info->factory) return;
   BaseClass* instance = info->factory();
@@ -160,8 +166,15 @@ void ClassLibrary::ConformToDefaults(std::int32_t classId, DataContainer* tree) 
     return;
   }
   tree->ConformTo(instance->GetAttributeTree());
+  DataContainer* defaults = instance->GetAttributeTree() ? instance->GetAttributeTree()->Clone() : nullptr;
+  if (defaults && !defaultTrees.Add(DefaultTree{classId, defaults})) delete defaults;
   instance->DecrementReferenceCount();
   instance->Destroy(nullptr);
+}
+
+void ClassLibrary::ClearDefaultTrees() {
+  for (std::int32_t i = 0; i < defaultTrees.GetCount(); ++i) delete defaultTrees[i].tree;
+  defaultTrees.Clear();
 }
 
 BaseClass* ClassLibrary::CreateFromRecord(std::int32_t classId, DataContainer*& tree) {
@@ -202,6 +215,7 @@ bool ClassLibrary::Read(MemoryStream& stream) {
     object->OnLoaded();
     AddObject(object, nullptr);
   }
+  ClearDefaultTrees();
   DeleteTrees(records);
   orderDirty = true;
   Update();
@@ -255,6 +269,7 @@ bool ClassLibrary::Merge(MemoryStream& stream, MergeOptions& options) {
     AddObject(object, nullptr);
     if (!created.Add(object)) ShouldNotHappen();
   }
+  ClearDefaultTrees();
   DeleteTrees(records);
 
   if (options.optionBits & MergeOptions::kGroupUnderNode) {

@@ -94,6 +94,7 @@ class ClassLibrary : public CoreClass {
   static bool ReadRecords(MemoryStream& stream, std::int32_t count, Array<Record>& records);
   static void DeleteTrees(Array<Record>& records);
   void ConformToDefaults(std::int32_t classId, DataContainer* tree);
+  void ClearDefaultTrees();
   BaseClass* CreateFromRecord(std::int32_t classId, DataContainer*& tree);
   void Unregister(BaseClass* object);
   ArrayPtr<BaseClass>* GetList(std::int32_t list) const;
@@ -107,6 +108,13 @@ class ClassLibrary : public CoreClass {
   bool orderDirty = true;
   bool closing = false;
   ArrayPtr<BaseClass>* selectionLists[kSelectionListCount] = {};
+  // The default attributes of each class met during one read, made once: a default
+  // instance per record would look its unique name up among every object read before it.
+  struct DefaultTree {
+    std::int32_t classId;
+    DataContainer* tree;
+  };
+  Array<DefaultTree> defaultTrees;
 };
 
 }  // namespace QEL

@@ -9,6 +9,8 @@
 
 namespace QEL {
 
+class Control;
+
 struct WindowInput {
   enum Kind : std::int32_t { KeyUp, MouseWheel, GotFocus, LostFocus, KeyDown };
   Kind kind = KeyUp;
@@ -41,6 +43,9 @@ class Window : public CoreClass {
   virtual void OnMouseWheel(std::int32_t mouseFlags, std::int32_t x, std::int32_t y, std::int32_t delta);
   virtual void OnGotFocus();
   virtual void OnLostFocus();
+  // The control that takes the keys; null ends the editing of the one that had them.
+  virtual void SetFocusControl(Control* control) { focusControl = control; }
+  Control* GetFocusControl() const { return focusControl; }
   virtual std::int32_t RunModal();
   // The window answers its own commands 0xF000-0xF011; every other id, with the caller's
   // default, goes to the program's command handler (see SetCommandForwarder). True when the
@@ -71,6 +76,7 @@ class Window : public CoreClass {
   void Record(WindowInput::Kind kind, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);
 
   std::int32_t shortcutContext = 0;
+  Control* focusControl = nullptr;
   Array<WindowInput> inputs;
 };
 

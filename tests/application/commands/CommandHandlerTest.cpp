@@ -115,6 +115,10 @@ class Commands : public ::testing::Test {
   void TearDown() override {
     library.commandHost = nullptr;
     if (library.messages) library.messages->RemoveListener(&recorder);
+    // Commands leave changed documents behind, which shut-down would ask about: nobody
+    // answers here.
+    for (auto* node = library.documents.GetHead(); node; node = node->next)
+      static_cast<DocumentScene*>(node->item)->SetModified(false);
     library.Shutdown();
     CFileDialog::ClearAnswers();
     std::filesystem::remove_all(folder);

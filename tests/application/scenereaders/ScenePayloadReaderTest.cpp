@@ -89,14 +89,13 @@ TEST_F(ScenePayloadReaderTest, TruncatedPayloads) {
   DocumentScene partial(DocumentScene::kUser);
   EXPECT_FALSE(Load(partial, Bytes(payload.begin(), payload.begin() + 3)));
   EXPECT_NE(partial.GetAttributes(), nullptr);
-  // With the object part alone the attributes come back as the defaults.
+  // The object part alone lacks the document's own record: the read fails, so that such a
+  // scene is never opened, though the objects it read are there.
   MemoryStream objectsOnly;
   ASSERT_TRUE(scene->GetClassLibrary()->Write(objectsOnly));
-  DocumentScene defaults(DocumentScene::kUser);
-  EXPECT_TRUE(Load(defaults, Bytes(objectsOnly.GetData(), objectsOnly.GetData() + objectsOnly.GetSize())));
-  EXPECT_EQ(defaults.GetFramesPerSecond(), 30);
-  EXPECT_EQ(defaults.GetViewCount(), 16);
-  EXPECT_EQ(defaults.GetClassLibrary()->GetObjectCount(), scene->GetClassLibrary()->GetObjectCount());
+  DocumentScene objectsRead(DocumentScene::kUser);
+  EXPECT_FALSE(Load(objectsRead, Bytes(objectsOnly.GetData(), objectsOnly.GetData() + objectsOnly.GetSize())));
+  EXPECT_EQ(objectsRead.GetClassLibrary()->GetObjectCount(), scene->GetClassLibrary()->GetObjectCount());
 }
 
 TEST_F(ScenePayloadReaderTest, AbsurdCounts) {

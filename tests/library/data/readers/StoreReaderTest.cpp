@@ -179,7 +179,8 @@ TEST_F(StoreReaderTest, StoredNextIdIsRaisedPastTheLoadedIds) {
       EXPECT_EQ(library.GetObjectCount(), 0) << c.storedNextId;
       continue;
     }
-    EXPECT_EQ(library.GetNextObjectId(), c.firstFreeId + static_cast<std::int32_t>(c.ids.size())) << c.storedNextId;
+    // The read makes one default instance per class, which takes an id of its own.
+    EXPECT_EQ(library.GetNextObjectId(), c.firstFreeId + (c.ids.empty() ? 0 : 1)) << c.storedNextId;
     BaseClass* added = AddNew(target, kNodeClass);
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(library.FindObject(added->GetObjectId()), added) << c.storedNextId;

@@ -1,0 +1,310 @@
+// The File menu's operations on a running core object: scene files written and read back,
+// switching, the untouched new document, failed writes, merges and closing with asking.
+#include <gtest/gtest.h>
+
+#include "RunningLibrary.h"
+#include "application/PreferencesGeneral.h"
+#include "application/WindowMerge.h"
+#include "library/data/CustomDataView.h"
+#include "library/data/DataContainer.h"
+#include "library/data/HistoryCommand.h"
+#include "library/data/ManagerHistory.h"
+#include "library/data/MergeOptions.h"
+#include "library/gui/Control.h"
+#include "library/gui/Dialog.h"
+
+namespace QEL {
+namespace {
+
+using test::Bytes;
+
+class FileCommands : public test::RunningLibrary {
+ protected:
+  void SetUp() override {
+    RunningLibrary::SetUp();
+    Start();
+  }
+  void TearDown() override {
+    SetMergeWindowRunner(nullptr);
+    RunningLibrary::TearDown();
+  }
+
+  // The current document with two named groups, saved under the name.
+  std::string SaveGroups(const std::string& name) {
+    DocumentScene* scene = Current();
+    AddGroup(*scene, u"Left");
+    AddGroup(*scene, u"Right");
+    scene->SetModified(true);
+    const std::string path = PathOf(name);
+    AnswerDialog(path);
+    EXPECT_TRUE(SaveDocument(scene, false));
+    return path;
+  }
+};
+
+TEST_F(FileCommands, SaveWritesAPackedSceneThatReopensWithTheSameRecords) {
+  const std::string path = SaveGroups("groups.vnt");
+  DocumentScene* saved = Current();
+  EXPECT_FALSE(saved->IsModified());
+  EXPECT_EQ(saved->GetName(), String(u"groups.vnt"));
+  EXPECT_EQ(saved->GetFilePath(), Text(path));
+  EXPECT_EQ(library->general->GetRecentFile(0), Text(path));
+  EXPECT_EQ(saved->GetAttributes()->GetString(DocumentScene::kSavedById), String(u"Vantor Build 807"));
+
+  const Bytes file = ReadBytes(path);
+  ASSERT_GE(file.size(), 20u);
+  EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "vntf");
+  EXPECT_EQ(Field(file, 4), 1u);
+  EXPECT_EQ(Field(file, 8), 1u);
+  EXPECT_EQ(Field(file, 12), file.size());
+
+  const String savedAt = saved->GetAttributes()->GetString(DocumentScene::kSavedAtId);
+  const std::int32_t objects = saved->GetClassLibrary()->GetObjectCount();
+  ASSERT_TRUE(CloseDocument(saved, true));
+  ASSERT_TRUE(OpenDocument(Text(path)));
+  DocumentScene* reopened = Current();
+  EXPECT_TRUE(reopened->IsOpened());
+  EXPECT_EQ(reopened->GetClassLibrary()->GetObjectCount(), objects);
+  EXPECT_EQ(CountNamed(*reopened, u"Left"), 1);
+  EXPECT_EQ(CountNamed(*reopened, u"Right"), 1);
+  EXPECT_EQ(reopened->GetName(), String(u"groups.vnt"));
+  EXPECT_EQ(reopened->GetAttributes()->GetString(DocumentScene::kSavedAtId), savedAt);
+  EXPECT_EQ(reopened->GetViewCount(), DocumentScene::kViewCount);
+  Node* root = Node::FromObject(reopened->GetRootNode());
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->GetChildCount(), 2) << "the relations resolve in the reopened store";
+}
+
+TEST_F(FileCommands, OpeningSwitchesToAnOpenPathAndReplacesOnlyAnUntouchedNewDocument) {
+  const std::string path = SaveGroups("one.vnt");
+  // Saved once under a name and unchanged since: untouched, so the open replaces it.
+  DocumentScene* saved = Current();
+  ASSERT_TRUE(CloseDocument(saved, false));
+  ASSERT_NE(NewDocument(true), nullptr);
+  ASSERT_TRUE(OpenDocument(Text(path)));
+  EXPECT_EQ(DocumentCount(), 1);
+  DocumentScene* opened = Current();
+
+  ASSERT_TRUE(OpenDocument(Text(path)));
+  EXPECT_EQ(DocumentCount(), 1) << "the same path is switched to, not read again";
+  EXPECT_EQ(Current(), opened);
+
+  // Letter case counts, and an opened document is never replaced.
+  std::filesystem::copy_file(path, PathOf("ONE.vnt"));
+  ASSERT_TRUE(OpenDocument(Text(PathOf("ONE.vnt"))));
+  EXPECT_EQ(DocumentCount(), 2);
+
+  // A changed new document stays.
+  DocumentScene* changed = Scene(NewDocument(true));
+  changed->SetModified(true);
+  std::filesystem::copy_file(path, PathOf("two.vnt"));
+  ASSERT_TRUE(OpenDocument(Text(PathOf("two.vnt"))));
+  EXPECT_EQ(DocumentCount(), 4);
+  EXPECT_EQ(changed->GetPlayState(), 0);
+}
+
+TEST_F(FileCommands, UnreadableOrDamagedScenesAreRefusedAndNoDocumentIsMade) {
+  const std::string path = SaveGroups("good.vnt");
+  const Bytes file = ReadBytes(path);
+  const Bytes payload = PayloadOf(*Current());
+  Document* before = library->currentDocument;
+  const std::int32_t count = DocumentCount();
+
+  Bytes newer = file;
+  newer[4] = 2;
+  WriteBytes(PathOf("newer.vnt"), newer);
+  EXPECT_FALSE(OpenDocument(Text(PathOf("newer.vnt"))));
+  EXPECT_FALSE(OpenDocument(Text(PathOf("missing.vnt"))));
+
+  // Well packed, but the records stop early: opening it would let a Save write the part
+  // that was read over the original.
+  for (std::size_t cut : {std::size_t{0}, std::size_t{4}, std::size_t{9}, payload.size() / 3, payload.size() / 2,
+                          payload.size() - 1}) {
+    const std::string damaged = PathOf("cut" + std::to_string(cut) + ".vnt");
+    ASSERT_TRUE(WritePacked(damaged, Bytes(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(cut)),
+                            kSceneMagic));
+    EXPECT_FALSE(OpenDocument(Text(damaged))) << cut;
+  }
+  EXPECT_EQ(DocumentCount(), count);
+  EXPECT_EQ(library->currentDocument, before);
+}
+
+TEST_F(FileCommands, AFailedWriteKeepsTheDocumentsNamePathAndChangedFlag) {
+  const std::string path = SaveGroups("kept.vnt");
+  DocumentScene* scene = Current();
+  scene->SetModified(true);
+  const std::string unwritable = PathOf("no-such-folder/elsewhere.vnt");
+
+  Press(VK_RETURN);
+  AnswerDialog(unwritable);
+  EXPECT_FALSE(SaveDocument(scene, true));
+  EXPECT_TRUE(scene->IsModified());
+  EXPECT_EQ(scene->GetName(), String(u"kept.vnt"));
+  EXPECT_EQ(scene->GetFilePath(), Text(path));
+  EXPECT_EQ(library->general->GetRecentFile(0), Text(path));
+
+  // A cancelled dialog saves nothing and answers false.
+  AnswerDialog("");
+  EXPECT_FALSE(SaveDocument(scene, true));
+  EXPECT_TRUE(scene->IsModified());
+  EXPECT_TRUE(SaveDocument(scene, false)) << "a document with a path does not ask";
+  EXPECT_FALSE(scene->IsModified());
+}
+
+TEST_F(FileCommands, SaveAllAsksOnlyForDocumentsWithoutAPath) {
+  const std::string path = SaveGroups("first.vnt");
+  Current()->SetModified(true);
+  DocumentScene* second = Scene(NewDocument(true));
+  second->SetModified(true);
+  AnswerDialog(PathOf("second.vnt"));
+  EXPECT_TRUE(SaveAllDocuments());
+  EXPECT_EQ(second->GetFilePath(), Text(PathOf("second.vnt")));
+  EXPECT_TRUE(std::filesystem::exists(PathOf("second.vnt")));
+}
+
+TEST_F(FileCommands, ClosingAsksOnceAndKeepsADocumentWhoseSaveDidNotHappen) {
+  DocumentScene* first = Current();
+  first->SetModified(true);
+  DocumentScene* second = Scene(NewDocument(true));
+  second->SetModified(true);
+
+  // Yes, then a cancelled save dialog: both stay open, each asked once.
+  Press(VK_RETURN);
+  AnswerDialog("");
+  Press(VK_RETURN);
+  AnswerDialog("");
+  EXPECT_FALSE(CloseAllDocuments());
+  EXPECT_EQ(DocumentCount(), 2);
+
+  Press('N');
+  EXPECT_TRUE(CloseDocument(second, true));
+  EXPECT_EQ(DocumentCount(), 1);
+  EXPECT_EQ(library->currentDocument, nullptr) << "the caller picks the next current document";
+  EXPECT_EQ(GetDocument(0), first);
+  EXPECT_EQ(GetDocument(1), nullptr);
+}
+
+TEST_F(FileCommands, ShutDownAsksEachChangedDocumentOnceAndEnds) {
+  Current()->SetModified(true);
+  Scene(NewDocument(true))->SetModified(true);
+  Press(VK_RETURN);
+  AnswerDialog("");
+  Press('N');
+  library->Shutdown();
+  EXPECT_EQ(DocumentCount(), 0);
+  EXPECT_EQ(library->currentDocument, nullptr);
+}
+
+class MergeUser {
+ public:
+  static std::int32_t PressMerge(WindowMerge& window) {
+    for (std::int32_t i = 0; i < window.GetPanel()->GetRowCount(); ++i) {
+      const Control* row = window.GetPanel()->GetRow(i);
+      if (row->GetAttributeId() == WindowMerge::kMergeButtonId) window.ControlNotifyCommand(row);
+    }
+    return window.RunModal();
+  }
+  static std::int32_t Close(WindowMerge& window) { return window.RunModal(); }
+};
+
+TEST_F(FileCommands, MergeAddsTheObjectsUnderAGroupAndEndsTheHistoryOnlyWhenItTookPlace) {
+  const std::string path = SaveGroups("merged.vnt");
+  const Bytes payload = PayloadOf(*Current());
+  DocumentScene* target = Scene(NewDocument(true));
+  target->GetHistory()->PushUndo(new HistoryCommand(u"New Group"));
+  const std::int32_t objects = target->GetClassLibrary()->GetObjectCount();
+  const Bytes views = [&] {
+    MemoryStream stream;
+    target->GetAttributes()->GetArrayItem(DocumentScene::kViewsId, 0)->Write(stream);
+    return Bytes(stream.GetData(), stream.GetData() + stream.GetSize());
+  }();
+
+  SetMergeWindowRunner(MergeUser::Close);
+  EXPECT_TRUE(MergeDocument(Text(path)));
+  EXPECT_EQ(target->GetClassLibrary()->GetObjectCount(), objects);
+
+  SetMergeWindowRunner(MergeUser::PressMerge);
+  const std::string damaged = PathOf("damaged.vnt");
+  ASSERT_TRUE(WritePacked(damaged, Bytes(payload.begin(), payload.begin() + 12), kSceneMagic));
+  EXPECT_FALSE(MergeDocument(Text(damaged)));
+  EXPECT_FALSE(MergeDocument(Text(PathOf("missing.vnt"))));
+  EXPECT_EQ(target->GetClassLibrary()->GetObjectCount(), objects) << "nothing half-merged";
+  EXPECT_EQ(target->GetHistory()->GetUndoCount(), 1);
+
+  EXPECT_TRUE(MergeDocument(Text(path)));
+  EXPECT_EQ(CountNamed(*target, u"Left"), 1);
+  EXPECT_EQ(CountNamed(*target, u"Merge"), 1);
+  EXPECT_EQ(target->GetHistory()->GetUndoCount(), 0);
+  EXPECT_TRUE(target->GetFilePath().IsEmpty()) << "a merge keeps the document's own path";
+  // The views stay in the document's attributes, which a merge does not bring: they keep
+  // pointing at this document's objects.
+  MemoryStream after;
+  target->GetAttributes()->GetArrayItem(DocumentScene::kViewsId, 0)->Write(after);
+  EXPECT_EQ(Bytes(after.GetData(), after.GetData() + after.GetSize()), views);
+
+  // Merging a document's own file does nothing.
+  DocumentScene* own = Current();
+  ASSERT_TRUE(OpenDocument(Text(path)));
+  own = Current();
+  const std::int32_t ownObjects = own->GetClassLibrary()->GetObjectCount();
+  EXPECT_TRUE(MergeDocument(Text(path)));
+  EXPECT_EQ(own->GetClassLibrary()->GetObjectCount(), ownObjects);
+}
+
+TEST_F(FileCommands, ExampleScenesThatAreNotPackagedAreNotOpened) {
+  const std::int32_t count = DocumentCount();
+  EXPECT_FALSE(OpenExampleScene(u"Examples/none.vnt"));
+  EXPECT_EQ(DocumentCount(), count);
+}
+
+TEST(MergeWindow, OptionBitsFollowTheRowsAndTheObjectsSwitchGatesThreeOfThem) {
+  WindowMerge window(u"/scenes/a.vnt");
+  EXPECT_EQ(window.GetClassId(), 0x630);
+  EXPECT_EQ(window.RunModal(), Window::kClosedByUser);
+  std::unique_ptr<MergeOptions> defaults(window.GetMergeOptions());
+  EXPECT_EQ(defaults->path, String(u"/scenes/a.vnt"));
+  EXPECT_EQ(defaults->optionBits, 0x101D);
+  EXPECT_EQ(defaults->oldRootId, -1);
+  EXPECT_EQ(defaults->idTable, nullptr);
+
+  struct Case {
+    std::int32_t id;
+    bool value;
+    std::int32_t bits;
+  };
+  const Case cases[] = {
+      {WindowMerge::kCamerasId, true, 0x101F},   {WindowMerge::kNewGroupId, false, 0x1F},
+      {WindowMerge::kTexturesId, false, 0x17},   {WindowMerge::kMaterialsId, false, 0x7},
+      {WindowMerge::kLightsId, false, 0x3},      {WindowMerge::kObjectsId, false, 0x0},
+      {WindowMerge::kMaterialsId, true, 0x10},   {WindowMerge::kTexturesId, true, 0x18},
+  };
+  for (const Case& c : cases) {
+    window.GetOptions()->SetBool(c.id, c.value);
+    std::unique_ptr<MergeOptions> options(window.GetMergeOptions());
+    EXPECT_EQ(options->optionBits, c.bits) << std::hex << c.id;
+  }
+
+  const Dialog& panel = *window.GetPanel();
+  std::vector<std::int32_t> ids;
+  for (std::int32_t i = 0; i < panel.GetRowCount(); ++i) ids.push_back(panel.GetRow(i)->GetAttributeId());
+  EXPECT_EQ(ids, (std::vector<std::int32_t>{0x1A00, 0x1A10, 0x1100, 0x1A20, 0x1200, 0x2B00, 0x1210, 0x1220, 0x1230,
+                                            0x1240, 0x1250, 0x2B10, 0x1300, 0x1310}));
+  for (std::int32_t i = 0; i < panel.GetRowCount(); ++i) {
+    const Control* row = panel.GetRow(i);
+    const bool gated = row->GetAttributeId() == 0x1200 || row->GetAttributeId() == 0x1220 ||
+                       row->GetAttributeId() == 0x1230;
+    EXPECT_EQ(window.IsControlEnabled(row), !gated) << std::hex << row->GetAttributeId();
+  }
+  window.GetOptions()->SetBool(WindowMerge::kObjectsId, true);
+  window.ControlNotifyChange(panel.GetRow(6));
+  EXPECT_EQ(window.GetRefreshCount(), 1);
+  EXPECT_TRUE(window.IsControlEnabled(panel.GetRow(4)));
+  EXPECT_TRUE(panel.GetRow(12)->IsReadOnly());
+
+  window.OnSize(300, 200);
+  EXPECT_EQ(window.GetPanelWidth(), 296);
+  EXPECT_EQ(window.GetPanelHeight(), 196);
+}
+
+}  // namespace
+}  // namespace QEL
