@@ -23,4 +23,10 @@ void ColorSelectedVertices(CustomDataSurfacePoly& mesh, const Color& color);
 // vertex or repeats another.
 void CombineSelectedVertices(CustomDataSurfacePoly& mesh);
 
+// Gives every face corner of a selected vertex used by several corners its own vertex,
+// with its own value in every channel and a copy of the vertex record. An edge between two
+// faces is split in two, one per face; a border edge follows its one face. False, with
+// nothing changed, without positions or when memory runs out.
+bool SeparateSelectedVertices(CustomDataSurfacePoly& mesh);
+
 }  // namespace QEL

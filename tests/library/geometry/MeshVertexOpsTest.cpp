@@ -100,3 +100,59 @@ TEST(CombineSelectedVerticesTest, MergesIntoTheFirstAndLeavesNoCollapsedOrRepeat
 
 }  // namespace
 }  // namespace QEL
+
+namespace QEL {
+namespace {
+
+TEST(SeparateSelectedVerticesTest, SplitsSharedCornersAndTheirEdges) {
+  struct Case {
+    const char* name;
+    int vertex;
+    int vertices, edges;
+  };
+  // The centre splits its four interior edges; the border middle keeps both its border edges.
+  const Case cases[] = {{"centre", 4, 12, 16}, {"border", 1, 10, 13}, {"corner of one face", 0, 9, 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Mesh mesh = FinishedGrid();
+    Select(*mesh, {c.vertex});
+    ASSERT_TRUE(SeparateSelectedVertices(*mesh));
+    const VertexArray& vertices = mesh->GetVertices();
+    const SurfaceChannel* p = mesh->GetChannel(0);
+    ASSERT_EQ(vertices.GetCount(), c.vertices);
+    ASSERT_EQ(p->values.GetCount(), c.vertices);
+    EXPECT_EQ(mesh->GetEdges().GetCount(), c.edges);
+    int selected = 0;
+    for (int i = 0; i < vertices.GetCount(); ++i) {
+      EXPECT_FALSE(vertices[i].flags & (MeshFlags::kEditScratch | MeshFlags::kDeleted)) << i;
+      if (vertices[i].flags & MeshFlags::kSelected) ++selected;
+    }
+    EXPECT_EQ(selected, 1 + c.vertices - 9);
+    std::vector<int> uses(c.vertices, 0);
+    for (int f = 0; f < mesh->GetFaces().GetCount(); ++f)
+      for (int k = 0; k < 4; ++k) ++uses[p->corners[f][k]];
+    for (int i = 0; i < c.vertices; ++i) {
+      if (vertices[i].flags & MeshFlags::kSelected) {
+        EXPECT_EQ(uses[i], 1) << i;
+      }
+    }
+    const EdgeArray& edges = mesh->GetEdges();
+    for (int e = 0; e < edges.GetCount(); ++e) {
+      EXPECT_NE(edges[e].vertex0, edges[e].vertex1) << e;
+      EXPECT_GE(edges[e].face0, 0) << e;
+      // Each end of an edge is a corner of its face.
+      bool a = false, b = false;
+      for (int k = 0; k < 4; ++k) {
+        a |= p->corners[edges[e].face0][k] == edges[e].vertex0;
+        b |= p->corners[edges[e].face0][k] == edges[e].vertex1;
+      }
+      EXPECT_TRUE(a && b) << e;
+    }
+  }
+
+  Mesh empty(new CustomDataSurfacePoly);
+  EXPECT_FALSE(SeparateSelectedVertices(*empty));
+}
+
+}  // namespace
+}  // namespace QEL
