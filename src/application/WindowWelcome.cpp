@@ -75,10 +75,8 @@ String WindowText(std::int32_t id) {
   return strings ? strings->GetText(WindowWelcome::kClassId, id) : String();
 }
 
-Library* ProgramCore() { return dynamic_cast<Library*>(const_cast<ProgramServices*>(&Services())); }
-
 DataContainer* GeneralAttributes() {
-  Library* library = ProgramCore();
+  Library* library = GetProgramLibrary();
   return library && library->general ? library->general->GetAttributes() : nullptr;
 }
 
@@ -86,7 +84,7 @@ DataContainer* GeneralAttributes() {
 double EightBit(double channel) { return std::trunc(channel * 255.0 + 0.5) / 255.0; }
 
 Color LogoBackground() {
-  Library* library = ProgramCore();
+  Library* library = GetProgramLibrary();
   Color colour{1.0, 0.0, 0.0, 1.0};
   if (library && library->colorScheme) colour = library->colorScheme->GetColor(kLogoBackgroundKey);
   return Color{EightBit(colour.red), EightBit(colour.green), EightBit(colour.blue), 1.0};
@@ -118,7 +116,7 @@ WindowWelcome::~WindowWelcome() {
   delete optionTemplate;
   delete options;
   // The mouse-up that closed the window must not reach the window beneath it.
-  if (Library* library = ProgramCore()) library->ignoreNextButtonUp = true;
+  if (Library* library = GetProgramLibrary()) library->ignoreNextButtonUp = true;
 }
 
 std::int32_t WindowWelcome::RunModal() {
