@@ -1,5 +1,7 @@
 #include "application/Application.h"
 
+#include <new>
+
 #include "application/CommandLine.h"
 #include "application/DocumentScene.h"
 #include "application/KeyboardManager.h"
@@ -8,6 +10,7 @@
 #include "application/Library.h"
 #include "application/PreferencesGeneral.h"
 #include "application/ProgramGlobals.h"
+#include "application/WindowWelcome.h"
 #include "library/core/MessageDispatcher.h"
 #include "library/core/Messages.h"
 #include "library/data/Data.h"
@@ -82,8 +85,9 @@ BOOL CQELWinApp::InitInstance() {
 
   const bool fromCommandLine = library->commandLinePath && !library->commandLinePath->IsEmpty();
   if (ShowsWelcomeAtStart(library->general) && !fromCommandLine) {
-    Window welcome;
-    welcome.RunModal();
+    auto* welcome = new (std::nothrow) WindowWelcome;
+    if (welcome) welcome->RunModal();
+    delete welcome;
     if (frame) {
       frame->SetFocus();
       frame->ShowWindow(SW_MAXIMIZE);

@@ -10,6 +10,7 @@
 #include "application/Library.h"
 #include "application/ObjectCreation.h"
 #include "application/PreferencesGeneral.h"
+#include "application/WindowWelcome.h"
 #include "library/core/Messages.h"
 #include "library/data/BaseClass.h"
 #include "library/data/ClassLibrary.h"
@@ -209,7 +210,12 @@ const WindowCommand* FindWindowCommand(std::int32_t id) {
 
 void RunWindowCommand(Library* library, const WindowCommand& row) {
   if (row.opening == Opening::kModal) {
-    auto* window = new (std::nothrow) CommandWindow(row.name, row.classId, String());
+    Window* window = nullptr;
+    if (row.classId == CommandWindow::kWelcomeClassId) {
+      window = new (std::nothrow) WindowWelcome;
+    } else {
+      window = new (std::nothrow) CommandWindow(row.name, row.classId, String());
+    }
     if (!window) return;
     window->RunModal();
     delete window;

@@ -1,0 +1,209 @@
+#include "application/WindowWelcome.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "../files/RunningLibrary.h"
+#include "application/PreferencesGeneral.h"
+#include "application/ResourcePackage.h"
+#include "library/data/DataContainer.h"
+#include "library/gui/Control.h"
+#include "library/gui/Dialog.h"
+
+namespace QEL::test {
+namespace {
+
+constexpr std::int32_t kEntryNameId = 0x1F00;
+constexpr std::int32_t kSourcePathId = 0x1F10;
+
+class WelcomeWindow : public RunningLibrary {
+ protected:
+  void SetUp() override {
+    RunningLibrary::SetUp();
+    Start();
+  }
+
+  DataContainer* General() const { return library->general->GetAttributes(); }
+
+  // The pressable control of that id: the check box is passed over.
+  static const Control* Button(const WindowWelcome& window, std::int32_t id) {
+    const WelcomeControl* entry = window.FindControl(id);
+    return entry ? entry->control : nullptr;
+  }
+
+  // A package in the test's folder holding the current document as an example scene.
+  void PackageExampleScene(const char16_t* name) {
+    const std::string scene = PathOf("example.vnt");
+    ASSERT_TRUE(WritePacked(scene, PayloadOf(*Current()), kSceneMagic));
+    delete library->resources;
+    library->resources = new ResourcePackage(Text(folder.string() + "/"));
+    DataContainerHolder* entry = CreateManifestEntry();
+    ASSERT_NE(entry, nullptr);
+    entry->container->SetString(kEntryNameId, name);
+    entry->container->SetString(kSourcePathId, Text(scene));
+    ASSERT_TRUE(library->resources->GetManifest().Add(entry));
+    ASSERT_TRUE(library->resources->BuildResources());
+  }
+};
+
+TEST_F(WelcomeWindow, PlacesEveryControlByTheLayoutTableAtFullAndMinimumSize) {
+  WindowWelcome window;
+  EXPECT_EQ(window.GetTitle(), String(u"Welcome"));
+  ASSERT_EQ(window.GetControls().GetCount(), 15);
+  struct Row {
+    std::int32_t id;
+    ControlKind kind;
+    std::int32_t x, y, width, height;
+  };
+  for (auto [w, h] : {std::pair{640, 820}, std::pair{320, 400}}) {
+    window.Layout(w, h);
+    const Row rows[] = {
+        {0x1000, ControlKind::Group, 0, 0, w - 4, h - 4},
+        {0x1040, ControlKind::Image, 4, 4, -1, -1},
+        {0x1050, ControlKind::Edit, 10, 60, w - 20, 330},
+        {0x1100, ControlKind::Group, 2, 400, w - 6, 124},
+        {0x1110, ControlKind::Button, 11, 425, 92, 92},
+        {0x1120, ControlKind::Edit, 116, 424, w - 130, 92},
+        {0x1200, ControlKind::Group, 2, 530, w - 6, 124},
+        {0x1210, ControlKind::Button, 11, 555, 92, 92},
+        {0x1220, ControlKind::Edit, 116, 554, w - 130, 92},
+        {0x1300, ControlKind::Group, 2, 660, w - 6, 124},
+        {0x1310, ControlKind::Button, 11, 685, 92, 92},
+        {0x1320, ControlKind::Edit, 116, 684, w - 130, 92},
+        {0x1020, ControlKind::Edit, 26, 792, (w - 32) / 2, 20},
+        {0x1020, ControlKind::CheckBox, 8, 790, (w - 16) / 2, -1},
+        {0x1030, ControlKind::Button, w / 2, 790, (w - 16) / 2, -1},
+    };
+    for (std::int32_t i = 0; i < 15; ++i) {
+      SCOPED_TRACE(i);
+      const WelcomeControl& c = window.GetControls()[i];
+      ASSERT_NE(c.control, nullptr);
+      EXPECT_EQ(c.id, rows[i].id);
+      EXPECT_EQ(c.control->GetAttributeId(), rows[i].id);
+      EXPECT_EQ(c.control->GetKind(), rows[i].kind);
+      EXPECT_EQ(c.x, rows[i].x);
+      EXPECT_EQ(c.y, rows[i].y);
+      EXPECT_EQ(c.width, rows[i].width);
+      EXPECT_EQ(c.height, rows[i].height);
+    }
+  }
+  // The examples sit in their groups, the rest in the background group.
+  const Control* background = window.GetControls()[0].control;
+  EXPECT_EQ(window.FindControl(0x1210)->control->GetParent(), window.FindControl(0x1200)->control);
+  EXPECT_EQ(window.FindControl(0x1320)->control->GetParent(), window.FindControl(0x1300)->control);
+  EXPECT_EQ(window.FindControl(0x1020, true)->control->GetParent(), background);
+  EXPECT_EQ(window.FindControl(0x1030)->control->GetParent(), background);
+  EXPECT_EQ(window.FindControl(0x1020, true)->control->GetBinding().data, window.GetOptions());
+  EXPECT_EQ(window.FindControl(0x1100)->control->GetOption(0), 9);
+  EXPECT_EQ(background->GetOption(0), 0);
+}
+
+TEST_F(WelcomeWindow, ShowsTheIntroductionAndDescriptionsInTheirFonts) {
+  WindowWelcome window;
+  const WelcomeControl* intro = window.FindControl(0x1050);
+  ASSERT_NE(intro, nullptr);
+  EXPECT_EQ(intro->font, 0x2420);
+  const std::string text = intro->text.ToUtf8();
+  EXPECT_EQ(text.rfind("Welcome to the early Alpha version of Vantor. We hope you enjoy", 0), 0u);
+  EXPECT_NE(text.find("great things to come. \r\n\r\nFew additional notes:\r\n- The memory consumption"),
+            std::string::npos);
+  EXPECT_NE(text.find("over time. \r\n\r\n-To improve the viewport performance, consider disabling Anti-Aliasing "
+                      "in the Preferences Dialog.\r\n\r\n-The first time"),
+            std::string::npos);
+  EXPECT_NE(text.find("first few hours.\r\n\r\n-The file format will be updated"), std::string::npos);
+  const std::string ending = "The release version will, of course, provide full compatibility between versions.";
+  ASSERT_GE(text.size(), ending.size());
+  EXPECT_EQ(text.substr(text.size() - ending.size()), ending);
+
+  struct Case {
+    std::int32_t id;
+    const char* opening;
+    const char* part;
+  } cases[] = {
+      {0x1120, "A collection of ten objects", "various examples of the Universal shader.\r\n\r\n"},
+      {0x1220, "A simple animation of a bouncing ball.",
+       "animated as well.\r\n\r\nJust press \"space bar\" to start the animation."},
+      {0x1320, "A cathedral interior.", "acknowledge the health advisory first.\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    const WelcomeControl* description = window.FindControl(c.id);
+    ASSERT_NE(description, nullptr);
+    EXPECT_EQ(description->font, 0x2500);
+    const std::string words = description->text.ToUtf8();
+    EXPECT_EQ(words.rfind(c.opening, 0), 0u) << words;
+    EXPECT_NE(words.find(c.part), std::string::npos) << words;
+  }
+  EXPECT_EQ(window.FindControl(0x1020)->font, 0x2500);
+  EXPECT_EQ(window.FindControl(0x1020)->text, String(u"Do not show this window at start-up"));
+  EXPECT_EQ(window.FindControl(0x1030)->text, String(u"Close"));
+}
+
+TEST_F(WelcomeWindow, TheSwitchFollowsTheGeneralPageAndIsSavedWhenTheWindowCloses) {
+  General()->SetBool(PreferencesGeneral::kShowWelcomeId, true);
+  {
+    WindowWelcome window;
+    EXPECT_FALSE(window.GetOptions()->GetBool(WindowWelcome::kHideAtStartId));
+    window.GetOptions()->SetBool(WindowWelcome::kHideAtStartId, true);
+    window.ControlNotifyCommand(Button(window, WindowWelcome::kCloseId));
+    EXPECT_TRUE(window.IsClosed());
+  }
+  EXPECT_FALSE(General()->GetBool(PreferencesGeneral::kShowWelcomeId));
+  Stop();
+  Start();
+  EXPECT_FALSE(General()->GetBool(PreferencesGeneral::kShowWelcomeId));
+  {
+    WindowWelcome window;
+    EXPECT_TRUE(window.GetOptions()->GetBool(WindowWelcome::kHideAtStartId));
+    // Closing by the window's own close stores the switch as well.
+    window.GetOptions()->SetBool(WindowWelcome::kHideAtStartId, false);
+    EXPECT_EQ(window.RunModal(), Window::kClosedByUser);
+  }
+  Stop();
+  Start();
+  EXPECT_TRUE(General()->GetBool(PreferencesGeneral::kShowWelcomeId));
+
+  // A value of another kind counts as missing.
+  General()->SetInt32(PreferencesGeneral::kShowWelcomeId, 1);
+  WindowWelcome other;
+  EXPECT_TRUE(other.GetOptions()->GetBool(WindowWelcome::kHideAtStartId));
+}
+
+TEST_F(WelcomeWindow, AnExampleButtonOpensItsSceneAndClosesTheWindow) {
+  PackageExampleScene(u"ExampleScene2");
+  Document* previous = library->currentDocument;
+  WindowWelcome window;
+  window.ControlNotifyCommand(Button(window, 0x1210));
+  EXPECT_TRUE(window.IsClosed());
+  EXPECT_TRUE(window.GetFailureText().IsEmpty());
+  EXPECT_NE(library->currentDocument, previous);
+  EXPECT_EQ(Current()->GetFilePath(), String(u"ExampleScene2"));
+}
+
+TEST_F(WelcomeWindow, AnExampleThatDoesNotOpenIsReportedAndTheWindowStays) {
+  PackageExampleScene(u"ExampleScene2");
+  const std::int32_t count = DocumentCount();
+  Document* current = library->currentDocument;
+  WindowWelcome window;
+  for (std::int32_t button : {0x1110, 0x1310}) {
+    Press(VK_RETURN);
+    window.ControlNotifyCommand(Button(window, button));
+    EXPECT_FALSE(window.IsClosed());
+    EXPECT_EQ(window.GetFailureText(), String(u"The example scene could not be opened. It is missing from the "
+                                              u"resources package or damaged."));
+    EXPECT_EQ(DocumentCount(), count);
+    EXPECT_EQ(library->currentDocument, current);
+  }
+}
+
+TEST_F(WelcomeWindow, GoingAwaySwallowsTheButtonUpThatClosedIt) {
+  auto window = std::make_unique<WindowWelcome>();
+  library->ignoreNextButtonUp = false;
+  window->ControlNotifyCommand(Button(*window, WindowWelcome::kCloseId));
+  EXPECT_FALSE(library->ignoreNextButtonUp);
+  window.reset();
+  EXPECT_TRUE(library->ignoreNextButtonUp);
+}
+
+}  // namespace
+}  // namespace QEL::test
