@@ -30,6 +30,10 @@ struct LayerState {
   bool initialized = false;
   SiDevice* open = nullptr;
   std::vector<std::string> calls;
+  // libspnav keeps one connection with no locking of its own: the reader thread's event
+  // reads and the requests of the interface thread, which read their replies from the same
+  // socket, take turns.
+  std::mutex connection;
 };
 
 // Never destroyed: the program's static 3-D mouse object closes its device from its at-exit
@@ -38,6 +42,8 @@ LayerState& State() {
   static LayerState* state = new LayerState;
   return *state;
 }
+
+std::unique_lock<std::mutex> Connection() { return std::unique_lock<std::mutex>(State().connection); }
 
 void Record(const std::string& call) {
   if (State().simulated) State().calls.push_back(call);
@@ -94,8 +100,14 @@ void ReadDaemon(SiDevice* device) {
   pollfd socket{spnav_fd(), POLLIN, 0};
   while (!device->stopping) {
     if (poll(&socket, 1, 100) <= 0) continue;
-    spnav_event event;
-    while (spnav_poll_event(&event) > 0) {
+    for (;;) {
+      spnav_event event;
+      int got = 0;
+      {
+        auto guard = Connection();
+        got = spnav_poll_event(&event);
+      }
+      if (got <= 0) break;
       if (event.type == SPNAV_EVENT_MOTION) {
         const std::int32_t values[6] = {event.motion.x,  event.motion.y,  event.motion.z,
                                         event.motion.rx, event.motion.ry, event.motion.rz};
@@ -130,7 +142,11 @@ SpwRetVal SiGetDriverInfo(SiVerInfo* info) {
   if (!info) return SI_BAD_VALUE;
   *info = SiVerInfo{};
   if (!State().initialized) return SI_UNINITIALIZED;
-  const std::int32_t protocol = State().simulated ? 1 : spnav_protocol();
+  std::int32_t protocol = 1;
+  if (!State().simulated) {
+    auto guard = Connection();
+    protocol = spnav_protocol();
+  }
   info->major = protocol < 0 ? 0 : protocol;
   CopyText(info->version, SI_STRSIZE, State().simulated ? u"Simulated device" : u"spacenavd protocol");
   return SPW_NO_ERROR;
@@ -180,6 +196,7 @@ SpwRetVal SiSetLEDs(SiHdl device, std::uint32_t mask) {
   Record("SiSetLEDs " + std::to_string(mask));
   if (!device || device != State().open) return SI_BAD_HANDLE;
   if (State().simulated) return SPW_NO_ERROR;
+  auto guard = Connection();
   return spnav_cfg_set_led(mask ? SPNAV_CFG_LED_ON : SPNAV_CFG_LED_OFF) == 0 ? SPW_NO_ERROR : SPW_ERROR;
 }
 
@@ -196,6 +213,7 @@ SpwRetVal SiGetDeviceInfo(SiHdl device, SiDevInfo* info) {
   *info = SiDevInfo{};
   if (!device || device != State().open) return SI_BAD_HANDLE;
   const bool simulated = State().simulated;
+  auto guard = Connection();
   info->devType = simulated ? 0 : spnav_dev_type();
   info->numButtons = simulated ? 2 : spnav_dev_buttons();
   info->numDegrees = simulated ? 6 : spnav_dev_axes();
@@ -210,6 +228,7 @@ SpwRetVal SiGetDeviceName(SiHdl device, SiDeviceName* name) {
   *name = SiDeviceName{};
   if (!device || device != State().open) return SI_BAD_HANDLE;
   char text[SI_STRSIZE] = "Simulated SpaceMouse";
+  auto guard = Connection();
   if (!State().simulated && spnav_dev_name(text, sizeof(text)) < 0) text[0] = 0;
   CopyText(name->name, SI_STRSIZE, Utf8ToUtf16(text));
   return SPW_NO_ERROR;
