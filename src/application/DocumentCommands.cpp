@@ -43,8 +43,6 @@ std::int32_t RunMergeWindowModally(WindowMerge& window) { return window.RunModal
 
 MergeWindowRunner mergeWindowRunner = RunMergeWindowModally;
 
-Library* ProgramLibrary() { return dynamic_cast<Library*>(const_cast<ProgramServices*>(&Services())); }
-
 DocumentScene* SceneOf(Document* document) { return dynamic_cast<DocumentScene*>(document); }
 
 // Made through the class registry and added without an undo record; its id, 0 when none.
@@ -125,7 +123,7 @@ void SetMergeWindowRunner(MergeWindowRunner runner) {
 }
 
 Document* CreateDocument() {
-  Library* library = ProgramLibrary();
+  Library* library = GetProgramLibrary();
   if (!library) return nullptr;
   auto* document = new (std::nothrow) DocumentScene(DocumentScene::kUser);
   if (!document) return nullptr;
@@ -134,7 +132,7 @@ Document* CreateDocument() {
 }
 
 Document* NewDocument(bool makeCurrent) {
-  Library* library = ProgramLibrary();
+  Library* library = GetProgramLibrary();
   auto* document = SceneOf(CreateDocument());
   if (!library || !document || !document->InitDefaults()) return nullptr;
   if (library->general && library->general->GetAttributes()) {
@@ -151,7 +149,7 @@ Document* NewDocument(bool makeCurrent) {
 }
 
 bool OpenDocument(String path) {
-  Library* library = ProgramLibrary();
+  Library* library = GetProgramLibrary();
   if (!library) return false;
   if (path.IsEmpty()) {
     String ignored;
@@ -177,7 +175,7 @@ bool OpenDocument(String path) {
 }
 
 bool OpenExampleScene(String name) {
-  Library* library = ProgramLibrary();
+  Library* library = GetProgramLibrary();
   if (!library || !library->resources) return false;
   const std::uint8_t* bytes = nullptr;
   std::int64_t size = 0;
@@ -199,7 +197,7 @@ bool OpenExampleScene(String name) {
 }
 
 bool MergeDocument(String path) {
-  Library* library = ProgramLibrary();
+  Library* library = GetProgramLibrary();
   DocumentScene* scene = library ? SceneOf(library->currentDocument) : nullptr;
   if (!scene) return false;
   if (path.IsEmpty()) {
@@ -240,7 +238,7 @@ bool MergeDocument(String path) {
 }
 
 bool SaveDocument(Document* document, bool saveAs) {
-  Library* library = ProgramLibrary();
+  Library* library = GetProgramLibrary();
   DocumentScene* scene = SceneOf(document);
   if (!library || !scene || !scene->GetAttributes()) return false;
   String path = scene->GetFilePath();
@@ -277,7 +275,7 @@ bool SaveDocument(Document* document, bool saveAs) {
 }
 
 bool SaveAllDocuments() {
-  Library* library = ProgramLibrary();
+  Library* library = GetProgramLibrary();
   if (!library) return false;
   bool saved = true;
   for (auto* node = library->documents.GetHead(); node; node = node->next) {
@@ -287,7 +285,7 @@ bool SaveAllDocuments() {
 }
 
 bool CloseDocument(Document* document, bool ask) {
-  Library* library = ProgramLibrary();
+  Library* library = GetProgramLibrary();
   DocumentScene* scene = SceneOf(document);
   if (!library || !scene) return false;
   if (ask && scene->IsModified()) {
@@ -302,7 +300,7 @@ bool CloseDocument(Document* document, bool ask) {
 }
 
 bool CloseAllDocuments() {
-  Library* library = ProgramLibrary();
+  Library* library = GetProgramLibrary();
   if (!library) return false;
   // Walking a copy of the list asks each document once: one that stays open is passed
   // over instead of being asked again until the user gives in and discards it.
@@ -314,7 +312,7 @@ bool CloseAllDocuments() {
 }
 
 Document* GetDocument(std::int32_t index) {
-  Library* library = ProgramLibrary();
+  Library* library = GetProgramLibrary();
   if (!library || index < 0) return nullptr;
   std::int32_t i = 0;
   for (auto* node = library->documents.GetHead(); node; node = node->next, ++i) {
@@ -324,7 +322,7 @@ Document* GetDocument(std::int32_t index) {
 }
 
 String GetCommandLinePath() {
-  Library* library = ProgramLibrary();
+  Library* library = GetProgramLibrary();
   return library && library->commandLinePath ? *library->commandLinePath : String();
 }
 

@@ -28,8 +28,6 @@ constexpr std::int32_t kPageCount = 6;
 
 bool configKept = false;
 
-Library* ProgramLibrary() { return dynamic_cast<Library*>(const_cast<ProgramServices*>(&Services())); }
-
 // Empty without an application-data folder, so that the settings never land in whatever
 // the current folder is.
 String SettingsPath(const char16_t* name) {
@@ -99,7 +97,7 @@ RecordRead ReadPageRecord(MemoryStream& stream, PreferencesPage* page) {
 bool IsConfigFileKept() { return configKept; }
 
 bool SaveConfigFile() {
-  Library* library = ProgramLibrary();
+  Library* library = GetProgramLibrary();
   if (!library || configKept) return false;
   PreferencesPage* pages[kPageCount];
   CollectPages(*library, pages);
@@ -114,7 +112,7 @@ bool SaveConfigFile() {
 }
 
 bool LoadConfigFile() {
-  Library* library = ProgramLibrary();
+  Library* library = GetProgramLibrary();
   if (!library) return false;
   const String path = ConfigPath();
   configKept = false;
@@ -147,7 +145,7 @@ bool LoadConfigFile() {
 }
 
 bool SaveProgramPresets() {
-  Library* library = ProgramLibrary();
+  Library* library = GetProgramLibrary();
   if (!library || !library->presets || !library->presets->IsLoaded()) return false;
   if (SavePresetsFile(*library->presets, PresetsPath())) return true;
   ShowErrorMessage(kPresetsNotCreated);
@@ -155,7 +153,7 @@ bool SaveProgramPresets() {
 }
 
 bool LoadProgramPresets() {
-  Library* library = ProgramLibrary();
+  Library* library = GetProgramLibrary();
   if (!library || !library->presets) return false;
   switch (LoadPresetsFile(*library->presets, PresetsPath())) {
     case PresetFileResult::kLoaded:
