@@ -37,6 +37,12 @@ constexpr KeyRow kKeyTable[kKeyCodeCount] = {
     {221, u"]"},        {222, u"'"},
 };
 
+// The named codes of the header stand where the table has their keys.
+static_assert(kKeyTable[kKeySpace].virtualKey == 32 && kKeyTable[kKeyDelete].virtualKey == 46);
+static_assert(kKeyTable[KeyCodeOf('0')].virtualKey == '0' && kKeyTable[KeyCodeOf('Z')].virtualKey == 'Z');
+static_assert(kKeyTable[KeyCodeOfF(1)].virtualKey == 112 && kKeyTable[kKeySemicolon].virtualKey == 186);
+static_assert(kKeyTable[kKeyPeriod].virtualKey == 190 && kKeyTable[kKeyApostrophe].virtualKey == 222);
+
 // The context of the 3D view windows: its commands go to the last active view.
 constexpr std::int32_t kViewContext = 17;
 

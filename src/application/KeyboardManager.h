@@ -16,6 +16,20 @@ constexpr std::int32_t kKeyCodeCount = 92;
 constexpr std::int32_t kKeyShift = 1;
 constexpr std::int32_t kKeyControl = 2;
 constexpr std::int32_t kKeyEscape = 3;
+constexpr std::int32_t kKeySpace = 7;
+constexpr std::int32_t kKeyDelete = 17;
+constexpr std::int32_t kKeySemicolon = 81;
+constexpr std::int32_t kKeyPlus = 82;
+constexpr std::int32_t kKeyComma = 83;
+constexpr std::int32_t kKeyMinus = 84;
+constexpr std::int32_t kKeyPeriod = 85;
+constexpr std::int32_t kKeyLeftBracket = 88;
+constexpr std::int32_t kKeyRightBracket = 90;
+constexpr std::int32_t kKeyApostrophe = 91;
+
+// The own code of a digit or a capital letter, and of function key Fn.
+constexpr std::int32_t KeyCodeOf(char c) { return c <= '9' ? 18 + (c - '0') : 28 + (c - 'A'); }
+constexpr std::int32_t KeyCodeOfF(std::int32_t n) { return 68 + n; }
 
 // The virtual key of an own code; -1 for 0 and for codes outside 1-91.
 std::int32_t GetVirtualKey(std::int32_t keyCode);

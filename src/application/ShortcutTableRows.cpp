@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "application/KeyboardManager.h"
 #include "application/Shortcut.h"
 
 namespace QEL {
@@ -12,21 +13,8 @@ constexpr std::int32_t kCtrl = Shortcut::kCtrl;
 constexpr std::int32_t kShift = Shortcut::kShift;
 constexpr std::int32_t kNoKey = 0;
 
-// Own key codes of the keys the tables bind.
-constexpr std::int32_t kKeySpace = 7;
-constexpr std::int32_t kKeyDelete = 17;
-constexpr std::int32_t kKeySemicolon = 81;
-constexpr std::int32_t kKeyPlus = 82;
-constexpr std::int32_t kKeyComma = 83;
-constexpr std::int32_t kKeyMinus = 84;
-constexpr std::int32_t kKeyPeriod = 85;
-constexpr std::int32_t kKeyLeftBracket = 88;
-constexpr std::int32_t kKeyRightBracket = 90;
-constexpr std::int32_t kKeyApostrophe = 91;
-
-// A digit or a capital letter.
-constexpr std::int32_t Key(char c) { return c <= '9' ? 18 + (c - '0') : 28 + (c - 'A'); }
-constexpr std::int32_t KeyF(std::int32_t n) { return 68 + n; }
+constexpr std::int32_t Key(char c) { return KeyCodeOf(c); }
+constexpr std::int32_t KeyF(std::int32_t n) { return KeyCodeOfF(n); }
 
 constexpr ShortcutRow Group(std::int32_t depth, std::int32_t id) { return ShortcutRow{depth, true, id, 0, -1}; }
 constexpr ShortcutRow Record(std::int32_t depth, std::int32_t commandId, std::int32_t keys = kNoKey,
