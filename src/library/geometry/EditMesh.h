@@ -12,10 +12,12 @@ namespace QEL {
 
 class CustomDataSurfacePoly;
 
+// The bits an edit element shares with its mesh record keep the record's values, so that
+// PropagateFlag can carry them over by mask.
 namespace EditFlags {
-constexpr std::int32_t kDeleted = 0x1;
-constexpr std::int32_t kLocked = 0x4;
-constexpr std::int32_t kSelected = 0x8;
+constexpr std::int32_t kDeleted = MeshFlags::kDeleted;
+constexpr std::int32_t kLocked = MeshFlags::kLocked;
+constexpr std::int32_t kSelected = MeshFlags::kSelected;
 constexpr std::int32_t kInnerEdge = 0x20;
 constexpr std::int32_t kSubdivided = 0x100;
 }  // namespace EditFlags

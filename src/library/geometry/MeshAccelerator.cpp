@@ -55,7 +55,6 @@ bool MeshAccelerator::Build(const CustomDataSurfacePoly& mesh) {
   if (faceCount == 0) return true;
   std::int64_t triangleCount = 0;
   for (std::int32_t f = 0; f < faceCount; ++f) triangleCount += positions->corners[f].IsTriangle() ? 1 : 2;
-  trianglesPerFace = triangleCount == faceCount ? 1 : triangleCount == 2LL * faceCount ? 2 : 0;
   if (triangleCount > INT32_MAX || !triangles.Reserve(static_cast<std::int32_t>(triangleCount))) return false;
   const auto& P = positions->values;
   for (std::int32_t f = 0; f < faceCount; ++f) {
@@ -97,13 +96,8 @@ bool MeshAccelerator::Intersect(AccelQuery& query) const {
   if (!scene->Intersect(single, triangle, t) || triangle < 0 || triangle >= triangles.GetCount()) return false;
   AccelHit& hit = *query.hit;
   // The tag keeps its low 30 bits only, and the half tag of a quad sits above them.
-  if (trianglesPerFace == 0) {
-    hit.geometryTag = static_cast<std::int32_t>(static_cast<std::uint32_t>(triangles[triangle].tag) & 0x3FFFFFFFu);
-    hit.face = triangles[triangle].face;
-  } else {
-    hit.geometryTag = 0;
-    hit.face = triangle / trianglesPerFace;
-  }
+  hit.geometryTag = static_cast<std::int32_t>(static_cast<std::uint32_t>(triangles[triangle].tag) & 0x3FFFFFFFu);
+  hit.face = triangles[triangle].face;
   hit.distance = t;
   hit.position = Add(ray.origin, Scale(ray.direction, t));
   hit.position.w = ray.origin.w;

@@ -69,10 +69,8 @@ class MeshAccelerator {
   bool shared = false;
   EmbreeTriangleScene* scene = nullptr;
   // The triangle list doubles as the table from the intersector's triangle index back to
-  // the face and the half tag; a mesh of only quads or only triangles maps it arithmetically,
-  // which spares every hit a lookup in that table.
+  // the face and the half tag.
   Array<AccelTriangle> triangles;
-  std::int32_t trianglesPerFace = 0;
   BoundingBox bounds;
 };
 
