@@ -1,6 +1,7 @@
 #include "library/core/Matrix.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "library/core/MemoryStream.h"
 #include "library/core/Quaternion.h"
@@ -10,12 +11,11 @@ namespace QEL {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kRadiansToDegrees = 57.29577951308232;
 constexpr double kDegreesToRadians = 0.017453292519943295;
 constexpr double kTwoPi = 6.283185307179586;
 
-double Radians(double degrees) { return (degrees * kPi) / 180.0; }
+double Radians(double degrees) { return (degrees * std::numbers::pi) / 180.0; }
 
 double Dot3(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
@@ -221,7 +221,7 @@ void Matrix::SetRotationBetween(const Vector& a, const Vector& b) {
     SetRotationAxis(axis, 180.0);
     return;
   }
-  SetRotationAxis(Vector::Normalized(Cross3(a, b)), std::acos(d) * 180.0 / kPi);
+  SetRotationAxis(Vector::Normalized(Cross3(a, b)), std::acos(d) * 180.0 / std::numbers::pi);
 }
 
 void Matrix::SetRotationAxisInFrame(const Matrix& frame, const Vector& axis, double degrees) {
@@ -299,8 +299,8 @@ void Matrix::SetFrameFromDirection(const Matrix& frame, const Vector& dir, const
 
 void Matrix::SetPerspective(double nearPlane, double farPlane, double fovXDegrees, double fovYDegrees) {
   SetZero(*this);
-  m[0][0] = 1.0 / std::tan((fovXDegrees * kPi) / 360.0);
-  m[1][1] = 1.0 / std::tan((fovYDegrees * kPi) / 360.0);
+  m[0][0] = 1.0 / std::tan((fovXDegrees * std::numbers::pi) / 360.0);
+  m[1][1] = 1.0 / std::tan((fovYDegrees * std::numbers::pi) / 360.0);
   m[2][2] = farPlane / (farPlane - nearPlane);
   m[2][3] = -(m[2][2] * nearPlane);
   m[3][2] = 1.0;
@@ -412,7 +412,7 @@ Vector Matrix::GetEulerAngles(std::int32_t order) const {
         x = std::atan2(-u[1][2], u[2][2]);
       } else {
         x = std::atan2(u[1][0], -u[2][0]);
-        if (u[0][2] < 0.0) x -= kPi;
+        if (u[0][2] < 0.0) x -= std::numbers::pi;
       }
       break;
     case kEulerXZY:
@@ -422,7 +422,7 @@ Vector Matrix::GetEulerAngles(std::int32_t order) const {
         x = std::atan2(u[2][1], u[1][1]);
       } else {
         x = std::atan2(u[2][0], u[1][0]);
-        if (u[0][1] > 0.0) x += kPi;
+        if (u[0][1] > 0.0) x += std::numbers::pi;
       }
       break;
     case kEulerYXZ:
@@ -442,7 +442,7 @@ Vector Matrix::GetEulerAngles(std::int32_t order) const {
         y = std::atan2(-u[2][0], u[0][0]);
       } else {
         y = std::atan2(u[0][2], -u[0][1]);
-        if (u[1][0] < 0.0) y = kPi - y;
+        if (u[1][0] < 0.0) y = std::numbers::pi - y;
       }
       break;
     case kEulerZXY:
@@ -483,14 +483,14 @@ Vector GetNearestEulerAngles(const Vector& reference, const Vector& angles) {
                        reference.z * kDegreesToRadians};
   const double ax = angles.x * kDegreesToRadians, ay = angles.y * kDegreesToRadians,
                az = angles.z * kDegreesToRadians;
-  const double candidates[2][3] = {{ax, ay, az}, {ax + kPi, kPi - ay, az + kPi}};
+  const double candidates[2][3] = {{ax, ay, az}, {ax + std::numbers::pi, std::numbers::pi - ay, az + std::numbers::pi}};
   double wrapped[2][3], difference[2][3];
   for (int k = 0; k < 2; ++k) {
     for (int i = 0; i < 3; ++i) {
       const double t = (candidates[k][i] - r[i]) / kTwoPi;
       double d = (t - std::floor(t)) * kTwoPi;
       double value = d + r[i];
-      if (d >= kPi) {
+      if (d >= std::numbers::pi) {
         d -= kTwoPi;
         value -= kTwoPi;
       }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <new>
+#include <numbers>
 
 #include "library/core/MemoryStream.h"
 
@@ -10,7 +11,6 @@ namespace QEL {
 namespace {
 
 constexpr double kEMinusOne = 1.718281828459045;
-constexpr double kPi = 3.141592653589793;
 
 // Empty slots order after every key.
 bool Before(const GradientKey* a, const GradientKey* b) {
@@ -102,7 +102,7 @@ Color CustomDataGradient::GetColorAt(double x) const {
 
 double CustomDataGradient::ShapeFactor(double t) const {
   switch (interpolation) {
-    case kCosine: return (1.0 - std::cos(kPi * t)) / 2.0;
+    case kCosine: return (1.0 - std::cos(std::numbers::pi * t)) / 2.0;
     case kExponentialOut: return 1.0 - (std::exp(1.0 - t * t) - 1.0) / kEMinusOne;
     case kExponentialIn: return (std::exp(t * t) - 1.0) / kEMinusOne;
     default: return t;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <new>
+#include <numbers>
 
 #include "library/core/MemoryStream.h"
 #include "library/data/DataContainer.h"
@@ -10,7 +11,6 @@ namespace QEL {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kFourPi = 12.566370614359172;
 constexpr std::int32_t kRows = 256;
 constexpr std::int32_t kColumns = 512;
@@ -169,14 +169,14 @@ void ComputeEnvironmentSH(CustomDataSphericalHarmonics& target, Array<Vector>& o
   const bool compute = harmonics && harmonics->GetBool(kHarmonicsComputeId);
   if (compute && intensity > 0.0 && out.GetCount() == CustomDataSphericalHarmonics::kCount) {
     for (std::int32_t i = 0; i < kRows; ++i) {
-      const double theta = (i + 0.5) * kPi / kRows;
+      const double theta = (i + 0.5) * std::numbers::pi / kRows;
       const double v = static_cast<double>(i) / kRows;
-      const double weight = std::sin(theta) * kPi / 65536.0;
+      const double weight = std::sin(theta) * std::numbers::pi / 65536.0;
       for (std::int32_t j = 0; j < kColumns; ++j) {
         const double u = static_cast<double>(j) / kColumns;
-        double phi = 3.0 * kPi / 2.0 - (j + 0.5) * 2.0 * kPi / kColumns;
-        if (phi < 0.0) phi += 2.0 * kPi;
-        if (phi > 2.0 * kPi) phi -= 2.0 * kPi;
+        double phi = 3.0 * std::numbers::pi / 2.0 - (j + 0.5) * 2.0 * std::numbers::pi / kColumns;
+        if (phi < 0.0) phi += 2.0 * std::numbers::pi;
+        if (phi > 2.0 * std::numbers::pi) phi -= 2.0 * std::numbers::pi;
         const Color c = environment.SampleEnvironment(u, v, 1.0 / 1024.0, 1.0 / 512.0, true);
         for (std::int32_t l = 0; l <= 2; ++l) {
           for (std::int32_t m = -l; m <= l; ++m) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <new>
+#include <numbers>
 #include <vector>
 
 #include "library/geometry/Contour.h"
@@ -15,7 +16,6 @@ using namespace VectorOps;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 struct FlatOutline {
   std::vector<Vector> points;
@@ -168,16 +168,16 @@ Vector FilletPoint(std::int32_t shape, const Vector& position, const Vector& nor
       b = radius * t;
       break;
     case CapsSettings::ShapeNormalArc:
-      a = radius * std::sin(t * kPi / 2);
-      b = radius * (1 - std::cos(t * kPi / 2));
+      a = radius * std::sin(t * std::numbers::pi / 2);
+      b = radius * (1 - std::cos(t * std::numbers::pi / 2));
       break;
     case CapsSettings::ShapeOffsetArc:
-      a = radius * (1 - std::cos(t * kPi / 2));
-      b = radius * std::sin(t * kPi / 2);
+      a = radius * (1 - std::cos(t * std::numbers::pi / 2));
+      b = radius * std::sin(t * std::numbers::pi / 2);
       break;
     case CapsSettings::ShapeHalfArc:
-      a = radius * std::sin(t * kPi) / 2;
-      b = radius * (1 - std::cos(t * kPi)) / 2;
+      a = radius * std::sin(t * std::numbers::pi) / 2;
+      b = radius * (1 - std::cos(t * std::numbers::pi)) / 2;
       break;
     case CapsSettings::ShapeStepped: {
       const double h = std::ceil(steps / 2.0);

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <numbers>
 
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/geometry/KdPointTree.h"
@@ -13,7 +14,6 @@ using namespace VectorOps;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 // The unit normal of the triangle c0, c1, c2: clockwise corners face the viewer.
 Vector TriangleNormal(const Vector& p0, const Vector& p1, const Vector& p2) {
@@ -212,7 +212,7 @@ Vector CustomDataSurfacePoly::GetFaceNormal(std::int32_t face) const {
 }
 
 void CustomDataSurfacePoly::FlagHardEdges(double angleDegrees) {
-  const double limit = std::cos(angleDegrees * kPi / 180.0);
+  const double limit = std::cos(angleDegrees * std::numbers::pi / 180.0);
   const std::int32_t faceCount = faces.GetCount();
   Vector* normals = new (std::nothrow) Vector[faceCount > 0 ? faceCount : 1];
   if (!normals) return;
