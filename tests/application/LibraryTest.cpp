@@ -1,7 +1,6 @@
 #include "application/Library.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +36,7 @@
 #include "library/gui/Window.h"
 #include "library/image/BitmapJobs.h"
 #include "platform/win32/ui/VirtualScreen.h"
+#include "support/ConfigFolder.h"
 
 namespace QEL {
 namespace {
@@ -62,9 +62,7 @@ class LibraryRun : public ::testing::Test {
  protected:
   void SetUp() override {
     VirtualScreen::Reset();
-    folder = std::filesystem::temp_directory_path() / ("vantor-library-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    folder = test::UseFreshConfigFolder("vantor-library");
     library.SetStepObserver(RecordStep, &steps);
   }
   void TearDown() override {

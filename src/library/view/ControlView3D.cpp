@@ -17,10 +17,6 @@ bool ControlView3D::ShowLights() const { return true; }
 bool ControlView3D::ShowHandles() const { return true; }
 bool ControlView3D::IsHeadsetPass() const { return false; }
 
-}  // namespace QEL
-
-namespace QEL {
-
 namespace {
 
 double Dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }

@@ -1,7 +1,6 @@
 #include "application/CommandHandler.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +30,7 @@
 #include "library/tools/Tool.h"
 #include "platform/mfc/FileDialog.h"
 #include "platform/win32/ui/VirtualScreen.h"
+#include "support/ConfigFolder.h"
 
 namespace QEL {
 namespace {
@@ -104,9 +104,7 @@ class Commands : public ::testing::Test {
   void SetUp() override {
     VirtualScreen::Reset();
     CFileDialog::ClearAnswers();
-    folder = std::filesystem::temp_directory_path() / ("vantor-commands-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    folder = test::UseFreshConfigFolder("vantor-commands");
     ASSERT_TRUE(library.Startup(nullptr));
     RegisterClass(u"CurveObject", u"Curve", kCurveClass, -1, Make<FamilyObject<kCurveClass>>, nullptr);
     RegisterClass(u"SurfaceObject", u"Surface", kSurfaceClass, -1, Make<FamilyObject<kSurfaceClass>>, nullptr);

@@ -3,9 +3,7 @@
 // folder, which survives restarts within one test. Message boxes are answered by keys
 // queued before the call that shows them.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +22,7 @@
 #include "library/nodes/NodeGroup.h"
 #include "platform/mfc/FileDialog.h"
 #include "platform/win32/ui/VirtualScreen.h"
+#include "support/ConfigFolder.h"
 
 namespace QEL::test {
 
@@ -32,13 +31,9 @@ using Bytes = std::vector<std::uint8_t>;
 class RunningLibrary : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::atomic<int> serial{0};
     VirtualScreen::Reset();
     CFileDialog::ClearAnswers();
-    folder = std::filesystem::temp_directory_path() /
-             ("vantor-files-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
-    std::filesystem::create_directories(folder);
-    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    folder = UseFreshConfigFolder("vantor-files");
   }
   void TearDown() override {
     Stop();
