@@ -164,7 +164,6 @@ bool DataContainer::Write(MemoryStream& stream) const {
 bool DataContainer::Read(MemoryStream& stream) {
   DeleteValues();
   flags |= kFlagAnimationStale;
-  ForgetLinkValues();
   std::int32_t version = 0;
   std::int32_t count = 0;
   if (!stream.ReadInt32(version) || !stream.ReadInt32(count)) return false;
