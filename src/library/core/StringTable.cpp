@@ -185,7 +185,6 @@ MemoryStream* LoadLegacyStringFile(String path, String& failureText) {
 
 }  // namespace
 
-
 StringNode::StringNode(std::int32_t id, String name, String comment)
     : id(id), name(std::move(name)), comment(std::move(comment)) {}
 
