@@ -175,6 +175,15 @@ TEST(Text, TextOverAMultisampledSurfaceReachesEverySample) {
     EXPECT_EQ(t.context->EndDraw(nullptr, nullptr), S_OK);
     t.context->SetTarget(nullptr);
   };
+  // The device draws before and after the text with the same state, bound once.
+  Gpu::Get().context->ClearState();
+  Target after(4, 1, DXGI_FORMAT_R8G8B8A8_UNORM);
+  after.Bind();
+  const char* green = "float4 PS(VOut i) : SV_Target { return float4(0, 1, 0, 1); }";
+  DrawFullscreen(green);
+  const float clear[4] = {0, 0, 0, 0};
+  Gpu::Get().context->ClearRenderTargetView(after.view, clear);
+
   Target plain(200, 64, DXGI_FORMAT_R8G8B8A8_UNORM);
   UINT count = 8, quality = 0;
   while (count > 2 &&
@@ -198,9 +207,7 @@ TEST(Text, TextOverAMultisampledSurfaceReachesEverySample) {
   EXPECT_LE(worst, 1) << "every sample got the same blend";
   EXPECT_EQ(got[2], 128) << "the background keeps its colour";
 
-  Target after(4, 1, DXGI_FORMAT_R8G8B8A8_UNORM);
-  after.Bind();
-  DrawFullscreen("float4 PS(VOut i) : SV_Target { return float4(0, 1, 0, 1); }");
+  DrawFullscreen(green);
   const auto drawn = after.Read();
   EXPECT_EQ(drawn[1], 255) << "the device's own state is restored after the blend";
   EXPECT_EQ(drawn[0], 0);
