@@ -456,6 +456,7 @@ CQELWinMainFrame* Library::CreateMainFrame(String title) {
   if (CWinApp* platform = AfxGetApp()) platform->m_pMainWnd = frame;
   frame->CreateFrame(title);
   frame->SetMenu(nullptr);
+  if (keyboard) keyboard->SetFocusWindow(frame->GetContentWindow());
   if (application) application->OnMainFrameCreated();
   return frame;
 }

@@ -6,11 +6,16 @@
 #include "application/Library.h"
 #include "application/PreferencesColorScheme.h"
 #include "application/ResourcePackage.h"
+#include "library/gui/FrameLayout.h"
 #include "library/gui/MainFrame.h"
 
 namespace QEL {
 
 CWnd* LibraryWindowServices::GetMainFrameWindow() const { return library.mainFrame; }
+
+Frame* LibraryWindowServices::GetRootFrame() const {
+  return library.mainFrame ? library.mainFrame->GetRootFrame() : nullptr;
+}
 
 ManagerWindow* LibraryWindowServices::GetWindowRegistry() const { return library.windows; }
 

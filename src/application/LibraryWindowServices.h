@@ -13,6 +13,7 @@ class LibraryWindowServices final : public WindowServices {
   explicit LibraryWindowServices(Library& library) : library(library) {}
 
   CWnd* GetMainFrameWindow() const override;
+  Frame* GetRootFrame() const override;
   ManagerWindow* GetWindowRegistry() const override;
   DragDropClientList* GetDropClients() const override;
   const ResourceSource* GetResources() const override;
