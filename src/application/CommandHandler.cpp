@@ -217,7 +217,7 @@ void RunWindowCommand(Library* library, const WindowCommand& row) {
       window = new (std::nothrow) CommandWindow(row.name, row.classId, String());
     }
     if (!window) return;
-    window->RunModal();
+    window->RunModalLoop();
     delete window;
     return;
   }
@@ -424,10 +424,7 @@ const ModeBlock* FindModeBlock(std::int32_t id) {
 
 }  // namespace
 
-CommandHandler::CommandHandler() {
-  static constexpr Window::CommandForwarder kForwarder = {IsCommandEnabled, IsCommandChecked, ExecuteCommand};
-  Window::SetCommandForwarder(&kForwarder);
-}
+CommandHandler::CommandHandler() = default;
 
 bool CommandHandler::IsCommandEnabled(std::int32_t id, bool defaultEnabled) {
   Library* library = GetProgramLibrary();

@@ -103,12 +103,12 @@ bool KeyboardManager::SetFocusWindow(Window* window) {
   if (window && window->GetClassId() == Window::kViewClassId && window != library.lastActiveView) {
     Window* former = library.lastActiveView;
     library.lastActiveView = window;
-    if (former && former != focusWindow) former->OnLostFocus();
+    if (former && former != focusWindow) former->OnFocusLost();
   }
-  if (focusWindow) focusWindow->OnLostFocus();
+  if (focusWindow) focusWindow->OnFocusLost();
   previousFocusWindow = focusWindow;
   focusWindow = window;
-  if (window) window->OnGotFocus();
+  if (window) window->OnFocusGot();
   return true;
 }
 

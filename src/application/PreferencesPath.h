@@ -40,8 +40,7 @@ class PreferencesPath : public PreferencesPage {
   // Moves, adds or removes a folder of the list 0x4200, keeps a moved row selected and has
   // the list rebuilt. A move past either end of the list, a row outside it and every other
   // action change nothing.
-  void OnListAction(std::int32_t attributeId, const ListAction& action);
-  using PreferencesPage::OnListAction;
+  void OnControlAction(std::int32_t attributeId, const ListAction& action) override;
 };
 
 }  // namespace QEL

@@ -57,7 +57,7 @@ class PreferencesSpaceMouse : public PreferencesPage {
   // Asked for 0x6040, it first switches the open device's lights to that value.
   bool IsAttributeEnabled(std::int32_t attributeId) override;
   // 0x6050 re-zeroes the open device.
-  void OnAttributeButton(std::int32_t attributeId, std::int32_t value) override;
+  void OnControlCommand(std::int32_t attributeId, std::int32_t value) override;
 
  private:
   Dialog* BuildPanel(Window* window, Control* parent, bool forManager);

@@ -44,7 +44,7 @@ WindowMerge::~WindowMerge() {
   delete options;
 }
 
-std::int32_t WindowMerge::RunModal() { return result; }
+std::int32_t WindowMerge::RunModalLoop() { return result; }
 
 void WindowMerge::BuildAttributes() {
   optionTemplate = new (std::nothrow) AttributeTemplate(u"Undefined", -1);

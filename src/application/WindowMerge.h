@@ -40,7 +40,7 @@ class WindowMerge : public Window {
   String GetClassName() const override { return u"WindowMerge"; }
   std::int32_t GetClassId() const override { return kClassId; }
   // Kind-0x630 modal run: Merge answers 1, closing the window 2.
-  std::int32_t RunModal() override;
+  std::int32_t RunModalLoop() override;
 
   // A new record owned by the caller; null when out of memory.
   MergeOptions* GetMergeOptions() const;

@@ -119,7 +119,7 @@ WindowWelcome::~WindowWelcome() {
   if (Library* library = GetProgramLibrary()) library->ignoreNextButtonUp = true;
 }
 
-std::int32_t WindowWelcome::RunModal() {
+std::int32_t WindowWelcome::RunModalLoop() {
   if (!closed && CanClose()) closed = true;
   return kClosedByUser;
 }

@@ -60,7 +60,7 @@ class WindowWelcome : public Window {
   String GetClassName() const override { return u"WindowWelcome"; }
   std::int32_t GetClassId() const override { return kClassId; }
   // Closing the window stores its switch first.
-  std::int32_t RunModal() override;
+  std::int32_t RunModalLoop() override;
 
   void BuildTemplate();
   void BuildControls();

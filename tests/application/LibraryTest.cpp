@@ -165,8 +165,8 @@ TEST_F(LibraryRun, ShortcutTablesLastTheRunAndClosedViewsLeaveTheKeyboard) {
   library.windows->AddWindow(view);
   library.keyboard->SetFocusWindow(view);
   ASSERT_EQ(library.lastActiveView, view);
-  library.windows->RemoveWindow(view);
   delete view;
+  EXPECT_EQ(library.windows->FindWindow(Window::kViewClassId), nullptr);
   EXPECT_EQ(library.lastActiveView, nullptr);
   EXPECT_EQ(library.keyboard->GetFocusWindow(), nullptr);
 

@@ -65,7 +65,6 @@ class NodeSurfacePoly : public NodeSurface {
   std::int32_t GetClassId() const override;
   std::int32_t GetClassIdMask() const override;
   std::int32_t GetClassLevel() const override;
-  Window* CreateDialog(Window* window, Control* control) override;
   bool IsAttributeEnabled(std::int32_t attributeId) override;
   bool Init() override;
   std::int32_t GetIconId() const override;
@@ -122,7 +121,7 @@ class NodeSurfacePoly : public NodeSurface {
   DataContainer* GetCapsAttributes() const;
 
   // The node's attribute panel; the caller owns the builder, null when out of memory.
-  Dialog* BuildDialog(Window* window, Control* parent);
+  Dialog* BuildDialog(Window* window, Control* parent) override;
   // The attribute panel and the caps section that subclasses add to theirs.
   void BuildAttributePanel(Dialog& dialog, Control* parent);
   void BuildCapsPanel(Dialog& dialog, Control* parent);

@@ -27,10 +27,6 @@ String NodeGroup::GetClassName() const { return u"NodeGroup"; }
 std::int32_t NodeGroup::GetClassId() const { return ClassId::NodeGroup; }
 std::int32_t NodeGroup::GetClassIdMask() const { return ClassIdMask::SubFamily; }
 std::int32_t NodeGroup::GetClassLevel() const { return ClassLevel::Second; }
-// The window that shows a panel comes with the window system; until then the panel is
-// built through BuildDialog.
-Window* NodeGroup::CreateDialog(Window*, Control*) { return nullptr; }
-
 Dialog* NodeGroup::BuildDialog(Window* window, Control* parent) {
   auto* dialog = new (std::nothrow) Dialog(window);
   if (!dialog) return nullptr;
