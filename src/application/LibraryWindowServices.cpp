@@ -2,10 +2,13 @@
 
 #include "application/Application.h"
 #include "application/CommandHandler.h"
+#include "application/IconTable.h"
 #include "application/KeyboardManager.h"
 #include "application/Library.h"
 #include "application/PreferencesColorScheme.h"
+#include "application/PreferencesFont.h"
 #include "application/ResourcePackage.h"
+#include "library/core/Color.h"
 #include "library/gui/FrameLayout.h"
 #include "library/gui/MainFrame.h"
 
@@ -31,6 +34,20 @@ bool LibraryWindowServices::GetSchemeColor(std::int32_t key, std::uint32_t& colo
   if (!library.colorScheme) return false;
   colorRef = library.colorScheme->GetColorRef(key);
   return true;
+}
+
+bool LibraryWindowServices::GetSchemeColorValue(std::int32_t key, Color& color) const {
+  if (!library.colorScheme) return false;
+  color = library.colorScheme->GetColor(key);
+  return true;
+}
+
+const CustomDataFont* LibraryWindowServices::GetFont(std::int32_t fontId) const {
+  return library.font ? library.font->GetFont(fontId) : nullptr;
+}
+
+const std::uint8_t* LibraryWindowServices::GetIconPixels(std::int32_t iconId, std::int32_t sizeClass) const {
+  return library.icons ? library.icons->GetPixels(iconId, sizeClass) : nullptr;
 }
 
 bool LibraryWindowServices::IsDebugMode() const { return library.debugMode; }
