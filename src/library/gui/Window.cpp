@@ -379,6 +379,8 @@ void Window::ForgetControl(const Control* control) {
   if (exclusiveControl == control) exclusiveControl = nullptr;
   if (toolTipControl == control) toolTipControl = nullptr;
   if (menuBar == control) menuBar = nullptr;
+  // The viewport's control lives in this window's list.
+  if (viewport && viewport->GetExclusiveControl() == control) viewport->SetExclusiveControl(nullptr);
   for (std::int32_t i = dirtyControls.GetCount() - 1; i >= 0; --i) {
     if (dirtyControls[i].control == control) dirtyControls.RemoveAt(i);
   }
