@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "WindowFixture.h"
@@ -270,10 +271,13 @@ struct CommandWindow : Window {
   using Window::Window;
   Window* CreateCopy(Frame*) override {
     ++copies;
-    return makesCopies ? new Window : nullptr;
+    if (!copySink) return nullptr;
+    *copySink = std::make_unique<Window>();
+    return copySink->get();
   }
   bool CanDuplicate() const override { return duplicates; }
-  bool makesCopies = false;
+  // Where the copies go: they outlive the window that made them.
+  std::unique_ptr<Window>* copySink = nullptr;
   bool duplicates = false;
   int copies = 0;
 };
@@ -326,9 +330,11 @@ TEST_F(WindowCore, UndockingAWindowThatMakesNoCopyLeavesItDocked) {
   EXPECT_EQ(parent.limitUpdates, 1);
   delete window;
 
+  std::unique_ptr<Window> copy;
   auto* copying = new CommandWindow(&parent);
-  copying->makesCopies = true;
+  copying->copySink = &copy;
   copying->OnWindowCommand(0xF003);
+  EXPECT_NE(copy, nullptr);
   ASSERT_EQ(parent.removed.size(), 1u);
   EXPECT_EQ(parent.removed[0], static_cast<Frame*>(copying));
   EXPECT_EQ(parent.limitUpdates, 2);
