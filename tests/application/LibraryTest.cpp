@@ -180,7 +180,7 @@ TEST_F(LibraryRun, ShortcutTablesLastTheRunAndClosedViewsLeaveTheKeyboard) {
   EXPECT_EQ(GetShortcutStore().shortcutList.GetCount(), 0);
   EXPECT_EQ(GetShortcutStore().shortcutGroups.GetCount(), 0);
   EXPECT_EQ(library.lastActiveView, nullptr);
-  EXPECT_EQ(listed.GetShortcutContext(), 0);
+  EXPECT_EQ(listed.GetWindowId(), 0);
 }
 
 TEST_F(LibraryRun, PagesAndRenderSettingsStartWithTheirDefaults) {
