@@ -229,7 +229,7 @@ void RunWindowCommand(Library* library, const WindowCommand& row) {
     library->windows->AddWindow(window);
   }
   if (!window) return;
-  if (row.context != 0) window->SetShortcutContext(row.context);
+  if (row.context != 0) window->SetWindowId(row.context);
   window->SetTopLevel(row.topLevel);
   window->SetTab(row.tab);
 }
@@ -244,7 +244,7 @@ void OpenAnimationEditor(Library* library) {
   }
   if (CommandWindow* window = OpenSingleWindow(library, u"WindowAnimation", CommandWindow::kAnimationClassId, String())) {
     window->SetTopLevel(true);
-    window->SetShortcutContext(kAnimationContext);
+    window->SetWindowId(kAnimationContext);
   }
 }
 

@@ -88,7 +88,7 @@ bool KeyboardManager::OnKeyDown(std::int32_t keyCode, std::int32_t character, bo
   const bool ctrl = IsControlKeyDown();
   const bool alt = IsMenuKeyDown();
   const bool shift = IsShiftKeyDown();
-  const std::int32_t context = focusWindow ? focusWindow->GetShortcutContext() : -1;
+  const std::int32_t context = focusWindow ? focusWindow->GetWindowId() : -1;
   const Shortcut* shortcut = FindShortcut(context, keyCode, ctrl, alt, shift);
   if (!shortcut) return true;
   Window* target = shortcut->GetContext() == kViewContext ? library.lastActiveView

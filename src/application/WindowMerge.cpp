@@ -32,7 +32,7 @@ String WindowText(std::int32_t id) {
 }  // namespace
 
 WindowMerge::WindowMerge(String path) {
-  title = WindowText(kTitleId);
+  SetTitle(WindowText(kTitleId));
   BuildAttributes();
   BuildControls();
   if (options) options->SetString(kPathId, path);

@@ -103,7 +103,7 @@ Data* LoadPicture(const char16_t* name, const Color* background) {
 }  // namespace
 
 WindowWelcome::WindowWelcome() {
-  title = WindowText(kTitleId);
+  SetTitle(WindowText(kTitleId));
   BuildTemplate();
   BuildControls();
   Layout(kWidth, kHeight);

@@ -517,45 +517,20 @@ void CQELWinWindow::DeleteBackBuffer() {
   backBuffer = nullptr;
 }
 
-void CQELWinWindow::OnLButtonUp(UINT flags, CPoint point) {
-  if (window) window->OnMouseLButtonUp(ConvertMouseKeyFlags(flags), ToPoint(point));
+void CQELWinWindow::ForwardMouse(void (Window::*handler)(std::int32_t, const PointInt&), UINT flags, CPoint point) {
+  if (window) (window->*handler)(ConvertMouseKeyFlags(flags), ToPoint(point));
 }
 
-void CQELWinWindow::OnLButtonDown(UINT flags, CPoint point) {
-  if (window) window->OnMouseLButtonDown(ConvertMouseKeyFlags(flags), ToPoint(point));
-}
-
-void CQELWinWindow::OnLButtonDblClk(UINT flags, CPoint point) {
-  if (window) window->OnMouseLButtonDouble(ConvertMouseKeyFlags(flags), ToPoint(point));
-}
-
-void CQELWinWindow::OnMButtonUp(UINT flags, CPoint point) {
-  if (window) window->OnMouseMButtonUp(ConvertMouseKeyFlags(flags), ToPoint(point));
-}
-
-void CQELWinWindow::OnMButtonDown(UINT flags, CPoint point) {
-  if (window) window->OnMouseMButtonDown(ConvertMouseKeyFlags(flags), ToPoint(point));
-}
-
-void CQELWinWindow::OnMButtonDblClk(UINT flags, CPoint point) {
-  if (window) window->OnMouseMButtonDouble(ConvertMouseKeyFlags(flags), ToPoint(point));
-}
-
-void CQELWinWindow::OnRButtonUp(UINT flags, CPoint point) {
-  if (window) window->OnMouseRButtonUp(ConvertMouseKeyFlags(flags), ToPoint(point));
-}
-
-void CQELWinWindow::OnRButtonDown(UINT flags, CPoint point) {
-  if (window) window->OnMouseRButtonDown(ConvertMouseKeyFlags(flags), ToPoint(point));
-}
-
-void CQELWinWindow::OnRButtonDblClk(UINT flags, CPoint point) {
-  if (window) window->OnMouseRButtonDouble(ConvertMouseKeyFlags(flags), ToPoint(point));
-}
-
-void CQELWinWindow::OnMouseMove(UINT flags, CPoint point) {
-  if (window) window->OnMouseMove(ConvertMouseKeyFlags(flags), ToPoint(point));
-}
+void CQELWinWindow::OnLButtonUp(UINT flags, CPoint point) { ForwardMouse(&Window::OnMouseLButtonUp, flags, point); }
+void CQELWinWindow::OnLButtonDown(UINT flags, CPoint point) { ForwardMouse(&Window::OnMouseLButtonDown, flags, point); }
+void CQELWinWindow::OnLButtonDblClk(UINT flags, CPoint point) { ForwardMouse(&Window::OnMouseLButtonDouble, flags, point); }
+void CQELWinWindow::OnMButtonUp(UINT flags, CPoint point) { ForwardMouse(&Window::OnMouseMButtonUp, flags, point); }
+void CQELWinWindow::OnMButtonDown(UINT flags, CPoint point) { ForwardMouse(&Window::OnMouseMButtonDown, flags, point); }
+void CQELWinWindow::OnMButtonDblClk(UINT flags, CPoint point) { ForwardMouse(&Window::OnMouseMButtonDouble, flags, point); }
+void CQELWinWindow::OnRButtonUp(UINT flags, CPoint point) { ForwardMouse(&Window::OnMouseRButtonUp, flags, point); }
+void CQELWinWindow::OnRButtonDown(UINT flags, CPoint point) { ForwardMouse(&Window::OnMouseRButtonDown, flags, point); }
+void CQELWinWindow::OnRButtonDblClk(UINT flags, CPoint point) { ForwardMouse(&Window::OnMouseRButtonDouble, flags, point); }
+void CQELWinWindow::OnMouseMove(UINT flags, CPoint point) { ForwardMouse(&Window::OnMouseMove, flags, point); }
 
 BOOL CQELWinWindow::OnMouseWheel(UINT flags, short delta, CPoint point) {
   if (window) window->OnMouseWheel(ConvertMouseKeyFlags(flags), ToPoint(point), delta);

@@ -138,6 +138,8 @@ class CQELWinWindow : public CWnd {
   DECLARE_MESSAGE_MAP()
 
  private:
+  // Every button and move message reaches its handler with the toolkit's mouse flags.
+  void ForwardMouse(void (Window::*handler)(std::int32_t, const PointInt&), UINT flags, CPoint point);
   const char16_t* ClassNameForType() const;
   bool PrepareClass();
   std::int32_t FindTimerIndex(std::int32_t timerId) const;

@@ -27,6 +27,11 @@ String StringTableText(std::int32_t classId, std::int32_t stringId) {
   return table ? table->GetText(classId, stringId) : String();
 }
 
+String StringTableTooltip(std::int32_t classId, std::int32_t stringId) {
+  StringTable* table = Services().GetStringTable();
+  return table ? table->GetTooltip(classId, stringId) : String();
+}
+
 void DetachHost(Window* window, WindowHost* host) {
   if (window->GetHost() == host) window->SetHost(nullptr);
 }
@@ -49,14 +54,13 @@ WindowButton::WindowButton(std::int32_t buttonKind, std::int32_t stringClass, st
       stringClassId(stringClass),
       buttonId(id),
       name(StringTableText(stringClass, id)),
-      description(StringTableText(stringClass, id)),
+      description(StringTableTooltip(stringClass, id)),
       rect(kEmptyRect) {}
 
-ControlSelection::ControlSelection(Control* selected, bool perComponent)
-    : control(selected), id(selected ? selected->GetId() : 0), component(-1) {
-  // Controls answer no component of their own yet: the whole attribute stays selected.
-  (void)perComponent;
-}
+// Controls have no component of their own to pick yet, so a selection per component
+// still takes the whole attribute.
+ControlSelection::ControlSelection(Control* selected, bool /*perComponent*/)
+    : control(selected), id(selected ? selected->GetId() : 0), component(-1) {}
 
 Window::Window(Frame* parentFrame)
     : Frame(parentFrame, kWindow), title(u"New Window"), windowMenuBox(kEmptyRect), toolTipRect(kEmptyRect) {
@@ -379,6 +383,8 @@ void Window::ForgetControl(const Control* control) {
   if (exclusiveControl == control) exclusiveControl = nullptr;
   if (toolTipControl == control) toolTipControl = nullptr;
   if (menuBar == control) menuBar = nullptr;
+  // The viewport's control lives in this window's list.
+  if (viewport && viewport->GetExclusiveControl() == control) viewport->SetExclusiveControl(nullptr);
   for (std::int32_t i = dirtyControls.GetCount() - 1; i >= 0; --i) {
     if (dirtyControls[i].control == control) dirtyControls.RemoveAt(i);
   }

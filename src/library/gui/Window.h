@@ -158,6 +158,8 @@ class Window : public CoreClass, public Frame {
   virtual WindowHost* GetHost() const { return boundHost; }
   virtual void SetTitle(String text);
   virtual const String& GetTitle() const { return title; }
+  // The id is also the context of the keyboard's shortcut lookup while the window has the
+  // focus.
   virtual void SetWindowId(std::int32_t id) { windowId = id; }
   virtual std::int32_t GetWindowId() const { return windowId; }
   // 14.
@@ -335,11 +337,6 @@ class Window : public CoreClass, public Frame {
   WindowTimer& GetToolTipTimer() { return toolTipTimer; }
   std::int32_t GetPaintCount() const { return paintCount; }
   std::int32_t GetSizeCount() const { return sizeCount; }
-
-  // Where the commands the program's shortcuts map to a window context find it: the
-  // window id.
-  std::int32_t GetShortcutContext() const { return windowId; }
-  void SetShortcutContext(std::int32_t context) { windowId = context; }
 
  protected:
   // The header geometry for the current header flags: the window-menu box and the menu

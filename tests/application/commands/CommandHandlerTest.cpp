@@ -518,8 +518,8 @@ TEST_F(Commands, SingleWindowsOpenOnceAndOthersOncePerCommand) {
   auto* animation = static_cast<CommandWindow*>(windows.FindWindow(CommandWindow::kAnimationClassId));
   EXPECT_EQ(animation->GetRebuildCount(), 1);
   EXPECT_TRUE(animation->IsTopLevel());
-  EXPECT_EQ(animation->GetShortcutContext(), 18);
-  EXPECT_EQ(windows.FindWindow(CommandWindow::kHistoryClassId)->GetShortcutContext(),
+  EXPECT_EQ(animation->GetWindowId(), 18);
+  EXPECT_EQ(windows.FindWindow(CommandWindow::kHistoryClassId)->GetWindowId(),
             CommandWindow::kHistoryClassId);
 
   for (std::int32_t id = 0x1810; id <= 0x1814; ++id) {

@@ -70,7 +70,7 @@ TEST(ModifierKeys, EitherSideCountsAsOfTheLastMessage) {
 // and answers key-downs as told.
 struct RecordingWindow : InputRecordingWindow {
   explicit RecordingWindow(std::int32_t context, std::int32_t classId = 0) : classId(classId) {
-    SetShortcutContext(context);
+    SetWindowId(context);
   }
   std::int32_t GetClassId() const override { return classId; }
   bool OnKeyDown(std::int32_t keyCode, std::int32_t character, bool extended) override {

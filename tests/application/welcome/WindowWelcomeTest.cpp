@@ -38,6 +38,7 @@ class WelcomeWindow : public RunningLibrary {
     ASSERT_TRUE(WritePacked(scene, PayloadOf(*Current()), kSceneMagic));
     delete library->resources;
     library->resources = new ResourcePackage(Text(folder.string() + "/"));
+    SetBitmapResourceSource(library->resources);
     DataContainerHolder* entry = CreateManifestEntry();
     ASSERT_NE(entry, nullptr);
     entry->container->SetString(kEntryNameId, name);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "WindowFixture.h"
+#include "library/core/MessageDispatcher.h"
+#include "library/core/ProgramServices.h"
 #include "library/data/WindowHost.h"
 #include "library/gui/CQELWinWindow.h"
 #include "library/gui/Control.h"
@@ -270,10 +273,13 @@ struct CommandWindow : Window {
   using Window::Window;
   Window* CreateCopy(Frame*) override {
     ++copies;
-    return makesCopies ? new Window : nullptr;
+    if (!copySink) return nullptr;
+    *copySink = std::make_unique<Window>();
+    return copySink->get();
   }
   bool CanDuplicate() const override { return duplicates; }
-  bool makesCopies = false;
+  // Where the copies go: they outlive the window that made them.
+  std::unique_ptr<Window>* copySink = nullptr;
   bool duplicates = false;
   int copies = 0;
 };
@@ -326,9 +332,11 @@ TEST_F(WindowCore, UndockingAWindowThatMakesNoCopyLeavesItDocked) {
   EXPECT_EQ(parent.limitUpdates, 1);
   delete window;
 
+  std::unique_ptr<Window> copy;
   auto* copying = new CommandWindow(&parent);
-  copying->makesCopies = true;
+  copying->copySink = &copy;
   copying->OnWindowCommand(0xF003);
+  EXPECT_NE(copy, nullptr);
   ASSERT_EQ(parent.removed.size(), 1u);
   EXPECT_EQ(parent.removed[0], static_cast<Frame*>(copying));
   EXPECT_EQ(parent.limitUpdates, 2);
@@ -388,6 +396,50 @@ TEST_F(WindowCore, BindingAHostTellsTheFormerOneWithThisWindow) {
   EXPECT_EQ(second.GetWindow(), &window);
   EXPECT_EQ(second.attached, std::vector<Window*>{&window});
   EXPECT_EQ(window.GetHost(), &second);
+}
+
+struct WithDispatcher final : ProgramServices {
+  MessageDispatcher* GetMessageDispatcher() const override { return dispatcher; }
+  MessageDispatcher* dispatcher = nullptr;
+};
+
+TEST_F(WindowCore, CompletedWindowsListenToMessagesUntilTheyAreDeleted) {
+  MessageDispatcher dispatcher;
+  WithDispatcher program;
+  program.dispatcher = &dispatcher;
+  const ProgramServices* previous = AttachServices(&program);
+  auto* window = new Window;
+  Window popup;
+  ASSERT_TRUE(CreateFloating(*window, 0, 0, 100, 100));
+  ASSERT_TRUE(popup.CreatePopup(Window::kPlaceAsGiven, u"", RectInt{0, 0, 10, 10}, 0));
+  EXPECT_EQ(dispatcher.GetListenerCount(), 1);
+  delete window;
+  EXPECT_EQ(dispatcher.GetListenerCount(), 0);
+  AttachServices(previous);
+}
+
+TEST_F(WindowCore, TakingTheFocusMakesTheWindowTheKeyboardsAndClearsThePreviousOne) {
+  Window first;
+  Window second;
+  ASSERT_TRUE(CreateFloating(first, 0, 0, 100, 100));
+  ASSERT_TRUE(CreateFloating(second, 200, 0, 100, 100));
+  Control* control = NewControl(1);
+  first.AddControl(control);
+  first.SetFocusControl(control);
+  EXPECT_EQ(services.focus, &first);
+  EXPECT_EQ(first.GetFocusControl(), control);
+  EXPECT_TRUE(first.HasFocus());
+  EXPECT_EQ(GetFocus(), Handle(first));
+  second.SetFocusControl(nullptr);
+  EXPECT_EQ(services.focus, &second);
+  EXPECT_EQ(services.previousFocus, &first);
+  EXPECT_EQ(GetFocus(), Handle(second));
+  second.ClearPreviousFocus();
+  EXPECT_EQ(first.GetFocusControl(), nullptr);
+  // A window whose controls may not take the focus keeps what it has.
+  second.SetFocusEnabled(false);
+  second.SetFocusControl(control);
+  EXPECT_EQ(second.GetFocusControl(), nullptr);
 }
 
 }  // namespace
