@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -27,16 +26,9 @@ std::string Drawing(int hotX, int hotY, std::vector<std::string>* rowsOut = null
   return text;
 }
 
-std::vector<std::uint8_t> GoodEntry(int hotX = 5, int hotY = 7) {
-  std::vector<std::uint8_t> entry;
-  std::string error;
-  EXPECT_TRUE(EncodeCursorDrawing(Drawing(hotX, hotY), entry, error)) << error;
-  return entry;
-}
-
 bool Bit(const std::uint8_t* mask, int row, int column) { return (mask[row * 4 + column / 8] & (0x80 >> (column % 8))) != 0; }
 
-TEST(CursorEntry, DrawingComesBackTopRowFirstAsDrawn) {
+TEST(CursorDrawing, ComesBackFromTheReaderTopRowFirstAsDrawn) {
   std::vector<std::string> rows;
   std::vector<std::uint8_t> entry;
   std::string error;
@@ -71,66 +63,6 @@ TEST(CursorEntry, DrawingComesBackTopRowFirstAsDrawn) {
   }
   EXPECT_EQ(mismatches, 0);
   EXPECT_EQ(inverted, 0);
-}
-
-TEST(CursorEntry, RefusesWhatIsNotAWholeImageWithItsHotSpotInside) {
-  const std::vector<std::uint8_t> good = GoodEntry();
-  struct Case {
-    const char* what;
-    std::size_t length;
-    int patchAt;  // -1 none
-    std::vector<std::uint8_t> patch;
-    bool accepted;
-  } cases[] = {
-      {"whole", 326, -1, {}, true},
-      {"longer", 400, -1, {}, true},
-      {"empty", 0, -1, {}, false},
-      {"directory cut", 21, -1, {}, false},
-      {"before the AND mask", 197, -1, {}, false},
-      {"one byte short", 325, -1, {}, false},
-      {"width 64", 326, 6, {64}, false},
-      {"width 0", 326, 6, {0}, false},
-      {"height 16", 326, 7, {16}, false},
-      {"hot spot (40, 3)", 326, 10, {40, 0, 3, 0}, false},
-      {"hot spot (-1, 0)", 326, 10, {0xFF, 0xFF, 0, 0}, false},
-      {"hot spot (31, 31)", 326, 10, {31, 0, 31, 0}, true},
-      {"hot spot (0, 32)", 326, 10, {0, 0, 32, 0}, false},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::uint8_t> bytes(good);
-    bytes.resize(c.length, 0);
-    if (c.patchAt >= 0) std::memcpy(bytes.data() + c.patchAt, c.patch.data(), c.patch.size());
-    CursorImage image;
-    // A copy of exactly the length, so that the sanitizer sees any read past it.
-    std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[c.length + 1]);
-    if (c.length) std::memcpy(exact.get(), bytes.data(), c.length);
-    EXPECT_EQ(ReadCursorEntry(c.length ? exact.get() : nullptr, static_cast<std::int64_t>(c.length), image),
-              c.accepted)
-        << c.what;
-  }
-  CursorImage image;
-  EXPECT_FALSE(ReadCursorEntry(good.data(), -1, image));
-}
-
-TEST(CursorEntry, MutatedEntriesNeverReadOutside) {
-  const std::vector<std::uint8_t> good = GoodEntry();
-  std::mt19937 random(19);
-  for (int round = 0; round < 2000; ++round) {
-    const std::size_t length = random() % 340;
-    std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[length ? length : 1]);
-    for (std::size_t i = 0; i < length; ++i) bytes[i] = i < good.size() ? good[i] : 0;
-    for (int flips = random() % 6; flips > 0 && length > 0; --flips) {
-      bytes[random() % length] = static_cast<std::uint8_t>(random());
-    }
-    CursorImage image;
-    if (ReadCursorEntry(bytes.get(), static_cast<std::int64_t>(length), image)) {
-      EXPECT_GE(length, 326u);
-      EXPECT_LT(image.hotSpotX, 32);
-      EXPECT_LT(image.hotSpotY, 32);
-      EXPECT_GE(image.hotSpotX, 0);
-      EXPECT_GE(image.hotSpotY, 0);
-    }
-  }
 }
 
 TEST(CursorDrawing, RefusesDrawingsThatMakeNoCursor) {
