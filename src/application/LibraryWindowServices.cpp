@@ -7,6 +7,7 @@
 #include "application/Library.h"
 #include "application/PreferencesColorScheme.h"
 #include "application/PreferencesFont.h"
+#include "application/PreferencesGeneral.h"
 #include "application/ResourcePackage.h"
 #include "library/core/Color.h"
 #include "library/gui/FrameLayout.h"
@@ -51,6 +52,10 @@ const std::uint8_t* LibraryWindowServices::GetIconPixels(std::int32_t iconId, st
 }
 
 bool LibraryWindowServices::IsDebugMode() const { return library.debugMode; }
+
+bool LibraryWindowServices::IsFlatBordersOn() const {
+  return library.general && library.general->GetFlatBordersOption();
+}
 
 bool LibraryWindowServices::IsDockingActive() const { return library.dockingActive; }
 

@@ -23,6 +23,7 @@ class LibraryWindowServices final : public WindowServices {
   const CustomDataFont* GetFont(std::int32_t fontId) const override;
   const std::uint8_t* GetIconPixels(std::int32_t iconId, std::int32_t sizeClass) const override;
   bool IsDebugMode() const override;
+  bool IsFlatBordersOn() const override;
   bool IsDockingActive() const override;
   Window* GetFocusWindow() const override;
   Window* GetPreviousFocusWindow() const override;

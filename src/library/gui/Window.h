@@ -404,6 +404,8 @@ class Window : public CoreClass, public Frame {
   void DeleteControlAt(std::int32_t index);
   // The main frame's tree after a window left it.
   static void UpdateRootAfterRemoval();
+  // Fits the stretched controls to the client size below the header.
+  void StretchControls(std::int32_t width, std::int32_t height);
 
   CQELWinWindow* host = nullptr;
 };

@@ -41,6 +41,8 @@ class WindowServices {
     return nullptr;
   }
   virtual bool IsDebugMode() const { return false; }
+  // The General preference that draws button faces with flat borders.
+  virtual bool IsFlatBordersOn() const { return false; }
   virtual bool IsDockingActive() const { return false; }
 
   // The keyboard manager's windows.
