@@ -38,6 +38,7 @@
 #include "library/d3d/d3d11/Oculus.h"
 #include "library/d3d/d3d11/RenderEventPool.h"
 #include "library/d3d/d3d11/ShaderCache.h"
+#include "library/d3d/d3d11/ShaderCompiler.h"
 #include "library/d3d/d3d11/ThreadShaderCache.h"
 #include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/ClassLibrary.h"
@@ -228,6 +229,8 @@ bool Library::Startup(App* app) {
 
   resources = new (std::nothrow) ResourcePackage(GetProgramFolder());
   SetBitmapResourceSource(resources);
+  SetShaderResources(resources);
+  DropStaleShaders();
   Step("17 resources package");
 
   const String stringsPath = GetProgramFolder() + StringTable::kFileName;
@@ -428,6 +431,7 @@ void Library::ReleaseServices() {
   Release(messages);
   Step("15 message dispatcher");
   SetBitmapResourceSource(nullptr);
+  SetShaderResources(nullptr);
   Release(resources);
   Step("15 resources package");
   Release(strings);
@@ -452,6 +456,7 @@ CQELWinMainFrame* Library::CreateMainFrame(String title) {
   if (CWinApp* platform = AfxGetApp()) platform->m_pMainWnd = frame;
   frame->CreateFrame(title);
   frame->SetMenu(nullptr);
+  GetThreadShaderCache().Start();
   if (application) application->OnMainFrameCreated();
   return frame;
 }
