@@ -111,6 +111,7 @@ class DocumentSceneEditsTest : public DocumentFixture {
 TEST_F(DocumentSceneEditsTest, EachCommandIsOneUndoStepWithItsLabel) {
   Node* group = AddGroupNode(root, u"G");
   Add(0x1000, group, u"A");
+  Node::FromObject(group)->GetNodeGroup()->GetOrAddArrayItem(Node::kChildrenId, 1)->SetInt32(9999);
   Select({group});
   struct Case {
     std::int32_t command;
@@ -157,6 +158,13 @@ TEST_F(DocumentSceneEditsTest, DeletingThreeNodesIsOneStepThatUndoRestoresWithTh
   const std::int32_t steps = History().GetUndoCount();
   document->DeleteSelectedObjects();
   EXPECT_EQ(History().GetUndoCount(), steps) << "nothing selected: no step";
+
+  // A file may name a parent that does not list the node: the scan passes over it and ends.
+  root->DetachChild(root->GetChildIndex(a), nullptr);
+  Select({a, c});
+  document->DeleteSelectedObjects();
+  EXPECT_EQ(Names(root), (std::vector<std::string>{"B", "D"}));
+  EXPECT_EQ(SelectedNames(), (std::vector<std::string>{"A"}));
 }
 
 TEST_F(DocumentSceneEditsTest, DeletingAModifierLeavesItsOwnerFlagged) {

@@ -150,6 +150,22 @@ TEST_F(NodeTransformCommandsTest, CenterPivotMovesThePivotToTheBoundsAndUndoRest
   EXPECT_VECTOR_NEAR(Get(Node::kLocalPivotId), 0, 0, 0);
 }
 
+TEST_F(NodeTransformCommandsTest, CenterPivotOfAFlattenedNodeStaysFinite) {
+  SetVector(node, Node::kScaleId, 0, 1, 0);
+  SetVector(node, Node::kRotationId, 0, 45, 0, 0);
+  node->UpdateLocalMatrices();
+  node->UpdateWorldMatrices();
+  DataContainer* group = node->GetNodeGroup();
+  group->SetVector(Node::kBoundsMinimumId, Vector{-1, -1, -1, 1});
+  group->SetVector(Node::kBoundsMaximumId, Vector{3, 1, 1, 1});
+  group->SetBool(Node::kBoundsValidId, true);
+  node->CenterPivot(nullptr);
+  for (std::int32_t id : {Node::kLocalPivotId, Node::kWorldPivotId, Node::kPivotOffsetId, Node::kTranslationId}) {
+    const Vector v = Get(id);
+    EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << std::hex << id;
+  }
+}
+
 TEST_F(NodeTransformCommandsTest, ResetPivotFoldsThePivotIntoTheTranslation) {
   SetVector(node, Node::kRotationId, 0, 0, 90, 0);
   SetVector(node, Node::kLocalPivotId, 1, 0, 0);
