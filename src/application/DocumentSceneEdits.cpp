@@ -46,6 +46,14 @@ void CollectSelection(ClassLibrary& objects, Array<Node*>& nodes) {
   }
 }
 
+// The eligible objects among the counted ones, in selection order.
+void CollectEligible(const DocumentScene& document, Array<Node*>& nodes) {
+  for (std::int32_t i = 0; i < document.CountSelectedObjects(); ++i) {
+    Node* node = Node::FromObject(document.GetSelectedObject(i));
+    if (IsEligible(node)) nodes.Add(node);
+  }
+}
+
 void MoveUnder(Node* node, Node* parent, HistoryCommand* command) {
   if (Node* previous = node->GetParent()) {
     const std::int32_t index = previous->GetChildIndex(node);
@@ -169,50 +177,52 @@ void DocumentScene::ResetXFormSelected(bool bake) {
   FinishEdit(*this);
 }
 
-void DocumentScene::ResetPivotSelected() {
-  if (CountSelectedObjects() != 1 || IsPivotModeOn()) {
-    RedrawViews();
-    SendMessage(MESSAGE_UI_VIEW_UPDATE, 0);
+namespace {
+
+// The pivot commands work on exactly one node, outside pivot mode; otherwise the views
+// are only redrawn.
+template <typename Edit>
+void RunPivotEdit(DocumentScene& document, const char16_t* label, Edit edit) {
+  if (document.CountSelectedObjects() != 1 || document.IsPivotModeOn()) {
+    document.RedrawViews();
+    document.SendMessage(MESSAGE_UI_VIEW_UPDATE, 0);
     return;
   }
-  HistoryCommand* step = PushStep(history, u"Reset Pivot");
+  HistoryCommand* step = PushStep(*document.GetHistory(), label);
   if (!step) return;
-  Node* node = Node::FromObject(GetSelectedObject(0));
-  if (IsChangeable(node)) node->ResetPivot(step);
-  FinishEdit(*this);
+  Node* node = Node::FromObject(document.GetSelectedObject(0));
+  if (IsChangeable(node)) edit(*node, step);
+  FinishEdit(document);
+}
+
+// Every selected node but the root and the tags, in selection order.
+template <typename Edit>
+void RunOnSelected(DocumentScene& document, const char16_t* label, Edit edit) {
+  HistoryCommand* step = PushStep(*document.GetHistory(), label);
+  if (!step) return;
+  for (std::int32_t i = 0; i < document.CountSelectedObjects(); ++i) {
+    Node* node = Node::FromObject(document.GetSelectedObject(i));
+    if (IsChangeable(node)) edit(*node, step);
+  }
+  FinishEdit(document);
+}
+
+}  // namespace
+
+void DocumentScene::ResetPivotSelected() {
+  RunPivotEdit(*this, u"Reset Pivot", [](Node& node, HistoryCommand* step) { node.ResetPivot(step); });
 }
 
 void DocumentScene::CenterPivotSelected() {
-  if (CountSelectedObjects() != 1 || IsPivotModeOn()) {
-    RedrawViews();
-    SendMessage(MESSAGE_UI_VIEW_UPDATE, 0);
-    return;
-  }
-  HistoryCommand* step = PushStep(history, u"Center Pivot");
-  if (!step) return;
-  Node* node = Node::FromObject(GetSelectedObject(0));
-  if (IsChangeable(node)) node->CenterPivot(step);
-  FinishEdit(*this);
+  RunPivotEdit(*this, u"Center Pivot", [](Node& node, HistoryCommand* step) { node.CenterPivot(step); });
 }
 
 void DocumentScene::FoldTreeSelected() {
-  HistoryCommand* step = PushStep(history, u"Fold Tree");
-  if (!step) return;
-  for (std::int32_t i = 0; i < CountSelectedObjects(); ++i) {
-    Node* node = Node::FromObject(GetSelectedObject(i));
-    if (IsChangeable(node)) node->FoldTree(step);
-  }
-  FinishEdit(*this);
+  RunOnSelected(*this, u"Fold Tree", [](Node& node, HistoryCommand* step) { node.FoldTree(step); });
 }
 
 void DocumentScene::UnfoldTreeSelected() {
-  HistoryCommand* step = PushStep(history, u"Unfold Tree");
-  if (!step) return;
-  for (std::int32_t i = 0; i < CountSelectedObjects(); ++i) {
-    Node* node = Node::FromObject(GetSelectedObject(i));
-    if (IsChangeable(node)) node->UnfoldTree(step);
-  }
-  FinishEdit(*this);
+  RunOnSelected(*this, u"Unfold Tree", [](Node& node, HistoryCommand* step) { node.UnfoldTree(step); });
 }
 
 void DocumentScene::NewGroup() {
@@ -249,10 +259,7 @@ void DocumentScene::ExpandGroup() {
 
 void DocumentScene::GroupObjects() {
   Array<Node*> eligible;
-  for (std::int32_t i = 0; i < CountSelectedObjects(); ++i) {
-    Node* node = Node::FromObject(GetSelectedObject(i));
-    if (IsEligible(node)) eligible.Add(node);
-  }
+  CollectEligible(*this, eligible);
   Node* parent = eligible.GetCount() > 0 ? eligible[0]->GetParent() : nullptr;
   if (!parent) return;
   HistoryCommand* step = PushStep(history, u"Group Objects");
@@ -268,10 +275,7 @@ void DocumentScene::GroupObjects() {
 
 void DocumentScene::ExpandSelected() {
   Array<Node*> eligible;
-  for (std::int32_t i = 0; i < CountSelectedObjects(); ++i) {
-    Node* node = Node::FromObject(GetSelectedObject(i));
-    if (IsEligible(node)) eligible.Add(node);
-  }
+  CollectEligible(*this, eligible);
   Node* parent = eligible.GetCount() > 0 ? eligible[0]->GetParent() : nullptr;
   Node* target = parent ? parent->GetParent() : nullptr;
   if (!target) return;
