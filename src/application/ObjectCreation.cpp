@@ -84,7 +84,7 @@ void StartPointDrawing(DocumentScene& document, Node& curve) {
 }
 
 // A handle under the root and a direction constraint on the object that aims at it; a
-// part that cannot be made is left out.
+// handle or constraint that cannot be made is left out.
 void AimAtNewHandle(DocumentScene& document, Node& object, Node* root, HistoryCommand* step) {
   ClassLibrary* objects = document.GetClassLibrary();
   Node* handle = Node::FromObject(CreateObjectOfClass(&document, nullptr, kHandleClassId));
