@@ -44,7 +44,8 @@ class ControlView3D {
   static constexpr std::int32_t kTop = 2;
   static constexpr std::int32_t kSide = 3;
 
-  bool ShowNodeAxes() const;
+  bool ShowNodeAxes() const { return showNodeAxes; }
+  void SetShowNodeAxes(bool on) { showNodeAxes = on; }
   bool ShowJoints() const;
   bool ShowConstraints() const;
   bool ShowCameras() const;
@@ -103,6 +104,7 @@ class ControlView3D {
 
   ArrayPtr<ViewDrawList> drawings;
   bool showSurfaces = true;
+  bool showNodeAxes = false;
   std::int32_t shadingMode = 0;
   D3DView* d3dView = nullptr;
   std::int32_t viewType = kFront;
