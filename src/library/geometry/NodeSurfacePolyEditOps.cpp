@@ -1,20 +1,139 @@
+#include <memory>
+
+#include "library/core/Messages.h"
+#include "library/data/Data.h"
+#include "library/data/DataContainer.h"
+#include "library/data/Link.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/geometry/MeshFaceOps.h"
+#include "library/geometry/MeshMirrorOps.h"
 #include "library/geometry/NodeSurfacePolyEdit.h"
 
-// The face, edge and whole-mesh operations of the editable node. Until their kernels are
-// wired in, each leaves the mesh and the history as they are.
+// The face, edge and whole-mesh operations of the editable node.
 namespace QEL {
 
-void NodeSurfacePolyEdit::DeleteEdges() {}
-void NodeSurfacePolyEdit::DeleteFaces() {}
-void NodeSurfacePolyEdit::FlattenFaces() {}
-void NodeSurfacePolyEdit::FlipFacesNormals() {}
-void NodeSurfacePolyEdit::SplitFaces() {}
-void NodeSurfacePolyEdit::SelectSameShadedFaces() {}
-void NodeSurfacePolyEdit::SetFacesShadingGroup() {}
-void NodeSurfacePolyEdit::SetFacesMaterial(std::int32_t, bool, bool) {}
-void NodeSurfacePolyEdit::ApplyMirror() {}
-void NodeSurfacePolyEdit::ApplySubdivision() {}
-CustomDataSurfacePoly* NodeSurfacePolyEdit::BuildMirroredMesh(std::int32_t, double) const { return nullptr; }
+namespace {
+
+constexpr double kMirrorTolerance = 0.01;
+constexpr std::int32_t kFacesMode = 3;
+
+}  // namespace
+
+void NodeSurfacePolyEdit::DeleteEdges() {
+  if (!editMesh) return;
+  RecordAttributesChange(u"Delete Edges");
+  DeleteSelectedEdges(*editMesh);
+  FinishMeshEdit();
+}
+
+void NodeSurfacePolyEdit::DeleteFaces() {
+  if (!editMesh) return;
+  RecordAttributesChange(u"Delete Faces");
+  DeleteSelectedFaces(*editMesh);
+  FinishMeshEdit();
+}
+
+void NodeSurfacePolyEdit::FlattenFaces() {
+  FlattenPlane plane;
+  if (!editMesh || !FindFlattenPlane(*editMesh, plane)) return;
+  RecordAttributesChange(u"Flatten Faces");
+  FlattenSelectedFaces(*editMesh, plane);
+  FinishMeshEdit();
+}
+
+void NodeSurfacePolyEdit::FlipFacesNormals() {
+  if (!editMesh) return;
+  RecordAttributesChange(u"Flip Faces Normals");
+  FlipSelectedFaces(*editMesh);
+  FinishMeshEdit();
+}
+
+void NodeSurfacePolyEdit::SplitFaces() {
+  if (!editMesh) return;
+  // Without positions the step stays recorded and nothing else happens.
+  RecordAttributesChange(u"Split Faces");
+  if (SplitSelectedFaces(*editMesh)) FinishMeshEdit();
+}
+
+void NodeSurfacePolyEdit::SelectSameShadedFaces() {
+  if (!editMesh) return;
+  RecordAttributesChange(u"Select Same Shaded Faces");
+  SelectFacesOfShadingGroup(*editMesh, GetAttributeInt32(kShadingGroupId));
+  FinishSelectionChange();
+}
+
+void NodeSurfacePolyEdit::SetFacesShadingGroup() {
+  if (!editMesh) return;
+  RecordAttributesChange(u"Faces Shading Group");
+  const std::int32_t group = GetAttributeInt32(kShadingGroupId);
+  SetSelectedFacesShadingGroup(*editMesh, group);
+  SendMessage(MESSAGE_UI_TOOLBAR_MODELING_SURFACES_SHADING, group);
+  FinishMeshEdit();
+}
+
+void NodeSurfacePolyEdit::SetFacesMaterial(std::int32_t materialId, bool setFront, bool setBack) {
+  if (!editMesh) return;
+  if (GetMeshSelectionMode() != kFacesMode) {
+    SendTextMessage(u"Faces mode must be selected to assign material", 4);
+    return;
+  }
+  RecordAttributesChange(u"Faces Material Change");
+  SetSelectedFacesMaterial(*editMesh, materialId, setFront, setBack);
+  UpdateMaterialLinks();
+  FinishMeshEdit();
+}
+
+void NodeSurfacePolyEdit::UpdateMaterialLinks() {
+  DataContainer* group = GetLevel4Attributes();
+  if (!group) return;
+  Document* document = GetDocument();
+  ArrayPtr<Data>* links = group->GetArray(kMaterialLinksId);
+  while (links && links->GetCount() > 0) {
+    if (Link* link = group->GetArrayItemLink(kMaterialLinksId, 0)) link->SetTarget(document, -1);
+    links->RemoveAt(0);
+  }
+  const CustomDataSurfacePoly* mesh = editMesh ? editMesh : GetBaseMesh();
+  if (!mesh) return;
+  std::int32_t count = 0;
+  for (std::int32_t id : CollectFaceMaterialIds(*mesh)) {
+    Link* link = LinkMaterial::CreateForObject(GetObjectId());
+    Data* item = link ? group->GetOrAddArrayItem(kMaterialLinksId, count) : nullptr;
+    if (!item) {
+      delete link;
+      continue;
+    }
+    item->SetLink(link);
+    link->SetTarget(document, id);
+    ++count;
+  }
+}
+
+CustomDataSurfacePoly* NodeSurfacePolyEdit::BuildMirroredMesh(std::int32_t axis, double tolerance) const {
+  return editMesh ? QEL::BuildMirroredMesh(*editMesh, axis, tolerance) : nullptr;
+}
+
+void NodeSurfacePolyEdit::ApplyMirror() {
+  if (!editMesh) return;
+  RecordAttributesChange(u"Mirror");
+  CustomDataSurfacePoly* mirrored = BuildMirroredMesh(GetAttributeInt32(kMirrorAxisId), kMirrorTolerance);
+  if (mirrored) {
+    SetGeometry(mirrored);
+    editMesh = GetBaseMesh();
+    SetAttributeBool(kMirrorOnId, false);
+  }
+  FinishMeshEdit();
+}
+
+void NodeSurfacePolyEdit::ApplySubdivision() {
+  if (!editMesh || !subdivisionPreview) return;
+  RecordAttributesChange(u"Subdivide");
+  CustomDataSurfacePoly* adopted = subdivisionPreview;
+  subdivisionPreview = nullptr;
+  SetGeometry(adopted);
+  editMesh = GetBaseMesh();
+  SetAttributeInt32(kSubdivisionLevelsId, 0);
+  SetAttributeBool(kMirrorOnId, false);
+  FinishMeshEdit();
+}
 
 }  // namespace QEL
