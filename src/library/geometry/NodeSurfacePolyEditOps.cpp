@@ -1,4 +1,4 @@
-#include <memory>
+#include "library/geometry/NodeSurfacePolyEdit.h"
 
 #include "library/core/Messages.h"
 #include "library/data/Data.h"
@@ -7,7 +7,6 @@
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/geometry/MeshFaceOps.h"
 #include "library/geometry/MeshMirrorOps.h"
-#include "library/geometry/NodeSurfacePolyEdit.h"
 
 // The face, edge and whole-mesh operations of the editable node.
 namespace QEL {
@@ -17,21 +16,22 @@ namespace {
 constexpr double kMirrorTolerance = 0.01;
 constexpr std::int32_t kFacesMode = 3;
 
+// The frame of the steps that need no test before recording: one undo step, the change of
+// the edit mesh, the closing sequence.
+template <typename Change>
+void RunMeshEdit(NodeSurfacePolyEdit& node, const char16_t* label, Change change) {
+  CustomDataSurfacePoly* mesh = node.GetEditMesh();
+  if (!mesh) return;
+  node.RecordAttributesChange(label);
+  change(*mesh);
+  node.FinishMeshEdit();
+}
+
 }  // namespace
 
-void NodeSurfacePolyEdit::DeleteEdges() {
-  if (!editMesh) return;
-  RecordAttributesChange(u"Delete Edges");
-  DeleteSelectedEdges(*editMesh);
-  FinishMeshEdit();
-}
+void NodeSurfacePolyEdit::DeleteEdges() { RunMeshEdit(*this, u"Delete Edges", DeleteSelectedEdges); }
 
-void NodeSurfacePolyEdit::DeleteFaces() {
-  if (!editMesh) return;
-  RecordAttributesChange(u"Delete Faces");
-  DeleteSelectedFaces(*editMesh);
-  FinishMeshEdit();
-}
+void NodeSurfacePolyEdit::DeleteFaces() { RunMeshEdit(*this, u"Delete Faces", DeleteSelectedFaces); }
 
 void NodeSurfacePolyEdit::FlattenFaces() {
   FlattenPlane plane;
@@ -41,12 +41,7 @@ void NodeSurfacePolyEdit::FlattenFaces() {
   FinishMeshEdit();
 }
 
-void NodeSurfacePolyEdit::FlipFacesNormals() {
-  if (!editMesh) return;
-  RecordAttributesChange(u"Flip Faces Normals");
-  FlipSelectedFaces(*editMesh);
-  FinishMeshEdit();
-}
+void NodeSurfacePolyEdit::FlipFacesNormals() { RunMeshEdit(*this, u"Flip Faces Normals", FlipSelectedFaces); }
 
 void NodeSurfacePolyEdit::SplitFaces() {
   if (!editMesh) return;
@@ -63,12 +58,11 @@ void NodeSurfacePolyEdit::SelectSameShadedFaces() {
 }
 
 void NodeSurfacePolyEdit::SetFacesShadingGroup() {
-  if (!editMesh) return;
-  RecordAttributesChange(u"Faces Shading Group");
   const std::int32_t group = GetAttributeInt32(kShadingGroupId);
-  SetSelectedFacesShadingGroup(*editMesh, group);
-  SendMessage(MESSAGE_UI_TOOLBAR_MODELING_SURFACES_SHADING, group);
-  FinishMeshEdit();
+  RunMeshEdit(*this, u"Faces Shading Group", [&](CustomDataSurfacePoly& mesh) {
+    SetSelectedFacesShadingGroup(mesh, group);
+    SendMessage(MESSAGE_UI_TOOLBAR_MODELING_SURFACES_SHADING, group);
+  });
 }
 
 void NodeSurfacePolyEdit::SetFacesMaterial(std::int32_t materialId, bool setFront, bool setBack) {
