@@ -1,98 +1,55 @@
-#include <gtest/gtest.h>
-
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "../../nodes/NodeTestFixture.h"
-#include "../MeshFixtures.h"
-#include "library/core/CoreClass.h"
-#include "library/core/MessageDispatcher.h"
-#include "library/core/Messages.h"
+#include "EditNodeFixture.h"
 #include "library/data/Link.h"
-#include "library/geometry/CustomDataSurfacePoly.h"
-#include "library/geometry/NodeSurface.h"
-#include "library/geometry/NodeSurfacePoly.h"
-#include "library/geometry/NodeSurfacePolyEdit.h"
 
 namespace QEL::test {
 namespace {
 
 using Edit = NodeSurfacePolyEdit;
 
-void RegisterEditClasses() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  RegisterNodeClasses();
-  RegisterClass(u"NodeSurface", u"Surface", NodeSurface::kClassId, -1, NodeSurface::Create,
-                NodeSurface::BuildAttributeTemplate);
-  RegisterClass(u"NodeSurfacePoly", u"Poly Surface", NodeSurfacePoly::kClassId, -1, NodeSurfacePoly::Create,
-                NodeSurfacePoly::BuildAttributeTemplate);
-  RegisterClass(u"NodeSurfacePolyEdit", u"Poly Edit", Edit::kClassId, 4639, Edit::New, Edit::BuildAttributeTemplate);
-}
-
-// Keeps the status texts and the shading groups the node announces.
-class Listener : public CoreClass {
- public:
-  String GetClassName() const override { return u"Listener"; }
-  void OnMessage(std::int32_t id, std::int64_t parameter) override {
-    if (id == STATUS_TEXT_MESSAGE) texts.push_back(reinterpret_cast<const String*>(parameter)->ToUtf8());
-    if (id == STATUS_VALUE_MESSAGE) values.push_back(*reinterpret_cast<const std::int32_t*>(parameter));
-    if (id == MESSAGE_UI_TOOLBAR_MODELING_SURFACES_SHADING) groups.push_back(static_cast<std::int32_t>(parameter));
-  }
-  std::vector<std::string> texts;
-  std::vector<std::int32_t> values;
-  std::vector<std::int32_t> groups;
-};
-
-CustomDataSurfacePoly* Finished(CustomDataSurfacePoly* mesh) {
-  MeshFixtures::Finish(*mesh);
-  return mesh;
-}
-
-// The unit cube without its face in the plane x = 0.
+// The half of the unit cube on the positive side of x = 0, open there.
 CustomDataSurfacePoly* HalfCube() {
   return Finished(MeshFixtures::Make({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
                                      {{0, 1, 2, 3}, {7, 6, 5, 4}, {4, 5, 1, 0}, {5, 6, 2, 1}, {6, 7, 3, 2}}));
 }
 
-class EditOpsTest : public SceneTest {
+// Keeps the status texts while they are alive: the dispatcher passes them by address.
+class StatusTexts : public CoreClass {
+ public:
+  String GetClassName() const override { return u"StatusTexts"; }
+  void OnMessage(std::int32_t id, std::int64_t parameter) override {
+    if (id == STATUS_TEXT_MESSAGE) texts.push_back(reinterpret_cast<const String*>(parameter)->ToUtf8());
+    if (id == STATUS_VALUE_MESSAGE) values.push_back(*reinterpret_cast<const std::int32_t*>(parameter));
+  }
+  std::vector<std::string> texts;
+  std::vector<std::int32_t> values;
+};
+
+class EditOpsTest : public EditNodeTest {
  protected:
   void SetUp() override {
-    RegisterEditClasses();
-    SceneTest::SetUp();
-    TestProgram().messages = &dispatcher;
-    dispatcher.AddListener(&listener);
+    EditNodeTest::SetUp();
+    dispatcher.AddListener(&status);
   }
   void TearDown() override {
-    dispatcher.RemoveListener(&listener);
-    TestProgram().messages = nullptr;
-    SceneTest::TearDown();
+    dispatcher.RemoveListener(&status);
+    EditNodeTest::TearDown();
   }
 
-  // A node of the mesh being edited in the component mode.
-  Edit* AddEdited(CustomDataSurfacePoly* mesh, std::int32_t mode) {
-    document.GetAttributes()->SetInt32(Edit::kDocumentSelectionModeId, mode);
-    Edit* node = Edit::FromObject(document.Add(Edit::kClassId));
-    EXPECT_NE(node, nullptr);
-    node->SetGeometry(mesh);
-    node->BeginEdit();
+  // A node of the mesh, shown in the attribute manager in the component mode.
+  Edit* Edited(CustomDataSurfacePoly* mesh, std::int32_t mode) {
+    SetMode(mode);
+    Edit* node = AddEditNode(mesh);
+    manager.Show(node);
     EXPECT_EQ(node->GetEditMesh(), mesh);
     return node;
   }
 
-  void SelectFaces(Edit* node, std::initializer_list<int> faces) {
-    for (int f : faces) node->GetEditMesh()->GetFaces()[f].flags |= MeshFlags::kSelected;
-  }
+  std::string Newest() { return NewestLabel().ToUtf8(); }
 
-  std::string NewestLabel() {
-    HistoryCommand* command = History().GetUndo(0);
-    return command ? command->GetLabel().ToUtf8() : std::string();
-  }
-
-  MessageDispatcher dispatcher;
-  Listener listener;
+  StatusTexts status;
 };
 
 TEST_F(EditOpsTest, EachOperationLeavesOneStepWithItsLabelAndUndoRestoresTheMesh) {
@@ -115,15 +72,15 @@ TEST_F(EditOpsTest, EachOperationLeavesOneStepWithItsLabelAndUndoRestoresTheMesh
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     History().ClearUndo();
-    Edit* node = AddEdited(Finished(MeshFixtures::Cube()), c.mode);
+    Edit* node = Edited(Finished(MeshFixtures::Cube()), c.mode);
     if (c.mode == 2)
       node->GetEditMesh()->GetEdges()[0].flags |= MeshFlags::kSelected;
     else
-      SelectFaces(node, {0});
+      SelectFaces(*node->GetEditMesh(), {0});
     node->FinishSelectionChange();
     ASSERT_TRUE(node->ExecuteCommand(c.command));
     ASSERT_EQ(History().GetUndoCount(), 1);
-    EXPECT_EQ(NewestLabel(), c.label);
+    EXPECT_EQ(Newest(), c.label);
     EXPECT_EQ(node->GetEditMesh()->GetFaces().GetCount(), c.faces);
     EXPECT_EQ(node->GetEditMesh(), node->GetBaseMesh());
 
@@ -137,8 +94,8 @@ TEST_F(EditOpsTest, EachOperationLeavesOneStepWithItsLabelAndUndoRestoresTheMesh
 
 TEST_F(EditOpsTest, StepsThatFindNothingToDoRecordNothing) {
   // Opposite faces of a cube: their normals cancel.
-  Edit* node = AddEdited(Finished(MeshFixtures::Cube()), 3);
-  SelectFaces(node, {0, 1});
+  Edit* node = Edited(Finished(MeshFixtures::Cube()), 3);
+  SelectFaces(*node->GetEditMesh(), {0, 1});
   const Vector before = node->GetEditMesh()->GetChannel(0)->values[0];
   node->FlattenFaces();
   EXPECT_EQ(History().GetUndoCount(), 0);
@@ -151,8 +108,8 @@ TEST_F(EditOpsTest, StepsThatFindNothingToDoRecordNothing) {
 }
 
 TEST_F(EditOpsTest, FlatteningTwoNeighbouringFacesMovesTheirVerticesOntoOnePlane) {
-  Edit* node = AddEdited(Finished(MeshFixtures::Cube()), 3);
-  SelectFaces(node, {0, 2});
+  Edit* node = Edited(Finished(MeshFixtures::Cube()), 3);
+  SelectFaces(*node->GetEditMesh(), {0, 2});
   node->FlattenFaces();
   ASSERT_EQ(History().GetUndoCount(), 1);
   const SurfaceChannel* p = node->GetEditMesh()->GetChannel(0);
@@ -163,14 +120,15 @@ TEST_F(EditOpsTest, FlatteningTwoNeighbouringFacesMovesTheirVerticesOntoOnePlane
 }
 
 TEST_F(EditOpsTest, ShadingGroupsAreAssignedAnnouncedAndSelected) {
-  Edit* node = AddEdited(Finished(MeshFixtures::Cube()), 3);
-  SelectFaces(node, {1, 4});
+  Edit* node = Edited(Finished(MeshFixtures::Cube()), 3);
+  SelectFaces(*node->GetEditMesh(), {1, 4});
   node->SetAttributeInt32(Edit::kShadingGroupId, 3);
-  listener.groups.clear();
+  log.messages.clear();
   node->SetFacesShadingGroup();
   EXPECT_EQ(node->GetEditMesh()->GetFaces()[4].shadingGroup, 3);
-  ASSERT_FALSE(listener.groups.empty());
-  EXPECT_EQ(listener.groups.front(), 3);
+  const std::vector<std::int64_t> groups = log.Of(MESSAGE_UI_TOOLBAR_MODELING_SURFACES_SHADING);
+  ASSERT_FALSE(groups.empty());
+  EXPECT_EQ(groups.front(), 3);
   // The new group boundary is hard.
   int hard = 0;
   const EdgeArray& edges = node->GetEditMesh()->GetEdges();
@@ -183,7 +141,7 @@ TEST_F(EditOpsTest, ShadingGroupsAreAssignedAnnouncedAndSelected) {
   const bool selected[] = {true, false, true, true, false, true};
   for (int f = 0; f < 6; ++f)
     EXPECT_EQ((node->GetEditMesh()->GetFaces()[f].flags & MeshFlags::kSelected) != 0, selected[f]) << f;
-  EXPECT_EQ(NewestLabel(), "Select Same Shaded Faces");
+  EXPECT_EQ(Newest(), "Select Same Shaded Faces");
   EXPECT_EQ(node->GetAttributeInt32(Edit::kSelectedCountId), 4);
 }
 
@@ -198,19 +156,19 @@ std::vector<std::int32_t> LinkTargets(const Edit* node) {
 }
 
 TEST_F(EditOpsTest, MaterialLinksFollowTheFacesWhateverTheArrayHeldBefore) {
-  Edit* node = AddEdited(Finished(MeshFixtures::Cube()), 3);
+  Edit* node = Edited(Finished(MeshFixtures::Cube()), 3);
   node->GetEditMesh()->GetFaces()[5].frontMaterialId = 42;
   node->UpdateMaterialLinks();
   EXPECT_EQ(LinkTargets(node), std::vector<std::int32_t>{42});
   node->GetEditMesh()->GetFaces()[5].frontMaterialId = -1;
 
-  SelectFaces(node, {3});
+  SelectFaces(*node->GetEditMesh(), {3});
   node->SetFacesMaterial(9, false, true);
   for (int f = 0; f < 6; ++f) node->GetEditMesh()->GetFaces()[f].flags &= ~MeshFlags::kSelected;
-  SelectFaces(node, {1});
+  SelectFaces(*node->GetEditMesh(), {1});
   node->SetFacesMaterial(7, true, false);
   EXPECT_EQ(History().GetUndoCount(), 2);
-  EXPECT_EQ(NewestLabel(), "Faces Material Change");
+  EXPECT_EQ(Newest(), "Faces Material Change");
   EXPECT_EQ(LinkTargets(node), (std::vector<std::int32_t>{7, 9}));
   const DataContainer* group = node->GetLevel4Attributes();
   EXPECT_EQ(group->GetArrayItemLink(Edit::kMaterialLinksId, 0)->GetClassId(), 0x7300);
@@ -222,16 +180,16 @@ TEST_F(EditOpsTest, MaterialLinksFollowTheFacesWhateverTheArrayHeldBefore) {
 }
 
 TEST_F(EditOpsTest, MaterialsNeedFacesModeAndOneSelectedMaterial) {
-  Edit* node = AddEdited(Finished(MeshFixtures::Cube()), 1);
-  SelectFaces(node, {0});
+  Edit* node = Edited(Finished(MeshFixtures::Cube()), 1);
+  SelectFaces(*node->GetEditMesh(), {0});
   node->SetFacesMaterial(7, true, false);
   EXPECT_EQ(History().GetUndoCount(), 0);
   EXPECT_EQ(node->GetEditMesh()->GetFaces()[0].frontMaterialId, -1);
-  EXPECT_EQ(listener.texts, std::vector<std::string>{"Faces mode must be selected to assign material"});
-  EXPECT_EQ(listener.values, std::vector<std::int32_t>{4});
+  EXPECT_EQ(status.texts, std::vector<std::string>{"Faces mode must be selected to assign material"});
+  EXPECT_EQ(status.values, std::vector<std::int32_t>{4});
 
   // In faces mode without a selected material the faces lose theirs.
-  document.GetAttributes()->SetInt32(Edit::kDocumentSelectionModeId, 3);
+  SetMode(3);
   node->GetEditMesh()->GetFaces()[0].frontMaterialId = 5;
   ASSERT_TRUE(node->ExecuteCommand(Edit::kMaterialFront));
   EXPECT_EQ(node->GetEditMesh()->GetFaces()[0].frontMaterialId, -1);
@@ -239,7 +197,7 @@ TEST_F(EditOpsTest, MaterialsNeedFacesModeAndOneSelectedMaterial) {
 }
 
 TEST_F(EditOpsTest, MirrorMakesTheWholeAndSwitchesThePreviewOff) {
-  Edit* node = AddEdited(HalfCube(), 3);
+  Edit* node = Edited(HalfCube(), 3);
   node->SetAttributeBool(Edit::kMirrorOnId, true);
   node->SetAttributeInt32(Edit::kMirrorAxisId, 0);
   node->FinishMeshEdit();
@@ -262,7 +220,7 @@ TEST_F(EditOpsTest, MirrorMakesTheWholeAndSwitchesThePreviewOff) {
 }
 
 TEST_F(EditOpsTest, SubdivideAdoptsThePreviewAndUndoBringsBackTheCage) {
-  Edit* node = AddEdited(Finished(MeshFixtures::Cube()), 3);
+  Edit* node = Edited(Finished(MeshFixtures::Cube()), 3);
   node->SetAttributeInt32(Edit::kSubdivisionLevelsId, 2);
   node->FinishMeshEdit();
   CustomDataSurfacePoly* preview = node->GetSubdivisionPreview();
@@ -270,7 +228,7 @@ TEST_F(EditOpsTest, SubdivideAdoptsThePreviewAndUndoBringsBackTheCage) {
   ASSERT_EQ(preview->GetFaces().GetCount(), 96);
   ASSERT_TRUE(node->ExecuteCommand(Edit::kSubdivisionApply));
   EXPECT_EQ(History().GetUndoCount(), 1);
-  EXPECT_EQ(NewestLabel(), "Subdivide");
+  EXPECT_EQ(Newest(), "Subdivide");
   EXPECT_EQ(node->GetEditMesh(), preview);
   EXPECT_EQ(node->GetBaseMesh(), preview);
   EXPECT_EQ(node->GetSubdivisionPreview(), nullptr);
@@ -284,7 +242,7 @@ TEST_F(EditOpsTest, SubdivideAdoptsThePreviewAndUndoBringsBackTheCage) {
 }
 
 TEST_F(EditOpsTest, SubdivideWithBothPreviewsMakesTheMirroredWholePermanent) {
-  Edit* node = AddEdited(HalfCube(), 3);
+  Edit* node = Edited(HalfCube(), 3);
   node->SetAttributeBool(Edit::kMirrorOnId, true);
   node->SetAttributeInt32(Edit::kSubdivisionLevelsId, 1);
   node->FinishMeshEdit();
@@ -296,8 +254,8 @@ TEST_F(EditOpsTest, SubdivideWithBothPreviewsMakesTheMirroredWholePermanent) {
 
 TEST_F(EditOpsTest, WithoutPositionsSplitKeepsItsStepAndChangesNothing) {
   CustomDataSurfacePoly* mesh = Finished(MeshFixtures::Cube());
-  Edit* node = AddEdited(mesh, 3);
-  SelectFaces(node, {0});
+  Edit* node = Edited(mesh, 3);
+  SelectFaces(*node->GetEditMesh(), {0});
   mesh->DeleteChannel(0);
   node->SplitFaces();
   EXPECT_EQ(History().GetUndoCount(), 1);
