@@ -213,8 +213,8 @@ class NodeSurfacePolyEdit : public NodeSurfacePoly {
   void SetFacesShadingGroup();
   void SetFacesMaterial(std::int32_t materialId, bool setFront, bool setBack);
   // Array 0x5210 := one material link per material id the faces use, in order of first use
-  // (a face's front before its back); the links held before are cleared first. The mesh is
-  // the edit mesh, or the base mesh while the node is not edited.
+  // (a face's front before its back) on the base mesh; the links held before are cleared
+  // first.
   void UpdateMaterialLinks();
 
   // Whole-mesh operations. BuildMirroredMesh answers a new mesh the caller owns (the edit

@@ -86,7 +86,9 @@ void NodeSurfacePolyEdit::UpdateMaterialLinks() {
     if (Link* link = group->GetArrayItemLink(kMaterialLinksId, 0)) link->SetTarget(document, -1);
     links->RemoveAt(0);
   }
-  const CustomDataSurfacePoly* mesh = editMesh ? editMesh : GetBaseMesh();
+  // The edit mesh is the base geometry while the node is edited; outside editing the kept
+  // pointer may name a mesh an undo has replaced since.
+  const CustomDataSurfacePoly* mesh = GetBaseMesh();
   if (!mesh) return;
   std::int32_t count = 0;
   for (std::int32_t id : CollectFaceMaterialIds(*mesh)) {

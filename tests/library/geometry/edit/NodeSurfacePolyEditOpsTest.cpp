@@ -179,6 +179,17 @@ TEST_F(EditOpsTest, MaterialLinksFollowTheFacesWhateverTheArrayHeldBefore) {
   EXPECT_EQ(node->GetEditMesh()->GetFaces()[1].frontMaterialId, -1);
 }
 
+TEST_F(EditOpsTest, AnImportedNodeLinksTheMaterialsOfItsBaseMesh) {
+  CustomDataSurfacePoly* mesh = Finished(MeshFixtures::Cube());
+  mesh->GetFaces()[0].backMaterialId = 12;
+  mesh->GetFaces()[2].frontMaterialId = 11;
+  mesh->GetFaces()[4].frontMaterialId = 12;
+  Edit* node = AddEditNode(mesh);
+  ASSERT_FALSE(node->IsBeingEdited());
+  node->UpdateMaterialLinks();
+  EXPECT_EQ(LinkTargets(node), (std::vector<std::int32_t>{12, 11}));
+}
+
 TEST_F(EditOpsTest, MaterialsNeedFacesModeAndOneSelectedMaterial) {
   Edit* node = Edited(Finished(MeshFixtures::Cube()), 1);
   SelectFaces(*node->GetEditMesh(), {0});
