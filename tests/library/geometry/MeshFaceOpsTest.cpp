@@ -13,18 +13,8 @@ namespace {
 
 using Mesh = std::unique_ptr<CustomDataSurfacePoly>;
 
-// nx x ny quads in the z = 0 plane; vertex y * (nx + 1) + x, faces row by row.
 Mesh FinishedGrid(int nx, int ny, bool mapping = false) {
-  std::vector<Vector> points;
-  for (int y = 0; y <= ny; ++y)
-    for (int x = 0; x <= nx; ++x) points.push_back({double(x), double(y), 0, 1});
-  std::vector<MeshFixtures::Quad> quads;
-  for (int y = 0; y < ny; ++y)
-    for (int x = 0; x < nx; ++x) {
-      const int a = y * (nx + 1) + x;
-      quads.push_back({a, a + 1, a + nx + 2, a + nx + 1});
-    }
-  Mesh mesh(MeshFixtures::Make(points, quads, mapping));
+  Mesh mesh(MeshFixtures::Grid(nx, ny, mapping));
   MeshFixtures::Finish(*mesh);
   return mesh;
 }

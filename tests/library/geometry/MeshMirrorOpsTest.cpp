@@ -23,19 +23,8 @@ Vector Centroid(const CustomDataSurfacePoly& mesh, int f) {
   return Scale(sum, 1.0 / q.CornerCount());
 }
 
-// The unit cube without its face in the plane through the origin across the axis.
 Mesh HalfCube(int axis) {
-  Mesh cube(MeshFixtures::Cube());
-  const int open = axis == 0 ? 5 : axis == 1 ? 2 : 0;
-  std::vector<Vector> points;
-  for (int i = 0; i < 8; ++i) points.push_back(cube->GetChannel(0)->values[i]);
-  std::vector<MeshFixtures::Quad> quads;
-  for (int f = 0; f < 6; ++f) {
-    if (f == open) continue;
-    const CornerQuad& q = cube->GetChannel(0)->corners[f];
-    quads.push_back({q[0], q[1], q[2], q[3]});
-  }
-  Mesh half(MeshFixtures::Make(points, quads));
+  Mesh half(MeshFixtures::HalfCube(axis));
   MeshFixtures::Finish(*half);
   return half;
 }

@@ -9,11 +9,7 @@ namespace {
 
 using Edit = NodeSurfacePolyEdit;
 
-// The half of the unit cube on the positive side of x = 0, open there.
-CustomDataSurfacePoly* HalfCube() {
-  return Finished(MeshFixtures::Make({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
-                                     {{0, 1, 2, 3}, {7, 6, 5, 4}, {4, 5, 1, 0}, {5, 6, 2, 1}, {6, 7, 3, 2}}));
-}
+CustomDataSurfacePoly* HalfCube() { return Finished(MeshFixtures::HalfCube(0)); }
 
 // Keeps the status texts while they are alive: the dispatcher passes them by address.
 class StatusTexts : public CoreClass {
