@@ -116,29 +116,29 @@ TEST_F(EditOpsTest, FlatteningTwoNeighbouringFacesMovesTheirVerticesOntoOnePlane
 }
 
 TEST_F(EditOpsTest, ShadingGroupsAreAssignedAnnouncedAndSelected) {
-  Edit* node = Edited(Finished(MeshFixtures::Cube()), 3);
-  SelectFaces(*node->GetEditMesh(), {1, 4});
+  Edit* node = Edited(Finished(MeshFixtures::Grid2x2()), 3);
+  ASSERT_EQ(node->GetEditMesh()->GetChannel(CustomDataSurfacePoly::SlotNormals)->values.GetCount(), 9);
+  SelectFaces(*node->GetEditMesh(), {0});
   node->SetAttributeInt32(Edit::kShadingGroupId, 3);
   log.messages.clear();
   node->SetFacesShadingGroup();
-  EXPECT_EQ(node->GetEditMesh()->GetFaces()[4].shadingGroup, 3);
+  EXPECT_EQ(node->GetEditMesh()->GetFaces()[0].shadingGroup, 3);
+  EXPECT_EQ(node->GetEditMesh()->GetFaces()[1].shadingGroup, 0);
   const std::vector<std::int64_t> groups = log.Of(MESSAGE_UI_TOOLBAR_MODELING_SURFACES_SHADING);
   ASSERT_FALSE(groups.empty());
   EXPECT_EQ(groups.front(), 3);
-  // The new group boundary is hard.
-  int hard = 0;
-  const EdgeArray& edges = node->GetEditMesh()->GetEdges();
-  for (int e = 0; e < edges.GetCount(); ++e) hard += (edges[e].flags & MeshFlags::kHardEdge) ? 1 : 0;
-  EXPECT_EQ(hard, 12);
+  // The flat grid's normals now part at the group's border: its three corners shared with
+  // the other faces get a normal of their own.
+  EXPECT_EQ(node->GetEditMesh()->GetChannel(CustomDataSurfacePoly::SlotNormals)->values.GetCount(), 12);
 
-  for (int f = 0; f < 6; ++f) node->GetEditMesh()->GetFaces()[f].flags &= ~MeshFlags::kSelected;
-  node->SetAttributeInt32(Edit::kShadingGroupId, 0);
+  node->GetEditMesh()->GetFaces()[0].flags &= ~MeshFlags::kSelected;
+  node->GetEditMesh()->GetFaces()[3].shadingGroup = 3;
   node->SelectSameShadedFaces();
-  const bool selected[] = {true, false, true, true, false, true};
-  for (int f = 0; f < 6; ++f)
+  const bool selected[] = {true, false, false, true};
+  for (int f = 0; f < 4; ++f)
     EXPECT_EQ((node->GetEditMesh()->GetFaces()[f].flags & MeshFlags::kSelected) != 0, selected[f]) << f;
   EXPECT_EQ(Newest(), "Select Same Shaded Faces");
-  EXPECT_EQ(node->GetAttributeInt32(Edit::kSelectedCountId), 4);
+  EXPECT_EQ(node->GetAttributeInt32(Edit::kSelectedCountId), 2);
 }
 
 std::vector<std::int32_t> LinkTargets(const Edit* node) {
