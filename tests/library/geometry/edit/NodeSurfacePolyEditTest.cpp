@@ -6,6 +6,8 @@
 #include "EditNodeFixture.h"
 #include "library/data/AttributeTemplate.h"
 #include "library/data/Data.h"
+#include "library/gui/Control.h"
+#include "library/gui/Dialog.h"
 
 namespace QEL::test {
 namespace {
@@ -68,6 +70,30 @@ TEST_F(EditNodeTest, ANewNodeHoldsTheEditGroupDefaultsAndAnsweresAsTheEditableCl
     ASSERT_NE(options->Find(id), nullptr) << std::hex << id;
     EXPECT_FALSE(options->GetBool(id)) << std::hex << id;
   }
+}
+
+TEST_F(EditNodeTest, ThePanelEndsWithTheEditOptionsBoundToTheSharedContainer) {
+  NodeSurfacePolyEdit* node = AddEditNode(nullptr);
+  std::unique_ptr<Dialog> dialog(node->BuildDialog(nullptr, nullptr));
+  ASSERT_NE(dialog, nullptr);
+  const std::int32_t first = dialog->GetRowCount() - 7;
+  ASSERT_GT(first, 0);
+  const struct {
+    ControlKind kind;
+    std::int32_t id;
+  } rows[] = {{ControlKind::Group, 0x5A00},    {ControlKind::Section, 0x5A10},  {ControlKind::CheckBox, 0x5500},
+              {ControlKind::CheckBox, 0x5510}, {ControlKind::CheckBox, 0x5520}, {ControlKind::CheckBox, 0x5530},
+              {ControlKind::CheckBox, 0x5540}};
+  for (std::int32_t i = 0; i < 7; ++i) {
+    const Control* row = dialog->GetRow(first + i);
+    EXPECT_EQ(row->GetKind(), rows[i].kind) << i;
+    EXPECT_EQ(row->GetAttributeId(), rows[i].id) << i;
+    EXPECT_EQ(row->GetBinding().data, NodeSurfacePolyEdit::GetEditOptions()) << i;
+    EXPECT_EQ(row->GetBinding().classId, NodeSurfacePolyEdit::kClassId) << i;
+  }
+  EXPECT_EQ(dialog->GetRow(first)->GetBinding().attributeTemplate, NodeSurfacePolyEdit::GetEditOptionsTemplate());
+  // The polygon surface's own rows come first.
+  EXPECT_EQ(dialog->GetRow(first - 1)->GetAttributeId(), NodeSurfacePoly::kAngleValueId);
 }
 
 TEST_F(EditNodeTest, LeavingTheComponentModeEndsEditingAndComingBackRebuildsEverything) {
