@@ -6,6 +6,8 @@
 #include "EditNodeFixture.h"
 #include "library/data/AttributeTemplate.h"
 #include "library/data/Data.h"
+#include "library/gui/Control.h"
+#include "library/gui/Dialog.h"
 
 namespace QEL::test {
 namespace {
@@ -68,6 +70,30 @@ TEST_F(EditNodeTest, ANewNodeHoldsTheEditGroupDefaultsAndAnsweresAsTheEditableCl
     ASSERT_NE(options->Find(id), nullptr) << std::hex << id;
     EXPECT_FALSE(options->GetBool(id)) << std::hex << id;
   }
+}
+
+TEST_F(EditNodeTest, ThePanelEndsWithTheEditOptionsBoundToTheSharedContainer) {
+  NodeSurfacePolyEdit* node = AddEditNode(nullptr);
+  std::unique_ptr<Dialog> dialog(node->BuildDialog(nullptr, nullptr));
+  ASSERT_NE(dialog, nullptr);
+  const std::int32_t first = dialog->GetRowCount() - 7;
+  ASSERT_GT(first, 0);
+  const struct {
+    ControlKind kind;
+    std::int32_t id;
+  } rows[] = {{ControlKind::Group, 0x5A00},    {ControlKind::Section, 0x5A10},  {ControlKind::CheckBox, 0x5500},
+              {ControlKind::CheckBox, 0x5510}, {ControlKind::CheckBox, 0x5520}, {ControlKind::CheckBox, 0x5530},
+              {ControlKind::CheckBox, 0x5540}};
+  for (std::int32_t i = 0; i < 7; ++i) {
+    const Control* row = dialog->GetRow(first + i);
+    EXPECT_EQ(row->GetKind(), rows[i].kind) << i;
+    EXPECT_EQ(row->GetAttributeId(), rows[i].id) << i;
+    EXPECT_EQ(row->GetBinding().data, NodeSurfacePolyEdit::GetEditOptions()) << i;
+    EXPECT_EQ(row->GetBinding().classId, NodeSurfacePolyEdit::kClassId) << i;
+  }
+  EXPECT_EQ(dialog->GetRow(first)->GetBinding().attributeTemplate, NodeSurfacePolyEdit::GetEditOptionsTemplate());
+  // The polygon surface's own rows come first.
+  EXPECT_EQ(dialog->GetRow(first - 1)->GetAttributeId(), NodeSurfacePoly::kAngleValueId);
 }
 
 TEST_F(EditNodeTest, LeavingTheComponentModeEndsEditingAndComingBackRebuildsEverything) {
@@ -717,20 +743,41 @@ TEST_F(EditNodeTest, EvaluationKeepsTheEditedMeshAsBaseAndCopiesItForTheTags) {
   EXPECT_EQ(node->GetMesh()->GetFaces().GetCount(), 6);
 }
 
-TEST_F(EditNodeTest, MakeEditableGivesAWorkingEditNode) {
+TEST_F(EditNodeTest, MakeEditableGivesAWorkingEditNodeAndUndoRestoresTheSurface) {
   auto* cube = static_cast<NodeSurfacePoly*>(document.Add(NodeSurfacePoly::kClassId));
   cube->SetName(u"Box");
+  cube->GetNodeGroup()->SetColor(Node::kColorId, Color{0.25, 0.5, 0.75, 1.0});
+  cube->GetXFormAttributes()->SetVector(Node::kTranslationId, Vector{1.0, 2.0, 3.0, 1.0});
   cube->SetGeometry(Finished(MeshFixtures::Cube()));
   cube->EvaluateGeometry(false);
-  NodeSurfacePolyEdit* node = NodeSurfacePolyEdit::FromObject(cube->MakeEditable(nullptr));
+  const std::int32_t id = cube->GetObjectId();
+  auto* command = new HistoryCommand(u"Make Editable");
+  History().PushUndo(command);
+  NodeSurfacePolyEdit* node = NodeSurfacePolyEdit::FromObject(cube->MakeEditable(command));
   ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->GetObjectId(), id);
   EXPECT_EQ(node->GetName(), String(u"Box"));
+  EXPECT_EQ(node->GetColor().blue, 0.75);
+  EXPECT_VECTOR_NEAR(node->GetXFormAttributes()->GetVector(Node::kTranslationId), 1.0, 2.0, 3.0);
+  ASSERT_NE(node->GetBaseMesh(), nullptr);
+  EXPECT_EQ(node->GetBaseMesh()->GetFaces().GetCount(), 6);
+  // Group 0x400 is the edit group, fresh from its template.
+  EXPECT_FALSE(node->GetAttributeBool(NodeSurfacePolyEdit::kMirrorOnId));
+  EXPECT_NE(node->GetLevel4Attributes()->Find(NodeSurfacePolyEdit::kSubdivisionLevelsId), nullptr);
   SetMode(3);
   manager.Show(node);
   ASSERT_TRUE(node->IsBeingEdited());
   EXPECT_EQ(node->GetAttributeInt32(NodeSurfacePolyEdit::kElementCountId), 6);
   ASSERT_TRUE(node->ExecuteCommand(NodeSurfacePolyEdit::kSelectAll));
   EXPECT_EQ(node->GetAttributeInt32(NodeSurfacePolyEdit::kSelectedCountId), 6);
+  manager.Show(nullptr);
+
+  History().Undo();
+  History().Undo();
+  BaseClass* restored = document.GetClassLibrary()->FindObject(id);
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(restored->GetClassId(), NodeSurfacePoly::kClassId);
+  EXPECT_EQ(restored->GetName(), String(u"Box"));
 }
 
 }  // namespace
