@@ -86,8 +86,7 @@ void NodeSurfacePolyEdit::UpdateMaterialLinks() {
     if (Link* link = group->GetArrayItemLink(kMaterialLinksId, 0)) link->SetTarget(document, -1);
     links->RemoveAt(0);
   }
-  // The edit mesh is the base geometry while the node is edited; outside editing the kept
-  // pointer may name a mesh an undo has replaced since.
+  // While the node is edited its edit mesh is this base mesh.
   const CustomDataSurfacePoly* mesh = GetBaseMesh();
   if (!mesh) return;
   std::int32_t count = 0;
