@@ -627,40 +627,34 @@ HistoryCommand* NodeSurfacePolyEdit::RecordAttributesChange(String label) {
 
 // Whole-selection operations.
 
-void NodeSurfacePolyEdit::ChangeAllSelection(const char16_t* label, std::int32_t mode, std::int32_t change) {
-  if (!editMesh) return;
-  RecordAttributesChange(label);
+void NodeSurfacePolyEdit::ChangeAllSelection(std::int32_t change, std::int32_t mode) {
+  // By change (select, deselect, toggle) and mode (vertices, edges, faces).
+  static constexpr const char16_t* kLabels[3][3] = {
+      {u"Select All Vertices", u"Select All Edges", u"Select All Faces"},
+      {u"Deselect All Vertices", u"Deselect All Edges", u"Deselect All Faces"},
+      {u"Toggle All Vertices", u"Toggle All Edges", u"Toggle All Faces"},
+  };
+  if (!editMesh || change < 0 || change > 2 || mode < 1 || mode > 3) return;
+  RecordAttributesChange(kLabels[change][mode - 1]);
   ChangeSelection(*editMesh, static_cast<ComponentMode>(mode), static_cast<SelectionChange>(change));
   FinishSelectionChange();
 }
 
-void NodeSurfacePolyEdit::SelectAllVertices() {
-  ChangeAllSelection(u"Select All Vertices", 1, static_cast<std::int32_t>(SelectionChange::Select));
-}
-void NodeSurfacePolyEdit::SelectAllEdges() {
-  ChangeAllSelection(u"Select All Edges", 2, static_cast<std::int32_t>(SelectionChange::Select));
-}
-void NodeSurfacePolyEdit::SelectAllFaces() {
-  ChangeAllSelection(u"Select All Faces", 3, static_cast<std::int32_t>(SelectionChange::Select));
-}
-void NodeSurfacePolyEdit::DeselectAllVertices() {
-  ChangeAllSelection(u"Deselect All Vertices", 1, static_cast<std::int32_t>(SelectionChange::Deselect));
-}
-void NodeSurfacePolyEdit::DeselectAllEdges() {
-  ChangeAllSelection(u"Deselect All Edges", 2, static_cast<std::int32_t>(SelectionChange::Deselect));
-}
-void NodeSurfacePolyEdit::DeselectAllFaces() {
-  ChangeAllSelection(u"Deselect All Faces", 3, static_cast<std::int32_t>(SelectionChange::Deselect));
-}
-void NodeSurfacePolyEdit::ToggleAllVertices() {
-  ChangeAllSelection(u"Toggle All Vertices", 1, static_cast<std::int32_t>(SelectionChange::Toggle));
-}
-void NodeSurfacePolyEdit::ToggleAllEdges() {
-  ChangeAllSelection(u"Toggle All Edges", 2, static_cast<std::int32_t>(SelectionChange::Toggle));
-}
-void NodeSurfacePolyEdit::ToggleAllFaces() {
-  ChangeAllSelection(u"Toggle All Faces", 3, static_cast<std::int32_t>(SelectionChange::Toggle));
-}
+namespace {
+constexpr std::int32_t kSelect = static_cast<std::int32_t>(SelectionChange::Select);
+constexpr std::int32_t kDeselect = static_cast<std::int32_t>(SelectionChange::Deselect);
+constexpr std::int32_t kToggle = static_cast<std::int32_t>(SelectionChange::Toggle);
+}  // namespace
+
+void NodeSurfacePolyEdit::SelectAllVertices() { ChangeAllSelection(kSelect, 1); }
+void NodeSurfacePolyEdit::SelectAllEdges() { ChangeAllSelection(kSelect, 2); }
+void NodeSurfacePolyEdit::SelectAllFaces() { ChangeAllSelection(kSelect, 3); }
+void NodeSurfacePolyEdit::DeselectAllVertices() { ChangeAllSelection(kDeselect, 1); }
+void NodeSurfacePolyEdit::DeselectAllEdges() { ChangeAllSelection(kDeselect, 2); }
+void NodeSurfacePolyEdit::DeselectAllFaces() { ChangeAllSelection(kDeselect, 3); }
+void NodeSurfacePolyEdit::ToggleAllVertices() { ChangeAllSelection(kToggle, 1); }
+void NodeSurfacePolyEdit::ToggleAllEdges() { ChangeAllSelection(kToggle, 2); }
+void NodeSurfacePolyEdit::ToggleAllFaces() { ChangeAllSelection(kToggle, 3); }
 
 // Vertex operations.
 
@@ -854,19 +848,10 @@ bool NodeSurfacePolyEdit::ExecuteCommand(std::int32_t commandId) {
   const std::int32_t mode = GetMeshSelectionMode();
   switch (commandId) {
     case kSelectAll:
-      if (mode == 1) SelectAllVertices();
-      else if (mode == 2) SelectAllEdges();
-      else if (mode == 3) SelectAllFaces();
-      break;
     case kDeselectAll:
-      if (mode == 1) DeselectAllVertices();
-      else if (mode == 2) DeselectAllEdges();
-      else if (mode == 3) DeselectAllFaces();
-      break;
     case kToggleAll:
-      if (mode == 1) ToggleAllVertices();
-      else if (mode == 2) ToggleAllEdges();
-      else if (mode == 3) ToggleAllFaces();
+      // Nothing in object mode.
+      ChangeAllSelection(commandId - kSelectAll, mode);
       break;
     case kDelete:
       if (mode == 1) DeleteVertices();

@@ -260,7 +260,8 @@ class NodeSurfacePolyEdit : public NodeSurfacePoly {
   // The common frame of the vertex operations that need no test before recording.
   template <typename Change>
   void RunVertexOperation(const char16_t* label, Change change);
-  void ChangeAllSelection(const char16_t* label, std::int32_t mode, std::int32_t change);
+  // change 0 select, 1 deselect, 2 toggle; a mode outside 1..3 changes nothing.
+  void ChangeAllSelection(std::int32_t change, std::int32_t mode);
   // The refresh of the derived data without normals and messages, after undo.
   void RefreshAfterRestore();
   void StoreLockState();
