@@ -1,0 +1,46 @@
+#pragma once
+// The edit cage of an edited mesh as a view draws it: surface-edit render events for the
+// cage and its previews when the view has Direct3D, else point and line overlays of the
+// elements the display flags show, the shown-as-selected ones in the selection colours.
+#include <cstdint>
+
+namespace QEL {
+
+class ControlView3D;
+class CustomDataSurfacePoly;
+class D3DRenderEventCollection;
+class D3DView;
+class Document;
+
+// Display-flag bits of vertex, edge and face records.
+namespace MeshDisplayFlags {
+constexpr std::uint32_t kShown = 0x1;
+constexpr std::uint32_t kShownSelected = 0x2;
+constexpr std::uint32_t kHot = 0x1000;
+}  // namespace MeshDisplayFlags
+
+// Surface-edit overlay types.
+namespace EditOverlay {
+constexpr std::int32_t kCage = 0;
+constexpr std::int32_t kMirror = 1;
+constexpr std::int32_t kSubdivision = 2;
+constexpr std::int32_t kWeights = 3;
+}  // namespace EditOverlay
+
+struct EditDrawMeshes {
+  const CustomDataSurfacePoly* cage = nullptr;
+  const CustomDataSurfacePoly* mirror = nullptr;
+  const CustomDataSurfacePoly* subdivision = nullptr;
+};
+
+// The subdivision preview first, then (unless hideCage is set while there is one) the
+// mirror preview and the cage, the cage alone with the face normals and centres asked for.
+void AddEditEvents(D3DView& renderer, D3DRenderEventCollection* collection, Document* document,
+                   const EditDrawMeshes& meshes, bool hideCage, bool faceNormals, bool faceCenters);
+
+// Eight lists in this order, each plain and selected: vertices (points 4), face centres
+// (points 3), edges and face normals (lines 1, 16 pixels long); centres and normals are
+// filled only when the view shows them. Nothing without positions.
+void AddEditCageOverlays(ControlView3D& view, const CustomDataSurfacePoly& mesh);
+
+}  // namespace QEL
