@@ -5,6 +5,7 @@
 #include "library/d3d/d3d11/D3DView.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/geometry/MeshComponentPick.h"
+#include "library/geometry/MeshRecords.h"
 #include "library/view/ControlView3D.h"
 
 namespace QEL {
@@ -45,7 +46,7 @@ struct OverlayPair {
   }
 
   void Add(std::uint32_t displayFlags, const Vector& a, const Vector& b) {
-    ViewDrawList* list = lists[displayFlags & MeshDisplayFlags::kShownSelected ? 1 : 0];
+    ViewDrawList* list = lists[displayFlags & MeshDisplayFlags::kSelected ? 1 : 0];
     if (list) list->segments.Add(VectorPair{a, b});
   }
 
@@ -57,20 +58,23 @@ struct OverlayPair {
   }
 };
 
-bool Shown(std::uint32_t displayFlags) { return (displayFlags & MeshDisplayFlags::kShown) != 0; }
-
 }  // namespace
 
-void AddEditCageOverlays(ControlView3D& view, const CustomDataSurfacePoly& mesh) {
+void AddEditCageOverlays(ControlView3D& view, const CustomDataSurfacePoly& mesh, bool allShown) {
   const SurfaceChannel* positions = mesh.GetChannel(CustomDataSurfacePoly::SlotPositions);
   if (!positions) return;
+  const auto flagsOf = [allShown](std::uint32_t displayFlags) {
+    return allShown ? MeshDisplayFlags::kShown : displayFlags;
+  };
+  const auto shown = [](std::uint32_t displayFlags) { return (displayFlags & MeshDisplayFlags::kShown) != 0; };
   const MeshArray<Vector>& points = positions->values;
   const Vector zero{};
 
   OverlayPair vertices(view, ViewDrawList::kPoints, 4.0, 0x9100, 0x9200);
   const VertexArray& vertexArray = mesh.GetVertices();
   for (std::int32_t i = 0; i < vertexArray.GetCount() && i < points.GetCount(); ++i) {
-    if (Shown(vertexArray[i].displayFlags)) vertices.Add(vertexArray[i].displayFlags, points[i], zero);
+    const std::uint32_t flags = flagsOf(vertexArray[i].displayFlags);
+    if (shown(flags)) vertices.Add(flags, points[i], zero);
   }
   vertices.HandTo(view);
 
@@ -87,7 +91,8 @@ void AddEditCageOverlays(ControlView3D& view, const CustomDataSurfacePoly& mesh)
   OverlayPair centres(view, ViewDrawList::kPoints, 3.0, 0x9150, 0x9250);
   if (view.ShowFaceCenters()) {
     for (std::int32_t f = 0; f < faces.GetCount(); ++f) {
-      if (Shown(faces[f].displayFlags) && faceValid(f)) centres.Add(faces[f].displayFlags, FaceCenter(*positions, f), zero);
+      const std::uint32_t flags = flagsOf(faces[f].displayFlags);
+      if (shown(flags) && faceValid(f)) centres.Add(flags, FaceCenter(*positions, f), zero);
     }
   }
   centres.HandTo(view);
@@ -96,10 +101,11 @@ void AddEditCageOverlays(ControlView3D& view, const CustomDataSurfacePoly& mesh)
   const EdgeArray& edgeArray = mesh.GetEdges();
   for (std::int32_t e = 0; e < edgeArray.GetCount(); ++e) {
     const MeshEdge& edge = edgeArray[e];
-    if (!Shown(edge.displayFlags) || edge.vertex0 < 0 || edge.vertex1 < 0 || edge.vertex0 >= points.GetCount() ||
+    const std::uint32_t flags = flagsOf(edge.displayFlags);
+    if (!shown(flags) || edge.vertex0 < 0 || edge.vertex1 < 0 || edge.vertex0 >= points.GetCount() ||
         edge.vertex1 >= points.GetCount())
       continue;
-    edges.Add(edge.displayFlags, points[edge.vertex0], points[edge.vertex1]);
+    edges.Add(flags, points[edge.vertex0], points[edge.vertex1]);
   }
   edges.HandTo(view);
 
@@ -107,10 +113,11 @@ void AddEditCageOverlays(ControlView3D& view, const CustomDataSurfacePoly& mesh)
   if (view.ShowFaceNormals()) {
     const double length = view.GetPixelSize() * 16.0;
     for (std::int32_t f = 0; f < faces.GetCount(); ++f) {
-      if (!Shown(faces[f].displayFlags) || !faceValid(f)) continue;
+      const std::uint32_t flags = flagsOf(faces[f].displayFlags);
+      if (!shown(flags) || !faceValid(f)) continue;
       const Vector centre = FaceCenter(*positions, f);
       const Vector n = mesh.GetFaceNormal(f);
-      normals.Add(faces[f].displayFlags, centre,
+      normals.Add(flags, centre,
                   Vector{centre.x + n.x * length, centre.y + n.y * length, centre.z + n.z * length, 1.0});
     }
   }

@@ -12,13 +12,6 @@ class D3DRenderEventCollection;
 class D3DView;
 class Document;
 
-// Display-flag bits of vertex, edge and face records.
-namespace MeshDisplayFlags {
-constexpr std::uint32_t kShown = 0x1;
-constexpr std::uint32_t kShownSelected = 0x2;
-constexpr std::uint32_t kHot = 0x1000;
-}  // namespace MeshDisplayFlags
-
 // Surface-edit overlay types.
 namespace EditOverlay {
 constexpr std::int32_t kCage = 0;
@@ -40,7 +33,9 @@ void AddEditEvents(D3DView& renderer, D3DRenderEventCollection* collection, Docu
 
 // Eight lists in this order, each plain and selected: vertices (points 4), face centres
 // (points 3), edges and face normals (lines 1, 16 pixels long); centres and normals are
-// filled only when the view shows them. Nothing without positions.
-void AddEditCageOverlays(ControlView3D& view, const CustomDataSurfacePoly& mesh);
+// filled only when the view shows them. An element is drawn when its display flags show
+// it, in the selection colour when they show it selected; with allShown, as for a preview
+// whose flags nobody writes, every element is drawn unselected. Nothing without positions.
+void AddEditCageOverlays(ControlView3D& view, const CustomDataSurfacePoly& mesh, bool allShown);
 
 }  // namespace QEL
