@@ -174,7 +174,9 @@ class DocumentScene : public Document {
   // A key at the current frame on the four X-Form values of every selected node but the
   // root; no undo step and no message.
   void KeySelectedTransforms();
-  ManagerTool* GetToolManager() { return &tools; }
+  ManagerTool* GetToolManager() override { return &tools; }
+  // The general preference 0x1140 and the current tool's consent.
+  bool IsHoverHighlightActive() override;
 
   void SetMergeSourcePath(String path);
   // Ends an open or merge: opened, and the document's own path again.
