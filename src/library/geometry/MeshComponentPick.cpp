@@ -93,51 +93,71 @@ bool FaceCornersValid(const SurfaceChannel& positions, std::int32_t face) {
   return true;
 }
 
+// Calls found(i) for every element of the mode that passes the view's test: vertices by
+// their positions, edges by their segments, faces by their centres. Elements whose points
+// lie outside the tested positions are passed over.
+template <typename Found>
+void ForEachElementUnder(const ControlView3D& view, const ComponentPickTarget& target, PickRequest& request,
+                         ComponentMode mode, Found found) {
+  const SurfaceChannel* positions = TestedPositions(target);
+  if (!positions) return;
+  const CustomDataSurfacePoly& mesh = *target.mesh;
+  switch (mode) {
+    case ComponentMode::Vertices: {
+      const std::int32_t count = VertexCount(mesh, *positions);
+      for (std::int32_t i = 0; i < count; ++i) {
+        if (view.HitTestPoint(request, positions->values[i], target.scale)) found(i);
+      }
+      break;
+    }
+    case ComponentMode::Edges: {
+      const EdgeArray& edges = mesh.GetEdges();
+      for (std::int32_t i = 0; i < edges.GetCount(); ++i) {
+        const MeshEdge& edge = edges[i];
+        if (!ValidPoint(*positions, edge.vertex0) || !ValidPoint(*positions, edge.vertex1)) continue;
+        if (view.HitTestSegment(request, positions->values[edge.vertex0], positions->values[edge.vertex1],
+                                target.scale))
+          found(i);
+      }
+      break;
+    }
+    case ComponentMode::Faces: {
+      for (std::int32_t i = 0; i < mesh.GetFaces().GetCount(); ++i) {
+        if (FaceCornersValid(*positions, i) && view.HitTestPoint(request, FaceCenter(*positions, i), target.scale))
+          found(i);
+      }
+      break;
+    }
+    case ComponentMode::None: break;
+  }
+}
+
+// One hit per element under the request, with the depth and distance its test left.
+bool CollectHits(const ControlView3D& view, const ComponentPickTarget& target, PickRequest& request,
+                 ComponentMode mode, PickResult& hits) {
+  bool added = false;
+  ForEachElementUnder(view, target, request, mode, [&](std::int32_t i) {
+    added |= hits.AddElementHit(target.node, i, request.depth, request.distance);
+  });
+  return added;
+}
+
 }  // namespace
 
 bool CollectVertexHits(const ControlView3D& view, const ComponentPickTarget& target, PickRequest& request,
                        PickResult& hits) {
-  const SurfaceChannel* positions = TestedPositions(target);
-  if (!positions) return false;
-  bool found = false;
-  const std::int32_t count = VertexCount(*target.mesh, *positions);
-  for (std::int32_t i = 0; i < count; ++i) {
-    if (view.HitTestPoint(request, positions->values[i], target.scale)) {
-      found |= hits.AddElementHit(target.node, i, request.depth, request.distance);
-    }
-  }
-  return found;
+  return CollectHits(view, target, request, ComponentMode::Vertices, hits);
 }
 
 bool CollectEdgeHits(const ControlView3D& view, const ComponentPickTarget& target, PickRequest& request,
                      PickResult& hits) {
-  const SurfaceChannel* positions = TestedPositions(target);
-  if (!positions) return false;
-  bool found = false;
-  const EdgeArray& edges = target.mesh->GetEdges();
-  for (std::int32_t i = 0; i < edges.GetCount(); ++i) {
-    const MeshEdge& edge = edges[i];
-    if (!ValidPoint(*positions, edge.vertex0) || !ValidPoint(*positions, edge.vertex1)) continue;
-    if (view.HitTestSegment(request, positions->values[edge.vertex0], positions->values[edge.vertex1],
-                            target.scale)) {
-      found |= hits.AddElementHit(target.node, i, request.depth, request.distance);
-    }
-  }
-  return found;
+  return CollectHits(view, target, request, ComponentMode::Edges, hits);
 }
 
 bool CollectFaceHits(const ControlView3D& view, const ComponentPickTarget& target, PickRequest& request,
                      PickResult& hits) {
-  const SurfaceChannel* positions = TestedPositions(target);
-  if (!positions) return false;
-  bool found = false;
-  const std::int32_t faces = target.mesh->GetFaces().GetCount();
-  for (std::int32_t i = 0; i < faces; ++i) {
-    if (!FaceCornersValid(*positions, i)) continue;
-    if (view.HitTestPoint(request, FaceCenter(*positions, i), target.scale)) {
-      found |= hits.AddElementHit(target.node, i, request.depth, request.distance);
-    }
-  }
+  if (!TestedPositions(target)) return false;
+  bool found = CollectHits(view, target, request, ComponentMode::Faces, hits);
 
   CustomDataSurfacePoly& mesh = *target.mesh;
   if (!mesh.GetAccelerator()) mesh.BuildAccelerator();
@@ -189,37 +209,7 @@ void ApplyClick(CustomDataSurfacePoly& mesh, ComponentMode mode, std::int32_t el
 
 void CollectElementsInRectangle(const ControlView3D& view, const ComponentPickTarget& target, PickRequest& request,
                                 ComponentMode mode, Array<std::int32_t>& inside) {
-  const SurfaceChannel* positions = TestedPositions(target);
-  if (!positions) return;
-  const CustomDataSurfacePoly& mesh = *target.mesh;
-  switch (mode) {
-    case ComponentMode::Vertices: {
-      const std::int32_t count = VertexCount(mesh, *positions);
-      for (std::int32_t i = 0; i < count; ++i) {
-        if (view.HitTestPoint(request, positions->values[i], target.scale)) inside.Add(i);
-      }
-      break;
-    }
-    case ComponentMode::Edges: {
-      const EdgeArray& edges = mesh.GetEdges();
-      for (std::int32_t i = 0; i < edges.GetCount(); ++i) {
-        const MeshEdge& edge = edges[i];
-        if (!ValidPoint(*positions, edge.vertex0) || !ValidPoint(*positions, edge.vertex1)) continue;
-        if (view.HitTestSegment(request, positions->values[edge.vertex0], positions->values[edge.vertex1],
-                                target.scale))
-          inside.Add(i);
-      }
-      break;
-    }
-    case ComponentMode::Faces: {
-      for (std::int32_t i = 0; i < mesh.GetFaces().GetCount(); ++i) {
-        if (FaceCornersValid(*positions, i) && view.HitTestPoint(request, FaceCenter(*positions, i), target.scale))
-          inside.Add(i);
-      }
-      break;
-    }
-    case ComponentMode::None: break;
-  }
+  ForEachElementUnder(view, target, request, mode, [&inside](std::int32_t i) { inside.Add(i); });
 }
 
 bool RectangleChangesSelection(const CustomDataSurfacePoly& mesh, ComponentMode mode,
