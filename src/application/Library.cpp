@@ -40,6 +40,7 @@
 #include "library/d3d/d3d11/ShaderCache.h"
 #include "library/d3d/d3d11/ThreadShaderCache.h"
 #include "library/data/AttributeTemplateRegistry.h"
+#include "library/geometry/NodeSurfacePolyEdit.h"
 #include "library/data/ClassLibrary.h"
 #include "library/data/ClassRegistry.h"
 #include "library/data/CustomData.h"
@@ -361,6 +362,8 @@ void Library::Shutdown() {
   }
   // Closing may still save a document and destroys its objects through their classes.
   ClearClassRegistry();
+  // Made by the editable mesh class's template callback, beside the registered templates.
+  NodeSurfacePolyEdit::ReleaseEditOptions();
   Step("10 documents and class registry");
 
   if (messages) messages->RemoveListener(this);

@@ -295,6 +295,8 @@ void NodeSurfacePolyEdit::EndEdit() {
   if (!editing) return;
   DeleteDerivedMeshes();
   if (editMesh) editMesh->SetDirty(true);
+  // Undo may replace the base mesh while the node is not edited: no stale pointer stays.
+  editMesh = nullptr;
   editing = false;
   SetChangeFlags(kAllChanged);
   SetDocumentValue(kDocumentEditingId, 0, true);

@@ -23,6 +23,9 @@
 #include "library/data/HistoryCommand.h"
 #include "library/data/ManagerHistory.h"
 #include "library/data/WindowHost.h"
+#include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/geometry/NodeSurfacePolyEdit.h"
+#include "library/gui/AttributeManager.h"
 #include "library/gui/ManagerWindow.h"
 #include "library/gui/Window.h"
 #include "library/nodes/Node.h"
@@ -587,6 +590,69 @@ TEST_F(Commands, RecentFileEntriesThatTheListDoesNotHoldAskForNothing) {
   // The answer is still queued: no recent-file command showed a dialog.
   CommandHandler::ExecuteCommand(0x10A0);
   ExpectWindowOn(CommandWindow::kImportFbxClassId, answer);
+}
+
+TEST_F(Commands, TheShownEditableMeshAnswersItsCommandsWhileAComponentModeIsOn) {
+  NodeSurfacePolyEdit* node = NodeSurfacePolyEdit::Create(&Scene());
+  ASSERT_NE(node, nullptr);
+  Scene().GetClassLibrary()->AddObject(node, nullptr);
+  auto* mesh = new CustomDataSurfacePoly;
+  SurfaceChannel* positions = mesh->CreateChannel(CustomDataSurfacePoly::SlotPositions, 3, 1);
+  mesh->GetVertices().Resize(3);
+  mesh->GetFaces().Resize(1);
+  positions->values[1] = Vector{1.0, 0.0, 0.0, 1.0};
+  positions->values[2] = Vector{0.0, 1.0, 0.0, 1.0};
+  positions->corners[0] = CornerQuad{{0, 1, 2, 2}};
+  mesh->BuildEdges();
+  mesh->LinkEdgesToFaces();
+  node->SetGeometry(mesh);
+  node->EvaluateGeometry(false);
+
+  AttributeManager manager;
+  library.messages->AddListener(&manager);
+  library.commandHost = node;
+  manager.Show(node);
+  EXPECT_FALSE(node->IsBeingEdited());
+  EXPECT_FALSE(CommandHandler::IsCommandEnabled(NodeSurfacePolyEdit::kSelectAll, true));
+
+  CommandHandler::ExecuteCommand(0x2803);
+  EXPECT_TRUE(node->IsBeingEdited());
+  EXPECT_TRUE(CommandHandler::IsCommandEnabled(NodeSurfacePolyEdit::kSelectAll, false));
+  EXPECT_FALSE(CommandHandler::IsCommandEnabled(NodeSurfacePolyEdit::kCombine, true));
+  CommandHandler::ExecuteCommand(NodeSurfacePolyEdit::kSelectAll);
+  EXPECT_EQ(node->GetAttributeInt32(NodeSurfacePolyEdit::kSelectedCountId), 1);
+  ASSERT_NE(Scene().GetHistory()->GetUndo(0), nullptr);
+  EXPECT_EQ(Scene().GetHistory()->GetUndo(0)->GetLabel(), String(u"Select All Faces"));
+  EXPECT_TRUE(CommandHandler::IsCommandEnabled(NodeSurfacePolyEdit::kFlipFaces, false));
+
+  CommandHandler::ExecuteCommand(0x2800);
+  EXPECT_FALSE(node->IsBeingEdited());
+  EXPECT_FALSE(CommandHandler::IsCommandEnabled(NodeSurfacePolyEdit::kSelectAll, true));
+
+  manager.Show(nullptr);
+  library.messages->RemoveListener(&manager);
+}
+
+TEST_F(Commands, HoverHighlightingNeedsThePreferenceAndAWillingTool) {
+  class RefusingTool : public TestTool {
+   public:
+    RefusingTool() : TestTool(0x4210) {}
+    bool RefusesHoverHighlight() const override { return true; }
+  };
+  DataContainer* general = library.general->GetAttributes();
+  ManagerTool& tools = *Scene().GetToolManager();
+  TestTool select(0x4110);
+  RefusingTool refusing;
+  general->SetBool(PreferencesGeneral::kHoverHighlightId, true);
+  EXPECT_TRUE(Scene().IsHoverHighlightActive());
+  tools.SetCurrentTool(&select, false);
+  EXPECT_TRUE(Scene().IsHoverHighlightActive());
+  tools.SetCurrentTool(&refusing, false);
+  EXPECT_FALSE(Scene().IsHoverHighlightActive());
+  tools.SetCurrentTool(&select, false);
+  general->SetBool(PreferencesGeneral::kHoverHighlightId, false);
+  EXPECT_FALSE(Scene().IsHoverHighlightActive());
+  tools.SetCurrentTool(nullptr, false);
 }
 
 }  // namespace

@@ -717,20 +717,41 @@ TEST_F(EditNodeTest, EvaluationKeepsTheEditedMeshAsBaseAndCopiesItForTheTags) {
   EXPECT_EQ(node->GetMesh()->GetFaces().GetCount(), 6);
 }
 
-TEST_F(EditNodeTest, MakeEditableGivesAWorkingEditNode) {
+TEST_F(EditNodeTest, MakeEditableGivesAWorkingEditNodeAndUndoRestoresTheSurface) {
   auto* cube = static_cast<NodeSurfacePoly*>(document.Add(NodeSurfacePoly::kClassId));
   cube->SetName(u"Box");
+  cube->GetNodeGroup()->SetColor(Node::kColorId, Color{0.25, 0.5, 0.75, 1.0});
+  cube->GetXFormAttributes()->SetVector(Node::kTranslationId, Vector{1.0, 2.0, 3.0, 1.0});
   cube->SetGeometry(Finished(MeshFixtures::Cube()));
   cube->EvaluateGeometry(false);
-  NodeSurfacePolyEdit* node = NodeSurfacePolyEdit::FromObject(cube->MakeEditable(nullptr));
+  const std::int32_t id = cube->GetObjectId();
+  auto* command = new HistoryCommand(u"Make Editable");
+  History().PushUndo(command);
+  NodeSurfacePolyEdit* node = NodeSurfacePolyEdit::FromObject(cube->MakeEditable(command));
   ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->GetObjectId(), id);
   EXPECT_EQ(node->GetName(), String(u"Box"));
+  EXPECT_EQ(node->GetColor().blue, 0.75);
+  EXPECT_VECTOR_NEAR(node->GetXFormAttributes()->GetVector(Node::kTranslationId), 1.0, 2.0, 3.0);
+  ASSERT_NE(node->GetBaseMesh(), nullptr);
+  EXPECT_EQ(node->GetBaseMesh()->GetFaces().GetCount(), 6);
+  // Group 0x400 is the edit group, fresh from its template.
+  EXPECT_FALSE(node->GetAttributeBool(NodeSurfacePolyEdit::kMirrorOnId));
+  EXPECT_NE(node->GetLevel4Attributes()->Find(NodeSurfacePolyEdit::kSubdivisionLevelsId), nullptr);
   SetMode(3);
   manager.Show(node);
   ASSERT_TRUE(node->IsBeingEdited());
   EXPECT_EQ(node->GetAttributeInt32(NodeSurfacePolyEdit::kElementCountId), 6);
   ASSERT_TRUE(node->ExecuteCommand(NodeSurfacePolyEdit::kSelectAll));
   EXPECT_EQ(node->GetAttributeInt32(NodeSurfacePolyEdit::kSelectedCountId), 6);
+  manager.Show(nullptr);
+
+  History().Undo();
+  History().Undo();
+  BaseClass* restored = document.GetClassLibrary()->FindObject(id);
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(restored->GetClassId(), NodeSurfacePoly::kClassId);
+  EXPECT_EQ(restored->GetName(), String(u"Box"));
 }
 
 }  // namespace
