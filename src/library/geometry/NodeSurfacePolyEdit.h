@@ -152,13 +152,33 @@ class NodeSurfacePolyEdit : public NodeSurfacePoly {
   bool NodeQuery10() override;
   bool NodeQuery16() override;
 
-  // Drawing and picking of the edit cage and the previews.
+  // Drawing and picking of the edit cage and the previews. While the node is edited in a
+  // component mode it draws its cage and previews, picks its elements and changes their
+  // selection by click and rectangle; otherwise it draws and picks as a polygon surface
+  // and the selection operations answer false.
   bool Draw(ControlView3D* view) override;
   bool Pick(ControlView3D* view, PickResult* result, PickRequest* request) override;
+  // The vertex under the pixel, by SnapToVertex.
   bool SnapToComponent(ControlView3D* view, const PointInt& point, Vector& result) override;
+  // A click: the hit element of the component mode (the front-most with Shift, else the
+  // nearest on screen) replaces the selection, or with Ctrl or Shift is added, Ctrl
+  // removing a selected one; a click into empty space clears the selection only without
+  // modifiers while the select tool is current. One "Select" undo step when the selection
+  // is touched, none otherwise; update runs the closing sequence.
   bool SelectComponentAt(ControlView3D* view, const PointInt& point, std::int32_t update) override;
+  // The elements inside the pixel rectangle replace the selection, or with Shift are added;
+  // one "Select Rectangle" undo step unless nothing would change.
   bool SelectComponentsInRect(ControlView3D* view, const RectInt& rectangle, std::int32_t mode) override;
+  // 1 while edited.
   double GetPickScale(ControlView3D* view) override;
+  // The position of the last vertex of the edit mesh, not the excluded one, under the
+  // projected point; only while edited on the local mesh.
+  bool SnapToVertex(ControlView3D* view, const Vector& point, Vector& out, const MeshVertex* excluded);
+  // The hits of the tested geometry (the edit mesh with the local-mesh option, else its
+  // world copy) for the request; false when nothing was hit.
+  bool CollectVertexHits(ControlView3D* view, PickResult* hits, PickRequest* request);
+  bool CollectEdgeHits(ControlView3D* view, PickResult* hits, PickRequest* request);
+  bool CollectFaceHits(ControlView3D* view, PickResult* hits, PickRequest* request);
 
   // The panel: the polygon-surface rows, then the edit options.
   Dialog* BuildDialog(Window* window, Control* parent) override;
