@@ -10,6 +10,7 @@
 #include "library/nodes/Node.h"
 #include "library/nodes/NodeGroup.h"
 #include "library/nodes/NodeRoot.h"
+#include "library/nodes/objects/NodeCamera.h"
 
 namespace QEL {
 
@@ -42,7 +43,7 @@ void AppendDirect(const char16_t* internalName, const char16_t* displayName, std
 }
 
 constexpr ClassRow kRows[] = {
-    {u"NodeCamera", u"Camera", 0x1200, 0x12A0, CreateNothing, nullptr},
+    {u"NodeCamera", u"Camera", 0x1200, 0x12A0, NodeCamera::NewObject, NodeCamera::BuildAttributeTemplate},
     {u"NodeCameraOculus", u"Camera Oculus", 0x1210, 0x12A2, CreateNothing, nullptr},
     {u"NodeLight", u"Light", 0x1300, 0x1291, CreateNothing, nullptr},
     {u"NodeJoint", u"Joint", 0x1C00, -1, CreateNothing, nullptr},
