@@ -62,18 +62,19 @@ struct ShapeSettings {
   double factor;
 };
 
-// The joint's own settings, or while they say "inherit" those of the parent and of each
-// further joint ancestor; a parent of another kind answers from its own group.
+// The joint's own settings, or while they say "inherit" those of the parent, whatever its
+// kind, and then of each further ancestor that is a joint.
 ShapeSettings Inherited(const Node& joint, std::int32_t shapeId, std::int32_t flagId, std::int32_t factorId) {
-  ShapeSettings settings{LevelTwoInt(joint, shapeId), flagId >= 0 && LevelTwoBool(joint, flagId),
-                         LevelTwoFloat(joint, factorId)};
-  const Node* node = &joint;
-  for (std::int32_t depth = 0; settings.shape == NodeJoint::kShapeInherit && depth < kMaximumDepth; ++depth) {
+  auto read = [&](const Node& node) {
+    return ShapeSettings{LevelTwoInt(node, shapeId), flagId >= 0 && LevelTwoBool(node, flagId),
+                         LevelTwoFloat(node, factorId)};
+  };
+  ShapeSettings settings = read(joint);
+  const Node* node = joint.GetParent();
+  for (std::int32_t depth = 0; node && settings.shape == NodeJoint::kShapeInherit && depth < kMaximumDepth; ++depth) {
+    if (depth > 0 && !node->IsJoint()) break;
+    settings = read(*node);
     node = node->GetParent();
-    if (!node) break;
-    settings = ShapeSettings{LevelTwoInt(*node, shapeId), flagId >= 0 && LevelTwoBool(*node, flagId),
-                             LevelTwoFloat(*node, factorId)};
-    if (!node->IsJoint()) break;
   }
   return settings;
 }
