@@ -8,9 +8,7 @@
 #include "library/core/PickHitList.h"
 #include "library/data/AttributeTemplate.h"
 #include "library/data/AttributeTemplateRegistry.h"
-#include "library/data/ClassRegistry.h"
 #include "library/data/DataContainer.h"
-#include "library/data/Preset.h"
 #include "library/gui/Dialog.h"
 #include "library/nodes/objects/NodeSymbols.h"
 #include "library/view/ControlView3D.h"
@@ -70,16 +68,7 @@ bool NodeCamera::BuildAttributeTemplate() {
 AttributeTemplate* NodeCamera::GetTemplate() { return FindTemplate(kClassId); }
 
 NodeCamera* NodeCamera::Create(Document* document) {
-  ClassInfo* info = FindClassInfo(kClassId);
-  if (!info || !info->factory) return nullptr;
-  BaseClass* object = info->factory();
-  if (!object) return nullptr;
-  object->SetDocument(document, nullptr);
-  if (!object->Init()) {
-    object->Destroy(nullptr);
-    return nullptr;
-  }
-  return static_cast<NodeCamera*>(FromObject(object));
+  return static_cast<NodeCamera*>(NodeSymbols::CreateOfClass(document, kClassId));
 }
 
 String NodeCamera::GetClassName() const { return u"NodeCamera"; }
@@ -109,33 +98,17 @@ void NodeCamera::AddCameraPanel(Dialog& dialog, Control* parent) {
 
 bool NodeCamera::Init() {
   if (!Node::Init()) return false;
-  AttributeTemplate* camera = GetTemplate();
-  DataContainer* group = camera ? camera->CreateContainer() : nullptr;
-  if (!group || !GetAttributeTree()->SetContainer(ClassLevel::Second, group)) return false;
-  ApplyClassPresets(kClassId, u"Camera", camera, group);
-  return true;
+  return NodeSymbols::AddOwnGroup(*this, kClassId, u"Camera");
 }
 
 std::int32_t NodeCamera::GetIconId() const { return 88; }
 
-DataContainer* NodeCamera::GetCameraAttributes() const {
-  DataContainer* tree = GetAttributeTree();
-  return tree ? tree->GetContainer(ClassLevel::Second) : nullptr;
-}
+DataContainer* NodeCamera::GetCameraAttributes() const { return NodeSymbols::OwnGroup(*this); }
 
-namespace {
-
-double ReadFloat(const DataContainer* group, std::int32_t id) {
-  const Data* value = group ? group->Find(id) : nullptr;
-  return value && value->GetKind() == DataKindFloat64 ? value->GetFloat64() : 0.0;
-}
-
-}  // namespace
-
-double NodeCamera::GetFieldOfViewValue() const { return ReadFloat(GetCameraAttributes(), kFieldOfViewId); }
-double NodeCamera::GetNearPlaneValue() const { return ReadFloat(GetCameraAttributes(), kNearPlaneId); }
-double NodeCamera::GetFarPlaneValue() const { return ReadFloat(GetCameraAttributes(), kFarPlaneId); }
-double NodeCamera::GetDepth() const { return ReadFloat(GetCameraAttributes(), kDepthId); }
+double NodeCamera::GetFieldOfViewValue() const { return NodeSymbols::OwnFloat(*this, kFieldOfViewId); }
+double NodeCamera::GetNearPlaneValue() const { return NodeSymbols::OwnFloat(*this, kNearPlaneId); }
+double NodeCamera::GetFarPlaneValue() const { return NodeSymbols::OwnFloat(*this, kFarPlaneId); }
+double NodeCamera::GetDepth() const { return NodeSymbols::OwnFloat(*this, kDepthId); }
 
 Vector NodeCamera::GetViewDirection() {
   Vector out;

@@ -10,11 +10,9 @@
 #include "library/d3d/d3d11/Oculus.h"
 #include "library/data/AttributeTemplate.h"
 #include "library/data/AttributeTemplateRegistry.h"
-#include "library/data/ClassRegistry.h"
 #include "library/data/CustomDataView.h"
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
-#include "library/data/Preset.h"
 #include "library/gui/Dialog.h"
 #include "library/nodes/objects/NodeSymbols.h"
 #include "library/view/ControlView3D.h"
@@ -35,14 +33,6 @@ constexpr double kFixedFieldOfView = 55.0;
 
 Oculus* headsetService = nullptr;
 std::uint8_t collapsedSections[4] = {};
-
-Matrix Translation(const Vector& offset) {
-  Matrix translation = Matrix::Identity();
-  translation.m[0][3] = offset.x;
-  translation.m[1][3] = offset.y;
-  translation.m[2][3] = offset.z;
-  return translation;
-}
 
 bool IsConnected() { return headsetService && headsetService->IsConnected(); }
 
@@ -88,16 +78,7 @@ bool NodeCameraOculus::BuildAttributeTemplate() {
 AttributeTemplate* NodeCameraOculus::GetTemplate() { return FindTemplate(kClassId); }
 
 NodeCameraOculus* NodeCameraOculus::Create(Document* document) {
-  ClassInfo* info = FindClassInfo(kClassId);
-  if (!info || !info->factory) return nullptr;
-  BaseClass* object = info->factory();
-  if (!object) return nullptr;
-  object->SetDocument(document, nullptr);
-  if (!object->Init()) {
-    object->Destroy(nullptr);
-    return nullptr;
-  }
-  return static_cast<NodeCameraOculus*>(FromObject(object));
+  return static_cast<NodeCameraOculus*>(NodeSymbols::CreateOfClass(document, kClassId));
 }
 
 void NodeCameraOculus::SetHeadsetService(Oculus* service) { headsetService = service; }
@@ -113,25 +94,14 @@ Window* NodeCameraOculus::CreateDialog(Window*, Control*) { return nullptr; }
 
 bool NodeCameraOculus::Init() {
   if (!Node::Init()) return false;
-  AttributeTemplate* headset = GetTemplate();
-  DataContainer* group = headset ? headset->CreateContainer() : nullptr;
-  if (!group || !GetAttributeTree()->SetContainer(ClassLevel::Second, group)) return false;
-  ApplyClassPresets(kClassId, u"Camera Oculus", headset, group);
-  return true;
+  return NodeSymbols::AddOwnGroup(*this, kClassId, u"Camera Oculus");
 }
 
 std::int32_t NodeCameraOculus::GetIconId() const { return 90; }
 
-DataContainer* NodeCameraOculus::GetHeadsetAttributes() const {
-  DataContainer* tree = GetAttributeTree();
-  return tree ? tree->GetContainer(ClassLevel::Second) : nullptr;
-}
+DataContainer* NodeCameraOculus::GetHeadsetAttributes() const { return NodeSymbols::OwnGroup(*this); }
 
-double NodeCameraOculus::ReadFloat(std::int32_t id) const {
-  const DataContainer* group = GetHeadsetAttributes();
-  const Data* value = group ? group->Find(id) : nullptr;
-  return value && value->GetKind() == DataKindFloat64 ? value->GetFloat64() : 0.0;
-}
+double NodeCameraOculus::ReadFloat(std::int32_t id) const { return NodeSymbols::OwnFloat(*this, id); }
 
 Vector NodeCameraOculus::ReadVector(std::int32_t id) const {
   const DataContainer* group = GetHeadsetAttributes();
@@ -182,14 +152,14 @@ Matrix NodeCameraOculus::GetEyeWorldMatrix(std::int32_t eye) {
   Matrix rotated;
   MultiplyMatrix(rotated, GetWorldMatrix(), GetEyeRotation(eye, true));
   Matrix out;
-  MultiplyMatrix(out, rotated, Translation(GetEyePosition(eye)));
+  MultiplyMatrix(out, rotated, NodeSymbols::Translation(GetEyePosition(eye)));
   return out;
 }
 
 Matrix NodeCameraOculus::GetEyeViewMatrix(std::int32_t eye) {
   const Vector position = GetEyePosition(eye);
   Matrix eyeView;
-  MultiplyMatrix(eyeView, GetEyeRotation(eye, false), Translation(Vector{-position.x, -position.y, -position.z, 0.0}));
+  MultiplyMatrix(eyeView, GetEyeRotation(eye, false), NodeSymbols::Translation(Vector{-position.x, -position.y, -position.z, 0.0}));
   Matrix out;
   MultiplyMatrix(out, eyeView, NodeSymbols::ViewMatrixOf(*this));
   return out;

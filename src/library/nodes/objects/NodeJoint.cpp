@@ -7,10 +7,8 @@
 #include "library/d3d/d3d11/D3DView.h"
 #include "library/data/AttributeTemplate.h"
 #include "library/data/AttributeTemplateRegistry.h"
-#include "library/data/ClassRegistry.h"
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
-#include "library/data/Preset.h"
 #include "library/gui/Dialog.h"
 #include "library/nodes/objects/NodeSymbols.h"
 #include "library/view/ControlView3D.h"
@@ -35,27 +33,6 @@ constexpr std::int32_t kMaximumDepth = 4096;
 
 std::uint8_t collapsedSections[2] = {};
 
-const DataContainer* LevelTwo(const Node& node) {
-  const DataContainer* tree = node.GetAttributeTree();
-  return tree ? tree->GetContainer(ClassLevel::Second) : nullptr;
-}
-
-std::int32_t LevelTwoInt(const Node& node, std::int32_t id) {
-  const DataContainer* group = LevelTwo(node);
-  const Data* value = group ? group->Find(id) : nullptr;
-  return value && value->GetKind() == DataKindInt32 ? value->GetInt32() : 0;
-}
-
-bool LevelTwoBool(const Node& node, std::int32_t id) {
-  const DataContainer* group = LevelTwo(node);
-  return group && group->GetBool(id);
-}
-
-double LevelTwoFloat(const Node& node, std::int32_t id) {
-  const DataContainer* group = LevelTwo(node);
-  return group ? group->GetFloat64(id) : 0.0;
-}
-
 struct ShapeSettings {
   std::int32_t shape;
   bool seeThrough;
@@ -66,8 +43,8 @@ struct ShapeSettings {
 // kind, and then of each further ancestor that is a joint.
 ShapeSettings Inherited(const Node& joint, std::int32_t shapeId, std::int32_t flagId, std::int32_t factorId) {
   auto read = [&](const Node& node) {
-    return ShapeSettings{LevelTwoInt(node, shapeId), flagId >= 0 && LevelTwoBool(node, flagId),
-                         LevelTwoFloat(node, factorId)};
+    return ShapeSettings{NodeSymbols::OwnInt(node, shapeId), flagId >= 0 && NodeSymbols::OwnBool(node, flagId),
+                         NodeSymbols::OwnFloat(node, factorId)};
   };
   ShapeSettings settings = read(joint);
   const Node* node = joint.GetParent();
@@ -109,20 +86,11 @@ bool NodeJoint::BuildAttributeTemplate() {
 AttributeTemplate* NodeJoint::GetTemplate() { return FindTemplate(kClassId); }
 
 NodeJoint* NodeJoint::CreateAndInit(Document* document) {
-  ClassInfo* info = FindClassInfo(kClassId);
-  if (!info || !info->factory) return nullptr;
-  BaseClass* object = info->factory();
-  if (!object) return nullptr;
-  object->SetDocument(document, nullptr);
-  if (!object->Init()) {
-    object->Destroy(nullptr);
-    return nullptr;
-  }
-  return static_cast<NodeJoint*>(FromObject(object));
+  return static_cast<NodeJoint*>(NodeSymbols::CreateOfClass(document, kClassId));
 }
 
-std::int32_t NodeJoint::GetBoneShape(const Node& node) { return LevelTwoInt(node, kBoneShapeId); }
-std::int32_t NodeJoint::GetSymbolShape(const Node& node) { return LevelTwoInt(node, kSymbolShapeId); }
+std::int32_t NodeJoint::GetBoneShape(const Node& node) { return NodeSymbols::OwnInt(node, kBoneShapeId); }
+std::int32_t NodeJoint::GetSymbolShape(const Node& node) { return NodeSymbols::OwnInt(node, kSymbolShapeId); }
 
 String NodeJoint::GetClassName() const { return u"NodeJoint"; }
 std::int32_t NodeJoint::GetClassId() const { return kClassId; }
@@ -134,31 +102,24 @@ Window* NodeJoint::CreateDialog(Window*, Control*) { return nullptr; }
 
 bool NodeJoint::IsAttributeEnabled(std::int32_t attributeId) {
   if (attributeId == kBoneSeeThroughId || attributeId == kBoneWidthId) {
-    return LevelTwoInt(*this, kBoneShapeId) != kShapeInherit;
+    return NodeSymbols::OwnInt(*this, kBoneShapeId) != kShapeInherit;
   }
-  if (attributeId == kSymbolSizeId) return LevelTwoInt(*this, kSymbolShapeId) != kShapeInherit;
+  if (attributeId == kSymbolSizeId) return NodeSymbols::OwnInt(*this, kSymbolShapeId) != kShapeInherit;
   return true;
 }
 
 bool NodeJoint::Init() {
   if (!Node::Init()) return false;
-  AttributeTemplate* joint = GetTemplate();
-  DataContainer* group = joint ? joint->CreateContainer() : nullptr;
-  if (!group || !GetAttributeTree()->SetContainer(ClassLevel::Second, group)) return false;
-  ApplyClassPresets(kClassId, u"Joint", joint, group);
-  return true;
+  return NodeSymbols::AddOwnGroup(*this, kClassId, u"Joint");
 }
 
 std::int32_t NodeJoint::GetIconId() const { return 106; }
 bool NodeJoint::IsAttributesAnimated() { return true; }
 bool NodeJoint::IsJoint() const { return true; }
 
-DataContainer* NodeJoint::GetJointAttributes() const {
-  DataContainer* tree = GetAttributeTree();
-  return tree ? tree->GetContainer(ClassLevel::Second) : nullptr;
-}
+DataContainer* NodeJoint::GetJointAttributes() const { return NodeSymbols::OwnGroup(*this); }
 
-std::int32_t NodeJoint::GetLinkMode() const { return LevelTwoInt(*this, kLinkModeId); }
+std::int32_t NodeJoint::GetLinkMode() const { return NodeSymbols::OwnInt(*this, kLinkModeId); }
 
 Node* NodeJoint::GetChainRoot() {
   NodeJoint* joint = this;
@@ -201,7 +162,7 @@ bool NodeJoint::Draw(ControlView3D* view) {
   const Vector p = parent->GetWorldPosition();
   const double length = Distance(j, p);
   Matrix frame = GetParentWorldRotationMatrix();
-  if (LevelTwoInt(*parent, kLinkModeId) != 0) {
+  if (NodeSymbols::OwnInt(*parent, kLinkModeId) != 0) {
     if (const Node* grandparent = parent->GetParent()) {
       const Vector g = grandparent->GetWorldPosition();
       Matrix directions;

@@ -10,10 +10,8 @@
 #include "library/d3d/d3d11/D3DResource.h"
 #include "library/data/AttributeTemplate.h"
 #include "library/data/AttributeTemplateRegistry.h"
-#include "library/data/ClassRegistry.h"
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
-#include "library/data/Preset.h"
 #include "library/gui/Dialog.h"
 #include "library/nodes/objects/NodeSymbols.h"
 
@@ -70,16 +68,7 @@ bool NodeLight::BuildAttributeTemplate() {
 AttributeTemplate* NodeLight::GetTemplate() { return FindTemplate(kClassId); }
 
 NodeLight* NodeLight::Create(Document* document) {
-  ClassInfo* info = FindClassInfo(kClassId);
-  if (!info || !info->factory) return nullptr;
-  BaseClass* object = info->factory();
-  if (!object) return nullptr;
-  object->SetDocument(document, nullptr);
-  if (!object->Init()) {
-    object->Destroy(nullptr);
-    return nullptr;
-  }
-  return static_cast<NodeLight*>(FromObject(object));
+  return static_cast<NodeLight*>(NodeSymbols::CreateOfClass(document, kClassId));
 }
 
 std::int32_t NodeLight::GetShadowMapResolution(std::int32_t index) {
@@ -106,28 +95,13 @@ std::int32_t NodeLight::GetClassLevel() const { return ClassLevel::Second; }
 // built through BuildDialog.
 Window* NodeLight::CreateDialog(Window*, Control*) { return nullptr; }
 
-DataContainer* NodeLight::GetLightAttributes() const {
-  DataContainer* tree = GetAttributeTree();
-  return tree ? tree->GetContainer(ClassLevel::Second) : nullptr;
-}
+DataContainer* NodeLight::GetLightAttributes() const { return NodeSymbols::OwnGroup(*this); }
 
-bool NodeLight::ReadBool(std::int32_t id) const {
-  const DataContainer* group = GetLightAttributes();
-  const Data* value = group ? group->Find(id) : nullptr;
-  return value && value->GetKind() == DataKindBool && value->GetBool();
-}
+bool NodeLight::ReadBool(std::int32_t id) const { return NodeSymbols::OwnBool(*this, id); }
 
-std::int32_t NodeLight::ReadInt(std::int32_t id) const {
-  const DataContainer* group = GetLightAttributes();
-  const Data* value = group ? group->Find(id) : nullptr;
-  return value && value->GetKind() == DataKindInt32 ? value->GetInt32() : 0;
-}
+std::int32_t NodeLight::ReadInt(std::int32_t id) const { return NodeSymbols::OwnInt(*this, id); }
 
-double NodeLight::ReadFloat(std::int32_t id) const {
-  const DataContainer* group = GetLightAttributes();
-  const Data* value = group ? group->Find(id) : nullptr;
-  return value && value->GetKind() == DataKindFloat64 ? value->GetFloat64() : 0.0;
-}
+double NodeLight::ReadFloat(std::int32_t id) const { return NodeSymbols::OwnFloat(*this, id); }
 
 std::int32_t NodeLight::GetType() const { return ReadInt(kTypeId); }
 double NodeLight::GetDepth() const { return ReadFloat(kDepthId); }
@@ -187,11 +161,7 @@ void NodeLight::OnAttributesChanged(std::int32_t attributeId) {
 
 bool NodeLight::Init() {
   if (!Node::Init()) return false;
-  AttributeTemplate* light = GetTemplate();
-  DataContainer* group = light ? light->CreateContainer() : nullptr;
-  if (!group || !GetAttributeTree()->SetContainer(ClassLevel::Second, group)) return false;
-  ApplyClassPresets(kClassId, u"Light", light, group);
-  return true;
+  return NodeSymbols::AddOwnGroup(*this, kClassId, u"Light");
 }
 
 void NodeLight::Evaluate(std::int32_t pass) {

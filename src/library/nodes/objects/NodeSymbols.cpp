@@ -5,6 +5,10 @@
 
 #include "library/core/ClassIds.h"
 #include "library/d3d/d3d11/D3DView.h"
+#include "library/data/AttributeTemplate.h"
+#include "library/data/AttributeTemplateRegistry.h"
+#include "library/data/ClassRegistry.h"
+#include "library/data/Preset.h"
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
@@ -86,13 +90,18 @@ Matrix ViewMatrixOf(const Node& node) {
   if (inverse.InvertAffine()) return inverse;
   const Matrix rotation = InverseOrIdentity(node.GetWorldRotationMatrix());
   const Vector p = node.GetWorldPosition();
-  Matrix translation = Matrix::Identity();
-  translation.m[0][3] = -p.x;
-  translation.m[1][3] = -p.y;
-  translation.m[2][3] = -p.z;
+  const Matrix translation = Translation(Vector{-p.x, -p.y, -p.z, 0.0});
   Matrix view;
   MultiplyMatrix(view, rotation, translation);
   return view;
+}
+
+Matrix Translation(const Vector& offset) {
+  Matrix translation = Matrix::Identity();
+  translation.m[0][3] = offset.x;
+  translation.m[1][3] = offset.y;
+  translation.m[2][3] = offset.z;
+  return translation;
 }
 
 bool IsDisplayOn(const Node& node, std::int32_t toggleId) {
@@ -132,6 +141,57 @@ void Submit(ControlView3D& view, ViewDrawList* list) {
     return;
   }
   view.AddDrawList(list);
+}
+
+Node* CreateOfClass(Document* document, std::int32_t classId) {
+  ClassInfo* info = FindClassInfo(classId);
+  if (!info || !info->factory) return nullptr;
+  BaseClass* object = info->factory();
+  if (!object) return nullptr;
+  object->SetDocument(document, nullptr);
+  if (!object->Init()) {
+    object->Destroy(nullptr);
+    return nullptr;
+  }
+  return Node::FromObject(object);
+}
+
+bool AddOwnGroup(Node& node, std::int32_t classId, const char16_t* templateName) {
+  AttributeTemplate* own = FindTemplate(classId);
+  DataContainer* group = own ? own->CreateContainer() : nullptr;
+  if (!group || !node.GetAttributeTree()->SetContainer(ClassLevel::Second, group)) return false;
+  ApplyClassPresets(classId, templateName, own, group);
+  return true;
+}
+
+DataContainer* OwnGroup(const Node& node) {
+  DataContainer* tree = node.GetAttributeTree();
+  return tree ? tree->GetContainer(ClassLevel::Second) : nullptr;
+}
+
+namespace {
+
+const Data* OwnValue(const Node& node, std::int32_t id, std::int32_t kind) {
+  const DataContainer* group = OwnGroup(node);
+  const Data* value = group ? group->Find(id) : nullptr;
+  return value && value->GetKind() == kind ? value : nullptr;
+}
+
+}  // namespace
+
+bool OwnBool(const Node& node, std::int32_t id) {
+  const Data* value = OwnValue(node, id, DataKindBool);
+  return value && value->GetBool();
+}
+
+std::int32_t OwnInt(const Node& node, std::int32_t id) {
+  const Data* value = OwnValue(node, id, DataKindInt32);
+  return value ? value->GetInt32() : 0;
+}
+
+double OwnFloat(const Node& node, std::int32_t id) {
+  const Data* value = OwnValue(node, id, DataKindFloat64);
+  return value ? value->GetFloat64() : 0.0;
 }
 
 void AddNodeRows(Node& node, Dialog& dialog, Control* parent) {
