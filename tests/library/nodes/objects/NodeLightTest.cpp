@@ -307,3 +307,30 @@ TEST_F(NodeLightTest, BoundsOfASpotCoverThePenumbraCircle) {
 
 }  // namespace
 }  // namespace QEL::test
+
+namespace QEL::test {
+namespace {
+
+// Camera and Spotlight views measure from the node they look through.
+TEST_F(NodeLightTest, ViewsThroughANodeScaleByTheDistanceFromIt) {
+  auto* light = AddUnder<NodeLight>(nullptr, NodeLight::kClassId);
+  auto* camera = AddUnder<NodeCamera>(nullptr, NodeCamera::kClassId);
+  Place(light, Vector{0, 0, -10});
+  Place(camera, Vector{0, 3, -4});
+  struct Case {
+    std::int32_t type;
+    double scale;
+  } cases[] = {{ControlView3D::kSpotlight, 0.2 * 10.0}, {ControlView3D::kCamera, 0.2 * 5.0}};
+  for (const Case& c : cases) {
+    ControlView3D through;
+    through.SetProjection(c.type, Vector{0, 0, 0, 1}, 20.0, 200, 200);
+    through.SetDocument(&document);
+    through.SetLightNodeId(light->GetObjectId());
+    through.SetCameraNodeId(camera->GetObjectId());
+    EXPECT_NEAR(through.GetScreenScale(Vector{0, 0, 0, 1}), c.scale, 1e-12) << c.type;
+    EXPECT_NEAR(through.GetWorldSizeAt(Vector{0, 0, 0, 1}), c.scale, 1e-12) << c.type;
+  }
+}
+
+}  // namespace
+}  // namespace QEL::test
