@@ -4,6 +4,7 @@
 
 #include "ObjectsFixture.h"
 #include "library/core/PickHitList.h"
+#include "library/d3d/d3d11/D3DResource.h"
 #include "library/view/PickRequest.h"
 
 namespace QEL::test {
@@ -330,6 +331,33 @@ TEST_F(NodeLightTest, ViewsThroughANodeScaleByTheDistanceFromIt) {
     EXPECT_NEAR(through.GetScreenScale(Vector{0, 0, 0, 1}), c.scale, 1e-12) << c.type;
     EXPECT_NEAR(through.GetWorldSizeAt(Vector{0, 0, 0, 1}), c.scale, 1e-12) << c.type;
   }
+}
+
+}  // namespace
+}  // namespace QEL::test
+
+namespace QEL::test {
+namespace {
+
+TEST_F(NodeLightTest, EveryEvaluationMarksTheGpuResourcesAndDeletionReleasesThem) {
+  CreateD3DResourceRegistry();
+  D3DResourceList* list = RegisterD3DResourceList();
+  ASSERT_NE(list, nullptr);
+  auto* resource = new D3DResource(nullptr, D3DResource::KindLight, 17);
+  list->Add(resource);
+  auto* light = AddUnder<NodeLight>(nullptr, NodeLight::kClassId);
+  light->SetResourceId(list->GetResourceId());
+  EXPECT_EQ(light->GetResourceId(), list->GetResourceId());
+  Update();
+  resource->SetDirty(false);
+  // Nothing changed, and still the renderer is asked to refresh the light's constants.
+  light->Evaluate(0);
+  EXPECT_TRUE(resource->IsDirty());
+  const std::int32_t id = light->GetResourceId();
+  root->DeleteChildren(nullptr);
+  EXPECT_EQ(FindD3DResources(id), nullptr);
+  FreeD3DResourceRegistry();
+  CreateD3DResourceRegistry();
 }
 
 }  // namespace
