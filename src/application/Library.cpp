@@ -40,6 +40,7 @@
 #include "library/nodes/objects/NodeCameraOculus.h"
 #include "library/d3d/d3d11/RenderEventPool.h"
 #include "library/d3d/d3d11/ShaderCache.h"
+#include "library/d3d/d3d11/ShaderCompiler.h"
 #include "library/d3d/d3d11/ThreadShaderCache.h"
 #include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/ClassLibrary.h"
@@ -230,6 +231,8 @@ bool Library::Startup(App* app) {
 
   resources = new (std::nothrow) ResourcePackage(GetProgramFolder());
   SetBitmapResourceSource(resources);
+  SetShaderResources(resources);
+  DropStaleShaders();
   Step("17 resources package");
 
   const String stringsPath = GetProgramFolder() + StringTable::kFileName;
@@ -435,6 +438,7 @@ void Library::ReleaseServices() {
   Release(messages);
   Step("15 message dispatcher");
   SetBitmapResourceSource(nullptr);
+  SetShaderResources(nullptr);
   Release(resources);
   Step("15 resources package");
   Release(strings);
@@ -459,6 +463,7 @@ CQELWinMainFrame* Library::CreateMainFrame(String title) {
   if (CWinApp* platform = AfxGetApp()) platform->m_pMainWnd = frame;
   frame->CreateFrame(title);
   frame->SetMenu(nullptr);
+  GetThreadShaderCache().Start();
   if (application) application->OnMainFrameCreated();
   return frame;
 }

@@ -50,7 +50,8 @@ class ControlView3D {
   static constexpr std::int32_t kSpotlight = 6;
   static constexpr std::int32_t kOrbit = 7;
 
-  bool ShowNodeAxes() const;
+  bool ShowNodeAxes() const { return showNodeAxes; }
+  void SetShowNodeAxes(bool on) { showNodeAxes = on; }
   bool ShowJoints() const;
   bool ShowConstraints() const;
   bool ShowCameras() const;
@@ -147,6 +148,7 @@ class ControlView3D {
 
   ArrayPtr<ViewDrawList> drawings;
   bool showSurfaces = true;
+  bool showNodeAxes = false;
   std::int32_t shadingMode = 0;
   D3DView* d3dView = nullptr;
   std::int32_t viewType = kFront;
