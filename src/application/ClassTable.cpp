@@ -11,6 +11,10 @@
 #include "library/nodes/Node.h"
 #include "library/nodes/NodeGroup.h"
 #include "library/nodes/NodeRoot.h"
+#include "library/nodes/objects/NodeCamera.h"
+#include "library/nodes/objects/NodeCameraOculus.h"
+#include "library/nodes/objects/NodeJoint.h"
+#include "library/nodes/objects/NodeLight.h"
 
 namespace QEL {
 
@@ -43,10 +47,11 @@ void AppendDirect(const char16_t* internalName, const char16_t* displayName, std
 }
 
 constexpr ClassRow kRows[] = {
-    {u"NodeCamera", u"Camera", 0x1200, 0x12A0, CreateNothing, nullptr},
-    {u"NodeCameraOculus", u"Camera Oculus", 0x1210, 0x12A2, CreateNothing, nullptr},
-    {u"NodeLight", u"Light", 0x1300, 0x1291, CreateNothing, nullptr},
-    {u"NodeJoint", u"Joint", 0x1C00, -1, CreateNothing, nullptr},
+    {u"NodeCamera", u"Camera", 0x1200, 0x12A0, NodeCamera::NewObject, NodeCamera::BuildAttributeTemplate},
+    {u"NodeCameraOculus", u"Camera Oculus", 0x1210, 0x12A2, NodeCameraOculus::NewObject,
+     NodeCameraOculus::BuildAttributeTemplate},
+    {u"NodeLight", u"Light", 0x1300, 0x1291, NodeLight::NewObject, NodeLight::BuildAttributeTemplate},
+    {u"NodeJoint", u"Joint", 0x1C00, -1, NodeJoint::NewObject, NodeJoint::BuildAttributeTemplate},
     {u"NodeSurface", u"Surface", 0x1500, -1, NodeSurface::Create, NodeSurface::BuildAttributeTemplate},
     {u"NodeSurfacePoly", u"Poly Surface", 0x1510, -1, NodeSurfacePoly::Create,
      NodeSurfacePoly::BuildAttributeTemplate},
