@@ -93,6 +93,8 @@ void NodeConstraintNodeDirection::ApplyConstraint(Node* owner, std::int32_t stag
   const Vector d = UnitDirection(Sub(target->GetWorldPosition(), c));
   if (d.x == 0.0 && d.y == 0.0 && d.z == 0.0) return;
   const Vector a = GetAxisVector(kind->GetInt32(kAlignmentAxisId));
+  // An axis outside the table aims nothing: the aim would be a rotation about no axis.
+  if (a.x == 0.0 && a.y == 0.0 && a.z == 0.0) return;
   const Vector up0 = GetAxisVector(kind->GetInt32(kAlignmentUpId));
   const std::int32_t upType = kind->GetInt32(kUpVectorTypeId);
   Vector w = GetAxisVector(upType);

@@ -37,8 +37,8 @@ class NodeConstraintNodeDirection : public NodeConstraint {
   bool IsAttributeEnabled(std::int32_t attributeId) override;
   bool Init() override;
   std::int32_t GetIconId() const override;
-  // Writes only the Rotation. A target on the owner's position gives no direction and
-  // leaves the rotation as it was.
+  // Writes only the Rotation. A target on the owner's position gives no direction, and an
+  // alignment axis outside 0..5 no axis to aim: both leave the rotation as it was.
   void ApplyConstraint(Node* owner, std::int32_t stage) override;
   bool Draw(ControlView3D* view) override;
   bool Pick(ControlView3D* view, PickResult* result, PickRequest* request) override;
