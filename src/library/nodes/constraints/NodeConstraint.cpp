@@ -60,19 +60,11 @@ bool NodeConstraint::BuildAttributeTemplate() {
 AttributeTemplate* NodeConstraint::GetTemplate() { return FindTemplate(ClassId::NodeConstraint); }
 
 NodeConstraint* NodeConstraint::CreateOfClass(Document* document, std::int32_t classId) {
-  ClassInfo* info = FindClassInfo(classId);
-  if (!info || !info->factory) return nullptr;
-  BaseClass* object = info->factory();
-  if (!object) return nullptr;
-  object->SetDocument(document, nullptr);
-  if (!object->Init()) {
-    object->Destroy(nullptr);
-    return nullptr;
-  }
+  BaseClass* object = CreateObjectOfClass(document, nullptr, classId);
   // The kinds' typed creators cast the result: anything but this very class is refused.
   NodeConstraint* constraint = FromNode(FromObject(object));
   if (constraint && constraint->GetClassId() == classId) return constraint;
-  object->Destroy(nullptr);
+  if (object) object->Destroy(nullptr);
   return nullptr;
 }
 
@@ -84,8 +76,13 @@ NodeConstraint* NodeConstraint::FromNode(Node* node) {
 
 String NodeConstraint::GetClassName() const { return u"NodeConstraint"; }
 std::int32_t NodeConstraint::GetClassId() const { return ClassId::NodeConstraint; }
-std::int32_t NodeConstraint::GetClassIdMask() const { return ClassIdMask::SubFamily; }
-std::int32_t NodeConstraint::GetClassLevel() const { return ClassLevel::Second; }
+std::int32_t NodeConstraint::GetClassIdMask() const {
+  return GetClassId() == ClassId::NodeConstraint ? ClassIdMask::SubFamily : ClassIdMask::Exact;
+}
+
+std::int32_t NodeConstraint::GetClassLevel() const {
+  return GetClassId() == ClassId::NodeConstraint ? ClassLevel::Second : ClassLevel::Third;
+}
 Window* NodeConstraint::CreateDialog(Window*, Control*) { return nullptr; }
 
 bool NodeConstraint::IsAttributeEnabled(std::int32_t attributeId) {
@@ -222,11 +219,16 @@ Node* NodeConstraint::GetLinkedNode(std::int32_t linkId) const {
   return link ? FromObject(link->GetTarget(GetDocument())) : nullptr;
 }
 
+Vector NodeConstraint::Transformed(const Matrix& matrix, const Vector& v) {
+  Vector out;
+  Matrix::TransformVector(out, matrix, v);
+  return out;
+}
+
 void NodeConstraint::PlaceOwnerAt(Node* owner, const Vector& point) {
   DataContainer* xform = owner ? owner->GetXFormAttributes() : nullptr;
   if (!xform || !IsFinite(point)) return;
-  Vector translation;
-  Matrix::TransformVector(translation, owner->GetParentWorldMatrixInverse(), point);
+  const Vector translation = Transformed(owner->GetParentWorldMatrixInverse(), point);
   if (IsFinite(translation)) xform->SetVector(kTranslationId, translation);
 }
 

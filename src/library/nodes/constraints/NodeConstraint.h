@@ -3,6 +3,9 @@
 // also its parent) and writes only the owner's X-Form vectors, in one of the three stages
 // of the owner's transform update. All its state is attributes: the master switch and the
 // twelve per-axis flags in its 0x200 group, the kind's own values and links in 0x300.
+//
+// Every kind has a factory Create (null when allocation fails) and CreateAndInit, the typed
+// form of CreateOfClass for its class id.
 #include <cstdint>
 
 #include "library/core/Matrix.h"
@@ -45,6 +48,7 @@ class NodeConstraint : public Node {
 
   String GetClassName() const override;
   std::int32_t GetClassId() const override;
+  // The base answers 0xFF00 and level 0x200; every kind 0xFFFF and level 0x300.
   std::int32_t GetClassIdMask() const override;
   std::int32_t GetClassLevel() const override;
   // The window that shows a panel comes with the window system; until then the panel is
@@ -110,6 +114,7 @@ class NodeConstraint : public Node {
   // The kind's own rows under its group 0x4A00.
   virtual void AddKindRows(Dialog& dialog, Control* group);
 
+  static Vector Transformed(const Matrix& matrix, const Vector& v);
   // Writes the owner's Translation so that its world position becomes the point.
   static void PlaceOwnerAt(Node* owner, const Vector& point);
   // Writes the owner's Rotation so that its axes in world space become the columns of the

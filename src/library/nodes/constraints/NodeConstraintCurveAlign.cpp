@@ -24,18 +24,14 @@ constexpr std::int32_t kPositionSection = 0x4A20;
 constexpr std::int32_t kOrientationSection = 0x4A30;
 constexpr std::int32_t kAngleFormat = 3;
 
-Vector Transformed(const Matrix& m, const Vector& v) {
-  Vector out;
-  Matrix::TransformVector(out, m, v);
-  return out;
-}
-
 // A point of the curve in world space; the fragment answers it as a point whatever w its
 // evaluation leaves, so the curve's translation always applies.
 Vector WorldPointAt(const Node& curve, const CurveFragment& fragment, double u) {
   Vector p = fragment.GetPointAt(u);
   p.w = 1.0;
-  return Transformed(curve.GetWorldMatrix(), p);
+  Vector world;
+  Matrix::TransformVector(world, curve.GetWorldMatrix(), p);
+  return world;
 }
 
 Vector Negated(const Vector& v) { return Vector{-v.x, -v.y, -v.z, 0.0}; }
@@ -78,8 +74,6 @@ double NodeConstraintCurveAlign::PositionToParameter(double percent) {
 
 String NodeConstraintCurveAlign::GetClassName() const { return u"NodeConstraintCurveAlign"; }
 std::int32_t NodeConstraintCurveAlign::GetClassId() const { return kClassId; }
-std::int32_t NodeConstraintCurveAlign::GetClassIdMask() const { return ClassIdMask::Exact; }
-std::int32_t NodeConstraintCurveAlign::GetClassLevel() const { return ClassLevel::Third; }
 
 bool NodeConstraintCurveAlign::IsAttributeEnabled(std::int32_t attributeId) {
   if (attributeId == kOrientationAxisId || attributeId == kOrientationRollId) {

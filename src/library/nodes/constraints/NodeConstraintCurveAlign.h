@@ -21,12 +21,9 @@ class NodeConstraintCurveAlign : public NodeConstraint {
   static constexpr std::int32_t kOrientationAxisId = 0x4210;
   static constexpr std::int32_t kOrientationRollId = 0x4220;
 
-  // The factory of the class; null when allocation fails.
   static BaseClass* Create();
   // Builds and registers the "Curve Align Constraint" template.
   static bool BuildAttributeTemplate();
-  // A new initialised constraint of the document, not in its object store; null when the
-  // class is not registered or Init fails.
   static NodeConstraintCurveAlign* CreateAndInit(Document* document);
   // The curve parameter of a "Position %": wraps around, so 0 maps to 1e-7, 100 to just
   // below 1, 150 to about 0.5 and -25 to about 0.75. NaN for a value that is not finite.
@@ -34,8 +31,6 @@ class NodeConstraintCurveAlign : public NodeConstraint {
 
   String GetClassName() const override;
   std::int32_t GetClassId() const override;
-  std::int32_t GetClassIdMask() const override;
-  std::int32_t GetClassLevel() const override;
   // The orientation rows only while "Orientation Adjust" is on.
   bool IsAttributeEnabled(std::int32_t attributeId) override;
   bool Init() override;

@@ -40,8 +40,6 @@ NodeConstraintLockPosition* NodeConstraintLockPosition::CreateAndInit(Document* 
 
 String NodeConstraintLockPosition::GetClassName() const { return u"NodeConstraintLockPosition"; }
 std::int32_t NodeConstraintLockPosition::GetClassId() const { return kClassId; }
-std::int32_t NodeConstraintLockPosition::GetClassIdMask() const { return ClassIdMask::Exact; }
-std::int32_t NodeConstraintLockPosition::GetClassLevel() const { return ClassLevel::Third; }
 
 bool NodeConstraintLockPosition::Init() {
   return NodeConstraint::Init() && InitKindAttributes({kClassId, u"Lock Position Constraint"});
@@ -82,8 +80,6 @@ NodeConstraintLockXForm* NodeConstraintLockXForm::CreateAndInit(Document* docume
 
 String NodeConstraintLockXForm::GetClassName() const { return u"NodeConstraintLockXForm"; }
 std::int32_t NodeConstraintLockXForm::GetClassId() const { return kClassId; }
-std::int32_t NodeConstraintLockXForm::GetClassIdMask() const { return ClassIdMask::Exact; }
-std::int32_t NodeConstraintLockXForm::GetClassLevel() const { return ClassLevel::Third; }
 
 bool NodeConstraintLockXForm::Init() {
   return NodeConstraint::Init() && InitKindAttributes({kClassId, u"Lock XForm Constraint"});

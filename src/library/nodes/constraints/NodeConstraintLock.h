@@ -13,18 +13,13 @@ class NodeConstraintLockPosition : public NodeConstraint {
   static constexpr std::int32_t kClassId = 0x1910;
   static constexpr std::int32_t kPositionId = 0x4000;
 
-  // The factory of the class; null when allocation fails.
   static BaseClass* Create();
   // Builds and registers the "Lock Position Constraint" template.
   static bool BuildAttributeTemplate();
-  // A new initialised constraint of the document, not in its object store; null when the
-  // class is not registered or Init fails.
   static NodeConstraintLockPosition* CreateAndInit(Document* document);
 
   String GetClassName() const override;
   std::int32_t GetClassId() const override;
-  std::int32_t GetClassIdMask() const override;
-  std::int32_t GetClassLevel() const override;
   bool Init() override;
   std::int32_t GetIconId() const override;
   void ApplyConstraint(Node* owner, std::int32_t stage) override;
@@ -49,8 +44,6 @@ class NodeConstraintLockXForm : public NodeConstraint {
 
   String GetClassName() const override;
   std::int32_t GetClassId() const override;
-  std::int32_t GetClassIdMask() const override;
-  std::int32_t GetClassLevel() const override;
   bool Init() override;
   std::int32_t GetIconId() const override;
   void ApplyConstraint(Node* owner, std::int32_t stage) override;

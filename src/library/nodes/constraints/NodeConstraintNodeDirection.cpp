@@ -27,12 +27,6 @@ constexpr std::int32_t kAngleFormat = 3;
 constexpr std::int32_t kSelectedColor = 0x2500;
 constexpr std::int32_t kLineColor = 0x2320;
 
-Vector Transformed(const Matrix& m, const Vector& v) {
-  Vector out;
-  Matrix::TransformVector(out, m, v);
-  return out;
-}
-
 // The rotation that turns the unit axis a onto the unit direction d.
 Matrix AimRotation(const Vector& a, const Vector& d) {
   Matrix m = Matrix::Identity();
@@ -66,8 +60,6 @@ NodeConstraintNodeDirection* NodeConstraintNodeDirection::CreateAndInit(Document
 
 String NodeConstraintNodeDirection::GetClassName() const { return u"NodeConstraintNodeDirection"; }
 std::int32_t NodeConstraintNodeDirection::GetClassId() const { return kClassId; }
-std::int32_t NodeConstraintNodeDirection::GetClassIdMask() const { return ClassIdMask::Exact; }
-std::int32_t NodeConstraintNodeDirection::GetClassLevel() const { return ClassLevel::Third; }
 
 bool NodeConstraintNodeDirection::IsAttributeEnabled(std::int32_t attributeId) {
   if (attributeId == kUpObjectLinkId) {

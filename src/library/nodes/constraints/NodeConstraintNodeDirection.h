@@ -21,18 +21,13 @@ class NodeConstraintNodeDirection : public NodeConstraint {
   // The "Up Vector Type" that takes the up object.
   static constexpr std::int32_t kUpObject = 6;
 
-  // The factory of the class; null when allocation fails.
   static BaseClass* Create();
   // Builds and registers the "Direction Constraint" template.
   static bool BuildAttributeTemplate();
-  // A new initialised constraint of the document, not in its object store; null when the
-  // class is not registered or Init fails.
   static NodeConstraintNodeDirection* CreateAndInit(Document* document);
 
   String GetClassName() const override;
   std::int32_t GetClassId() const override;
-  std::int32_t GetClassIdMask() const override;
-  std::int32_t GetClassLevel() const override;
   // The up object's row only while "Up Vector Type" takes it.
   bool IsAttributeEnabled(std::int32_t attributeId) override;
   bool Init() override;

@@ -27,8 +27,6 @@ NodeConstraintNodeAverage* NodeConstraintNodeAverage::CreateAndInit(Document* do
 
 String NodeConstraintNodeAverage::GetClassName() const { return u"NodeConstraintNodeAverage"; }
 std::int32_t NodeConstraintNodeAverage::GetClassId() const { return kClassId; }
-std::int32_t NodeConstraintNodeAverage::GetClassIdMask() const { return ClassIdMask::Exact; }
-std::int32_t NodeConstraintNodeAverage::GetClassLevel() const { return ClassLevel::Third; }
 std::int32_t NodeConstraintNodeAverage::GetIconId() const { return 130; }
 
 void NodeConstraintNodeAverage::ApplyConstraint(Node* owner, std::int32_t stage) {
@@ -90,8 +88,6 @@ NodeConstraintNodeDistance* NodeConstraintNodeDistance::CreateAndInit(Document* 
 
 String NodeConstraintNodeDistance::GetClassName() const { return u"NodeConstraintNodeDistance"; }
 std::int32_t NodeConstraintNodeDistance::GetClassId() const { return kClassId; }
-std::int32_t NodeConstraintNodeDistance::GetClassIdMask() const { return ClassIdMask::Exact; }
-std::int32_t NodeConstraintNodeDistance::GetClassLevel() const { return ClassLevel::Third; }
 
 bool NodeConstraintNodeDistance::Init() {
   return NodeConstraint::Init() && InitKindAttributes({kClassId, u"Distance Constraint"}) &&
@@ -137,8 +133,6 @@ NodeConstraintNodeOffset* NodeConstraintNodeOffset::CreateAndInit(Document* docu
 
 String NodeConstraintNodeOffset::GetClassName() const { return u"NodeConstraintNodeOffset"; }
 std::int32_t NodeConstraintNodeOffset::GetClassId() const { return kClassId; }
-std::int32_t NodeConstraintNodeOffset::GetClassIdMask() const { return ClassIdMask::Exact; }
-std::int32_t NodeConstraintNodeOffset::GetClassLevel() const { return ClassLevel::Third; }
 
 bool NodeConstraintNodeOffset::Init() {
   return NodeConstraint::Init() && InitKindAttributes({kClassId, u"Offset Constraint"}) &&

@@ -15,16 +15,11 @@ class NodeConstraintNodeAverage : public NodeConstraint {
   // The source id of its entries; new entries weigh 1.
   static constexpr std::int32_t kSourceId = 16;
 
-  // The factory of the class; null when allocation fails.
   static BaseClass* Create();
-  // A new initialised constraint of the document, not in its object store; null when the
-  // class is not registered or Init fails.
   static NodeConstraintNodeAverage* CreateAndInit(Document* document);
 
   String GetClassName() const override;
   std::int32_t GetClassId() const override;
-  std::int32_t GetClassIdMask() const override;
-  std::int32_t GetClassLevel() const override;
   std::int32_t GetIconId() const override;
   void ApplyConstraint(Node* owner, std::int32_t stage) override;
   SourceDefinitionList* GetSourceDefinitions() override;
@@ -45,8 +40,6 @@ class NodeConstraintNodeDistance : public NodeConstraint {
 
   String GetClassName() const override;
   std::int32_t GetClassId() const override;
-  std::int32_t GetClassIdMask() const override;
-  std::int32_t GetClassLevel() const override;
   bool Init() override;
   std::int32_t GetIconId() const override;
   // Moves on all three axes: the translation flags are not read.
@@ -69,8 +62,6 @@ class NodeConstraintNodeOffset : public NodeConstraint {
 
   String GetClassName() const override;
   std::int32_t GetClassId() const override;
-  std::int32_t GetClassIdMask() const override;
-  std::int32_t GetClassLevel() const override;
   bool Init() override;
   std::int32_t GetIconId() const override;
   void ApplyConstraint(Node* owner, std::int32_t stage) override;

@@ -32,6 +32,21 @@ class ConstraintKindsTest : public ConstraintTest {
     return align;
   }
 
+  // The world position an average over the sources and weights gives its owner.
+  Vector Averaged(const std::vector<std::pair<Node*, double>>& sources) {
+    Node* owner = NodeAt(7, 7, 7);
+    auto* average = Tag<NodeConstraintNodeAverage>(owner);
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      if (i > 0) average->AddSourceEntry(SourceDefinition{SourceDefinition::kAnyNode, u"Object", 16, 0x102});
+      DataContainer* entry = average->GetSourceEntry(16, static_cast<std::int32_t>(i));
+      const Node* source = sources[i].first;
+      entry->GetLink(Node::kSourceLinkId)->SetTarget(&document, source ? source->GetObjectId() : -1);
+      entry->SetFloat64(Node::kSourceWeightId, sources[i].second);
+    }
+    Evaluate();
+    return owner->GetWorldPosition();
+  }
+
   Node* RotatedParent(double x, double y, double z, double rx, double ry, double rz) {
     Node* parent = NodeAt(x, y, z, nullptr, ClassId::NodeGroup);
     SetVector(parent, Node::kRotationId, rx, ry, rz);
@@ -119,34 +134,19 @@ TEST_F(ConstraintKindsTest, ConstraintNumbers) {
        {0, 1, 0, 0}},
       {"average, weights 1 and 1",
        [&] {
-         Node* owner = NodeAt(7, 7, 7);
-         auto* average = Tag<NodeConstraintNodeAverage>(owner);
-         average->GetSourceEntry(16, 0)
-             ->GetLink(Node::kSourceLinkId)
-             ->SetTarget(&document, NodeAt(0, 0, 0)->GetObjectId());
-         average->AddSourceEntry(SourceDefinition{SourceDefinition::kAnyNode, u"Object", 16, 0x102});
-         average->GetSourceEntry(16, 1)
-             ->GetLink(Node::kSourceLinkId)
-             ->SetTarget(&document, NodeAt(2, 0, 0)->GetObjectId());
-         Evaluate();
-         return owner->GetWorldPosition();
+         return Averaged({{NodeAt(0, 0, 0), 1.0}, {NodeAt(2, 0, 0), 1.0}});
        },
        {1, 0, 0, 1}},
       {"average, weights 1 and 3",
        [&] {
-         Node* owner = NodeAt(7, 7, 7);
-         auto* average = Tag<NodeConstraintNodeAverage>(owner);
-         average->GetSourceEntry(16, 0)
-             ->GetLink(Node::kSourceLinkId)
-             ->SetTarget(&document, NodeAt(0, 0, 0)->GetObjectId());
-         average->AddSourceEntry(SourceDefinition{SourceDefinition::kAnyNode, u"Object", 16, 0x102});
-         DataContainer* second = average->GetSourceEntry(16, 1);
-         second->GetLink(Node::kSourceLinkId)->SetTarget(&document, NodeAt(2, 0, 0)->GetObjectId());
-         second->SetFloat64(Node::kSourceWeightId, 3.0);
-         Evaluate();
-         return owner->GetWorldPosition();
+         return Averaged({{NodeAt(0, 0, 0), 1.0}, {NodeAt(2, 0, 0), 3.0}});
        },
        {1.5, 0, 0, 1}},
+      {"average skips entries without node",
+       [&] {
+         return Averaged({{nullptr, 5.0}, {NodeAt(2, 4, 0), 1.0}});
+       },
+       {2, 4, 0, 1}},
       {"distance 1",
        [&] {
          Node* owner = NodeAt(5, 0, 0);

@@ -47,6 +47,13 @@ TEST_F(NodeConstraintTest, EveryKindStartsWithAllThirteenFlagsAndItsOwnIdentity)
     constraint->Destroy(nullptr);
   }
   EXPECT_EQ(NodeConstraint::GetTemplate()->GetName(), String(u"Constraint"));
+  NodeConstraint* base = NodeConstraint::CreateOfClass(&document, 0x1900);
+  ASSERT_NE(base, nullptr);
+  EXPECT_EQ(base->GetClassName(), String(u"NodeConstraint"));
+  EXPECT_EQ(base->GetClassIdMask(), 0xFF00);
+  EXPECT_EQ(base->GetClassLevel(), 0x200);
+  EXPECT_TRUE(base->IsEnabled());
+  base->Destroy(nullptr);
 }
 
 TEST_F(NodeConstraintTest, MissingAndForeignFlagsReadFalse) {
