@@ -1,5 +1,6 @@
 #include "library/nodes/constraints/NodeConstraintLock.h"
 
+#include <cmath>
 #include <new>
 
 #include "library/core/ClassIds.h"
@@ -16,11 +17,18 @@ constexpr Vector kOrigin{0.0, 0.0, 0.0, 1.0};
 constexpr double kRange = 1e14;
 constexpr double kStep = 0.01;
 
-// The locked component where the flag is on, the current one elsewhere; w is the locked one.
+// The locked component where the flag is on, the current one elsewhere; w is the locked
+// one. A locked value that is not finite (a damaged file) is refused and the current
+// component kept.
+double Chosen(bool locked, double lockedValue, double current) {
+  return locked && std::isfinite(lockedValue) ? lockedValue : current;
+}
+
 Vector Masked(const NodeConstraint& constraint, std::int32_t firstFlag, const Vector& locked, const Vector& current) {
-  return Vector{constraint.IsFlagEnabled(firstFlag) ? locked.x : current.x,
-                constraint.IsFlagEnabled(firstFlag + 0x10) ? locked.y : current.y,
-                constraint.IsFlagEnabled(firstFlag + 0x20) ? locked.z : current.z, locked.w};
+  return Vector{Chosen(constraint.IsFlagEnabled(firstFlag), locked.x, current.x),
+                Chosen(constraint.IsFlagEnabled(firstFlag + 0x10), locked.y, current.y),
+                Chosen(constraint.IsFlagEnabled(firstFlag + 0x20), locked.z, current.z),
+                Chosen(true, locked.w, current.w)};
 }
 
 }  // namespace

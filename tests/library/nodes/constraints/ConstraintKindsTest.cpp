@@ -493,6 +493,41 @@ TEST_F(ConstraintKindsTest, DegenerateDirectionsLeaveTheRotationFinite) {
   }
 }
 
+TEST_F(ConstraintKindsTest, DamagedValuesFromAFileGiveFiniteTransforms) {
+  const double nan = std::nan("");
+  Node* owner = NodeAt(1, 2, 3);
+  SetVector(owner, Node::kRotationId, 0, 30, 0);
+  auto* xform = Tag<NodeConstraintLockXForm>(owner);
+  Kind(xform)->SetVector(NodeConstraintLockXForm::kRotationValueId, Vector{nan, 10, nan, 1});
+  Kind(xform)->SetVector(NodeConstraintLockXForm::kTranslationValueId, Vector{4, nan, 6, 1});
+  auto* direction = Tag<NodeConstraintNodeDirection>(owner);
+  direction->SetLinkTarget(NodeConstraint::kTargetLinkId, NodeAt(0, 0, 9));
+  Kind(direction)->SetFloat64(NodeConstraintNodeDirection::kRollAngleId, nan);
+  auto* distance = Tag<NodeConstraintNodeDistance>(owner);
+  distance->SetLinkTarget(NodeConstraint::kTargetLinkId, NodeAt(0, 0, 0));
+  Kind(distance)->SetFloat64(NodeConstraintNodeDistance::kDistanceId, nan);
+  Evaluate();
+  EXPECT_VECTOR_NEAR(XForm(owner, Node::kTranslationId), 4, 2, 6);
+  EXPECT_VECTOR_NEAR(XForm(owner, Node::kRotationId), 0, 10, 0);
+
+  // A parent scaled to nothing has no inverse: the child still gets finite values.
+  Node* flat = NodeAt(0, 0, 0, nullptr, ClassId::NodeGroup);
+  SetVector(flat, Node::kScaleId, 0, 0, 0);
+  Settle(flat);
+  Node* child = NodeAt(1, 1, 1, flat);
+  Tag<NodeConstraintLockPosition>(child);
+  Aim(child, NodeAt(3, 3, 3));
+  Evaluate();
+  for (Node* node : {owner, child}) {
+    for (std::int32_t id : {Node::kTranslationId, Node::kRotationId}) {
+      const Vector v = XForm(node, id);
+      EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << std::hex << id;
+    }
+    for (const auto& row : node->GetWorldMatrix().m)
+      for (double v : row) EXPECT_TRUE(std::isfinite(v));
+  }
+}
+
 TEST_F(ConstraintKindsTest, NonFinitePositionFromAFileMovesNothing) {
   Node* owner = NodeAt(1, 2, 3);
   auto* align = Align(owner, Curve({{0, 0, 0}, {1, 0, 0}}), 0.0, true, 0);
