@@ -59,20 +59,6 @@ class ConstraintSceneReaderTest : public ConstraintTest {
     return scene;
   }
 
-  static std::vector<std::uint8_t> Payload(SceneDocument& from) {
-    MemoryStream stream;
-    EXPECT_TRUE(from.GetClassLibrary()->Write(stream));
-    return std::vector<std::uint8_t>(stream.GetData(), stream.GetData() + stream.GetSize());
-  }
-
-  static bool Load(SceneDocument& into, const std::vector<std::uint8_t>& bytes, std::int32_t rootId) {
-    MemoryStream stream;
-    if (!bytes.empty()) stream.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-    stream.SetPosition(0);
-    into.GetAttributes()->SetInt32(Document::kRootObjectId, rootId);
-    return into.GetClassLibrary()->Read(stream);
-  }
-
   static void Update(SceneDocument& scene) {
     ClassLibrary& library = *scene.GetClassLibrary();
     for (std::int32_t i = 0; i < library.GetObjectCount(); ++i)
@@ -110,11 +96,11 @@ TEST_F(ConstraintSceneReaderTest, ARoundTripKeepsWhatTheConstraintsDo) {
   Update(source);
   const Vector position = scene.owner->GetWorldPosition();
   const Vector rotation = XForm(scene.owner, Node::kRotationId);
-  const std::vector<std::uint8_t> bytes = Payload(source);
+  const std::vector<std::uint8_t> bytes = StoreRecord(source);
 
   SceneDocument loaded;
   TestProgram().currentDocument = &loaded;
-  ASSERT_TRUE(Load(loaded, bytes, scene.root->GetObjectId()));
+  ASSERT_TRUE(ReadStore(loaded, bytes, scene.root->GetObjectId()));
   Update(loaded);
   Node* owner = Node::FromObject(loaded.GetClassLibrary()->FindObject(scene.owner->GetObjectId()));
   ASSERT_NE(owner, nullptr);
@@ -163,10 +149,10 @@ TEST_F(ConstraintSceneReaderTest, ValuesOfTheWrongKindOrOutOfRangeAreSurvived) {
     TestProgram().currentDocument = &source;
     Scene scene = Build(source);
     for (NodeConstraint* constraint : scene.constraints) damage.apply(constraint);
-    const std::vector<std::uint8_t> bytes = Payload(source);
+    const std::vector<std::uint8_t> bytes = StoreRecord(source);
     SceneDocument loaded;
     TestProgram().currentDocument = &loaded;
-    ASSERT_TRUE(Load(loaded, bytes, scene.root->GetObjectId())) << damage.name;
+    ASSERT_TRUE(ReadStore(loaded, bytes, scene.root->GetObjectId())) << damage.name;
     Exercise(loaded);
     Node* owner = Node::FromObject(loaded.GetClassLibrary()->FindObject(scene.owner->GetObjectId()));
     ASSERT_NE(owner, nullptr);
@@ -180,7 +166,7 @@ TEST_F(ConstraintSceneReaderTest, EveryMutatedPayloadLoadsOrFailsAndStaysUsable)
   SceneDocument source;
   TestProgram().currentDocument = &source;
   Scene scene = Build(source);
-  const std::vector<std::uint8_t> bytes = Payload(source);
+  const std::vector<std::uint8_t> bytes = StoreRecord(source);
   const std::int32_t rootId = scene.root->GetObjectId();
   // About 1,500 bytes spread over the payload, turned over completely or in their lowest
   // bit by turns.
@@ -190,7 +176,7 @@ TEST_F(ConstraintSceneReaderTest, EveryMutatedPayloadLoadsOrFailsAndStaysUsable)
     mutated[i] ^= (i / step) % 2 ? 0x01 : 0xFF;
     SceneDocument loaded;
     TestProgram().currentDocument = &loaded;
-    if (Load(loaded, mutated, rootId)) Exercise(loaded);
+    if (ReadStore(loaded, mutated, rootId)) Exercise(loaded);
     TestProgram().currentDocument = &document;
   }
 }
