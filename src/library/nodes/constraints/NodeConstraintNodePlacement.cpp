@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::int32_t kTargetSection = 0x4A10;
 constexpr std::int32_t kValueSection = 0x4A20;
-constexpr std::int32_t kSourceGroupCaption = 0x2A80;
 
 }  // namespace
 
@@ -66,9 +65,7 @@ bool NodeConstraintNodeAverage::UsesTranslation() const { return true; }
 Dialog* NodeConstraintNodeAverage::BuildDialog(Window* window, Control* parent) {
   auto* dialog = new (std::nothrow) Dialog(window);
   if (!dialog) return nullptr;
-  dialog->SetData(GetNodeGroup(), GetNodeTemplate(), ClassId::Node);
-  Control* sources = dialog->AddGroup(parent, kSourceGroupCaption, Dialog::kGroupOuter);
-  dialog->AddSource(sources, kSourceListControlId);
+  AddSourcePanel(*dialog, parent);
   AddConstraintPanel(*dialog, parent);
   return dialog;
 }
