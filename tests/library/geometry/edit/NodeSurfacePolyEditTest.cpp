@@ -29,10 +29,10 @@ const SurfaceChannel& Positions(const CustomDataSurfacePoly& mesh) {
   return *mesh.GetChannel(CustomDataSurfacePoly::SlotPositions);
 }
 
-TEST_F(EditNodeTest, ANewNodeHoldsTheEditGroupDefaultsAndAnsweresAsTheEditableClass) {
+TEST_F(EditNodeTest, ANewNodeHoldsTheEditGroupDefaultsAndAnswersAsTheEditableClass) {
   NodeSurfacePolyEdit* node = NodeSurfacePolyEdit::Create(&document);
   ASSERT_NE(node, nullptr);
-  std::unique_ptr<NodeSurfacePolyEdit> owned(node);
+  document.GetClassLibrary()->AddObject(node, nullptr);
   EXPECT_EQ(node->GetClassId(), 0x1511);
   EXPECT_EQ(node->GetClassIdMask(), 0xFFFF);
   EXPECT_EQ(node->GetClassLevel(), 0x400);
