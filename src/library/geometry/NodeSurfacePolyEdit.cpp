@@ -314,7 +314,11 @@ void NodeSurfacePolyEdit::OnAttributesRestored(std::int32_t recordKind) {
     return;
   }
   editMesh = GetBaseMesh();
-  if (!editMesh) return;
+  if (!editMesh) {
+    // Copies of a mesh the restored attributes no longer hold.
+    DeleteDerivedMeshes();
+    return;
+  }
   editMesh->SetDirty(true);
   editMesh->ComputeNormals(GetSmoothingAngle());
   RefreshAfterRestore();

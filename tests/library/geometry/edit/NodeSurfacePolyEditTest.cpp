@@ -681,6 +681,25 @@ TEST_F(EditNodeTest, CombineAndDeleteVerticesChangeTheMeshAndEndingTheEditEvalua
   EXPECT_EQ(node->GetBaseMesh()->GetFaces().GetCount(), faces);
 }
 
+TEST_F(EditNodeTest, UndoToAStateWithoutMeshLeavesNoCopiesOfTheOldOne) {
+  SetMode(3);
+  NodeSurfacePolyEdit* node = AddEditNode(nullptr);
+  manager.Show(node);
+  node->RecordAttributesChange(u"Before The Mesh");
+  node->SetGeometry(Finished(MeshFixtures::Cube()));
+  manager.Rebuild();
+  node->SetAttributeBool(NodeSurfacePolyEdit::kMirrorOnId, true);
+  node->FinishMeshEdit();
+  ASSERT_NE(node->GetWorldMesh(), nullptr);
+  ASSERT_NE(node->GetMirrorPreview(), nullptr);
+  History().Undo();
+  EXPECT_TRUE(node->IsBeingEdited());
+  EXPECT_EQ(node->GetEditMesh(), nullptr);
+  EXPECT_EQ(node->GetWorldMesh(), nullptr);
+  EXPECT_EQ(node->GetMirrorPreview(), nullptr);
+  EXPECT_EQ(node->GetMirrorPreviewWorld(), nullptr);
+}
+
 TEST_F(EditNodeTest, AnOperationWithoutEditMeshRecordsNothing) {
   SetMode(1);
   NodeSurfacePolyEdit* node = AddEditNode(nullptr);
