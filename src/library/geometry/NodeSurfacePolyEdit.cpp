@@ -314,7 +314,11 @@ void NodeSurfacePolyEdit::OnAttributesRestored(std::int32_t recordKind) {
     return;
   }
   editMesh = GetBaseMesh();
-  if (!editMesh) return;
+  if (!editMesh) {
+    // Copies of a mesh the restored attributes no longer hold.
+    DeleteDerivedMeshes();
+    return;
+  }
   editMesh->SetDirty(true);
   editMesh->ComputeNormals(GetSmoothingAngle());
   RefreshAfterRestore();
@@ -350,9 +354,9 @@ void NodeSurfacePolyEdit::EvaluateParts(std::int32_t parts) {
 }
 
 void NodeSurfacePolyEdit::OnAttributesChanged(std::int32_t attributeId) {
-  if (attributeId >= kOptionVertexColorsId && attributeId <= kOptionNoCullingId && editing && editMesh) {
-    FinishMeshEdit();
-  }
+  bool isOption = false;
+  for (const EditOption& option : kEditOptions) isOption = isOption || option.id == attributeId;
+  if (isOption && editing && editMesh) FinishMeshEdit();
   NodeSurfacePoly::OnAttributesChanged(attributeId);
 }
 
