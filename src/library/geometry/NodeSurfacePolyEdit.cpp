@@ -341,13 +341,7 @@ void NodeSurfacePolyEdit::EvaluateParts(std::int32_t parts) {
   constexpr std::int32_t kRebuild = 4;
   if (parts & kTransform) UpdateTransform();
   if (editing && editMesh) {
-    editMesh->ComputeNormals(GetSmoothingAngle());
-    UpdateMesh(true);
-    UpdateMirrorPreview();
-    UpdateSubdivisionPreview();
-    UpdateSelectionNormal();
-    UpdateSelectionCounts();
-    StoreLockState();
+    RefreshAfterMeshChange();
   }
   if (parts & kTransform) UpdateTransform();
   if (parts & kGeometry) EvaluateGeometry((parts & kRebuild) != 0);
@@ -573,8 +567,7 @@ void NodeSurfacePolyEdit::SendClosingMessages() {
   SendMessage(MESSAGE_UI_VIEW_UPDATE, 0);
 }
 
-void NodeSurfacePolyEdit::FinishMeshEdit() {
-  if (!editMesh) return;
+void NodeSurfacePolyEdit::RefreshAfterMeshChange() {
   editMesh->ComputeNormals(GetSmoothingAngle());
   UpdateMesh(true);
   UpdateMirrorPreview();
@@ -582,6 +575,11 @@ void NodeSurfacePolyEdit::FinishMeshEdit() {
   UpdateSelectionNormal();
   UpdateSelectionCounts();
   StoreLockState();
+}
+
+void NodeSurfacePolyEdit::FinishMeshEdit() {
+  if (!editMesh) return;
+  RefreshAfterMeshChange();
   SendClosingMessages();
 }
 
