@@ -202,6 +202,8 @@ DataContainer* NodeSurfacePoly::GetCapsAttributes() const {
   return tree ? tree->GetContainer(kCapsGroupKey) : nullptr;
 }
 
+CustomData* NodeSurfacePoly::BuildGeometry(bool) { return GetGeometry(); }
+
 void NodeSurfacePoly::OnGeometryEvaluated() {
   NodeSurface::OnGeometryEvaluated();
   if (CustomDataSurfacePoly* mesh = GetMesh()) mesh->ReleaseAccelerator();
