@@ -34,6 +34,7 @@ String WithoutGeneratedPrefix(const String& name) {
 }  // namespace
 
 BaseClass* NodeCompound::NewObject() { return new (std::nothrow) NodeCompound; }
+bool NodeCompound::BuildAttributeTemplate() { return true; }
 
 Node* NodeCompound::CreateOfClass(Document* document, std::int32_t classId) {
   ClassInfo* info = FindClassInfo(classId);

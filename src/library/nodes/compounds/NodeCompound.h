@@ -20,6 +20,8 @@ class NodeCompound : public Node {
 
   // The factory of class id 0x1B00; null when allocation fails.
   static BaseClass* NewObject();
+  // The class has no template of its own: the callback only answers true.
+  static bool BuildAttributeTemplate();
   // Made through the class registry by id, with the document set and Init run; null when
   // the class is not registered, its factory fails or Init fails.
   static Node* CreateOfClass(Document* document, std::int32_t classId);
