@@ -14,6 +14,7 @@
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/geometry/MeshAccelerator.h"
 #include "library/gui/Dialog.h"
+#include "library/nodes/compounds/MeshVolumeTest.h"
 
 namespace QEL {
 
@@ -36,43 +37,6 @@ Vector Scaled(const Vector& v, double f) { return Vector{v.x * f, v.y * f, v.z *
 double Fraction(std::int32_t count, bool cells) {
   if (cells || count == 1) return 1.0 / count;
   return 1.0 / (count - 1);
-}
-
-// A distance along z that the accelerator's single-precision rays still resolve at z: eight
-// float steps or more, and never below the written 1e-7.
-double RayStep(double z) { return std::max(1e-7, std::fabs(z) * 1e-6); }
-
-// The depths where the column through (x, y) enters and leaves the mesh, upwards. The ray
-// starts below the box so that a face on its bottom is met, and each restart lies past the
-// hit by more than the float resolution there, so the same face cannot be met twice; no
-// column takes more hits than a ray can cross faces.
-void CastColumn(const MeshAccelerator& accelerator, double x, double y, double zMin, double zMax,
-                Array<double>& hits) {
-  hits.Clear();
-  const double margin = std::max(1e-4 * (zMax - zMin), RayStep(zMin) * 4.0);
-  const double top = zMax + margin;
-  const std::int32_t limit = 2 * accelerator.GetTriangleCount() + 2;
-  double z = zMin - margin;
-  for (std::int32_t attempt = 0; attempt < limit && z < top; ++attempt) {
-    AccelRay ray;
-    ray.origin = Vector{x, y, z, 1.0};
-    ray.direction = Vector{0, 0, 1, 0};
-    AccelRay::Prepare(ray);
-    AccelHit hit;
-    hit.distance = top - z;
-    AccelQuery query{nullptr, &ray, &hit};
-    if (!accelerator.Intersect(query)) break;
-    const double depth = hit.position.z;
-    hits.Add(depth);
-    z = std::max(depth, z) + RayStep(depth);
-  }
-}
-
-bool InIntervals(const Array<double>& hits, double z) {
-  for (std::int32_t i = 0; i + 1 < hits.GetCount(); i += 2) {
-    if (z >= hits[i] && z <= hits[i + 1]) return true;
-  }
-  return false;
 }
 
 Vector NormalizedSum(const Vector& a, const Vector& b) { return Vector::Normalized(Plus(a, b)); }
@@ -296,14 +260,13 @@ void NodeCompoundArrayCubic::Regenerate(bool rebuild) {
     auto offsetOf = [](double p, double c, double e) { return e > 1e-7 ? std::fabs(p - c) / e * 2.0 : 0.0; };
     NoiseParameters* noise = NewNoiseParameters(kNoiseId);
     const MeshAccelerator* accelerator = mesh ? mesh->GetAccelerator() : nullptr;
-    Array<double> hits;
+    MeshVolumeTest* column = accelerator ? new (std::nothrow) MeshVolumeTest(*accelerator) : nullptr;
     for (std::int32_t i = 0; i < cw; ++i) {
       for (std::int32_t j = 0; j < ch; ++j) {
         if (cells) {
-          hits.Clear();
-          if (accelerator) CastColumn(*accelerator, minimum.x + (i + 0.5) * sx, minimum.y + (j + 0.5) * sy, minimum.z,
-                                      maximum.z, hits);
-          if (hits.GetCount() == 0) continue;
+          if (!column) continue;
+          column->CastColumn(minimum.x + (i + 0.5) * sx, minimum.y + (j + 0.5) * sy, minimum.z, maximum.z);
+          if (column->GetHitCount() == 0) continue;
         }
         for (std::int32_t k = 0; k < cd; ++k) {
           const double x = static_cast<double>(i) / cw, y = static_cast<double>(j) / ch, z = static_cast<double>(k) / cd;
@@ -332,7 +295,7 @@ void NodeCompoundArrayCubic::Regenerate(bool rebuild) {
                        gz = offsetOf(grid.z, centre.z, ez);
           if (shape == kEllipsoid && gx * gx + gy * gy + gz * gz > 1.0) continue;
           if (shape == kCylinder && gx * gx + gz * gz > 1.0) continue;
-          if (cells && !InIntervals(hits, minimum.z + (k + 0.5) * sz)) continue;
+          if (cells && !column->Contains(minimum.z + (k + 0.5) * sz)) continue;
           ArrayPlacement placement;
           placement.position = Vector{bx + iT * sx, by + jT * sy, bz + kT * sz, 0.0};
           placement.rotation = Plus(Scaled(pw, iR), Plus(Scaled(ph, jR), Scaled(pd, kR)));
@@ -343,6 +306,7 @@ void NodeCompoundArrayCubic::Regenerate(bool rebuild) {
         }
       }
     }
+    delete column;
     delete noise;
   } else if (mesh) {
     Array<SurfaceSample> samples;
