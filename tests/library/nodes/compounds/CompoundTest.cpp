@@ -170,3 +170,23 @@ TEST_F(CompoundBaseTest, InstanceShowsItsCopyAtItsOwnTransform) {
 
 }  // namespace
 }  // namespace QEL::test
+
+namespace QEL::test {
+namespace {
+
+TEST_F(CompoundBaseTest, DrawingShowsTheCopiesAndNotTheSource) {
+  Node* array = AddCompound(NodeCompoundArrayCubic::kClassId, NodeCompoundHandle::kClassId);
+  Regenerate(array);
+  ControlView3D view;
+  root->Draw(&view);
+  ASSERT_EQ(view.GetDrawLists().GetCount(), 5);
+  for (std::int32_t i = 0; i < 5; ++i) {
+    // The cross's vertical segment passes through the copy's world position.
+    const Vector top = view.GetDrawLists()[i]->segments[1].first;
+    EXPECT_NEAR(top.x, array->GetGenerated(i)->GetWorldPosition().x, 1e-9);
+    EXPECT_NEAR(top.x, -2.5 + 1.25 * i, 1e-9);
+  }
+}
+
+}  // namespace
+}  // namespace QEL::test
