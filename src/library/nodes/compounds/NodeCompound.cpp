@@ -11,7 +11,6 @@
 #include "library/data/ClassRegistry.h"
 #include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
-#include "library/data/Noise.h"
 #include "library/data/Preset.h"
 #include "library/gui/Dialog.h"
 #include "library/nodes/NodeGroup.h"
@@ -95,11 +94,6 @@ void NodeCompound::SetChangeFlags(std::int32_t mask) {
 }
 
 bool NodeCompound::IsGeometryAnimated() { return false; }
-
-bool NodeCompound::ClassContainerAnimated() const {
-  DataContainer* container = GetAttributeGroup(ClassLevel::Third);
-  return container && container->IsAnimated();
-}
 
 void NodeCompound::EvaluateGeometry(bool rebuild) {
   Regenerate(rebuild);
@@ -208,51 +202,30 @@ Node* NodeCompound::MakeEditable(HistoryCommand* command) {
   return group;
 }
 
-bool NodeCompound::InitClassContainer(std::int32_t classId, const char16_t* templateName, std::int32_t level) {
+bool NodeCompound::InitClassContainer(Node& node, std::int32_t classId, const char16_t* templateName,
+                                      std::int32_t level) {
   AttributeTemplate* classTemplate = FindTemplate(classId);
   DataContainer* container = classTemplate ? classTemplate->CreateContainer() : nullptr;
   if (!container) return false;
-  if (!GetAttributeTree()->SetContainer(level, container)) return false;
+  if (!node.GetAttributeTree()->SetContainer(level, container)) return false;
   ApplyClassPresets(classId, String(templateName), classTemplate, container);
   return true;
 }
 
-bool NodeCompound::InitNoiseContainer(std::int32_t noiseId) {
-  DataContainer* classContainer = GetAttributeGroup(ClassLevel::Third);
-  AttributeTemplate* noiseTemplate = Noise::FindTemplate();
-  DataContainer* noise = noiseTemplate ? noiseTemplate->CreateContainer() : nullptr;
-  if (!classContainer || !noise) {
-    delete noise;
-    return false;
-  }
-  return classContainer->SetContainer(noiseId, noise);
-}
-
-NoiseParameters* NodeCompound::NewNoiseParameters(std::int32_t noiseId) const {
-  const DataContainer* classContainer = GetAttributeGroup(ClassLevel::Third);
-  const DataContainer* noise = classContainer ? classContainer->GetContainer(noiseId) : nullptr;
-  if (noise) return Noise::CreateParameters(*noise);
-  const DataContainer empty(String(), -1);
-  return Noise::CreateParameters(empty);
-}
-
-Dialog* NodeCompound::BuildCompoundDialogHead(Window* window, Control* parent) {
+Dialog* NodeCompound::BuildPanelHead(Node& node, Window* window, Control* parent, bool withColor, bool withSources) {
   auto* dialog = new (std::nothrow) Dialog(window);
   if (!dialog) return nullptr;
-  dialog->SetData(GetNodeGroup(), GetNodeTemplate(), ClassId::Node);
+  dialog->SetData(node.GetNodeGroup(), GetNodeTemplate(), ClassId::Node);
   Control* group = dialog->AddGroup(parent, 0x2A00, Dialog::kGroupOuter);
-  dialog->SetData(GetAttributeTree(), nullptr, ClassId::Node);
+  dialog->SetData(node.GetAttributeTree(), nullptr, ClassId::Node);
   dialog->AddEdit(group, kNameId, Dialog::kEditPlain, 0, true, false);
-  dialog->SetData(GetNodeGroup(), GetNodeTemplate(), ClassId::Node);
+  dialog->SetData(node.GetNodeGroup(), GetNodeTemplate(), ClassId::Node);
+  if (withColor) dialog->AddColor(group, kColorId);
   dialog->AddCheckBox(group, kVisibleEditorId);
   dialog->AddCheckBox(group, kVisibleRendererId);
-  AddXFormPanel(*dialog, parent, kXFormAllRows);
-  dialog->AddSource(parent, kSourceListControlId);
+  node.AddXFormPanel(*dialog, parent, kXFormAllRows);
+  if (withSources) dialog->AddSource(parent, kSourceListControlId);
   return dialog;
-}
-
-void NodeCompound::AddEdits(Dialog& dialog, Control* parent, std::initializer_list<std::int32_t> attributeIds) {
-  for (std::int32_t id : attributeIds) dialog.AddEdit(parent, id, Dialog::kEditNumeric, 0, true, false);
 }
 
 SourceDefinitionList* NodeCompound::NewDefinitions(std::initializer_list<SourceDefinition> definitions) {
@@ -268,14 +241,6 @@ SourceDefinitionList* NodeCompound::NewDefinitions(std::initializer_list<SourceD
     }
   }
   return list;
-}
-
-bool NodeCompound::PrepareCopies(std::int32_t count, Node* source, bool rebuild) {
-  if (!rebuild && GetGeneratedCount() == count) {
-    CopyTransformToGenerated(source);
-    return true;
-  }
-  return CreateGeneratedCopies(count, source);
 }
 
 }  // namespace QEL

@@ -10,8 +10,6 @@
 
 namespace QEL {
 
-struct NoiseParameters;
-
 class NodeCompound : public Node {
  public:
   static constexpr std::int32_t kClassId = 0x1B00;
@@ -61,25 +59,16 @@ class NodeCompound : public Node {
   // The node the compound copies; null here.
   virtual Node* GetSourceObject();
 
+  // Shared with the handle, which belongs to the family by its class id only.
+  // The node's class container from the template's defaults, the class presets over it.
+  static bool InitClassContainer(Node& node, std::int32_t classId, const char16_t* templateName, std::int32_t level);
+  // The panel head: name, colour when asked, visibility, the X-Form rows and, when asked,
+  // the source list. Null when out of memory.
+  static Dialog* BuildPanelHead(Node& node, Window* window, Control* parent, bool withColor, bool withSources);
+
  protected:
-  // Whether the class container (level 0x300) holds animation keys.
-  bool ClassContainerAnimated() const;
-  // The class container from the template's defaults, the class presets over it.
-  bool InitClassContainer(std::int32_t classId, const char16_t* templateName, std::int32_t level);
-  // The container of the "Noise" template's defaults under the id of the class container.
-  bool InitNoiseContainer(std::int32_t noiseId);
-  // Noise parameters from the container under the id in the class container, all zero
-  // without it; null when out of memory. The caller deletes them.
-  NoiseParameters* NewNoiseParameters(std::int32_t noiseId) const;
-  // The panel head of the instance and the arrays: name and visibility, the X-Form rows and the
-  // source list. Null when out of memory.
-  Dialog* BuildCompoundDialogHead(Window* window, Control* parent);
-  static void AddEdits(Dialog& dialog, Control* parent, std::initializer_list<std::int32_t> attributeIds);
   // A new list of the definitions; null when out of memory.
   static SourceDefinitionList* NewDefinitions(std::initializer_list<SourceDefinition> definitions);
-  // The list of copies for count placements: the existing copies reset to the source's
-  // X-Form when they can be kept, else fresh copies. False when none could be made.
-  bool PrepareCopies(std::int32_t count, Node* source, bool rebuild);
 };
 
 }  // namespace QEL

@@ -77,7 +77,7 @@ std::int32_t NodeCompoundArrayCircular::GetClassLevel() const { return ClassLeve
 Window* NodeCompoundArrayCircular::CreateDialog(Window*, Control*) { return nullptr; }
 
 Dialog* NodeCompoundArrayCircular::BuildDialog(Window* window, Control* parent) {
-  Dialog* dialog = BuildCompoundDialogHead(window, parent);
+  Dialog* dialog = BuildPanelHead(*this, window, parent, false, true);
   if (!dialog) return nullptr;
   dialog->SetData(GetAttributeGroup(ClassLevel::Third), GetTemplate(), kClassId);
   Control* own = dialog->AddGroup(parent, 0x4A00, Dialog::kGroupOuter);
@@ -99,19 +99,16 @@ Dialog* NodeCompoundArrayCircular::BuildDialog(Window* window, Control* parent) 
 }
 
 bool NodeCompoundArrayCircular::Init() {
-  return Node::Init() && InitClassContainer(kClassId, u"Array Circular", ClassLevel::Third) &&
+  return Node::Init() && InitClassContainer(*this, kClassId, u"Array Circular", ClassLevel::Third) &&
          InitNoiseContainer(kNoiseId);
 }
 
 std::int32_t NodeCompoundArrayCircular::GetIconId() const { return 105; }
-bool NodeCompoundArrayCircular::IsGeometryAnimated() { return ClassContainerAnimated(); }
 
 SourceDefinitionList* NodeCompoundArrayCircular::GetSourceDefinitions() {
   return NewDefinitions({{SourceDefinition::kAnyNode, u"Source Object", kSourceObjectId, SourceDefinition::kSingle}});
 }
 
-bool NodeCompoundArrayCircular::HasEditableGeometry() const { return true; }
-Node* NodeCompoundArrayCircular::GetSourceObject() { return GetSourceNode(kSourceObjectId, 0); }
 
 void NodeCompoundArrayCircular::Regenerate(bool rebuild) {
   const DataContainer* values = GetAttributeGroup(ClassLevel::Third);

@@ -4,11 +4,11 @@
 // about the axis to face along its angle, and angle, ring and layer can be jittered.
 #include <cstdint>
 
-#include "library/nodes/compounds/NodeCompound.h"
+#include "library/nodes/compounds/NodeCompoundArray.h"
 
 namespace QEL {
 
-class NodeCompoundArrayCircular : public NodeCompound {
+class NodeCompoundArrayCircular : public NodeCompoundArray {
  public:
   static constexpr std::int32_t kClassId = 0x1B16;
   static constexpr std::int32_t kAxisId = 0x4000;
@@ -43,12 +43,8 @@ class NodeCompoundArrayCircular : public NodeCompound {
   Window* CreateDialog(Window* window, Control* control) override;
   bool Init() override;
   std::int32_t GetIconId() const override;
-  // Whether the class attributes hold animation keys.
-  bool IsGeometryAnimated() override;
   SourceDefinitionList* GetSourceDefinitions() override;
-  bool HasEditableGeometry() const override;
   void Regenerate(bool rebuild) override;
-  Node* GetSourceObject() override;
 
   // The array's attribute panel; the caller owns the builder, null when out of memory.
   Dialog* BuildDialog(Window* window, Control* parent);

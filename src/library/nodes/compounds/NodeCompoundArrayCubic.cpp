@@ -124,7 +124,7 @@ std::int32_t NodeCompoundArrayCubic::GetClassLevel() const { return ClassLevel::
 Window* NodeCompoundArrayCubic::CreateDialog(Window*, Control*) { return nullptr; }
 
 Dialog* NodeCompoundArrayCubic::BuildDialog(Window* window, Control* parent) {
-  Dialog* dialog = BuildCompoundDialogHead(window, parent);
+  Dialog* dialog = BuildPanelHead(*this, window, parent, false, true);
   if (!dialog) return nullptr;
   dialog->SetData(GetAttributeGroup(ClassLevel::Third), GetTemplate(), kClassId);
   Control* own = dialog->AddGroup(parent, 0x4A00, Dialog::kGroupOuter);
@@ -177,12 +177,11 @@ void NodeCompoundArrayCubic::OnAttributesChanged(std::int32_t attributeId) {
 }
 
 bool NodeCompoundArrayCubic::Init() {
-  return Node::Init() && InitClassContainer(kClassId, u"Array Cubic", ClassLevel::Third) &&
+  return Node::Init() && InitClassContainer(*this, kClassId, u"Array Cubic", ClassLevel::Third) &&
          InitNoiseContainer(kNoiseId);
 }
 
 std::int32_t NodeCompoundArrayCubic::GetIconId() const { return 104; }
-bool NodeCompoundArrayCubic::IsGeometryAnimated() { return ClassContainerAnimated(); }
 
 SourceDefinitionList* NodeCompoundArrayCubic::GetSourceDefinitions() {
   return NewDefinitions(
@@ -191,8 +190,6 @@ SourceDefinitionList* NodeCompoundArrayCubic::GetSourceDefinitions() {
         SourceDefinition::kSingle | SourceDefinition::kOptional}});
 }
 
-bool NodeCompoundArrayCubic::HasEditableGeometry() const { return true; }
-Node* NodeCompoundArrayCubic::GetSourceObject() { return GetSourceNode(kSourceObjectId, 0); }
 
 void NodeCompoundArrayCubic::Regenerate(bool rebuild) {
   const DataContainer* values = GetAttributeGroup(ClassLevel::Third);

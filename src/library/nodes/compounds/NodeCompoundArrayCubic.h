@@ -4,11 +4,11 @@
 // cells inside its closed mesh; rotation and scale grow with the grid indices.
 #include <cstdint>
 
-#include "library/nodes/compounds/NodeCompound.h"
+#include "library/nodes/compounds/NodeCompoundArray.h"
 
 namespace QEL {
 
-class NodeCompoundArrayCubic : public NodeCompound {
+class NodeCompoundArrayCubic : public NodeCompoundArray {
  public:
   static constexpr std::int32_t kClassId = 0x1B15;
   enum Shape : std::int32_t { kBox = 0, kEllipsoid = 1, kCylinder = 2, kSurface = 3 };
@@ -58,12 +58,8 @@ class NodeCompoundArrayCubic : public NodeCompound {
   void OnAttributesChanged(std::int32_t attributeId) override;
   bool Init() override;
   std::int32_t GetIconId() const override;
-  // Whether the class attributes hold animation keys.
-  bool IsGeometryAnimated() override;
   SourceDefinitionList* GetSourceDefinitions() override;
-  bool HasEditableGeometry() const override;
   void Regenerate(bool rebuild) override;
-  Node* GetSourceObject() override;
 
   // The array's attribute panel; the caller owns the builder, null when out of memory.
   Dialog* BuildDialog(Window* window, Control* parent);

@@ -68,7 +68,7 @@ std::int32_t NodeCompoundArrayCurve::GetClassLevel() const { return ClassLevel::
 Window* NodeCompoundArrayCurve::CreateDialog(Window*, Control*) { return nullptr; }
 
 Dialog* NodeCompoundArrayCurve::BuildDialog(Window* window, Control* parent) {
-  Dialog* dialog = BuildCompoundDialogHead(window, parent);
+  Dialog* dialog = BuildPanelHead(*this, window, parent, false, true);
   if (!dialog) return nullptr;
   dialog->SetData(GetAttributeGroup(ClassLevel::Third), GetTemplate(), kClassId);
   Control* own = dialog->AddGroup(parent, 0x4A00, Dialog::kGroupOuter);
@@ -86,12 +86,11 @@ Dialog* NodeCompoundArrayCurve::BuildDialog(Window* window, Control* parent) {
 }
 
 bool NodeCompoundArrayCurve::Init() {
-  return Node::Init() && InitClassContainer(kClassId, u"Array Curve", ClassLevel::Third) &&
+  return Node::Init() && InitClassContainer(*this, kClassId, u"Array Curve", ClassLevel::Third) &&
          InitNoiseContainer(kNoiseId);
 }
 
 std::int32_t NodeCompoundArrayCurve::GetIconId() const { return 101; }
-bool NodeCompoundArrayCurve::IsGeometryAnimated() { return ClassContainerAnimated(); }
 
 SourceDefinitionList* NodeCompoundArrayCurve::GetSourceDefinitions() {
   return NewDefinitions(
@@ -99,8 +98,6 @@ SourceDefinitionList* NodeCompoundArrayCurve::GetSourceDefinitions() {
        {SourceDefinition::kCurveNode, u"Profile Curve", kProfileCurveId, SourceDefinition::kSingle}});
 }
 
-bool NodeCompoundArrayCurve::HasEditableGeometry() const { return true; }
-Node* NodeCompoundArrayCurve::GetSourceObject() { return GetSourceNode(kSourceObjectId, 0); }
 
 void NodeCompoundArrayCurve::Regenerate(bool rebuild) {
   const DataContainer* values = GetAttributeGroup(ClassLevel::Third);

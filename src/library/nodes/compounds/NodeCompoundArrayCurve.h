@@ -4,11 +4,11 @@
 // curve and turned to follow its direction about an up axis.
 #include <cstdint>
 
-#include "library/nodes/compounds/NodeCompound.h"
+#include "library/nodes/compounds/NodeCompoundArray.h"
 
 namespace QEL {
 
-class NodeCompoundArrayCurve : public NodeCompound {
+class NodeCompoundArrayCurve : public NodeCompoundArray {
  public:
   static constexpr std::int32_t kClassId = 0x1B14;
   static constexpr std::int32_t kProfileCurveId = 32;
@@ -41,12 +41,8 @@ class NodeCompoundArrayCurve : public NodeCompound {
   Window* CreateDialog(Window* window, Control* control) override;
   bool Init() override;
   std::int32_t GetIconId() const override;
-  // Whether the class attributes hold animation keys.
-  bool IsGeometryAnimated() override;
   SourceDefinitionList* GetSourceDefinitions() override;
-  bool HasEditableGeometry() const override;
   void Regenerate(bool rebuild) override;
-  Node* GetSourceObject() override;
 
   // The array's attribute panel; the caller owns the builder, null when out of memory.
   Dialog* BuildDialog(Window* window, Control* parent);

@@ -9,7 +9,6 @@
 #include "library/data/AttributeTemplate.h"
 #include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/DataContainer.h"
-#include "library/data/Preset.h"
 #include "library/gui/Dialog.h"
 #include "library/nodes/compounds/NodeCompound.h"
 #include "library/view/ControlView3D.h"
@@ -54,17 +53,8 @@ std::int32_t NodeCompoundHandle::GetClassLevel() const { return ClassLevel::Seco
 Window* NodeCompoundHandle::CreateDialog(Window*, Control*) { return nullptr; }
 
 Dialog* NodeCompoundHandle::BuildDialog(Window* window, Control* parent) {
-  auto* dialog = new (std::nothrow) Dialog(window);
+  Dialog* dialog = NodeCompound::BuildPanelHead(*this, window, parent, true, false);
   if (!dialog) return nullptr;
-  dialog->SetData(GetNodeGroup(), GetNodeTemplate(), ClassId::Node);
-  Control* group = dialog->AddGroup(parent, 0x2A00, Dialog::kGroupOuter);
-  dialog->SetData(GetAttributeTree(), nullptr, ClassId::Node);
-  dialog->AddEdit(group, kNameId, Dialog::kEditPlain, 0, true, false);
-  dialog->SetData(GetNodeGroup(), GetNodeTemplate(), ClassId::Node);
-  dialog->AddColor(group, kColorId);
-  dialog->AddCheckBox(group, kVisibleEditorId);
-  dialog->AddCheckBox(group, kVisibleRendererId);
-  AddXFormPanel(*dialog, parent, kXFormAllRows);
   dialog->SetData(GetAttributeGroup(ClassLevel::Second), GetTemplate(), kClassId);
   Control* own = dialog->AddGroup(parent, 0x4A00, Dialog::kGroupOuter);
   dialog->AddCombo(dialog->AddSection(own, 0x4A10, nullptr), kStyleId);
@@ -82,12 +72,7 @@ bool NodeCompoundHandle::IsAttributeEnabled(std::int32_t attributeId) {
 }
 
 bool NodeCompoundHandle::Init() {
-  if (!Node::Init()) return false;
-  AttributeTemplate* handleTemplate = GetTemplate();
-  DataContainer* container = handleTemplate ? handleTemplate->CreateContainer() : nullptr;
-  if (!container || !GetAttributeTree()->SetContainer(ClassLevel::Second, container)) return false;
-  ApplyClassPresets(kClassId, u"Handle", handleTemplate, container);
-  return true;
+  return Node::Init() && NodeCompound::InitClassContainer(*this, kClassId, u"Handle", ClassLevel::Second);
 }
 
 std::int32_t NodeCompoundHandle::GetIconId() const { return 96; }

@@ -31,7 +31,7 @@ std::int32_t NodeCompoundInstance::GetClassLevel() const { return ClassLevel::Th
 Window* NodeCompoundInstance::CreateDialog(Window*, Control*) { return nullptr; }
 
 Dialog* NodeCompoundInstance::BuildDialog(Window* window, Control* parent) {
-  Dialog* dialog = BuildCompoundDialogHead(window, parent);
+  Dialog* dialog = BuildPanelHead(*this, window, parent, false, true);
   if (!dialog) return nullptr;
   dialog->SetData(GetAttributeGroup(ClassLevel::Third), GetTemplate(), kClassId);
   Control* own = dialog->AddGroup(parent, 0x4A00, Dialog::kGroupOuter);
@@ -40,7 +40,7 @@ Dialog* NodeCompoundInstance::BuildDialog(Window* window, Control* parent) {
 }
 
 bool NodeCompoundInstance::Init() {
-  return Node::Init() && InitClassContainer(kClassId, u"Instance", ClassLevel::Third);
+  return Node::Init() && InitClassContainer(*this, kClassId, u"Instance", ClassLevel::Third);
 }
 
 std::int32_t NodeCompoundInstance::GetIconId() const { return 97; }
