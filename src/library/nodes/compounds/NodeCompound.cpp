@@ -80,6 +80,7 @@ void NodeCompound::OnDependencyChanged(std::int32_t changeFlags) {
 void NodeCompound::InvalidateAttribute(std::int32_t attributeId) {
   if (attributeId == -1) SetChangeFlags(kAllChanged);
   SetChangeFlags((attributeId & 0xFF00) == 0x1A00 ? kChangeTransform : kChangeGeometry);
+  if ((attributeId & 0xFF00) == 0x2600) SetChangeFlags(kChangeRebuild);
   if (Document* document = GetDocument()) {
     if (ClassLibrary* library = document->GetClassLibrary()) library->Update();
   }
@@ -94,6 +95,21 @@ void NodeCompound::SetChangeFlags(std::int32_t mask) {
 }
 
 bool NodeCompound::IsGeometryAnimated() { return false; }
+
+void NodeCompound::OnChildAdded(Node* child) {
+  Node::OnChildAdded(child);
+  SetChangeFlags(kChangeGeometry | kChangeRebuild);
+}
+
+void NodeCompound::OnChildRemoved(Node* child) {
+  Node::OnChildRemoved(child);
+  SetChangeFlags(kChangeGeometry | kChangeRebuild);
+}
+
+void NodeCompound::OnChildMoved(Node* child) {
+  Node::OnChildMoved(child);
+  SetChangeFlags(kChangeGeometry | kChangeRebuild);
+}
 
 void NodeCompound::EvaluateGeometry(bool rebuild) {
   Regenerate(rebuild);

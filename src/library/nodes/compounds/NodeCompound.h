@@ -32,12 +32,17 @@ class NodeCompound : public Node {
   void CollectDependencies() override;
   // 1 adds 2 (the source changed: rebuild), 4 adds 1 (the source moved: re-place).
   void OnDependencyChanged(std::int32_t changeFlags) override;
-  // The compound's own attributes only re-place the copies, never rebuild them.
+  // The compound's own attributes only re-place the copies; a changed source entry
+  // rebuilds them, since the copies are of the source it named.
   void InvalidateAttribute(std::int32_t attributeId) override;
   // A moved compound moves its copies.
   void SetChangeFlags(std::int32_t mask) override;
 
   bool IsGeometryAnimated() override;
+  // A child added, removed or moved may bind another source: the copies are rebuilt.
+  void OnChildAdded(Node* child) override;
+  void OnChildRemoved(Node* child) override;
+  void OnChildMoved(Node* child) override;
   void EvaluateGeometry(bool rebuild) override;
   void RequestRegenerate(bool rebuild) override;
   bool IsCompound() const override;

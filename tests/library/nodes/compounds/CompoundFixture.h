@@ -7,6 +7,7 @@
 
 #include "../NodeTestFixture.h"
 #include "library/core/PickHitList.h"
+#include "library/data/Link.h"
 #include "library/data/Noise.h"
 #include "library/geometry/CustomDataCurve.h"
 #include "library/geometry/CustomDataSurfacePoly.h"

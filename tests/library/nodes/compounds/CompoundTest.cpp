@@ -190,3 +190,33 @@ TEST_F(CompoundBaseTest, DrawingShowsTheCopiesAndNotTheSource) {
 
 }  // namespace
 }  // namespace QEL::test
+
+namespace QEL::test {
+namespace {
+
+// The count stays the same, so only a rebuild shows the new source.
+TEST_F(CompoundBaseTest, ANewSourceRebuildsTheCopies) {
+  Node* array = AddCompound(NodeCompoundArrayCircular::kClassId, ClassId::Node);
+  Regenerate(array);
+  ASSERT_EQ(array->GetGenerated(0)->GetClassId(), ClassId::Node);
+  array->ClearChangeFlags();
+  Node* other = AddNode(PickableNode::kClassId);
+  root->DetachChildNode(other, nullptr);
+  array->DeleteChild(0, nullptr);
+  Node::AddChild(array, other, nullptr);
+  array->OnChildAdded(other);
+  Library().Update();
+  ASSERT_EQ(array->GetGeneratedCount(), 8);
+  EXPECT_EQ(array->GetGenerated(0)->GetClassId(), PickableNode::kClassId);
+
+  // Rebinding the entry to another node through its link does the same.
+  Node* third = AddNode(ClassId::Node);
+  array->ClearChangeFlags();
+  array->GetSourceEntry(NodeCompound::kSourceObjectId, 0)->GetLink(Node::kSourceLinkId)->SetTarget(
+      &document, third->GetObjectId());
+  array->InvalidateAttribute(Node::kSourceLinkId);
+  EXPECT_EQ(array->GetGenerated(0)->GetClassId(), ClassId::Node);
+}
+
+}  // namespace
+}  // namespace QEL::test
