@@ -180,7 +180,7 @@ bool NodeCompound::Pick(ControlView3D* view, PickResult* result, PickRequest* re
 Node* NodeCompound::MakeEditable(HistoryCommand* command) {
   Document* document = GetDocument();
   ClassLibrary* library = document ? document->GetClassLibrary() : nullptr;
-  Node* group = library ? NodeGroup::Create(document) : nullptr;
+  Node* group = library && GetNodeGroup() ? NodeGroup::Create(document) : nullptr;
   if (!group) return this;
   DataContainer* groupTree = group->GetAttributeTree();
   DataContainer* groupNode = group->GetNodeGroup();

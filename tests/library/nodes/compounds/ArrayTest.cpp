@@ -267,3 +267,75 @@ TEST_F(ArrayTest, DegenerateValuesGiveFiniteBoundedPlacements) {
 
 }  // namespace
 }  // namespace QEL::test
+
+namespace QEL::test {
+namespace {
+
+TEST_F(ArrayTest, CurveCopiesTurnToFollowTheCurve) {
+  Node* array = AddCompound(NodeCompoundArrayCurve::kClassId, ClassId::Node);
+  CurveNode* profile = AddLine(array);
+  array->BindSourcesToChildren();
+  // The line turned to run along z, the up axis Y.
+  for (std::int32_t i = 0; i < 4; ++i) profile->curve->GetFragments()[0]->points[i].position = Vector{0, 0, double(i), 1};
+  Values(array)->SetInt32(NodeCompoundArrayCurve::kOrientationAxisId, 2);
+  for (bool limit : {true, false}) {
+    Values(array)->SetBool(NodeCompoundArrayCurve::kOrientationLimitId, limit);
+    array->Regenerate(true);
+    ASSERT_EQ(array->GetGeneratedCount(), 8);
+    Node* copy = array->GetGenerated(3);
+    copy->UpdateLocalMatrices();
+    copy->UpdateWorldMatrices();
+    const Vector x = Transformed(copy->GetLocalRotationMatrix(), 1, 0, 0, 0);
+    EXPECT_NEAR(std::fabs(x.z), 1.0, 1e-6) << limit;
+    EXPECT_NEAR(x.y, 0.0, 1e-6) << limit;
+  }
+}
+
+TEST_F(ArrayTest, RandomizedPositionsStayWithinOneStep) {
+  Node* array = AddCompound(NodeCompoundArrayCurve::kClassId, ClassId::Node);
+  AddLine(array);
+  array->BindSourcesToChildren();
+  Values(array)->SetFloat64(NodeCompoundArrayCurve::kRandomizePositionId, 100.0);
+  Values(array)->SetFloat64(NodeCompoundArrayCurve::kRandomizeTimeId, 3.7);
+  array->Regenerate(true);
+  ASSERT_EQ(array->GetGeneratedCount(), 8);
+  const double step = (1.0 - 2e-7) / 7;
+  bool moved = false;
+  for (std::int32_t j = 0; j < 8; ++j) {
+    const double u = TranslationOf(array->GetGenerated(j)).x / 3.0;
+    const double planned = 1e-7 + j * step;
+    EXPECT_LE(std::fabs(u - planned), step + 1e-9) << j;
+    moved = moved || std::fabs(u - planned) > 1e-6;
+  }
+  EXPECT_TRUE(moved);
+}
+
+TEST_F(ArrayTest, CubicPanelRowsFollowShapeAndSurfaceMode) {
+  Node* array = AddNode(NodeCompoundArrayCubic::kClassId);
+  DataContainer* values = Values(array);
+  struct Case {
+    std::int32_t shape, mode, attribute;
+    bool available, enabled;
+  };
+  const Case cases[] = {
+      {0, 0, NodeCompoundArrayCubic::kSurfaceModeId, false, true},
+      {3, 0, NodeCompoundArrayCubic::kSurfaceModeId, true, true},
+      {3, 0, NodeCompoundArrayCubic::kWidthId, false, true},
+      {0, 0, NodeCompoundArrayCubic::kWidthId, true, true},
+      {3, 2, NodeCompoundArrayCubic::kWidthCountId, true, false},
+      {3, 3, NodeCompoundArrayCubic::kWidthCountId, true, true},
+      {3, 2, NodeCompoundArrayCubic::kRandomizeScaleId, true, false},
+      {3, 1, NodeCompoundArrayCubic::kAdjustOrientationId, true, true},
+      {3, 3, NodeCompoundArrayCubic::kAdjustOrientationId, true, false},
+      {1, 0, NodeCompoundArrayCubic::kSizeSeparatorId, true, true},
+  };
+  for (const Case& c : cases) {
+    values->SetInt32(NodeCompoundArrayCubic::kShapeId, c.shape);
+    values->SetInt32(NodeCompoundArrayCubic::kSurfaceModeId, c.mode);
+    EXPECT_EQ(array->IsAttributeAvailable(c.attribute), c.available) << c.shape << " " << c.mode << " " << c.attribute;
+    EXPECT_EQ(array->IsAttributeEnabled(c.attribute), c.enabled) << c.shape << " " << c.mode << " " << c.attribute;
+  }
+}
+
+}  // namespace
+}  // namespace QEL::test
