@@ -7,6 +7,7 @@
 #include "library/data/ClassRegistry.h"
 #include "library/geometry/NodeSurface.h"
 #include "library/geometry/NodeSurfacePoly.h"
+#include "library/geometry/NodeSurfacePolyEdit.h"
 #include "library/nodes/Node.h"
 #include "library/nodes/NodeGroup.h"
 #include "library/nodes/NodeRoot.h"
@@ -55,7 +56,8 @@ constexpr ClassRow kRows[] = {
     {u"NodeSurface", u"Surface", 0x1500, -1, NodeSurface::Create, NodeSurface::BuildAttributeTemplate},
     {u"NodeSurfacePoly", u"Poly Surface", 0x1510, -1, NodeSurfacePoly::Create,
      NodeSurfacePoly::BuildAttributeTemplate},
-    {u"NodeSurfacePolyEdit", u"Poly Edit", 0x1511, 0x121F, CreateNothing, nullptr},
+    {u"NodeSurfacePolyEdit", u"Poly Edit", 0x1511, 0x121F, NodeSurfacePolyEdit::New,
+     NodeSurfacePolyEdit::BuildAttributeTemplate},
     {u"NodeSurfacePolyInstance", u"Poly Instance", 0x1512, -1, CreateNothing, nullptr},
     {u"NodeSurfacePolyPlane", u"Poly Plane", 0x1526, 0x1210, CreateNothing, nullptr},
     {u"NodeSurfacePolyCube", u"Poly Cube", 0x1521, 0x1211, CreateNothing, nullptr},

@@ -38,8 +38,10 @@
 #include "library/d3d/d3d11/Oculus.h"
 #include "library/d3d/d3d11/RenderEventPool.h"
 #include "library/d3d/d3d11/ShaderCache.h"
+#include "library/d3d/d3d11/ShaderCompiler.h"
 #include "library/d3d/d3d11/ThreadShaderCache.h"
 #include "library/data/AttributeTemplateRegistry.h"
+#include "library/geometry/NodeSurfacePolyEdit.h"
 #include "library/data/ClassLibrary.h"
 #include "library/data/ClassRegistry.h"
 #include "library/data/CustomData.h"
@@ -228,6 +230,8 @@ bool Library::Startup(App* app) {
 
   resources = new (std::nothrow) ResourcePackage(GetProgramFolder());
   SetBitmapResourceSource(resources);
+  SetShaderResources(resources);
+  DropStaleShaders();
   Step("17 resources package");
 
   const String stringsPath = GetProgramFolder() + StringTable::kFileName;
@@ -361,6 +365,8 @@ void Library::Shutdown() {
   }
   // Closing may still save a document and destroys its objects through their classes.
   ClearClassRegistry();
+  // Made by the editable mesh class's template callback, beside the registered templates.
+  NodeSurfacePolyEdit::ReleaseEditOptions();
   Step("10 documents and class registry");
 
   if (messages) messages->RemoveListener(this);
@@ -428,6 +434,7 @@ void Library::ReleaseServices() {
   Release(messages);
   Step("15 message dispatcher");
   SetBitmapResourceSource(nullptr);
+  SetShaderResources(nullptr);
   Release(resources);
   Step("15 resources package");
   Release(strings);
@@ -452,6 +459,7 @@ CQELWinMainFrame* Library::CreateMainFrame(String title) {
   if (CWinApp* platform = AfxGetApp()) platform->m_pMainWnd = frame;
   frame->CreateFrame(title);
   frame->SetMenu(nullptr);
+  GetThreadShaderCache().Start();
   if (application) application->OnMainFrameCreated();
   return frame;
 }

@@ -122,7 +122,7 @@ class NodeSurfacePoly : public NodeSurface {
   DataContainer* GetCapsAttributes() const;
 
   // The node's attribute panel; the caller owns the builder, null when out of memory.
-  Dialog* BuildDialog(Window* window, Control* parent);
+  virtual Dialog* BuildDialog(Window* window, Control* parent);
   // The attribute panel and the caps section that subclasses add to theirs.
   void BuildAttributePanel(Dialog& dialog, Control* parent);
   void BuildCapsPanel(Dialog& dialog, Control* parent);

@@ -22,23 +22,6 @@ ClassLibrary* LibraryOf(const Document* document) {
   return document ? const_cast<Document*>(document)->GetClassLibrary() : nullptr;
 }
 
-// A snapshot of the node's whole attribute tree, taken before the edit.
-void RecordSnapshot(HistoryCommand* command, Node* node, String label) {
-  if (!command || !node) return;
-  DataContainer* live = node->GetAttributeTree();
-  if (!live) return;
-  DataContainer* saved = live->Clone();
-  if (!saved) return;
-  auto* record = new (std::nothrow)
-      HistoryData(static_cast<String&&>(label), live, saved, node->GetObjectId(), node->GetClassId(),
-                  HistoryData::kSnapshot);
-  if (!record) {
-    delete saved;
-    return;
-  }
-  command->AddData(record);
-}
-
 ArrayPtr<Data>* ListOf(const Node* node, std::int32_t listId) {
   const DataContainer* group = node ? node->GetNodeGroup() : nullptr;
   return group ? group->GetArray(listId) : nullptr;
@@ -63,8 +46,8 @@ void SetParentId(Node* node, std::int32_t parentId) {
 void AddToList(Node* owner, Node* item, std::int32_t listId, HistoryCommand* command) {
   if (!item) return;
   if (command) {
-    RecordSnapshot(command, owner, String(u"Remove Child Node - ") + item->GetName());
-    RecordSnapshot(command, item, String(u"Child Parent Change - ") + item->GetName());
+    Node::RecordSnapshot(command, owner, String(u"Remove Child Node - ") + item->GetName());
+    Node::RecordSnapshot(command, item, String(u"Child Parent Change - ") + item->GetName());
   }
   SetParentId(item, owner ? owner->GetObjectId() : -1);
   AppendId(owner, listId, item->GetObjectId());
@@ -182,6 +165,22 @@ std::int32_t Node::GetGeneratedCount() const {
 }
 
 Node* Node::GetGenerated(std::int32_t index) const { return ListItem(kGeneratedNodesId, index); }
+
+void Node::RecordSnapshot(HistoryCommand* command, Node* node, String label) {
+  if (!command || !node) return;
+  DataContainer* live = node->GetAttributeTree();
+  if (!live) return;
+  DataContainer* saved = live->Clone();
+  if (!saved) return;
+  auto* record = new (std::nothrow)
+      HistoryData(static_cast<String&&>(label), live, saved, node->GetObjectId(), node->GetClassId(),
+                  HistoryData::kSnapshot);
+  if (!record) {
+    delete saved;
+    return;
+  }
+  command->AddData(record);
+}
 
 void Node::AddChild(Node* parent, Node* child, HistoryCommand* command) {
   AddToList(parent, child, kChildrenId, command);

@@ -9,7 +9,6 @@
 
 namespace QEL {
 
-bool ControlView3D::ShowNodeAxes() const { return false; }
 bool ControlView3D::ShowJoints() const { return true; }
 bool ControlView3D::ShowConstraints() const { return true; }
 bool ControlView3D::ShowCameras() const { return true; }

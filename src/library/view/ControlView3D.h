@@ -44,7 +44,8 @@ class ControlView3D {
   static constexpr std::int32_t kTop = 2;
   static constexpr std::int32_t kSide = 3;
 
-  bool ShowNodeAxes() const;
+  bool ShowNodeAxes() const { return showNodeAxes; }
+  void SetShowNodeAxes(bool on) { showNodeAxes = on; }
   bool ShowJoints() const;
   bool ShowConstraints() const;
   bool ShowCameras() const;
@@ -54,6 +55,11 @@ class ControlView3D {
 
   bool ShowSurfaces() const { return showSurfaces; }
   void SetShowSurfaces(bool on) { showSurfaces = on; }
+  // View flags 0x1520 and 0x1521.
+  bool ShowFaceNormals() const { return showFaceNormals; }
+  void SetShowFaceNormals(bool on) { showFaceNormals = on; }
+  bool ShowFaceCenters() const { return showFaceCenters; }
+  void SetShowFaceCenters(bool on) { showFaceCenters = on; }
   std::int32_t GetShadingMode() const { return shadingMode; }
   void SetShadingMode(std::int32_t mode) { shadingMode = mode; }
   // Null when the view draws without Direct3D.
@@ -67,6 +73,14 @@ class ControlView3D {
   void SetProjection(std::int32_t type, const Vector& centre, double width, std::int32_t clientWidth,
                      std::int32_t clientHeight);
   double GetPixelSize() const;
+  // The world size of a pixel for picking; the fixed views are all orthographic.
+  double GetPickPixelSize() const { return GetPixelSize(); }
+  // The general pick-radius preference in pixels, which the viewport reads from the
+  // preferences; here its default until the owner sets another.
+  double GetPickRadiusPixels() const { return pickRadiusPixels; }
+  void SetPickRadiusPixels(double pixels) { pickRadiusPixels = pixels; }
+  // The preference times the pick pixel size: the world radius of a click.
+  double GetPickRadius() const { return pickRadiusPixels * GetPickPixelSize(); }
   void WorldToScreen(const Vector& point, double& x, double& y) const;
   Vector ScreenToWorld(double x, double y) const;
   void GetPickRay(double x, double y, Vector& start, Vector& second) const;
@@ -103,6 +117,10 @@ class ControlView3D {
 
   ArrayPtr<ViewDrawList> drawings;
   bool showSurfaces = true;
+  bool showNodeAxes = false;
+  bool showFaceNormals = false;
+  bool showFaceCenters = false;
+  double pickRadiusPixels = 12.0;
   std::int32_t shadingMode = 0;
   D3DView* d3dView = nullptr;
   std::int32_t viewType = kFront;
