@@ -9,7 +9,10 @@
 //   Duplicate calls (instance_ratio);
 // - the volume test of a 100 x 100 x 100 grid inside a closed 10,000-face box, against as
 //   many direct RayCast calls on its mesh as the test cast rays (volume_ratio, rays).
+// Each also reports its absolute times and the peak memory of the process so far.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdint>
@@ -45,6 +48,13 @@ using namespace QEL;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The process's peak resident memory so far, in MiB.
+double PeakMemory() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024.0;
 }
 
 class BenchDocument : public Document {
@@ -207,6 +217,7 @@ void BM_CubicArray(benchmark::State& state) {
   state.counters["regenerate_ms"] = 1e3 * regenerate / state.iterations();
   state.counters["duplicate_ms"] = 1e3 * baseline / state.iterations();
   state.counters["cubic_ratio"] = regenerate / baseline;
+  state.counters["peak_mib"] = PeakMemory();
 }
 BENCHMARK(BM_CubicArray)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -238,6 +249,7 @@ void BM_CircularArray(benchmark::State& state) {
     state.counters["per_copy_us_" + size] = 1e6 * perCopy[s] / state.iterations();
     state.counters["circular_growth_" + size] = perCopy[s] / perCopy[0];
   }
+  state.counters["peak_mib"] = PeakMemory();
 }
 BENCHMARK(BM_CircularArray)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -267,6 +279,7 @@ void BM_InstanceScene(benchmark::State& state) {
   state.counters["evaluate_ms"] = 1e3 * evaluate / state.iterations();
   state.counters["duplicate_ms"] = 1e3 * baseline / state.iterations();
   state.counters["instance_ratio"] = evaluate / baseline;
+  state.counters["peak_mib"] = PeakMemory();
 }
 BENCHMARK(BM_InstanceScene)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -315,6 +328,7 @@ void BM_VolumeTest(benchmark::State& state) {
   state.counters["volume_ms"] = 1e3 * test / state.iterations();
   state.counters["raycast_ms"] = 1e3 * baseline / state.iterations();
   state.counters["volume_ratio"] = test / baseline;
+  state.counters["peak_mib"] = PeakMemory();
   delete mesh;
 }
 BENCHMARK(BM_VolumeTest)->Unit(benchmark::kMillisecond)->Iterations(3);
