@@ -2,9 +2,9 @@
 // against a baseline timed in the same run over the same source:
 // - a cubic array of 20 x 20 x 20 copies of a 1,000-face box, against 8,000 Duplicate calls
 //   of that source (cubic_ratio);
-// - circular arrays of 1,000, 4,000 and 16,000 copies against as many Duplicate calls
-//   (circular_ratio), and the time per copy of each over that of the smallest
-//   (circular_growth, 1.0 = linear);
+// - circular arrays of 1,000, 4,000 and 16,000 copies of a 96-face box against as many
+//   Duplicate calls (circular_ratio), and the time per copy of each over that of the
+//   smallest (circular_growth, 1.0 = linear);
 // - one evaluation of a scene of 100 instance compounds of a 10,000-face box, against 100
 //   Duplicate calls (instance_ratio);
 // - the volume test of a 100 x 100 x 100 grid inside a closed 10,000-face box, against as
@@ -162,9 +162,8 @@ struct Scene {
     document.GetAttributes()->SetInt32(Document::kRootObjectId, root->GetObjectId());
     source = Node::FromObject(CreateObjectOfClass(&document, nullptr, NodeSurfacePoly::kClassId));
     document.GetClassLibrary()->AddObject(source, nullptr);
-    CustomDataSurfacePoly* mesh = BoxMesh(boxSide);
-    source->SetEvaluatedGeometry(mesh->Clone());
-    source->SetGeometry(mesh);
+    // The base mesh only: each copy carries whatever meshes the source holds.
+    source->SetGeometry(BoxMesh(boxSide));
   }
   ~Scene() { Setup().document = nullptr; }
 
@@ -207,13 +206,18 @@ void BM_CubicArray(benchmark::State& state) {
                           NodeCompoundArrayCubic::kDepthCountId})
     values->SetInt32(id, 20);
   double regenerate = 0.0, baseline = 0.0;
+  std::int32_t copies = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     array->Regenerate(true);
     regenerate += Seconds(start);
+    state.PauseTiming();
+    copies = array->GetGeneratedCount();
+    array->ClearGenerated();
+    state.ResumeTiming();
     baseline += scene.DuplicateTime(8000);
   }
-  state.counters["copies"] = array->GetGeneratedCount();
+  state.counters["copies"] = copies;
   state.counters["regenerate_ms"] = 1e3 * regenerate / state.iterations();
   state.counters["duplicate_ms"] = 1e3 * baseline / state.iterations();
   state.counters["cubic_ratio"] = regenerate / baseline;
@@ -225,7 +229,8 @@ void BM_CircularArray(benchmark::State& state) {
   const std::int32_t sizes[] = {1000, 4000, 16000};
   double perCopy[3] = {};
   double ratio[3] = {};
-  Scene scene(13);
+  // A 96-face box: 16,000 copies of the 1,000-face one would hold gigabytes.
+  Scene scene(4);
   Node* array = scene.AddCompound(NodeCompoundArrayCircular::kClassId);
   Bind(array, scene.source);
   DataContainer* values = array->GetAttributeGroup(0x300);
