@@ -80,11 +80,32 @@ struct Program : ProgramServices {
   Document* document = nullptr;
 };
 
-// The instance node of polygon surfaces as the surface generators will register it.
+// The instance node of polygon surfaces as the surface generators will register it: its
+// base mesh is the one of the node its link names, which it never stores or owns.
 class InstanceNode : public NodeSurfacePoly {
  public:
   static BaseClass* Make() { return new InstanceNode; }
   std::int32_t GetClassId() const override { return kInstanceClassId; }
+  CustomData* BuildGeometry(bool) override { return GetGeometry(); }
+  CustomData* GetGeometry() override {
+    const DataContainer* own = GetLevel4Attributes();
+    const Link* link = own ? own->GetLink(0x5000) : nullptr;
+    Node* source = link ? FromObject(link->GetTarget(GetDocument())) : nullptr;
+    return source && source != this ? source->GetGeometry() : nullptr;
+  }
+  void SetGeometry(CustomData*) override {}
+};
+
+CustomDataSurfacePoly* BoxMesh(int n);
+
+// A generated box: it builds its mesh again whenever it is rebuilt.
+class BoxSurface : public NodeSurfacePoly {
+ public:
+  static constexpr std::int32_t kClassId = 0x15F2;
+  static BaseClass* Make() { return new BoxSurface; }
+  std::int32_t GetClassId() const override { return kClassId; }
+  CustomData* BuildGeometry(bool) override { return BoxMesh(side); }
+  static inline int side = 4;
 };
 
 bool BuildInstanceTemplate() {
@@ -107,6 +128,7 @@ Program& Setup() {
                 NodeSurfacePoly::BuildAttributeTemplate);
   RegisterClass(u"NodeSurfacePolyInstance", u"Poly Instance", NodeSurfacePoly::kInstanceClassId, -1, InstanceNode::Make,
                 BuildInstanceTemplate);
+  RegisterClass(u"BoxSurface", u"Box", BoxSurface::kClassId, -1, BoxSurface::Make, nullptr);
   RegisterClass(u"NodeCompoundInstance", u"Instance", NodeCompoundInstance::kClassId, 0x1281,
                 NodeCompoundInstance::NewObject, NodeCompoundInstance::BuildAttributeTemplate);
   RegisterClass(u"NodeCompoundArrayCubic", u"Array Cubic", NodeCompoundArrayCubic::kClassId, 0x1288,
@@ -160,7 +182,8 @@ struct Scene {
     root = Node::FromObject(CreateObjectOfClass(&document, nullptr, ClassId::NodeRoot));
     document.GetClassLibrary()->AddObject(root, nullptr);
     document.GetAttributes()->SetInt32(Document::kRootObjectId, root->GetObjectId());
-    source = Node::FromObject(CreateObjectOfClass(&document, nullptr, NodeSurfacePoly::kClassId));
+    BoxSurface::side = boxSide;
+    source = Node::FromObject(CreateObjectOfClass(&document, nullptr, BoxSurface::kClassId));
     document.GetClassLibrary()->AddObject(source, nullptr);
     // The base mesh only: each copy carries whatever meshes the source holds.
     source->SetGeometry(BoxMesh(boxSide));
