@@ -339,3 +339,26 @@ TEST_F(ArrayTest, CubicPanelRowsFollowShapeAndSurfaceMode) {
 
 }  // namespace
 }  // namespace QEL::test
+
+namespace QEL::test {
+namespace {
+
+TEST_F(ArrayTest, AFragmentTooShortToPrepareGivesFiniteCopies) {
+  Node* array = AddCompound(NodeCompoundArrayCurve::kClassId, ClassId::Node);
+  CurveNode* profile = AddLine(array);
+  profile->curve->GetFragments()[0]->points.Resize(1);
+  profile->curve->GetFragments()[0]->RebuildSpans();
+  array->BindSourcesToChildren();
+  array->Regenerate(true);
+  ASSERT_EQ(array->GetGeneratedCount(), 8);
+  for (std::int32_t i = 0; i < 8; ++i) {
+    const DataContainer* xform = array->GetGenerated(i)->GetXFormAttributes();
+    for (std::int32_t id : {Node::kTranslationId, Node::kRotationId}) {
+      const Vector v = xform->GetVector(id);
+      EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace QEL::test

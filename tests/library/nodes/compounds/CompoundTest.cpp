@@ -88,6 +88,8 @@ TEST_F(CompoundBaseTest, PickingACopyHitsTheCompound) {
 
 TEST_F(CompoundBaseTest, MakeEditableGivesAConsistentGroupAndUndoBringsTheArrayBack) {
   Node* array = AddCompound(NodeCompoundArrayCircular::kClassId, ClassId::Node);
+  Node* tag = document.Add(TestTag::kClassId);
+  Node::AddTag(array, tag, nullptr);
   array->SetName(u"Ring");
   SetVector(array, Node::kTranslationId, 0, 3, 0);
   Regenerate(array);
@@ -107,6 +109,9 @@ TEST_F(CompoundBaseTest, MakeEditableGivesAConsistentGroupAndUndoBringsTheArrayB
   EXPECT_EQ(group->GetParentId(), root->GetObjectId());
   EXPECT_EQ(root->GetChildIndex(group), 0);
   EXPECT_VECTOR_NEAR(TranslationOf(group), 0, 3, 0);
+  // The tag names the shared id as its owner; the group lists it.
+  EXPECT_EQ(group->GetTag(0), tag);
+  EXPECT_EQ(tag->GetParentId(), id);
   EXPECT_EQ(ListIds(group, Node::kChildrenId), copies);
   for (std::int32_t i = 0; i < 8; ++i) {
     Node* child = group->GetChild(i);
