@@ -20,6 +20,7 @@
 #include "application/ProgramGlobals.h"
 #include "application/RenderProperties.h"
 #include "application/ResourcePackage.h"
+#include "application/SceneViewQueries.h"
 #include "application/Shortcut.h"
 #include "application/ShortcutTables.h"
 #include "application/SettingsFiles.h"
@@ -36,6 +37,7 @@
 #include "library/d3d/d3d11/D3D11Engine.h"
 #include "library/d3d/d3d11/D3DLog.h"
 #include "library/d3d/d3d11/Oculus.h"
+#include "library/nodes/objects/NodeCameraOculus.h"
 #include "library/d3d/d3d11/RenderEventPool.h"
 #include "library/d3d/d3d11/ShaderCache.h"
 #include "library/d3d/d3d11/ShaderCompiler.h"
@@ -256,8 +258,11 @@ bool Library::Startup(App* app) {
   Step("22 custom-data kinds");
 
   RegisterAllClasses();
-  // Node relations of links and the merge group under the root are node operations.
+  // Node relations of links and the merge group under the root are node operations, and so
+  // are the answers the stored views ask of the scene.
   Node::InstallObjectModelHooks();
+  InstallSceneViewQueries();
+  NodeCameraOculus::SetHeadsetService(&GetOculus());
   Step("23 class table");
 
   Noise::RegisterTemplate();
@@ -367,6 +372,8 @@ void Library::Shutdown() {
   ClearClassRegistry();
   // Made by the editable mesh class's template callback, beside the registered templates.
   NodeSurfacePolyEdit::ReleaseEditOptions();
+  ClearSceneViewQueries();
+  NodeCameraOculus::SetHeadsetService(nullptr);
   Step("10 documents and class registry");
 
   if (messages) messages->RemoveListener(this);

@@ -314,7 +314,11 @@ void NodeSurfacePolyEdit::OnAttributesRestored(std::int32_t recordKind) {
     return;
   }
   editMesh = GetBaseMesh();
-  if (!editMesh) return;
+  if (!editMesh) {
+    // Copies of a mesh the restored attributes no longer hold.
+    DeleteDerivedMeshes();
+    return;
+  }
   editMesh->SetDirty(true);
   editMesh->ComputeNormals(GetSmoothingAngle());
   RefreshAfterRestore();
@@ -337,22 +341,16 @@ void NodeSurfacePolyEdit::EvaluateParts(std::int32_t parts) {
   constexpr std::int32_t kRebuild = 4;
   if (parts & kTransform) UpdateTransform();
   if (editing && editMesh) {
-    editMesh->ComputeNormals(GetSmoothingAngle());
-    UpdateMesh(true);
-    UpdateMirrorPreview();
-    UpdateSubdivisionPreview();
-    UpdateSelectionNormal();
-    UpdateSelectionCounts();
-    StoreLockState();
+    RefreshAfterMeshChange();
   }
   if (parts & kTransform) UpdateTransform();
   if (parts & kGeometry) EvaluateGeometry((parts & kRebuild) != 0);
 }
 
 void NodeSurfacePolyEdit::OnAttributesChanged(std::int32_t attributeId) {
-  if (attributeId >= kOptionVertexColorsId && attributeId <= kOptionNoCullingId && editing && editMesh) {
-    FinishMeshEdit();
-  }
+  bool isOption = false;
+  for (const EditOption& option : kEditOptions) isOption = isOption || option.id == attributeId;
+  if (isOption && editing && editMesh) FinishMeshEdit();
   NodeSurfacePoly::OnAttributesChanged(attributeId);
 }
 
@@ -569,8 +567,7 @@ void NodeSurfacePolyEdit::SendClosingMessages() {
   SendMessage(MESSAGE_UI_VIEW_UPDATE, 0);
 }
 
-void NodeSurfacePolyEdit::FinishMeshEdit() {
-  if (!editMesh) return;
+void NodeSurfacePolyEdit::RefreshAfterMeshChange() {
   editMesh->ComputeNormals(GetSmoothingAngle());
   UpdateMesh(true);
   UpdateMirrorPreview();
@@ -578,6 +575,11 @@ void NodeSurfacePolyEdit::FinishMeshEdit() {
   UpdateSelectionNormal();
   UpdateSelectionCounts();
   StoreLockState();
+}
+
+void NodeSurfacePolyEdit::FinishMeshEdit() {
+  if (!editMesh) return;
+  RefreshAfterMeshChange();
   SendClosingMessages();
 }
 

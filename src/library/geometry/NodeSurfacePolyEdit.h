@@ -285,6 +285,8 @@ class NodeSurfacePolyEdit : public NodeSurfacePoly {
   // The refresh of the derived data without normals and messages, after undo.
   void RefreshAfterRestore();
   void StoreLockState();
+  // Normals, display copies, previews, the selection's normal and counts after the edit mesh changed.
+  void RefreshAfterMeshChange();
   void SendClosingMessages();
   void SetDocumentValue(std::int32_t id, std::int32_t value, bool isBool);
   void DeleteDerivedMeshes();

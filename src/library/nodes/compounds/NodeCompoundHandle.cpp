@@ -22,10 +22,6 @@ constexpr std::int32_t kGizmoCube = 0;
 constexpr std::int32_t kGizmoSphere = 1;
 constexpr std::int32_t kPassKindOpaque = 8;
 
-// The view's world size at a point: the orthographic views answer 200 x their world size
-// per pixel wherever the point is.
-double WorldSizeAt(const ControlView3D& view, const Vector&) { return 200.0 * view.GetPixelSize(); }
-
 }  // namespace
 
 BaseClass* NodeCompoundHandle::NewObject() { return new (std::nothrow) NodeCompoundHandle; }
@@ -84,7 +80,7 @@ std::int32_t NodeCompoundHandle::GetStyle() const {
 
 double NodeCompoundHandle::GetSize(const ControlView3D& view) const {
   const DataContainer* container = GetAttributeGroup(ClassLevel::Second);
-  if (container && container->GetBool(kScreenSizeId)) return 0.15 * WorldSizeAt(view, GetWorldPosition());
+  if (container && container->GetBool(kScreenSizeId)) return 0.15 * view.GetWorldSizeAt(GetWorldPosition());
   return container ? container->GetFloat64(kSizeId) : 0.0;
 }
 
@@ -113,7 +109,8 @@ bool NodeCompoundHandle::Draw(ControlView3D* view) {
   }
   const double s = GetSize(*view);
   const std::int32_t style = GetStyle();
-  if (D3DView* renderer = view->GetD3DView()) {
+  D3DView* renderer = view->ShowHelperObjects() ? view->GetD3DView() : nullptr;
+  if (renderer) {
     Array<VectorPair> cross;
     AddCross(cross, s);
     const Vector p = GetWorldPosition();
@@ -127,7 +124,7 @@ bool NodeCompoundHandle::Draw(ControlView3D* view) {
     if (gizmo >= 0) {
       Matrix model = Matrix::Identity();
       model.m[0][0] = model.m[1][1] = model.m[2][2] = s / 2.0;
-      renderer->CreateGizmoEvent(collection, gizmo, p, model, view->GetDirection(), color, false);
+      renderer->CreateGizmoEvent(collection, gizmo, p, model, view->GetViewDirection(), color, false);
     }
     return false;
   }

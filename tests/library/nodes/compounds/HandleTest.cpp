@@ -31,6 +31,17 @@ TEST_F(HandleTest, ScreenSizeKeepsTheCrossAtThirtyPixels) {
   EXPECT_DOUBLE_EQ(handle->GetSize(view), 0.1);
 }
 
+TEST_F(HandleTest, InACameraViewTheSizeGrowsWithTheDistance) {
+  Node* camera = AddNode(ClassId::Node);
+  SetVector(camera, Node::kTranslationId, 1, 2, 13);
+  camera->UpdateLocalMatrices();
+  camera->UpdateWorldMatrices();
+  view.SetProjection(ControlView3D::kCamera, Vector{0, 0, 0, 1}, 10.0, 100, 100);
+  view.SetDocument(&document);
+  view.SetCameraNodeId(camera->GetObjectId());
+  EXPECT_NEAR(handle->GetSize(view), 0.03 * 10.0, 1e-9);
+}
+
 TEST_F(HandleTest, WithoutDirect3DEveryStyleDrawsTheCross) {
   Values()->SetBool(NodeCompoundHandle::kScreenSizeId, false);
   Values()->SetFloat64(NodeCompoundHandle::kSizeId, 0.5);
@@ -88,6 +99,41 @@ TEST_F(HandleTest, SelectionStateColoursTheCross) {
   ASSERT_EQ(view.GetDrawLists().GetCount(), 1);
   EXPECT_DOUBLE_EQ(view.GetDrawLists()[0]->color.green, 1.0);
   EXPECT_DOUBLE_EQ(view.GetDrawLists()[0]->color.red, 0.0);
+}
+
+TEST_F(HandleTest, WithHelperObjectsOffADirect3DViewGetsTheCross) {
+  D3DView renderer;
+  view.SetD3DView(&renderer);
+  view.SetShowHelperObjects(false);
+  Values()->SetInt32(NodeCompoundHandle::kStyleId, NodeCompoundHandle::kHidden);
+  handle->Draw(&view);
+  EXPECT_EQ(renderer.GetCollections().GetCount(), 0);
+  EXPECT_EQ(view.GetDrawLists().GetCount(), 1);
+  view.SetD3DView(nullptr);
+}
+
+TEST_F(HandleTest, WithNodeAxesShownTheHandlePicksItselfOncePerTest) {
+  view.SetShowNodeAxes(true);
+  AddNode(PickableNode::kClassId, handle);
+  double hx = 0.0, hy = 0.0;
+  view.WorldToScreen(handle->GetWorldPosition(), hx, hy);
+  struct Case {
+    double dx, dy;
+    std::int32_t hits;
+  };
+  // Pixels from the handle: its cross reaches 30 pixels each way and the pick radius is 3
+  // pixels. The child is never picked.
+  for (const Case c : {Case{0, 0, 2}, Case{20, 0, 1}, Case{0, -25, 1}, Case{20, 20, 0}}) {
+    PickRequest request;
+    request.pixel[0] = static_cast<std::int32_t>(hx + c.dx);
+    request.pixel[1] = static_cast<std::int32_t>(hy + c.dy);
+    request.point = view.ScreenToWorld(hx + c.dx, hy + c.dy);
+    request.radius = 3.0 * view.GetPixelSize();
+    PickResult result;
+    handle->Pick(&view, &result, &request);
+    EXPECT_EQ(result.GetHits().GetCount(), c.hits) << c.dx << "," << c.dy;
+    for (std::int32_t i = 0; i < result.GetHits().GetCount(); ++i) EXPECT_EQ(result.GetHits()[i]->node, handle);
+  }
 }
 
 // Nothing placed under a handle is drawn, so picking cannot reach it either.
