@@ -8,7 +8,6 @@
 #include "library/data/AttributeTemplate.h"
 #include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/ClassLibrary.h"
-#include "library/data/ClassRegistry.h"
 #include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
 #include "library/data/Preset.h"
@@ -34,19 +33,6 @@ String WithoutGeneratedPrefix(const String& name) {
 
 BaseClass* NodeCompound::NewObject() { return new (std::nothrow) NodeCompound; }
 bool NodeCompound::BuildAttributeTemplate() { return true; }
-
-Node* NodeCompound::CreateOfClass(Document* document, std::int32_t classId) {
-  ClassInfo* info = FindClassInfo(classId);
-  if (!info || !info->factory) return nullptr;
-  BaseClass* object = info->factory();
-  if (!object) return nullptr;
-  object->SetDocument(document, nullptr);
-  if (!object->Init()) {
-    object->Destroy(nullptr);
-    return nullptr;
-  }
-  return FromObject(object);
-}
 
 String NodeCompound::GetClassName() const { return u"NodeCompound"; }
 std::int32_t NodeCompound::GetClassId() const { return kClassId; }
@@ -218,29 +204,26 @@ Node* NodeCompound::MakeEditable(HistoryCommand* command) {
   return group;
 }
 
-bool NodeCompound::InitClassContainer(Node& node, std::int32_t classId, const char16_t* templateName,
-                                      std::int32_t level) {
+bool NodeCompound::InitClassContainer(std::int32_t classId, const char16_t* templateName) {
   AttributeTemplate* classTemplate = FindTemplate(classId);
   DataContainer* container = classTemplate ? classTemplate->CreateContainer() : nullptr;
-  if (!container) return false;
-  if (!node.GetAttributeTree()->SetContainer(level, container)) return false;
+  if (!container || !GetAttributeTree()->SetContainer(ClassLevel::Third, container)) return false;
   ApplyClassPresets(classId, String(templateName), classTemplate, container);
   return true;
 }
 
-Dialog* NodeCompound::BuildPanelHead(Node& node, Window* window, Control* parent, bool withColor, bool withSources) {
+Dialog* NodeCompound::BuildPanelHead(Window* window, Control* parent) {
   auto* dialog = new (std::nothrow) Dialog(window);
   if (!dialog) return nullptr;
-  dialog->SetData(node.GetNodeGroup(), GetNodeTemplate(), ClassId::Node);
+  dialog->SetData(GetNodeGroup(), GetNodeTemplate(), ClassId::Node);
   Control* group = dialog->AddGroup(parent, 0x2A00, Dialog::kGroupOuter);
-  dialog->SetData(node.GetAttributeTree(), nullptr, ClassId::Node);
+  dialog->SetData(GetAttributeTree(), nullptr, ClassId::Node);
   dialog->AddEdit(group, kNameId, Dialog::kEditPlain, 0, true, false);
-  dialog->SetData(node.GetNodeGroup(), GetNodeTemplate(), ClassId::Node);
-  if (withColor) dialog->AddColor(group, kColorId);
+  dialog->SetData(GetNodeGroup(), GetNodeTemplate(), ClassId::Node);
   dialog->AddCheckBox(group, kVisibleEditorId);
   dialog->AddCheckBox(group, kVisibleRendererId);
-  node.AddXFormPanel(*dialog, parent, kXFormAllRows);
-  if (withSources) dialog->AddSource(parent, kSourceListControlId);
+  AddXFormPanel(*dialog, parent, kXFormAllRows);
+  dialog->AddSource(parent, kSourceListControlId);
   return dialog;
 }
 

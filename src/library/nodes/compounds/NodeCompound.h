@@ -20,9 +20,6 @@ class NodeCompound : public Node {
   static BaseClass* NewObject();
   // The class has no template of its own: the callback only answers true.
   static bool BuildAttributeTemplate();
-  // Made through the class registry by id, with the document set and Init run; null when
-  // the class is not registered, its factory fails or Init fails.
-  static Node* CreateOfClass(Document* document, std::int32_t classId);
 
   String GetClassName() const override;
   std::int32_t GetClassId() const override;
@@ -64,14 +61,13 @@ class NodeCompound : public Node {
   // The node the compound copies; null here.
   virtual Node* GetSourceObject();
 
-  // Shared with the handle, which belongs to the family by its class id only.
-  // The node's class container from the template's defaults, the class presets over it.
-  static bool InitClassContainer(Node& node, std::int32_t classId, const char16_t* templateName, std::int32_t level);
-  // The panel head: name, colour when asked, visibility, the X-Form rows and, when asked,
-  // the source list. Null when out of memory.
-  static Dialog* BuildPanelHead(Node& node, Window* window, Control* parent, bool withColor, bool withSources);
 
  protected:
+  // The class container (level 0x300) from the template's defaults, the class presets over it.
+  bool InitClassContainer(std::int32_t classId, const char16_t* templateName);
+  // The panel head: name, visibility, the X-Form rows and the source list. Null when out of
+  // memory.
+  Dialog* BuildPanelHead(Window* window, Control* parent);
   // A new list of the definitions; null when out of memory.
   static SourceDefinitionList* NewDefinitions(std::initializer_list<SourceDefinition> definitions);
 };

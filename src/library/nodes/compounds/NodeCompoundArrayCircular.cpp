@@ -11,6 +11,7 @@
 #include "library/data/DataContainer.h"
 #include "library/data/Noise.h"
 #include "library/gui/Dialog.h"
+#include "library/nodes/objects/NodeSymbols.h"
 
 namespace QEL {
 
@@ -43,7 +44,7 @@ double Jitter(const NoiseParameters* noise, double amount, double offset, double
 }  // namespace
 
 BaseClass* NodeCompoundArrayCircular::NewObject() { return new (std::nothrow) NodeCompoundArrayCircular; }
-Node* NodeCompoundArrayCircular::Create(Document* document) { return CreateOfClass(document, kClassId); }
+Node* NodeCompoundArrayCircular::Create(Document* document) { return NodeSymbols::CreateOfClass(document, kClassId); }
 
 bool NodeCompoundArrayCircular::BuildAttributeTemplate() {
   auto* array = new (std::nothrow) AttributeTemplate(u"Array Circular", kClassId);
@@ -77,7 +78,7 @@ std::int32_t NodeCompoundArrayCircular::GetClassLevel() const { return ClassLeve
 Window* NodeCompoundArrayCircular::CreateDialog(Window*, Control*) { return nullptr; }
 
 Dialog* NodeCompoundArrayCircular::BuildDialog(Window* window, Control* parent) {
-  Dialog* dialog = BuildPanelHead(*this, window, parent, false, true);
+  Dialog* dialog = BuildPanelHead(window, parent);
   if (!dialog) return nullptr;
   dialog->SetData(GetAttributeGroup(ClassLevel::Third), GetTemplate(), kClassId);
   Control* own = dialog->AddGroup(parent, 0x4A00, Dialog::kGroupOuter);
@@ -99,7 +100,7 @@ Dialog* NodeCompoundArrayCircular::BuildDialog(Window* window, Control* parent) 
 }
 
 bool NodeCompoundArrayCircular::Init() {
-  return Node::Init() && InitClassContainer(*this, kClassId, u"Array Circular", ClassLevel::Third) &&
+  return Node::Init() && InitClassContainer(kClassId, u"Array Circular") &&
          InitNoiseContainer(kNoiseId);
 }
 

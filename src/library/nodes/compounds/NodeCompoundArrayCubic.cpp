@@ -14,6 +14,7 @@
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/geometry/MeshAccelerator.h"
 #include "library/gui/Dialog.h"
+#include "library/nodes/objects/NodeSymbols.h"
 #include "library/nodes/compounds/MeshVolumeTest.h"
 
 namespace QEL {
@@ -82,7 +83,7 @@ void CollectSamples(const CustomDataSurfacePoly& mesh, std::int32_t mode, bool w
 }  // namespace
 
 BaseClass* NodeCompoundArrayCubic::NewObject() { return new (std::nothrow) NodeCompoundArrayCubic; }
-Node* NodeCompoundArrayCubic::Create(Document* document) { return CreateOfClass(document, kClassId); }
+Node* NodeCompoundArrayCubic::Create(Document* document) { return NodeSymbols::CreateOfClass(document, kClassId); }
 
 bool NodeCompoundArrayCubic::BuildAttributeTemplate() {
   auto* array = new (std::nothrow) AttributeTemplate(u"Array Cubic", kClassId);
@@ -124,7 +125,7 @@ std::int32_t NodeCompoundArrayCubic::GetClassLevel() const { return ClassLevel::
 Window* NodeCompoundArrayCubic::CreateDialog(Window*, Control*) { return nullptr; }
 
 Dialog* NodeCompoundArrayCubic::BuildDialog(Window* window, Control* parent) {
-  Dialog* dialog = BuildPanelHead(*this, window, parent, false, true);
+  Dialog* dialog = BuildPanelHead(window, parent);
   if (!dialog) return nullptr;
   dialog->SetData(GetAttributeGroup(ClassLevel::Third), GetTemplate(), kClassId);
   Control* own = dialog->AddGroup(parent, 0x4A00, Dialog::kGroupOuter);
@@ -177,7 +178,7 @@ void NodeCompoundArrayCubic::OnAttributesChanged(std::int32_t attributeId) {
 }
 
 bool NodeCompoundArrayCubic::Init() {
-  return Node::Init() && InitClassContainer(*this, kClassId, u"Array Cubic", ClassLevel::Third) &&
+  return Node::Init() && InitClassContainer(kClassId, u"Array Cubic") &&
          InitNoiseContainer(kNoiseId);
 }
 

@@ -12,6 +12,7 @@
 #include "library/data/Noise.h"
 #include "library/geometry/CustomDataCurve.h"
 #include "library/gui/Dialog.h"
+#include "library/nodes/objects/NodeSymbols.h"
 
 namespace QEL {
 
@@ -37,7 +38,7 @@ Vector Transformed(const Matrix& m, const Vector& v) {
 }  // namespace
 
 BaseClass* NodeCompoundArrayCurve::NewObject() { return new (std::nothrow) NodeCompoundArrayCurve; }
-Node* NodeCompoundArrayCurve::Create(Document* document) { return CreateOfClass(document, kClassId); }
+Node* NodeCompoundArrayCurve::Create(Document* document) { return NodeSymbols::CreateOfClass(document, kClassId); }
 
 bool NodeCompoundArrayCurve::BuildAttributeTemplate() {
   auto* array = new (std::nothrow) AttributeTemplate(u"Array Curve", kClassId);
@@ -68,7 +69,7 @@ std::int32_t NodeCompoundArrayCurve::GetClassLevel() const { return ClassLevel::
 Window* NodeCompoundArrayCurve::CreateDialog(Window*, Control*) { return nullptr; }
 
 Dialog* NodeCompoundArrayCurve::BuildDialog(Window* window, Control* parent) {
-  Dialog* dialog = BuildPanelHead(*this, window, parent, false, true);
+  Dialog* dialog = BuildPanelHead(window, parent);
   if (!dialog) return nullptr;
   dialog->SetData(GetAttributeGroup(ClassLevel::Third), GetTemplate(), kClassId);
   Control* own = dialog->AddGroup(parent, 0x4A00, Dialog::kGroupOuter);
@@ -86,7 +87,7 @@ Dialog* NodeCompoundArrayCurve::BuildDialog(Window* window, Control* parent) {
 }
 
 bool NodeCompoundArrayCurve::Init() {
-  return Node::Init() && InitClassContainer(*this, kClassId, u"Array Curve", ClassLevel::Third) &&
+  return Node::Init() && InitClassContainer(kClassId, u"Array Curve") &&
          InitNoiseContainer(kNoiseId);
 }
 

@@ -10,7 +10,7 @@
 #include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/DataContainer.h"
 #include "library/gui/Dialog.h"
-#include "library/nodes/compounds/NodeCompound.h"
+#include "library/nodes/objects/NodeSymbols.h"
 #include "library/view/ControlView3D.h"
 #include "library/view/PickRequest.h"
 
@@ -20,13 +20,12 @@ namespace {
 
 constexpr std::int32_t kGizmoCube = 0;
 constexpr std::int32_t kGizmoSphere = 1;
-constexpr std::int32_t kPassKindOpaque = 8;
 
 }  // namespace
 
 BaseClass* NodeCompoundHandle::NewObject() { return new (std::nothrow) NodeCompoundHandle; }
 
-Node* NodeCompoundHandle::Create(Document* document) { return NodeCompound::CreateOfClass(document, kClassId); }
+Node* NodeCompoundHandle::Create(Document* document) { return NodeSymbols::CreateOfClass(document, kClassId); }
 
 bool NodeCompoundHandle::BuildAttributeTemplate() {
   auto* handle = new (std::nothrow) AttributeTemplate(u"Handle", kClassId);
@@ -49,8 +48,9 @@ std::int32_t NodeCompoundHandle::GetClassLevel() const { return ClassLevel::Seco
 Window* NodeCompoundHandle::CreateDialog(Window*, Control*) { return nullptr; }
 
 Dialog* NodeCompoundHandle::BuildDialog(Window* window, Control* parent) {
-  Dialog* dialog = NodeCompound::BuildPanelHead(*this, window, parent, true, false);
+  auto* dialog = new (std::nothrow) Dialog(window);
   if (!dialog) return nullptr;
+  NodeSymbols::AddNodeRows(*this, *dialog, parent);
   dialog->SetData(GetAttributeGroup(ClassLevel::Second), GetTemplate(), kClassId);
   Control* own = dialog->AddGroup(parent, 0x4A00, Dialog::kGroupOuter);
   dialog->AddCombo(dialog->AddSection(own, 0x4A10, nullptr), kStyleId);
@@ -68,7 +68,7 @@ bool NodeCompoundHandle::IsAttributeEnabled(std::int32_t attributeId) {
 }
 
 bool NodeCompoundHandle::Init() {
-  return Node::Init() && NodeCompound::InitClassContainer(*this, kClassId, u"Handle", ClassLevel::Second);
+  return Node::Init() && NodeSymbols::AddOwnGroup(*this, kClassId, u"Handle");
 }
 
 std::int32_t NodeCompoundHandle::GetIconId() const { return 96; }
@@ -93,28 +93,15 @@ void NodeCompoundHandle::AddCross(Array<VectorPair>& segments, double s) const {
 
 bool NodeCompoundHandle::Draw(ControlView3D* view) {
   if (!view || !view->ShowHandles() || view->IsHeadsetPass()) return false;
-  Color color = GetColor();
-  switch (view->GetSelectionState(this)) {
-    case 1:
-      color = view->GetSchemeColor(0x2500);
-      break;
-    case 2:
-      color = view->GetSchemeColor(0x2520);
-      break;
-    case 3:
-      color = view->GetSchemeColor(0x2510);
-      break;
-    default:
-      break;
-  }
+  const Color color = NodeSymbols::SelectionColor(*view, *this, GetColor());
   const double s = GetSize(*view);
   const std::int32_t style = GetStyle();
-  D3DView* renderer = view->ShowHelperObjects() ? view->GetD3DView() : nullptr;
-  if (renderer) {
+  if (NodeSymbols::DrawsHelperSymbols(*view)) {
+    D3DView* renderer = view->GetD3DView();
     Array<VectorPair> cross;
     AddCross(cross, s);
     const Vector p = GetWorldPosition();
-    D3DRenderEventCollection* collection = renderer->CreateRenderEventCollection(kPassKindOpaque, p);
+    D3DRenderEventCollection* collection = renderer->CreateRenderEventCollection(NodeSymbols::kPassOverlay, p);
     renderer->CreateMatrixEvent(collection, -1, Matrix::Identity());
     if (style == kCross || style == kCrossSphere || style == kCrossCube)
       renderer->CreateLinesEvent(collection, cross, color, false, false);
@@ -128,14 +115,10 @@ bool NodeCompoundHandle::Draw(ControlView3D* view) {
     }
     return false;
   }
-  auto* drawing = new (std::nothrow) ViewDrawList;
+  ViewDrawList* drawing = NodeSymbols::NewLines(color);
   if (!drawing) return false;
-  drawing->kind = ViewDrawList::kLines;
   AddCross(drawing->segments, s);
-  drawing->matrix = Matrix::Identity();
-  drawing->color = color;
-  drawing->size = 1.0;
-  view->AddDrawList(drawing);
+  NodeSymbols::Submit(*view, drawing);
   return false;
 }
 

@@ -6,11 +6,12 @@
 #include "library/data/AttributeTemplate.h"
 #include "library/data/AttributeTemplateRegistry.h"
 #include "library/gui/Dialog.h"
+#include "library/nodes/objects/NodeSymbols.h"
 
 namespace QEL {
 
 BaseClass* NodeCompoundInstance::NewObject() { return new (std::nothrow) NodeCompoundInstance; }
-Node* NodeCompoundInstance::Create(Document* document) { return CreateOfClass(document, kClassId); }
+Node* NodeCompoundInstance::Create(Document* document) { return NodeSymbols::CreateOfClass(document, kClassId); }
 
 bool NodeCompoundInstance::BuildAttributeTemplate() {
   auto* instance = new (std::nothrow) AttributeTemplate(u"Instance", kClassId);
@@ -31,7 +32,7 @@ std::int32_t NodeCompoundInstance::GetClassLevel() const { return ClassLevel::Th
 Window* NodeCompoundInstance::CreateDialog(Window*, Control*) { return nullptr; }
 
 Dialog* NodeCompoundInstance::BuildDialog(Window* window, Control* parent) {
-  Dialog* dialog = BuildPanelHead(*this, window, parent, false, true);
+  Dialog* dialog = BuildPanelHead(window, parent);
   if (!dialog) return nullptr;
   dialog->SetData(GetAttributeGroup(ClassLevel::Third), GetTemplate(), kClassId);
   Control* own = dialog->AddGroup(parent, 0x4A00, Dialog::kGroupOuter);
@@ -40,7 +41,7 @@ Dialog* NodeCompoundInstance::BuildDialog(Window* window, Control* parent) {
 }
 
 bool NodeCompoundInstance::Init() {
-  return Node::Init() && InitClassContainer(*this, kClassId, u"Instance", ClassLevel::Third);
+  return Node::Init() && InitClassContainer(kClassId, u"Instance");
 }
 
 std::int32_t NodeCompoundInstance::GetIconId() const { return 97; }
