@@ -11,6 +11,12 @@
 #include "library/nodes/Node.h"
 #include "library/nodes/NodeGroup.h"
 #include "library/nodes/NodeRoot.h"
+#include "library/nodes/compounds/NodeCompound.h"
+#include "library/nodes/compounds/NodeCompoundArrayCircular.h"
+#include "library/nodes/compounds/NodeCompoundArrayCubic.h"
+#include "library/nodes/compounds/NodeCompoundArrayCurve.h"
+#include "library/nodes/compounds/NodeCompoundHandle.h"
+#include "library/nodes/compounds/NodeCompoundInstance.h"
 #include "library/nodes/constraints/NodeConstraint.h"
 #include "library/nodes/constraints/NodeConstraintCurveAlign.h"
 #include "library/nodes/constraints/NodeConstraintLock.h"
@@ -85,12 +91,17 @@ constexpr ClassRow kRows[] = {
     {u"NodeSurfacePolyBevel", u"Poly Bevel", 0x1530, 0x1230, CreateNothing, nullptr},
     {u"NodeSurfacePolyBirail", u"Poly Birail", 0x1538, 0x1231, CreateNothing, nullptr},
     {u"NodeSurfacePolyText", u"Poly Text", 0x1536, 0x1237, CreateNothing, nullptr},
-    {u"NodeCompound", u"Compound", 0x1B00, -1, CreateNothing, nullptr},
-    {u"NodeCompoundHandle", u"Handle", 0x1B10, 0x1280, CreateNothing, nullptr},
-    {u"NodeCompoundInstance", u"Instance", 0x1B11, 0x1281, CreateNothing, nullptr},
-    {u"NodeCompoundArrayCurve", u"Array Curve", 0x1B14, 0x1287, CreateNothing, nullptr},
-    {u"NodeCompoundArrayCubic", u"Array Cubic", 0x1B15, 0x1288, CreateNothing, nullptr},
-    {u"NodeCompoundArrayCircular", u"Array Circular", 0x1B16, 0x1289, CreateNothing, nullptr},
+    {u"NodeCompound", u"Compound", 0x1B00, -1, NodeCompound::NewObject, NodeCompound::BuildAttributeTemplate},
+    {u"NodeCompoundHandle", u"Handle", 0x1B10, 0x1280, NodeCompoundHandle::NewObject,
+     NodeCompoundHandle::BuildAttributeTemplate},
+    {u"NodeCompoundInstance", u"Instance", 0x1B11, 0x1281, NodeCompoundInstance::NewObject,
+     NodeCompoundInstance::BuildAttributeTemplate},
+    {u"NodeCompoundArrayCurve", u"Array Curve", 0x1B14, 0x1287, NodeCompoundArrayCurve::NewObject,
+     NodeCompoundArrayCurve::BuildAttributeTemplate},
+    {u"NodeCompoundArrayCubic", u"Array Cubic", 0x1B15, 0x1288, NodeCompoundArrayCubic::NewObject,
+     NodeCompoundArrayCubic::BuildAttributeTemplate},
+    {u"NodeCompoundArrayCircular", u"Array Circular", 0x1B16, 0x1289,
+     NodeCompoundArrayCircular::NewObject, NodeCompoundArrayCircular::BuildAttributeTemplate},
     {u"NodeEnvironment", u"Environment", 0x1D00, -1, CreateNothing, nullptr},
     {u"NodeEnvironmentMap", u"Environment Map", 0x1D10, 0x1260, CreateNothing, nullptr},
     {u"NodeEnvironmentSky", u"Environment Sky", 0x1D11, 0x1261, CreateNothing, nullptr},

@@ -18,6 +18,7 @@
 namespace QEL {
 
 class AttributeTemplate;
+class ClassLibrary;
 class ControlView3D;
 class CustomData;
 class CustomDataView;
@@ -354,6 +355,8 @@ class Node : public BaseClass {
   // Invalidates the source links, updates the document and tells the managers and views.
   void AnnounceSourceChange();
   static Node* NodeOfId(const Document* document, std::int32_t objectId);
+  // Deletes a node made for a moment, whether or not it joined the store.
+  static void DiscardOutsideStore(Node* node, ClassLibrary* library);
   Node* ListItem(std::int32_t listId, std::int32_t index) const;
   // Whether the listed node names this node as its owner.
   bool OwnsListItem(const Node* item) const;

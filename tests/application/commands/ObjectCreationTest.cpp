@@ -168,7 +168,7 @@ TEST_F(ObjectCreation, VariantsOfOneClass) {
 }
 
 TEST_F(ObjectCreation, IdsWithoutAClassAndClassesNotBuiltCreateNothing) {
-  for (std::int32_t command : {0x1236, 0x1220, 0x12FF, 0x120F, 0x1300, 0x1211, 0x1289}) {
+  for (std::int32_t command : {0x1236, 0x1220, 0x12FF, 0x120F, 0x1300, 0x1211}) {
     const std::int32_t objects = Objects().GetObjectCount();
     const std::int32_t steps = Scene().GetHistory()->GetUndoCount();
     EXPECT_EQ(CreateObjectByCommand(command, -1, true), nullptr) << std::hex << command;
@@ -178,6 +178,11 @@ TEST_F(ObjectCreation, IdsWithoutAClassAndClassesNotBuiltCreateNothing) {
   EXPECT_EQ(FindCreateCommand(0x1236), nullptr);
   ASSERT_NE(FindCreateCommand(0x1289), nullptr);
   EXPECT_EQ(FindCreateCommand(0x1289)->classId, 0x1B16) << "4745 makes the circular array";
+  const std::int32_t steps = Scene().GetHistory()->GetUndoCount();
+  Node* array = Node::FromObject(CreateObjectByCommand(0x1289, -1, true));
+  ASSERT_NE(array, nullptr);
+  EXPECT_EQ(array->GetClassId(), 0x1B16);
+  EXPECT_EQ(Scene().GetHistory()->GetUndoCount(), steps + 1);
   BaseClass* headset = CreateObjectByCommand(0x12A2, -1, true);
   ASSERT_NE(headset, nullptr);
   EXPECT_EQ(headset->GetClassId(), 0x1210);
