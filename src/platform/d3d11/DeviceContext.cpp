@@ -473,6 +473,10 @@ UINT DeviceContext::FramebufferOf(RenderTargetView* view) {
 void DeviceContext::InvalidateState() {
   rasterizerDirty_ = blendDirty_ = depthDirty_ = framebufferDirty_ = viewportDirty_ = pipelineDirty_ = inputDirty_ = true;
   boundFramebuffer_ = ~0u;
+  boundPipeline_ = ~0u;
+  boundVao_ = ~0u;
+  for (std::vector<UINT>* cache : {&uniformCache_, &textureCache_, &samplerCache_})
+    std::fill(cache->begin(), cache->end(), ~0u);
 }
 
 void DeviceContext::ForgetView(const void* view) {

@@ -71,7 +71,8 @@ class DeviceContext final : public ID3D11DeviceContext {
   void ForgetView(const void* view);
   // The framebuffer of one colour view, for clears, resolves and presenting.
   UINT FramebufferOf(RenderTargetView* view);
-  // GL state was changed behind the context's back (presenting): apply everything again at the next draw.
+  // GL state was changed behind the context's back (presenting, text blended over samples): bind and apply
+  // everything again at the next draw.
   void InvalidateState();
 
  private:

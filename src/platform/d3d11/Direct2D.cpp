@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
+#include <memory>
 #include <cmath>
 #include <new>
 #include <vector>
 
 #include "platform/d3d11/D2D1.h"
+#include "platform/d3d11/DeviceContext.h"
 #include "platform/d3d11/Device.h"
 #include "platform/d3d11/DirectWriteObjects.h"
 #include "platform/d3d11/Objects.h"
@@ -43,11 +46,132 @@ class SolidBrush final : public Object<ID2D1SolidColorBrush> {
   D2D1_COLOR_F colour_;
 };
 
+// Text over a multisampled surface cannot be read back and blended on the CPU: it goes into a
+// single-sample layer of premultiplied pixels, which EndDraw blends over every sample in one draw.
+class SampleLayer {
+ public:
+  SampleLayer(GlCore* core, UINT width, UINT height) : core_(core), width_(width), height_(height) {
+    core_->AddRef();
+    pixels_.assign(static_cast<std::size_t>(width) * height * 4, 0);
+  }
+  ~SampleLayer() {
+    if (core_->MakeCurrent()) {
+      if (program_) glDeleteProgram(program_);
+      if (texture_) glDeleteTextures(1, &texture_);
+      if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
+      if (vao_) glDeleteVertexArrays(1, &vao_);
+    }
+    core_->Release();
+  }
+  SampleLayer(const SampleLayer&) = delete;
+  SampleLayer& operator=(const SampleLayer&) = delete;
+
+  // The region's pixels, `Pitch()` bytes a row, marked as drawn into.
+  BYTE* Region(int left, int top, int right, int bottom) {
+    dirtyLeft_ = std::min(dirtyLeft_, left);
+    dirtyTop_ = std::min(dirtyTop_, top);
+    dirtyRight_ = std::max(dirtyRight_, right);
+    dirtyBottom_ = std::max(dirtyBottom_, bottom);
+    return pixels_.data() + (static_cast<std::size_t>(top) * width_ + static_cast<std::size_t>(left)) * 4;
+  }
+  UINT Pitch() const { return width_ * 4; }
+
+  // Blends what was drawn over `target` and empties the layer; false when GL cannot do it.
+  bool Flush(Texture2D* target) {
+    if (dirtyRight_ <= dirtyLeft_ || dirtyBottom_ <= dirtyTop_) return true;
+    if (!core_->MakeCurrent() || !Prepare()) return false;
+    const int w = dirtyRight_ - dirtyLeft_, h = dirtyBottom_ - dirtyTop_;
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(width_));
+    glTextureSubImage2D(texture_, 0, dirtyLeft_, dirtyTop_, w, h, GL_RGBA, GL_UNSIGNED_BYTE,
+                        pixels_.data() + (static_cast<std::size_t>(dirtyTop_) * width_ + dirtyLeft_) * 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glNamedFramebufferTexture(framebuffer_, GL_COLOR_ATTACHMENT0, target->gl, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
+    glViewportIndexedf(0, 0, 0, static_cast<float>(width_), static_cast<float>(height_));
+    glEnable(GL_SCISSOR_TEST);
+    glScissorIndexed(0, dirtyLeft_, dirtyTop_, w, h);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_RASTERIZER_DISCARD);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glEnablei(GL_BLEND, 0);
+    glBlendEquationSeparatei(0, GL_FUNC_ADD, GL_FUNC_ADD);
+    glBlendFuncSeparatei(0, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    // The stored bytes are blended as they are, as the single-sample path writes them.
+    glDisable(GL_FRAMEBUFFER_SRGB);
+    glBindProgramPipeline(0);
+    glUseProgram(program_);
+    glBindTextureUnit(0, texture_);
+    glBindVertexArray(vao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glUseProgram(0);
+    glEnable(GL_FRAMEBUFFER_SRGB);
+    for (int y = dirtyTop_; y < dirtyBottom_; ++y)
+      std::fill_n(pixels_.data() + (static_cast<std::size_t>(y) * width_ + dirtyLeft_) * 4, w * 4, BYTE{0});
+    dirtyLeft_ = dirtyTop_ = std::numeric_limits<int>::max();
+    dirtyRight_ = dirtyBottom_ = std::numeric_limits<int>::min();
+    if (core_->device) core_->device->Context()->InvalidateState();
+    return true;
+  }
+
+ private:
+  bool Prepare() {
+    if (program_) return true;
+    static const char* const vertex =
+        "#version 450\n"
+        "void main() { vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2); gl_Position = vec4(p * 2.0 - 1.0, 0, 1); }\n";
+    static const char* const fragment =
+        "#version 450\n"
+        "layout(binding = 0) uniform sampler2D layer;\n"
+        "layout(location = 0) out vec4 colour;\n"
+        "void main() { colour = texelFetch(layer, ivec2(gl_FragCoord.xy), 0); }\n";
+    GLuint stages[2] = {glCreateShader(GL_VERTEX_SHADER), glCreateShader(GL_FRAGMENT_SHADER)};
+    glShaderSource(stages[0], 1, &vertex, nullptr);
+    glShaderSource(stages[1], 1, &fragment, nullptr);
+    program_ = glCreateProgram();
+    for (GLuint stage : stages) {
+      glCompileShader(stage);
+      glAttachShader(program_, stage);
+    }
+    glLinkProgram(program_);
+    for (GLuint stage : stages) glDeleteShader(stage);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+    if (!linked) {
+      glDeleteProgram(program_);
+      program_ = 0;
+      return false;
+    }
+    glCreateTextures(GL_TEXTURE_2D, 1, &texture_);
+    glTextureStorage2D(texture_, 1, GL_RGBA8, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
+    glCreateFramebuffers(1, &framebuffer_);
+    glCreateVertexArrays(1, &vao_);
+    return true;
+  }
+
+  GlCore* core_;
+  UINT width_, height_;
+  std::vector<BYTE> pixels_;
+  int dirtyLeft_ = std::numeric_limits<int>::max(), dirtyTop_ = std::numeric_limits<int>::max();
+  int dirtyRight_ = std::numeric_limits<int>::min(), dirtyBottom_ = std::numeric_limits<int>::min();
+  GLuint program_ = 0, texture_ = 0, framebuffer_ = 0, vao_ = 0;
+};
+
 class Bitmap final : public Object<ID2D1Bitmap1> {
  public:
-  explicit Bitmap(Texture2D* texture) : texture(texture) { texture->AddRef(); }
-  ~Bitmap() override { texture->Release(); }
+  explicit Bitmap(Texture2D* texture) : texture(texture) {
+    texture->AddRef();
+    if (texture->multisampled) layer = std::make_unique<SampleLayer>(texture->state.core, texture->Desc().Width,
+                                                                      texture->Desc().Height);
+  }
+  ~Bitmap() override {
+    layer.reset();
+    texture->Release();
+  }
   Texture2D* texture;
+  std::unique_ptr<SampleLayer> layer;
 };
 
 class StateBlock final : public Object<ID2D1DrawingStateBlock> {
@@ -74,7 +198,7 @@ class Context final : public Object<ID2D1DeviceContext> {
     auto* texture = dynamic_cast<Texture2D*>(surface);
     if (!texture) return E_INVALIDARG;
     const UINT internal = texture->format->internalFormat;
-    if ((internal != GL_RGBA8 && internal != GL_SRGB8_ALPHA8) || texture->multisampled ||
+    if ((internal != GL_RGBA8 && internal != GL_SRGB8_ALPHA8) ||
         (properties && properties->pixelFormat.format != DXGI_FORMAT_UNKNOWN &&
          properties->pixelFormat.format != texture->Desc().Format))
       return D2DERR_UNSUPPORTED_PIXEL_FORMAT;
@@ -103,6 +227,7 @@ class Context final : public Object<ID2D1DeviceContext> {
     if (tag2) *tag2 = 0;
     if (!drawing_) return D2DERR_WRONG_STATE;
     drawing_ = false;
+    if (target_ && target_->layer && !target_->layer->Flush(target_->texture) && SUCCEEDED(failure_)) failure_ = E_FAIL;
     return failure_;
   }
   void DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* layout, ID2D1Brush* brush,
@@ -125,6 +250,15 @@ class Context final : public Object<ID2D1DeviceContext> {
     const int bottom = std::clamp(static_cast<int>(std::ceil(y)) + box.bottom, 0, height);
     if (right <= left || bottom <= top) return;
     const int w = right - left, h = bottom - top;
+    const D2D1_COLOR_F c = solid->GetColor();
+    const float colour[4] = {c.r, c.g, c.b, c.a};
+    const bool aliased = antialias_ == D2D1_TEXT_ANTIALIAS_MODE_ALIASED;
+    if (target_->layer) {
+      SampleLayer& layer = *target_->layer;
+      text->data.Render(layer.Region(left, top, right, bottom), layer.Pitch(), left, top, w, h, x, y, colour, false,
+                        aliased);
+      return;
+    }
     std::vector<BYTE> pixels(static_cast<std::size_t>(w) * h * 4);
     if (!texture->state.core->MakeCurrent()) {
       failure_ = E_FAIL;
@@ -132,10 +266,7 @@ class Context final : public Object<ID2D1DeviceContext> {
     }
     glGetTextureSubImage(texture->gl, 0, left, top, 0, w, h, 1, GL_RGBA, GL_UNSIGNED_BYTE,
                          static_cast<GLsizei>(pixels.size()), pixels.data());
-    const D2D1_COLOR_F c = solid->GetColor();
-    const float colour[4] = {c.r, c.g, c.b, c.a};
-    text->data.Render(pixels.data(), static_cast<UINT>(w) * 4, left, top, w, h, x, y, colour, false,
-                      antialias_ == D2D1_TEXT_ANTIALIAS_MODE_ALIASED);
+    text->data.Render(pixels.data(), static_cast<UINT>(w) * 4, left, top, w, h, x, y, colour, false, aliased);
     glTextureSubImage2D(texture->gl, 0, left, top, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   }
   void SaveDrawingState(ID2D1DrawingStateBlock* block) override {

@@ -284,7 +284,8 @@ class Std430 {
     UINT packed;     // D3D's tight size
   };
 
-  // A type that may be an array; false for what this layer does not repack (matrices, 64-bit types).
+  // A type that may be an array; false for what this layer does not repack (matrices other than
+  // float4x4, 64-bit types).
   bool Place(spvc_type_id id, UINT hlsl, UINT gl, Placed* out) {
     spvc_type type = spvc_compiler_get_type_handle(compiler_, id);
     const unsigned dimensions = spvc_type_get_num_array_dimensions(type);
@@ -324,8 +325,16 @@ class Std430 {
       *out = {RoundUp(cursor, alignment), alignment, packed};
       return true;
     }
-    if (spvc_type_get_columns(type) > 1 || spvc_type_get_bit_width(type) != 32) return false;
+    if (spvc_type_get_bit_width(type) != 32) return false;
     const UINT components = spvc_type_get_vector_size(type);
+    if (spvc_type_get_columns(type) > 1) {
+      // A float4x4 is four 16-byte vectors in either order, so D3D's 64 tight bytes are std430's too and
+      // move as one block; other shapes would need padding between their vectors.
+      if (spvc_type_get_columns(type) != 4 || components != 4) return false;
+      Add({hlsl, gl, 64});
+      *out = {64, 16, 64};
+      return true;
+    }
     const UINT size = 4 * components;
     Add({hlsl, gl, size});
     *out = {size, components == 1 ? 4u : components == 2 ? 8u : 16u, size};
@@ -475,7 +484,8 @@ bool ToGlsl(const std::vector<unsigned>& spirv, const Request& request, bool fla
     ShaderBytecode::Storage storage = {static_cast<BYTE>(unordered ? 'u' : 't'), slot, gl, 0, 0, {}};
     if (!PlaceStructured(compiler, list[i].base_type_id, &storage)) {
       *errors += request.sourceName + ": error: the structured buffer at " + (unordered ? "u" : "t") +
-                 std::to_string(slot) + " holds a type this layer cannot lay out (matrices, 64-bit values)\n";
+                 std::to_string(slot) +
+                 " holds a type this layer cannot lay out (matrices other than float4x4, 64-bit values)\n";
       return false;
     }
     if (unordered && !storage.copies.empty()) {

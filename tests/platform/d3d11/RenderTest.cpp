@@ -924,6 +924,100 @@ TEST(Render, StructuredBufferOfTightlyPackedRecords) {
   check("updated");
 }
 
+// Matrices inside structured records: at unaligned offsets in a 300-byte record read by a pixel shader,
+// and three of them written by a compute shader, both in D3D's bytes (column after column).
+TEST(Render, StructuredBuffersHoldMatrices) {
+  ResetState();
+  struct Light {
+    float head[23];  // 0
+    float shadow[16];  // 92
+    float view[16];    // 156
+    float tail[20];    // 220
+  };
+  static_assert(sizeof(Light) == 300);
+  std::vector<Light> lights(2);
+  for (int l = 0; l < 2; ++l) {
+    for (int k = 0; k < 23; ++k) lights[l].head[k] = static_cast<float>(k);
+    for (int k = 0; k < 16; ++k) lights[l].shadow[k] = 100.0f * l + k, lights[l].view[k] = -1.0f - k - 10.0f * l;
+    for (int k = 0; k < 20; ++k) lights[l].tail[k] = 500.0f + k + l;
+  }
+  const D3D11_BUFFER_DESC bd = {300 * 2, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0,
+                                D3D11_RESOURCE_MISC_BUFFER_STRUCTURED, 300};
+  const D3D11_SUBRESOURCE_DATA init = {lights.data(), 0, 0};
+  Ref<ID3D11Buffer> buffer;
+  ASSERT_EQ(Device()->CreateBuffer(&bd, &init, &buffer), S_OK);
+  Ref<ID3D11ShaderResourceView> srv;
+  ASSERT_EQ(CreateBufferView(buffer, DXGI_FORMAT_UNKNOWN, 0, 2, &srv), S_OK);
+  Target t(6, 1, DXGI_FORMAT_R32G32B32A32_FLOAT);
+  t.Bind();
+  ID3D11ShaderResourceView* views[] = {srv};
+  Context()->PSSetShaderResources(0, 1, views);
+  DrawFullscreen(
+      "struct Light { float head[23]; float4x4 shadow; float4x4 view; float tail[20]; };\n"
+      "StructuredBuffer<Light> lights : register(t0);\n"
+      "float4 PS(VOut i) : SV_Target { uint x = (uint)i.pos.x; Light l = lights[x / 3];\n"
+      "  if (x % 3 == 0) return mul(float4(1, 2, 3, 4), l.shadow);\n"
+      "  if (x % 3 == 1) return mul(float4(1, 2, 3, 4), l.view);\n"
+      "  return float4(l.head[22], l.tail[0], l.tail[19], 0); }");
+  const auto f = t.ReadFloats();
+  for (int l = 0; l < 2; ++l) {
+    for (int c = 0; c < 4; ++c) {
+      float shadow = 0, view = 0;
+      for (int r = 0; r < 4; ++r) {
+        shadow += static_cast<float>(r + 1) * lights[l].shadow[4 * c + r];
+        view += static_cast<float>(r + 1) * lights[l].view[4 * c + r];
+      }
+      EXPECT_EQ(f[(3 * l) * 4 + c], shadow) << "light " << l << " column " << c;
+      EXPECT_EQ(f[(3 * l + 1) * 4 + c], view) << "light " << l << " column " << c;
+    }
+    EXPECT_EQ(f[(3 * l + 2) * 4 + 0], 22.0f);
+    EXPECT_EQ(f[(3 * l + 2) * 4 + 1], 500.0f + l);
+    EXPECT_EQ(f[(3 * l + 2) * 4 + 2], 519.0f + l);
+  }
+
+  struct Irradiance {
+    float m[3][16];
+  };
+  const D3D11_BUFFER_DESC od = {sizeof(Irradiance), D3D11_USAGE_DEFAULT, D3D11_BIND_UNORDERED_ACCESS, 0,
+                                D3D11_RESOURCE_MISC_BUFFER_STRUCTURED, sizeof(Irradiance)};
+  Ref<ID3D11Buffer> output;
+  ASSERT_EQ(Device()->CreateBuffer(&od, nullptr, &output), S_OK);
+  Ref<ID3D11UnorderedAccessView> uav;
+  ASSERT_EQ(CreateBufferView(output, DXGI_FORMAT_UNKNOWN, 0, 1, &uav), S_OK);
+  Ref<ID3DBlob> code;
+  code.p = Compile("struct Irradiance { float4x4 red; float4x4 green; float4x4 blue; };\n"
+                             "RWStructuredBuffer<Irradiance> result : register(u0);\n"
+                             "[numthreads(1, 1, 1)] void CS() { Irradiance o;\n"
+                             "  o.red = float4x4(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);\n"
+                             "  o.green = o.red * 2; o.blue = transpose(o.red); result[0] = o; }",
+                             "CS", "cs_5_0");
+  ASSERT_NE(code.p, nullptr);
+  Ref<ID3D11ComputeShader> cs;
+  ASSERT_EQ(Device()->CreateComputeShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr, &cs), S_OK);
+  Context()->CSSetShader(cs, nullptr, 0);
+  ID3D11UnorderedAccessView* uavs[] = {uav};
+  Context()->CSSetUnorderedAccessViews(0, 1, uavs, nullptr);
+  Context()->Dispatch(1, 1, 1);
+  ID3D11UnorderedAccessView* none[] = {nullptr};
+  Context()->CSSetUnorderedAccessViews(0, 1, none, nullptr);
+  const D3D11_BUFFER_DESC sd = {sizeof(Irradiance), D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0, 0};
+  Ref<ID3D11Buffer> staging;
+  ASSERT_EQ(Device()->CreateBuffer(&sd, nullptr, &staging), S_OK);
+  Context()->CopyResource(staging, output);
+  D3D11_MAPPED_SUBRESOURCE mapped{};
+  ASSERT_EQ(Context()->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+  Irradiance read;
+  std::memcpy(&read, mapped.pData, sizeof(read));
+  Context()->Unmap(staging, 0);
+  // float4x4(...) fills row by row; column-major bytes hold column c at 4c: element (r, c) at 4c + r.
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) {
+      EXPECT_EQ(read.m[0][4 * c + r], static_cast<float>(4 * r + c)) << r << "," << c;
+      EXPECT_EQ(read.m[1][4 * c + r], 2.0f * (4 * r + c)) << r << "," << c;
+      EXPECT_EQ(read.m[2][4 * c + r], static_cast<float>(4 * c + r)) << r << "," << c;
+    }
+}
+
 // Cube passes: one draw into a 6-slice array view, the geometry shader choosing the slice; a depth
 // view of a slice range of a cube-flagged array; the faces then read as a cube array and by a compute
 // shader as a plain 6-slice array.

@@ -151,6 +151,68 @@ TEST(Text, LayoutMetricsWrapAndBreakLines) {
             E_INVALIDARG);
 }
 
+// Text over a multisampled back buffer (8 samples where the device has them): blended into every sample, so that the resolved picture is the
+// single-sample one, and the device's own drawing goes on as before afterwards.
+TEST(Text, TextOverAMultisampledSurfaceReachesEverySample) {
+  Text2D t;
+  std::unique_ptr<Ref<IDWriteTextFormat>> f(
+      Format(t, DWRITE_TEXT_ALIGNMENT_CENTER, DWRITE_PARAGRAPH_ALIGNMENT_CENTER, 24));
+  const std::u16string text = u"Vantor 807";
+  auto drawText = [&](Target& target) {
+    const float blue[4] = {0, 0, 0.5f, 1};
+    Gpu::Get().context->ClearRenderTargetView(target.view, blue);
+    Ref<IDXGISurface> surface;
+    EXPECT_EQ(target.texture->QueryInterface(IID_IDXGISurface, reinterpret_cast<void**>(&surface)), S_OK);
+    Ref<ID2D1Bitmap1> bitmap;
+    EXPECT_EQ(t.context->CreateBitmapFromDxgiSurface(surface, nullptr, &bitmap), S_OK);
+    t.context->SetTarget(bitmap);
+    t.context->BeginDraw();
+    Ref<IDWriteTextLayout> layout;
+    EXPECT_EQ(t.write->CreateTextLayout(reinterpret_cast<LPCWSTR>(text.c_str()), static_cast<UINT>(text.size()), *f,
+                                        static_cast<float>(target.width), static_cast<float>(target.height), &layout),
+              S_OK);
+    t.context->DrawTextLayout({0, 0}, layout, t.brush, D2D1_DRAW_TEXT_OPTIONS_NONE);
+    EXPECT_EQ(t.context->EndDraw(nullptr, nullptr), S_OK);
+    t.context->SetTarget(nullptr);
+  };
+  // The device draws before and after the text with the same state, bound once.
+  Gpu::Get().context->ClearState();
+  Target after(4, 1, DXGI_FORMAT_R8G8B8A8_UNORM);
+  after.Bind();
+  const char* green = "float4 PS(VOut i) : SV_Target { return float4(0, 1, 0, 1); }";
+  DrawFullscreen(green);
+  const float clear[4] = {0, 0, 0, 0};
+  Gpu::Get().context->ClearRenderTargetView(after.view, clear);
+
+  Target plain(200, 64, DXGI_FORMAT_R8G8B8A8_UNORM);
+  UINT count = 8, quality = 0;
+  while (count > 2 &&
+         (FAILED(Gpu::Get().device->CheckMultisampleQualityLevels(DXGI_FORMAT_R8G8B8A8_UNORM, count, &quality)) ||
+          quality == 0))
+    count /= 2;
+  Target samples(200, 64, DXGI_FORMAT_R8G8B8A8_UNORM, count);
+  Target resolved(200, 64, DXGI_FORMAT_R8G8B8A8_UNORM);
+  drawText(plain);
+  drawText(samples);
+  Gpu::Get().context->ResolveSubresource(resolved.texture, 0, samples.texture, 0, DXGI_FORMAT_R8G8B8A8_UNORM);
+  const auto expected = plain.Read();
+  const auto got = resolved.Read();
+  ASSERT_EQ(expected.size(), got.size());
+  int ink = 0, worst = 0;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    worst = std::max(worst, std::abs(static_cast<int>(got[i]) - static_cast<int>(expected[i])));
+    if (i % 4 == 1 && got[i] > 128) ++ink;
+  }
+  EXPECT_GT(ink, 60) << "the text is there";
+  EXPECT_LE(worst, 1) << "every sample got the same blend";
+  EXPECT_EQ(got[2], 128) << "the background keeps its colour";
+
+  DrawFullscreen(green);
+  const auto drawn = after.Read();
+  EXPECT_EQ(drawn[1], 255) << "the device's own state is restored after the blend";
+  EXPECT_EQ(drawn[0], 0);
+}
+
 TEST(Text, DrawingOutsideBeginAndEndIsAnError) {
   Text2D t;
   EXPECT_EQ(t.context->EndDraw(nullptr, nullptr), D2DERR_WRONG_STATE);

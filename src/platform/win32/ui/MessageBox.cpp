@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/ui/ChoiceBox.h"
 #include "platform/win32/ui/User.h"
 
 // The layer's own message box: the text, beside the error or warning icon when the type asks for one,
@@ -15,6 +16,8 @@ namespace {
 constexpr int kWidth = 400;
 constexpr int kHeight = 150;
 constexpr int kButtonWidth = 80;
+// Room for a word like "Uncompressed" in the default font.
+constexpr int kChoiceButtonWidth = 104;
 constexpr int kButtonHeight = 26;
 constexpr int kMargin = 12;
 constexpr int kIconSize = 32;
@@ -123,6 +126,7 @@ struct Box {
   std::vector<Button> buttons;
   int defaultButton = 0;
   int cancelAnswer = 0;
+  int buttonWidth = kButtonWidth;
   int result = 0;
 };
 
@@ -141,10 +145,10 @@ RECT ButtonRect(const Box& box, HWND window, std::size_t index) {
   RECT client;
   GetClientRect(window, &client);
   int count = static_cast<int>(box.buttons.size());
-  int left = client.right - kMargin - count * kButtonWidth - (count - 1) * (kMargin / 2);
-  int x = left + static_cast<int>(index) * (kButtonWidth + kMargin / 2);
+  int left = client.right - kMargin - count * box.buttonWidth - (count - 1) * (kMargin / 2);
+  int x = left + static_cast<int>(index) * (box.buttonWidth + kMargin / 2);
   int y = client.bottom - kMargin - kButtonHeight;
-  return RECT{x, y, x + kButtonWidth, y + kButtonHeight};
+  return RECT{x, y, x + box.buttonWidth, y + kButtonHeight};
 }
 
 void Paint(HWND window, const Box& box) {
@@ -227,18 +231,10 @@ bool RegisterBoxClass() {
   return RegisterClassExW(&windowClass) != 0;
 }
 
-}  // namespace
-
-int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+// Shows the box modally over its owner's top-level window and answers the answer of the chosen button,
+// 0 when the box could not be shown.
+int RunBox(HWND owner, LPCWSTR caption, Box& box) {
   if (!RegisterBoxClass() || (owner && !IsWindow(owner))) return 0;
-  Box box;
-  box.text = text ? std::u16string(text) : std::u16string();
-  box.buttons = ButtonsOf(type);
-  box.icon = IconOf(type);
-  box.defaultButton = std::min(static_cast<int>((type >> 8) & 0xF), static_cast<int>(box.buttons.size()) - 1);
-  for (const auto& button : box.buttons)
-    if (button.answer == IDCANCEL) box.cancelAnswer = IDCANCEL;
-  if (box.buttons.size() == 1) box.cancelAnswer = IDOK;
 
   HWND top = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
   RECT area;
@@ -289,4 +285,33 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   if (top && IsWindow(top)) SetActiveWindow(top);
   if (quit) PostQuitMessage(static_cast<int>(message.wParam));
   return box.result;
+}
+
+}  // namespace
+
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+  Box box;
+  box.text = text ? std::u16string(text) : std::u16string();
+  box.buttons = ButtonsOf(type);
+  box.icon = IconOf(type);
+  box.defaultButton = std::min(static_cast<int>((type >> 8) & 0xF), static_cast<int>(box.buttons.size()) - 1);
+  for (const auto& button : box.buttons)
+    if (button.answer == IDCANCEL) box.cancelAnswer = IDCANCEL;
+  if (box.buttons.size() == 1) box.cancelAnswer = IDOK;
+  return RunBox(owner, caption, box);
+}
+
+int ChoiceBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, const std::vector<std::u16string>& choices,
+               int defaultChoice) {
+  if (choices.empty()) return -1;
+  Box box;
+  box.text = text ? std::u16string(text) : std::u16string();
+  box.buttonWidth = kChoiceButtonWidth;
+  for (std::size_t i = 0; i < choices.size(); ++i)
+    box.buttons.push_back({static_cast<int>(i) + 1, choices[i].c_str()});
+  box.buttons.push_back({static_cast<int>(choices.size()) + 1, u"Cancel"});
+  box.cancelAnswer = static_cast<int>(choices.size()) + 1;
+  box.defaultButton = std::clamp(defaultChoice, 0, static_cast<int>(choices.size()) - 1);
+  int answer = RunBox(owner, caption, box);
+  return answer >= 1 && answer <= static_cast<int>(choices.size()) ? answer - 1 : -1;
 }
