@@ -12,6 +12,7 @@
 #include "application/CommandHandler.h"
 #include "application/Library.h"
 #include "application/PreferencePages.h"
+#include "application/PreferencesGeneral.h"
 #include "application/ProgramGlobals.h"
 #include "application/RenderProperties.h"
 
@@ -692,6 +693,14 @@ std::int32_t DocumentScene::GetCreateCommand() const { return ReadInt32(attribut
 double DocumentScene::GetGridSize() const { return ReadFloat64(attributes, kGridSizeId); }
 double DocumentScene::GetSnapStep() const { return ReadFloat64(attributes, kSnapStepId); }
 std::int32_t DocumentScene::GetAxisMode() const { return ReadInt32(attributes, kAxisModeId); }
+bool DocumentScene::IsHoverHighlightActive() {
+  const Library* library = GetProgramLibrary();
+  const DataContainer* general = library && library->general ? library->general->GetAttributes() : nullptr;
+  if (!general || !general->GetBool(PreferencesGeneral::kHoverHighlightId)) return false;
+  const Tool* tool = tools.GetCurrentTool();
+  return !tool || !tool->RefusesHoverHighlight();
+}
+
 std::int32_t DocumentScene::GetSelectionMode() const { return ReadInt32(attributes, kSelectionModeId); }
 std::int32_t DocumentScene::GetToggleW() const { return ReadInt32(attributes, kToggleWId); }
 bool DocumentScene::IsPivotModeOn() const { return ReadBool(attributes, kPivotModeId); }

@@ -134,7 +134,7 @@ class DocumentScene : public Document {
   DocumentScene* CreateCopy(std::int32_t copyKind, bool environmentOnly) const;
   void CreateDefaultCamera();
   // The project-settings panel; the caller owns the builder. Null when out of memory.
-  Dialog* BuildDialog(Window* window, Control* parent);
+  Dialog* BuildDialog(Window* window, Control* parent) override;
 
   // The document's own animated attributes take part in the animation editor like an
   // object's, through the same twelve state operations.
@@ -150,6 +150,31 @@ class DocumentScene : public Document {
   bool GetThirdState() const;
   void SetThirdStateOn();
   void SetThirdStateOff();
+
+  // The scene commands of the objects manager, on the node selection (list 0). Each is one
+  // undo step labelled with the edit and ends with the scene evaluated and a structure
+  // change; those that stop early push nothing. Objects with a selected ancestor go with
+  // that ancestor; the root is never touched.
+  void CopySelectedObjects();
+  void DeleteSelectedObjects();
+  void SelectAll();
+  void DeselectAll();
+  void InvertSelection();
+  // Baking moves the transform of surfaces and curves into their geometry; otherwise the
+  // options window chooses which parts of every selected node's transform go back.
+  void ResetXFormSelected(bool bake);
+  // Exactly one node, not in pivot mode: else only the views are redrawn.
+  void ResetPivotSelected();
+  void CenterPivotSelected();
+  void FoldTreeSelected();
+  void UnfoldTreeSelected();
+  void NewGroup();
+  void ExpandGroup();
+  void GroupObjects();
+  void ExpandSelected();
+  // The objects manager's window commands 0x4000-0x4141 that run the operations above;
+  // false for any other id.
+  bool RunSceneCommand(std::int32_t commandId);
 
   // The node selection, tags left out of the first two.
   std::int32_t CountSelectedObjects() const;
@@ -174,7 +199,9 @@ class DocumentScene : public Document {
   // A key at the current frame on the four X-Form values of every selected node but the
   // root; no undo step and no message.
   void KeySelectedTransforms();
-  ManagerTool* GetToolManager() { return &tools; }
+  ManagerTool* GetToolManager() override { return &tools; }
+  // The general preference 0x1140 and the current tool's consent.
+  bool IsHoverHighlightActive() override;
 
   void SetMergeSourcePath(String path);
   // Ends an open or merge: opened, and the document's own path again.

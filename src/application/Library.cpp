@@ -21,6 +21,7 @@
 #include "application/ProgramGlobals.h"
 #include "application/RenderProperties.h"
 #include "application/ResourcePackage.h"
+#include "application/SceneViewQueries.h"
 #include "application/Shortcut.h"
 #include "application/ShortcutTables.h"
 #include "application/SettingsFiles.h"
@@ -37,10 +38,13 @@
 #include "library/d3d/d3d11/D3D11Engine.h"
 #include "library/d3d/d3d11/D3DLog.h"
 #include "library/d3d/d3d11/Oculus.h"
+#include "library/nodes/objects/NodeCameraOculus.h"
 #include "library/d3d/d3d11/RenderEventPool.h"
 #include "library/d3d/d3d11/ShaderCache.h"
+#include "library/d3d/d3d11/ShaderCompiler.h"
 #include "library/d3d/d3d11/ThreadShaderCache.h"
 #include "library/data/AttributeTemplateRegistry.h"
+#include "library/geometry/NodeSurfacePolyEdit.h"
 #include "library/data/ClassLibrary.h"
 #include "library/data/ClassRegistry.h"
 #include "library/data/CustomData.h"
@@ -231,6 +235,8 @@ bool Library::Startup(App* app) {
 
   resources = new (std::nothrow) ResourcePackage(GetProgramFolder());
   SetBitmapResourceSource(resources);
+  SetShaderResources(resources);
+  DropStaleShaders();
   Step("17 resources package");
 
   const String stringsPath = GetProgramFolder() + StringTable::kFileName;
@@ -255,8 +261,11 @@ bool Library::Startup(App* app) {
   Step("22 custom-data kinds");
 
   RegisterAllClasses();
-  // Node relations of links and the merge group under the root are node operations.
+  // Node relations of links and the merge group under the root are node operations, and so
+  // are the answers the stored views ask of the scene.
   Node::InstallObjectModelHooks();
+  InstallSceneViewQueries();
+  NodeCameraOculus::SetHeadsetService(&GetOculus());
   Step("23 class table");
 
   Noise::RegisterTemplate();
@@ -364,6 +373,10 @@ void Library::Shutdown() {
   }
   // Closing may still save a document and destroys its objects through their classes.
   ClearClassRegistry();
+  // Made by the editable mesh class's template callback, beside the registered templates.
+  NodeSurfacePolyEdit::ReleaseEditOptions();
+  ClearSceneViewQueries();
+  NodeCameraOculus::SetHeadsetService(nullptr);
   Step("10 documents and class registry");
 
   if (messages) messages->RemoveListener(this);
@@ -432,6 +445,7 @@ void Library::ReleaseServices() {
   Release(messages);
   Step("15 message dispatcher");
   SetBitmapResourceSource(nullptr);
+  SetShaderResources(nullptr);
   Release(resources);
   Step("15 resources package");
   Release(strings);
@@ -457,6 +471,7 @@ CQELWinMainFrame* Library::CreateMainFrame(String title) {
   frame->CreateFrame(title);
   frame->SetMenu(nullptr);
   if (keyboard) keyboard->SetFocusWindow(frame->GetContentWindow());
+  GetThreadShaderCache().Start();
   if (application) application->OnMainFrameCreated();
   return frame;
 }

@@ -157,7 +157,7 @@ bool PreferencesFont::FillList(std::int32_t attributeId, ListContent& list) {
   return true;
 }
 
-Dialog* PreferencesFont::BuildDialog(Window* window, Control* parent) const {
+Dialog* PreferencesFont::BuildDialog(Window* window, Control* parent) {
   Dialog* dialog = CreatePanel(window);
   if (!dialog) return nullptr;
   Control* page = dialog->AddGroup(parent, 0x2A00, Dialog::kGroupOuter);

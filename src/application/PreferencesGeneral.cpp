@@ -55,7 +55,7 @@ bool PreferencesGeneral::RegisterTemplate() {
   return true;
 }
 
-Dialog* PreferencesGeneral::BuildDialog(Window* window, Control* parent) const {
+Dialog* PreferencesGeneral::BuildDialog(Window* window, Control* parent) {
   Dialog* dialog = CreatePanel(window);
   if (!dialog) return nullptr;
   Control* page = dialog->AddGroup(parent, 0x1A00, Dialog::kGroupOuter);

@@ -30,7 +30,7 @@ String PreferencesPath::GetPath(std::int32_t index) const {
   return folder ? folder->GetString(kFolderId) : String();
 }
 
-Dialog* PreferencesPath::BuildDialog(Window* window, Control* parent) const {
+Dialog* PreferencesPath::BuildDialog(Window* window, Control* parent) {
   Dialog* dialog = CreatePanel(window);
   if (!dialog) return nullptr;
   Control* page = dialog->AddGroup(parent, 0x4A00, Dialog::kGroupOuter);

@@ -33,7 +33,7 @@ class PreferencesPath : public PreferencesPage {
   String GetPath(std::int32_t index) const;
 
   // The page's panel; the caller owns it. Null when out of memory.
-  Dialog* BuildDialog(Window* window, Control* parent) const;
+  Dialog* BuildDialog(Window* window, Control* parent) override;
   // The folder column of the list 0x4200 and a row a folder, its cell an edit with the folder
   // picker; false for another list.
   bool FillList(std::int32_t attributeId, ListContent& list);

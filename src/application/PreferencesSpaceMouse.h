@@ -46,7 +46,7 @@ class PreferencesSpaceMouse : public PreferencesPage {
   void OnButton(std::int32_t button);
 
   // The preferences window's panel; the caller owns it. Null when out of memory.
-  virtual Dialog* BuildDialog(Window* window, Control* parent);
+  Dialog* BuildDialog(Window* window, Control* parent) override;
   // MESSAGE_UI_MANAGER_ATTRIBUTES_UPDATE and MESSAGE_UI_WINDOW_PREFERENCES_UPDATE.
   virtual void BroadcastChange();
   // The attribute manager's panel: the same rows, the outer group collapsing like a section,

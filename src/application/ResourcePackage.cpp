@@ -122,6 +122,16 @@ bool ResourcePackage::FindEntry(const String& name, const std::uint8_t** bytes, 
   return true;
 }
 
+bool ResourcePackage::GetEntry(std::int32_t index, String* name, const std::uint8_t** bytes,
+                               std::int64_t* size) const {
+  if (index < 0 || index >= resources->GetCount()) return false;
+  const ResourceEntry* entry = (*resources)[index];
+  *name = entry ? entry->name : String();
+  *bytes = entry ? entry->data.GetItems() : nullptr;
+  *size = entry ? entry->data.GetCount() : 0;
+  return true;
+}
+
 void ResourcePackage::ReadManifest(MemoryStream& stream) {
   manifest.DeleteAll();
   std::int32_t count = 0;

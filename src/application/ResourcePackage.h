@@ -61,6 +61,7 @@ class ResourcePackage final : public ResourceSource {
   // passed over. Null when there is none.
   const ResourceEntry* FindEntry(const String& name) const;
   bool FindEntry(const String& name, const std::uint8_t** bytes, std::int64_t* size) const override;
+  bool GetEntry(std::int32_t index, String* name, const std::uint8_t** bytes, std::int64_t* size) const override;
 
   // Payloads of the two files. Reading replaces the array by what the stream holds; a
   // stream that ends early, or a slot marked neither present nor empty, leaves the

@@ -297,6 +297,27 @@ void Matrix::SetFrameFromDirection(const Matrix& frame, const Vector& dir, const
   m[2][2] = n.z;
 }
 
+void Matrix::SetFrameFromDirections(const Matrix& fallback, const Vector& direction, const Vector& previous) {
+  const Vector d = Vector::Normalized(Vector{direction.x, direction.y, direction.z, 0.0});
+  Vector x = Cross3(d, previous);
+  Vector y;
+  if (std::sqrt(Dot3(x, x)) < 1e-14) {
+    const Vector w{fallback.m[0][0], fallback.m[1][0], fallback.m[2][0], 0.0};
+    y = Vector::Normalized(Cross3(d, w));
+    x = Vector::Normalized(Cross3(y, d));
+  } else {
+    x = Vector::Normalized(x);
+    y = Vector::Normalized(Cross3(d, x));
+  }
+  SetIdentity();
+  const Vector* columns[3] = {&x, &y, &d};
+  for (int c = 0; c < 3; ++c) {
+    m[0][c] = columns[c]->x;
+    m[1][c] = columns[c]->y;
+    m[2][c] = columns[c]->z;
+  }
+}
+
 void Matrix::SetPerspective(double nearPlane, double farPlane, double fovXDegrees, double fovYDegrees) {
   SetZero(*this);
   m[0][0] = 1.0 / std::tan((fovXDegrees * std::numbers::pi) / 360.0);

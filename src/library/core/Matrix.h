@@ -46,6 +46,10 @@ struct Matrix {
   void SetDirectionBasis(const Vector& dir, const Vector& up);
   // Columns s, t, n with n along dir; frame's X axis stands in for an up parallel to dir.
   void SetFrameFromDirection(const Matrix& frame, const Vector& dir, const Vector& up);
+  // Columns X = d x previous, Y = d x X, Z = d with d the unit direction, each normalised
+  // on its own; when d and previous are parallel, the fallback frame's X column stands in
+  // for previous (Y = d x W, X = Y x d).
+  void SetFrameFromDirections(const Matrix& fallback, const Vector& direction, const Vector& previous);
   // Depth runs from 0 at near to 1 at far; the projected w is the view-space z.
   void SetPerspective(double nearPlane, double farPlane, double fovXDegrees, double fovYDegrees);
   void SetPerspectiveScaled(double nearPlane, double farPlane, double scaleX, double scaleY);

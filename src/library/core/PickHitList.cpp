@@ -19,6 +19,14 @@ bool PickResult::AddHit(Node* node, double depth, double distance) {
   return true;
 }
 
+bool PickResult::AddElementHit(Node* node, std::int32_t element, double depth, double distance) {
+  if (!AddHit(node, depth, distance)) return false;
+  PickHit* hit = hits[hits.GetCount() - 1];
+  hit->element = element;
+  hit->subElement = -1;
+  return true;
+}
+
 PickHit* PickResult::FindNearestHit() const {
   if (hits.GetCount() == 0) return nullptr;
   PickHit* best = hits[0];

@@ -31,6 +31,8 @@ class PickResult {
 
   // False, and nothing added, when the hit cannot be stored.
   bool AddHit(Node* node, double depth, double distance);
+  // A hit on one vertex, edge or face of the node, with sub-element -1 and flag 0.
+  bool AddElementHit(Node* node, std::int32_t element, double depth, double distance);
   // Ties, and a NaN measure in the first hit, go to the hit added first; null when empty.
   PickHit* FindNearestHit() const;
   PickHit* FindFrontHit() const;

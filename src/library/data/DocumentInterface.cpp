@@ -34,4 +34,8 @@ void Document::UpdateSelectionCenter(bool) {}
 
 bool Document::IsPrivate() const { return false; }
 
+ManagerTool* Document::GetToolManager() { return nullptr; }
+
+bool Document::IsHoverHighlightActive() { return false; }
+
 }  // namespace QEL

@@ -12,6 +12,7 @@ class BaseClass;
 class ClassLibrary;
 class DataContainer;
 class ManagerHistory;
+class ManagerTool;
 
 class Document : public WindowHost {
  public:
@@ -37,6 +38,11 @@ class Document : public WindowHost {
   // A private copy that a worker thread evaluates: it sends nothing to the program's
   // listeners and leaves the user's selection centre alone.
   virtual bool IsPrivate() const;
+  // The document's tools; null for a document without them.
+  virtual ManagerTool* GetToolManager();
+  // Whether the element under the cursor is highlighted: the general preference is on and
+  // the current tool does not refuse it.
+  virtual bool IsHoverHighlightActive();
 
   // Set when a track got its first key; the animation window clears it.
   bool GetKeysAdded() const { return keysAdded != 0; }

@@ -22,6 +22,13 @@ constexpr std::uint32_t kHardEdge = 0x4000;
 constexpr std::uint32_t kBorderEdge = 0x8000;
 }  // namespace MeshFlags
 
+// Bits of the displayFlags words, written by the editable node for the edit overlay.
+namespace MeshDisplayFlags {
+constexpr std::uint32_t kShown = 0x1;
+constexpr std::uint32_t kSelected = 0x2;
+constexpr std::uint32_t kHot = 0x1000;
+}  // namespace MeshDisplayFlags
+
 // 48 bytes in the record.
 struct MeshVertex {
   std::uint32_t flags = 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/geometry/MeshCleanup.h"
 
 namespace QEL {
 
@@ -21,14 +22,7 @@ void DeleteSelectedVertices(CustomDataSurfacePoly& mesh) {
   VertexArray& vertices = mesh.GetVertices();
   for (std::int32_t i = 0; i < vertices.GetCount(); ++i)
     if (IsSelected(vertices[i])) vertices[i].flags |= MeshFlags::kDeleted;
-  mesh.FlagUnusedVertices();
-  mesh.FlagDegenerateFaces();
-  mesh.PropagateDeleted();
-  // The corners of the removed faces only lose their faces now; a second pass removes those
-  // left without any, and the edges between them with them.
-  mesh.FlagUnusedVertices();
-  mesh.PropagateDeleted();
-  mesh.Compact();
+  RemoveDeletedAndOrphans(mesh);
 }
 
 void LockSelectedVertices(CustomDataSurfacePoly& mesh, bool unlock) {

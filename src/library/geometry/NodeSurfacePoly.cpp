@@ -18,6 +18,7 @@
 #include "library/geometry/Caps.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/core/PickHitList.h"
+#include "library/geometry/MeshComponentPick.h"
 #include "library/d3d/d3d11/D3DView.h"
 #include "library/gui/Dialog.h"
 #include "library/shading/Material.h"
@@ -196,6 +197,8 @@ DataContainer* NodeSurfacePoly::GetCapsAttributes() const {
   DataContainer* tree = GetAttributeTree();
   return tree ? tree->GetContainer(kCapsGroupKey) : nullptr;
 }
+
+CustomData* NodeSurfacePoly::BuildGeometry(bool) { return GetGeometry(); }
 
 void NodeSurfacePoly::OnGeometryEvaluated() {
   NodeSurface::OnGeometryEvaluated();
@@ -472,29 +475,7 @@ bool NodeSurfacePoly::Pick(ControlView3D* view, PickResult* result, PickRequest*
     if (mesh->RayCast(world, GetWorldMatrixInverse(), p0, p1, &t, &face)) {
       const Vector d = Vector::Normalized(Vector{p1.x - p0.x, p1.y - p0.y, p1.z - p0.z, 0.0});
       const Vector h{p0.x + t * d.x, p0.y + t * d.y, p0.z + t * d.z, 1.0};
-      double depth = 0.0;
-      switch (view->GetViewType()) {
-        case ControlView3D::kFront:
-          depth = h.z;
-          break;
-        case ControlView3D::kTop:
-          depth = -h.y;
-          break;
-        case ControlView3D::kSide:
-          depth = h.x;
-          break;
-        case 4:
-        case 5:
-        case 6:
-        case 7: {
-          const Vector direction = view->GetDirection();
-          depth = h.x * direction.x + h.y * direction.y + h.z * direction.z;
-          break;
-        }
-        default:
-          break;
-      }
-      result->AddHit(this, depth, 0.0);
+      result->AddHit(this, ViewDepthOf(*view, h), 0.0);
     }
   }
   return NodeSurface::Pick(view, result, request);

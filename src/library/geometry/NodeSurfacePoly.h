@@ -71,6 +71,8 @@ class NodeSurfacePoly : public NodeSurface {
 
   // Also drops the evaluated mesh's ray accelerator; picking rebuilds it.
   void OnGeometryEvaluated() override;
+  // A plain polygon surface holds its own mesh, which a rebuild keeps; generators build theirs.
+  CustomData* BuildGeometry(bool rebuild) override;
   // Entries of the evaluated mesh's arrays; 0 without one.
   std::int32_t GetVertexCount() override;
   std::int32_t GetFaceCount() override;

@@ -40,21 +40,18 @@ class CQELWinWindow : public CWnd {
   // The back buffer and the timer list go before the native part.
   ~CQELWinWindow() override;
 
-  // 1-3. Creation in the three styles; the class is the one of the window's type, asked
+  // Creation in the three styles; the class is the one of the window's type, asked
   // of the finished window.
   virtual bool CreateChild(CWnd* parent, const RectInt& rect, std::int32_t id, bool visible);
   virtual bool CreateTopLevel(String title, const RectInt& rect, bool fixedFrame);
   virtual bool CreatePopup(String title, const RectInt& rect);
-  // 4-5. 2 at once when there is no enabled owner.
+  // 2 at once when there is no enabled owner.
   int RunModalLoop(DWORD flags = 0) override;
   void EndModalLoop(int result) override;
-  // 6.
   virtual bool RegisterNormalClass();
   virtual bool RegisterToolboxClass();
-  // 7-8.
   virtual Window* GetWindow() const { return window; }
   virtual std::uint32_t GetSchemeColor(std::int32_t key) const;
-  // 9-13.
   virtual void Show(bool show);
   virtual void SuppressPainting() { paintingSuppressed = true; }
   virtual void MoveTo(const PointInt& point);
@@ -63,9 +60,9 @@ class CQELWinWindow : public CWnd {
   virtual RectInt GetNativeWindowRect() const;
   virtual RectInt GetNativeClientRect() const;
   virtual void RedrawNow();
-  // 14. The deepest visible native window under the screen point is this one.
+  // The deepest visible native window under the screen point is this one.
   virtual bool IsUnderPoint(const PointInt& screenPoint) const;
-  // 15-17. Cursors, capture and focus.
+  // Cursors, capture and focus.
   virtual void SetCursorById(std::int32_t id);
   virtual PointInt GetCursorPos() const;
   virtual void SetCursorPos(const PointInt& screenPoint);
@@ -75,16 +72,15 @@ class CQELWinWindow : public CWnd {
   virtual bool HasCapture() const;
   virtual void ReleaseCapture();
   virtual void SetFocus();
-  // 18-21. The timer list; the record receives the timer id.
+  // The timer list; the record receives the timer id.
   virtual void AddTimer(WindowTimer* record, std::int32_t mode, std::int32_t milliseconds,
                         WindowTimerCallback callback);
   virtual void SetTimer(WindowTimer* record, std::int32_t mode, std::int32_t milliseconds,
                         WindowTimerCallback callback);
   virtual void KillTimer(WindowTimer* record);
   virtual std::int32_t FindTimer(const WindowTimer* record) const;
-  // 22. Null without a native window; the caller deletes the context.
+  // Null without a native window; the caller deletes the context.
   virtual DrawContext* CreateDrawContext();
-  // 23.
   virtual void CaptureForDockPreview(CDC* paintContext);
 
   bool IsModal() const { return modal; }

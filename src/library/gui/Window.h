@@ -101,25 +101,21 @@ class Window : public CoreClass, public Frame {
 
   String GetClassName() const override { return u"Window"; }
 
-  // 1. The native class: 0 normal, 1 toolbox.
+  // The native class: 0 normal, 1 toolbox.
   virtual std::int32_t GetWindowType() const { return 0; }
-  // 2.
   virtual bool IsFloating() const { return parent == nullptr; }
   virtual bool IsDocked() const { return parent != nullptr; }
-  // 3.
   virtual bool CanDockReplace() const { return true; }
   virtual bool CanDuplicate() const { return false; }
   virtual bool CanDockBeside() const { return true; }
-  // 4.
   virtual bool CanToggleTitleBar() const { return parent != nullptr; }
-  // 5.
   virtual bool IsCloseEnabled() const;
-  // 6. A new window of the same kind in the frame (floating without one); null when the
+  // A new window of the same kind in the frame (floating without one); null when the
   // window makes no copies.
   virtual Window* CreateCopy(Frame* parentFrame);
   // Moves the other window over this one's client area, 80 pixels right and down.
   virtual Window* PlaceCopy(Window* other);
-  // 7. Creation; true when the native window exists. A title is consumed.
+  // Creation; true when the native window exists. A title is consumed.
   virtual bool CreateChild(Frame* parentFrame, const RectInt& rect, std::int32_t windowId, bool withMenuBar,
                            bool visible);
   virtual bool CreateTopLevel(std::int32_t placement, String title, const RectInt& rect, std::int32_t windowId,
@@ -127,9 +123,8 @@ class Window : public CoreClass, public Frame {
   virtual bool CreatePopup(std::int32_t placement, String title, const RectInt& rect, std::int32_t windowId);
   virtual RectInt GetPlacementRect(std::int32_t placement, const RectInt& rect) const;
   virtual void InitControls();
-  // 8.
   virtual bool OnModalStart() { return false; }
-  // 9. Host forwards.
+  // Host forwards.
   virtual std::int32_t RunModalLoop();
   virtual void EndModalLoop(std::int32_t result);
   virtual void Show(bool show);
@@ -140,17 +135,15 @@ class Window : public CoreClass, public Frame {
   void SetRect(const RectInt& rect) override;
   virtual void SetRect(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
   virtual RectInt GetClientRect() const;
-  // 10. Geometry.
+  // Geometry.
   virtual RectInt GetClientArea() const;
   virtual RectInt GetClientRectScreen() const;
   virtual PointInt GetContentOrigin() const;
   virtual std::int32_t GetHeaderHeight() const;
   virtual std::int32_t GetContentLeft() const { return 0; }
-  // 11. Lays the content out again for the current client size.
+  // Lays the content out again for the current client size.
   void Relayout() override;
-  // 12.
   virtual String GetString(std::int32_t stringId) const;
-  // 13.
   virtual void SetObjectId(std::int32_t id) { objectId = id; }
   virtual std::int32_t GetObjectId() const { return objectId; }
   // The bound host is told it was detached, the new one that it was attached.
@@ -162,40 +155,35 @@ class Window : public CoreClass, public Frame {
   // focus.
   virtual void SetWindowId(std::int32_t id) { windowId = id; }
   virtual std::int32_t GetWindowId() const { return windowId; }
-  // 14.
   virtual void SetHasTitleBar(bool value) { hasTitleBar = value; }
   virtual void SetHasWindowMenuBox(bool value) { hasWindowMenuBox = value; }
   virtual void SetHasMenuRow(bool value) { hasMenuRow = value; }
   virtual bool HasTitleBar() const { return hasTitleBar; }
   virtual bool HasWindowMenuBox() const { return hasWindowMenuBox; }
   virtual bool HasMenuRow() const { return hasMenuRow; }
-  // 15. Client sizes; -1 for no maximum.
+  // Client sizes; -1 for no maximum.
   virtual void SetSizeLimits(std::int32_t minWidth, std::int32_t minHeight, std::int32_t maxWidth,
                              std::int32_t maxHeight);
-  // 16.
   virtual PointInt ClientToScreen(const PointInt& point) const;
   virtual PointInt ScreenToClient(const PointInt& point) const;
   virtual PointInt WindowToControl(const Control* control, const PointInt& point) const;
   virtual PointInt ClientToScreenToControl(const Control* control, const PointInt& point) const;
-  // 17.
   virtual void WrapCursorAtScreenEdge(const PointInt& clientOrigin, const PointInt& point, PointInt& lastPoint,
                                       PointInt& pressPoint);
   virtual bool IsUnderPoint(const PointInt& screenPoint) const;
-  // 18.
   virtual void ToggleDockDrag();
-  // 19. The viewport is owned; every mouse message of it goes to the control.
+  // The viewport is owned; every mouse message of it goes to the control.
   virtual WindowViewport* CreateViewport(const RectInt& rect, Control* control);
   virtual WindowViewport* GetViewport() const { return viewport; }
   virtual void SuppressPainting();
-  // 20.
   virtual void SetMenuData(MenuData* data, std::int32_t argument, bool update);
   virtual void BuildWindowMenu();
-  // 21. The record receives the timer id.
+  // The record receives the timer id.
   virtual void AddTimer(WindowTimer* record, std::int32_t mode, std::int32_t milliseconds,
                         WindowTimerCallback callback);
   virtual void SetTimer(WindowTimer* record, std::int32_t mode, std::int32_t milliseconds);
   virtual void KillTimer(WindowTimer* record);
-  // 22. The control list; the window owns its controls.
+  // The control list; the window owns its controls.
   virtual void AddControl(Control* control);
   virtual std::int32_t GetControlCount() const { return controls.GetCount(); }
   virtual Control* GetControl(std::int32_t index) const;
@@ -211,10 +199,9 @@ class Window : public CoreClass, public Frame {
   virtual WindowButton* FindButtonAt(const PointInt& point, bool usePressed) const;
   // The index of the control's entry in the dirty list.
   virtual std::int32_t AddDirtyControl(Control* control);
-  // 23.
   virtual void AddRedrawFlags(std::int32_t flags) { redrawFlags |= flags; }
   virtual bool HasRedrawFlags(std::int32_t flags) const { return (redrawFlags & flags) != 0; }
-  // 24. Cursors: ids below 128 are tool pointers.
+  // Cursors: ids below 128 are tool pointers.
   virtual bool HasToolCursor() const { return cursorId < 128; }
   virtual std::int32_t GetCursorId() const { return cursorId; }
   virtual void SetCursorId(std::int32_t id);
@@ -223,7 +210,7 @@ class Window : public CoreClass, public Frame {
   virtual void ShowCursor();
   virtual void HideCursor();
   virtual bool IsMouseCaptured() const;
-  // 25. Capture and focus.
+  // Capture and focus.
   virtual Control* GetCaptureControl() const { return captureControl; }
   virtual void SetCaptureControl(Control* control);
   virtual void ReleaseCaptureControl(Control* control);
@@ -232,25 +219,25 @@ class Window : public CoreClass, public Frame {
   virtual void ClearFocusControl();
   virtual void ClearPreviousFocus();
   virtual void SetNativeFocus();
-  // 26. The caller deletes the context; null without a native window.
+  // The caller deletes the context; null without a native window.
   virtual DrawContext* GetDrawContext();
-  // 27.
   virtual bool CanClose() { return true; }
-  // Deletes the window; inside one of its own handlers, once that handler has returned.
+  // Deletes the window; while a message of a toolkit window is being handled, once the
+  // outermost one has returned, since the window may be the one handling it.
   virtual void Delete();
-  // 28. Painting.
+  // Painting.
   virtual void DrawDockPreview(DrawContext& context);
   virtual void DrawTitleBar(DrawContext& context);
   virtual void DrawMenuRow(DrawContext& context);
   virtual void DrawCaptionButtons(DrawContext& context);
   virtual void OnPaint(DrawContext& context, const RectInt& clientRect);
-  // 29. Commands: the window's own 0xF000-0xF011, every other id the command handler's.
+  // Commands: the window's own 0xF000-0xF011, every other id the command handler's.
   virtual bool IsCommandEnabled(std::int32_t commandId);
   virtual bool IsCommandVisible(std::int32_t commandId, bool defaultVisible);
   virtual bool IsCommandChecked(std::int32_t commandId);
   virtual String GetCommandText(std::int32_t commandId);
   virtual void OnWindowCommand(std::int32_t commandId);
-  // 30. Control notifications, passed to the bound host by the control's attribute id.
+  // Control notifications, passed to the bound host by the control's attribute id.
   virtual bool IsControlEnabled(Control* control);
   virtual bool IsControlVisible(Control* control);
   virtual bool IsControlChecked(Control* control);
@@ -268,13 +255,13 @@ class Window : public CoreClass, public Frame {
   // Only the bound host's values reach its controls.
   virtual void SetControlValueFrom(WindowHost* host, std::int32_t id, std::int64_t value);
   virtual void SetControlValue(std::int32_t id, std::int64_t value);
-  // 31. Caption buttons.
+  // Caption buttons.
   virtual bool IsButtonEnabled(std::int32_t /*buttonId*/) { return true; }
   virtual void OnWindowToolReset() {}
   virtual void OnWindowToolCommand(std::int32_t /*buttonId*/) {}
   virtual void OnWindowToolDrag(std::int32_t /*buttonId*/, const PointInt& /*sinceLast*/,
                                 const PointInt& /*sincePress*/) {}
-  // 32. Input. True from the key handlers when the key was used.
+  // Input. True from the key handlers when the key was used.
   virtual bool OnKeyDown(std::int32_t keyCode, std::int32_t character, bool extended);
   virtual bool OnKeyUp(std::int32_t keyCode, bool extended, std::int32_t virtualKey);
   virtual void OnFocusGot();

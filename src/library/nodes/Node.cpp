@@ -13,6 +13,7 @@
 #include "library/data/NodeQueries.h"
 #include "library/data/Preset.h"
 #include "library/nodes/NodeWalk.h"
+#include "library/view/ControlView3D.h"
 
 namespace QEL {
 
@@ -258,6 +259,9 @@ Node* Node::CreateInstance(Node*, HistoryCommand*) { return this; }
 bool Node::Draw(ControlView3D* view) {
   const NodeWalk walk(kWalkDraw);
   if (!walk.Enter(*this)) return false;
+  if (view && view->ShowNodeAxes() && IsDescendantSelected(true)) {
+    if (const DataContainer* group = GetNodeGroup()) view->AddCross(group->GetVector(kWorldPivotPositionId));
+  }
   for (std::int32_t i = 0; i < GetChildCount(); ++i) {
     Node* child = GetChild(i);
     if (child && child->IsVisibleInEditor()) child->Draw(view);

@@ -18,6 +18,7 @@
 namespace QEL {
 
 class AttributeTemplate;
+class ClassLibrary;
 class ControlView3D;
 class CustomData;
 class CustomDataView;
@@ -245,6 +246,13 @@ class Node : public BaseClass {
   virtual bool NodeQuery16();
   virtual bool NodeQuery17();
 
+  // The source list of the panel (control 0x26B0). False for any other control.
+  bool FillListRows(const Control* control, SourceListRows& rows);
+  // For the source list: the row's action, then a redraw of the control.
+  void OnListAction(std::int32_t attributeId, const SourceListAction& action);
+  // The source group with its list row, for the classes that take sources.
+  void AddSourcePanel(Dialog& dialog, Control* parent);
+
   // Row flags of the X-Form panel sections: translation, rotation with its order, scale,
   // shear, pivot.
   static constexpr std::int32_t kXFormAllRows = 0xFF;
@@ -278,6 +286,8 @@ class Node : public BaseClass {
   Node* GetGenerated(std::int32_t index) const;
 
   // Undoable edits; a null command records nothing.
+  // A snapshot of the node's whole attribute tree, taken before an edit.
+  static void RecordSnapshot(HistoryCommand* command, Node* node, String label);
   static void AddChild(Node* parent, Node* child, HistoryCommand* command);
   static void AddTag(Node* owner, Node* tag, HistoryCommand* command);
   // Deletes the child with its subtree and its tags.
@@ -326,8 +336,26 @@ class Node : public BaseClass {
   void RotateAroundAxis(const Vector& axis, double angle, const Vector& centre);
   void ScaleAroundPoint(const Vector& factors, const Vector& centre);
 
+  // The transform commands: each records a snapshot into the command when there is one,
+  // flags the node and updates its document. With bake, the channels reset go into the
+  // geometry (TransformGeometry), so the shape keeps its place in the parent's space; with
+  // all four channels, the pivots go back to the origin as well.
+  static void ResetXForm(Node* node, bool bake, bool translation, bool rotation, bool scale, bool shear,
+                         HistoryCommand* command);
+  // Folds the pivot and its offset into the translation.
+  void ResetPivot(HistoryCommand* command);
+  // Moves the pivot to the centre of the cached local bounds, the origin when they are
+  // not valid, keeping the node in place.
+  void CenterPivot(HistoryCommand* command);
+
  private:
+  // Gives every list whose entries all hold a valid link one more, empty entry.
+  void AddFreeSourceRows();
+  // Invalidates the source links, updates the document and tells the managers and views.
+  void AnnounceSourceChange();
   static Node* NodeOfId(const Document* document, std::int32_t objectId);
+  // Deletes a node made for a moment, whether or not it joined the store.
+  static void DiscardOutsideStore(Node* node, ClassLibrary* library);
   Node* ListItem(std::int32_t listId, std::int32_t index) const;
   // Whether the listed node names this node as its owner.
   bool OwnsListItem(const Node* item) const;

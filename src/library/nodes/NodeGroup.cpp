@@ -11,16 +11,7 @@ namespace QEL {
 BaseClass* NodeGroup::NewObject() { return new (std::nothrow) NodeGroup; }
 
 Node* NodeGroup::Create(Document* document) {
-  ClassInfo* info = FindClassInfo(ClassId::NodeGroup);
-  if (!info || !info->factory) return nullptr;
-  BaseClass* object = info->factory();
-  if (!object) return nullptr;
-  object->SetDocument(document, nullptr);
-  if (!object->Init()) {
-    object->Destroy(nullptr);
-    return nullptr;
-  }
-  return FromObject(object);
+  return FromObject(CreateObjectOfClass(document, nullptr, ClassId::NodeGroup));
 }
 
 String NodeGroup::GetClassName() const { return u"NodeGroup"; }

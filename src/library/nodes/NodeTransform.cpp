@@ -1,6 +1,9 @@
 // The local matrices of a node from its X-Form values, the pivot bookkeeping that keeps
-// a node in place when its pivot moves, and the move, rotate and scale helpers.
+// a node in place when its pivot moves, the move, rotate and scale helpers, and the
+// transform commands the user reaches directly.
+#include "library/data/ClassLibrary.h"
 #include "library/data/DataContainer.h"
+#include "library/data/DocumentInterface.h"
 #include "library/nodes/Node.h"
 
 namespace QEL {
@@ -268,6 +271,81 @@ void Node::ScaleAroundPoint(const Vector& factors, const Vector& centre) {
   xform->SetVector(kTranslationId, translation);
   xform->SetVector(kScaleId, Vector{s.x * factors.x, s.y * factors.y, s.z * factors.z, s.w});
   xform->SetVector(kLocalPivotId, Vector{pivot.x, pivot.y, pivot.z, t.pivot.w});
+}
+
+namespace {
+
+void UpdateDocumentOf(const Node& node) {
+  Document* document = node.GetDocument();
+  if (ClassLibrary* library = document ? document->GetClassLibrary() : nullptr) library->Update();
+}
+
+}  // namespace
+
+void Node::ResetXForm(Node* node, bool bake, bool translation, bool rotation, bool scale, bool shear,
+                      HistoryCommand* command) {
+  if (!node) return;
+  RecordSnapshot(command, node, u"Reset XForm");
+  DataContainer* xform = node->GetXFormAttributes();
+  if (xform) {
+    const Transform t(*xform);
+    Matrix T = Matrix::Identity();
+    Matrix R = Matrix::Identity();
+    Matrix H = Matrix::Identity();
+    Matrix S = Matrix::Identity();
+    const Vector zero{0.0, 0.0, 0.0, 0.0};
+    if (translation) {
+      T = Translation(t.translation);
+      xform->SetVector(kTranslationId, zero);
+    }
+    if (rotation) {
+      R = t.Rotation();
+      xform->SetVector(kRotationId, zero);
+      xform->SetInt32(kRotationOrderId, 0);
+    }
+    if (scale) {
+      S = t.Scale();
+      xform->SetVector(kScaleId, Vector{1.0, 1.0, 1.0, 0.0});
+    }
+    if (shear) {
+      H = ShearMatrix(t.shear);
+      xform->SetVector(kShearId, zero);
+    }
+    if (bake) {
+      const Matrix moved = Product(T, Product(Translation(t.offset), Translation(t.pivot)));
+      const Matrix linear = Product(Product(R, H), S);
+      node->TransformGeometry(Product(Product(moved, linear), Translation(Negated(t.pivot))));
+    }
+    if (translation && rotation && scale && shear) {
+      const Vector origin{0.0, 0.0, 0.0, 1.0};
+      for (std::int32_t id : {kLocalPivotId, kPreviousLocalPivotId, kWorldPivotId, kPreviousWorldPivotId, kPivotOffsetId}) {
+        xform->SetVector(id, origin);
+      }
+    }
+  }
+  node->SetChangeFlags(kChangeTransform | kChangeGeometry);
+  UpdateDocumentOf(*node);
+}
+
+void Node::ResetPivot(HistoryCommand* command) {
+  RecordSnapshot(command, this, u"Reset Pivot");
+  ResetPivotTransform();
+  SetChangeFlags(kChangeTransform);
+  UpdateDocumentOf(*this);
+}
+
+void Node::CenterPivot(HistoryCommand* command) {
+  RecordSnapshot(command, this, u"Center Pivot");
+  const BoundingBox b = GetCachedBounds();
+  const Vector c = b.valid ? Vector{(b.minimum.x + b.maximum.x) / 2.0, (b.minimum.y + b.maximum.y) / 2.0,
+                                    (b.minimum.z + b.maximum.z) / 2.0, b.minimum.w}
+                           : Vector{0.0, 0.0, 0.0, 1.0};
+  if (DataContainer* xform = GetXFormAttributes()) {
+    xform->SetVector(kWorldPivotId, Apply(GetWorldMatrix(), c));
+    UpdatePivotFromWorld();
+  }
+  SetChangeFlags(kChangeTransform);
+  UpdateDocumentOf(*this);
 }
 
 }  // namespace QEL

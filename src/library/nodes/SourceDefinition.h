@@ -33,9 +33,30 @@ using SourceDefinitionList = ArrayPtr<SourceDefinition>;
 // What the source-list control asks of its node: move up (1), move down (2) or remove (3)
 // the row of the entry.
 struct SourceListAction {
+  static constexpr std::int32_t kMoveUp = 1;
+  static constexpr std::int32_t kMoveDown = 2;
+  static constexpr std::int32_t kRemove = 3;
+
   std::int32_t action = 0;
   DataContainer* entry = nullptr;
 };
+
+// One row of the source list as the panel shows it: a heading has no entry.
+struct SourceListRow {
+  // Row flags on top of the definition's own.
+  static constexpr std::int32_t kValid = 0x10;
+  static constexpr std::int32_t kMissing = 0x20;
+  static constexpr std::int32_t kBound = 0x40;
+
+  DataContainer* entry = nullptr;
+  std::int32_t kind = 0;
+  String text;
+  std::int32_t flags = 0;
+  bool canMoveDown = false;
+  bool canMoveUp = false;
+};
+
+using SourceListRows = Array<SourceListRow>;
 
 struct HandleRecord {
   String label;

@@ -16,6 +16,16 @@ class Tool {
   virtual void Reset() {}
   virtual bool IsEnabled() const { return true; }
   virtual std::int32_t GetClassId() const { return 0; }
+  // True for a tool that does not want the element under the cursor highlighted.
+  virtual bool RefusesHoverHighlight() const { return false; }
+};
+
+// The select tool, as far as the editable nodes ask for it: its class id. The tools
+// subsystem gives it its interaction.
+class ToolSelect : public Tool {
+ public:
+  static constexpr std::int32_t kClassId = 0x4110;
+  std::int32_t GetClassId() const override { return kClassId; }
 };
 
 class ManagerTool {

@@ -4,18 +4,20 @@
 #include <cmath>
 #include <new>
 
+#include "library/core/ProgramServices.h"
+#include "library/data/ClassLibrary.h"
+#include "library/data/DocumentInterface.h"
 #include "library/nodes/Node.h"
 #include "library/view/PickRequest.h"
 
 namespace QEL {
 
-bool ControlView3D::ShowNodeAxes() const { return false; }
 bool ControlView3D::ShowJoints() const { return true; }
 bool ControlView3D::ShowConstraints() const { return true; }
 bool ControlView3D::ShowCameras() const { return true; }
 bool ControlView3D::ShowLights() const { return true; }
 bool ControlView3D::ShowHandles() const { return true; }
-bool ControlView3D::IsHeadsetPass() const { return false; }
+bool ControlView3D::IsHeadsetPass() const { return collectingHeadset && headsetOption == 1; }
 
 namespace {
 
@@ -32,6 +34,15 @@ Vector Transformed(const Matrix& matrix, const Vector& point) {
 }  // namespace
 
 void ControlView3D::Axes(Vector& right, Vector& up, Vector& depth) const {
+  if (viewType >= kOrthoBall && viewType <= kOrbit) {
+    depth = Vector::Normalized(Vector{storedDirection.x, storedDirection.y, storedDirection.z, 0.0});
+    const double along = Dot(storedUp, depth);
+    up = Vector::Normalized(
+        Vector{storedUp.x - along * depth.x, storedUp.y - along * depth.y, storedUp.z - along * depth.z, 0.0});
+    right = Vector{up.y * depth.z - up.z * depth.y, up.z * depth.x - up.x * depth.z, up.x * depth.y - up.y * depth.x,
+                   0.0};
+    return;
+  }
   switch (viewType) {
     case kTop:
       right = Vector{1, 0, 0, 0};
@@ -55,6 +66,60 @@ Vector ControlView3D::GetDirection() const {
   Vector right, up, depth;
   Axes(right, up, depth);
   return depth;
+}
+
+Vector ControlView3D::GetViewDirection() const {
+  switch (viewType) {
+    case kFront: return Vector{0.0, 0.0, 1.0, 0.0};
+    case kTop: return Vector{0.0, -1.0, 0.0, 0.0};
+    case kSide: return Vector{-1.0, 0.0, 0.0, 0.0};
+    case kOrthoBall:
+    case kCamera:
+    case kSpotlight:
+    case kOrbit: return Vector{storedDirection.x, storedDirection.y, storedDirection.z, 0.0};
+    default: return Vector{0.0, 0.0, 1.0, 0.0};
+  }
+}
+
+void ControlView3D::SetStoredDirection(const Vector& direction, const Vector& up) {
+  storedDirection = direction;
+  storedUp = up;
+}
+
+bool ControlView3D::GetEye(Vector& eye) const {
+  if (viewType == kOrbit) {
+    eye = orbitEye;
+    return true;
+  }
+  if (viewType != kCamera && viewType != kSpotlight) return false;
+  Document* owner = document ? document : Services().GetCurrentDocument();
+  ClassLibrary* library = owner ? owner->GetClassLibrary() : nullptr;
+  const Node* node =
+      Node::FromObject(library ? library->FindObject(viewType == kCamera ? cameraNodeId : lightNodeId) : nullptr);
+  if (!node) return false;
+  eye = node->GetWorldPosition();
+  return true;
+}
+
+double ControlView3D::GetScreenScale(const Vector& point) const {
+  if (viewType >= kFront && viewType <= kOrthoBall) return 200.0 * GetPixelSize();
+  Vector eye;
+  if (GetEye(eye)) {
+    const Vector d{point.x - eye.x, point.y - eye.y, point.z - eye.z, 0.0};
+    return 0.2 * std::sqrt(Dot(d, d));
+  }
+  return 1.0;
+}
+
+double ControlView3D::GetWorldSizeAt(const Vector& point) const { return GetScreenScale(point); }
+
+Vector ControlView3D::GetWorldOffset(const Vector& point, double dx, double dy) const {
+  Vector right, up, depth;
+  Axes(right, up, depth);
+  // The world size answers for 200 pixels.
+  const double perPixel = GetWorldSizeAt(point) / 200.0;
+  return Vector{(right.x * dx - up.x * dy) * perPixel, (right.y * dx - up.y * dy) * perPixel,
+                (right.z * dx - up.z * dy) * perPixel, 1.0};
 }
 
 void ControlView3D::SetProjection(std::int32_t type, const Vector& viewCentre, double width, std::int32_t width2,

@@ -13,6 +13,7 @@
 namespace QEL {
 
 class D3DView;
+class Document;
 class Node;
 class PickRequest;
 
@@ -34,26 +35,46 @@ struct ViewDrawList {
   bool options[2] = {false, false};
 };
 
-// Until the viewport is built, the view is a fixed orthographic one: view type 1 (Front,
-// looking along +z), 2 (Top, along -y) or 3 (Side, along +x), centred on a point, with a
-// world extent across its client area; colour-scheme colours come from a table the owner
-// fills (pure red for keys it lacks, as with no scheme).
+// Until the viewport is built, the view is a fixed one: view type 1 (Front, looking along
+// +z), 2 (Top, along -y) or 3 (Side, along +x), centred on a point, with a world extent
+// across its client area, or a view of types 4-7 along a stored direction and up vector
+// (Camera and Spotlight views name the node they look through); colour-scheme colours come
+// from a table the owner fills (pure red for keys it lacks, as with no scheme).
 class ControlView3D {
  public:
   static constexpr std::int32_t kFront = 1;
   static constexpr std::int32_t kTop = 2;
   static constexpr std::int32_t kSide = 3;
+  static constexpr std::int32_t kOrthoBall = 4;
+  static constexpr std::int32_t kCamera = 5;
+  static constexpr std::int32_t kSpotlight = 6;
+  static constexpr std::int32_t kOrbit = 7;
 
-  bool ShowNodeAxes() const;
+  bool ShowNodeAxes() const { return showNodeAxes; }
+  void SetShowNodeAxes(bool on) { showNodeAxes = on; }
   bool ShowJoints() const;
   bool ShowConstraints() const;
   bool ShowCameras() const;
   bool ShowLights() const;
   bool ShowHandles() const;
+  // True only while the view collects the head-mounted display's events and its headset
+  // option is 1.
   bool IsHeadsetPass() const;
+  void SetHeadsetPass(bool collecting, std::int32_t option) {
+    collectingHeadset = collecting;
+    headsetOption = option;
+  }
+  // The general preference for helper symbols, which the viewport hands to its view.
+  bool ShowHelperObjects() const { return showHelperObjects; }
+  void SetShowHelperObjects(bool on) { showHelperObjects = on; }
 
   bool ShowSurfaces() const { return showSurfaces; }
   void SetShowSurfaces(bool on) { showSurfaces = on; }
+  // View flags 0x1520 and 0x1521.
+  bool ShowFaceNormals() const { return showFaceNormals; }
+  void SetShowFaceNormals(bool on) { showFaceNormals = on; }
+  bool ShowFaceCenters() const { return showFaceCenters; }
+  void SetShowFaceCenters(bool on) { showFaceCenters = on; }
   std::int32_t GetShadingMode() const { return shadingMode; }
   void SetShadingMode(std::int32_t mode) { shadingMode = mode; }
   // Null when the view draws without Direct3D.
@@ -61,12 +82,46 @@ class ControlView3D {
   void SetD3DView(D3DView* view) { d3dView = view; }
 
   std::int32_t GetViewType() const { return viewType; }
+  // The depth axis of the projection.
   Vector GetDirection() const;
+  // The viewing direction symbols are lit from: (0, 0, 1) Front, (0, -1, 0) Top, (-1, 0, 0)
+  // Side, the stored direction for types 4-7, (0, 0, 1) otherwise; w 0.
+  Vector GetViewDirection() const;
+  // Views of types 4-7: the direction they look along and their up vector.
+  void SetStoredDirection(const Vector& direction, const Vector& up);
+  // Camera and Spotlight views: the object id of the node looked through (-1 for none).
+  void SetCameraNodeId(std::int32_t objectId) { cameraNodeId = objectId; }
+  void SetLightNodeId(std::int32_t objectId) { lightNodeId = objectId; }
+  std::int32_t GetCameraNodeId() const { return cameraNodeId; }
+  std::int32_t GetLightNodeId() const { return lightNodeId; }
+  // Orbit views: their eye point.
+  void SetOrbitEye(const Vector& eye) { orbitEye = eye; }
+  // Where the node ids are resolved; the current document when none is set.
+  void SetDocument(Document* viewDocument) { document = viewDocument; }
+  // The factor that keeps a symbol's size on screen: 200 x the pixel size in the axis and
+  // Ortho-Ball views, 0.2 x the distance from the eye in Camera, Spotlight and Orbit views,
+  // 1 otherwise.
+  double GetScreenScale(const Vector& point) const;
+  // Axis and Ortho-Ball views: 200 x the pixel size; Camera and Spotlight views: 0.2 x the
+  // distance from the looked-through node; Orbit views: 0.2 x the distance from the eye;
+  // 1 otherwise.
+  double GetWorldSizeAt(const Vector& point) const;
+  // The world vector that a screen offset of (dx, dy) pixels, y down, makes at the point;
+  // w 1.
+  Vector GetWorldOffset(const Vector& point, double dx, double dy) const;
   // x is the world width the view shows.
   const Vector& GetExtent() const { return extent; }
   void SetProjection(std::int32_t type, const Vector& centre, double width, std::int32_t clientWidth,
                      std::int32_t clientHeight);
   double GetPixelSize() const;
+  // The world size of a pixel for picking; the fixed views are all orthographic.
+  double GetPickPixelSize() const { return GetPixelSize(); }
+  // The general pick-radius preference in pixels, which the viewport reads from the
+  // preferences; here its default until the owner sets another.
+  double GetPickRadiusPixels() const { return pickRadiusPixels; }
+  void SetPickRadiusPixels(double pixels) { pickRadiusPixels = pixels; }
+  // The preference times the pick pixel size: the world radius of a click.
+  double GetPickRadius() const { return pickRadiusPixels * GetPickPixelSize(); }
   void WorldToScreen(const Vector& point, double& x, double& y) const;
   Vector ScreenToWorld(double x, double y) const;
   void GetPickRay(double x, double y, Vector& start, Vector& second) const;
@@ -100,12 +155,28 @@ class ControlView3D {
  private:
   // View-plane axes of the projection: screen right, screen up, depth.
   void Axes(Vector& right, Vector& up, Vector& depth) const;
+  // The eye of Camera, Spotlight and Orbit views; false for the other types and for a
+  // Camera or Spotlight view whose node is gone.
+  bool GetEye(Vector& eye) const;
 
   ArrayPtr<ViewDrawList> drawings;
   bool showSurfaces = true;
+  bool showNodeAxes = false;
+  bool showFaceNormals = false;
+  bool showFaceCenters = false;
+  double pickRadiusPixels = 12.0;
   std::int32_t shadingMode = 0;
   D3DView* d3dView = nullptr;
   std::int32_t viewType = kFront;
+  Vector storedDirection{0.0, 0.0, 1.0, 0.0};
+  Vector storedUp{0.0, 1.0, 0.0, 0.0};
+  std::int32_t cameraNodeId = -1;
+  std::int32_t lightNodeId = -1;
+  Vector orbitEye{0.0, 0.0, 0.0, 1.0};
+  Document* document = nullptr;
+  bool collectingHeadset = false;
+  std::int32_t headsetOption = 0;
+  bool showHelperObjects = true;
   Vector centre{0.0, 0.0, 0.0, 1.0};
   Vector extent{10.0, 10.0, 10.0, 0.0};
   std::int32_t clientWidth = 100;

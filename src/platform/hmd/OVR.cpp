@@ -83,6 +83,19 @@ DXGI_FORMAT FormatOf(ovrTextureFormat format, unsigned miscFlags) {
   return format == OVR_FORMAT_R8G8B8A8_UNORM ? DXGI_FORMAT_R8G8B8A8_UNORM : DXGI_FORMAT_R8G8B8A8_UNORM_SRGB;
 }
 
+D3D11_TEXTURE2D_DESC TextureDesc(int width, int height, int mipLevels, DXGI_FORMAT format, UINT bindFlags) {
+  D3D11_TEXTURE2D_DESC texture{};
+  texture.Width = static_cast<UINT>(width);
+  texture.Height = static_cast<UINT>(height);
+  texture.MipLevels = static_cast<UINT>(mipLevels);
+  texture.ArraySize = 1;
+  texture.Format = format;
+  texture.SampleDesc = {1, 0};
+  texture.Usage = D3D11_USAGE_DEFAULT;
+  texture.BindFlags = bindFlags;
+  return texture;
+}
+
 }  // namespace
 
 ovrResult ovr_Initialize(const ovrInitParams*) {
@@ -250,16 +263,10 @@ ovrResult ovr_CreateTextureSwapChainDX(ovrSession session, IUnknown* d3dPtr, con
     if (device) device->Release();
     return ovrError_InvalidParameter;
   }
-  D3D11_TEXTURE2D_DESC texture{};
-  texture.Width = static_cast<UINT>(desc->Width);
-  texture.Height = static_cast<UINT>(desc->Height);
-  texture.MipLevels = static_cast<UINT>(desc->MipLevels);
-  texture.ArraySize = 1;
-  texture.Format = format;
-  texture.SampleDesc = {1, 0};
-  texture.Usage = D3D11_USAGE_DEFAULT;
-  texture.BindFlags = D3D11_BIND_SHADER_RESOURCE |
-                      ((desc->BindFlags & ovrTextureBind_DX_RenderTarget) ? D3D11_BIND_RENDER_TARGET : 0u);
+  const D3D11_TEXTURE2D_DESC texture =
+      TextureDesc(desc->Width, desc->Height, desc->MipLevels, format,
+                  D3D11_BIND_SHADER_RESOURCE |
+                      ((desc->BindFlags & ovrTextureBind_DX_RenderTarget) ? D3D11_BIND_RENDER_TARGET : 0u));
   auto* chain = new ovrTextureSwapChainData;
   for (int i = 0; i < kSwapChainLength; ++i) {
     ID3D11Texture2D* made = nullptr;
@@ -331,15 +338,7 @@ ovrResult ovr_CreateMirrorTextureDX(ovrSession session, IUnknown* d3dPtr, const 
     if (device) device->Release();
     return ovrError_InvalidParameter;
   }
-  D3D11_TEXTURE2D_DESC texture{};
-  texture.Width = static_cast<UINT>(desc->Width);
-  texture.Height = static_cast<UINT>(desc->Height);
-  texture.MipLevels = 1;
-  texture.ArraySize = 1;
-  texture.Format = format;
-  texture.SampleDesc = {1, 0};
-  texture.Usage = D3D11_USAGE_DEFAULT;
-  texture.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+  const D3D11_TEXTURE2D_DESC texture = TextureDesc(desc->Width, desc->Height, 1, format, D3D11_BIND_SHADER_RESOURCE);
   auto* mirror = new ovrMirrorTextureData;
   HRESULT made = device->CreateTexture2D(&texture, nullptr, &mirror->texture);
   device->Release();

@@ -12,7 +12,6 @@
 #include "application/CommandWindows.h"
 #include "application/DocumentScene.h"
 #include "application/Library.h"
-#include "application/ObjectCreation.h"
 #include "application/PreferencesGeneral.h"
 #include "library/core/MessageDispatcher.h"
 #include "library/core/Messages.h"
@@ -23,6 +22,9 @@
 #include "library/data/HistoryCommand.h"
 #include "library/data/ManagerHistory.h"
 #include "library/data/WindowHost.h"
+#include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/geometry/NodeSurfacePolyEdit.h"
+#include "library/gui/AttributeManager.h"
 #include "library/gui/ManagerWindow.h"
 #include "library/gui/Window.h"
 #include "library/nodes/Node.h"
@@ -405,22 +407,45 @@ TEST_F(Commands, ExitShutsTheCoreDown) {
   EXPECT_EQ(library.messages, nullptr);
 }
 
+// A sweep on one curve: its first entry of source id 16 is the source the command links.
+class SweepObject : public Node {
+ public:
+  static constexpr std::int32_t kClassId = 0x1531;
+  String GetClassName() const override { return u"SweepObject"; }
+  std::int32_t GetClassId() const override { return kClassId; }
+  SourceDefinitionList* GetSourceDefinitions() override {
+    auto* list = new SourceDefinitionList;
+    list->Add(new SourceDefinition{SourceDefinition::kCurveNode, u"Curve", 16, SourceDefinition::kSingle});
+    return list;
+  }
+};
+
 TEST_F(Commands, CreateCommandsFollowTheCreationModeAndTheCreateTool) {
-  const std::int32_t before = GetLastObjectCreationRequest().count;
+  FindClassInfo(0x1521)->factory = Make<FamilyObject<0x1521>>;
+  FindClassInfo(SweepObject::kClassId)->factory = Make<SweepObject>;
+  ClassLibrary& objects = *Scene().GetClassLibrary();
+  const std::int32_t before = objects.GetObjectCount();
   CommandHandler::ExecuteCommand(0x1211);
   EXPECT_EQ(Attributes().GetInt32(DocumentScene::kCreateCommandId), 0x1211);
-  EXPECT_EQ(GetLastObjectCreationRequest().count, before + 1);
-  EXPECT_EQ(GetLastObjectCreationRequest().commandId, 0x1211);
-  EXPECT_EQ(GetLastObjectCreationRequest().sourceObjectId, -1);
-  EXPECT_TRUE(GetLastObjectCreationRequest().broadcast);
+  ASSERT_EQ(objects.GetObjectCount(), before + 1);
+  ASSERT_EQ(objects.GetSelectedCount(ClassLibrary::kSelectionNodes), 1);
+  EXPECT_EQ(objects.GetSelected(ClassLibrary::kSelectionNodes, 0)->GetClassId(), 0x1521);
+  EXPECT_EQ(recorder.sent.back().first, MESSAGE_UI_VIEW_UPDATE) << "a structure change ends the creation";
 
+  auto sweepSource = [&]() -> BaseClass* {
+    Node* sweep = Node::FromObject(objects.GetSelected(ClassLibrary::kSelectionNodes, 0));
+    EXPECT_TRUE(sweep && sweep->GetClassId() == SweepObject::kClassId);
+    return sweep ? sweep->GetSourceNode(16, 0) : nullptr;
+  };
+  objects.DeselectAll(ClassLibrary::kSelectionNodes, nullptr);
   BaseClass* curve = AddSelected(kCurveClass);
   ASSERT_NE(curve, nullptr);
-  CommandHandler::ExecuteCommand(0x1260);
-  EXPECT_EQ(GetLastObjectCreationRequest().sourceObjectId, curve->GetObjectId());
+  CommandHandler::ExecuteCommand(0x1233);
+  EXPECT_EQ(sweepSource(), curve);
+  objects.SelectOnly(ClassLibrary::kSelectionNodes, curve, nullptr);
   AddSelected(kCurveClass);
-  CommandHandler::ExecuteCommand(0x1260);
-  EXPECT_EQ(GetLastObjectCreationRequest().sourceObjectId, -1) << "two curves are no source";
+  CommandHandler::ExecuteCommand(0x1233);
+  EXPECT_EQ(sweepSource(), nullptr) << "two curves are no source";
 
   TestTool create(0x4210);
   TestTool select(0x4110);
@@ -436,12 +461,12 @@ TEST_F(Commands, CreateCommandsFollowTheCreationModeAndTheCreateTool) {
   EXPECT_TRUE(CommandHandler::IsCommandChecked(0x1212, false));
   EXPECT_FALSE(CommandHandler::IsCommandChecked(0x1211, true));
 
-  const std::int32_t made = GetLastObjectCreationRequest().count;
+  const std::int32_t made = objects.GetObjectCount();
   recorder.sent.clear();
-  CommandHandler::ExecuteCommand(0x1213);
-  EXPECT_EQ(Attributes().GetInt32(DocumentScene::kCreateCommandId), 0x1213);
+  CommandHandler::ExecuteCommand(0x1211);
+  EXPECT_EQ(Attributes().GetInt32(DocumentScene::kCreateCommandId), 0x1211);
   EXPECT_EQ(recorder.sent, (Sent{{MESSAGE_UI_MANAGER_TOOLS_UPDATE, 0}}));
-  EXPECT_EQ(GetLastObjectCreationRequest().count, made) << "the create tool places it; nothing is made";
+  EXPECT_EQ(objects.GetObjectCount(), made) << "the create tool places it; nothing is made";
 
   CommandHandler::ExecuteCommand(0x1200);
   EXPECT_EQ(library.general->GetCreationMode(), 0);
@@ -589,6 +614,69 @@ TEST_F(Commands, RecentFileEntriesThatTheListDoesNotHoldAskForNothing) {
   // The answer is still queued: no recent-file command showed a dialog.
   CommandHandler::ExecuteCommand(0x10A0);
   ExpectWindowOn(CommandWindow::kImportFbxClassId, answer);
+}
+
+TEST_F(Commands, TheShownEditableMeshAnswersItsCommandsWhileAComponentModeIsOn) {
+  NodeSurfacePolyEdit* node = NodeSurfacePolyEdit::Create(&Scene());
+  ASSERT_NE(node, nullptr);
+  Scene().GetClassLibrary()->AddObject(node, nullptr);
+  auto* mesh = new CustomDataSurfacePoly;
+  SurfaceChannel* positions = mesh->CreateChannel(CustomDataSurfacePoly::SlotPositions, 3, 1);
+  mesh->GetVertices().Resize(3);
+  mesh->GetFaces().Resize(1);
+  positions->values[1] = Vector{1.0, 0.0, 0.0, 1.0};
+  positions->values[2] = Vector{0.0, 1.0, 0.0, 1.0};
+  positions->corners[0] = CornerQuad{{0, 1, 2, 2}};
+  mesh->BuildEdges();
+  mesh->LinkEdgesToFaces();
+  node->SetGeometry(mesh);
+  node->EvaluateGeometry(false);
+
+  AttributeManager manager;
+  library.messages->AddListener(&manager);
+  library.commandHost = node;
+  manager.Show(node);
+  EXPECT_FALSE(node->IsBeingEdited());
+  EXPECT_FALSE(CommandHandler::IsCommandEnabled(NodeSurfacePolyEdit::kSelectAll, true));
+
+  CommandHandler::ExecuteCommand(0x2803);
+  EXPECT_TRUE(node->IsBeingEdited());
+  EXPECT_TRUE(CommandHandler::IsCommandEnabled(NodeSurfacePolyEdit::kSelectAll, false));
+  EXPECT_FALSE(CommandHandler::IsCommandEnabled(NodeSurfacePolyEdit::kCombine, true));
+  CommandHandler::ExecuteCommand(NodeSurfacePolyEdit::kSelectAll);
+  EXPECT_EQ(node->GetAttributeInt32(NodeSurfacePolyEdit::kSelectedCountId), 1);
+  ASSERT_NE(Scene().GetHistory()->GetUndo(0), nullptr);
+  EXPECT_EQ(Scene().GetHistory()->GetUndo(0)->GetLabel(), String(u"Select All Faces"));
+  EXPECT_TRUE(CommandHandler::IsCommandEnabled(NodeSurfacePolyEdit::kFlipFaces, false));
+
+  CommandHandler::ExecuteCommand(0x2800);
+  EXPECT_FALSE(node->IsBeingEdited());
+  EXPECT_FALSE(CommandHandler::IsCommandEnabled(NodeSurfacePolyEdit::kSelectAll, true));
+
+  manager.Show(nullptr);
+  library.messages->RemoveListener(&manager);
+}
+
+TEST_F(Commands, HoverHighlightingNeedsThePreferenceAndAWillingTool) {
+  class RefusingTool : public TestTool {
+   public:
+    RefusingTool() : TestTool(0x4210) {}
+    bool RefusesHoverHighlight() const override { return true; }
+  };
+  DataContainer* general = library.general->GetAttributes();
+  ManagerTool& tools = *Scene().GetToolManager();
+  TestTool select(0x4110);
+  RefusingTool refusing;
+  general->SetBool(PreferencesGeneral::kHoverHighlightId, true);
+  EXPECT_TRUE(Scene().IsHoverHighlightActive());
+  tools.SetCurrentTool(&select, false);
+  EXPECT_TRUE(Scene().IsHoverHighlightActive());
+  tools.SetCurrentTool(&refusing, false);
+  EXPECT_FALSE(Scene().IsHoverHighlightActive());
+  tools.SetCurrentTool(&select, false);
+  general->SetBool(PreferencesGeneral::kHoverHighlightId, false);
+  EXPECT_FALSE(Scene().IsHoverHighlightActive());
+  tools.SetCurrentTool(nullptr, false);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "DocumentFixture.h"
 #include "library/data/ClassLibrary.h"
+#include "library/data/AttributeTemplate.h"
+#include "library/geometry/NodeSurfacePolyEdit.h"
 #include "library/nodes/Node.h"
 #include "library/nodes/NodeGroup.h"
 
@@ -65,17 +67,32 @@ TEST_F(ClassTableTest, Lookups) {
 TEST_F(ClassTableTest, ClassesNotBuiltYetMakeNoObjects) {
   DocumentScene document(DocumentScene::kUser);
   ASSERT_TRUE(document.InitDefaults());
-  for (std::int32_t classId : {0x1200, 0x1521, 0x4000, 0x2010, 0x3021}) {
+  for (std::int32_t classId : {0x1D10, 0x1521, 0x4000, 0x2010, 0x3021}) {
     const ClassInfo* info = FindClassInfo(classId);
     ASSERT_NE(info, nullptr);
     EXPECT_NE(info->factory, nullptr);
     EXPECT_EQ(info->templateCallback, nullptr);
     EXPECT_EQ(CreateObjectOfClass(&document, nullptr, classId), nullptr) << std::hex << classId;
   }
-  // Until cameras exist the default camera is not made and the views stay as they were.
-  document.CreateDefaultCamera();
-  EXPECT_EQ(document.GetClassLibrary()->GetObjectCount(), 0);
-  EXPECT_EQ(document.GetView(0)->GetViewType(), 1);
+}
+
+TEST_F(ClassTableTest, TheEditableMeshRowMakesEditableMeshNodes) {
+  const ClassInfo* info = FindClassInfo(0x1511);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->internalName, String(u"NodeSurfacePolyEdit"));
+  EXPECT_EQ(info->displayName, String(u"Poly Edit"));
+  EXPECT_EQ(info->commandId, 4639);
+  DocumentScene document(DocumentScene::kUser);
+  ASSERT_TRUE(document.InitDefaults());
+  NodeSurfacePolyEdit* node = NodeSurfacePolyEdit::Create(&document);
+  ASSERT_NE(node, nullptr);
+  document.GetClassLibrary()->AddObject(node, nullptr);
+  EXPECT_EQ(node->GetClassName(), String(u"NodeSurfacePolyEdit"));
+  ASSERT_NE(node->GetLevel4Attributes(), nullptr);
+  EXPECT_EQ(node->GetLevel4Attributes()->GetClassId(), 0x1511);
+  ASSERT_NE(NodeSurfacePolyEdit::GetPolyEditTemplate(), nullptr);
+  EXPECT_EQ(NodeSurfacePolyEdit::GetPolyEditTemplate()->GetName(), String(u"Surface Poly Edit"));
+  EXPECT_NE(NodeSurfacePolyEdit::GetEditOptions(), nullptr);
 }
 
 TEST_F(ClassTableTest, GroupNamesCountOverDocuments) {
@@ -102,16 +119,7 @@ TEST_F(ClassTableTest, GroupNamesStartAgainInAFreshRegistry) {
   EXPECT_EQ(group->GetName(), String(u"Group 1"));
 }
 
-// Stands in for the camera class until its family is built.
-class TestCamera : public Node {
- public:
-  std::int32_t GetClassId() const override { return 0x1200; }
-  std::int32_t GetClassIdMask() const override { return 0xFFFF; }
-  static BaseClass* Make() { return new TestCamera; }
-};
-
 TEST_F(ClassTableTest, DefaultCameraLooksAtTheSceneFromViewZero) {
-  FindClassInfo(0x1200)->factory = TestCamera::Make;
   DocumentScene document(DocumentScene::kUser);
   ASSERT_TRUE(document.InitDefaults());
   BaseClass* root = CreateObjectOfClass(&document, nullptr, 0x1F00);
@@ -123,6 +131,8 @@ TEST_F(ClassTableTest, DefaultCameraLooksAtTheSceneFromViewZero) {
   ASSERT_EQ(document.GetClassLibrary()->GetObjectCount(), 2);
   Node* camera = Node::FromObject(document.GetClassLibrary()->GetObject(1));
   ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(camera->GetClassName(), String(u"NodeCamera"));
+  EXPECT_EQ(camera->GetFieldOfView(), 30.0);
   EXPECT_EQ(camera->GetParent(), Node::FromObject(root));
   EXPECT_EQ(camera->GetXFormAttributes()->GetVector(Node::kRotationId).x, -45.0);
   EXPECT_EQ(camera->GetXFormAttributes()->GetVector(Node::kTranslationId).z, -5.0);

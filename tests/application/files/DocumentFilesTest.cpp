@@ -72,7 +72,8 @@ TEST_F(FileCommands, SaveWritesAPackedSceneThatReopensWithTheSameRecords) {
   EXPECT_EQ(reopened->GetViewCount(), DocumentScene::kViewCount);
   Node* root = Node::FromObject(reopened->GetRootNode());
   ASSERT_NE(root, nullptr);
-  EXPECT_EQ(root->GetChildCount(), 2) << "the relations resolve in the reopened store";
+  // The default camera and the two groups.
+  EXPECT_EQ(root->GetChildCount(), 3) << "the relations resolve in the reopened store";
 }
 
 TEST_F(FileCommands, OpeningSwitchesToAnOpenPathAndReplacesOnlyAnUntouchedNewDocument) {

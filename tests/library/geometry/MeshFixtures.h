@@ -40,12 +40,32 @@ inline CustomDataSurfacePoly* Cube(bool mapping = false) {
               {{0, 1, 2, 3}, {7, 6, 5, 4}, {4, 5, 1, 0}, {5, 6, 2, 1}, {6, 7, 3, 2}, {7, 4, 0, 3}}, mapping);
 }
 
-// 2 x 2 quads in the z = 0 plane, the centre vertex is 4.
-inline CustomDataSurfacePoly* Grid2x2() {
+// nx x ny unit quads in the z = 0 plane: vertex y * (nx + 1) + x, faces row by row.
+inline CustomDataSurfacePoly* Grid(int nx, int ny, bool mapping = false) {
   std::vector<Vector> points;
-  for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 3; ++x) points.push_back({double(x), double(y), 0, 1});
-  return Make(points, {{0, 1, 4, 3}, {1, 2, 5, 4}, {3, 4, 7, 6}, {4, 5, 8, 7}});
+  for (int y = 0; y <= ny; ++y)
+    for (int x = 0; x <= nx; ++x) points.push_back({double(x), double(y), 0, 1});
+  std::vector<Quad> quads;
+  for (int y = 0; y < ny; ++y)
+    for (int x = 0; x < nx; ++x) {
+      const int a = y * (nx + 1) + x;
+      quads.push_back({a, a + 1, a + nx + 2, a + nx + 1});
+    }
+  return Make(points, quads, mapping);
+}
+
+// 2 x 2 quads in the z = 0 plane, the centre vertex is 4.
+inline CustomDataSurfacePoly* Grid2x2() { return Grid(2, 2); }
+
+// The unit cube without its face in the plane through the origin across the axis (0 x,
+// 1 y, 2 z), so open there.
+inline CustomDataSurfacePoly* HalfCube(int axis) {
+  const std::vector<Quad> sides = {{0, 1, 2, 3}, {7, 6, 5, 4}, {4, 5, 1, 0}, {5, 6, 2, 1}, {6, 7, 3, 2}, {7, 4, 0, 3}};
+  const int open = axis == 0 ? 5 : axis == 1 ? 2 : 0;
+  std::vector<Quad> kept;
+  for (int f = 0; f < 6; ++f)
+    if (f != open) kept.push_back(sides[f]);
+  return Make({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}, kept);
 }
 
 inline void Finish(CustomDataSurfacePoly& mesh, double angle = 60.0) {

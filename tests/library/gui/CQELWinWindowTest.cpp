@@ -298,10 +298,8 @@ TEST_F(HostWindow, PaintingFillsTheBackBufferUnlessSuppressed) {
 TEST_F(HostWindow, IsUnderPointFindsTheTopmostVisibleWindow) {
   Window lower;
   Window upper;
-  ASSERT_TRUE(lower.CreatePopup(Window::kPlaceAsGiven, u"", RectInt{0, 0, 100, 100}, 0));
-  ASSERT_TRUE(upper.CreatePopup(Window::kPlaceAsGiven, u"", RectInt{50, 50, 150, 150}, 0));
-  lower.Show(true);
-  upper.Show(true);
+  ASSERT_TRUE(CreateShownPopup(lower, RectInt{0, 0, 100, 100}));
+  ASSERT_TRUE(CreateShownPopup(upper, RectInt{50, 50, 150, 150}));
   EXPECT_TRUE(lower.IsUnderPoint(PointInt{10, 10}));
   EXPECT_FALSE(lower.IsUnderPoint(PointInt{60, 60}));
   EXPECT_TRUE(upper.IsUnderPoint(PointInt{60, 60}));

@@ -31,10 +31,8 @@ using DropClients = WindowFixture;
 TEST_F(DropClients, ADropNeedsTheClientsWindowUnderThePointAndItsVisibleControl) {
   Window lower;
   Window upper;
-  ASSERT_TRUE(lower.CreatePopup(Window::kPlaceAsGiven, u"", RectInt{0, 0, 200, 200}, 0));
-  ASSERT_TRUE(upper.CreatePopup(Window::kPlaceAsGiven, u"", RectInt{100, 100, 300, 300}, 0));
-  lower.Show(true);
-  upper.Show(true);
+  ASSERT_TRUE(CreateShownPopup(lower, RectInt{0, 0, 200, 200}));
+  ASSERT_TRUE(CreateShownPopup(upper, RectInt{100, 100, 300, 300}));
   auto* control = new DropControl(&lower);
   control->Create(10, 10, 140, 140, 0);
   lower.AddControl(control);
@@ -68,8 +66,7 @@ TEST_F(DropClients, ADropNeedsTheClientsWindowUnderThePointAndItsVisibleControl)
 
 TEST_F(DropClients, AViewportOverTheControlTakesTheDropForItsWindow) {
   Window window;
-  ASSERT_TRUE(window.CreatePopup(Window::kPlaceAsGiven, u"", RectInt{0, 0, 200, 200}, 0));
-  window.Show(true);
+  ASSERT_TRUE(CreateShownPopup(window, RectInt{0, 0, 200, 200}));
   auto* control = new DropControl(&window);
   control->Create(20, 20, 160, 160, 0);
   window.AddControl(control);

@@ -97,6 +97,12 @@ class WindowFixture : public ::testing::Test {
     return window.CreateTopLevel(Window::kPlaceAsGiven, u"Floating", RectInt{x, y, x + width, y + height}, 7,
                                  withMenuBar, false);
   }
+  // A shown pop-up over the screen rectangle, above the windows made before it.
+  static bool CreateShownPopup(Window& window, const RectInt& rect) {
+    if (!window.CreatePopup(Window::kPlaceAsGiven, u"", rect, 0)) return false;
+    window.Show(true);
+    return true;
+  }
   static HWND Handle(const Window& window) { return window.GetNativeWindow()->m_hWnd; }
 
   CWinApp application{u"GuiTests"};

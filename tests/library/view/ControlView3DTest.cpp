@@ -102,5 +102,68 @@ TEST(ControlView3D, BracketsMarkTheEightCornersOfTheGrownBox) {
   EXPECT_NEAR(brackets.segments[23].first.z, 2.05, 1e-12);
 }
 
+TEST(ControlView3D, ViewDirectionFollowsTheViewType) {
+  struct Case {
+    std::int32_t type;
+    Vector direction;
+  } cases[] = {
+      {ControlView3D::kFront, {0, 0, 1, 0}},      {ControlView3D::kTop, {0, -1, 0, 0}},
+      {ControlView3D::kSide, {-1, 0, 0, 0}},      {ControlView3D::kOrthoBall, {0.6, 0, 0.8, 0}},
+      {ControlView3D::kCamera, {0.6, 0, 0.8, 0}}, {ControlView3D::kSpotlight, {0.6, 0, 0.8, 0}},
+      {ControlView3D::kOrbit, {0.6, 0, 0.8, 0}},  {0, {0, 0, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    ControlView3D view;
+    view.SetProjection(c.type, Vector{0, 0, 0, 1}, 10.0, 100, 100);
+    view.SetStoredDirection(Vector{0.6, 0, 0.8, 0}, Vector{0, 1, 0, 0});
+    const Vector d = view.GetViewDirection();
+    EXPECT_EQ(d.x, c.direction.x) << c.type;
+    EXPECT_EQ(d.y, c.direction.y) << c.type;
+    EXPECT_EQ(d.z, c.direction.z) << c.type;
+    EXPECT_EQ(d.w, 0.0) << c.type;
+  }
+}
+
+TEST(ControlView3D, HeadsetPassNeedsTheCollectionAndOptionOne) {
+  struct Case {
+    bool collecting;
+    std::int32_t option;
+    bool pass;
+  } cases[] = {{false, 0, false}, {false, 1, false}, {true, 0, false}, {true, 2, false}, {true, 1, true}};
+  for (const Case& c : cases) {
+    ControlView3D view;
+    view.SetHeadsetPass(c.collecting, c.option);
+    EXPECT_EQ(view.IsHeadsetPass(), c.pass) << c.collecting << c.option;
+  }
+}
+
+// A 10-wide view over 100 x 50 pixels: the smaller side counts, 0.1 world units per pixel.
+TEST(ControlView3D, ScreenScaleAndWorldSizeByViewType) {
+  struct Case {
+    std::int32_t type;
+    double scale;
+  } cases[] = {{ControlView3D::kFront, 20.0}, {ControlView3D::kTop, 20.0}, {ControlView3D::kSide, 20.0},
+               {ControlView3D::kOrthoBall, 20.0}, {ControlView3D::kOrbit, 0.2 * 5.0}, {0, 1.0},
+               {ControlView3D::kCamera, 1.0}};
+  for (const Case& c : cases) {
+    ControlView3D view;
+    view.SetProjection(c.type, Vector{0, 0, 0, 1}, 10.0, 100, 50);
+    view.SetOrbitEye(Vector{3, 4, 0, 1});
+    const Vector point{0, 0, 0, 1};
+    EXPECT_DOUBLE_EQ(view.GetScreenScale(point), c.scale) << c.type << " (a camera view without its node: 1)";
+    EXPECT_DOUBLE_EQ(view.GetWorldSizeAt(point), c.scale) << c.type;
+  }
+}
+
+TEST(ControlView3D, WorldOffsetOfPixelsAtAPoint) {
+  ControlView3D view;
+  view.SetProjection(ControlView3D::kSide, Vector{0, 0, 0, 1}, 10.0, 100, 100);
+  const Vector right = view.GetWorldOffset(Vector{0, 0, 0, 1}, 16.0, 0.0);
+  EXPECT_NEAR(right.z, -16 * 0.05, 1e-12) << "screen right is -z in a Side view";
+  EXPECT_EQ(right.w, 1.0);
+  const Vector down = view.GetWorldOffset(Vector{0, 0, 0, 1}, 0.0, 10.0);
+  EXPECT_NEAR(down.y, -0.5, 1e-12) << "screen y grows downwards";
+}
+
 }  // namespace
 }  // namespace QEL

@@ -97,7 +97,7 @@ D3DRenderEvent* D3DView::CreateSurfaceEditEvent(D3DRenderEventCollection* collec
 
 D3DRenderEvent* D3DView::CreateLinesEvent(D3DRenderEventCollection* collection, const Array<VectorPair>& segments,
                                           const Color& color, bool flag, bool seeThrough) {
-  D3DRenderEvent* event = NewListEvent(D3DRenderEvent::KindLines, segments, color, seeThrough);
+  D3DRenderEvent* event = NewListEvent(D3DRenderEvent::KindLines, segments, color, seeThrough && hiddenLines);
   if (!event) return nullptr;
   event->flags[0] = flag;
   return Add(collection, event);
@@ -105,7 +105,7 @@ D3DRenderEvent* D3DView::CreateLinesEvent(D3DRenderEventCollection* collection, 
 
 D3DRenderEvent* D3DView::CreatePointsEvent(D3DRenderEventCollection* collection, const Array<VectorPair>& points,
                                            const Color& color, double size, bool seeThrough) {
-  D3DRenderEvent* event = NewListEvent(D3DRenderEvent::KindPoints, points, color, seeThrough);
+  D3DRenderEvent* event = NewListEvent(D3DRenderEvent::KindPoints, points, color, seeThrough && hiddenLines);
   if (!event) return nullptr;
   event->size = size;
   return Add(collection, event);
@@ -121,7 +121,7 @@ D3DRenderEvent* D3DView::CreateGizmoEvent(D3DRenderEventCollection* collection, 
   event->matrix = matrix;
   event->direction = lightDirection;
   event->color = color;
-  event->flags[1] = seeThrough;
+  event->flags[1] = seeThrough && hiddenLines;
   return Add(collection, event);
 }
 

@@ -86,6 +86,11 @@ class D3DView {
                                    const Matrix& matrix, const Vector& lightDirection, const Color& color,
                                    bool seeThrough);
 
+  // The general preference for hidden overlay lines: the see-through flag of lines, points
+  // and gizmos is kept only while it is on.
+  bool ShowsHiddenLines() const { return hiddenLines; }
+  void SetShowHiddenLines(bool on) { hiddenLines = on; }
+
   const ArrayPtr<D3DRenderEventCollection>& GetCollections() const { return collections; }
   const ArrayPtr<D3DRenderEvent>& GetEvents() const { return events; }
   void Clear();
@@ -95,6 +100,7 @@ class D3DView {
 
   ArrayPtr<D3DRenderEventCollection> collections;
   ArrayPtr<D3DRenderEvent> events;
+  bool hiddenLines = true;
 };
 
 class D3D11Engine;

@@ -1,7 +1,8 @@
 #pragma once
-// The shader-cache thread's hand-over: a command word the caller sets (0 none, 1 stop,
-// 2 start) and the thread resets to acknowledge, and a status word the thread keeps (1 once
-// it has stopped). The main frame starts the thread; shut-down stops it.
+// The shader-cache thread, which saves the compiled-shader cache every five seconds while it has
+// changed, and its hand-over: a command word the caller sets (0 none, 1 stop, 2 start) and the
+// thread resets to acknowledge, and a status word the thread keeps (1 once it has stopped). The main
+// frame starts the thread; shut-down stops it, and the thread saves a last time before it ends.
 #include <atomic>
 #include <cstdint>
 
@@ -27,6 +28,15 @@ class ThreadShaderCache {
   ThreadShaderCache(const ThreadShaderCache&) = delete;
   ThreadShaderCache& operator=(const ThreadShaderCache&) = delete;
   ~ThreadShaderCache();
+
+  static constexpr std::uint32_t kSaveIntervalMilliseconds = 5000;
+  static constexpr std::uint32_t kIdleMilliseconds = 200;
+
+  // Starts the thread ("Shader Cache Thread", 4 MiB of stack, inside the crash handler) and waits
+  // until it has taken the start command. False when no thread could be made.
+  bool Start();
+  // The thread's loop over the commands of its record.
+  static void Run(ShaderCacheCommandRecord* record);
 
   // Null until a thread runs.
   ShaderCacheCommandRecord* GetRecord() const { return record; }

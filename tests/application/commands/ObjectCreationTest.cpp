@@ -1,0 +1,271 @@
+#include "application/ObjectCreation.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <new>
+
+#include "application/DocumentScene.h"
+#include "application/Library.h"
+#include "library/data/BaseClass.h"
+#include "library/data/ClassLibrary.h"
+#include "library/data/ClassRegistry.h"
+#include "library/data/DataContainer.h"
+#include "library/data/HistoryCommand.h"
+#include "library/data/Link.h"
+#include "library/data/ManagerHistory.h"
+#include "library/geometry/CustomDataCurve.h"
+#include "library/nodes/Node.h"
+#include "library/tools/Tool.h"
+#include "platform/mfc/FileDialog.h"
+#include "platform/win32/ui/VirtualScreen.h"
+#include "support/ConfigFolder.h"
+
+namespace QEL {
+namespace {
+
+// Stand-ins of the classes the create commands make, as far as the commands use them.
+template <std::int32_t kId>
+class Plain : public Node {
+ public:
+  static BaseClass* Make() { return new Plain; }
+  String GetClassName() const override { return u"Plain"; }
+  std::int32_t GetClassId() const override { return kId; }
+};
+
+// A class with a level-2 group of its own, as lights and constraints have.
+template <std::int32_t kId, bool kTag>
+class Leveled : public Node {
+ public:
+  static BaseClass* Make() { return new Leveled; }
+  String GetClassName() const override { return u"Leveled"; }
+  std::int32_t GetClassId() const override { return kId; }
+  std::int32_t GetClassLevel() const override { return 0x200; }
+  bool IsTag() const override { return kTag; }
+  bool Init() override {
+    if (!Node::Init()) return false;
+    auto* own = new (std::nothrow) DataContainer(String(), kId);
+    if (!own) return false;
+    own->SetInt32(0x3000, -1);
+    if (kTag) own->SetLink(0x4000, LinkNode::CreateForObject(GetObjectId()));
+    return GetAttributeTree()->SetContainer(0x200, own);
+  }
+};
+
+using Light = Leveled<0x1300, false>;
+using DirectionConstraint = Leveled<0x1915, true>;
+
+class EditCurve : public Node {
+ public:
+  static BaseClass* Make() { return new EditCurve; }
+  ~EditCurve() override { delete geometry; }
+  String GetClassName() const override { return u"EditCurve"; }
+  std::int32_t GetClassId() const override { return 0x1710; }
+  void SetGeometry(CustomData* next) override {
+    delete geometry;
+    geometry = next;
+  }
+  CustomData* GetGeometry() override { return geometry; }
+  // An editable curve keeps the points it is given; it builds nothing of its own.
+  void EvaluateGeometry(bool) override {}
+  CustomData* geometry = nullptr;
+};
+
+class PointTool : public Tool {
+ public:
+  std::int32_t GetClassId() const override { return 0x4570; }
+};
+
+BaseClass* MakeNothing() { return nullptr; }
+
+class ObjectCreation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VirtualScreen::Reset();
+    CFileDialog::ClearAnswers();
+    folder = test::UseFreshConfigFolder("vantor-creation");
+    ASSERT_TRUE(library.Startup(nullptr));
+    FindClassInfo(0x1300)->factory = Light::Make;
+    FindClassInfo(0x1200)->factory = Plain<0x1200>::Make;
+    FindClassInfo(0x1B10)->factory = Plain<0x1B10>::Make;
+    FindClassInfo(0x1915)->factory = DirectionConstraint::Make;
+    FindClassInfo(0x1D10)->factory = Plain<0x1D10>::Make;
+    FindClassInfo(0x1710)->factory = EditCurve::Make;
+    Scene().GetHistory()->SetDepthLimit(32);
+  }
+  void TearDown() override {
+    Scene().SetModified(false);
+    library.Shutdown();
+    std::filesystem::remove_all(folder);
+  }
+
+  DocumentScene& Scene() { return *static_cast<DocumentScene*>(library.currentDocument); }
+  ClassLibrary& Objects() { return *Scene().GetClassLibrary(); }
+  Node* Root() { return Node::FromObject(Scene().GetRootNode()); }
+  static DataContainer* Own(const BaseClass* object) { return object->GetAttributeGroup(0x200); }
+  static Vector Translation(const Node* node) { return node->GetXFormAttributes()->GetVector(Node::kTranslationId); }
+
+  std::filesystem::path folder;
+  Library library;
+};
+
+TEST_F(ObjectCreation, ATargetLightIsThreeObjectsInOneUndoStep) {
+  const std::int32_t objects = Objects().GetObjectCount();
+  const std::int32_t children = Root()->GetChildCount();
+  const std::int32_t steps = Scene().GetHistory()->GetUndoCount();
+  Node* light = Node::FromObject(CreateObjectByCommand(0x1293, -1, true));
+  ASSERT_NE(light, nullptr);
+  EXPECT_EQ(Objects().GetObjectCount(), objects + 3);
+  ASSERT_EQ(Scene().GetHistory()->GetUndoCount(), steps + 1);
+  EXPECT_EQ(Scene().GetHistory()->GetUndo(0)->GetLabel(), String(u"Creating ") + light->GetName());
+  EXPECT_EQ(light->GetName(), String(u"Light 1"));
+  EXPECT_EQ(Own(light)->GetInt32(0x3000), 2);
+  EXPECT_EQ(Translation(light).y, 2.0);
+  EXPECT_EQ(Translation(light).z, 0.0);
+
+  ASSERT_EQ(Root()->GetChildCount(), children + 2);
+  EXPECT_EQ(Root()->GetChild(children), light);
+  Node* handle = Root()->GetChild(children + 1);
+  EXPECT_EQ(handle->GetClassId(), 0x1B10);
+  ASSERT_EQ(light->GetTagCount(), 1);
+  Node* constraint = light->GetTag(0);
+  EXPECT_EQ(constraint->GetClassId(), 0x1915);
+  EXPECT_EQ(Own(constraint)->GetLink(0x4000)->GetTarget(&Scene()), handle);
+  ASSERT_EQ(Objects().GetSelectedCount(ClassLibrary::kSelectionNodes), 1);
+  EXPECT_EQ(Objects().GetSelected(ClassLibrary::kSelectionNodes, 0), light);
+
+  Scene().GetHistory()->Undo();
+  EXPECT_EQ(Objects().GetObjectCount(), objects);
+  EXPECT_EQ(Root()->GetChildCount(), children);
+  EXPECT_EQ(Objects().GetSelectedCount(ClassLibrary::kSelectionNodes), 0);
+}
+
+TEST_F(ObjectCreation, VariantsOfOneClass) {
+  struct Case {
+    std::int32_t command;
+    std::int32_t classId;
+    std::int32_t lightType;
+    double y, z;
+    std::int32_t made;
+  };
+  const Case cases[] = {
+      {0x1290, 0x1300, 0, 0, 0, 1},  {0x1291, 0x1300, 1, 0, 0, 1}, {0x1292, 0x1300, 2, 0, 0, 1},
+      {0x1294, 0x1300, 3, 0, 0, 1},  {0x12A0, 0x1200, -1, 0, 0, 1}, {0x12A1, 0x1200, -1, 2, -2, 3},
+  };
+  for (const Case& c : cases) {
+    const std::int32_t objects = Objects().GetObjectCount();
+    Node* node = Node::FromObject(CreateObjectByCommand(c.command, -1, false));
+    ASSERT_NE(node, nullptr) << std::hex << c.command;
+    EXPECT_EQ(node->GetClassId(), c.classId) << std::hex << c.command;
+    EXPECT_EQ(Objects().GetObjectCount(), objects + c.made) << std::hex << c.command;
+    if (c.classId == 0x1300) {
+      EXPECT_EQ(Own(node)->GetInt32(0x3000), c.lightType) << std::hex << c.command;
+    }
+    EXPECT_EQ(Translation(node).y, c.y) << std::hex << c.command;
+    EXPECT_EQ(Translation(node).z, c.z) << std::hex << c.command;
+    EXPECT_EQ(node->GetTagCount(), c.made == 3 ? 1 : 0) << std::hex << c.command;
+  }
+}
+
+TEST_F(ObjectCreation, IdsWithoutAClassAndClassesNotBuiltCreateNothing) {
+  for (std::int32_t command : {0x1236, 0x1220, 0x12FF, 0x120F, 0x1300, 0x1211}) {
+    const std::int32_t objects = Objects().GetObjectCount();
+    const std::int32_t steps = Scene().GetHistory()->GetUndoCount();
+    EXPECT_EQ(CreateObjectByCommand(command, -1, true), nullptr) << std::hex << command;
+    EXPECT_EQ(Objects().GetObjectCount(), objects) << std::hex << command;
+    EXPECT_EQ(Scene().GetHistory()->GetUndoCount(), steps) << std::hex << command;
+  }
+  EXPECT_EQ(FindCreateCommand(0x1236), nullptr);
+  ASSERT_NE(FindCreateCommand(0x1289), nullptr);
+  EXPECT_EQ(FindCreateCommand(0x1289)->classId, 0x1B16) << "4745 makes the circular array";
+  const std::int32_t steps = Scene().GetHistory()->GetUndoCount();
+  Node* array = Node::FromObject(CreateObjectByCommand(0x1289, -1, true));
+  ASSERT_NE(array, nullptr);
+  EXPECT_EQ(array->GetClassId(), 0x1B16);
+  EXPECT_EQ(Scene().GetHistory()->GetUndoCount(), steps + 1);
+  BaseClass* headset = CreateObjectByCommand(0x12A2, -1, true);
+  ASSERT_NE(headset, nullptr);
+  EXPECT_EQ(headset->GetClassId(), 0x1210);
+}
+
+TEST_F(ObjectCreation, ATargetWhosePartsCannotBeMadeStillMakesTheLight) {
+  FindClassInfo(0x1B10)->factory = MakeNothing;
+  const std::int32_t objects = Objects().GetObjectCount();
+  Node* light = Node::FromObject(CreateObjectByCommand(0x1293, -1, true));
+  ASSERT_NE(light, nullptr);
+  EXPECT_EQ(Objects().GetObjectCount(), objects + 2);
+  ASSERT_EQ(light->GetTagCount(), 1);
+  EXPECT_EQ(Own(light->GetTag(0))->GetLink(0x4000)->GetTarget(&Scene()), nullptr);
+
+  FindClassInfo(0x1915)->factory = MakeNothing;
+  light = Node::FromObject(CreateObjectByCommand(0x1293, -1, true));
+  ASSERT_NE(light, nullptr);
+  EXPECT_EQ(light->GetTagCount(), 0);
+}
+
+TEST_F(ObjectCreation, TheFirstEnvironmentBecomesTheActiveOne) {
+  BaseClass* first = CreateObjectByCommand(0x1260, -1, true);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(Scene().GetActiveEnvironment(), first);
+  ASSERT_NE(CreateObjectByCommand(0x1260, -1, true), nullptr);
+  EXPECT_EQ(Scene().GetActiveEnvironment(), first);
+}
+
+TEST_F(ObjectCreation, AnEditableCurveStartsPointDrawing) {
+  PointTool tool;
+  Scene().GetToolManager()->AddTool(&tool);
+  auto* curve = dynamic_cast<EditCurve*>(CreateObjectByCommand(0x1270, -1, true));
+  ASSERT_NE(curve, nullptr);
+  EXPECT_NE(dynamic_cast<CustomDataCurve*>(curve->GetGeometry()), nullptr);
+  EXPECT_EQ(Scene().GetSelectionMode(), 1);
+  EXPECT_EQ(Scene().GetToolManager()->GetCurrentTool(), &tool);
+  Scene().GetToolManager()->SetCurrentTool(nullptr, false);
+}
+
+}  // namespace
+}  // namespace QEL
+
+namespace QEL {
+namespace {
+
+// The same command with the program's own light, handle and constraint classes.
+class ObjectCreationWithSceneClasses : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VirtualScreen::Reset();
+    folder = test::UseFreshConfigFolder("vantor-creation-real");
+    ASSERT_TRUE(library.Startup(nullptr));
+  }
+  void TearDown() override {
+    static_cast<DocumentScene*>(library.currentDocument)->SetModified(false);
+    library.Shutdown();
+    std::filesystem::remove_all(folder);
+  }
+
+  std::filesystem::path folder;
+  Library library;
+};
+
+TEST_F(ObjectCreationWithSceneClasses, ATargetLightAimsAtItsHandleAndUndoesInOneStep) {
+  auto& scene = *static_cast<DocumentScene*>(library.currentDocument);
+  ClassLibrary& objects = *scene.GetClassLibrary();
+  const std::int32_t before = objects.GetObjectCount();
+  Node* light = Node::FromObject(CreateObjectByCommand(0x1293, -1, true));
+  ASSERT_NE(light, nullptr);
+  EXPECT_EQ(light->GetClassId(), 0x1300);
+  EXPECT_EQ(objects.GetObjectCount(), before + 3);
+  ASSERT_EQ(light->GetTagCount(), 1);
+  EXPECT_EQ(light->GetTag(0)->GetClassId(), 0x1915);
+  scene.FinishSceneEdit();
+  // The light at (0, 2, 0) looks down at the handle at the origin: its local +Z points along -Y.
+  const Matrix world = light->GetWorldMatrix();
+  Vector forward;
+  Matrix::TransformVector(forward, world, Vector(0.0, 0.0, 1.0, 0.0));
+  EXPECT_NEAR(forward.y, -1.0, 1e-6);
+  EXPECT_NEAR(world.m[1][3], 2.0, 1e-9);
+  scene.GetHistory()->Undo();
+  EXPECT_EQ(objects.GetObjectCount(), before);
+}
+
+}  // namespace
+}  // namespace QEL
