@@ -528,17 +528,6 @@ DrawContext* Window::GetDrawContext() { return host ? host->CreateDrawContext() 
 
 void Window::Delete() { CQELWinWindow::DeleteWindowLater(this); }
 
-void Window::DrawDockPreview(DrawContext&) {}
-void Window::DrawTitleBar(DrawContext&) {}
-void Window::DrawMenuRow(DrawContext&) {}
-void Window::DrawCaptionButtons(DrawContext&) {}
-
-void Window::OnPaint(DrawContext&, const RectInt&) {
-  ++paintCount;
-  redrawFlags = 0;
-  dirtyControls.Clear();
-}
-
 bool Window::IsCommandEnabled(std::int32_t commandId) {
   switch (commandId) {
     case kCommandClose:

@@ -228,8 +228,9 @@ class Window : public CoreClass, public Frame {
   // Painting.
   virtual void DrawDockPreview(DrawContext& context);
   virtual void DrawTitleBar(DrawContext& context);
-  virtual void DrawMenuRow(DrawContext& context);
-  virtual void DrawCaptionButtons(DrawContext& context);
+  // The menu row's parts below the header top (16 under a title bar, else 0).
+  virtual void DrawMenuRow(DrawContext& context, std::int32_t top);
+  virtual void DrawCaptionButtons(DrawContext& context, std::int32_t top);
   virtual void OnPaint(DrawContext& context, const RectInt& clientRect);
   // Commands: the window's own 0xF000-0xF011, every other id the command handler's.
   virtual bool IsCommandEnabled(std::int32_t commandId);

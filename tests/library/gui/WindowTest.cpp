@@ -263,6 +263,8 @@ TEST_F(WindowCore, TheDirtyListTakesEachControlOnce) {
   ASSERT_TRUE(CreateFloating(window, 0, 0, 100, 100));
   Control* control = NewControl(1);
   window.AddControl(control);
+  // A painting window empties the list at once; one that paints nothing keeps it.
+  window.SuppressPainting();
   EXPECT_EQ(window.AddDirtyControl(control), 0);
   EXPECT_EQ(window.AddDirtyControl(control), 0);
   EXPECT_EQ(window.GetDirtyControlCount(), 1);
