@@ -37,7 +37,7 @@ class LoggedInput {
  public:
   LoggedInput(const char16_t* text, const Window& window) : serial(Log(text, window)), timer(serial) {}
   ~LoggedInput() {
-    if (serial > 0) timer.Stop();
+    if (serial >= 0) timer.Stop();
   }
   LoggedInput(const LoggedInput&) = delete;
   LoggedInput& operator=(const LoggedInput&) = delete;
@@ -45,7 +45,7 @@ class LoggedInput {
  private:
   static std::int32_t Log(const char16_t* text, const Window& window) {
     ManagerEvent* log = Services().GetEventLog();
-    return log ? log->AddEvent(kInputEvent, 0, text, window.GetClassName(), String()) : 0;
+    return log ? log->AddEvent(kInputEvent, 0, text, window.GetClassName(), String()) : -1;
   }
 
   std::int32_t serial;
@@ -333,10 +333,9 @@ bool Window::OnMouseWheel(std::int32_t flags, const PointInt& screenPoint, std::
 }
 
 void Window::OnTimer(WindowTimer* entry, std::int32_t fireCount) {
-  if (entry != &toolTipTimer) {
-    for (std::int32_t i = 0; i < controls.GetCount(); ++i) {
-      if (entry) controls[i]->OnTimer(*entry, fireCount);
-    }
+  // The host hands a copy of its entry.
+  if (!entry || entry->timerId != toolTipTimer.timerId) {
+    for (std::int32_t i = 0; entry && i < controls.GetCount(); ++i) controls[i]->OnTimer(*entry, fireCount);
     Redraw(u"Window::OnTimer", 0);
     return;
   }
