@@ -216,3 +216,24 @@ TEST_F(WindowPaint, APressedCaptionButtonIsSunken) {
 
 }  // namespace
 }  // namespace QEL
+
+namespace QEL {
+namespace {
+
+TEST_F(WindowPaint, AbsurdSizesPaintNothingInsteadOfCrashing) {
+  struct Case {
+    RectInt rect;
+  } cases[] = {{{0, 0, 100000, 100000}}, {{0, 0, -50, 40}}, {{10, 10, 10, 10}}, {{0, 0, 200, -100000}}};
+  for (const Case& c : cases) {
+    Window window;
+    window.CreatePopup(Window::kPlaceAsGiven, u"", c.rect, 0);
+    window.Show(true);
+    window.Redraw(u"test", Window::kRedrawAll);
+    window.SetRect(RectInt{0, 0, 100000, -5});
+    window.Redraw(u"test", Window::kRedrawAll);
+    VirtualScreen::Pump();
+  }
+}
+
+}  // namespace
+}  // namespace QEL
