@@ -754,6 +754,22 @@ HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags) {
   return parent;
 }
 
+UINT WindowLayer::SizingEdge(const RECT& before, const RECT& after) {
+  const bool left = after.left != before.left;
+  const bool right = after.right != before.right;
+  const bool top = after.top != before.top;
+  const bool bottom = after.bottom != before.bottom;
+  const bool horizontal = left != right;
+  const bool vertical = top != bottom;
+  if (vertical && horizontal) {
+    if (top) return left ? WMSZ_TOPLEFT : WMSZ_TOPRIGHT;
+    return left ? WMSZ_BOTTOMLEFT : WMSZ_BOTTOMRIGHT;
+  }
+  if (vertical) return top ? WMSZ_TOP : WMSZ_BOTTOM;
+  if (horizontal) return left ? WMSZ_LEFT : WMSZ_RIGHT;
+  return WMSZ_BOTTOMRIGHT;
+}
+
 void WindowLayer::InteractiveResize(UiWindow* window, UINT edge, RECT proposed) {
   HWND handle = window->handle;
   CallWindowRecord(window, WM_ENTERSIZEMOVE, 0, 0);

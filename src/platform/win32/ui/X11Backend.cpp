@@ -537,8 +537,10 @@ class X11Backend final : public UiBackend {
     RECT proposed{client.left - insets.left, client.top - insets.top, client.right + insets.right,
                   client.bottom + insets.bottom};
     bool sized = client.right - client.left != ours.right - ours.left || client.bottom - client.top != ours.bottom - ours.top;
+    // The window manager sizes without asking: the window corrects the rectangle through
+    // WM_SIZING on the edge that moved, and the corrected one is applied.
     if (sized)
-      InteractiveResize(window, WMSZ_BOTTOMRIGHT, proposed);
+      InteractiveResize(window, SizingEdge(window->rect, proposed), proposed);
     else
       SetWindowPos(window->handle, nullptr, proposed.left, proposed.top, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
