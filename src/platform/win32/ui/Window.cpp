@@ -234,7 +234,9 @@ bool WindowLayer::IsEnabledForInput(const UiWindow* window) {
 UiWindow* WindowLayer::DeepestWindowAt(POINT screen) {
   UiState& ui = Ui();
   UiWindow* found = nullptr;
-  for (auto it = ui.topLevels.rbegin(); it != ui.topLevels.rend() && !found; ++it) {
+  const std::vector<UiWindow*> stacked =
+      ui.backend ? ui.backend->StackingOrder(ui.topLevels) : ui.topLevels;
+  for (auto it = stacked.rbegin(); it != stacked.rend() && !found; ++it) {
     RECT rect;
     GetWindowRect((*it)->handle, &rect);
     if (IsShownOnScreen(*it) && PtInRect(&rect, screen)) found = *it;

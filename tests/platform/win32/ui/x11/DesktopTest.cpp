@@ -302,4 +302,26 @@ TEST_F(XServer, KeysAndButtonsBecomeWindowMessages) {
   DestroyWindow(window);
 }
 
+// A window raised on the server by someone else (a window manager, on a click) is the one under
+// the point, whatever order the layer last gave its windows.
+TEST_F(XServer, TheWindowUnderAPointFollowsTheServersStacking) {
+  HWND lower = CreateWindowExW(0, kClass, nullptr, WS_POPUP | WS_VISIBLE, 100, 100, 200, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+  HWND upper = CreateWindowExW(0, kClass, nullptr, WS_POPUP | WS_VISIBLE, 200, 200, 200, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(lower, nullptr);
+  ASSERT_NE(upper, nullptr);
+  XSync(connection, False);
+  const POINT overlap{250, 250};
+  EXPECT_EQ(WindowFromPoint(overlap), upper);
+  NativeWindowInfo info{};
+  ASSERT_TRUE(GetNativeWindowInfo(lower, &info));
+  XRaiseWindow(connection, info.window);
+  XSync(connection, False);
+  EXPECT_EQ(WindowFromPoint(overlap), lower);
+  EXPECT_EQ(WindowFromPoint(POINT{350, 350}), upper);
+  DestroyWindow(upper);
+  DestroyWindow(lower);
+}
+
 }  // namespace
