@@ -303,3 +303,73 @@ TEST(ControlFrame, DrawFrameChoosesTheBorderByStylePressedHotAndTheFlatOption) {
 
 }  // namespace
 }  // namespace QEL
+
+#include "library/data/ClassLibrary.h"
+#include "library/data/Data.h"
+#include "library/data/DataContainer.h"
+#include "library/data/DocumentInterface.h"
+#include "library/data/ManagerHistory.h"
+
+namespace QEL {
+namespace {
+
+// Reads the bound value at each notification, so that the order of notification and write shows.
+struct ValueHost : WindowHost {
+  String GetClassName() const override { return u"ValueHost"; }
+  void RecordAttributesChange(std::int32_t, String) override { seen.push_back(bound ? bound->GetInt32() : -1); }
+  void OnAttributesChanged(std::int32_t) override { seen.push_back(bound ? bound->GetInt32() : -1); }
+  const Data* bound = nullptr;
+  std::vector<std::int32_t> seen;
+};
+
+struct KeyDocument : Document {
+  KeyDocument() : attributes(u"Document", 0), library(this) { attributes.SetInt32(kCurrentFrameId, 12); }
+  String GetClassName() const override { return u"KeyDocument"; }
+  ClassLibrary* GetClassLibrary() override { return &library; }
+  ManagerHistory* GetHistory() override { return &history; }
+  DataContainer* GetAttributes() override { return &attributes; }
+  bool IsAutoKeyOn() const override { return autoKey; }
+  DataContainer attributes;
+  ManagerHistory history;
+  ClassLibrary library;
+  bool autoKey = false;
+};
+
+struct DocumentServices final : ProgramServices {
+  Document* GetCurrentDocument() const override { return document; }
+  Document* document = nullptr;
+};
+
+TEST_F(ControlTest, AValueIsWrittenBetweenTheUndoSnapshotAndTheChange) {
+  ValueHost host;
+  window->SetHost(&host);
+  KeyDocument document;
+  DocumentServices programServices;
+  programServices.document = &document;
+  const ProgramServices* previous = AttachServices(&programServices);
+  for (bool autoKey : {false, true}) {
+    document.autoKey = autoKey;
+    Data* bound = Data::CreateNull();
+    ASSERT_NE(bound, nullptr);
+    bound->SetInt32(3);
+    host.bound = bound;
+    host.seen.clear();
+    Control control(window);
+    control.SetId(4);
+    Data* value = Data::CreateNull();
+    value->SetInt32(5);
+    EXPECT_FALSE(control.WriteBoundValue(*value));
+    EXPECT_TRUE(host.seen.empty());
+    control.SetData(0, bound);
+    EXPECT_TRUE(control.WriteBoundValue(*value));
+    EXPECT_EQ(host.seen, (std::vector<std::int32_t>{3, 5})) << autoKey;
+    EXPECT_EQ(bound->HasKeyAt(12), autoKey && bound->IsAnimatable()) << autoKey;
+    delete value;
+    delete bound;
+  }
+  AttachServices(previous);
+  window->SetHost(nullptr);
+}
+
+}  // namespace
+}  // namespace QEL
