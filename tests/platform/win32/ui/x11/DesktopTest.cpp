@@ -324,4 +324,22 @@ TEST_F(XServer, TheWindowUnderAPointFollowsTheServersStacking) {
   DestroyWindow(lower);
 }
 
+// Code cannot activate a top-level window on X11; the layer's focus still moves to a child
+// it is given to, and the child gets its focus messages.
+TEST_F(XServer, FocusGivenToAChildHostFollowsInTheLayer) {
+  HWND frame = CreateWindowExW(0, kClass, nullptr, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 300, 200, nullptr,
+                               nullptr, nullptr, nullptr);
+  HWND first = CreateWindowExW(0, kClass, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, frame, nullptr, nullptr,
+                               nullptr);
+  HWND second = CreateWindowExW(0, kClass, nullptr, WS_CHILD | WS_VISIBLE, 100, 0, 100, 100, frame, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(second, nullptr);
+  SetFocus(first);
+  EXPECT_EQ(GetFocus(), first);
+  SetFocus(second);
+  EXPECT_EQ(GetFocus(), second);
+  DestroyWindow(frame);
+  EXPECT_EQ(GetFocus(), nullptr);
+}
+
 }  // namespace
