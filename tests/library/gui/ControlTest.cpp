@@ -5,6 +5,7 @@
 
 #include "WindowFixture.h"
 #include "library/core/CoreClass.h"
+#include "library/core/ManagerEvent.h"
 #include "library/core/MessageDispatcher.h"
 #include "library/core/ProgramServices.h"
 #include "library/data/WindowHost.h"
@@ -184,32 +185,38 @@ TEST_F(ControlTest, SetDataGrowsAndLeavesTheGapNull) {
   EXPECT_EQ(control.GetData(20), marker);
 }
 
-// Records the sender of every broadcast.
-struct SenderLog : CoreClass {
-  String GetClassName() const override { return u"SenderLog"; }
+// Hears every broadcast.
+struct Listener : CoreClass {
+  String GetClassName() const override { return u"Listener"; }
   void OnMessage(std::int32_t id, std::int64_t) override { ids.push_back(id); }
   std::vector<std::int32_t> ids;
 };
 
 struct DispatcherServices final : ProgramServices {
   MessageDispatcher* GetMessageDispatcher() const override { return dispatcher; }
+  ManagerEvent* GetEventLog() const override { return log; }
   MessageDispatcher* dispatcher = nullptr;
+  ManagerEvent* log = nullptr;
 };
 
 TEST_F(ControlTest, MessagesNameTheControlByItsTextAndTypeId) {
   EditControl edit(window);
   edit.SetText(u"Radius");
-  EXPECT_EQ((edit.GetText() + u" - " + String::FromInt(edit.GetControlType(), 4, true)).ToUtf8(), "Radius - 0x1100");
   auto* dispatcher = new MessageDispatcher;
-  auto* log = new SenderLog;
-  dispatcher->AddListener(log);
+  auto* listener = new Listener;
+  dispatcher->AddListener(listener);
+  ManagerEvent log;
   DispatcherServices services;
   services.dispatcher = dispatcher;
+  services.log = &log;
   const ProgramServices* previous = AttachServices(&services);
   edit.SendMessage(0x4321, 5);
   AttachServices(previous);
-  ASSERT_EQ(log->ids.size(), 1u);
-  EXPECT_EQ(log->ids[0], 0x4321);
+  ASSERT_EQ(listener->ids.size(), 1u);
+  EXPECT_EQ(listener->ids[0], 0x4321);
+  // The event log names the sender.
+  ASSERT_GE(log.GetListedCount(), 1);
+  EXPECT_EQ(log.GetListedEvent(log.GetListedCount() - 1).source.ToUtf8(), "Radius - 0x1100");
   delete dispatcher;
 }
 
