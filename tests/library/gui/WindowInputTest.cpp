@@ -370,6 +370,9 @@ TEST_F(WindowInput, APressedCaptionButtonHidesTheCursorAndPutsItBackOnRelease) {
   const RectInt drag = owner->GetCaptionButtons()[1]->rect;
   const RectInt screen = owner->GetClientRectScreen();
 
+  // A cursor to hide and show again, whatever the tests before left on the screen.
+  SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(IDC_ARROW)));
+  ASSERT_NE(VirtualScreen::ShownCursor(), nullptr);
   const PointInt press{click.left + 4, click.top + 4};
   owner->OnMouseLButtonDown(0, press);
   EXPECT_EQ(VirtualScreen::ShownCursor(), nullptr);
