@@ -273,5 +273,371 @@ TEST_F(EffectSources, TheHarmonicsKernelsCompile) {
   }
 }
 
+
+// The engine's constant block as bytes, written at the offsets the engine uses.
+class GlobalBlock {
+ public:
+  GlobalBlock() {
+    for (int m : {0, 64, 128, 192, 256, 320}) SetIdentity(m);
+    SetFloats(1504, {kSize, kSize, 1.0f / kSize, 1.0f / kSize});
+    SetFloat(1520, 1);
+    SetFloat(1524, 1);
+  }
+  void SetIdentity(int offset) {
+    for (int i = 0; i < 16; ++i) SetFloat(offset + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+  }
+  // Rows in order, as the engine stores its matrices.
+  void SetMatrix(int offset, const std::array<float, 16>& rows) {
+    for (int i = 0; i < 16; ++i) SetFloat(offset + 4 * i, rows[i]);
+  }
+  void SetFloat(int offset, float value) { std::memcpy(bytes.data() + offset, &value, 4); }
+  void SetInt(int offset, std::int32_t value) { std::memcpy(bytes.data() + offset, &value, 4); }
+  void SetFloats(int offset, const std::vector<float>& values) {
+    for (std::size_t i = 0; i < values.size(); ++i) SetFloat(offset + 4 * static_cast<int>(i), values[i]);
+  }
+  static constexpr int kSize = 64;
+  std::array<std::uint8_t, 1584> bytes{};
+};
+
+// A 300-byte light record as the engine writes it.
+struct LightBytes {
+  LightBytes() { bytes.fill(0); }
+  void SetFloats(int offset, const std::vector<float>& values) {
+    for (std::size_t i = 0; i < values.size(); ++i) std::memcpy(bytes.data() + offset + 4 * i, &values[i], 4);
+  }
+  void SetInt(int offset, std::int32_t value) { std::memcpy(bytes.data() + offset, &value, 4); }
+  std::array<std::uint8_t, 300> bytes;
+};
+
+Ref<ID3D11Buffer>& MakeBuffer(Ref<ID3D11Buffer>& buffer, UINT bind, const void* data, UINT size, UINT stride = 0) {
+  D3D11_BUFFER_DESC desc = {size, D3D11_USAGE_DEFAULT, bind, 0, stride ? D3D11_RESOURCE_MISC_BUFFER_STRUCTURED : 0u,
+                            stride};
+  const D3D11_SUBRESOURCE_DATA init = {data, 0, 0};
+  EXPECT_EQ(Device::Get().device->CreateBuffer(&desc, data ? &init : nullptr, &buffer), S_OK);
+  return buffer;
+}
+
+Ref<ID3D11Buffer>& MakeConstants(Ref<ID3D11Buffer>& buffer, const void* data, UINT size) {
+  return MakeBuffer(buffer, D3D11_BIND_CONSTANT_BUFFER, data, (size + 15) / 16 * 16);
+}
+
+// A float target of 64 x 64 pixels cleared to zero, drawn into without culling or depth.
+class Frame {
+ public:
+  Frame() {
+    ID3D11Device* device = Device::Get().device;
+    ID3D11DeviceContext* context = Device::Get().context;
+    const UINT size = GlobalBlock::kSize;
+    D3D11_TEXTURE2D_DESC d = {size, size, 1, 1, DXGI_FORMAT_R32G32B32A32_FLOAT, {1, 0}, D3D11_USAGE_DEFAULT,
+                              D3D11_BIND_RENDER_TARGET, 0, 0};
+    EXPECT_EQ(device->CreateTexture2D(&d, nullptr, &texture), S_OK);
+    EXPECT_EQ(device->CreateRenderTargetView(texture, nullptr, &view), S_OK);
+    const float clear[4] = {0, 0, 0, 0};
+    context->ClearRenderTargetView(view, clear);
+    ID3D11RenderTargetView* views[] = {view};
+    context->OMSetRenderTargets(1, views, nullptr);
+    const D3D11_VIEWPORT viewport = {0, 0, static_cast<float>(size), static_cast<float>(size), 0, 1};
+    context->RSSetViewports(1, &viewport);
+    D3D11_RASTERIZER_DESC r = {D3D11_FILL_SOLID, D3D11_CULL_NONE, TRUE, 0, 0, 0, TRUE, FALSE, FALSE, FALSE};
+    EXPECT_EQ(device->CreateRasterizerState(&r, &raster), S_OK);
+    context->RSSetState(raster);
+    context->OMSetDepthStencilState(nullptr, 0);
+    context->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFF);
+  }
+  void SetGlobal(const GlobalBlock& block) {
+    MakeConstants(global, block.bytes.data(), static_cast<UINT>(block.bytes.size()));
+    ID3D11Buffer* buffers[] = {global};
+    ID3D11DeviceContext* context = Device::Get().context;
+    context->VSSetConstantBuffers(0, 1, buffers);
+    context->GSSetConstantBuffers(0, 1, buffers);
+    context->PSSetConstantBuffers(0, 1, buffers);
+  }
+  void Draw(const Made& program, const std::vector<float>& vertices, UINT stride, D3D11_PRIMITIVE_TOPOLOGY topology) {
+    ASSERT_TRUE(program.made);
+    ID3D11DeviceContext* context = Device::Get().context;
+    Ref<ID3D11Buffer> buffer;
+    MakeBuffer(buffer, D3D11_BIND_VERTEX_BUFFER, vertices.data(), static_cast<UINT>(vertices.size() * 4));
+    ID3D11Buffer* buffers[] = {buffer};
+    const UINT offset = 0;
+    context->IASetVertexBuffers(0, 1, buffers, &stride, &offset);
+    context->IASetPrimitiveTopology(topology);
+    program.Apply();
+    context->Draw(static_cast<UINT>(vertices.size() * 4 / stride), 0);
+    context->GSSetShader(nullptr, nullptr, 0);
+  }
+  std::vector<float> Read() {
+    ID3D11Device* device = Device::Get().device;
+    ID3D11DeviceContext* context = Device::Get().context;
+    const UINT size = GlobalBlock::kSize;
+    D3D11_TEXTURE2D_DESC d = {size, size, 1, 1, DXGI_FORMAT_R32G32B32A32_FLOAT, {1, 0}, D3D11_USAGE_STAGING, 0,
+                              D3D11_CPU_ACCESS_READ, 0};
+    Ref<ID3D11Texture2D> staging;
+    EXPECT_EQ(device->CreateTexture2D(&d, nullptr, &staging), S_OK);
+    context->CopyResource(staging, texture);
+    D3D11_MAPPED_SUBRESOURCE mapped;
+    std::vector<float> pixels(size * size * 4);
+    if (context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped) != S_OK) return pixels;
+    for (UINT y = 0; y < size; ++y) {
+      std::memcpy(pixels.data() + y * size * 4, static_cast<const std::uint8_t*>(mapped.pData) + y * mapped.RowPitch,
+                  size * 16);
+    }
+    context->Unmap(staging, 0);
+    return pixels;
+  }
+  static std::array<float, 4> At(const std::vector<float>& pixels, int x, int y) {
+    const float* p = pixels.data() + (y * GlobalBlock::kSize + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+  }
+
+ private:
+  Ref<ID3D11Texture2D> texture;
+  Ref<ID3D11RenderTargetView> view;
+  Ref<ID3D11RasterizerState> raster;
+  Ref<ID3D11Buffer> global;
+};
+
+void ExpectColor(const std::array<float, 4>& got, const std::array<float, 4>& want, const std::string& where,
+                 float tolerance = 1e-3f) {
+  for (int c = 0; c < 4; ++c) EXPECT_NEAR(got[c], want[c], tolerance) << where << " channel " << c;
+}
+
+// The draw colour, the object colour, the viewport, the point size, the line width and the
+// matrices are read where the engine writes them: each case fails when its offset is wrong.
+TEST_F(EffectSources, OverlayProgramsReadTheConstantBlockAtTheEngineOffsets) {
+  const std::array<float, 4> none = {0, 0, 0, 0};
+  {
+    Frame frame;
+    GlobalBlock block;
+    block.SetFloats(1472, {0.25f, 0.5f, 0.75f, 1});
+    block.SetFloat(1520, 8);
+    frame.SetGlobal(block);
+    frame.Draw(Made(FindProgram("d3d11shader_surface_base_vertex.fx"), nullptr), {0, 0, 0.5f}, 12,
+               D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
+    const auto pixels = frame.Read();
+    ExpectColor(Frame::At(pixels, 29, 34), {0.25f, 0.5f, 0.75f, 1}, "inside the 8-pixel point");
+    ExpectColor(Frame::At(pixels, 26, 32), none, "left of the point");
+    ExpectColor(Frame::At(pixels, 32, 37), none, "below the point");
+  }
+  {
+    Frame frame;
+    GlobalBlock block;
+    block.SetFloat(1524, 6);
+    // The combined matrix moves the line down by a quarter of the target.
+    block.SetMatrix(192, {1, 0, 0, 0, 0, 1, 0, -0.5f, 0, 0, 1, 0, 0, 0, 0, 1});
+    frame.SetGlobal(block);
+    frame.Draw(Made(FindProgram("d3d11shader_base_line.fx"), nullptr),
+               {-2, 0, 0.5f, 1, 0, 0, 1, 2, 0, 0.5f, 1, 0, 0, 1}, 28, D3D11_PRIMITIVE_TOPOLOGY_LINELIST);
+    const auto pixels = frame.Read();
+    for (int y : {45, 47, 49}) ExpectColor(Frame::At(pixels, 10, y), {1, 0, 0, 1}, "on the 6-pixel line");
+    for (int y : {43, 51, 32}) ExpectColor(Frame::At(pixels, 10, y), none, "beside the line");
+  }
+  {
+    Frame frame;
+    GlobalBlock block;
+    block.SetFloats(1488, {0.2f, 0.4f, 0.6f, 0.8f});
+    // The combined matrix puts the quad into the left half. World turns its normal away from the
+    // eye and view turns it back, so it shows the full object colour only when both are read.
+    block.SetMatrix(0, {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1});
+    block.SetMatrix(64, {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1});
+    block.SetMatrix(192, {0.5f, 0, 0, -0.5f, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    frame.SetGlobal(block);
+    std::vector<float> quad;
+    const float corners[6][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const auto& c : corners) quad.insert(quad.end(), {c[0], c[1], 0.5f, 0, 0, -1});
+    frame.Draw(Made(FindProgram("d3d11shader_base_gizmo.fx"), nullptr), quad, 24,
+               D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    const auto pixels = frame.Read();
+    ExpectColor(Frame::At(pixels, 8, 32), {0.2f, 0.4f, 0.6f, 0.8f}, "in the gizmo");
+    ExpectColor(Frame::At(pixels, 40, 32), none, "right of the gizmo");
+  }
+}
+
+
+// The default material's inputs as the engine binds them: the light records at t0, the material
+// block at b4, zero irradiance at t10.
+class LitScene {
+ public:
+  LitScene() {
+    lights.resize(16);
+    lights[0].SetFloats(8, {0.1f, 0.2f, 0.3f});
+    block.SetInt(1528, 1);
+  }
+  std::array<float, 4> Draw(const D3D_SHADER_MACRO* defines, int x, int y) {
+    Frame frame;
+    frame.SetGlobal(block);
+    ID3D11DeviceContext* context = Device::Get().context;
+    std::vector<std::uint8_t> records;
+    for (const LightBytes& l : lights) records.insert(records.end(), l.bytes.begin(), l.bytes.end());
+    Ref<ID3D11Buffer> lightBuffer, irradiance, material;
+    MakeBuffer(lightBuffer, D3D11_BIND_SHADER_RESOURCE, records.data(), 300 * 16, 300);
+    const std::vector<float> zeros(48, 0.0f);
+    MakeBuffer(irradiance, D3D11_BIND_SHADER_RESOURCE, zeros.data(), 3 * 64, 64);
+    MakeConstants(material, materialBlock.data(), static_cast<UINT>(materialBlock.size() * 4));
+    Ref<ID3D11ShaderResourceView> lightView, irradianceView;
+    D3D11_SHADER_RESOURCE_VIEW_DESC desc = {};
+    desc.Format = DXGI_FORMAT_UNKNOWN;
+    desc.ViewDimension = D3D11_SRV_DIMENSION_BUFFER;
+    desc.Buffer.NumElements = 16;
+    EXPECT_EQ(Device::Get().device->CreateShaderResourceView(lightBuffer, &desc, &lightView), S_OK);
+    desc.Buffer.NumElements = 3;
+    EXPECT_EQ(Device::Get().device->CreateShaderResourceView(irradiance, &desc, &irradianceView), S_OK);
+    ID3D11ShaderResourceView* lightViews[] = {lightView};
+    ID3D11ShaderResourceView* irradianceViews[] = {irradianceView};
+    ID3D11Buffer* materials[] = {material};
+    context->VSSetShaderResources(0, 1, lightViews);
+    context->PSSetShaderResources(0, 1, lightViews);
+    context->PSSetShaderResources(10, 1, irradianceViews);
+    context->PSSetConstantBuffers(4, 1, materials);
+    // A square over the whole target in the plane z = 0, facing -z.
+    std::vector<float> quad;
+    const float corners[6][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const auto& c : corners) quad.insert(quad.end(), {c[0], c[1], 0, 0, 0, -1, 1, 0, 0, 0, 1, 0, 0, 0});
+    frame.Draw(Made(FindProgram("d3d11shader_material_default.fx"), defines), quad, 56,
+               D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    return Frame::At(frame.Read(), x, y);
+  }
+  GlobalBlock block;
+  std::vector<LightBytes> lights;
+  // Colour (1, 0.5, 0.25, 0.75), no specular, not textured.
+  std::vector<float> materialBlock = {1, 0.5f, 0.25f, 0.75f, 0, 0, 0, 1, 0, 0, 0, 0};
+};
+
+TEST_F(EffectSources, TheDefaultMaterialReadsTheLightRecordsAtTheirOffsets) {
+  const float cos15 = std::cos(15 * 3.14159265f / 180), cos22 = std::cos(22.5f * 3.14159265f / 180);
+  struct Case {
+    const char* what;
+    int x;  // the pixel column in row 32; the light is straight ahead of the boundary at x = 32
+    std::array<float, 3> light;
+  };
+  {
+    LitScene scene;
+    scene.block.SetInt(1528, 2);
+    scene.lights[1].SetInt(0, 3);
+    scene.lights[1].SetFloats(20, {0.5f, 0.25f, 0.125f});
+    scene.lights[1].SetFloats(56, {0, 0, 1});
+    ExpectColor(scene.Draw(nullptr, 20, 20), {1 * 0.6f, 0.5f * 0.45f, 0.25f * 0.425f, 0.75f},
+                "ambient and a directional light head on");
+    scene.lights[1].SetFloats(56, {0, 0, -1});
+    ExpectColor(scene.Draw(nullptr, 20, 20), {0.1f, 0.5f * 0.2f, 0.25f * 0.3f, 0.75f},
+                "ambient only, the light from behind");
+    scene.block.SetInt(1528, 1);
+    scene.lights[1].SetFloats(56, {0, 0, 1});
+    ExpectColor(scene.Draw(nullptr, 20, 20), {0.1f, 0.5f * 0.2f, 0.25f * 0.3f, 0.75f},
+                "records past the light count are not lit");
+  }
+  // A spot light one unit in front of the plane, cone 30 and penumbra 45 degrees, constant attenuation.
+  LitScene scene;
+  scene.block.SetInt(1528, 2);
+  LightBytes& spot = scene.lights[1];
+  spot.SetInt(0, 2);
+  spot.SetFloats(20, {1, 1, 1});
+  spot.SetFloats(44, {0, 0, -1});
+  spot.SetFloats(56, {0, 0, 1});
+  spot.SetFloats(68, {1, 0, 0, 100, cos15, cos22});
+  for (const Case& c : std::vector<Case>{{"inside the cone", 33, {1, 1, 1}}, {"outside the penumbra", 50, {0, 0, 0}}}) {
+    const float x = (c.x + 0.5f) / 32 - 1;
+    const float facing = 1 / std::sqrt(1 + x * x);
+    const auto got = scene.Draw(nullptr, c.x, 32);
+    const float lit = c.light[0] * facing;
+    ExpectColor(got, {1 * (0.1f + lit), 0.5f * (0.2f + lit), 0.25f * (0.3f + lit), 0.75f}, c.what, 2e-3f);
+  }
+  const float between = (43 + 0.5f) / 32 - 1;  // about 19.8 degrees off the axis
+  const auto got = scene.Draw(nullptr, 43, 32);
+  EXPECT_GT(got[0], 0.1f + 0.05f) << "between the cone and the penumbra the light fades";
+  EXPECT_LT(got[0], 0.1f + 1 / std::sqrt(1 + between * between) - 0.05f);
+}
+
+TEST_F(EffectSources, TheClipPlaneVariantDropsWhatLiesBehindThePlane) {
+  LitScene scene;
+  scene.block.SetFloats(1456, {1, 0, 0, 0});
+  const Defines clip({"D3D_GLOBAL_CLIP_PLANE"}, 1);
+  ExpectColor(scene.Draw(clip.Get(), 10, 32), {0, 0, 0, 0}, "behind the clip plane");
+  ExpectColor(scene.Draw(clip.Get(), 50, 32), {0.1f, 0.1f, 0.075f, 0.75f}, "in front of the clip plane");
+  ExpectColor(scene.Draw(nullptr, 10, 32), {0.1f, 0.1f, 0.075f, 0.75f}, "without the clip define");
+}
+
+
+// An occluder over the left half of the light's view, drawn into slice 1 of a shadow array by the
+// shadow-map program: with shadows on, the directional light reaches only the right half of the
+// surface behind it, for every filter type.
+TEST_F(EffectSources, PlanarShadowsDarkenWhatTheShadowMapHides) {
+  constexpr UINT kMap = 64;
+  ID3D11Device* device = Device::Get().device;
+  ID3D11DeviceContext* context = Device::Get().context;
+  D3D11_TEXTURE2D_DESC td = {kMap, kMap, 1, 2, DXGI_FORMAT_R32_TYPELESS, {1, 0}, D3D11_USAGE_DEFAULT,
+                             D3D11_BIND_DEPTH_STENCIL | D3D11_BIND_SHADER_RESOURCE, 0, 0};
+  Ref<ID3D11Texture2D> map;
+  ASSERT_EQ(device->CreateTexture2D(&td, nullptr, &map), S_OK);
+  D3D11_DEPTH_STENCIL_VIEW_DESC dd = {};
+  dd.Format = DXGI_FORMAT_D32_FLOAT;
+  dd.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2DARRAY;
+  for (UINT slice : {0u, 1u}) {
+    dd.Texture2DArray = {0, slice, 1};
+    Ref<ID3D11DepthStencilView> depth;
+    ASSERT_EQ(device->CreateDepthStencilView(map, &dd, &depth), S_OK);
+    context->ClearDepthStencilView(depth, D3D11_CLEAR_DEPTH, 1.0f, 0);
+    if (slice == 0) continue;
+    Frame frame;
+    context->OMSetRenderTargets(0, nullptr, depth);
+    GlobalBlock block;
+    block.SetFloats(256, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0.25f, 0, 0, 0, 1});
+    frame.SetGlobal(block);
+    frame.Draw(Made(FindProgram("d3d11shader_shadow_map.fx"), nullptr),
+               {-1, -1, 0, 0, -1, 0, -1, 1, 0, 0, -1, 0, 0, 1, 0, -1, 1, 0}, 12,
+               D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->OMSetRenderTargets(0, nullptr, nullptr);
+  }
+  D3D11_SHADER_RESOURCE_VIEW_DESC sd = {};
+  sd.Format = DXGI_FORMAT_R32_FLOAT;
+  sd.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2DARRAY;
+  sd.Texture2DArray = {0, 1, 0, 2};
+  Ref<ID3D11ShaderResourceView> view;
+  ASSERT_EQ(device->CreateShaderResourceView(map, &sd, &view), S_OK);
+  const D3D11_SAMPLER_DESC compare = {D3D11_FILTER_COMPARISON_MIN_MAG_MIP_POINT, D3D11_TEXTURE_ADDRESS_BORDER,
+                                      D3D11_TEXTURE_ADDRESS_BORDER, D3D11_TEXTURE_ADDRESS_BORDER, 0, 1,
+                                      D3D11_COMPARISON_LESS, {1e14f, 0, 0, 0}, 0, D3D11_FLOAT32_MAX};
+  D3D11_SAMPLER_DESC point = compare;
+  point.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
+  point.ComparisonFunc = D3D11_COMPARISON_NEVER;
+  Ref<ID3D11SamplerState> compareState, pointState;
+  ASSERT_EQ(device->CreateSamplerState(&compare, &compareState), S_OK);
+  ASSERT_EQ(device->CreateSamplerState(&point, &pointState), S_OK);
+
+  LitScene scene;
+  scene.block.SetInt(1528, 2);
+  // The light's view-projection maps the surface at z = 0 to depth 0.5 over the whole map.
+  LightBytes& light = scene.lights[1];
+  light.SetInt(0, 3);
+  light.SetFloats(20, {1, 1, 1});
+  light.SetFloats(56, {0, 0, 1});
+  light.SetFloats(156, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0.5f, 0, 0, 0, 1});
+  light.SetInt(220, 1);
+  light.SetInt(228, 1);
+  light.SetFloats(232, {0.001f, 0.01f, 100});
+  light.SetInt(252, 4);
+  light.SetInt(256, 4);
+  light.SetInt(260, 2);
+  light.SetInt(264, 2);
+  light.SetFloats(276, {-0.5f, -0.5f, 1, 1, 4.0f / kMap, 0.1f});
+  ID3D11SamplerState* samplers[] = {pointState, compareState};
+  ID3D11ShaderResourceView* maps[] = {view};
+  context->PSSetSamplers(3, 2, samplers);
+  context->PSSetShaderResources(12, 1, maps);
+  const Defines shadows({"D3D_GLOBAL_SHADOWS"}, 1);
+  const std::array<float, 4> lit = {1.1f, 0.6f, 0.325f, 0.75f}, dark = {0.1f, 0.1f, 0.075f, 0.75f};
+  for (int filter : {0, 1, 2}) {
+    light.SetInt(244, filter);
+    const std::string type = " with filter type " + std::to_string(filter);
+    ExpectColor(scene.Draw(shadows.Get(), 8, 32), dark, "under the occluder" + type);
+    ExpectColor(scene.Draw(shadows.Get(), 56, 32), lit, "beside the occluder" + type);
+  }
+  light.SetInt(244, 0);
+  ExpectColor(scene.Draw(nullptr, 8, 32), lit, "without the shadows define");
+  light.SetInt(228, 0);
+  ExpectColor(scene.Draw(shadows.Get(), 8, 32), lit, "from the slice of another shadow index");
+  ID3D11ShaderResourceView* none[] = {nullptr};
+  context->PSSetShaderResources(12, 1, none);
+}
+
 }  // namespace
 }  // namespace QEL

@@ -68,7 +68,8 @@ float PlanarVisibility(LightRecord light, float3 position, float2 pixel) {
     }
     if (blockers == 0) return 1;
     blockerDepth /= blockers;
-    radius *= clamp((depth - blockerDepth) / max(blockerDepth, 1e-4) * 8, 0.25, 4);
+    // The penumbra widens with the gap between the blockers and the receiver.
+    radius *= clamp(2 * (depth - blockerDepth) / max(depth, 1e-4), 0.25, 2);
   }
   float lit = 0;
   int count = 0;

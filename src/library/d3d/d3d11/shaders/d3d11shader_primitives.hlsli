@@ -19,14 +19,14 @@ ColorVertex MakeColorVertex(float3 position, float4 color) {
   return o;
 }
 
-// Half a pixel extent in clip units per unit of w.
-float2 PixelToClip(float pixels) {
-  return pixels * Viewport.zw;
+// A distance in pixels as a clip-space offset per unit of w.
+float2 PixelsToClip(float pixels) {
+  return pixels * 2 * Viewport.zw;
 }
 
 void EmitPointQuad(ColorVertex p, inout TriangleStream<ColorVertex> stream) {
   if (p.position.w <= 0) return;
-  const float2 half = PixelToClip(max(PointSize, 1)) * p.position.w;
+  const float2 half = PixelsToClip(max(PointSize, 1) * 0.5) * p.position.w;
   const float2 corners[4] = {float2(-1, 1), float2(1, 1), float2(-1, -1), float2(1, -1)};
   for (int k = 0; k < 4; ++k) {
     ColorVertex o = p;
@@ -57,7 +57,7 @@ void EmitLineQuad(ColorVertex a, ColorVertex b, inout TriangleStream<ColorVertex
   const float2 sa = a.position.xy / a.position.w, sb = b.position.xy / b.position.w;
   float2 along = (sb - sa) * Viewport.xy;
   along = dot(along, along) > 0 ? normalize(along) : float2(1, 0);
-  const float2 across = float2(-along.y, along.x) * PixelToClip(max(LineWidth, 1) * 0.5);
+  const float2 across = float2(-along.y, along.x) * PixelsToClip(max(LineWidth, 1) * 0.5);
   ColorVertex o = a;
   o.position.xy = a.position.xy + across * a.position.w;
   stream.Append(o);
