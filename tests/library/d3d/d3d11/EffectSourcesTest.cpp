@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "ShaderFixtures.h"
+#include "library/core/Vector.h"
 #include "library/d3d/d3d11/ShaderCompiler.h"
+#include "library/data/CustomDataSphericalHarmonics.h"
 #include "platform/d3d11/D3D11.h"
 #include "support/ComRef.h"
 
@@ -637,6 +639,198 @@ TEST_F(EffectSources, PlanarShadowsDarkenWhatTheShadowMapHides) {
   ExpectColor(scene.Draw(shadows.Get(), 8, 32), lit, "from the slice of another shadow index");
   ID3D11ShaderResourceView* none[] = {nullptr};
   context->PSSetShaderResources(12, 1, none);
+}
+
+
+std::vector<std::uint8_t> ReadBuffer(ID3D11Buffer* buffer, UINT size) {
+  D3D11_BUFFER_DESC d = {size, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0, 0};
+  Ref<ID3D11Buffer> staging;
+  EXPECT_EQ(Device::Get().device->CreateBuffer(&d, nullptr, &staging), S_OK);
+  Device::Get().context->CopyResource(staging, buffer);
+  D3D11_MAPPED_SUBRESOURCE mapped;
+  std::vector<std::uint8_t> bytes(size);
+  if (Device::Get().context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped) != S_OK) return bytes;
+  std::memcpy(bytes.data(), mapped.pData, size);
+  Device::Get().context->Unmap(staging, 0);
+  return bytes;
+}
+
+// Look-at from the origin along a with up b, rows in order.
+std::array<double, 9> LookAlong(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+  const std::array<double, 3> x = {b[1] * a[2] - b[2] * a[1], b[2] * a[0] - b[0] * a[2], b[0] * a[1] - b[1] * a[0]};
+  const std::array<double, 3> y = {a[1] * x[2] - a[2] * x[1], a[2] * x[0] - a[0] * x[2], a[0] * x[1] - a[1] * x[0]};
+  return {x[0], x[1], x[2], y[0], y[1], y[2], a[0], a[1], a[2]};
+}
+
+// The three kernels on a cube whose colour changes with face and row, against the same projection
+// summed here: the weights, the face directions, the element layout of both passes and the matrices.
+TEST_F(EffectSources, TheHarmonicsKernelsProjectACubeOntoIrradianceMatrices) {
+  constexpr UINT N = 64;
+  ID3D11Device* device = Device::Get().device;
+  ID3D11DeviceContext* context = Device::Get().context;
+  auto colorOf = [](UINT face, UINT row) {
+    return std::array<float, 3>{0.1f + 0.1f * face, 0.2f + row / 64.0f, 0.5f};
+  };
+  std::vector<float> texels(6 * N * N * 4);
+  for (UINT f = 0; f < 6; ++f) {
+    for (UINT y = 0; y < N; ++y) {
+      for (UINT x = 0; x < N; ++x) {
+        const auto c = colorOf(f, y);
+        float* t = texels.data() + ((f * N + y) * N + x) * 4;
+        t[0] = c[0], t[1] = c[1], t[2] = c[2], t[3] = 1;
+      }
+    }
+  }
+  std::vector<D3D11_SUBRESOURCE_DATA> init(6);
+  for (UINT f = 0; f < 6; ++f) init[f] = {texels.data() + f * N * N * 4, N * 16, 0};
+  D3D11_TEXTURE2D_DESC td = {N, N, 1, 6, DXGI_FORMAT_R32G32B32A32_FLOAT, {1, 0}, D3D11_USAGE_DEFAULT,
+                             D3D11_BIND_SHADER_RESOURCE, 0, D3D11_RESOURCE_MISC_TEXTURECUBE};
+  Ref<ID3D11Texture2D> cube;
+  ASSERT_EQ(device->CreateTexture2D(&td, init.data(), &cube), S_OK);
+  D3D11_SHADER_RESOURCE_VIEW_DESC ad = {};
+  ad.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
+  ad.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2DARRAY;
+  ad.Texture2DArray = {0, 1, 0, 6};
+  Ref<ID3D11ShaderResourceView> faces;
+  ASSERT_EQ(device->CreateShaderResourceView(cube, &ad, &faces), S_OK);
+
+  const std::array<std::array<double, 3>, 6> along = {{{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, -1}}};
+  const std::array<std::array<double, 3>, 6> up = {{{0, 1, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, -1}, {0, 1, 0}, {0, 1, 0}}};
+  double W = 0;
+  for (UINT j = 0; j < N; ++j) {
+    for (UINT i = 0; i < N; ++i) {
+      const double u = 2.0 * i / N - 1, v = 2.0 * j / N - 1, r2 = u * u + v * v + 1;
+      W += 6 * 4 / (r2 * std::sqrt(r2));
+    }
+  }
+  std::array<float, 100> constants{};
+  std::array<std::array<double, 9>, 6> frames;
+  for (int f = 0; f < 6; ++f) {
+    frames[f] = LookAlong(along[f], up[f]);
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) constants[16 * f + 4 * r + c] = static_cast<float>(frames[f][3 * r + c]);
+    }
+    constants[16 * f + 15] = 1;
+  }
+  constants[96] = static_cast<float>(4 * 3.14159265358979 / W);
+
+  // The sums on the CPU, with the project's basis.
+  std::array<std::array<double, 3>, 9> L{};
+  for (UINT f = 0; f < 6; ++f) {
+    for (UINT y = 0; y < N; ++y) {
+      for (UINT x = 0; x < N; ++x) {
+        const double u = 2.0 * x / N - 1, v = 2.0 * y / N - 1, r2 = u * u + v * v + 1;
+        const double w = 4 / (r2 * std::sqrt(r2));
+        const std::array<double, 3> local = {u, -v, 1};
+        Vector d;
+        double dv[3];
+        for (int k = 0; k < 3; ++k) {
+          dv[k] = frames[f][k] * local[0] + frames[f][3 + k] * local[1] + frames[f][6 + k] * local[2];
+        }
+        const double len = std::sqrt(dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]);
+        d.x = dv[0] / len, d.y = dv[1] / len, d.z = dv[2] / len;
+        const auto c = colorOf(f, y);
+        for (int l = 0; l <= 2; ++l) {
+          for (int m = -l; m <= l; ++m) {
+            for (int ch = 0; ch < 3; ++ch) L[l * (l + 1) + m][ch] += c[ch] * w * SHBasis(l, m, d);
+          }
+        }
+      }
+    }
+  }
+  for (auto& k : L) {
+    for (double& ch : k) ch *= 4 * 3.14159265358979 / W;
+  }
+
+  Ref<ID3D11Buffer> harmonics, rows, sums, irradiance;
+  MakeConstants(harmonics, constants.data(), 400);
+  auto typed = [&](Ref<ID3D11Buffer>& buffer, UINT count, Ref<ID3D11ShaderResourceView>& srv,
+                   Ref<ID3D11UnorderedAccessView>& uav) {
+    D3D11_BUFFER_DESC d = {count * 16, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_UNORDERED_ACCESS,
+                           0, 0, 0};
+    ASSERT_EQ(device->CreateBuffer(&d, nullptr, &buffer), S_OK);
+    D3D11_SHADER_RESOURCE_VIEW_DESC sd = {};
+    sd.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
+    sd.ViewDimension = D3D11_SRV_DIMENSION_BUFFER;
+    sd.Buffer.NumElements = count;
+    ASSERT_EQ(device->CreateShaderResourceView(buffer, &sd, &srv), S_OK);
+    D3D11_UNORDERED_ACCESS_VIEW_DESC ud = {};
+    ud.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
+    ud.ViewDimension = D3D11_UAV_DIMENSION_BUFFER;
+    ud.Buffer = {0, count, 0};
+    ASSERT_EQ(device->CreateUnorderedAccessView(buffer, &ud, &uav), S_OK);
+  };
+  Ref<ID3D11ShaderResourceView> rowsView, sumsView;
+  Ref<ID3D11UnorderedAccessView> rowsOut, sumsOut, irradianceOut;
+  typed(rows, 3456, rowsView, rowsOut);
+  typed(sums, 54, sumsView, sumsOut);
+  D3D11_BUFFER_DESC id = {3 * 64, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_UNORDERED_ACCESS, 0,
+                          D3D11_RESOURCE_MISC_BUFFER_STRUCTURED, 64};
+  ASSERT_EQ(device->CreateBuffer(&id, nullptr, &irradiance), S_OK);
+  D3D11_UNORDERED_ACCESS_VIEW_DESC iu = {};
+  iu.Format = DXGI_FORMAT_UNKNOWN;
+  iu.ViewDimension = D3D11_UAV_DIMENSION_BUFFER;
+  iu.Buffer = {0, 3, 0};
+  ASSERT_EQ(device->CreateUnorderedAccessView(irradiance, &iu, &irradianceOut), S_OK);
+
+  struct Pass {
+    const char* entry;
+    ID3D11ShaderResourceView* input;
+    ID3D11UnorderedAccessView* output;
+    UINT x, y, z;
+  };
+  ID3D11Buffer* constantsBound[] = {harmonics};
+  context->CSSetConstantBuffers(0, 1, constantsBound);
+  for (const Pass& pass : std::vector<Pass>{{"IntegrateCS", faces, rowsOut, 1, 64, 6},
+                                            {"ReduceCS", rowsView, sumsOut, 1, 9, 6},
+                                            {"FinalizeCS", sumsView, irradianceOut, 3, 1, 1}}) {
+    Ref<ID3DBlob> code;
+    CompileInto(code, "d3d11shader_cs_harmonics.hlsl", pass.entry, "cs_5_0", nullptr);
+    ASSERT_TRUE(code.p);
+    Ref<ID3D11ComputeShader> shader;
+    ASSERT_EQ(device->CreateComputeShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr, &shader), S_OK);
+    ID3D11ShaderResourceView* inputs[] = {pass.input};
+    ID3D11UnorderedAccessView* outputs[] = {pass.output};
+    context->CSSetShader(shader, nullptr, 0);
+    context->CSSetShaderResources(0, 1, inputs);
+    context->CSSetUnorderedAccessViews(0, 1, outputs, nullptr);
+    context->Dispatch(pass.x, pass.y, pass.z);
+    ID3D11ShaderResourceView* noInput[] = {nullptr};
+    ID3D11UnorderedAccessView* noOutput[] = {nullptr};
+    context->CSSetShaderResources(0, 1, noInput);
+    context->CSSetUnorderedAccessViews(0, 1, noOutput, nullptr);
+  }
+  context->CSSetShader(nullptr, nullptr, 0);
+
+  const auto sumBytes = ReadBuffer(sums, 54 * 16);
+  for (UINT f = 0; f < 6; ++f) {
+    double expected = 0;
+    for (UINT y = 0; y < N; ++y) {
+      for (UINT x = 0; x < N; ++x) {
+        const double u = 2.0 * x / N - 1, v = 2.0 * y / N - 1, r2 = u * u + v * v + 1;
+        expected += colorOf(f, y)[1] * 4 / (r2 * std::sqrt(r2)) * 0.282095;
+      }
+    }
+    float got;
+    std::memcpy(&got, sumBytes.data() + (f * 9) * 16 + 4, 4);
+    EXPECT_NEAR(got, expected, 1e-4 * expected) << "face " << f << " coefficient 0 before the scale";
+  }
+  const double c1 = 0.429043, c2 = 0.511664, c3 = 0.743125, c4 = 0.886227, c5 = 0.247708;
+  const auto bytes = ReadBuffer(irradiance, 3 * 64);
+  for (int ch = 0; ch < 3; ++ch) {
+    auto l = [&](int k) { return L[k][ch]; };
+    const double want[4][4] = {{c1 * l(8), c1 * l(4), c1 * l(7), c2 * l(3)},
+                               {c1 * l(4), -c1 * l(8), c1 * l(5), c2 * l(1)},
+                               {c1 * l(7), c1 * l(5), c3 * l(6), c2 * l(2)},
+                               {c2 * l(3), c2 * l(1), c2 * l(2), c4 * l(0) - c5 * l(6)}};
+    for (int r = 0; r < 4; ++r) {
+      for (int c = 0; c < 4; ++c) {
+        float got;
+        std::memcpy(&got, bytes.data() + ch * 64 + (4 * r + c) * 4, 4);
+        EXPECT_NEAR(got, want[r][c], 2e-4) << "channel " << ch << " row " << r << " column " << c;
+      }
+    }
+  }
 }
 
 }  // namespace
