@@ -15,6 +15,7 @@
 
 #include "ShaderFixtures.h"
 #include "library/core/Vector.h"
+#include "library/d3d/d3d11/DefaultMaterialConstants.h"
 #include "library/d3d/d3d11/ShaderCompiler.h"
 #include "library/data/CustomDataSphericalHarmonics.h"
 #include "platform/d3d11/D3D11.h"
@@ -474,7 +475,7 @@ class LitScene {
     MakeBuffer(lightBuffer, D3D11_BIND_SHADER_RESOURCE, records.data(), 300 * 16, 300);
     const std::vector<float> zeros(48, 0.0f);
     MakeBuffer(irradiance, D3D11_BIND_SHADER_RESOURCE, zeros.data(), 3 * 64, 64);
-    MakeConstants(material, materialBlock.data(), static_cast<UINT>(materialBlock.size() * 4));
+    MakeConstants(material, &materialBlock, sizeof(materialBlock));
     Ref<ID3D11ShaderResourceView> lightView, irradianceView;
     D3D11_SHADER_RESOURCE_VIEW_DESC desc = {};
     desc.Format = DXGI_FORMAT_UNKNOWN;
@@ -500,8 +501,7 @@ class LitScene {
   }
   GlobalBlock block;
   std::vector<LightBytes> lights;
-  // Colour (1, 0.5, 0.25, 0.75), no specular, not textured.
-  std::vector<float> materialBlock = {1, 0.5f, 0.25f, 0.75f, 0, 0, 0, 1, 0, 0, 0, 0};
+  DefaultMaterialConstants materialBlock = {{1, 0.5f, 0.25f, 0.75f}, {0, 0, 0, 1}, 0, {}};
 };
 
 TEST_F(EffectSources, TheDefaultMaterialReadsTheLightRecordsAtTheirOffsets) {
