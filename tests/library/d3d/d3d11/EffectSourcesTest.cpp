@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ShaderFixtures.h"
+#include "ShippedEffects.h"
 #include "library/core/Vector.h"
 #include "library/d3d/d3d11/DefaultMaterialConstants.h"
 #include "library/d3d/d3d11/ShaderCompiler.h"
@@ -23,54 +24,6 @@
 
 namespace QEL {
 namespace {
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string Trim(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
-}
-
-struct ManifestEntry {
-  std::string name;
-  std::filesystem::path source;
-};
-
-std::vector<ManifestEntry> ReadManifest() {
-  const std::filesystem::path manifest = VANTOR_RESOURCES_MANIFEST;
-  std::vector<ManifestEntry> entries;
-  std::istringstream lines(ReadText(manifest));
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    const auto bar = line.find('|');
-    if (bar == std::string::npos) continue;
-    entries.push_back({Trim(line.substr(0, bar)),
-                       (manifest.parent_path() / Trim(line.substr(bar + 1))).lexically_normal()});
-  }
-  return entries;
-}
-
-// The package as the build writes it, effects only.
-class ShippedEffects {
- public:
-  static test::EffectPackage& Get() {
-    static test::EffectPackage package = [] {
-      test::EffectPackage p;
-      for (const ManifestEntry& entry : ReadManifest()) {
-        if (entry.name.rfind("d3d11shader_", 0) == 0) p.Put(entry.name, ReadText(entry.source));
-      }
-      return p;
-    }();
-    return package;
-  }
-};
 
 class Device {
  public:
@@ -93,7 +46,7 @@ class Device {
 
 class EffectSources : public ::testing::Test {
  protected:
-  void SetUp() override { SetShaderResources(&ShippedEffects::Get()); }
+  void SetUp() override { SetShaderResources(&test::ShippedEffectPackage()); }
   void TearDown() override { SetShaderResources(nullptr); }
 };
 
@@ -219,13 +172,13 @@ const std::vector<const char*> kGlobalDefines = {"D3D_GLOBAL_SHADOWS", "D3D_GLOB
 
 TEST_F(EffectSources, TheManifestPacksEveryEffectFileUnderItsOwnName) {
   const std::filesystem::path folder = GetShaderSourceFolder().ToUtf8();
-  std::vector<ManifestEntry> entries = ReadManifest();
+  std::vector<test::ManifestEntry> entries = test::ReadManifest();
   std::size_t files = 0;
   for (const auto& file : std::filesystem::directory_iterator(folder)) {
     ++files;
     const std::string name = file.path().filename().string();
     bool packed = false;
-    for (const ManifestEntry& entry : entries) {
+    for (const test::ManifestEntry& entry : entries) {
       if (entry.name == name) {
         packed = true;
         EXPECT_TRUE(std::filesystem::equivalent(entry.source, file.path())) << name;
@@ -237,7 +190,7 @@ TEST_F(EffectSources, TheManifestPacksEveryEffectFileUnderItsOwnName) {
   for (const Program& program : BuiltInPrograms()) {
     const std::uint8_t* bytes = nullptr;
     std::int64_t size = 0;
-    EXPECT_TRUE(ShippedEffects::Get().FindEntry(String::FromUtf8(program.file), &bytes, &size)) << program.file;
+    EXPECT_TRUE(test::ShippedEffectPackage().FindEntry(String::FromUtf8(program.file), &bytes, &size)) << program.file;
     EXPECT_GT(size, 0) << program.file;
   }
 }
