@@ -29,18 +29,18 @@ class MaterialDocument : public Document {
   DataContainer* GetAttributes() override { return &attributes; }
   // A material of this document with that GPU resource id; answers its object id.
   std::int32_t AddMaterial(std::int32_t resourceId) {
-    const std::int32_t id = 100 + static_cast<std::int32_t>(trees.size());
-    trees.push_back(std::make_unique<DataContainer>(u"Material", Material::kClassId));
-    trees.back()->SetInt32(BaseClass::kObjectIdId, id);
+    const std::int32_t id = 100 + library.GetObjectCount();
+    // The store frees the object with its attributes.
+    DataContainer* tree = new DataContainer(u"Material", Material::kClassId);
+    tree->SetInt32(BaseClass::kObjectIdId, id);
     Material* material = new Material;
-    material->SetDocument(this, trees.back().get());
+    material->SetDocument(this, tree);
     material->SetResourceId(resourceId);
     library.AddObject(material, nullptr);
     return id;
   }
 
  private:
-  std::vector<std::unique_ptr<DataContainer>> trees;
   DataContainer attributes;
   ManagerHistory history;
   ClassLibrary library;
