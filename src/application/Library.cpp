@@ -196,8 +196,8 @@ bool Library::Startup(App* app) {
   // windows (and devices the window layer's display) before engine 17 makes its device.
   D3DLog::SetDebugMode(debugMode);
   InstallWindowSurfaceProvider();
-  static const EngineSettings engineSettings(*this);
-  SetD3D11EngineSettings(&engineSettings);
+  engineSettings = new (std::nothrow) EngineSettings(*this);
+  SetD3D11EngineSettings(engineSettings);
   windowEngine = new (std::nothrow) D3D11Engine(D3D11Engine::kWindowEngineId);
   headsetEngine = new (std::nothrow) D3D11Engine(D3D11Engine::kHeadsetEngineId);
   Step("6 engines 17 and 18");
@@ -409,6 +409,7 @@ void Library::ReleaseServices() {
   Step("15 engine 17");
   Release(headsetEngine);
   SetD3D11EngineSettings(nullptr);
+  Release(engineSettings);
   Step("15 engine 18");
   SetBitmapScheduler(nullptr);
   Release(scheduler);
