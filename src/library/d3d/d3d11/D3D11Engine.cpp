@@ -519,13 +519,7 @@ bool D3D11Engine::Shutdown() {
   ForgetViews();
 
   // Resources are found by engine id: a later engine of the same id must not find these.
-  Array<D3DResourceList*> lists;
-  if (GetAllD3DResourceLists(lists)) {
-    for (std::int32_t i = 0; i < lists.GetCount(); ++i) {
-      D3DResourceList* list = lists[i];
-      while (list && list->FindForEngine(engineId)) list->DeleteForEngine(engineId);
-    }
-  }
+  DeleteD3DResourcesOfEngine(engineId);
 
   DeleteObject(whiteTexture);
   DeleteObject(blackTexture);
