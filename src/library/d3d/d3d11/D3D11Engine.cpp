@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "library/d3d/d3d11/ComRelease.h"
 #include "library/d3d/d3d11/D3D11Buffers.h"
 #include "library/d3d/d3d11/D3D11Environment.h"
 #include "library/d3d/d3d11/D3D11Font.h"
@@ -105,12 +106,6 @@ String HexFlags(std::uint32_t flags) {
   char text[16];
   std::snprintf(text, sizeof(text), "0x%X", flags);
   return String::FromAnsi(text);
-}
-
-template <typename T>
-void ReleaseCom(T*& object) {
-  if (object) object->Release();
-  object = nullptr;
 }
 
 template <typename T>
