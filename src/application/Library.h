@@ -20,6 +20,7 @@ class BaseClass;
 class CQELWinMainFrame;
 class D3D11Engine;
 class DragDropClient;
+class EngineSettings;
 class FontLibrary;
 class IconTable;
 class KeyboardManager;
@@ -115,6 +116,8 @@ class Library : public CoreClass, public ProgramServices {
   Profiler* profiler = nullptr;
   D3D11Engine* windowEngine = nullptr;
   D3D11Engine* headsetEngine = nullptr;
+  // What the engines read of the preferences; lives as long as the engines.
+  EngineSettings* engineSettings = nullptr;
   bool direct3D[2] = {false, false};
   PreferencesColorScheme* colorScheme = nullptr;
   PreferencesGeneral* general = nullptr;

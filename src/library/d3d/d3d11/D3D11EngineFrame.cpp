@@ -405,17 +405,16 @@ bool D3D11Engine::UpdateEnvironments(Document* document, D3DView*) {
 
 void D3D11Engine::ReplaceMaterialId(std::int32_t oldId, std::int32_t newId) {
   BeginMaterialIdReplace();
-  Array<D3DResourceList*> lists;
-  if (GetAllD3DResourceLists(lists)) {
-    for (std::int32_t i = 0; i < lists.GetCount(); ++i) {
-      if (!lists[i]) continue;
-      for (auto* node = lists[i]->GetResources().GetHead(); node; node = node->next) {
-        D3DResource* resource = node->item;
-        if (resource->GetEngineId() == engineId && resource->GetKind() == D3DResource::KindSurface)
-          resource->ReplaceMaterialId(oldId, newId);
-      }
-    }
-  }
+  struct Replace {
+    std::int32_t engineId, oldId, newId;
+  } replace{engineId, oldId, newId};
+  VisitD3DResources(
+      [](D3DResource& resource, void* context) {
+        const Replace& r = *static_cast<const Replace*>(context);
+        if (resource.GetEngineId() == r.engineId && resource.GetKind() == D3DResource::KindSurface)
+          resource.ReplaceMaterialId(r.oldId, r.newId);
+      },
+      &replace);
   EndMaterialIdReplace();
 }
 

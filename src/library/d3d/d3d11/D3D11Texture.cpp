@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "library/d3d/d3d11/ComRelease.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
 #include "platform/d3d11/D3D11.h"
 
@@ -24,10 +25,8 @@ D3D11Texture::D3D11Texture(D3D11Engine* engine, BaseClass* owner, std::int32_t f
 D3D11Texture::~D3D11Texture() { Release(); }
 
 void D3D11Texture::Release() {
-  if (resourceView) resourceView->Release();
-  if (texture) texture->Release();
-  resourceView = nullptr;
-  texture = nullptr;
+  ReleaseCom(resourceView);
+  ReleaseCom(texture);
 }
 
 bool D3D11Texture::CreateSolid(const String& name, const Color& color) { return CreateFilled(name, color, false); }

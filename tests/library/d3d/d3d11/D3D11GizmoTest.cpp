@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "EngineFixture.h"
+#include "EngineTargetFixture.h"
 #include "library/core/Color.h"
 #include "library/core/Matrix.h"
 #include "library/d3d/d3d11/D3D11VertexBuffer.h"

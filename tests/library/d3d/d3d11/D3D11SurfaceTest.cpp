@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "EngineFixture.h"
+#include "EngineTargetFixture.h"
 #include "library/d3d/d3d11/D3D11VertexBuffer.h"
 #include "library/d3d/d3d11/DefaultMaterialConstants.h"
 #include "library/data/ClassLibrary.h"

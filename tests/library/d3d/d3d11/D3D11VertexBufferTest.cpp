@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "EngineFixture.h"
+#include "EngineTargetFixture.h"
 #include "library/d3d/d3d11/GlobalConstantBlock.h"
 
 namespace QEL {

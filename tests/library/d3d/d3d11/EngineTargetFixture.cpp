@@ -1,10 +1,12 @@
-#include "EngineFixture.h"
+#include "EngineTargetFixture.h"
 
 #include <cstring>
 
 #include "ShippedEffects.h"
 #include "library/d3d/d3d11/D3D11Buffers.h"
+#include "library/d3d/d3d11/D3DResource.h"
 #include "library/d3d/d3d11/GlobalConstantBlock.h"
+#include "library/d3d/d3d11/ShaderCache.h"
 #include "library/d3d/d3d11/ShaderCompiler.h"
 #include "support/ConfigFolder.h"
 
@@ -12,6 +14,8 @@ namespace QEL::test {
 
 void EngineTarget::SetUp() {
   UseFreshConfigFolder("engine_target");
+  CreateD3DResourceRegistry();
+  ClearShaderCache();
   SetShaderResources(&ShippedEffectPackage());
   engine = new D3D11Engine(D3D11Engine::kRenderEngineId);
   ASSERT_TRUE(engine->InitCommon());
@@ -40,6 +44,7 @@ void EngineTarget::TearDown() {
   texture.p = nullptr;
   delete engine;
   SetShaderResources(nullptr);
+  ClearShaderCache();
 }
 
 void EngineTarget::Clear() {
