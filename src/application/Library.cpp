@@ -1,4 +1,5 @@
 #include "application/EngineSettings.h"
+#include "application/ShaderCacheNoticeWindows.h"
 #include "application/Library.h"
 
 #include <cstdio>
@@ -346,6 +347,8 @@ void Library::Shutdown() {
   Step("5 preview threads");
 
   GetThreadShaderCache().Stop();
+  SetShaderCacheNotice(nullptr);
+  Release(shaderNotice);
   Step("6 shader-cache thread");
 
   GetOculus().Shutdown();
@@ -471,6 +474,10 @@ CQELWinMainFrame* Library::CreateMainFrame(String title) {
   if (!windowEngine || !windowEngine->Init(frame->GetSafeHwnd())) {
     direct3D[0] = false;
     direct3D[1] = false;
+  }
+  if (!shaderNotice) {
+    shaderNotice = new (std::nothrow) ShaderCacheNoticeWindows(frame->GetSafeHwnd());
+    SetShaderCacheNotice(shaderNotice);
   }
   GetThreadShaderCache().Start();
   if (application) application->OnMainFrameCreated();
