@@ -470,14 +470,15 @@ CQELWinMainFrame* Library::CreateMainFrame(String title) {
   if (CWinApp* platform = AfxGetApp()) platform->m_pMainWnd = frame;
   frame->CreateFrame(title);
   frame->SetMenu(nullptr);
+  // Engine 17's effects are the first compiles that show the compile window.
+  if (!shaderNotice) {
+    shaderNotice = new (std::nothrow) ShaderCacheNoticeWindows(frame->GetSafeHwnd());
+    SetShaderCacheNotice(shaderNotice);
+  }
   // Without a device the views draw without Direct3D rather than on an engine that has none.
   if (!windowEngine || !windowEngine->Init(frame->GetSafeHwnd())) {
     direct3D[0] = false;
     direct3D[1] = false;
-  }
-  if (!shaderNotice) {
-    shaderNotice = new (std::nothrow) ShaderCacheNoticeWindows(frame->GetSafeHwnd());
-    SetShaderCacheNotice(shaderNotice);
   }
   GetThreadShaderCache().Start();
   if (application) application->OnMainFrameCreated();
