@@ -1,4 +1,5 @@
 #include "application/EngineSettings.h"
+#include "application/ShaderCacheNoticeWindows.h"
 #include "application/Library.h"
 
 #include <cstdio>
@@ -351,6 +352,8 @@ void Library::Shutdown() {
   Step("5 preview threads");
 
   GetThreadShaderCache().Stop();
+  SetShaderCacheNotice(nullptr);
+  Release(shaderNotice);
   Step("6 shader-cache thread");
 
   GetOculus().Shutdown();
@@ -474,6 +477,11 @@ CQELWinMainFrame* Library::CreateMainFrame(String title) {
   if (CWinApp* platform = AfxGetApp()) platform->m_pMainWnd = frame;
   frame->CreateFrame(title);
   frame->SetMenu(nullptr);
+  // Engine 17's effects are the first compiles that show the compile window.
+  if (!shaderNotice) {
+    shaderNotice = new (std::nothrow) ShaderCacheNoticeWindows(frame->GetSafeHwnd());
+    SetShaderCacheNotice(shaderNotice);
+  }
   // Without a device the views draw without Direct3D rather than on an engine that has none.
   if (!windowEngine || !windowEngine->Init(frame->GetSafeHwnd())) {
     direct3D[0] = false;

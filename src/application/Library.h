@@ -21,6 +21,7 @@ class CQELWinMainFrame;
 class D3D11Engine;
 class DragDropClient;
 class EngineSettings;
+class ShaderCacheNoticeWindows;
 class FontLibrary;
 class IconTable;
 class KeyboardManager;
@@ -118,6 +119,8 @@ class Library : public CoreClass, public ProgramServices {
   D3D11Engine* headsetEngine = nullptr;
   // What the engines read of the preferences; lives as long as the engines.
   EngineSettings* engineSettings = nullptr;
+  // The shader cache's windows, from the main frame's creation to shut-down.
+  ShaderCacheNoticeWindows* shaderNotice = nullptr;
   bool direct3D[2] = {false, false};
   PreferencesColorScheme* colorScheme = nullptr;
   PreferencesGeneral* general = nullptr;

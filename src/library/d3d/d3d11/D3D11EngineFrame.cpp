@@ -339,8 +339,9 @@ bool D3D11Engine::UpdateLights(Document* document, D3DView*, bool selectedOnly) 
   }
   for (double& channel : ambient) channel = channel < 0.0 ? 0.0 : (channel > 1.0 ? 1.0 : channel);
   SetAmbient(Color{ambient[0], ambient[1], ambient[2], 1.0});
-  if (planarShadows) planarShadows->Update(DocumentInt(document, kPlanarResolutionId, 4, 0, 6), planarMaximum);
-  if (cubeShadows) cubeShadows->Update(DocumentInt(document, kCubeResolutionId, 3, 0, 5), cubeMaximum);
+  // The arrays hold the maps granted this frame.
+  if (planarShadows) planarShadows->Update(DocumentInt(document, kPlanarResolutionId, 4, 0, 6), planar);
+  if (cubeShadows) cubeShadows->Update(DocumentInt(document, kCubeResolutionId, 3, 0, 5), cube);
   return true;
 }
 

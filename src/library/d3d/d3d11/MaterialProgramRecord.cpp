@@ -172,7 +172,6 @@ void MaterialProgramRecord::ApplyMaterial(Material* material, std::int32_t pass,
   program->Apply();
   engine->BindSpecialSamplers();
   if (constants) {
-    material->FillConstantBlock();
     if (const void* block = material->GetConstantBlock()) constants->Update(block);
     ID3D11Buffer* buffers[1] = {constants->GetBuffer()};
     if (engine->GetContext()) engine->GetContext()->PSSetConstantBuffers(kMaterialConstantsSlot, 1, buffers);
