@@ -79,10 +79,7 @@ D3D11Curve::D3D11Curve(D3D11Engine* engine, Node* node)
 D3D11Curve::~D3D11Curve() { ReleaseBuffers(); }
 
 void D3D11Curve::ReleaseBuffers() {
-  for (D3D11VertexBuffer*& buffer : buffers) {
-    delete buffer;
-    buffer = nullptr;
-  }
+  DeleteVertexBuffers(buffers, BufferCount);
 }
 
 bool D3D11Curve::Rebuild(Document*) {
@@ -173,10 +170,7 @@ D3D11CurveEdit::D3D11CurveEdit(D3D11Engine* engine, CustomDataCurve* curve)
 D3D11CurveEdit::~D3D11CurveEdit() { ReleaseBuffers(); }
 
 void D3D11CurveEdit::ReleaseBuffers() {
-  for (D3D11VertexBuffer*& buffer : buffers) {
-    delete buffer;
-    buffer = nullptr;
-  }
+  DeleteVertexBuffers(buffers, BufferCount);
 }
 
 bool D3D11CurveEdit::Rebuild(Document*) {

@@ -82,10 +82,7 @@ D3D11Surface::D3D11Surface(D3D11Engine* engine, Node* node, bool buildFlag)
 D3D11Surface::~D3D11Surface() { ReleaseBuffers(); }
 
 void D3D11Surface::ReleaseBuffers() {
-  for (D3D11VertexBuffer*& buffer : buffers) {
-    delete buffer;
-    buffer = nullptr;
-  }
+  DeleteVertexBuffers(buffers, BufferCount);
 }
 
 D3D11VertexBuffer* D3D11Surface::NewBuffer(Buffer slot, std::int32_t program) {

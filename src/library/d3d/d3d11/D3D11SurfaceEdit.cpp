@@ -118,10 +118,7 @@ D3D11SurfaceEdit::D3D11SurfaceEdit(D3D11Engine* engine, CustomDataSurfacePoly* m
 D3D11SurfaceEdit::~D3D11SurfaceEdit() { ReleaseBuffers(); }
 
 void D3D11SurfaceEdit::ReleaseBuffers() {
-  for (D3D11VertexBuffer*& buffer : buffers) {
-    delete buffer;
-    buffer = nullptr;
-  }
+  DeleteVertexBuffers(buffers, BufferCount);
 }
 
 bool D3D11SurfaceEdit::Rebuild(Document*) {

@@ -39,6 +39,13 @@ bool IsShadowPass(std::int32_t pass) {
 
 void SetDefaultMaterialSource(DefaultMaterialSource source) { defaultMaterialSource = source; }
 
+void DeleteVertexBuffers(D3D11VertexBuffer** buffers, std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    delete buffers[i];
+    buffers[i] = nullptr;
+  }
+}
+
 D3D11VertexBuffer::D3D11VertexBuffer(D3D11Engine* engine, ShaderProgram* program)
     : engine(engine), program(program), stride(program ? program->GetStride() : 0) {}
 

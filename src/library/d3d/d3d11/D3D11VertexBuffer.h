@@ -38,6 +38,10 @@ struct DrawCommand {
 using DefaultMaterialSource = Material* (*)(Document* document);
 void SetDefaultMaterialSource(DefaultMaterialSource source);
 
+class D3D11VertexBuffer;
+// Deletes the resources' buffers and clears their slots.
+void DeleteVertexBuffers(D3D11VertexBuffer** buffers, std::int32_t count);
+
 class D3D11VertexBuffer {
  public:
   // View-statistics counters of a draw.

@@ -14,22 +14,7 @@ namespace {
 
 class Curves : public test::EngineTarget {
  protected:
-  std::vector<CurveVertex> Vertices(D3D11VertexBuffer* buffer) {
-    std::vector<CurveVertex> out;
-    if (!buffer || !buffer->GetVertexBuffer()) return out;
-    D3D11_BUFFER_DESC desc;
-    buffer->GetVertexBuffer()->GetDesc(&desc);
-    D3D11_BUFFER_DESC staging = {desc.ByteWidth, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0, 0};
-    Ref<ID3D11Buffer> copy;
-    EXPECT_EQ(engine->GetDevice()->CreateBuffer(&staging, nullptr, &copy), S_OK);
-    engine->GetContext()->CopyResource(copy, buffer->GetVertexBuffer());
-    D3D11_MAPPED_SUBRESOURCE mapped;
-    if (engine->GetContext()->Map(copy, 0, D3D11_MAP_READ, 0, &mapped) != S_OK) return out;
-    out.resize(desc.ByteWidth / sizeof(CurveVertex));
-    std::memcpy(out.data(), mapped.pData, out.size() * sizeof(CurveVertex));
-    engine->GetContext()->Unmap(copy, 0);
-    return out;
-  }
+  std::vector<CurveVertex> Vertices(const D3D11VertexBuffer* buffer) { return ReadVertices<CurveVertex>(buffer); }
 };
 
 // A fragment of n samples along x with parameters 0 .. 1, and n control points.

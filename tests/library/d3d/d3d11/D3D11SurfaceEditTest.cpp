@@ -13,26 +13,7 @@
 namespace QEL {
 namespace {
 
-class SurfaceEdits : public test::EngineTarget {
- protected:
-  template <typename Vertex>
-  std::vector<Vertex> Vertices(D3D11VertexBuffer* buffer) {
-    std::vector<Vertex> out;
-    if (!buffer || !buffer->GetVertexBuffer()) return out;
-    D3D11_BUFFER_DESC desc;
-    buffer->GetVertexBuffer()->GetDesc(&desc);
-    D3D11_BUFFER_DESC staging = {desc.ByteWidth, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0, 0};
-    Ref<ID3D11Buffer> copy;
-    EXPECT_EQ(engine->GetDevice()->CreateBuffer(&staging, nullptr, &copy), S_OK);
-    engine->GetContext()->CopyResource(copy, buffer->GetVertexBuffer());
-    D3D11_MAPPED_SUBRESOURCE mapped;
-    if (engine->GetContext()->Map(copy, 0, D3D11_MAP_READ, 0, &mapped) != S_OK) return out;
-    out.resize(desc.ByteWidth / sizeof(Vertex));
-    std::memcpy(out.data(), mapped.pData, out.size() * sizeof(Vertex));
-    engine->GetContext()->Unmap(copy, 0);
-    return out;
-  }
-};
+using SurfaceEdits = test::EngineTarget;
 
 // Two quads side by side with their edges; every element shown unless told otherwise.
 std::unique_ptr<CustomDataSurfacePoly> MakeStrip(bool shown) {
@@ -73,7 +54,7 @@ TEST_F(SurfaceEdits, HiddenElementsLeaveTheEditOverlayEmptyWhileAPreviewShowsEve
   D3D11SurfaceEdit colours(engine, mesh.get(), D3D11SurfaceEdit::TypeDisplayColors);
   ASSERT_TRUE(colours.Rebuild(nullptr));
   EXPECT_EQ(colours.GetBuffer(D3D11SurfaceEdit::BufferEdges), nullptr) << "no edges without channel 4 either";
-  const auto faces = Vertices<EditFaceVertex>(colours.GetBuffer(D3D11SurfaceEdit::BufferFaces));
+  const auto faces = ReadVertices<EditFaceVertex>(colours.GetBuffer(D3D11SurfaceEdit::BufferFaces));
   ASSERT_EQ(faces.size(), 12u);
   for (const auto& v : faces) {
     EXPECT_EQ(v.color[0], 0.0f);
@@ -100,7 +81,7 @@ TEST_F(SurfaceEdits, WeightsRampTheFaceColoursWhateverTheSelection) {
   SetD3D11EngineSettings(nullptr);
   ASSERT_TRUE(built);
   EXPECT_TRUE(edit.IsSeeThrough());
-  const auto faces = Vertices<EditFaceVertex>(edit.GetBuffer(D3D11SurfaceEdit::BufferFaces));
+  const auto faces = ReadVertices<EditFaceVertex>(edit.GetBuffer(D3D11SurfaceEdit::BufferFaces));
   ASSERT_EQ(faces.size(), 12u);
   // Face 0 corners 0, 1, 4, 0, 4, 3: positions 0 and 3 weigh 1.
   const std::int32_t positions[12] = {0, 1, 4, 0, 4, 3, 1, 2, 5, 1, 5, 4};

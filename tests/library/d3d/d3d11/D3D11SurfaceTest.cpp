@@ -71,30 +71,10 @@ CustomDataSurfacePoly* MakeCube() {
   return mesh;
 }
 
-std::vector<std::uint8_t> ReadBack(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Buffer* buffer) {
-  if (!buffer) return {};
-  D3D11_BUFFER_DESC desc;
-  buffer->GetDesc(&desc);
-  D3D11_BUFFER_DESC staging = {desc.ByteWidth, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0, 0};
-  Ref<ID3D11Buffer> copy;
-  EXPECT_EQ(device->CreateBuffer(&staging, nullptr, &copy), S_OK);
-  context->CopyResource(copy, buffer);
-  D3D11_MAPPED_SUBRESOURCE mapped;
-  std::vector<std::uint8_t> bytes(desc.ByteWidth);
-  if (context->Map(copy, 0, D3D11_MAP_READ, 0, &mapped) != S_OK) return {};
-  std::memcpy(bytes.data(), mapped.pData, bytes.size());
-  context->Unmap(copy, 0);
-  return bytes;
-}
-
 class Surfaces : public test::EngineTarget {
  protected:
   std::vector<ShadedVertex> Shaded(const D3D11Surface& surface) {
-    const auto bytes = ReadBack(engine->GetDevice(), engine->GetContext(),
-                                surface.GetBuffer(D3D11Surface::BufferShaded)->GetVertexBuffer());
-    std::vector<ShadedVertex> vertices(bytes.size() / sizeof(ShadedVertex));
-    std::memcpy(vertices.data(), bytes.data(), vertices.size() * sizeof(ShadedVertex));
-    return vertices;
+    return ReadVertices<ShadedVertex>(surface.GetBuffer(D3D11Surface::BufferShaded));
   }
   // The command list as (kind, value or count) pairs.
   static std::vector<std::pair<int, int>> Commands(const D3D11Surface& surface) {
@@ -226,16 +206,14 @@ TEST_F(Surfaces, OverlaysStandOffAlongTheAveragedNormals) {
   options.displaySize = 0.5;
   D3D11Surface surface(engine, nullptr, true);
   surface.Build(*cube, options, nullptr);
-  const auto points = ReadBack(engine->GetDevice(), engine->GetContext(),
-                               surface.GetBuffer(D3D11Surface::BufferVertices)->GetVertexBuffer());
+  const auto points = ReadBuffer(surface.GetBuffer(D3D11Surface::BufferVertices)->GetVertexBuffer());
   ASSERT_EQ(points.size(), 8u * 12);
   float corner7[3];
   std::memcpy(corner7, points.data() + 7 * 12, 12);
   // Corner (1, 1, 1) moves out along (1, 1, 1) / sqrt 3 by twice the offset.
   const float out = static_cast<float>(1 + 0.02 / std::sqrt(3.0));
   for (float v : corner7) EXPECT_NEAR(v, out, 1e-6);
-  const auto whiskers = ReadBack(engine->GetDevice(), engine->GetContext(),
-                                 surface.GetBuffer(D3D11Surface::BufferFaceNormals)->GetVertexBuffer());
+  const auto whiskers = ReadBuffer(surface.GetBuffer(D3D11Surface::BufferFaceNormals)->GetVertexBuffer());
   ASSERT_EQ(whiskers.size(), 12u * 12);
   float start[3], end[3];
   std::memcpy(start, whiskers.data(), 12);

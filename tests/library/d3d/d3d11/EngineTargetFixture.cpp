@@ -85,6 +85,23 @@ std::vector<float> EngineTarget::Read() {
   return pixels;
 }
 
+std::vector<std::uint8_t> EngineTarget::ReadBuffer(ID3D11Buffer* buffer) {
+  if (!buffer) return {};
+  D3D11_BUFFER_DESC desc;
+  buffer->GetDesc(&desc);
+  const D3D11_BUFFER_DESC staging = {desc.ByteWidth, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0, 0};
+  Ref<ID3D11Buffer> copy;
+  EXPECT_EQ(engine->GetDevice()->CreateBuffer(&staging, nullptr, &copy), S_OK);
+  ID3D11DeviceContext* c = engine->GetContext();
+  c->CopyResource(copy, buffer);
+  D3D11_MAPPED_SUBRESOURCE mapped;
+  if (c->Map(copy, 0, D3D11_MAP_READ, 0, &mapped) != S_OK) return {};
+  std::vector<std::uint8_t> bytes(desc.ByteWidth);
+  std::memcpy(bytes.data(), mapped.pData, bytes.size());
+  c->Unmap(copy, 0);
+  return bytes;
+}
+
 std::array<float, 4> EngineTarget::At(const std::vector<float>& pixels, int x, int y) {
   const float* p = pixels.data() + (y * kSize + x) * 4;
   return {p[0], p[1], p[2], p[3]};

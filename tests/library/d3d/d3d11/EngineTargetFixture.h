@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "library/d3d/d3d11/D3D11Engine.h"
+#include "library/d3d/d3d11/D3D11VertexBuffer.h"
 #include "library/d3d/d3d11/D3DView.h"
 #include "platform/d3d11/D3D11.h"
 #include "support/ComRef.h"
@@ -24,6 +26,16 @@ class EngineTarget : public ::testing::Test {
   static std::array<float, 4> At(const std::vector<float>& pixels, int x, int y);
   // Binds the engine's global block to every stage's slot 0 after uploading it.
   void UploadConstants();
+  // A GPU buffer's bytes through a staging copy; nothing for null.
+  std::vector<std::uint8_t> ReadBuffer(ID3D11Buffer* buffer);
+  // What a vertex buffer uploaded, as vertices of its layout.
+  template <typename Vertex>
+  std::vector<Vertex> ReadVertices(const D3D11VertexBuffer* buffer) {
+    const std::vector<std::uint8_t> bytes = ReadBuffer(buffer ? buffer->GetVertexBuffer() : nullptr);
+    std::vector<Vertex> vertices(bytes.size() / sizeof(Vertex));
+    if (!vertices.empty()) std::memcpy(vertices.data(), bytes.data(), vertices.size() * sizeof(Vertex));
+    return vertices;
+  }
 
   D3D11Engine* engine = nullptr;
   RenderContext context;
