@@ -136,7 +136,9 @@ TEST_F(Gizmos, DrawShowsTheObjectColourWhereTheCubeIs) {
   Matrix world;
   world.SetIdentity();
   world.m[0][0] = world.m[1][1] = world.m[2][2] = 0.25;
-  world.m[2][3] = 0.5;
+  // The back face lies past the far plane: only a front face that survives culling shows.
+  world.m[2][3] = 0.9;
+  engine->GetContext()->RSSetState(engine->GetRasterState(D3D11Engine::RasterDefault));
   UploadConstants();
   D3D11Gizmo* cube = engine->GetGizmo(0);
   ASSERT_NE(cube, nullptr);
