@@ -87,7 +87,7 @@ BOOL CQELWinApp::InitInstance() {
   const bool fromCommandLine = library->commandLinePath && !library->commandLinePath->IsEmpty();
   if (ShowsWelcomeAtStart(library->general) && !fromCommandLine) {
     auto* welcome = new (std::nothrow) WindowWelcome;
-    if (welcome) welcome->RunModal();
+    if (welcome) welcome->RunModalLoop();
     delete welcome;
     if (frame) {
       frame->SetFocus();
@@ -141,7 +141,7 @@ BOOL CQELWinApp::PreTranslateMessage(MSG* message) {
         const auto delta = static_cast<std::int16_t>((message->wParam >> 16) & 0xFFFF);
         const auto x = static_cast<std::int16_t>(message->lParam & 0xFFFF);
         const auto y = static_cast<std::int16_t>((message->lParam >> 16) & 0xFFFF);
-        focus->OnMouseWheel(ConvertMouseKeyFlags(keys), x, y, delta);
+        focus->OnMouseWheel(ConvertMouseKeyFlags(keys), PointInt{x, y}, delta);
       }
       break;
     }

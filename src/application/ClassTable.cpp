@@ -11,6 +11,17 @@
 #include "library/nodes/Node.h"
 #include "library/nodes/NodeGroup.h"
 #include "library/nodes/NodeRoot.h"
+#include "library/nodes/compounds/NodeCompound.h"
+#include "library/nodes/compounds/NodeCompoundArrayCircular.h"
+#include "library/nodes/compounds/NodeCompoundArrayCubic.h"
+#include "library/nodes/compounds/NodeCompoundArrayCurve.h"
+#include "library/nodes/compounds/NodeCompoundHandle.h"
+#include "library/nodes/compounds/NodeCompoundInstance.h"
+#include "library/nodes/constraints/NodeConstraint.h"
+#include "library/nodes/constraints/NodeConstraintCurveAlign.h"
+#include "library/nodes/constraints/NodeConstraintLock.h"
+#include "library/nodes/constraints/NodeConstraintNodeDirection.h"
+#include "library/nodes/constraints/NodeConstraintNodePlacement.h"
 #include "library/nodes/objects/NodeCamera.h"
 #include "library/nodes/objects/NodeCameraOculus.h"
 #include "library/nodes/objects/NodeJoint.h"
@@ -80,12 +91,17 @@ constexpr ClassRow kRows[] = {
     {u"NodeSurfacePolyBevel", u"Poly Bevel", 0x1530, 0x1230, CreateNothing, nullptr},
     {u"NodeSurfacePolyBirail", u"Poly Birail", 0x1538, 0x1231, CreateNothing, nullptr},
     {u"NodeSurfacePolyText", u"Poly Text", 0x1536, 0x1237, CreateNothing, nullptr},
-    {u"NodeCompound", u"Compound", 0x1B00, -1, CreateNothing, nullptr},
-    {u"NodeCompoundHandle", u"Handle", 0x1B10, 0x1280, CreateNothing, nullptr},
-    {u"NodeCompoundInstance", u"Instance", 0x1B11, 0x1281, CreateNothing, nullptr},
-    {u"NodeCompoundArrayCurve", u"Array Curve", 0x1B14, 0x1287, CreateNothing, nullptr},
-    {u"NodeCompoundArrayCubic", u"Array Cubic", 0x1B15, 0x1288, CreateNothing, nullptr},
-    {u"NodeCompoundArrayCircular", u"Array Circular", 0x1B16, 0x1289, CreateNothing, nullptr},
+    {u"NodeCompound", u"Compound", 0x1B00, -1, NodeCompound::NewObject, NodeCompound::BuildAttributeTemplate},
+    {u"NodeCompoundHandle", u"Handle", 0x1B10, 0x1280, NodeCompoundHandle::NewObject,
+     NodeCompoundHandle::BuildAttributeTemplate},
+    {u"NodeCompoundInstance", u"Instance", 0x1B11, 0x1281, NodeCompoundInstance::NewObject,
+     NodeCompoundInstance::BuildAttributeTemplate},
+    {u"NodeCompoundArrayCurve", u"Array Curve", 0x1B14, 0x1287, NodeCompoundArrayCurve::NewObject,
+     NodeCompoundArrayCurve::BuildAttributeTemplate},
+    {u"NodeCompoundArrayCubic", u"Array Cubic", 0x1B15, 0x1288, NodeCompoundArrayCubic::NewObject,
+     NodeCompoundArrayCubic::BuildAttributeTemplate},
+    {u"NodeCompoundArrayCircular", u"Array Circular", 0x1B16, 0x1289,
+     NodeCompoundArrayCircular::NewObject, NodeCompoundArrayCircular::BuildAttributeTemplate},
     {u"NodeEnvironment", u"Environment", 0x1D00, -1, CreateNothing, nullptr},
     {u"NodeEnvironmentMap", u"Environment Map", 0x1D10, 0x1260, CreateNothing, nullptr},
     {u"NodeEnvironmentSky", u"Environment Sky", 0x1D11, 0x1261, CreateNothing, nullptr},
@@ -98,14 +114,21 @@ constexpr ClassRow kRows[] = {
     {u"NodeCurveGear", u"Gear Curve", 0x1723, 0x1274, CreateNothing, nullptr},
     {u"NodeCurveWave", u"Wave Curve", 0x1724, 0x1275, CreateNothing, nullptr},
     {u"NodeCurveText", u"Text Curves", 0x1725, 0x1276, CreateNothing, nullptr},
-    {u"NodeConstraint", u"Constraint", 0x1900, -1, CreateNothing, nullptr},
-    {u"NodeConstraintLockPosition", u"Lock Position Constraint", 0x1910, 0x4200, CreateNothing, nullptr},
-    {u"NodeConstraintLockXForm", u"Lock XForm Constraint", 0x1911, 0x4201, CreateNothing, nullptr},
-    {u"NodeConstraintNodeAverage", u"Object Average Constraint", 0x1912, 0x4202, CreateNothing, nullptr},
-    {u"NodeConstraintNodeDistance", u"Object Distance Constraint", 0x1913, 0x4203, CreateNothing, nullptr},
-    {u"NodeConstraintNodeOffset", u"Object Offset Constraint", 0x1914, 0x4204, CreateNothing, nullptr},
-    {u"NodeConstraintNodeDirection", u"Object Direction Constraint", 0x1915, 0x4205, CreateNothing, nullptr},
-    {u"NodeConstraintCurveAlign", u"Curve Align Constraint", 0x1916, 0x4206, CreateNothing, nullptr},
+    {u"NodeConstraint", u"Constraint", 0x1900, -1, NodeConstraint::Create, NodeConstraint::BuildAttributeTemplate},
+    {u"NodeConstraintLockPosition", u"Lock Position Constraint", 0x1910, 0x4200,
+     NodeConstraintLockPosition::Create, NodeConstraintLockPosition::BuildAttributeTemplate},
+    {u"NodeConstraintLockXForm", u"Lock XForm Constraint", 0x1911, 0x4201,
+     NodeConstraintLockXForm::Create, NodeConstraintLockXForm::BuildAttributeTemplate},
+    {u"NodeConstraintNodeAverage", u"Object Average Constraint", 0x1912, 0x4202,
+     NodeConstraintNodeAverage::Create, nullptr},
+    {u"NodeConstraintNodeDistance", u"Object Distance Constraint", 0x1913, 0x4203,
+     NodeConstraintNodeDistance::Create, NodeConstraintNodeDistance::BuildAttributeTemplate},
+    {u"NodeConstraintNodeOffset", u"Object Offset Constraint", 0x1914, 0x4204,
+     NodeConstraintNodeOffset::Create, NodeConstraintNodeOffset::BuildAttributeTemplate},
+    {u"NodeConstraintNodeDirection", u"Object Direction Constraint", 0x1915, 0x4205,
+     NodeConstraintNodeDirection::Create, NodeConstraintNodeDirection::BuildAttributeTemplate},
+    {u"NodeConstraintCurveAlign", u"Curve Align Constraint", 0x1916, 0x4206,
+     NodeConstraintCurveAlign::Create, NodeConstraintCurveAlign::BuildAttributeTemplate},
     {u"NodeModifier", u"Modifier", 0x1800, -1, CreateNothing, nullptr},
     {u"NodeModifierBend", u"Bend Deformation", 0x1810, 0x4300, CreateNothing, nullptr},
     {u"NodeModifierTwist", u"Twist Deformation", 0x1811, 0x4301, CreateNothing, nullptr},

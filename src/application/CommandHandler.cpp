@@ -217,7 +217,7 @@ void RunWindowCommand(Library* library, const WindowCommand& row) {
       window = new (std::nothrow) CommandWindow(row.name, row.classId, String());
     }
     if (!window) return;
-    window->RunModal();
+    window->RunModalLoop();
     delete window;
     return;
   }
@@ -229,7 +229,7 @@ void RunWindowCommand(Library* library, const WindowCommand& row) {
     library->windows->AddWindow(window);
   }
   if (!window) return;
-  if (row.context != 0) window->SetShortcutContext(row.context);
+  if (row.context != 0) window->SetWindowId(row.context);
   window->SetTopLevel(row.topLevel);
   window->SetTab(row.tab);
 }
@@ -244,7 +244,7 @@ void OpenAnimationEditor(Library* library) {
   }
   if (CommandWindow* window = OpenSingleWindow(library, u"WindowAnimation", CommandWindow::kAnimationClassId, String())) {
     window->SetTopLevel(true);
-    window->SetShortcutContext(kAnimationContext);
+    window->SetWindowId(kAnimationContext);
   }
 }
 
@@ -424,10 +424,7 @@ const ModeBlock* FindModeBlock(std::int32_t id) {
 
 }  // namespace
 
-CommandHandler::CommandHandler() {
-  static constexpr Window::CommandForwarder kForwarder = {IsCommandEnabled, IsCommandChecked, ExecuteCommand};
-  Window::SetCommandForwarder(&kForwarder);
-}
+CommandHandler::CommandHandler() = default;
 
 bool CommandHandler::IsCommandEnabled(std::int32_t id, bool defaultEnabled) {
   Library* library = GetProgramLibrary();

@@ -23,7 +23,7 @@ class CommandHandler : public CoreClass {
     kChangeView = 5,
   };
 
-  // Windows pass the commands they do not handle to this handler from its creation on.
+  // Windows pass the commands they do not handle to this handler through the core object.
   CommandHandler();
 
   String GetClassName() const override { return u"CommandHandler"; }

@@ -4,7 +4,7 @@ namespace QEL {
 
 CommandWindow::CommandWindow(String name, std::int32_t classId, String path)
     : name(static_cast<String&&>(name)), classId(classId), path(static_cast<String&&>(path)) {
-  SetShortcutContext(classId);
+  SetWindowId(classId);
 }
 
 bool ExportCodeFile(const String&, BaseClass*) { return false; }

@@ -39,7 +39,7 @@ constexpr const char16_t* kSceneExtension = u"vnt";
 constexpr const char16_t* kLoadTitle = u"Load document";
 constexpr const char16_t* kSaveFailed = u"Failed to save the scene file...";
 
-std::int32_t RunMergeWindowModally(WindowMerge& window) { return window.RunModal(); }
+std::int32_t RunMergeWindowModally(WindowMerge& window) { return window.RunModalLoop(); }
 
 MergeWindowRunner mergeWindowRunner = RunMergeWindowModally;
 

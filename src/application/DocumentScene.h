@@ -134,7 +134,7 @@ class DocumentScene : public Document {
   DocumentScene* CreateCopy(std::int32_t copyKind, bool environmentOnly) const;
   void CreateDefaultCamera();
   // The project-settings panel; the caller owns the builder. Null when out of memory.
-  Dialog* BuildDialog(Window* window, Control* parent);
+  Dialog* BuildDialog(Window* window, Control* parent) override;
 
   // The document's own animated attributes take part in the animation editor like an
   // object's, through the same twelve state operations.

@@ -159,7 +159,7 @@ void DocumentScene::ResetXFormSelected(bool bake) {
   }
   auto* window = new (std::nothrow) WindowNodeResetXForm;
   if (!window) return;
-  if (window->RunModal() == WindowNodeResetXForm::kConfirmed) {
+  if (window->RunModalLoop() == WindowNodeResetXForm::kConfirmed) {
     const bool translation = window->GetOption(WindowNodeResetXForm::kTranslationId);
     const bool rotation = window->GetOption(WindowNodeResetXForm::kRotationId);
     const bool scale = window->GetOption(WindowNodeResetXForm::kScaleId);

@@ -88,7 +88,7 @@ bool KeyboardManager::OnKeyDown(std::int32_t keyCode, std::int32_t character, bo
   const bool ctrl = IsControlKeyDown();
   const bool alt = IsMenuKeyDown();
   const bool shift = IsShiftKeyDown();
-  const std::int32_t context = focusWindow ? focusWindow->GetShortcutContext() : -1;
+  const std::int32_t context = focusWindow ? focusWindow->GetWindowId() : -1;
   const Shortcut* shortcut = FindShortcut(context, keyCode, ctrl, alt, shift);
   if (!shortcut) return true;
   Window* target = shortcut->GetContext() == kViewContext ? library.lastActiveView
@@ -103,12 +103,12 @@ bool KeyboardManager::SetFocusWindow(Window* window) {
   if (window && window->GetClassId() == Window::kViewClassId && window != library.lastActiveView) {
     Window* former = library.lastActiveView;
     library.lastActiveView = window;
-    if (former && former != focusWindow) former->OnLostFocus();
+    if (former && former != focusWindow) former->OnFocusLost();
   }
-  if (focusWindow) focusWindow->OnLostFocus();
+  if (focusWindow) focusWindow->OnFocusLost();
   previousFocusWindow = focusWindow;
   focusWindow = window;
-  if (window) window->OnGotFocus();
+  if (window) window->OnFocusGot();
   return true;
 }
 

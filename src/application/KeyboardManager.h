@@ -63,6 +63,7 @@ class KeyboardManager {
 
   Window* GetFocusWindow() const { return focusWindow; }
   Window* GetPreviousFocusWindow() const { return previousFocusWindow; }
+  void ClearPreviousFocusWindow() { previousFocusWindow = nullptr; }
 
  private:
   Library& library;

@@ -12,6 +12,7 @@
 #include "application/DocumentScene.h"
 #include "application/IconTable.h"
 #include "application/KeyboardManager.h"
+#include "application/LibraryWindowServices.h"
 #include "application/PreferencePages.h"
 #include "application/PreferencesColorScheme.h"
 #include "application/PreferencesFont.h"
@@ -125,7 +126,7 @@ void EndInteractiveEditing() {
   library->creationStep = -1;
   Window* focus = library->keyboard ? library->keyboard->GetFocusWindow() : nullptr;
   if (!focus) return;
-  focus->OnLostFocus();
+  focus->OnFocusLost();
   focus->SetFocusControl(nullptr);
 }
 
@@ -134,10 +135,6 @@ bool IsHistoryMenu(std::int32_t kind) {
     if (listed == kind) return true;
   }
   return false;
-}
-
-void ForgetDestroyedWindow(void* keyboard, Window* window) {
-  static_cast<KeyboardManager*>(keyboard)->ForgetWindow(window);
 }
 
 template <typename T>
@@ -151,6 +148,11 @@ void Release(T*& slot) {
 Library::Library() = default;
 
 Library::~Library() {
+  if (windowServices) {
+    const WindowServices* attached = AttachWindowServices(nullptr);
+    if (attached != windowServices) AttachWindowServices(attached);
+    Release(windowServices);
+  }
   documents.Clear();
   dockItems.DeletePlainItems();
 }
@@ -167,6 +169,8 @@ void Library::Step(const char* name) {
 bool Library::Startup(App* app) {
   application = app;
   AttachServices(this);
+  if (!windowServices) windowServices = new (std::nothrow) LibraryWindowServices(*this);
+  AttachWindowServices(windowServices);
   SetCrashUserInterfaceThread(GetCurrentThreadId());
   CrashReportHooks hooks;
   hooks.buildText = kBuildText;
@@ -215,7 +219,7 @@ bool Library::Startup(App* app) {
   audio = new (std::nothrow) AudioSystem;
   Step("9 audio");
 
-  dropTargets = new (std::nothrow) ListPtr<DragDropClient>;
+  dropTargets = new (std::nothrow) DragDropClientList;
   Step("10 drop targets");
 
   events = new (std::nothrow) ManagerEvent;
@@ -228,7 +232,6 @@ bool Library::Startup(App* app) {
   Step("13 icon table");
 
   keyboard = new (std::nothrow) KeyboardManager(*this);
-  if (keyboard) Window::SetDestroyHook(ForgetDestroyedWindow, keyboard);
   Step("14 keyboard manager");
 
   messages = new (std::nothrow) MessageDispatcher;
@@ -394,7 +397,7 @@ void Library::Shutdown() {
   }
   Step("12 frame tree");
 
-  if (windows) windows->DeleteAllWindows();
+  if (windows) windows->CloseAll();
   GetOculus().ReleaseBuffers();
   Step("13 open windows");
 
@@ -411,6 +414,8 @@ void Library::Shutdown() {
   ClearShaderCache();
   Step("16 shader cache");
   AttachServices(nullptr);
+  AttachWindowServices(nullptr);
+  Release(windowServices);
   Step("16 record store");
 }
 
@@ -446,7 +451,6 @@ void Library::ReleaseServices() {
   Step("15 font library");
   Release(icons);
   Step("15 icon table");
-  Window::SetDestroyHook(nullptr, nullptr);
   Release(keyboard);
   Step("15 keyboard manager");
   Release(messages);
@@ -477,6 +481,7 @@ CQELWinMainFrame* Library::CreateMainFrame(String title) {
   if (CWinApp* platform = AfxGetApp()) platform->m_pMainWnd = frame;
   frame->CreateFrame(title);
   frame->SetMenu(nullptr);
+  if (keyboard) keyboard->SetFocusWindow(frame->GetContentWindow());
   // Engine 17's effects are the first compiles that show the compile window.
   if (!shaderNotice) {
     shaderNotice = new (std::nothrow) ShaderCacheNoticeWindows(frame->GetSafeHwnd());
@@ -599,10 +604,8 @@ void Library::DropDockedWindow() {
       item->group->InsertTab(item->index, draggedWindow);
     } else {
       item->group->Replace(item->target, draggedWindow);
-      if (windows) windows->RemoveWindow(item->target);
       delete item->target;
     }
-    if (windows) windows->RemoveWindow(draggedWindow);
     delete draggedWindow;
     draggedWindow = nullptr;
   }

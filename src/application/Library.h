@@ -19,12 +19,13 @@ class AudioSystem;
 class BaseClass;
 class CQELWinMainFrame;
 class D3D11Engine;
-class DragDropClient;
+class DragDropClientList;
 class EngineSettings;
 class ShaderCacheNoticeWindows;
 class FontLibrary;
 class IconTable;
 class KeyboardManager;
+class LibraryWindowServices;
 class ManagerWindow;
 class PreferencesColorScheme;
 class PreferencesFont;
@@ -130,7 +131,7 @@ class Library : public CoreClass, public ProgramServices {
   PreferencesSpaceMouse* spaceMouse = nullptr;
   HashMap<AttributeTemplate>* templates = nullptr;
   AudioSystem* audio = nullptr;
-  ListPtr<DragDropClient>* dropTargets = nullptr;
+  DragDropClientList* dropTargets = nullptr;
   ManagerEvent* events = nullptr;
   FontLibrary* fonts = nullptr;
   IconTable* icons = nullptr;
@@ -140,6 +141,8 @@ class Library : public CoreClass, public ProgramServices {
   ResourcePackage* resources = nullptr;
   StringTable* strings = nullptr;
   ManagerWindow* windows = nullptr;
+  // What the window system reads of this object, attached from start-up to shut-down.
+  LibraryWindowServices* windowServices = nullptr;
 
   ListPtr<Document> documents;
   Document* currentDocument = nullptr;

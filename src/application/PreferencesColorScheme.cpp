@@ -285,7 +285,7 @@ void PreferencesColorScheme::AddColorRow(Dialog& dialog, Control* section, std::
   dialog.SetData(page.data, page.attributeTemplate, page.classId);
 }
 
-Dialog* PreferencesColorScheme::BuildDialog(Window* window, Control* parent) const {
+Dialog* PreferencesColorScheme::BuildDialog(Window* window, Control* parent) {
   Dialog* dialog = CreatePanel(window);
   if (!dialog) return nullptr;
   Control* page = dialog->AddGroup(parent, 0x900, Dialog::kGroupOuter);

@@ -46,7 +46,7 @@ class PreferencesColorScheme : public PreferencesPage {
   std::uint32_t GetColorRef(std::int32_t key) const;
 
   // The page's panel; the caller owns it. Null when out of memory.
-  Dialog* BuildDialog(Window* window, Control* parent) const;
+  Dialog* BuildDialog(Window* window, Control* parent) override;
   // A colour row for the key bound to scheme 0x100 (to nothing without that scheme).
   void AddColorRow(Dialog& dialog, Control* section, std::int32_t key) const;
 

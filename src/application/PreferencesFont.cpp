@@ -157,7 +157,7 @@ bool PreferencesFont::FillList(std::int32_t attributeId, ListContent& list) {
   return true;
 }
 
-Dialog* PreferencesFont::BuildDialog(Window* window, Control* parent) const {
+Dialog* PreferencesFont::BuildDialog(Window* window, Control* parent) {
   Dialog* dialog = CreatePanel(window);
   if (!dialog) return nullptr;
   Control* page = dialog->AddGroup(parent, 0x2A00, Dialog::kGroupOuter);
@@ -183,20 +183,20 @@ void PreferencesFont::SetSelectedReference(DataContainer* slot) {
   if (slot) slot->SetOwner(owner);
 }
 
-void PreferencesFont::OnListAction(std::int32_t attributeId, const ListAction& action) {
+void PreferencesFont::OnControlAction(std::int32_t attributeId, const ListAction& action) {
   DataContainer* a = GetAttributes();
   if (attributeId != kListId || !a) return;
   a->SetInt32(kSelectedIndexId, action.row);
   SetSelectedReference(GetSelectedSlot());
-  NotifyWindow(kSelectedSlotId, 0);
-  SendControlRedraw(kListId);
+  SetControlValue(kSelectedSlotId, 0);
+  SendControlRedraw();
 }
 
-void PreferencesFont::OnAttributesChanged(std::int32_t attributeId) {
+void PreferencesFont::OnAttributesChanged(std::int32_t) {
   // The list rows edit every slot, not only the selected one, and the change names only
   // the attribute: each slot's font is made again from its values.
   for (std::int32_t i = 0; i < kSlotCount; ++i) RebuildFont(FindSlot(i));
-  SendControlRedraw(attributeId);
+  SendControlRedraw();
 }
 
 void PreferencesFont::OnAttributesRead() {

@@ -77,10 +77,9 @@ class PreferencesFont : public PreferencesPage {
   bool FillList(std::int32_t attributeId, ListContent& list);
 
   // The page's panel; the caller owns it. Null when out of memory.
-  Dialog* BuildDialog(Window* window, Control* parent) const;
+  Dialog* BuildDialog(Window* window, Control* parent) override;
   // Selecting a row of the list 0x2200 makes its slot the one the editor group edits.
-  void OnListAction(std::int32_t attributeId, const ListAction& action);
-  using PreferencesPage::OnListAction;
+  void OnControlAction(std::int32_t attributeId, const ListAction& action) override;
   // An edit in any row or in the editor group rebuilds the fonts.
   void OnAttributesChanged(std::int32_t attributeId) override;
   // Stored slots carry no font handle: missing slots and values come back at their

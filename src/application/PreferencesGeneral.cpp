@@ -55,7 +55,7 @@ bool PreferencesGeneral::RegisterTemplate() {
   return true;
 }
 
-Dialog* PreferencesGeneral::BuildDialog(Window* window, Control* parent) const {
+Dialog* PreferencesGeneral::BuildDialog(Window* window, Control* parent) {
   Dialog* dialog = CreatePanel(window);
   if (!dialog) return nullptr;
   Control* page = dialog->AddGroup(parent, 0x1A00, Dialog::kGroupOuter);
@@ -76,7 +76,7 @@ Dialog* PreferencesGeneral::BuildDialog(Window* window, Control* parent) const {
 void PreferencesGeneral::OnAttributesChanged(std::int32_t attributeId) {
   if (attributeId == kRecentShownId) SendMessage(MESSAGE_UI_TOOLBAR_MENU_REBUILD, 0);
   if (attributeId == kFlatBordersId || attributeId == kCompactToolBarsId) SendMessage(MESSAGE_UI_REBUILD, 0);
-  SendControlRedraw(attributeId);
+  SendControlRedraw();
 }
 
 void PreferencesGeneral::AddRecentFile(String path) {

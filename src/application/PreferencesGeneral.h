@@ -39,7 +39,7 @@ class PreferencesGeneral : public PreferencesPage {
 
   void OnAttributesChanged(std::int32_t attributeId) override;
   // The page's panel; the caller owns it. Null when out of memory.
-  Dialog* BuildDialog(Window* window, Control* parent) const;
+  Dialog* BuildDialog(Window* window, Control* parent) override;
 
   // Puts the path first; an equal entry (case matters) moves rather than repeats, and the
   // list keeps the newest 16.

@@ -32,7 +32,7 @@ bool PreferencesGrid::RegisterTemplate() {
   return true;
 }
 
-Dialog* PreferencesGrid::BuildDialog(Window* window, Control* parent) const {
+Dialog* PreferencesGrid::BuildDialog(Window* window, Control* parent) {
   Dialog* dialog = CreatePanel(window);
   if (!dialog) return nullptr;
   Control* page = dialog->AddGroup(parent, 0x3A00, Dialog::kGroupOuter);

@@ -34,7 +34,7 @@ class PreferencesGrid : public PreferencesPage {
   // back, so that no reader divides by a zero spacing or subdivision.
   void OnAttributesRead() override { RestoreTemplateDefaults(); }
   // The page's panel; the caller owns it. Null when out of memory.
-  Dialog* BuildDialog(Window* window, Control* parent) const;
+  Dialog* BuildDialog(Window* window, Control* parent) override;
 
   // Each 0 (0.0) when missing or of another kind.
   double GetGridSpacing() const;

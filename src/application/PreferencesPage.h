@@ -15,19 +15,7 @@ class Control;
 class DataContainer;
 class Dialog;
 
-// What a list row reports to its page: the action code and the row it concerns.
-struct ListAction {
-  static constexpr std::int32_t kSelect = 1;
-  static constexpr std::int32_t kMoveUp = 3;
-  static constexpr std::int32_t kMoveDown = 4;
-  static constexpr std::int32_t kAdd = 5;
-  static constexpr std::int32_t kRemove = 6;
-
-  std::int32_t code = 0;
-  std::int32_t row = -1;
-};
-
-// Notifications a page hands a list through WindowHost::NotifyWindow: the kind in the low
+// Notifications a page hands a list through WindowHost::SetControlValue: the kind in the low
 // half, the row in the high half.
 constexpr std::int32_t kListNotifySelect = 1;
 constexpr std::int32_t kListNotifyRebuild = 7;
@@ -46,7 +34,7 @@ class PreferencesPage : public WindowHost {
   String GetClassName() const override { return className; }
   std::int32_t GetClassId() const override { return classId; }
   std::int32_t GetClassIdMask() const override { return kFamilyMask; }
-  std::int32_t GetPageId() override { return classId; }
+  std::int32_t GetTemplateClassId() override { return classId; }
 
   DataContainer* GetAttributes() const { return attributes; }
   // Takes the container; the previous one is deleted (a configuration block replaces the

@@ -30,7 +30,7 @@ String PreferencesPath::GetPath(std::int32_t index) const {
   return folder ? folder->GetString(kFolderId) : String();
 }
 
-Dialog* PreferencesPath::BuildDialog(Window* window, Control* parent) const {
+Dialog* PreferencesPath::BuildDialog(Window* window, Control* parent) {
   Dialog* dialog = CreatePanel(window);
   if (!dialog) return nullptr;
   Control* page = dialog->AddGroup(parent, 0x4A00, Dialog::kGroupOuter);
@@ -56,7 +56,7 @@ bool PreferencesPath::FillList(std::int32_t attributeId, ListContent& list) {
   return true;
 }
 
-void PreferencesPath::OnListAction(std::int32_t attributeId, const ListAction& action) {
+void PreferencesPath::OnControlAction(std::int32_t attributeId, const ListAction& action) {
   DataContainer* a = GetAttributes();
   if (attributeId != kListId || !a) return;
   const std::int32_t count = GetPathCount();
@@ -67,7 +67,7 @@ void PreferencesPath::OnListAction(std::int32_t attributeId, const ListAction& a
       const std::int32_t target = action.code == ListAction::kMoveUp ? r - 1 : r + 1;
       if (r < 0 || r >= count || target < 0 || target >= count) return;
       a->SwapArrayItems(kFoldersId, r, target);
-      NotifyWindow(kListId, MakeListNotification(kListNotifySelect, target));
+      SetControlValue(kListId, MakeListNotification(kListNotifySelect, target));
       break;
     }
     case ListAction::kAdd: {
@@ -85,9 +85,9 @@ void PreferencesPath::OnListAction(std::int32_t attributeId, const ListAction& a
     default:
       return;
   }
-  NotifyWindow(kListId, MakeListNotification(kListNotifyRebuild, 0));
-  EndWindowEditing();
-  SendControlRedraw(kListId);
+  SetControlValue(kListId, MakeListNotification(kListNotifyRebuild, 0));
+  SendGroupsChanged();
+  SendControlRedraw();
 }
 
 }  // namespace QEL

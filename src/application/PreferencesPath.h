@@ -33,15 +33,14 @@ class PreferencesPath : public PreferencesPage {
   String GetPath(std::int32_t index) const;
 
   // The page's panel; the caller owns it. Null when out of memory.
-  Dialog* BuildDialog(Window* window, Control* parent) const;
+  Dialog* BuildDialog(Window* window, Control* parent) override;
   // The folder column of the list 0x4200 and a row a folder, its cell an edit with the folder
   // picker; false for another list.
   bool FillList(std::int32_t attributeId, ListContent& list);
   // Moves, adds or removes a folder of the list 0x4200, keeps a moved row selected and has
   // the list rebuilt. A move past either end of the list, a row outside it and every other
   // action change nothing.
-  void OnListAction(std::int32_t attributeId, const ListAction& action);
-  using PreferencesPage::OnListAction;
+  void OnControlAction(std::int32_t attributeId, const ListAction& action) override;
 };
 
 }  // namespace QEL

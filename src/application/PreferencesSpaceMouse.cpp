@@ -161,7 +161,7 @@ bool PreferencesSpaceMouse::IsAttributeEnabled(std::int32_t attributeId) {
   return true;
 }
 
-void PreferencesSpaceMouse::OnAttributeButton(std::int32_t attributeId, std::int32_t) {
+void PreferencesSpaceMouse::OnControlCommand(std::int32_t attributeId, std::int32_t) {
   if (attributeId != kRezeroId) return;
   if (SiHdl device = OpenDevice()) SiRezero(device);
 }

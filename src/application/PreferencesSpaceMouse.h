@@ -46,7 +46,7 @@ class PreferencesSpaceMouse : public PreferencesPage {
   void OnButton(std::int32_t button);
 
   // The preferences window's panel; the caller owns it. Null when out of memory.
-  virtual Dialog* BuildDialog(Window* window, Control* parent);
+  Dialog* BuildDialog(Window* window, Control* parent) override;
   // MESSAGE_UI_MANAGER_ATTRIBUTES_UPDATE and MESSAGE_UI_WINDOW_PREFERENCES_UPDATE.
   virtual void BroadcastChange();
   // The attribute manager's panel: the same rows, the outer group collapsing like a section,
@@ -57,7 +57,7 @@ class PreferencesSpaceMouse : public PreferencesPage {
   // Asked for 0x6040, it first switches the open device's lights to that value.
   bool IsAttributeEnabled(std::int32_t attributeId) override;
   // 0x6050 re-zeroes the open device.
-  void OnAttributeButton(std::int32_t attributeId, std::int32_t value) override;
+  void OnControlCommand(std::int32_t attributeId, std::int32_t value) override;
 
  private:
   Dialog* BuildPanel(Window* window, Control* parent, bool forManager);

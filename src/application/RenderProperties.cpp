@@ -240,7 +240,7 @@ bool RenderProperties::FillCombo(std::int32_t attributeId, ComboItems& combo) {
   }
 }
 
-Dialog* RenderProperties::BuildDialog(Window* window, Control* parent) const {
+Dialog* RenderProperties::BuildDialog(Window* window, Control* parent) {
   DataContainer* render = RenderContainerOf(GetCurrentScene());
   if (!render) return nullptr;
   auto* dialog = new (std::nothrow) Dialog(window);

@@ -104,7 +104,7 @@ class RenderProperties : public WindowHost {
 
   // The panel on the current document's render container; the caller owns it. Null when
   // out of memory or without a current document.
-  Dialog* BuildDialog(Window* window, Control* parent) const;
+  Dialog* BuildDialog(Window* window, Control* parent) override;
   bool IsAttributeEnabled(std::int32_t attributeId) override;
   void OnGroupToggled(std::int32_t groupId) override;
   void OnAttributesChanged(std::int32_t attributeId) override;

@@ -135,7 +135,7 @@ void ClearOpenWindows() {
 
 Window* FindOpenWindowByContext(std::int32_t context) {
   for (ListPtr<Window>::Node* node = GetOpenWindows().GetHead(); node; node = node->next) {
-    if (node->item->GetShortcutContext() == context) return node->item;
+    if (node->item->GetWindowId() == context) return node->item;
   }
   return nullptr;
 }

@@ -32,7 +32,7 @@ String WindowText(std::int32_t id) {
 }  // namespace
 
 WindowMerge::WindowMerge(String path) {
-  title = WindowText(kTitleId);
+  SetTitle(WindowText(kTitleId));
   BuildAttributes();
   BuildControls();
   if (options) options->SetString(kPathId, path);
@@ -44,7 +44,7 @@ WindowMerge::~WindowMerge() {
   delete options;
 }
 
-std::int32_t WindowMerge::RunModal() { return result; }
+std::int32_t WindowMerge::RunModalLoop() { return result; }
 
 void WindowMerge::BuildAttributes() {
   optionTemplate = new (std::nothrow) AttributeTemplate(u"Undefined", -1);

@@ -40,7 +40,7 @@ class WindowMerge : public Window {
   String GetClassName() const override { return u"WindowMerge"; }
   std::int32_t GetClassId() const override { return kClassId; }
   // Kind-0x630 modal run: Merge answers 1, closing the window 2.
-  std::int32_t RunModal() override;
+  std::int32_t RunModalLoop() override;
 
   // A new record owned by the caller; null when out of memory.
   MergeOptions* GetMergeOptions() const;
@@ -53,7 +53,6 @@ class WindowMerge : public Window {
   void ControlNotifyChange(const Control* control);
   void OnSize(std::int32_t width, std::int32_t height);
 
-  const String& GetTitle() const { return title; }
   DataContainer* GetOptions() const { return options; }
   Dialog* GetPanel() const { return panel; }
   // The panel's place in the client area.
@@ -66,7 +65,6 @@ class WindowMerge : public Window {
   Dialog* panel = nullptr;
   AttributeTemplate* optionTemplate = nullptr;
   DataContainer* options = nullptr;
-  String title;
   std::int32_t result = kClosedByUser;
   std::int32_t panelWidth = 0;
   std::int32_t panelHeight = 0;

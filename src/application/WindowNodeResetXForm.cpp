@@ -18,7 +18,7 @@ WindowNodeResetXForm::WindowNodeResetXForm() : options(new (std::nothrow) DataCo
 
 WindowNodeResetXForm::~WindowNodeResetXForm() { delete options; }
 
-std::int32_t WindowNodeResetXForm::RunModal() { return script ? script(*this) : kClosedByUser; }
+std::int32_t WindowNodeResetXForm::RunModalLoop() { return script ? script(*this) : kClosedByUser; }
 
 void WindowNodeResetXForm::SetScript(Script next) { script = next; }
 

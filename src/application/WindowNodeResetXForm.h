@@ -29,7 +29,7 @@ class WindowNodeResetXForm : public Window {
   String GetClassName() const override { return u"WindowNodeResetXForm"; }
   std::int32_t GetClassId() const override { return kClassId; }
   // Without a script the window is closed by the user (kClosedByUser).
-  std::int32_t RunModal() override;
+  std::int32_t RunModalLoop() override;
 
   using Script = std::int32_t (*)(WindowNodeResetXForm& window);
   // Null takes the script away.

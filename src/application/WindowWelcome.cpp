@@ -103,7 +103,7 @@ Data* LoadPicture(const char16_t* name, const Color* background) {
 }  // namespace
 
 WindowWelcome::WindowWelcome() {
-  title = WindowText(kTitleId);
+  SetTitle(WindowText(kTitleId));
   BuildTemplate();
   BuildControls();
   Layout(kWidth, kHeight);
@@ -119,7 +119,7 @@ WindowWelcome::~WindowWelcome() {
   if (Library* library = GetProgramLibrary()) library->ignoreNextButtonUp = true;
 }
 
-std::int32_t WindowWelcome::RunModal() {
+std::int32_t WindowWelcome::RunModalLoop() {
   if (!closed && CanClose()) closed = true;
   return kClosedByUser;
 }

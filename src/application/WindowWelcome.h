@@ -60,7 +60,7 @@ class WindowWelcome : public Window {
   String GetClassName() const override { return u"WindowWelcome"; }
   std::int32_t GetClassId() const override { return kClassId; }
   // Closing the window stores its switch first.
-  std::int32_t RunModal() override;
+  std::int32_t RunModalLoop() override;
 
   void BuildTemplate();
   void BuildControls();
@@ -70,7 +70,6 @@ class WindowWelcome : public Window {
   // Stores General 0x1400 as the negation of the switch and saves the configuration.
   bool CanClose();
 
-  const String& GetTitle() const { return title; }
   DataContainer* GetOptions() const { return options; }
   Dialog* GetPanel() const { return panel; }
   const Array<WelcomeControl>& GetControls() const { return controls; }
@@ -94,7 +93,6 @@ class WindowWelcome : public Window {
   Data* logo = nullptr;
   Data* exampleImages[kExampleCount] = {};
   Array<WelcomeControl> controls;
-  String title;
   String failureText;
   bool closed = false;
   std::int32_t refreshCount = 0;

@@ -14,6 +14,7 @@
 #include "library/data/DataContainer.h"
 #include "library/gui/MainFrame.h"
 #include "library/gui/Window.h"
+#include "RecordingWindow.h"
 #include "library/shading/PreviewThreads.h"
 #include "platform/win32/ui/VirtualScreen.h"
 
@@ -78,7 +79,7 @@ class KeyRouting : public ::testing::Test {
   }
 
   KeyboardManager keyboard{GetLibrary()};
-  Window focus;
+  InputRecordingWindow focus;
 };
 
 TEST_F(KeyRouting, KeyUpGoesToTheFocusedWindowAndOnlyShiftAndControlGoOn) {

@@ -169,8 +169,8 @@ TEST_F(LibraryRun, ShortcutTablesLastTheRunAndClosedViewsLeaveTheKeyboard) {
   library.windows->AddWindow(view);
   library.keyboard->SetFocusWindow(view);
   ASSERT_EQ(library.lastActiveView, view);
-  library.windows->RemoveWindow(view);
   delete view;
+  EXPECT_EQ(library.windows->FindWindow(Window::kViewClassId), nullptr);
   EXPECT_EQ(library.lastActiveView, nullptr);
   EXPECT_EQ(library.keyboard->GetFocusWindow(), nullptr);
 
@@ -184,7 +184,7 @@ TEST_F(LibraryRun, ShortcutTablesLastTheRunAndClosedViewsLeaveTheKeyboard) {
   EXPECT_EQ(GetShortcutStore().shortcutList.GetCount(), 0);
   EXPECT_EQ(GetShortcutStore().shortcutGroups.GetCount(), 0);
   EXPECT_EQ(library.lastActiveView, nullptr);
-  EXPECT_EQ(listed.GetShortcutContext(), 0);
+  EXPECT_EQ(listed.GetWindowId(), 0);
 }
 
 TEST_F(LibraryRun, PagesAndRenderSettingsStartWithTheirDefaults) {
@@ -247,6 +247,13 @@ TEST_F(LibraryRun, TitleNamesTheDocumentAndMarksItsChangesInsideTheQuotes) {
   document->SetModified(true);
   library.messages->Send(u"App", MESSAGE_UI_TITLEBAR_UPDATE, 0);
   EXPECT_EQ(library.mainFrame->GetTitle(), String(u"Vantor x64 - Build 807 - Editing \"A *\""));
+  // The toolkit window over the frame's client area shows the same title and has the
+  // keyboard focus.
+  Window* content = library.mainFrame->GetContentWindow();
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(content->GetTitle(), library.mainFrame->GetTitle());
+  EXPECT_EQ(library.keyboard->GetFocusWindow(), content);
+  EXPECT_EQ(library.windows->FindWindow(0), content);
   document->SetModified(false);
   library.messages->Send(u"App", MESSAGE_UI_REBUILD, 0);
   EXPECT_EQ(library.mainFrame->GetTitle(), String(u"Vantor x64 - Build 807 - Editing \"A\""));

@@ -393,12 +393,11 @@ bool ClassLibrary::SortByDependencies() {
   if (!orderDirty) return false;
   orderDirty = false;
   const std::int32_t count = objects.GetCount();
-  for (std::int32_t i = 0; i < count; ++i) {
-    BaseClass* object = objects[i];
-    object->ClearDependencies();
-    object->CollectDependencies();
-    object->SetPendingCount(object->GetDependencies().GetCount());
-  }
+  // An object may add itself to the dependencies of another (a compound to its copies):
+  // every list is emptied before any is collected, so that no later clearing drops it.
+  for (std::int32_t i = 0; i < count; ++i) objects[i]->ClearDependencies();
+  for (std::int32_t i = 0; i < count; ++i) objects[i]->CollectDependencies();
+  for (std::int32_t i = 0; i < count; ++i) objects[i]->SetPendingCount(objects[i]->GetDependencies().GetCount());
   evaluationOrder.ReleaseStorage();
 
   // Each object's dependants in array order: visiting them in that order when the object

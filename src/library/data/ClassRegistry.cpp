@@ -25,7 +25,8 @@ BaseClass* ClassInfo::CreateObject(Document* document, DataContainer* attributes
   object->SetDocument(document, attributes);
   if (attributes) return object;
   if (object->Init()) return object;
-  delete object;
+  // Destroy, so that the attribute tree a failed Init made goes with the object.
+  object->Destroy(nullptr);
   return nullptr;
 }
 

@@ -192,7 +192,7 @@ void Link::UpdateForOwner(BaseClass* owner, std::int32_t attributeId, const Merg
   const bool wasValid = GetOption4144();
   const bool valid = target && !target->DependsOn(owner);
   attributes->SetBool(kValid, valid);
-  if (valid && !attributes->GetBool(kNoDependency) && owner->IsAttributeAvailable(attributeId) &&
+  if (valid && !attributes->GetBool(kNoDependency) && owner->IsAttributeVisible(attributeId) &&
       owner->IsAttributeEnabled(attributeId)) {
     owner->AddDependency(target, 0);
   }

@@ -101,10 +101,6 @@ std::int32_t NodeSurfacePoly::GetClassIdMask() const { return ClassIdMask::SubFa
 std::int32_t NodeSurfacePoly::GetClassLevel() const { return ClassLevel::Third; }
 std::int32_t NodeSurfacePoly::GetIconId() const { return 4; }
 
-// The window that shows a panel comes with the window system; until then the panel is
-// built through BuildDialog.
-Window* NodeSurfacePoly::CreateDialog(Window*, Control*) { return nullptr; }
-
 Dialog* NodeSurfacePoly::BuildDialog(Window* window, Control* parent) {
   auto* dialog = new (std::nothrow) Dialog(window);
   if (!dialog) return nullptr;
@@ -201,6 +197,8 @@ DataContainer* NodeSurfacePoly::GetCapsAttributes() const {
   DataContainer* tree = GetAttributeTree();
   return tree ? tree->GetContainer(kCapsGroupKey) : nullptr;
 }
+
+CustomData* NodeSurfacePoly::BuildGeometry(bool) { return GetGeometry(); }
 
 void NodeSurfacePoly::OnGeometryEvaluated() {
   NodeSurface::OnGeometryEvaluated();

@@ -65,13 +65,14 @@ class NodeSurfacePoly : public NodeSurface {
   std::int32_t GetClassId() const override;
   std::int32_t GetClassIdMask() const override;
   std::int32_t GetClassLevel() const override;
-  Window* CreateDialog(Window* window, Control* control) override;
   bool IsAttributeEnabled(std::int32_t attributeId) override;
   bool Init() override;
   std::int32_t GetIconId() const override;
 
   // Also drops the evaluated mesh's ray accelerator; picking rebuilds it.
   void OnGeometryEvaluated() override;
+  // A plain polygon surface holds its own mesh, which a rebuild keeps; generators build theirs.
+  CustomData* BuildGeometry(bool rebuild) override;
   // Entries of the evaluated mesh's arrays; 0 without one.
   std::int32_t GetVertexCount() override;
   std::int32_t GetFaceCount() override;
@@ -122,7 +123,7 @@ class NodeSurfacePoly : public NodeSurface {
   DataContainer* GetCapsAttributes() const;
 
   // The node's attribute panel; the caller owns the builder, null when out of memory.
-  virtual Dialog* BuildDialog(Window* window, Control* parent);
+  Dialog* BuildDialog(Window* window, Control* parent) override;
   // The attribute panel and the caps section that subclasses add to theirs.
   void BuildAttributePanel(Dialog& dialog, Control* parent);
   void BuildCapsPanel(Dialog& dialog, Control* parent);

@@ -222,11 +222,11 @@ void NodeSurfacePolyEdit::BuildEditOptionsPanel(Dialog& dialog, Control* parent)
   for (const EditOption& option : kEditOptions) dialog.AddCheckBox(section, option.id);
 }
 
-void NodeSurfacePolyEdit::OnPanelOpened() {
+void NodeSurfacePolyEdit::OnWindowAttached(Window*) {
   if (GetMeshSelectionMode() != 0) BeginEdit();
 }
 
-void NodeSurfacePolyEdit::OnPanelClosed() { EndEdit(); }
+void NodeSurfacePolyEdit::OnWindowDetached(Window*) { EndEdit(); }
 
 std::int32_t NodeSurfacePolyEdit::GetMeshSelectionMode() const {
   Document* document = GetDocument();
@@ -314,7 +314,11 @@ void NodeSurfacePolyEdit::OnAttributesRestored(std::int32_t recordKind) {
     return;
   }
   editMesh = GetBaseMesh();
-  if (!editMesh) return;
+  if (!editMesh) {
+    // Copies of a mesh the restored attributes no longer hold.
+    DeleteDerivedMeshes();
+    return;
+  }
   editMesh->SetDirty(true);
   editMesh->ComputeNormals(GetSmoothingAngle());
   RefreshAfterRestore();
@@ -337,22 +341,16 @@ void NodeSurfacePolyEdit::EvaluateParts(std::int32_t parts) {
   constexpr std::int32_t kRebuild = 4;
   if (parts & kTransform) UpdateTransform();
   if (editing && editMesh) {
-    editMesh->ComputeNormals(GetSmoothingAngle());
-    UpdateMesh(true);
-    UpdateMirrorPreview();
-    UpdateSubdivisionPreview();
-    UpdateSelectionNormal();
-    UpdateSelectionCounts();
-    StoreLockState();
+    RefreshAfterMeshChange();
   }
   if (parts & kTransform) UpdateTransform();
   if (parts & kGeometry) EvaluateGeometry((parts & kRebuild) != 0);
 }
 
 void NodeSurfacePolyEdit::OnAttributesChanged(std::int32_t attributeId) {
-  if (attributeId >= kOptionVertexColorsId && attributeId <= kOptionNoCullingId && editing && editMesh) {
-    FinishMeshEdit();
-  }
+  bool isOption = false;
+  for (const EditOption& option : kEditOptions) isOption = isOption || option.id == attributeId;
+  if (isOption && editing && editMesh) FinishMeshEdit();
   NodeSurfacePoly::OnAttributesChanged(attributeId);
 }
 
@@ -569,8 +567,7 @@ void NodeSurfacePolyEdit::SendClosingMessages() {
   SendMessage(MESSAGE_UI_VIEW_UPDATE, 0);
 }
 
-void NodeSurfacePolyEdit::FinishMeshEdit() {
-  if (!editMesh) return;
+void NodeSurfacePolyEdit::RefreshAfterMeshChange() {
   editMesh->ComputeNormals(GetSmoothingAngle());
   UpdateMesh(true);
   UpdateMirrorPreview();
@@ -578,6 +575,11 @@ void NodeSurfacePolyEdit::FinishMeshEdit() {
   UpdateSelectionNormal();
   UpdateSelectionCounts();
   StoreLockState();
+}
+
+void NodeSurfacePolyEdit::FinishMeshEdit() {
+  if (!editMesh) return;
+  RefreshAfterMeshChange();
   SendClosingMessages();
 }
 
@@ -683,7 +685,7 @@ void NodeSurfacePolyEdit::SubdivisionLockVertices() {
 void NodeSurfacePolyEdit::ChangeVerticesColors() {
   if (!editMesh) return;
   WindowColorSelect picker(FirstSelectedVertexColor(*editMesh));
-  if (picker.RunModal() != WindowColorSelect::kResultOk) return;
+  if (picker.RunModalLoop() != WindowColorSelect::kResultOk) return;
   RecordAttributesChange(u"Change Vertices Colors");
   ColorSelectedVertices(*editMesh, picker.GetColor());
   FinishMeshEdit();

@@ -131,9 +131,9 @@ class NodeSurfacePolyEdit : public NodeSurfacePoly {
   std::int32_t GetIconId() const override;
   bool Init() override;
 
-  // The attribute manager starts (OnPanelOpened) and stops (OnPanelClosed) showing the node.
-  void OnPanelOpened() override;
-  void OnPanelClosed() override;
+  // The attribute manager starts (attached) and stops (detached) showing the node.
+  void OnWindowAttached(Window* window) override;
+  void OnWindowDetached(Window* window) override;
   void OnAttributesChanged(std::int32_t attributeId) override;
   void OnAttributesRestored(std::int32_t recordKind) override;
   bool IsCommandEnabled(std::int32_t commandId, bool* enabled) override;
@@ -285,6 +285,8 @@ class NodeSurfacePolyEdit : public NodeSurfacePoly {
   // The refresh of the derived data without normals and messages, after undo.
   void RefreshAfterRestore();
   void StoreLockState();
+  // Normals, display copies, previews, the selection's normal and counts after the edit mesh changed.
+  void RefreshAfterMeshChange();
   void SendClosingMessages();
   void SetDocumentValue(std::int32_t id, std::int32_t value, bool isBool);
   void DeleteDerivedMeshes();

@@ -27,16 +27,14 @@ void AttributeManager::Unbind() {
   if (!host) return;
   shown = nullptr;
   bindings.Add(Binding{false, host});
-  host->OnPanelClosed();
-  host->SetWindow(nullptr);
+  window.SetHost(nullptr);
 }
 
 void AttributeManager::Bind(WindowHost* host) {
   if (!host) return;
   shown = host;
-  host->SetWindow(&window);
   bindings.Add(Binding{true, host});
-  host->OnPanelOpened();
+  window.SetHost(host);
 }
 
 }  // namespace QEL

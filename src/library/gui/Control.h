@@ -4,10 +4,13 @@
 // added. The drawn and interactive controls take this shape over.
 #include <cstdint>
 
+#include "library/core/Rect.h"
+
 namespace QEL {
 
 class AttributeTemplate;
 class DataContainer;
+class Window;
 
 enum class ControlKind : std::int32_t {
   Group,
@@ -24,6 +27,7 @@ enum class ControlKind : std::int32_t {
   FontPreview,
   Source,
   Link,
+  MenuBar,
 };
 
 struct ControlBinding {
@@ -44,6 +48,35 @@ class Control {
   ControlKind GetKind() const { return kind; }
   Control* GetParent() const { return parent; }
   std::int32_t GetAttributeId() const { return attributeId; }
+  // The id a window finds the control by, with the class id of its template.
+  std::int32_t GetId() const { return attributeId; }
+  std::int32_t GetTemplateClassId() const { return binding.classId; }
+  virtual std::int32_t GetTypeId() const { return 0; }
+
+  // The window that owns the control; set when the window takes it.
+  Window* GetOwner() const { return owner; }
+  void SetOwner(Window* window) { owner = window; }
+  // Window coordinates; right and bottom belong to the control in hit tests.
+  const RectInt& GetRect() const { return rect; }
+  void SetRect(const RectInt& value) { rect = value; }
+  std::int32_t GetLayer() const { return layer; }
+  void SetLayer(std::int32_t value) { layer = value; }
+  bool IsVisible() const { return visible; }
+  void SetVisible(bool value) { visible = value; }
+  virtual bool HitTest(const PointInt& point) const {
+    return point.x >= rect.left && point.x <= rect.right && point.y >= rect.top && point.y <= rect.bottom;
+  }
+  // A kept control stays when its window removes all but the kept ones.
+  bool IsKept() const { return kept; }
+  void SetKept(bool value) { kept = value; }
+  // An inner control's visibility is not asked of the window's host.
+  bool IsInner() const { return inner; }
+  void SetInner(bool value) { inner = value; }
+
+  virtual void OnWindowCreated(Window* /*window*/) {}
+  virtual void RefreshVisibility() {}
+  virtual void Relayout() {}
+  virtual void SetValue(std::int64_t /*value*/) {}
   const ControlBinding& GetBinding() const { return binding; }
 
   // The kind's own numbers in the order the builder takes them (group kind; button and
@@ -68,6 +101,12 @@ class Control {
   bool readOnly = false;
   bool withLabel = true;
   std::uint8_t* collapsedFlag = nullptr;
+  Window* owner = nullptr;
+  RectInt rect;
+  std::int32_t layer = 0;
+  bool visible = true;
+  bool kept = false;
+  bool inner = false;
 };
 
 }  // namespace QEL

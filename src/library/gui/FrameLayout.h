@@ -1,10 +1,14 @@
 #pragma once
 // The main frame's tree of layout frames and the docking records of a drag. The window
 // system splits the frame's client area into tool bars, managers and views; until then
-// the tree has a root that holds no windows, and docking only records what it was asked.
+// the tree has a root that holds one window over the whole client area, and docking only
+// records what it was asked.
 #include <cstdint>
 
 #include "library/core/Array.h"
+#include "library/gui/Frame.h"
+
+struct HWND__;
 
 namespace QEL {
 
@@ -45,20 +49,32 @@ struct DockItem {
   std::int32_t index = 0;
 };
 
-class LayoutFrame {
+class LayoutFrame : public Frame {
  public:
+  LayoutFrame() : Frame(nullptr, kRow) {}
+
+  // The main frame, whose client area the root covers.
+  void SetFrameWindow(CWnd* frame) { SetNativeWindow(frame); }
+  // The window that covers the client area, by its native window: a window that went
+  // with its native window is no longer found.
+  void SetContent(HWND__* window) { content = window; }
+  Window* GetContent() const;
+  // Sizes the content to the rectangle.
+  void SetRect(const RectInt& rect) override;
+
   // Outer sides of the frame (0xF0: all four); each child learns which of its sides border
   // no neighbour.
   void SetEdges(std::int32_t flags) { edges = flags; }
   std::int32_t GetEdges() const { return edges; }
   // Clears every entry that holds a window, at any depth.
-  void DetachWindows() {}
+  void DetachWindows() override;
   void RecomputeSizeLimits() { ++sizeLimitUpdates; }
   std::int32_t GetSizeLimitUpdates() const { return sizeLimitUpdates; }
 
  private:
   std::int32_t edges = 0;
   std::int32_t sizeLimitUpdates = 0;
+  HWND__* content = nullptr;
 };
 
 // The program's array of the main window's layout frames; it outlives the documents.

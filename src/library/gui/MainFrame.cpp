@@ -4,19 +4,42 @@
 #include <string>
 
 #include "library/gui/FrameLayout.h"
+#include "library/gui/Window.h"
 
 namespace QEL {
 
-CQELWinMainFrame::CQELWinMainFrame() : rootFrame(new (std::nothrow) LayoutFrame) {}
-
-CQELWinMainFrame::~CQELWinMainFrame() { delete rootFrame; }
-
-bool CQELWinMainFrame::CreateFrame(const String& title) {
-  return Create(nullptr, title.GetText(), WS_OVERLAPPEDWINDOW, rectDefault, nullptr,
-                nullptr) != FALSE;
+CQELWinMainFrame::CQELWinMainFrame() : rootFrame(new (std::nothrow) LayoutFrame) {
+  if (rootFrame) rootFrame->SetFrameWindow(this);
 }
 
-void CQELWinMainFrame::SetTitle(const String& title) { SetWindowText(title.GetText()); }
+CQELWinMainFrame::~CQELWinMainFrame() { DeleteFrameTree(); }
+
+bool CQELWinMainFrame::CreateFrame(const String& title) {
+  if (Create(nullptr, title.GetText(), WS_OVERLAPPEDWINDOW, rectDefault, nullptr, nullptr) == FALSE) return false;
+  if (!rootFrame) return true;
+  // The window is the native child's: it deletes itself when the frame's window goes.
+  auto* content = new (std::nothrow) Window(rootFrame);
+  if (!content) return true;
+  content->SetTitle(title);
+  RECT client{};
+  GetClientRect(&client);
+  if (!content->CreateChild(rootFrame, RectInt{client.left, client.top, client.right, client.bottom}, 0, false, true)) {
+    delete content;
+    return true;
+  }
+  rootFrame->SetContent(content->GetNativeWindow()->m_hWnd);
+  return true;
+}
+
+Window* CQELWinMainFrame::GetContentWindow() const { return rootFrame ? rootFrame->GetContent() : nullptr; }
+
+void CQELWinMainFrame::SetTitle(const String& title) {
+  SetWindowText(title.GetText());
+  if (Window* content = GetContentWindow()) {
+    content->SetTitle(title);
+    content->Redraw(u"CQELWinMainFrame::SetTitle", Window::kRedrawAll);
+  }
+}
 
 String CQELWinMainFrame::GetTitle() const {
   if (!m_hWnd) return String();
@@ -33,6 +56,8 @@ void CQELWinMainFrame::SetHandlers(Handler close, Handler gone, void* context) {
 }
 
 void CQELWinMainFrame::DeleteFrameTree() {
+  if (!rootFrame) return;
+  rootFrame->DetachWindows();
   delete rootFrame;
   rootFrame = nullptr;
 }
@@ -58,8 +83,14 @@ void CQELWinMainFrame::PostNcDestroy() {
   CFrameWnd::PostNcDestroy();
 }
 
+void CQELWinMainFrame::OnSize(UINT type, int width, int height) {
+  CFrameWnd::OnSize(type, width, height);
+  if (rootFrame) rootFrame->SetRect(RectInt{0, 0, width, height});
+}
+
 BEGIN_MESSAGE_MAP(CQELWinMainFrame, CFrameWnd)
   ON_WM_CLOSE()
+  ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 }  // namespace QEL

@@ -11,6 +11,7 @@
 namespace QEL {
 
 class LayoutFrame;
+class Window;
 
 class CQELWinMainFrame : public CFrameWnd {
  public:
@@ -19,8 +20,11 @@ class CQELWinMainFrame : public CFrameWnd {
   CQELWinMainFrame();
   ~CQELWinMainFrame() override;
 
-  // With the title, WS_OVERLAPPEDWINDOW and the default rectangle, no parent and no menu.
+  // With the title, WS_OVERLAPPEDWINDOW and the default rectangle, no parent and no menu;
+  // a toolkit window with the same title covers the client area.
   bool CreateFrame(const String& title);
+  // The toolkit window over the client area; null before it is made or after it went.
+  Window* GetContentWindow() const;
   void SetTitle(const String& title);
   String GetTitle() const;
 
@@ -44,6 +48,7 @@ class CQELWinMainFrame : public CFrameWnd {
 
  protected:
   void OnClose();
+  void OnSize(UINT type, int width, int height);
   void PostNcDestroy() override;
 
   DECLARE_MESSAGE_MAP()

@@ -1,83 +1,398 @@
 #pragma once
-// A toolkit window as the rest of the program sees it: key-up, wheel and focus input, a
-// modal run, a shortcut context and its own commands. The window system gives it controls,
-// drawing and a host window; until then a window records the input it was given.
+// The toolkit window: every window of the application is one. It owns one native host
+// window that hands it the system's messages, and keeps everything else: its title, its
+// place in the layout (every window is a leaf Frame), a header of title bar and menu row,
+// caption buttons, the controls it owns, focus and capture, the hover tool tip, its
+// redraw flags and the WindowHost whose attributes it shows.
 #include <cstdint>
 
 #include "library/core/Array.h"
 #include "library/core/CoreClass.h"
+#include "library/core/Rect.h"
+#include "library/core/String.h"
+#include "library/gui/Frame.h"
+#include "library/gui/WindowTimer.h"
 
 namespace QEL {
 
+class CQELWinWindow;
 class Control;
+class ControlMenu;
+class DrawContext;
+class MenuData;
+class WindowHost;
+class WindowToolTip;
+class WindowViewport;
+struct ListAction;
 
-struct WindowInput {
-  enum Kind : std::int32_t { KeyUp, MouseWheel, GotFocus, LostFocus, KeyDown };
-  Kind kind = KeyUp;
-  // Key-up: key code, extended flag, virtual key. Wheel: mouse flags, x, y, delta.
-  // Key-down: key code, character (-1 none), extended flag.
-  std::int32_t values[4] = {};
+// A button of the menu row, right to left from the right edge.
+struct WindowButton {
+  // kind 0 or 2: a click that runs on release; kind 1: a continuous drag.
+  WindowButton(std::int32_t kind, std::int32_t stringClassId, std::int32_t buttonId, std::int32_t symbol);
+
+  std::int32_t kind;
+  std::int32_t symbol;
+  std::int32_t stringClassId;
+  std::int32_t buttonId;
+  String name;
+  String description;
+  // Set when the buttons are drawn.
+  RectInt rect;
 };
 
-class Window : public CoreClass {
+// A control selected in a window, with the component picked (-1: the whole attribute).
+struct ControlSelection {
+  ControlSelection(Control* control, bool perComponent);
+
+  Control* control;
+  std::int32_t id;
+  std::int32_t component;
+};
+
+class Window : public CoreClass, public Frame {
  public:
-  // The class id of the 3D view windows, the targets of view shortcuts.
+  // The class id of the 3D view windows.
   static constexpr std::int32_t kViewClassId = 0x800;
   // What a modal run answers when the user closed the window.
   static constexpr std::int32_t kClosedByUser = 2;
 
-  // Told, with its context, of every window whose destruction begins, so that whoever
-  // keeps its address (the keyboard focus, the last active view) lets go of it; null
-  // tells nobody.
-  using DestroyHook = void (*)(void* context, Window* window);
-  static void SetDestroyHook(DestroyHook hook, void* context);
+  static constexpr std::int32_t kTitleBarHeight = 16;
+  static constexpr std::int32_t kMenuRowHeight = 18;
+  static constexpr std::int32_t kMenuRowSeparator = 2;
+  static constexpr std::int32_t kMenuBarId = 0x200;
+  static constexpr std::int32_t kMenuBarLeft = 18;
+  static constexpr std::int32_t kMenuBarWidth = 320;
+  static constexpr std::int32_t kMenuBarHeight = 18;
+  // The string class of the window-menu entries.
+  static constexpr std::int32_t kWindowMenuStrings = 0x1F;
 
-  Window() = default;
+  // The window commands of the window menu.
+  enum Command : std::int32_t {
+    kCommandClose = 0xF000,
+    kCommandDuplicate = 0xF001,
+    kCommandDockDrag = 0xF002,
+    kCommandUndock = 0xF003,
+    kCommandToggleTitleBar = 0xF010,
+    kCommandAlwaysEnabled = 0xF011,
+  };
+
+  // Redraw reasons.
+  enum RedrawFlag : std::int32_t {
+    kRedrawFocus = 0x01,
+    kRedrawWindowMenuBox = 0x02,
+    kRedrawCaptionButtons = 0x04,
+    kRedrawDirtyControl = 0x08,
+    kRedrawAll = 0x20,
+  };
+
+  // Placement modes of GetPlacementRect.
+  enum Placement : std::int32_t {
+    kPlaceAsGiven = 0,
+    kPlaceInWorkArea = 1,
+    kPlaceOnCursor = 2,
+    kPlaceAtOrigin = 3,
+  };
+
+  // A frame of the layout tree as its window: every window is a Frame at a fixed place.
+  static Window* FromFrame(Frame* frame) { return frame && frame->GetKind() == kWindow ? static_cast<Window*>(frame) : nullptr; }
+
+  explicit Window(Frame* parentFrame = nullptr);
   ~Window() override;
 
   String GetClassName() const override { return u"Window"; }
 
-  // True when the window handled the key.
+  // The native class: 0 normal, 1 toolbox.
+  virtual std::int32_t GetWindowType() const { return 0; }
+  virtual bool IsFloating() const { return parent == nullptr; }
+  virtual bool IsDocked() const { return parent != nullptr; }
+  virtual bool CanDockReplace() const { return true; }
+  virtual bool CanDuplicate() const { return false; }
+  virtual bool CanDockBeside() const { return true; }
+  virtual bool CanToggleTitleBar() const { return parent != nullptr; }
+  virtual bool IsCloseEnabled() const;
+  // A new window of the same kind in the frame (floating without one); null when the
+  // window makes no copies.
+  virtual Window* CreateCopy(Frame* parentFrame);
+  // Moves the other window over this one's client area, 80 pixels right and down.
+  virtual Window* PlaceCopy(Window* other);
+  // Creation; true when the native window exists. A title is consumed.
+  virtual bool CreateChild(Frame* parentFrame, const RectInt& rect, std::int32_t windowId, bool withMenuBar,
+                           bool visible);
+  virtual bool CreateTopLevel(std::int32_t placement, String title, const RectInt& rect, std::int32_t windowId,
+                              bool withMenuBar, bool fixedFrame);
+  virtual bool CreatePopup(std::int32_t placement, String title, const RectInt& rect, std::int32_t windowId);
+  virtual RectInt GetPlacementRect(std::int32_t placement, const RectInt& rect) const;
+  virtual void InitControls();
+  virtual bool OnModalStart() { return false; }
+  // Host forwards.
+  virtual std::int32_t RunModalLoop();
+  virtual void EndModalLoop(std::int32_t result);
+  virtual void Show(bool show);
+  virtual void MoveTo(const PointInt& point);
+  virtual void MoveTo(std::int32_t x, std::int32_t y);
+  virtual void SetSize(const SizeInt& size);
+  virtual void SetSize(std::int32_t width, std::int32_t height);
+  void SetRect(const RectInt& rect) override;
+  virtual void SetRect(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+  virtual RectInt GetClientRect() const;
+  // Geometry.
+  virtual RectInt GetClientArea() const;
+  virtual RectInt GetClientRectScreen() const;
+  virtual PointInt GetContentOrigin() const;
+  virtual std::int32_t GetHeaderHeight() const;
+  virtual std::int32_t GetContentLeft() const { return 0; }
+  // Lays the content out again for the current client size.
+  void Relayout() override;
+  virtual String GetString(std::int32_t stringId) const;
+  virtual void SetObjectId(std::int32_t id) { objectId = id; }
+  virtual std::int32_t GetObjectId() const { return objectId; }
+  // The bound host is told it was detached, the new one that it was attached.
+  virtual void SetHost(WindowHost* host);
+  virtual WindowHost* GetHost() const { return boundHost; }
+  virtual void SetTitle(String text);
+  virtual const String& GetTitle() const { return title; }
+  // The id is also the context of the keyboard's shortcut lookup while the window has the
+  // focus.
+  virtual void SetWindowId(std::int32_t id) { windowId = id; }
+  virtual std::int32_t GetWindowId() const { return windowId; }
+  virtual void SetHasTitleBar(bool value) { hasTitleBar = value; }
+  virtual void SetHasWindowMenuBox(bool value) { hasWindowMenuBox = value; }
+  virtual void SetHasMenuRow(bool value) { hasMenuRow = value; }
+  virtual bool HasTitleBar() const { return hasTitleBar; }
+  virtual bool HasWindowMenuBox() const { return hasWindowMenuBox; }
+  virtual bool HasMenuRow() const { return hasMenuRow; }
+  // Client sizes; -1 for no maximum.
+  virtual void SetSizeLimits(std::int32_t minWidth, std::int32_t minHeight, std::int32_t maxWidth,
+                             std::int32_t maxHeight);
+  virtual PointInt ClientToScreen(const PointInt& point) const;
+  virtual PointInt ScreenToClient(const PointInt& point) const;
+  virtual PointInt WindowToControl(const Control* control, const PointInt& point) const;
+  virtual PointInt ClientToScreenToControl(const Control* control, const PointInt& point) const;
+  virtual void WrapCursorAtScreenEdge(const PointInt& clientOrigin, const PointInt& point, PointInt& lastPoint,
+                                      PointInt& pressPoint);
+  virtual bool IsUnderPoint(const PointInt& screenPoint) const;
+  virtual void ToggleDockDrag();
+  // The viewport is owned; every mouse message of it goes to the control.
+  virtual WindowViewport* CreateViewport(const RectInt& rect, Control* control);
+  virtual WindowViewport* GetViewport() const { return viewport; }
+  virtual void SuppressPainting();
+  virtual void SetMenuData(MenuData* data, std::int32_t argument, bool update);
+  virtual void BuildWindowMenu();
+  // The record receives the timer id.
+  virtual void AddTimer(WindowTimer* record, std::int32_t mode, std::int32_t milliseconds,
+                        WindowTimerCallback callback);
+  virtual void SetTimer(WindowTimer* record, std::int32_t mode, std::int32_t milliseconds);
+  virtual void KillTimer(WindowTimer* record);
+  // The control list; the window owns its controls.
+  virtual void AddControl(Control* control);
+  virtual std::int32_t GetControlCount() const { return controls.GetCount(); }
+  virtual Control* GetControl(std::int32_t index) const;
+  virtual Control* FindControl(std::int32_t kind, std::int32_t id) const;
+  virtual void RemoveControl(Control* control);
+  virtual void RemoveControlById(std::int32_t kind, std::int32_t id);
+  virtual void RemoveChildControls(Control* parentControl);
+  // all false: the controls with the keep option stay.
+  virtual void RemoveControls(bool all);
+  virtual void SetDefaultControl(Control* control) { defaultControl = control; }
+  virtual Control* GetDefaultControl() const { return defaultControl; }
+  virtual Control* FindControlAt(const PointInt& point, bool useCapture) const;
+  virtual WindowButton* FindButtonAt(const PointInt& point, bool usePressed) const;
+  // The index of the control's entry in the dirty list.
+  virtual std::int32_t AddDirtyControl(Control* control);
+  virtual void AddRedrawFlags(std::int32_t flags) { redrawFlags |= flags; }
+  virtual bool HasRedrawFlags(std::int32_t flags) const { return (redrawFlags & flags) != 0; }
+  // Cursors: ids below 128 are tool pointers.
+  virtual bool HasToolCursor() const { return cursorId < 128; }
+  virtual std::int32_t GetCursorId() const { return cursorId; }
+  virtual void SetCursorId(std::int32_t id);
+  virtual PointInt GetCursorPos() const;
+  virtual void SetCursorPos(const PointInt& screenPoint);
+  virtual void ShowCursor();
+  virtual void HideCursor();
+  virtual bool IsMouseCaptured() const;
+  // Capture and focus.
+  virtual Control* GetCaptureControl() const { return captureControl; }
+  virtual void SetCaptureControl(Control* control);
+  virtual void ReleaseCaptureControl(Control* control);
+  virtual Control* GetFocusControl() const { return focusControl; }
+  virtual void SetFocusControl(Control* control);
+  virtual void ClearFocusControl();
+  virtual void ClearPreviousFocus();
+  virtual void SetNativeFocus();
+  // The caller deletes the context; null without a native window.
+  virtual DrawContext* GetDrawContext();
+  virtual bool CanClose() { return true; }
+  // Deletes the window; while a message of a toolkit window is being handled, once the
+  // outermost one has returned, since the window may be the one handling it.
+  virtual void Delete();
+  // Painting.
+  virtual void DrawDockPreview(DrawContext& context);
+  virtual void DrawTitleBar(DrawContext& context);
+  virtual void DrawMenuRow(DrawContext& context);
+  virtual void DrawCaptionButtons(DrawContext& context);
+  virtual void OnPaint(DrawContext& context, const RectInt& clientRect);
+  // Commands: the window's own 0xF000-0xF011, every other id the command handler's.
+  virtual bool IsCommandEnabled(std::int32_t commandId);
+  virtual bool IsCommandVisible(std::int32_t commandId, bool defaultVisible);
+  virtual bool IsCommandChecked(std::int32_t commandId);
+  virtual String GetCommandText(std::int32_t commandId);
+  virtual void OnWindowCommand(std::int32_t commandId);
+  // Control notifications, passed to the bound host by the control's attribute id.
+  virtual bool IsControlEnabled(Control* control);
+  virtual bool IsControlVisible(Control* control);
+  virtual bool IsControlChecked(Control* control);
+  virtual bool IsControlHighlighted(Control* control, bool* partial);
+  virtual bool GetListColumns(Control* control);
+  virtual bool GetListRows(Control* control);
+  // Null: every group.
+  virtual void ControlNotifyGroupToggled(Control* group);
+  virtual void ControlNotifyValue(Control* control, String label);
+  virtual void ControlNotifyCommand(Control* control, std::int32_t argument);
+  virtual void ControlNotifyChange(Control* control);
+  virtual void ControlNotifySelected(Control* control, bool selected);
+  virtual void ControlNotifyAction(Control* control, const ListAction& action);
+  virtual void ControlNotifyContextMenu(Control* control, const PointInt* screenPoint);
+  // Only the bound host's values reach its controls.
+  virtual void SetControlValueFrom(WindowHost* host, std::int32_t id, std::int64_t value);
+  virtual void SetControlValue(std::int32_t id, std::int64_t value);
+  // Caption buttons.
+  virtual bool IsButtonEnabled(std::int32_t /*buttonId*/) { return true; }
+  virtual void OnWindowToolReset() {}
+  virtual void OnWindowToolCommand(std::int32_t /*buttonId*/) {}
+  virtual void OnWindowToolDrag(std::int32_t /*buttonId*/, const PointInt& /*sinceLast*/,
+                                const PointInt& /*sincePress*/) {}
+  // Input. True from the key handlers when the key was used.
   virtual bool OnKeyDown(std::int32_t keyCode, std::int32_t character, bool extended);
   virtual bool OnKeyUp(std::int32_t keyCode, bool extended, std::int32_t virtualKey);
-  virtual void OnMouseWheel(std::int32_t mouseFlags, std::int32_t x, std::int32_t y, std::int32_t delta);
-  virtual void OnGotFocus();
-  virtual void OnLostFocus();
-  // The control that takes the keys; null ends the editing of the one that had them.
-  virtual void SetFocusControl(Control* control) { focusControl = control; }
-  Control* GetFocusControl() const { return focusControl; }
-  virtual std::int32_t RunModal();
-  // The window answers its own commands 0xF000-0xF011; every other id, with the caller's
-  // default, goes to the program's command handler (see SetCommandForwarder). True when the
-  // window or the handler took the command.
-  virtual bool IsCommandEnabled(std::int32_t commandId, bool defaultEnabled);
-  virtual bool IsCommandChecked(std::int32_t commandId, bool defaultChecked);
-  virtual bool OnWindowCommand(std::int32_t commandId);
-  // The filtered 3-D mouse motion (mode 0 or 1; tx, ty, tz, rx, ry, rz) and its buttons 0 and
-  // 1, which a 3D view window acts on; other windows ignore them.
+  virtual void OnFocusGot();
+  virtual void OnFocusLost();
+  virtual void OnSize(std::int32_t width, std::int32_t height);
+  virtual void OnSizing(std::int32_t width, std::int32_t height, std::int32_t proposedHeight,
+                        std::int32_t proposedWidth);
+  virtual void OnEnterSizeMove() { inSizeMove = true; }
+  virtual void OnExitSizeMove() { inSizeMove = false; }
+  virtual bool IsInSizeMove() const { return inSizeMove; }
+  virtual void OnTimer(WindowTimer* entry, std::int32_t fireCount);
+  virtual void OnMouseLButtonDown(std::int32_t flags, const PointInt& point);
+  virtual void OnMouseLButtonUp(std::int32_t flags, const PointInt& point);
+  virtual void OnMouseLButtonDouble(std::int32_t flags, const PointInt& point);
+  virtual void OnMouseRButtonDown(std::int32_t flags, const PointInt& point);
+  virtual void OnMouseRButtonUp(std::int32_t flags, const PointInt& point);
+  virtual void OnMouseRButtonDouble(std::int32_t flags, const PointInt& point);
+  virtual void OnMouseMButtonDown(std::int32_t flags, const PointInt& point);
+  virtual void OnMouseMButtonUp(std::int32_t flags, const PointInt& point);
+  virtual void OnMouseMButtonDouble(std::int32_t flags, const PointInt& point);
+  virtual void OnMouseMove(std::int32_t flags, const PointInt& point);
+  // The point is on the screen; true in every case.
+  virtual bool OnMouseWheel(std::int32_t flags, const PointInt& screenPoint, std::int32_t delta);
+  // The filtered 3-D mouse motion (mode 0 or 1; tx, ty, tz, rx, ry, rz) and its buttons,
+  // which a 3D view window acts on.
   virtual void OnSpaceMouseMotion(std::int32_t mode, const double (&values)[6]);
   virtual void OnSpaceMouseButton(std::int32_t button);
 
-  // Where the commands that no window handles go; the application installs its handler.
-  // Without one they end at the window.
-  struct CommandForwarder {
-    bool (*isEnabled)(std::int32_t commandId, bool defaultEnabled);
-    bool (*isChecked)(std::int32_t commandId, bool defaultChecked);
-    void (*execute)(std::int32_t commandId);
+  // Frame operations a window answers.
+  void DetachWindows() override {}
+  std::int32_t GetMinWidth() const override { return minWidth; }
+  std::int32_t GetMinHeight() const override { return minHeight; }
+  std::int32_t GetMaxWidth() const override { return maxWidth; }
+  std::int32_t GetMaxHeight() const override { return maxHeight; }
+  void SetBorderSides(std::uint32_t sides) override { borderSides = static_cast<std::int32_t>(sides); }
+  void Redraw(String source, std::int32_t flags) override;
+
+  CQELWinWindow* GetHostWindow() const { return host; }
+  bool IsChild() const { return isChild; }
+  std::int32_t GetBorderSides() const { return borderSides; }
+  const RectInt& GetWindowMenuBox() const { return windowMenuBox; }
+  MenuData* GetWindowMenu() const { return windowMenu; }
+  MenuData* GetMenuData() const { return menuData; }
+  std::int32_t GetMenuArgument() const { return menuArgument; }
+  ControlMenu* GetMenuBar() const { return menuBar; }
+  Control* GetExclusiveControl() const { return exclusiveControl; }
+  void SetExclusiveControl(Control* control) { exclusiveControl = control; }
+  const PointInt& GetViewportOffset() const { return viewportOffset; }
+  void SetViewportOffset(const PointInt& offset) { viewportOffset = offset; }
+  ArrayPtr<ControlSelection>& GetSelectedControls() { return selectedControls; }
+  ArrayPtr<WindowButton>& GetCaptionButtons() { return captionButtons; }
+  std::int32_t GetRedrawFlags() const { return redrawFlags; }
+  std::int32_t GetDirtyControlCount() const { return dirtyControls.GetCount(); }
+  Control* GetDirtyControl(std::int32_t index) const;
+  bool HasFocus() const { return hasFocus; }
+  bool IsFocusEnabled() const { return focusEnabled; }
+  void SetFocusEnabled(bool value) { focusEnabled = value; }
+  WindowToolTip* GetToolTip() const { return toolTip; }
+  Control* GetToolTipControl() const { return toolTipControl; }
+  WindowTimer& GetToolTipTimer() { return toolTipTimer; }
+  std::int32_t GetPaintCount() const { return paintCount; }
+  std::int32_t GetSizeCount() const { return sizeCount; }
+
+ protected:
+  // The header geometry for the current header flags: the window-menu box and the menu
+  // bar's top.
+  void PlaceHeader();
+
+  struct DirtyControl {
+    Control* control = nullptr;
+    RectInt rect;
   };
-  static void SetCommandForwarder(const CommandForwarder* forwarder);
 
-  std::int32_t GetShortcutContext() const { return shortcutContext; }
-  void SetShortcutContext(std::int32_t context) { shortcutContext = context; }
-
-  const Array<WindowInput>& GetInputs() const { return inputs; }
+  WindowHost* boundHost = nullptr;
+  std::int32_t objectId = -1;
+  std::int32_t windowId = 0;
+  bool isChild = false;
+  String title;
+  std::int32_t borderSides = 0xF0;
+  std::int32_t minWidth = 64;
+  std::int32_t minHeight = 16;
+  std::int32_t maxWidth = -1;
+  std::int32_t maxHeight = -1;
+  WindowViewport* viewport = nullptr;
+  PointInt viewportOffset;
+  MenuData* windowMenu = nullptr;
+  RectInt windowMenuBox;
+  bool windowMenuBoxPressed = false;
+  MenuData* menuData = nullptr;
+  ControlMenu* menuBar = nullptr;
+  std::int32_t menuArgument = 0;
+  ArrayPtr<Control> controls;
+  Control* defaultControl = nullptr;
+  Control* captureControl = nullptr;
+  Control* focusControl = nullptr;
+  Control* exclusiveControl = nullptr;
+  ArrayPtr<ControlSelection> selectedControls;
+  ArrayPtr<WindowButton> captionButtons;
+  WindowButton* pressedButton = nullptr;
+  bool buttonDrag = false;
+  PointInt pressPoint;
+  PointInt lastPoint;
+  PointInt releaseReference;
+  Array<DirtyControl> dirtyControls;
+  std::int32_t redrawFlags = 0;
+  bool inSizeMove = false;
+  WindowToolTip* toolTip = nullptr;
+  Control* toolTipControl = nullptr;
+  PointInt toolTipPoint;
+  RectInt toolTipRect;
+  WindowTimer toolTipTimer;
+  bool hasFocus = false;
+  bool hasTitleBar = true;
+  bool hasWindowMenuBox = true;
+  bool hasMenuRow = true;
+  bool focusEnabled = true;
+  PointInt lastMousePoint;
+  std::int32_t cursorId = 0;
+  std::int32_t paintCount = 0;
+  std::int32_t sizeCount = 0;
 
  private:
-  void Record(WindowInput::Kind kind, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);
+  // Completes a child or top-level window once its native window exists.
+  void Complete(bool withMenuBar);
+  // Clears every field and record that points to a control about to be deleted.
+  void ForgetControl(const Control* control);
+  void DeleteControlAt(std::int32_t index);
+  // The main frame's tree after a window left it.
+  static void UpdateRootAfterRemoval();
 
-  std::int32_t shortcutContext = 0;
-  Control* focusControl = nullptr;
-  Array<WindowInput> inputs;
+  CQELWinWindow* host = nullptr;
 };
 
 // Windows mouse-key bits (MK_*) as toolkit mouse flags: 1 left, 2 right, 4 middle button,

@@ -19,7 +19,7 @@ Script& TheScript() {
 
 WindowColorSelect::WindowColorSelect(const Color& start) : color(start) {}
 
-std::int32_t WindowColorSelect::RunModal() {
+std::int32_t WindowColorSelect::RunModalLoop() {
   Script& script = TheScript();
   script.starts.Add(color);
   if (script.next >= script.answers.GetCount()) return kResultCancel;

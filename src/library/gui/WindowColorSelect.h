@@ -22,7 +22,7 @@ class WindowColorSelect : public Window {
   explicit WindowColorSelect(const Color& start);
 
   String GetClassName() const override { return u"WindowColorSelect"; }
-  std::int32_t RunModal() override;
+  std::int32_t RunModalLoop() override;
   // The start colour until a run ends with OK.
   const Color& GetColor() const { return color; }
 

@@ -18,6 +18,7 @@
 namespace QEL {
 
 class AttributeTemplate;
+class ClassLibrary;
 class ControlView3D;
 class CustomData;
 class CustomDataView;
@@ -247,7 +248,6 @@ class Node : public BaseClass {
 
   // The source list of the panel (control 0x26B0). False for any other control.
   bool FillListRows(const Control* control, SourceListRows& rows);
-  using WindowHost::OnListAction;
   // For the source list: the row's action, then a redraw of the control.
   void OnListAction(std::int32_t attributeId, const SourceListAction& action);
   // The source group with its list row, for the classes that take sources.
@@ -354,6 +354,8 @@ class Node : public BaseClass {
   // Invalidates the source links, updates the document and tells the managers and views.
   void AnnounceSourceChange();
   static Node* NodeOfId(const Document* document, std::int32_t objectId);
+  // Deletes a node made for a moment, whether or not it joined the store.
+  static void DiscardOutsideStore(Node* node, ClassLibrary* library);
   Node* ListItem(std::int32_t listId, std::int32_t index) const;
   // Whether the listed node names this node as its owner.
   bool OwnsListItem(const Node* item) const;

@@ -11,26 +11,13 @@ namespace QEL {
 BaseClass* NodeGroup::NewObject() { return new (std::nothrow) NodeGroup; }
 
 Node* NodeGroup::Create(Document* document) {
-  ClassInfo* info = FindClassInfo(ClassId::NodeGroup);
-  if (!info || !info->factory) return nullptr;
-  BaseClass* object = info->factory();
-  if (!object) return nullptr;
-  object->SetDocument(document, nullptr);
-  if (!object->Init()) {
-    object->Destroy(nullptr);
-    return nullptr;
-  }
-  return FromObject(object);
+  return FromObject(CreateObjectOfClass(document, nullptr, ClassId::NodeGroup));
 }
 
 String NodeGroup::GetClassName() const { return u"NodeGroup"; }
 std::int32_t NodeGroup::GetClassId() const { return ClassId::NodeGroup; }
 std::int32_t NodeGroup::GetClassIdMask() const { return ClassIdMask::SubFamily; }
 std::int32_t NodeGroup::GetClassLevel() const { return ClassLevel::Second; }
-// The window that shows a panel comes with the window system; until then the panel is
-// built through BuildDialog.
-Window* NodeGroup::CreateDialog(Window*, Control*) { return nullptr; }
-
 Dialog* NodeGroup::BuildDialog(Window* window, Control* parent) {
   auto* dialog = new (std::nothrow) Dialog(window);
   if (!dialog) return nullptr;

@@ -21,10 +21,9 @@ class NodeGroup : public Node {
   std::int32_t GetClassId() const override;
   std::int32_t GetClassIdMask() const override;
   std::int32_t GetClassLevel() const override;
-  Window* CreateDialog(Window* window, Control* control) override;
   // The group's attribute panel: name, colour, visibility and every X-Form section. The
   // caller owns the builder; null when out of memory.
-  Dialog* BuildDialog(Window* window, Control* parent);
+  Dialog* BuildDialog(Window* window, Control* parent) override;
   std::int32_t GetIconId() const override;
   bool IsGroup() const override;
   bool AcceptsChild(Node* node) override;

@@ -1,6 +1,7 @@
 // Relations between nodes: the parent id and the id lists of children, generated nodes
 // and tags, their undoable edits, deletion, duplication, the merge remap and the
 // selection queries that walk the tree.
+#include <initializer_list>
 #include <new>
 
 #include "library/core/ClassIds.h"
@@ -320,21 +321,39 @@ bool Node::CreateGeneratedCopies(std::int32_t count, Node* source) {
   Node* duplicate = FromObject(source->Duplicate(document, nullptr, true));
   if (!duplicate) return false;
   Node* editable = duplicate->CollapseTags(nullptr, nullptr);
-  Node* prototype = editable ? editable->CreateInstance(source, nullptr) : nullptr;
-  if (!prototype) return false;
-  for (std::int32_t i = 0; i < count; ++i) {
-    Node* copy = FromObject(prototype->Duplicate(document, nullptr, true));
-    if (!copy) continue;
-    SetParentId(copy, -1);
-    copy->SetGenerated(true);
-    copy->SetName(String(u"Generated Node - ") + source->GetName());
-    AddGenerated(this, copy);
+  if (!editable) editable = duplicate;
+  Node* prototype = editable->CreateInstance(source, nullptr);
+  if (prototype) {
+    for (std::int32_t i = 0; i < count; ++i) {
+      Node* copy = FromObject(prototype->Duplicate(document, nullptr, true));
+      if (!copy) continue;
+      SetParentId(copy, -1);
+      copy->SetGenerated(true);
+      copy->SetName(String(u"Generated Node - ") + source->GetName());
+      AddGenerated(this, copy);
+    }
+    if (prototype != editable) DiscardOutsideStore(prototype, library);
   }
+  // The editable copy only served to make the prototype: left in the store, every
+  // regeneration would add one more object.
   if (library) {
-    library->RemoveObject(prototype, nullptr);
+    library->RemoveObject(editable, nullptr);
     library->SetOrderDirty();
   }
-  return true;
+  return prototype != nullptr;
+}
+
+void Node::DiscardOutsideStore(Node* node, ClassLibrary* library) {
+  if (library && library->FindObject(node->GetObjectId()) == node) {
+    library->RemoveObject(node, nullptr);
+    return;
+  }
+  // A node made outside the store carries the lists of the node it was made from, whose
+  // items name that node's id as their owner: emptied, its deletion leaves them alone.
+  if (DataContainer* group = node->GetNodeGroup()) {
+    for (std::int32_t listId : {kChildrenId, kGeneratedNodesId, kTagsId}) SetEmptyList(group, listId);
+  }
+  node->Destroy(nullptr);
 }
 
 void Node::CopyTransformToGenerated(Node* source) {

@@ -232,7 +232,7 @@ void Node::OnSourceLinkChanged(std::int32_t attributeId) {
   AddFreeSourceRows();
   AnnounceSourceChange();
   CollectDependencies();
-  NotifyWindow(kSourceListControlId, kSourceListRebuild);
+  SetControlValue(kSourceListControlId, kSourceListRebuild);
 }
 
 void Node::OnSourceListAction(const SourceListAction& action) {
@@ -285,7 +285,7 @@ void Node::OnSourceListAction(const SourceListAction& action) {
   }
   AddFreeSourceRows();
   CollectDependencies();
-  NotifyWindow(kSourceListControlId, kSourceListRebuild);
+  SetControlValue(kSourceListControlId, kSourceListRebuild);
   AnnounceSourceChange();
 }
 
@@ -336,7 +336,7 @@ bool Node::FillListRows(const Control* control, SourceListRows& rows) {
 void Node::OnListAction(std::int32_t attributeId, const SourceListAction& action) {
   if (attributeId != kSourceListControlId) return;
   OnSourceListAction(action);
-  SendControlRedraw(kSourceListControlId);
+  SendControlRedraw();
 }
 
 void Node::AddSourcePanel(Dialog& dialog, Control* parent) {

@@ -543,8 +543,8 @@ TEST_F(Commands, SingleWindowsOpenOnceAndOthersOncePerCommand) {
   auto* animation = static_cast<CommandWindow*>(windows.FindWindow(CommandWindow::kAnimationClassId));
   EXPECT_EQ(animation->GetRebuildCount(), 1);
   EXPECT_TRUE(animation->IsTopLevel());
-  EXPECT_EQ(animation->GetShortcutContext(), 18);
-  EXPECT_EQ(windows.FindWindow(CommandWindow::kHistoryClassId)->GetShortcutContext(),
+  EXPECT_EQ(animation->GetWindowId(), 18);
+  EXPECT_EQ(windows.FindWindow(CommandWindow::kHistoryClassId)->GetWindowId(),
             CommandWindow::kHistoryClassId);
 
   for (std::int32_t id = 0x1810; id <= 0x1814; ++id) {
@@ -588,16 +588,18 @@ TEST_F(Commands, ImportAndExportAskForTheirFileOnlyWhileTheirWindowIsClosed) {
 
 TEST_F(Commands, WindowsPassTheCommandsTheyDoNotHandleToTheHandler) {
   Window window;
-  EXPECT_FALSE(window.IsCommandEnabled(0x1020, true));
-  EXPECT_TRUE(window.IsCommandChecked(0x1140, false));
-  EXPECT_TRUE(window.OnWindowCommand(0x1140));
+  EXPECT_FALSE(window.IsCommandEnabled(0x1020));
+  EXPECT_TRUE(window.IsCommandChecked(0x1140));
+  window.OnWindowCommand(0x1140);
   EXPECT_FALSE(Scene().IsModifierDisplayOn());
 
-  // The window's own commands stay with it.
-  EXPECT_TRUE(window.IsCommandEnabled(0xF000, true));
-  EXPECT_FALSE(window.IsCommandChecked(0xF011, false));
+  // The window's own commands stay with it: closing a floating window deletes it and tells
+  // the handler nothing.
+  EXPECT_TRUE(window.IsCommandEnabled(0xF000));
+  EXPECT_TRUE(window.IsCommandEnabled(0xF011));
   recorder.sent.clear();
-  EXPECT_TRUE(window.OnWindowCommand(0xF000));
+  auto* closing = new Window;
+  closing->OnWindowCommand(0xF000);
   EXPECT_TRUE(recorder.sent.empty());
 }
 

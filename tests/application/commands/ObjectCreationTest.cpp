@@ -168,7 +168,7 @@ TEST_F(ObjectCreation, VariantsOfOneClass) {
 }
 
 TEST_F(ObjectCreation, IdsWithoutAClassAndClassesNotBuiltCreateNothing) {
-  for (std::int32_t command : {0x1236, 0x1220, 0x12FF, 0x120F, 0x1300, 0x1211, 0x1289}) {
+  for (std::int32_t command : {0x1236, 0x1220, 0x12FF, 0x120F, 0x1300, 0x1211}) {
     const std::int32_t objects = Objects().GetObjectCount();
     const std::int32_t steps = Scene().GetHistory()->GetUndoCount();
     EXPECT_EQ(CreateObjectByCommand(command, -1, true), nullptr) << std::hex << command;
@@ -178,6 +178,11 @@ TEST_F(ObjectCreation, IdsWithoutAClassAndClassesNotBuiltCreateNothing) {
   EXPECT_EQ(FindCreateCommand(0x1236), nullptr);
   ASSERT_NE(FindCreateCommand(0x1289), nullptr);
   EXPECT_EQ(FindCreateCommand(0x1289)->classId, 0x1B16) << "4745 makes the circular array";
+  const std::int32_t steps = Scene().GetHistory()->GetUndoCount();
+  Node* array = Node::FromObject(CreateObjectByCommand(0x1289, -1, true));
+  ASSERT_NE(array, nullptr);
+  EXPECT_EQ(array->GetClassId(), 0x1B16);
+  EXPECT_EQ(Scene().GetHistory()->GetUndoCount(), steps + 1);
   BaseClass* headset = CreateObjectByCommand(0x12A2, -1, true);
   ASSERT_NE(headset, nullptr);
   EXPECT_EQ(headset->GetClassId(), 0x1210);
@@ -215,6 +220,51 @@ TEST_F(ObjectCreation, AnEditableCurveStartsPointDrawing) {
   EXPECT_EQ(Scene().GetSelectionMode(), 1);
   EXPECT_EQ(Scene().GetToolManager()->GetCurrentTool(), &tool);
   Scene().GetToolManager()->SetCurrentTool(nullptr, false);
+}
+
+}  // namespace
+}  // namespace QEL
+
+namespace QEL {
+namespace {
+
+// The same command with the program's own light, handle and constraint classes.
+class ObjectCreationWithSceneClasses : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VirtualScreen::Reset();
+    folder = test::UseFreshConfigFolder("vantor-creation-real");
+    ASSERT_TRUE(library.Startup(nullptr));
+  }
+  void TearDown() override {
+    static_cast<DocumentScene*>(library.currentDocument)->SetModified(false);
+    library.Shutdown();
+    std::filesystem::remove_all(folder);
+  }
+
+  std::filesystem::path folder;
+  Library library;
+};
+
+TEST_F(ObjectCreationWithSceneClasses, ATargetLightAimsAtItsHandleAndUndoesInOneStep) {
+  auto& scene = *static_cast<DocumentScene*>(library.currentDocument);
+  ClassLibrary& objects = *scene.GetClassLibrary();
+  const std::int32_t before = objects.GetObjectCount();
+  Node* light = Node::FromObject(CreateObjectByCommand(0x1293, -1, true));
+  ASSERT_NE(light, nullptr);
+  EXPECT_EQ(light->GetClassId(), 0x1300);
+  EXPECT_EQ(objects.GetObjectCount(), before + 3);
+  ASSERT_EQ(light->GetTagCount(), 1);
+  EXPECT_EQ(light->GetTag(0)->GetClassId(), 0x1915);
+  scene.FinishSceneEdit();
+  // The light at (0, 2, 0) looks down at the handle at the origin: its local +Z points along -Y.
+  const Matrix world = light->GetWorldMatrix();
+  Vector forward;
+  Matrix::TransformVector(forward, world, Vector(0.0, 0.0, 1.0, 0.0));
+  EXPECT_NEAR(forward.y, -1.0, 1e-6);
+  EXPECT_NEAR(world.m[1][3], 2.0, 1e-9);
+  scene.GetHistory()->Undo();
+  EXPECT_EQ(objects.GetObjectCount(), before);
 }
 
 }  // namespace

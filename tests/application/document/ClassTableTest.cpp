@@ -4,6 +4,8 @@
 
 #include "DocumentFixture.h"
 #include "library/data/ClassLibrary.h"
+#include "library/data/AttributeTemplate.h"
+#include "library/geometry/NodeSurfacePolyEdit.h"
 #include "library/nodes/Node.h"
 #include "library/nodes/NodeGroup.h"
 
@@ -72,6 +74,25 @@ TEST_F(ClassTableTest, ClassesNotBuiltYetMakeNoObjects) {
     EXPECT_EQ(info->templateCallback, nullptr);
     EXPECT_EQ(CreateObjectOfClass(&document, nullptr, classId), nullptr) << std::hex << classId;
   }
+}
+
+TEST_F(ClassTableTest, TheEditableMeshRowMakesEditableMeshNodes) {
+  const ClassInfo* info = FindClassInfo(0x1511);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->internalName, String(u"NodeSurfacePolyEdit"));
+  EXPECT_EQ(info->displayName, String(u"Poly Edit"));
+  EXPECT_EQ(info->commandId, 4639);
+  DocumentScene document(DocumentScene::kUser);
+  ASSERT_TRUE(document.InitDefaults());
+  NodeSurfacePolyEdit* node = NodeSurfacePolyEdit::Create(&document);
+  ASSERT_NE(node, nullptr);
+  document.GetClassLibrary()->AddObject(node, nullptr);
+  EXPECT_EQ(node->GetClassName(), String(u"NodeSurfacePolyEdit"));
+  ASSERT_NE(node->GetLevel4Attributes(), nullptr);
+  EXPECT_EQ(node->GetLevel4Attributes()->GetClassId(), 0x1511);
+  ASSERT_NE(NodeSurfacePolyEdit::GetPolyEditTemplate(), nullptr);
+  EXPECT_EQ(NodeSurfacePolyEdit::GetPolyEditTemplate()->GetName(), String(u"Surface Poly Edit"));
+  EXPECT_NE(NodeSurfacePolyEdit::GetEditOptions(), nullptr);
 }
 
 TEST_F(ClassTableTest, GroupNamesCountOverDocuments) {

@@ -266,7 +266,7 @@ TEST_F(DocumentSceneEditsTest, ResetXFormAsksWhichPartsAndStopsWhenTheAnswerIsNo
   }
   WindowNodeResetXForm::SetScript(nullptr);
   WindowNodeResetXForm window;
-  EXPECT_EQ(window.RunModal(), Window::kClosedByUser) << "nobody confirms without a script";
+  EXPECT_EQ(window.RunModalLoop(), Window::kClosedByUser) << "nobody confirms without a script";
 }
 
 TEST_F(DocumentSceneEditsTest, PivotCommandsNeedExactlyOneNodeOutsidePivotMode) {

@@ -50,7 +50,7 @@ TEST_F(PreferencesColorSchemeTest, DefaultTables) {
   EXPECT_EQ(Scheme(0x101)->Find(0x1610), nullptr);
   EXPECT_EQ(Scheme(0x101)->Find(0x1A00), nullptr);
   EXPECT_EQ(page.GetClassName(), String(u"PreferencesColorScheme"));
-  EXPECT_EQ(page.GetPageId(), 0x8100);
+  EXPECT_EQ(page.GetTemplateClassId(), 0x8100);
 }
 
 TEST_F(PreferencesColorSchemeTest, MissingKeysAndAMissingScheme) {

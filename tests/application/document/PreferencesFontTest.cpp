@@ -84,7 +84,7 @@ TEST_F(PreferencesFontTest, DefaultSlots) {
 }
 
 TEST_F(PreferencesFontTest, SelectingARowBindsTheEditorToItsSlot) {
-  page.OnListAction(PreferencesFont::kListId, ListAction{ListAction::kSelect, 3});
+  page.OnControlAction(PreferencesFont::kListId, ListAction{ListAction::kSelect, 3});
   EXPECT_EQ(page.GetSelectedIndex(), 3);
   DataContainer* slot = page.FindSlot(3);
   const Data* reference = page.GetAttributes()->Find(PreferencesFont::kSelectedSlotId);
@@ -93,14 +93,14 @@ TEST_F(PreferencesFontTest, SelectingARowBindsTheEditorToItsSlot) {
   EXPECT_EQ(reference->GetContainer(), slot);
   // The slot still belongs to its own place in the page.
   EXPECT_EQ(slot->GetOwner(), page.GetAttributes()->Find(0x2500));
-  page.OnListAction(PreferencesFont::kListId, ListAction{ListAction::kSelect, 4});
+  page.OnControlAction(PreferencesFont::kListId, ListAction{ListAction::kSelect, 4});
   EXPECT_EQ(page.GetAttributes()->Find(PreferencesFont::kSelectedSlotId)->GetContainer(), page.FindSlot(4));
   EXPECT_NE(page.FindSlot(3), nullptr);
 }
 
 // A row of the list edits its own slot while another one is selected.
 TEST_F(PreferencesFontTest, EditsRebuildTheEditedSlot) {
-  page.OnListAction(PreferencesFont::kListId, ListAction{ListAction::kSelect, 0});
+  page.OnControlAction(PreferencesFont::kListId, ListAction{ListAction::kSelect, 0});
   DataContainer* slot = page.FindSlot(5);
   slot->SetInt32(PreferencesFont::kWeightId, 700);
   slot->SetBool(PreferencesFont::kUnderlineId, true);
@@ -125,7 +125,7 @@ TEST_F(PreferencesFontTest, FaceNamesThatDoNotFit) {
 // The page as the configuration file stores it: no font handles, the selection reference
 // without its slot.
 TEST_F(PreferencesFontTest, ReadBackFromItsRecord) {
-  page.OnListAction(PreferencesFont::kListId, ListAction{ListAction::kSelect, 2});
+  page.OnControlAction(PreferencesFont::kListId, ListAction{ListAction::kSelect, 2});
   page.FindSlot(2)->SetInt32(PreferencesFont::kHeightId, 20);
   page.FindSlot(2)->SetBool(PreferencesFont::kItalicId, true);
   MemoryStream stream;
@@ -180,7 +180,7 @@ TEST_F(PreferencesFontTest, WeightComboChoosesTheSlotsWeight) {
 }
 
 TEST_F(PreferencesFontTest, ListRowsBindEachSlot) {
-  page.OnListAction(PreferencesFont::kListId, ListAction{ListAction::kSelect, 6});
+  page.OnControlAction(PreferencesFont::kListId, ListAction{ListAction::kSelect, 6});
   ListContent list;
   ASSERT_TRUE(page.FillList(PreferencesFont::kListId, list));
   ASSERT_EQ(list.columns.GetCount(), 6);

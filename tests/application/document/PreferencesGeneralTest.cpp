@@ -53,7 +53,7 @@ TEST_F(PreferencesGeneralTest, TemplateDefaults) {
   EXPECT_TRUE(a->GetBool(PreferencesGeneral::kShowWelcomeId));
   EXPECT_EQ(a->GetFloat64(0x1300), 10000.0);
   EXPECT_EQ(page.GetClassName(), String(u"PreferencesGeneral"));
-  EXPECT_EQ(page.GetPageId(), 0x8000);
+  EXPECT_EQ(page.GetTemplateClassId(), 0x8000);
 }
 
 TEST_F(PreferencesGeneralTest, AccessorsOfAnEmptyPage) {

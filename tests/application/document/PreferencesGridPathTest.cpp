@@ -117,10 +117,10 @@ TEST_F(PreferencesGridTest, PanelRows) {
 // Records what the page hands the list.
 class RecordingPathPage : public PreferencesPath {
  public:
-  void NotifyWindow(std::int32_t attributeId, std::int64_t value) override {
+  void SetControlValue(std::int32_t attributeId, std::int64_t value) override {
     notified.emplace_back(attributeId, value);
   }
-  void EndWindowEditing() override { ++editsEnded; }
+  void SendGroupsChanged() override { ++editsEnded; }
   std::vector<std::pair<std::int32_t, std::int64_t>> notified;
   int editsEnded = 0;
 };
@@ -136,7 +136,7 @@ class PreferencesPathTest : public DocumentFixture {
     return folders;
   }
   void Add(const char16_t* folder) {
-    page.OnListAction(PreferencesPath::kListId, ListAction{ListAction::kAdd, -1});
+    page.OnControlAction(PreferencesPath::kListId, ListAction{ListAction::kAdd, -1});
     page.GetAttributes()
         ->GetArrayItem(PreferencesPath::kFoldersId, page.GetPathCount() - 1)
         ->GetContainer()
@@ -158,19 +158,19 @@ TEST_F(PreferencesPathTest, AddMoveAndRemove) {
   Add(u"/b");
   EXPECT_EQ(Folders(), (std::vector<std::u16string>{u"/a", u"/b"}));
   page.notified.clear();
-  page.OnListAction(PreferencesPath::kListId, ListAction{ListAction::kMoveUp, 1});
+  page.OnControlAction(PreferencesPath::kListId, ListAction{ListAction::kMoveUp, 1});
   EXPECT_EQ(Folders(), (std::vector<std::u16string>{u"/b", u"/a"}));
   ASSERT_EQ(page.notified.size(), 2u);
   EXPECT_EQ(page.notified[0].second, MakeListNotification(kListNotifySelect, 0));
   EXPECT_EQ(page.notified[1].second, MakeListNotification(kListNotifyRebuild, 0));
-  page.OnListAction(PreferencesPath::kListId, ListAction{ListAction::kMoveDown, 0});
+  page.OnControlAction(PreferencesPath::kListId, ListAction{ListAction::kMoveDown, 0});
   EXPECT_EQ(Folders(), (std::vector<std::u16string>{u"/a", u"/b"}));
-  page.OnListAction(PreferencesPath::kListId, ListAction{ListAction::kRemove, 0});
+  page.OnControlAction(PreferencesPath::kListId, ListAction{ListAction::kRemove, 0});
   EXPECT_EQ(Folders(), (std::vector<std::u16string>{u"/b"}));
   EXPECT_EQ(page.editsEnded, 5);
   // A new entry is an empty folder; entries are taken as typed, twice too.
   Add(u"/b");
-  page.OnListAction(PreferencesPath::kListId, ListAction{ListAction::kAdd, -1});
+  page.OnControlAction(PreferencesPath::kListId, ListAction{ListAction::kAdd, -1});
   EXPECT_EQ(Folders(), (std::vector<std::u16string>{u"/b", u"/b", u""}));
 }
 
@@ -189,7 +189,7 @@ TEST_F(PreferencesPathTest, ActionsThatChangeNothing) {
       {0x4300, {ListAction::kAdd, 0}},
   };
   for (const auto& [list, action] : cases) {
-    page.OnListAction(list, action);
+    page.OnControlAction(list, action);
     EXPECT_EQ(Folders(), (std::vector<std::u16string>{u"/a", u"/b"})) << action.code << " " << action.row;
   }
   EXPECT_TRUE(page.notified.empty());

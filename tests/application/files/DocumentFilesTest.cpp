@@ -203,9 +203,9 @@ class MergeUser {
       const Control* row = window.GetPanel()->GetRow(i);
       if (row->GetAttributeId() == WindowMerge::kMergeButtonId) window.ControlNotifyCommand(row);
     }
-    return window.RunModal();
+    return window.RunModalLoop();
   }
-  static std::int32_t Close(WindowMerge& window) { return window.RunModal(); }
+  static std::int32_t Close(WindowMerge& window) { return window.RunModalLoop(); }
 };
 
 TEST_F(FileCommands, MergeAddsTheObjectsUnderAGroupAndEndsTheHistoryOnlyWhenItTookPlace) {
@@ -261,7 +261,7 @@ TEST_F(FileCommands, ExampleScenesThatAreNotPackagedAreNotOpened) {
 TEST(MergeWindow, OptionBitsFollowTheRowsAndTheObjectsSwitchGatesThreeOfThem) {
   WindowMerge window(u"/scenes/a.vnt");
   EXPECT_EQ(window.GetClassId(), 0x630);
-  EXPECT_EQ(window.RunModal(), Window::kClosedByUser);
+  EXPECT_EQ(window.RunModalLoop(), Window::kClosedByUser);
   std::unique_ptr<MergeOptions> defaults(window.GetMergeOptions());
   EXPECT_EQ(defaults->path, String(u"/scenes/a.vnt"));
   EXPECT_EQ(defaults->optionBits, 0x101D);

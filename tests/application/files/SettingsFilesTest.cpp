@@ -143,7 +143,7 @@ TEST_F(SettingsFiles, AnUnwritableFolderReportsBothFilesAndTheProgramRunsWithDef
 
 class EditingWindow : public Window {
  public:
-  void OnLostFocus() override { ++lostFocus; }
+  void OnFocusLost() override { ++lostFocus; }
   int lostFocus = 0;
 };
 

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "application/Library.h"
+#include "application/LibraryWindowServices.h"
 #include "application/Shortcut.h"
 #include "application/ShortcutTables.h"
 #include "library/gui/FrameLayout.h"
 #include "library/gui/Window.h"
+#include "../RecordingWindow.h"
 #include "platform/win32/ui/VirtualScreen.h"
 
 namespace QEL {
@@ -66,19 +68,16 @@ TEST(ModifierKeys, EitherSideCountsAsOfTheLastMessage) {
 
 // A window of a given class and shortcut context that records the commands it was sent
 // and answers key-downs as told.
-struct RecordingWindow : Window {
+struct RecordingWindow : InputRecordingWindow {
   explicit RecordingWindow(std::int32_t context, std::int32_t classId = 0) : classId(classId) {
-    SetShortcutContext(context);
+    SetWindowId(context);
   }
   std::int32_t GetClassId() const override { return classId; }
   bool OnKeyDown(std::int32_t keyCode, std::int32_t character, bool extended) override {
-    Window::OnKeyDown(keyCode, character, extended);
+    InputRecordingWindow::OnKeyDown(keyCode, character, extended);
     return handlesKeys;
   }
-  bool OnWindowCommand(std::int32_t commandId) override {
-    commands.push_back(commandId);
-    return true;
-  }
+  void OnWindowCommand(std::int32_t commandId) override { commands.push_back(commandId); }
   std::vector<WindowInput::Kind> Kinds() const {
     std::vector<WindowInput::Kind> kinds;
     for (std::int32_t i = 0; i < GetInputs().GetCount(); ++i) kinds.push_back(GetInputs()[i].kind);
@@ -90,8 +89,6 @@ struct RecordingWindow : Window {
   std::vector<std::int32_t> commands;
 };
 
-void ForgetWindow(void* keyboard, Window* window) { static_cast<KeyboardManager*>(keyboard)->ForgetWindow(window); }
-
 // A core object of its own with the default tables, its keyboard manager told of every
 // destroyed window as start-up arranges it.
 class KeyboardRouting : public ::testing::Test {
@@ -99,10 +96,12 @@ class KeyboardRouting : public ::testing::Test {
   void SetUp() override {
     VirtualScreen::Reset();
     ASSERT_TRUE(BuildDefaultShortcutTables());
-    Window::SetDestroyHook(ForgetWindow, &keyboard);
+    library.keyboard = &keyboard;
+    AttachWindowServices(&services);
   }
   void TearDown() override {
-    Window::SetDestroyHook(nullptr, nullptr);
+    AttachWindowServices(nullptr);
+    library.keyboard = nullptr;
     ClearOpenWindows();
     DeleteShortcutTables();
   }
@@ -114,6 +113,7 @@ class KeyboardRouting : public ::testing::Test {
 
   Library library;
   KeyboardManager keyboard{library};
+  LibraryWindowServices services{library};
 };
 
 TEST_F(KeyboardRouting, EscapeIsConsumedOnKeyDownAndCancelsOnlyADockingDrag) {

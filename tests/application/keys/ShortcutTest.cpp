@@ -226,7 +226,7 @@ TEST(ShortcutRecord, CollectingWalksSubGroupsWhereTheyStandAndAddsOnlyTheTopGrou
 }
 
 struct ContextWindow : Window {
-  explicit ContextWindow(std::int32_t context) { SetShortcutContext(context); }
+  explicit ContextWindow(std::int32_t context) { SetWindowId(context); }
 };
 
 TEST(OpenWindows, ListedInOrderFoundByContextAndUnlinkedWithoutDeleting) {
@@ -263,7 +263,7 @@ TEST(OpenWindows, ListedInOrderFoundByContextAndUnlinkedWithoutDeleting) {
   RegisterOpenWindow(&second);
   ClearOpenWindows();
   EXPECT_EQ(windows.GetCount(), 0);
-  EXPECT_EQ(first.GetShortcutContext(), 52);
+  EXPECT_EQ(first.GetWindowId(), 52);
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ TEST_F(PreferencesSpaceMouseTest, TheOpenDeviceGetsItsLightsAndRezero) {
   // Without a device nothing reaches the layer.
   SiSelectSimulatedDevice(true);
   page.IsAttributeEnabled(PreferencesSpaceMouse::kEnabledId);
-  page.OnAttributeButton(PreferencesSpaceMouse::kRezeroId, 0);
+  page.OnControlCommand(PreferencesSpaceMouse::kRezeroId, 0);
   EXPECT_TRUE(SiGetSimulatedCalls().empty());
 
   OpenSimulatedDevice();
@@ -148,8 +148,8 @@ TEST_F(PreferencesSpaceMouseTest, TheOpenDeviceGetsItsLightsAndRezero) {
   page.GetAttributes()->SetBool(PreferencesSpaceMouse::kEnabledId, false);
   page.IsAttributeEnabled(PreferencesSpaceMouse::kEnabledId);
   page.IsAttributeEnabled(0x6110);
-  page.OnAttributeButton(PreferencesSpaceMouse::kRezeroId, 0);
-  page.OnAttributeButton(0x6040, 0);
+  page.OnControlCommand(PreferencesSpaceMouse::kRezeroId, 0);
+  page.OnControlCommand(0x6040, 0);
   EXPECT_EQ(SiGetSimulatedCalls(), (std::vector<std::string>{"SiSetLEDs 1", "SiSetLEDs 0", "SiRezero"}));
 
   // At exit an opened device is closed and the SDK shut down.

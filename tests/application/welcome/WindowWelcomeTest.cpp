@@ -162,7 +162,7 @@ TEST_F(WelcomeWindow, TheSwitchFollowsTheGeneralPageAndIsSavedWhenTheWindowClose
     EXPECT_TRUE(window.GetOptions()->GetBool(WindowWelcome::kHideAtStartId));
     // Closing by the window's own close stores the switch as well.
     window.GetOptions()->SetBool(WindowWelcome::kHideAtStartId, false);
-    EXPECT_EQ(window.RunModal(), Window::kClosedByUser);
+    EXPECT_EQ(window.RunModalLoop(), Window::kClosedByUser);
   }
   Stop();
   Start();

@@ -197,6 +197,15 @@ TEST_F(SurfaceNodeTest, EvaluationCopiesTheBaseMeshAndCountsAndBoundsFollowIt) {
   EXPECT_EQ(empty->GetFaceCount(), 0);
 }
 
+TEST_F(SurfaceNodeTest, ARebuildKeepsTheMeshOfAPlainPolySurface) {
+  NodeSurfacePoly* node = AddCube();
+  CustomDataSurfacePoly* base = node->GetBaseMesh();
+  ASSERT_NE(base, nullptr);
+  node->EvaluateGeometry(true);
+  EXPECT_EQ(node->GetBaseMesh(), base) << "nothing generates it again: the node's own mesh is what it has";
+  EXPECT_EQ(node->GetFaceCount(), 6);
+}
+
 TEST_F(SurfaceNodeTest, PolySurfaceTemplateDefaultsAndSwitches) {
   NodeSurfacePoly* node = AddPoly();
   ASSERT_NE(node->GetLevel3Attributes(), nullptr);

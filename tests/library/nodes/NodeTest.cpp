@@ -1,3 +1,5 @@
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -103,7 +105,10 @@ TEST_F(NodeTest, ClassesAnswerTheirIdentityAndKind) {
     EXPECT_FALSE(c.node->IsTag());
     EXPECT_EQ(c.node->GetAttributeGroup(0x200), nullptr);
   }
-  EXPECT_EQ(group->CreateDialog(nullptr, nullptr), nullptr);
+  // A window asks any host for its panel: the group answers through the host's operation.
+  WindowHost* host = group;
+  std::unique_ptr<Dialog> panel(host->BuildDialog(nullptr, nullptr));
+  EXPECT_NE(panel, nullptr);
 }
 
 TEST_F(NodeTest, DefaultsOfTheNodeOperations) {

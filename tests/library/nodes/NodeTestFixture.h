@@ -11,6 +11,7 @@
 #include "library/core/ClassIds.h"
 #include "library/core/Color.h"
 #include "library/core/Matrix.h"
+#include "library/core/MemoryStream.h"
 #include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/ClassLibrary.h"
 #include "library/data/ClassRegistry.h"
@@ -176,6 +177,23 @@ class SceneTest : public ::testing::Test {
 
   SceneDocument document;
 };
+
+// The record of the document's object store, as a scene file holds it.
+inline std::vector<std::uint8_t> StoreRecord(SceneDocument& from) {
+  MemoryStream stream;
+  EXPECT_TRUE(from.GetClassLibrary()->Write(stream));
+  return std::vector<std::uint8_t>(stream.GetData(), stream.GetData() + stream.GetSize());
+}
+
+// Reads a store record into the document with the root id its file names, as opening a
+// scene does.
+inline bool ReadStore(SceneDocument& into, const std::vector<std::uint8_t>& bytes, std::int32_t rootId) {
+  MemoryStream stream;
+  if (!bytes.empty()) stream.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  stream.SetPosition(0);
+  into.GetAttributes()->SetInt32(Document::kRootObjectId, rootId);
+  return into.GetClassLibrary()->Read(stream);
+}
 
 inline Vector Transformed(const Matrix& m, double x, double y, double z, double w = 1.0) {
   Vector out;

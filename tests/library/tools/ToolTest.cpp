@@ -1,5 +1,8 @@
 #include "library/tools/Tool.h"
 
+#include "library/data/DataContainer.h"
+#include "library/tools/SoftSelectionSettings.h"
+
 #include <gtest/gtest.h>
 
 namespace QEL {
@@ -21,6 +24,32 @@ TEST(ManagerTool, HasNoToolsUntilTheToolsExist) {
   tools.CreateTools(nullptr);
   EXPECT_EQ(tools.GetCurrentTool(), nullptr);
   EXPECT_EQ(tools.FindTool(0x4210), nullptr);
+}
+
+TEST(ManagerTool, TheSelectToolIsTheOneItsCommandSelectsAndTheCurrentToolIsSettable) {
+  EXPECT_EQ(GetToolTypeForCommand(0x2010), ToolSelect::kClassId);
+  ToolSelect select;
+  EXPECT_FALSE(select.RefusesHoverHighlight());
+  ManagerTool tools;
+  tools.AddTool(&select);
+  EXPECT_EQ(tools.FindTool(ToolSelect::kClassId), &select);
+  tools.SetCurrentTool(&select, false);
+  EXPECT_EQ(tools.GetCurrentTool(), &select);
+  tools.SetCurrentTool(nullptr, false);
+  EXPECT_EQ(tools.GetCurrentTool(), nullptr);
+}
+
+TEST(SoftSelectionSettingsTest, BuildingAgainStartsFromTheDefaultsAndReleaseLeavesNone) {
+  SoftSelectionSettings::Release();
+  EXPECT_EQ(SoftSelectionSettings::Get(), nullptr);
+  ASSERT_TRUE(SoftSelectionSettings::Build());
+  SoftSelectionSettings::Get()->SetFloat64(SoftSelectionSettings::kRadiusId, 5.0);
+  ASSERT_TRUE(SoftSelectionSettings::Build());
+  EXPECT_EQ(SoftSelectionSettings::Get()->GetFloat64(SoftSelectionSettings::kRadiusId), 1.0);
+  EXPECT_EQ(SoftSelectionSettings::Get()->GetInt32(SoftSelectionSettings::kFalloffId), 2);
+  SoftSelectionSettings::Release();
+  EXPECT_EQ(SoftSelectionSettings::Get(), nullptr);
+  EXPECT_EQ(SoftSelectionSettings::GetTemplate(), nullptr);
 }
 
 }  // namespace

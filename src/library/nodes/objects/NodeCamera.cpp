@@ -75,10 +75,6 @@ String NodeCamera::GetClassName() const { return u"NodeCamera"; }
 std::int32_t NodeCamera::GetClassId() const { return kClassId; }
 std::int32_t NodeCamera::GetClassIdMask() const { return ClassIdMask::SubFamily; }
 std::int32_t NodeCamera::GetClassLevel() const { return ClassLevel::Second; }
-// The window that shows a panel comes with the window system; until then the panel is
-// built through BuildDialog.
-Window* NodeCamera::CreateDialog(Window*, Control*) { return nullptr; }
-
 Dialog* NodeCamera::BuildDialog(Window* window, Control* parent) {
   auto* dialog = new (std::nothrow) Dialog(window);
   if (!dialog) return nullptr;

@@ -31,7 +31,6 @@ class NodeCamera : public Node {
   std::int32_t GetClassId() const override;
   std::int32_t GetClassIdMask() const override;
   std::int32_t GetClassLevel() const override;
-  Window* CreateDialog(Window* window, Control* control) override;
   bool Init() override;
   std::int32_t GetIconId() const override;
   BoundingBox GetBounds(const Matrix& matrix) override;
@@ -47,7 +46,7 @@ class NodeCamera : public Node {
   bool Pick(ControlView3D* view, PickResult* result, PickRequest* request) override;
 
   // The camera's attribute panel; the caller owns the builder. Null when out of memory.
-  Dialog* BuildDialog(Window* window, Control* parent);
+  Dialog* BuildDialog(Window* window, Control* parent) override;
   void AddCameraPanel(Dialog& dialog, Control* parent);
 
   // 0.0 when the value is missing or of another kind.

@@ -88,10 +88,6 @@ String NodeCameraOculus::GetClassName() const { return u"NodeCameraOculus"; }
 std::int32_t NodeCameraOculus::GetClassId() const { return kClassId; }
 std::int32_t NodeCameraOculus::GetClassIdMask() const { return ClassIdMask::Kind; }
 std::int32_t NodeCameraOculus::GetClassLevel() const { return ClassLevel::Second; }
-// The window that shows a panel comes with the window system; until then the panel is
-// built through BuildDialog.
-Window* NodeCameraOculus::CreateDialog(Window*, Control*) { return nullptr; }
-
 bool NodeCameraOculus::Init() {
   if (!Node::Init()) return false;
   return NodeSymbols::AddOwnGroup(*this, kClassId, u"Camera Oculus");

@@ -57,7 +57,6 @@ class NodeCameraOculus : public Node {
   std::int32_t GetClassId() const override;
   std::int32_t GetClassIdMask() const override;
   std::int32_t GetClassLevel() const override;
-  Window* CreateDialog(Window* window, Control* control) override;
   bool Init() override;
   std::int32_t GetIconId() const override;
   BoundingBox GetBounds(const Matrix& matrix) override;
@@ -89,7 +88,7 @@ class NodeCameraOculus : public Node {
   Matrix GetEyeViewMatrix(std::int32_t eye);
 
   // Refreshes the headset strings, then builds the panel; the caller owns the builder.
-  Dialog* BuildDialog(Window* window, Control* parent);
+  Dialog* BuildDialog(Window* window, Control* parent) override;
   void AddHeadsetPanel(Dialog& dialog, Control* parent);
   // Product name, manufacturer and firmware from the headset service.
   void RefreshHeadsetStrings();

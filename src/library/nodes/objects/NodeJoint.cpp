@@ -96,10 +96,6 @@ String NodeJoint::GetClassName() const { return u"NodeJoint"; }
 std::int32_t NodeJoint::GetClassId() const { return kClassId; }
 std::int32_t NodeJoint::GetClassIdMask() const { return ClassIdMask::SubFamily; }
 std::int32_t NodeJoint::GetClassLevel() const { return ClassLevel::Second; }
-// The window that shows a panel comes with the window system; until then the panel is
-// built through BuildDialog.
-Window* NodeJoint::CreateDialog(Window*, Control*) { return nullptr; }
-
 bool NodeJoint::IsAttributeEnabled(std::int32_t attributeId) {
   if (attributeId == kBoneSeeThroughId || attributeId == kBoneWidthId) {
     return NodeSymbols::OwnInt(*this, kBoneShapeId) != kShapeInherit;

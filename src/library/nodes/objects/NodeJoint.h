@@ -40,7 +40,6 @@ class NodeJoint : public Node {
   std::int32_t GetClassId() const override;
   std::int32_t GetClassIdMask() const override;
   std::int32_t GetClassLevel() const override;
-  Window* CreateDialog(Window* window, Control* control) override;
   bool IsAttributeEnabled(std::int32_t attributeId) override;
   bool Init() override;
   std::int32_t GetIconId() const override;
@@ -53,7 +52,7 @@ class NodeJoint : public Node {
   virtual Node* GetChainRoot();
 
   // The joint's attribute panel; the caller owns the builder. Null when out of memory.
-  Dialog* BuildDialog(Window* window, Control* parent);
+  Dialog* BuildDialog(Window* window, Control* parent) override;
   void AddJointPanel(Dialog& dialog, Control* parent);
 
   // 0 when the value is missing.

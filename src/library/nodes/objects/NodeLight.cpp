@@ -91,10 +91,6 @@ String NodeLight::GetClassName() const { return u"NodeLight"; }
 std::int32_t NodeLight::GetClassId() const { return kClassId; }
 std::int32_t NodeLight::GetClassIdMask() const { return ClassIdMask::SubFamily; }
 std::int32_t NodeLight::GetClassLevel() const { return ClassLevel::Second; }
-// The window that shows a panel comes with the window system; until then the panel is
-// built through BuildDialog.
-Window* NodeLight::CreateDialog(Window*, Control*) { return nullptr; }
-
 DataContainer* NodeLight::GetLightAttributes() const { return NodeSymbols::OwnGroup(*this); }
 
 bool NodeLight::ReadBool(std::int32_t id) const { return NodeSymbols::OwnBool(*this, id); }

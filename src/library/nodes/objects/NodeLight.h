@@ -100,7 +100,6 @@ class NodeLight : public Node {
   std::int32_t GetClassId() const override;
   std::int32_t GetClassIdMask() const override;
   std::int32_t GetClassLevel() const override;
-  Window* CreateDialog(Window* window, Control* control) override;
   bool IsAttributeEnabled(std::int32_t attributeId) override;
   // Keeps the cone inside the penumbra after an edit of either angle.
   void OnAttributesChanged(std::int32_t attributeId) override;
@@ -124,7 +123,7 @@ class NodeLight : public Node {
   void InvalidateResources();
 
   // The light's attribute panel; the caller owns the builder. Null when out of memory.
-  Dialog* BuildDialog(Window* window, Control* parent);
+  Dialog* BuildDialog(Window* window, Control* parent) override;
   // Compact: the range and shadow switches straight into the parent group, for a node that
   // owns a light of its own.
   void AddLightPanel(Dialog& dialog, Control* parent, bool compact);

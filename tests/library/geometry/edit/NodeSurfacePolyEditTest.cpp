@@ -29,10 +29,10 @@ const SurfaceChannel& Positions(const CustomDataSurfacePoly& mesh) {
   return *mesh.GetChannel(CustomDataSurfacePoly::SlotPositions);
 }
 
-TEST_F(EditNodeTest, ANewNodeHoldsTheEditGroupDefaultsAndAnsweresAsTheEditableClass) {
+TEST_F(EditNodeTest, ANewNodeHoldsTheEditGroupDefaultsAndAnswersAsTheEditableClass) {
   NodeSurfacePolyEdit* node = NodeSurfacePolyEdit::Create(&document);
   ASSERT_NE(node, nullptr);
-  std::unique_ptr<NodeSurfacePolyEdit> owned(node);
+  document.GetClassLibrary()->AddObject(node, nullptr);
   EXPECT_EQ(node->GetClassId(), 0x1511);
   EXPECT_EQ(node->GetClassIdMask(), 0xFFFF);
   EXPECT_EQ(node->GetClassLevel(), 0x400);
@@ -679,6 +679,25 @@ TEST_F(EditNodeTest, CombineAndDeleteVerticesChangeTheMeshAndEndingTheEditEvalua
   ASSERT_NE(node->GetMesh(), nullptr);
   EXPECT_EQ(node->GetMesh()->GetFaces().GetCount(), faces);
   EXPECT_EQ(node->GetBaseMesh()->GetFaces().GetCount(), faces);
+}
+
+TEST_F(EditNodeTest, UndoToAStateWithoutMeshLeavesNoCopiesOfTheOldOne) {
+  SetMode(3);
+  NodeSurfacePolyEdit* node = AddEditNode(nullptr);
+  manager.Show(node);
+  node->RecordAttributesChange(u"Before The Mesh");
+  node->SetGeometry(Finished(MeshFixtures::Cube()));
+  manager.Rebuild();
+  node->SetAttributeBool(NodeSurfacePolyEdit::kMirrorOnId, true);
+  node->FinishMeshEdit();
+  ASSERT_NE(node->GetWorldMesh(), nullptr);
+  ASSERT_NE(node->GetMirrorPreview(), nullptr);
+  History().Undo();
+  EXPECT_TRUE(node->IsBeingEdited());
+  EXPECT_EQ(node->GetEditMesh(), nullptr);
+  EXPECT_EQ(node->GetWorldMesh(), nullptr);
+  EXPECT_EQ(node->GetMirrorPreview(), nullptr);
+  EXPECT_EQ(node->GetMirrorPreviewWorld(), nullptr);
 }
 
 TEST_F(EditNodeTest, AnOperationWithoutEditMeshRecordsNothing) {

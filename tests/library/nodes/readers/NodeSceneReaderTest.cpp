@@ -35,20 +35,6 @@ class NodeSceneReaderTest : public SceneTest {
     return scene;
   }
 
-  static std::vector<std::uint8_t> Payload(SceneDocument& from) {
-    MemoryStream stream;
-    EXPECT_TRUE(from.GetClassLibrary()->Write(stream));
-    return std::vector<std::uint8_t>(stream.GetData(), stream.GetData() + stream.GetSize());
-  }
-
-  static bool Load(SceneDocument& into, const std::vector<std::uint8_t>& bytes, std::int32_t rootId) {
-    MemoryStream stream;
-    if (!bytes.empty()) stream.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-    stream.SetPosition(0);
-    into.GetAttributes()->SetInt32(Document::kRootObjectId, rootId);
-    return into.GetClassLibrary()->Read(stream);
-  }
-
   // Everything a user does to a loaded scene: it must end and leave the store consistent.
   void Exercise(SceneDocument& loaded) {
     TestProgram().currentDocument = &loaded;
@@ -99,12 +85,12 @@ TEST_F(NodeSceneReaderTest, BadIdsInRelationListsAreSurvived) {
     for (std::int32_t list : {Node::kChildrenId, Node::kTagsId, Node::kGeneratedNodesId}) AppendRawId(scene.child, list, id);
     AppendRawId(scene.group, Node::kChildrenId, id);
     scene.tag->GetNodeGroup()->SetInt32(Node::kParentId, id);
-    const std::vector<std::uint8_t> bytes = Payload(source);
+    const std::vector<std::uint8_t> bytes = StoreRecord(source);
     const std::int32_t rootId = scene.root->GetObjectId();
 
     SceneDocument loaded;
     TestProgram().currentDocument = &loaded;
-    ASSERT_TRUE(Load(loaded, bytes, rootId)) << bad;
+    ASSERT_TRUE(ReadStore(loaded, bytes, rootId)) << bad;
     Exercise(loaded);
     Node* root = Node::FromObject(loaded.GetRootNode());
     ASSERT_NE(root, nullptr) << bad;
@@ -118,7 +104,7 @@ TEST_F(NodeSceneReaderTest, EveryMutatedPayloadLoadsOrFailsAndStaysUsable) {
   TestProgram().currentDocument = &source;
   Scene scene = Build(source);
   AppendRawId(scene.child, Node::kChildrenId, 77);
-  const std::vector<std::uint8_t> bytes = Payload(source);
+  const std::vector<std::uint8_t> bytes = StoreRecord(source);
   const std::int32_t rootId = scene.root->GetObjectId();
   // Every fourth byte, turned over completely or in its lowest bit by turns.
   for (std::size_t i = 0; i < bytes.size(); i += 4) {
@@ -126,7 +112,7 @@ TEST_F(NodeSceneReaderTest, EveryMutatedPayloadLoadsOrFailsAndStaysUsable) {
     mutated[i] ^= (i / 4) % 2 ? 0x01 : 0xFF;
     SceneDocument loaded;
     TestProgram().currentDocument = &loaded;
-    if (Load(loaded, mutated, rootId)) Exercise(loaded);
+    if (ReadStore(loaded, mutated, rootId)) Exercise(loaded);
     TestProgram().currentDocument = &document;
   }
 }
@@ -140,7 +126,7 @@ TEST_F(NodeSceneReaderTest, MergedFileWithoutARootHangsItsNodesUnderThisRoot) {
   Node::AddChild(top, child, nullptr);
   Node::AddTag(child, tag, nullptr);
   AppendRawId(top, Node::kChildrenId, 31337);
-  const std::vector<std::uint8_t> bytes = Payload(source);
+  const std::vector<std::uint8_t> bytes = StoreRecord(source);
 
   for (std::int32_t bits : {MergeOptions::kNodes, MergeOptions::kNodes | MergeOptions::kGroupUnderNode}) {
     SceneDocument target;

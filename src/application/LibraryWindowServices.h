@@ -1,0 +1,40 @@
+#pragma once
+// The core object as the window system sees it: its main frame, registries, keyboard
+// focus, command handler, colour scheme, resources and flags, read from its slots as they
+// are when asked.
+#include "library/gui/WindowServices.h"
+
+namespace QEL {
+
+class Library;
+
+class LibraryWindowServices final : public WindowServices {
+ public:
+  explicit LibraryWindowServices(Library& library) : library(library) {}
+
+  CWnd* GetMainFrameWindow() const override;
+  Frame* GetRootFrame() const override;
+  ManagerWindow* GetWindowRegistry() const override;
+  DragDropClientList* GetDropClients() const override;
+  const ResourceSource* GetResources() const override;
+  HICON__* GetLargeIcon() const override;
+  bool GetSchemeColor(std::int32_t key, std::uint32_t& colorRef) const override;
+  bool IsDebugMode() const override;
+  bool IsDockingActive() const override;
+  Window* GetFocusWindow() const override;
+  Window* GetPreviousFocusWindow() const override;
+  void ClearPreviousFocusWindow() const override;
+  bool SetFocusWindow(Window* window) const override;
+  Window* GetLastActiveView() const override;
+  void SetLastActiveView(Window* window) const override;
+  void ForgetWindow(Window* window) const override;
+  bool IsCommandEnabled(std::int32_t commandId) const override;
+  bool IsCommandChecked(std::int32_t commandId) const override;
+  void ExecuteCommand(std::int32_t commandId) const override;
+  WindowHost* GetAttributeHost() const override;
+
+ private:
+  Library& library;
+};
+
+}  // namespace QEL

@@ -1,0 +1,22 @@
+#include "library/gui/WindowServices.h"
+
+namespace QEL {
+
+namespace {
+
+class NoWindowServices final : public WindowServices {};
+
+const NoWindowServices noServices;
+const WindowServices* attached = nullptr;
+
+}  // namespace
+
+const WindowServices& GetWindowServices() { return attached ? *attached : noServices; }
+
+const WindowServices* AttachWindowServices(const WindowServices* services) {
+  const WindowServices* previous = attached;
+  attached = services;
+  return previous;
+}
+
+}  // namespace QEL

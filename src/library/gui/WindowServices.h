@@ -1,0 +1,63 @@
+#pragma once
+// What the window system asks of the application: the main frame and the registries the
+// core object owns, the keyboard manager's focus, the command handler, the colour scheme,
+// the resources package and the program flags. The core object attaches itself at start-up;
+// until then, and after shut-down, every answer is the empty one.
+#include <cstdint>
+
+class CWnd;
+struct HICON__;
+
+namespace QEL {
+
+class DragDropClientList;
+class Frame;
+class ManagerWindow;
+class ResourceSource;
+class Window;
+class WindowHost;
+
+class WindowServices {
+ public:
+  virtual CWnd* GetMainFrameWindow() const { return nullptr; }
+  virtual Frame* GetRootFrame() const { return nullptr; }
+  virtual ManagerWindow* GetWindowRegistry() const { return nullptr; }
+  virtual DragDropClientList* GetDropClients() const { return nullptr; }
+  virtual const ResourceSource* GetResources() const { return nullptr; }
+  // The application's large icon; null without one.
+  virtual HICON__* GetLargeIcon() const { return nullptr; }
+  // 0x00BBGGRR of a colour-scheme key; false when the scheme has no such key.
+  virtual bool GetSchemeColor(std::int32_t /*key*/, std::uint32_t& /*colorRef*/) const { return false; }
+  virtual bool IsDebugMode() const { return false; }
+  virtual bool IsDockingActive() const { return false; }
+
+  // The keyboard manager's windows.
+  virtual Window* GetFocusWindow() const { return nullptr; }
+  virtual Window* GetPreviousFocusWindow() const { return nullptr; }
+  virtual void ClearPreviousFocusWindow() const {}
+  // False when the window was focused already.
+  virtual bool SetFocusWindow(Window* /*window*/) const { return false; }
+  virtual Window* GetLastActiveView() const { return nullptr; }
+  virtual void SetLastActiveView(Window* /*window*/) const {}
+  // Called as a window is destroyed: whoever keeps its address lets go of it.
+  virtual void ForgetWindow(Window* /*window*/) const {}
+
+  // The command handler.
+  virtual bool IsCommandEnabled(std::int32_t /*commandId*/) const { return true; }
+  virtual bool IsCommandChecked(std::int32_t /*commandId*/) const { return false; }
+  virtual void ExecuteCommand(std::int32_t /*commandId*/) const {}
+  // The object the attribute manager shows; null when it shows none.
+  virtual WindowHost* GetAttributeHost() const { return nullptr; }
+
+ protected:
+  WindowServices() = default;
+  WindowServices(const WindowServices&) = default;
+  WindowServices& operator=(const WindowServices&) = default;
+  ~WindowServices() = default;
+};
+
+const WindowServices& GetWindowServices();
+// Null detaches; answers the services attached until then.
+const WindowServices* AttachWindowServices(const WindowServices* services);
+
+}  // namespace QEL

@@ -1,0 +1,122 @@
+#pragma once
+// The window system on the virtual screen, with services of the test's own: a main frame
+// owned by an application object, the registry of open windows, the drop clients, a
+// keyboard focus, and the commands that reach the command handler.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "library/gui/DragDropClient.h"
+#include "library/gui/Frame.h"
+#include "library/gui/ManagerWindow.h"
+#include "library/gui/Window.h"
+#include "library/gui/WindowServices.h"
+#include "platform/mfc/FrameWnd.h"
+#include "platform/mfc/WinApp.h"
+#include "platform/win32/ui/VirtualScreen.h"
+
+namespace QEL {
+
+// A layout frame of one row whose children are windows; it can remove them.
+class RowFrame : public Frame {
+ public:
+  explicit RowFrame(CWnd* native) : Frame(nullptr, kRow) { SetNativeWindow(native); }
+  void DetachWindows() override {}
+  bool CanRemoveChild() const override { return removable; }
+  void RemoveChild(Frame* frame) override {
+    removed.push_back(frame);
+    if (Window* window = Window::FromFrame(frame)) window->Delete();
+  }
+  void UpdateLimits() override { ++limitUpdates; }
+
+  bool removable = true;
+  std::vector<Frame*> removed;
+  int limitUpdates = 0;
+};
+
+class TestWindowServices final : public WindowServices {
+ public:
+  CWnd* GetMainFrameWindow() const override { return mainFrame; }
+  Frame* GetRootFrame() const override { return root; }
+  ManagerWindow* GetWindowRegistry() const override { return registry; }
+  DragDropClientList* GetDropClients() const override { return drops; }
+  Window* GetFocusWindow() const override { return focus; }
+  Window* GetPreviousFocusWindow() const override { return previousFocus; }
+  void ClearPreviousFocusWindow() const override { previousFocus = nullptr; }
+  bool SetFocusWindow(Window* window) const override {
+    if (window == focus) return false;
+    previousFocus = focus;
+    focus = window;
+    return true;
+  }
+  void ForgetWindow(Window* window) const override {
+    forgotten.push_back(window);
+    if (focus == window) focus = nullptr;
+    if (previousFocus == window) previousFocus = nullptr;
+  }
+  bool IsCommandEnabled(std::int32_t commandId) const override { return commandId != kDisabledCommand; }
+  bool IsCommandChecked(std::int32_t commandId) const override { return commandId == kCheckedCommand; }
+  void ExecuteCommand(std::int32_t commandId) const override { executed.push_back(commandId); }
+
+  static constexpr std::int32_t kDisabledCommand = 0x1234;
+  static constexpr std::int32_t kCheckedCommand = 0x1235;
+
+  CWnd* mainFrame = nullptr;
+  Frame* root = nullptr;
+  ManagerWindow* registry = nullptr;
+  DragDropClientList* drops = nullptr;
+  mutable Window* focus = nullptr;
+  mutable Window* previousFocus = nullptr;
+  mutable std::vector<Window*> forgotten;
+  mutable std::vector<std::int32_t> executed;
+};
+
+class WindowFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VirtualScreen::Reset();
+    mainFrame = new CFrameWnd;
+    ASSERT_TRUE(mainFrame->Create(nullptr, u"Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 800, 600)));
+    application.m_pMainWnd = mainFrame;
+    services.mainFrame = mainFrame;
+    services.registry = &registry;
+    services.drops = &drops;
+    AttachWindowServices(&services);
+  }
+  void TearDown() override {
+    registry.CloseAll();
+    VirtualScreen::Pump();
+    application.m_pMainWnd = nullptr;
+    VirtualScreen::Reset();
+    AttachWindowServices(nullptr);
+  }
+
+  // A floating window with a native window, its client area w x h at (x, y).
+  static bool CreateFloating(Window& window, std::int32_t x, std::int32_t y, std::int32_t width,
+                             std::int32_t height, bool withMenuBar = false) {
+    return window.CreateTopLevel(Window::kPlaceAsGiven, u"Floating", RectInt{x, y, x + width, y + height}, 7,
+                                 withMenuBar, false);
+  }
+  // A shown pop-up over the screen rectangle, above the windows made before it.
+  static bool CreateShownPopup(Window& window, const RectInt& rect) {
+    if (!window.CreatePopup(Window::kPlaceAsGiven, u"", rect, 0)) return false;
+    window.Show(true);
+    return true;
+  }
+  static HWND Handle(const Window& window) { return window.GetNativeWindow()->m_hWnd; }
+
+  CWinApp application{u"GuiTests"};
+  CFrameWnd* mainFrame = nullptr;
+  ManagerWindow registry;
+  DragDropClientList drops;
+  TestWindowServices services;
+};
+
+// Counts its deletion.
+struct CountedWindow : Window {
+  explicit CountedWindow(int* deleted, Frame* parentFrame = nullptr) : Window(parentFrame), deleted(deleted) {}
+  ~CountedWindow() override { ++*deleted; }
+  int* deleted;
+};
+
+}  // namespace QEL
