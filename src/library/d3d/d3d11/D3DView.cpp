@@ -1,41 +1,29 @@
 #include "library/d3d/d3d11/D3DView.h"
 
+#include <algorithm>
 #include <new>
+
+#include "library/data/CustomDataView.h"
 
 namespace QEL {
 
 namespace {
 
-D3DRenderEvent* NewEvent(std::int32_t kind) {
-  auto* event = new (std::nothrow) D3DRenderEvent;
-  if (event) event->kind = kind;
-  return event;
-}
-
-// A lines or points event holding its own copy of the list; null when out of memory.
-D3DRenderEvent* NewListEvent(std::int32_t kind, const Array<VectorPair>& list, const Color& color, bool seeThrough) {
-  D3DRenderEvent* event = NewEvent(kind);
-  if (!event) return nullptr;
-  for (std::int32_t i = 0; i < list.GetCount(); ++i) {
-    if (!event->points.Add(list[i])) {
-      delete event;
-      return nullptr;
-    }
-  }
-  event->count = list.GetCount();
-  event->color = color;
-  event->flags[1] = seeThrough;
-  return event;
+// The draw order of two top-level events.
+bool DrawsBefore(const D3DRenderEvent* a, const D3DRenderEvent* b) {
+  if (!a || !b) return a && !b;
+  if (a->GetSortKey() != b->GetSortKey()) return a->GetSortKey() < b->GetSortKey();
+  // Blending needs what lies behind drawn first.
+  if (a->GetSortKey() == D3DRenderEvent::SortTransparent) return a->GetDepth() > b->GetDepth();
+  return a->GetDepth() < b->GetDepth();
 }
 
 }  // namespace
 
-D3DRenderEvent* D3DRenderEventCollection::Add(D3DRenderEvent* event) {
-  if (!event) return nullptr;
-  if (events.Add(event)) return event;
-  delete event;
-  return nullptr;
-}
+D3DView::D3DView(D3D11Engine* engine, Window* owner, ControlView3D* viewport, const CustomDataView* viewRecord)
+    : engine(engine), owner(owner), viewport(viewport), name(viewRecord ? viewRecord->GetTitle() : String(u"Unknown")) {}
+
+D3DView::~D3DView() = default;
 
 D3DRenderEvent* D3DView::Add(D3DRenderEventCollection* collection, D3DRenderEvent* event) {
   if (!event) return nullptr;
@@ -46,88 +34,20 @@ D3DRenderEvent* D3DView::Add(D3DRenderEventCollection* collection, D3DRenderEven
 }
 
 D3DRenderEventCollection* D3DView::CreateRenderEventCollection(std::int32_t sortKey, const Vector& position) {
-  auto* collection = new (std::nothrow) D3DRenderEventCollection(sortKey, position);
-  if (!collection) return nullptr;
-  if (collections.Add(collection)) return collection;
-  delete collection;
-  return nullptr;
+  return static_cast<D3DRenderEventCollection*>(
+      Add(nullptr, new (std::nothrow) D3DRenderEventCollection(sortKey, position)));
 }
 
-D3DRenderEvent* D3DView::CreateMatrixEvent(D3DRenderEventCollection* collection, std::int32_t index,
-                                           const Matrix& matrix) {
-  D3DRenderEvent* event = NewEvent(D3DRenderEvent::KindMatrix);
-  if (!event) return nullptr;
-  event->index = index;
-  event->matrix = matrix;
-  return Add(collection, event);
-}
-
-D3DRenderEvent* D3DView::CreateMaterialEvent(D3DRenderEventCollection* collection, Document* document,
-                                             const Color& color) {
-  D3DRenderEvent* event = NewEvent(D3DRenderEvent::KindMaterial);
-  if (!event) return nullptr;
-  event->document = document;
-  event->color = color;
-  return Add(collection, event);
-}
-
-D3DRenderEvent* D3DView::CreateSurfaceEvent(D3DRenderEventCollection* collection, const void* node,
-                                            std::int32_t selectionState, bool build, bool highlight) {
-  D3DRenderEvent* event = NewEvent(D3DRenderEvent::KindSurface);
-  if (!event) return nullptr;
-  event->object = node;
-  event->selectionState = selectionState;
-  event->flags[0] = build;
-  event->flags[1] = highlight;
-  return Add(collection, event);
-}
-
-D3DRenderEvent* D3DView::CreateSurfaceEditEvent(D3DRenderEventCollection* collection, Document* document,
-                                                const void* mesh, std::int32_t overlayType, bool faceNormals,
-                                                bool faceCenters) {
-  D3DRenderEvent* event = NewEvent(D3DRenderEvent::KindSurfaceEdit);
-  if (!event) return nullptr;
-  event->document = document;
-  event->object = mesh;
-  event->overlayType = overlayType;
-  event->flags[0] = faceNormals;
-  event->flags[1] = faceCenters;
-  return Add(collection, event);
-}
-
-D3DRenderEvent* D3DView::CreateLinesEvent(D3DRenderEventCollection* collection, const Array<VectorPair>& segments,
-                                          const Color& color, bool flag, bool seeThrough) {
-  D3DRenderEvent* event = NewListEvent(D3DRenderEvent::KindLines, segments, color, seeThrough && hiddenLines);
-  if (!event) return nullptr;
-  event->flags[0] = flag;
-  return Add(collection, event);
-}
-
-D3DRenderEvent* D3DView::CreatePointsEvent(D3DRenderEventCollection* collection, const Array<VectorPair>& points,
-                                           const Color& color, double size, bool seeThrough) {
-  D3DRenderEvent* event = NewListEvent(D3DRenderEvent::KindPoints, points, color, seeThrough && hiddenLines);
-  if (!event) return nullptr;
-  event->size = size;
-  return Add(collection, event);
-}
-
-D3DRenderEvent* D3DView::CreateGizmoEvent(D3DRenderEventCollection* collection, std::int32_t shape,
-                                          const Vector& position, const Matrix& matrix, const Vector& lightDirection,
-                                          const Color& color, bool seeThrough) {
-  D3DRenderEvent* event = NewEvent(D3DRenderEvent::KindGizmo);
-  if (!event) return nullptr;
-  event->shape = shape;
-  event->position = position;
-  event->matrix = matrix;
-  event->direction = lightDirection;
-  event->color = color;
-  event->flags[1] = seeThrough && hiddenLines;
-  return Add(collection, event);
-}
-
-void D3DView::Clear() {
-  collections.DeleteAll();
-  events.DeleteAll();
+void D3DView::SortEvents() {
+  const double(&v)[4] = viewMatrix.m[2];
+  for (std::int32_t i = 0; i < events.GetCount(); ++i) {
+    D3DRenderEvent* e = events[i];
+    if (!e) continue;
+    const Vector& p = e->GetPosition();
+    e->SetDepth(p.x * v[0] + p.y * v[1] + p.z * v[2] + p.w * v[3]);
+  }
+  D3DRenderEvent** items = events.GetItems();
+  if (items) std::sort(items, items + events.GetCount(), DrawsBefore);
 }
 
 }  // namespace QEL

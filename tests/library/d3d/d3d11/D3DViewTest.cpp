@@ -2,33 +2,110 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "library/d3d/d3d11/D3DRenderEventKinds.h"
+
 namespace QEL {
 namespace {
 
-TEST(D3DView, EventsKeepCopiesOfTheirArgumentsInTheirCollectionOrTheView) {
-  D3DView view;
-  D3DRenderEventCollection* collection = view.CreateRenderEventCollection(8, Vector{1, 2, 3, 1});
-  ASSERT_NE(collection, nullptr);
-  Array<VectorPair> segments;
-  segments.Add(VectorPair{Vector{0, 0, 0, 1}, Vector{1, 0, 0, 1}});
-  const D3DRenderEvent* lines = view.CreateLinesEvent(collection, segments, Color{0, 1, 0, 1}, true, false);
-  segments[0].second.x = 9;
-  ASSERT_NE(lines, nullptr);
-  EXPECT_EQ(lines->kind, D3DRenderEvent::KindLines);
-  EXPECT_EQ(lines->count, 1);
-  EXPECT_DOUBLE_EQ(lines->points[0].second.x, 1.0);
-  EXPECT_TRUE(lines->flags[0]);
+// An event that notes the order it was executed in and answers as told.
+class Probe : public D3DRenderEvent {
+ public:
+  Probe(std::vector<int>& order, int tag, bool result = true) : order(order), tag(tag), result(result) {}
+  bool Execute(RenderContext&) override {
+    order.push_back(tag);
+    return result;
+  }
 
-  const D3DRenderEvent* points = view.CreatePointsEvent(nullptr, segments, Color{1, 0, 0, 1}, 4.0, true);
-  ASSERT_NE(points, nullptr);
-  EXPECT_DOUBLE_EQ(points->size, 4.0);
-  EXPECT_TRUE(points->flags[1]);
-  EXPECT_EQ(collection->GetEvents().GetCount(), 1);
-  EXPECT_EQ(view.GetEvents().GetCount(), 1);
+ private:
+  std::vector<int>& order;
+  int tag;
+  bool result;
+};
 
-  view.Clear();
-  EXPECT_EQ(view.GetCollections().GetCount(), 0);
+struct SortCase {
+  const char* what;
+  // Sort key and depth along the viewing direction of each event, in list order.
+  std::vector<std::pair<std::int32_t, double>> events;
+  std::vector<int> drawn;
+};
+
+TEST(D3DView, SortDrawsByKeyThenNearestFirstAndTransparentSurfacesBackToFront) {
+  const SortCase cases[] = {
+      {"same key: nearest first", {{8, 5}, {8, 1}, {8, 3}}, {1, 2, 0}},
+      {"a transparent surface after every opaque one, whatever its depth", {{16, 0.5}, {8, 9}, {8, 2}}, {2, 1, 0}},
+      {"two transparent surfaces: farthest first", {{16, 1}, {16, 7}, {8, 4}}, {2, 1, 0}},
+      {"overlay text after overlay lines after the scene", {{33, 0}, {32, 0}, {8, 100}, {4, 100}}, {3, 2, 1, 0}},
+      {"more events than the insertion-sort range",
+       {{8, 9}, {8, 8}, {8, 7}, {8, 6}, {8, 5}, {16, 1}, {16, 2}, {8, 4}, {8, 3}, {8, 2}, {8, 1}, {8, 0}},
+       {11, 10, 9, 8, 7, 4, 3, 2, 1, 0, 6, 5}},
+  };
+  for (const SortCase& c : cases) {
+    D3DView view(nullptr, nullptr, nullptr);
+    // Looking down +z from the origin: the depth is the position's z.
+    view.SetViewMatrix(Matrix::Identity());
+    std::vector<int> order;
+    for (std::size_t i = 0; i < c.events.size(); ++i) {
+      D3DRenderEventCollection* collection =
+          view.CreateRenderEventCollection(c.events[i].first, Vector{0, 0, c.events[i].second, 1});
+      ASSERT_NE(collection, nullptr);
+      collection->Add(new Probe(order, static_cast<int>(i)));
+    }
+    view.SortEvents();
+    RenderContext context;
+    for (std::int32_t i = 0; i < view.GetEvents().GetCount(); ++i) view.GetEvents()[i]->Execute(context);
+    EXPECT_EQ(order, c.drawn) << c.what;
+  }
+}
+
+TEST(D3DView, DepthIsMeasuredAlongTheViewMatrixThirdRow) {
+  D3DView view(nullptr, nullptr, nullptr);
+  Matrix v = Matrix::Identity();
+  v.m[2][0] = 0;
+  v.m[2][2] = 0;
+  v.m[2][1] = 1;
+  v.m[2][3] = 10;
+  view.SetViewMatrix(v);
+  D3DRenderEventCollection* collection = view.CreateRenderEventCollection(8, Vector{7, 3, 100, 1});
+  view.SortEvents();
+  EXPECT_DOUBLE_EQ(collection->GetDepth(), 13.0);
+}
+
+TEST(D3DView, CollectionExecutesEveryItemAndAnswersTrueOnlyWhenAllDid) {
+  std::vector<int> order;
+  D3DRenderEventCollection collection(8, Vector{});
+  collection.Add(new Probe(order, 0));
+  collection.Add(new Probe(order, 1, false));
+  collection.Add(new Probe(order, 2));
+  RenderContext context;
+  EXPECT_FALSE(collection.Execute(context));
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(collection.GetKind(), D3DRenderEvent::KindCollection);
+}
+
+TEST(D3DView, BaseViewMakesNoEventsAndIsNamedUnknown) {
+  D3DView view(nullptr, nullptr, nullptr);
+  EXPECT_EQ(view.GetName(), String(u"Unknown"));
+  EXPECT_EQ(view.CreateMatrixEvent(nullptr, -1, Matrix::Identity()), nullptr);
+  EXPECT_EQ(view.CreateLightEvent(nullptr, nullptr, nullptr), nullptr);
   EXPECT_EQ(view.GetEvents().GetCount(), 0);
+  EXPECT_FALSE(view.Init(64, 64));
+}
+
+TEST(D3DView, GizmoWorldMatrixMovesTheOrientationToThePosition) {
+  Matrix turn = Matrix::Identity();
+  turn.m[0][0] = 0;
+  turn.m[0][1] = -1;
+  turn.m[1][0] = 1;
+  turn.m[1][1] = 0;
+  const D3DRenderEventGizmo gizmo(3, Vector{1, 2, 3, 1}, Vector{}, turn, Color{}, false);
+  const Matrix w = gizmo.GetWorldMatrix();
+  EXPECT_DOUBLE_EQ(w.m[0][1], -1.0);
+  EXPECT_DOUBLE_EQ(w.m[1][0], 1.0);
+  EXPECT_DOUBLE_EQ(w.m[0][3], 1.0);
+  EXPECT_DOUBLE_EQ(w.m[1][3], 2.0);
+  EXPECT_DOUBLE_EQ(w.m[2][3], 3.0);
 }
 
 }  // namespace
