@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "library/d3d/d3d11/D3D11Engine.h"
 #include "library/data/CustomDataView.h"
 
 namespace QEL {
@@ -23,7 +24,9 @@ bool DrawsBefore(const D3DRenderEvent* a, const D3DRenderEvent* b) {
 D3DView::D3DView(D3D11Engine* engine, Window* owner, ControlView3D* viewport, const CustomDataView* viewRecord)
     : engine(engine), owner(owner), viewport(viewport), name(viewRecord ? viewRecord->GetTitle() : String(u"Unknown")) {}
 
-D3DView::~D3DView() = default;
+D3DView::~D3DView() {
+  if (engine) engine->RemoveView(this);
+}
 
 D3DRenderEvent* D3DView::Add(D3DRenderEventCollection* collection, D3DRenderEvent* event) {
   if (!event) return nullptr;

@@ -27,16 +27,6 @@ class Poly;
 class Window;
 struct ViewOverlayPrimitive;
 
-// Pass numbers: the engine's current pass, which drawing code tests.
-enum D3DPass : std::int32_t {
-  PassColor = 1,
-  PassHeadsetColor = 2,
-  PassPlanarShadows = 3,
-  PassCubeShadows = 4,
-  PassPlanarReflections = 5,
-  PassCubeReflections = 6,
-  PassHarmonicsReflections = 7,
-};
 
 class D3DView {
  public:
