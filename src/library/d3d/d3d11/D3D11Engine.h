@@ -65,6 +65,10 @@ class D3D11EngineSettings {
   virtual bool IsViewFontItalic() const { return false; }
   // The colour-scheme colour under the key; opaque red when the scheme has none.
   virtual Color GetSchemeColor(std::int32_t key) const;
+  // General preference 0x1200: window views ask for 8-sample back buffers.
+  virtual bool IsMultisampling() const { return false; }
+  // General preference 0x1220: see-through symbols show through the scene.
+  virtual bool IsSeeThrough() const { return true; }
 };
 
 void SetD3D11EngineSettings(const D3D11EngineSettings* settings);

@@ -5,6 +5,7 @@
 
 #include "library/d3d/d3d11/D3D11Engine.h"
 #include "library/data/CustomDataView.h"
+#include "library/data/DataContainer.h"
 
 namespace QEL {
 
@@ -19,7 +20,88 @@ bool DrawsBefore(const D3DRenderEvent* a, const D3DRenderEvent* b) {
   return a->GetDepth() < b->GetDepth();
 }
 
+constexpr std::int32_t kLightingModeId = 0x1030;
+
 }  // namespace
+
+bool D3DView::RenderView(RenderContext& context) {
+  CustomDataView* record = context.viewRecord;
+  if (!engine || !record || !record->GetAttributes()) return false;
+  Document* document = context.document;
+  const std::int32_t lighting = record->GetAttributes()->GetInt32(kLightingModeId);
+  if (lighting != 0 && !engine->UpdateLights(document, this, lighting == 2)) {
+    engine->LogError(u"D3DView::RenderView - UpdateLights");
+    return false;
+  }
+  if (!engine->UpdateEnvironments(document, this)) {
+    engine->LogError(u"D3DView::RenderView - UpdateEnvironments");
+    return false;
+  }
+  if (!engine->UpdateTextures(document, this)) {
+    engine->LogError(u"D3DView::RenderView - UpdateTextures");
+    return false;
+  }
+  if (!engine->UpdateMaterials(document, this)) {
+    engine->LogError(u"D3DView::RenderView - UpdateMaterials");
+    return false;
+  }
+  const Vector& extent = record->GetExtent();
+  engine->SetGridScale(extent.x * 16.0);
+  const double w = record->GetScaleX() * extent.x;
+  const double h = extent.y * record->GetScaleY();
+  if (lighting == 0) {
+    engine->ClearLights();
+    engine->SetAmbient(Color{0.3, 0.3, 0.3, 1.0});
+  }
+
+  const Vector& c = record->GetCenter();
+  const Vector& d = record->GetDirection();
+  const Vector opposite{-d.x, -d.y, -d.z, d.w};
+  Vector light0, light1;
+  const std::int32_t kind = record->GetViewType();
+  switch (kind) {
+    case 1:
+      engine->SetOrthoCamera(Vector{c.x, c.y, -1000, 0}, Vector{0, 0, 1, 0}, Vector{0, 1, 0, 0}, w, h);
+      light0 = Vector{0, 0, 1, 0};
+      light1 = Vector{0, 0, -1, 0};
+      break;
+    case 2:
+      engine->SetOrthoCamera(Vector{c.x, 1000, c.z, 0}, Vector{0, -1, 0, 0}, Vector{0, 0, 1, 0}, w, h);
+      light0 = Vector{0, -1, 0, 0};
+      light1 = Vector{0, 1, 0, 0};
+      break;
+    case 3:
+      engine->SetOrthoCamera(Vector{-1000, c.y, c.z, 0}, Vector{-1, 0, 0, 0}, Vector{0, 1, 0, 0}, w, h);
+      light0 = Vector{1, 0, 0, 0};
+      light1 = Vector{-1, 0, 0, 0};
+      break;
+    case 4:
+      engine->SetOrthoCamera(Vector{c.x - 1000 * d.x, c.y - 1000 * d.y, c.z - 1000 * d.z, c.w}, d,
+                             record->GetUpVector(), w, h);
+      light0 = d;
+      light1 = opposite;
+      break;
+    case 5:
+    case 6:
+    case 7:
+      engine->SetViewProjection(record->GetViewMatrix(), record->GetMatrix4880());
+      light0 = d;
+      light1 = opposite;
+      break;
+    default:
+      return true;
+  }
+  engine->SetShadingMode(record->GetValue4608());
+  engine->SetOption1220(record->GetOption4640());
+  engine->SetOption1280(record->GetOption4736());
+  engine->SetOrthographic(kind <= 4);
+  if (lighting == 0) {
+    const Color grey{0.5, 0.5, 0.5, 1.0};
+    engine->SetDirectionalLight(0, light0, grey);
+    engine->SetDirectionalLight(1, light1, grey);
+  }
+  return true;
+}
 
 D3DView::D3DView(D3D11Engine* engine, Window* owner, ControlView3D* viewport, const CustomDataView* viewRecord)
     : engine(engine), owner(owner), viewport(viewport), name(viewRecord ? viewRecord->GetTitle() : String(u"Unknown")) {}

@@ -126,6 +126,9 @@ class D3DView {
   virtual bool RenderView(RenderContext&, std::int32_t, double, Bitmap*) { return false; }
   virtual bool RenderShadowMaps(RenderContext&, std::int32_t) { return false; }
   virtual bool RenderReflectionMaps(RenderContext&, std::int32_t) { return false; }
+  // The frame set-up before events are collected: the engine's light, environment, texture
+  // and material updates, then camera, frame state and headlights by the view kind.
+  virtual bool RenderView(RenderContext& context);
   virtual void SetTimerName(std::int32_t, const String&, bool) {}
   virtual void AddTime(std::int32_t, std::int32_t, double) {}
   virtual void NextFrame() {}

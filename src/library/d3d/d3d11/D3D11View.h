@@ -1,0 +1,111 @@
+#pragma once
+// The Direct3D 11 view of one 3D viewport window: its swap chain with render-target view, a
+// depth buffer and a Direct2D bitmap over the back buffer for text; the frame statistics; the
+// colour, shadow and reflection passes; and the render-event factories. The buffer and the
+// headset views derive from it.
+#include <cstdint>
+
+#include "library/d3d/d3d11/D3DView.h"
+#include "library/d3d/d3d11/ViewStatistics.h"
+#include "platform/win32/Types.h"
+
+struct HWND__;
+using HWND = HWND__*;
+
+struct ID2D1Bitmap1;
+struct ID3D11DepthStencilView;
+struct ID3D11RenderTargetView;
+struct ID3D11Texture2D;
+struct IDXGISwapChain1;
+
+namespace QEL {
+
+class D3D11View : public D3DView {
+ public:
+  // A view of no window, for the subclasses, which register themselves.
+  explicit D3D11View(D3D11Engine* engine);
+  // The view of a viewport: it presents to the viewport's native window once its host hands
+  // it over (SetViewportWindow), is made at 512 x 512 and registers with the engine.
+  D3D11View(D3D11Engine* engine, Window* owner, ControlView3D* viewport, const CustomDataView* viewRecord = nullptr);
+  ~D3D11View() override;
+
+  std::int32_t GetWidth() const override { return width; }
+  std::int32_t GetHeight() const override { return height; }
+  // Names the statistics, stores the size and makes the targets.
+  bool Init(std::int32_t width, std::int32_t height) override;
+  bool OnLostDevice() override { return true; }
+  // Makes or resizes the swap chain and remakes the views over it; true without a window.
+  bool OnResetDevice() override;
+  // Stores the size and remakes the targets when the engine has a device; true otherwise.
+  bool Resize(std::int32_t width, std::int32_t height) override;
+
+  // The native window the swap chain presents to; null until the host window exists.
+  void SetViewportWindow(HWND window) { viewportWindow = window; }
+  HWND GetViewportWindow() const { return viewportWindow; }
+
+  bool DrawEvents(RenderContext& context, std::int32_t pass, ControlView3D* viewport, double seconds,
+                  bool overlays) override;
+  bool RenderView(RenderContext& context, std::int32_t pass, ControlView3D* viewport, double seconds,
+                  bool overlays) override;
+  bool RenderView(RenderContext&, std::int32_t, double, Bitmap*) override { return true; }
+  bool RenderView(RenderContext& context) override;
+  bool RenderShadowMaps(RenderContext& context, std::int32_t pass) override;
+  bool RenderReflectionMaps(RenderContext& context, std::int32_t pass) override;
+
+  void SetTimerName(std::int32_t entry, const String& name, bool frameLevel) override {
+    statistics.SetTimerName(entry, name, frameLevel);
+  }
+  void AddTime(std::int32_t group, std::int32_t entry, double seconds) override {
+    statistics.AddTime(group, entry, seconds);
+  }
+  void NextFrame() override { statistics.NextFrame(); }
+  const ViewStatistics& GetStatistics() const { return statistics; }
+
+  D3DRenderEvent* CreateStateEvent(D3DRenderEventCollection* collection, std::int32_t a, std::int32_t b,
+                                   std::int64_t c) override;
+  D3DRenderEvent* CreateMaterialEvent(D3DRenderEventCollection* collection, Document* document,
+                                      const Color& color) override;
+  D3DRenderEvent* CreateMatrixEvent(D3DRenderEventCollection* collection, std::int32_t mode,
+                                    const Matrix& matrix) override;
+  D3DRenderEventCollection* CreateOverlayLinesCollection(ViewOverlayPrimitive& primitive) override;
+
+  IDXGISwapChain1* GetSwapChain() const { return swapChain; }
+  ID3D11Texture2D* GetDepthTexture() const { return depthTexture; }
+  ID3D11RenderTargetView* GetTargetView() const { return targetView; }
+  ID3D11DepthStencilView* GetDepthView() const { return depthView; }
+  ID2D1Bitmap1* GetTextTarget() const { return textTarget; }
+  // The back buffer's samples: 8 with the multisampling preference where the device has them,
+  // else the most it has below 8.
+  std::uint32_t GetSampleCount() const { return sampleCount; }
+
+ protected:
+  // Clears the targets and writes the frame constants of a pass into the engine's block:
+  // matrices, camera of the view record, the target size; then binds the shared blocks.
+  void BeginPass(RenderContext& context, ID3D11RenderTargetView* target, ID3D11DepthStencilView* depth,
+                 std::int32_t targetWidth, std::int32_t targetHeight);
+  // Writes camera and viewport entries of the global block and binds the shared buffers.
+  void WriteFrameConstants(const Vector& cameraPosition, const Vector& cameraDirection, std::int32_t targetWidth,
+                           std::int32_t targetHeight);
+  // Releases the targets over the back buffer and the depth buffer.
+  void ReleaseTargets();
+
+  IDXGISwapChain1* swapChain = nullptr;
+  ID3D11Texture2D* depthTexture = nullptr;
+  ID3D11RenderTargetView* targetView = nullptr;
+  ID3D11DepthStencilView* depthView = nullptr;
+  ID2D1Bitmap1* textTarget = nullptr;
+  ViewStatistics statistics;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+
+ private:
+  bool MakeTargets(std::uint32_t samples, std::uint32_t quality);
+
+  HWND viewportWindow = nullptr;
+  std::uint32_t sampleCount = 1;
+};
+
+// The seconds since an arbitrary start, for the statistics.
+double ViewSeconds();
+
+}  // namespace QEL
