@@ -3,6 +3,7 @@
 #include "application/Library.h"
 #include "application/PreferencesColorScheme.h"
 #include "application/PreferencesFont.h"
+#include "application/PreferencesGeneral.h"
 #include "library/data/DataContainer.h"
 
 namespace QEL {
@@ -29,6 +30,16 @@ bool EngineSettings::IsViewFontItalic() const {
 
 Color EngineSettings::GetSchemeColor(std::int32_t key) const {
   return library.colorScheme ? library.colorScheme->GetColor(key) : D3D11EngineSettings::GetSchemeColor(key);
+}
+
+bool EngineSettings::IsMultisampling() const {
+  const DataContainer* page = library.general ? library.general->GetAttributes() : nullptr;
+  return page && page->GetBool(PreferencesGeneral::kAntiAliasingId);
+}
+
+bool EngineSettings::IsSeeThrough() const {
+  const DataContainer* page = library.general ? library.general->GetAttributes() : nullptr;
+  return page && page->GetBool(PreferencesGeneral::kHiddenLinesId);
 }
 
 }  // namespace QEL

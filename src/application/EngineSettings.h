@@ -19,6 +19,8 @@ class EngineSettings final : public D3D11EngineSettings {
   std::int32_t GetViewFontSize() const override;
   bool IsViewFontItalic() const override;
   Color GetSchemeColor(std::int32_t key) const override;
+  bool IsMultisampling() const override;
+  bool IsSeeThrough() const override;
 
  private:
   const DataContainer* ViewFont() const;
