@@ -248,7 +248,7 @@ void D3D11View::WriteFrameConstants(const Vector& eye, const Vector& direction, 
   context->PSSetShaderResources(0, 1, &lights);
 }
 
-void D3D11View::BeginPass(RenderContext& context, ID3D11RenderTargetView* target, ID3D11DepthStencilView* depth,
+void D3D11View::BeginPass(ID3D11RenderTargetView* target, ID3D11DepthStencilView* depth,
                           std::int32_t targetWidth, std::int32_t targetHeight) {
   ID3D11DeviceContext* device = engine->GetContext();
   const D3D11_VIEWPORT viewport = {0.0f, 0.0f, static_cast<float>(targetWidth), static_cast<float>(targetHeight),
@@ -261,6 +261,10 @@ void D3D11View::BeginPass(RenderContext& context, ID3D11RenderTargetView* target
   device->ClearRenderTargetView(target, background);
   if (depth) device->ClearDepthStencilView(depth, D3D11_CLEAR_DEPTH, 1.0f, 0);
   AddTime(1, 1, ViewSeconds() - cleared);
+}
+
+void D3D11View::WriteViewRecordConstants(const RenderContext& context, std::int32_t targetWidth,
+                                         std::int32_t targetHeight) {
   const Vector eye = context.viewRecord ? context.viewRecord->GetEyePosition() : Vector{};
   const Vector direction = context.viewRecord ? context.viewRecord->GetViewDirection() : Vector{};
   WriteFrameConstants(eye, direction, targetWidth, targetHeight);
@@ -278,7 +282,8 @@ bool D3D11View::RenderView(RenderContext& context, std::int32_t pass, ControlVie
   const std::int32_t clientHeight = viewport ? viewport->GetClientHeight() : height;
   if (clientWidth >= 1 && clientHeight >= 1 && targetView) {
     if (engine->GetD2DContext()) engine->GetD2DContext()->SetTarget(textTarget);
-    BeginPass(context, targetView, depthView, clientWidth, clientHeight);
+    BeginPass(targetView, depthView, clientWidth, clientHeight);
+    WriteViewRecordConstants(context, clientWidth, clientHeight);
     if (!DrawEvents(context, pass, viewport, seconds, overlays)) {
       engine->LogError(u"D3D11View::RenderView - Render");
       result = false;

@@ -79,13 +79,15 @@ class D3D11View : public D3DView {
   std::uint32_t GetSampleCount() const { return sampleCount; }
 
  protected:
-  // Clears the targets and writes the frame constants of a pass into the engine's block:
-  // matrices, camera of the view record, the target size; then binds the shared blocks.
-  void BeginPass(RenderContext& context, ID3D11RenderTargetView* target, ID3D11DepthStencilView* depth,
-                 std::int32_t targetWidth, std::int32_t targetHeight);
-  // Writes camera and viewport entries of the global block and binds the shared buffers.
+  // Binds the targets over the whole of them and clears them to the background.
+  void BeginPass(ID3D11RenderTargetView* target, ID3D11DepthStencilView* depth, std::int32_t targetWidth,
+                 std::int32_t targetHeight);
+  // The frame entries of the engine's global block (matrices, camera, target size, constant
+  // colour) and the lights; then binds the shared blocks.
   void WriteFrameConstants(const Vector& cameraPosition, const Vector& cameraDirection, std::int32_t targetWidth,
                            std::int32_t targetHeight);
+  // With the camera of the view record.
+  void WriteViewRecordConstants(const RenderContext& context, std::int32_t targetWidth, std::int32_t targetHeight);
   // Releases the targets over the back buffer and the depth buffer.
   void ReleaseTargets();
 

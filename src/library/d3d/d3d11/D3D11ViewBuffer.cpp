@@ -138,7 +138,8 @@ bool D3D11ViewBuffer::RenderView(RenderContext& context, std::int32_t pass, doub
   }
   ID3D11DeviceContext* device = engine->GetContext();
   if (engine->GetD2DContext()) engine->GetD2DContext()->SetTarget(nullptr);
-  BeginPass(context, targetView, depthView, width, height);
+  BeginPass(targetView, depthView, width, height);
+  WriteViewRecordConstants(context, width, height);
   const bool drawn = DrawEvents(context, pass, nullptr, 1.0, false);
   DeleteEvents();
   if (!drawn) {

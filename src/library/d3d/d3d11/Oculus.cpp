@@ -141,7 +141,7 @@ bool Oculus::UpdateCamera(Node* camera) {
   ovrVector3f offsets[ovrEye_Count];
   for (int eye = 0; eye < ovrEye_Count; ++eye) offsets[eye] = eyeRenderDesc[eye].HmdToEyeOffset;
   ovr_SetTrackingOriginType(session,
-                            group->GetBool(kEyeLevelOrigin) ? ovrTrackingOrigin_EyeLevel : ovrTrackingOrigin_FloorLevel);
+                            group->GetInt32(kEyeLevelOrigin) != 0 ? ovrTrackingOrigin_EyeLevel : ovrTrackingOrigin_FloorLevel);
   ovr_GetEyePoses(session, frameIndex, ovrTrue, offsets, eyeRenderPoses, &sensorSampleTime);
 
   const ovrFovPort& l = eyeRenderDesc[0].Fov;
