@@ -4,7 +4,9 @@
 #include <new>
 
 #include "library/d3d/d3d11/D3D11Buffers.h"
+#include "library/core/Poly.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
+#include "library/d3d/d3d11/D3D11PrimitiveEvents.h"
 #include "library/d3d/d3d11/D3D11RenderEvents.h"
 #include "library/d3d/d3d11/GlobalConstantBlock.h"
 #include "library/data/BaseClass.h"
@@ -367,6 +369,92 @@ D3DRenderEvent* D3D11View::CreateMaterialEvent(D3DRenderEventCollection* collect
 D3DRenderEvent* D3D11View::CreateMatrixEvent(D3DRenderEventCollection* collection, std::int32_t mode,
                                              const Matrix& matrix) {
   return Add(collection, new (std::nothrow) D3D11RenderEventMatrix(engine, mode, matrix));
+}
+
+D3DRenderEvent* D3D11View::CreateLineEvent(D3DRenderEventCollection* collection, const Vector& from,
+                                           const Vector& to, const Color& color, bool onTop, bool seeThrough) {
+  const Vector ends[2] = {from, to};
+  return CreateLinesEvent(collection, ends, 1, color, onTop, seeThrough);
+}
+
+D3DRenderEvent* D3D11View::CreateColoredLinesEvent(D3DRenderEventCollection* collection, const Vector* points,
+                                                   const Color* colors, std::int32_t n, bool onTop, bool seeThrough) {
+  if (n < 0 || !colors) return nullptr;
+  return Add(collection,
+             new (std::nothrow) D3D11RenderEventLines(engine, points, colors, Color{}, n, onTop, seeThrough));
+}
+
+D3DRenderEvent* D3D11View::CreateLinesEvent(D3DRenderEventCollection* collection, const Vector* points,
+                                            std::int32_t n, const Color& color, bool onTop, bool seeThrough) {
+  if (n < 0) return nullptr;
+  return Add(collection,
+             new (std::nothrow) D3D11RenderEventLines(engine, points, nullptr, color, n, onTop, seeThrough));
+}
+
+D3DRenderEvent* D3D11View::CreateArcEvent(D3DRenderEventCollection* collection, const Vector& centre,
+                                          const Vector& axis, const Vector& start, double radius, double degrees,
+                                          const Color& color) {
+  return Add(collection, new (std::nothrow) D3D11RenderEventArc(engine, centre, axis, start, radius, degrees, color));
+}
+
+D3DRenderEvent* D3D11View::CreatePointsEvent(D3DRenderEventCollection* collection, const Vector* points,
+                                             std::int32_t n, const Color& color, double size) {
+  if (n < 0) return nullptr;
+  return Add(collection, new (std::nothrow) D3D11RenderEventPoints(engine, points, n, color, size));
+}
+
+D3DRenderEvent* D3D11View::CreatePolyEvent(D3DRenderEventCollection* collection, const Vector* corners,
+                                           const Color& color, bool quad, bool second, bool seeThrough) {
+  return Add(collection, new (std::nothrow) D3D11RenderEventPoly(engine, corners, color, quad, second, seeThrough));
+}
+
+D3DRenderEvent* D3D11View::CreateGizmoEvent(D3DRenderEventCollection* collection, std::int32_t type,
+                                            const Vector& position, const Matrix& orientation, const Vector& second,
+                                            const Color& color, bool seeThrough) {
+  const bool through = seeThrough && GetD3D11EngineSettings().IsSeeThrough();
+  return Add(collection,
+             new (std::nothrow) D3D11RenderEventGizmo(engine, type, position, second, orientation, color, through));
+}
+
+D3DRenderEvent* D3D11View::CreateLines2DEvent(D3DRenderEventCollection* collection, const Vector* points,
+                                              const Color* colors, std::int32_t n, double lineWidth, bool dashed) {
+  if (n < 0) return nullptr;
+  return Add(collection, new (std::nothrow) D3D11RenderEventLines2D(engine, points, colors, n, lineWidth, dashed));
+}
+
+void D3D11View::CreatePolyLines2D(const Poly& points, const Color& color, double lineWidth, bool dashed) {
+  Poly segments;
+  Array<Color> colors;
+  for (std::int32_t i = 0; i + 1 < points.GetCount(); ++i) {
+    if (!segments.AddPoint(points[i]) || !segments.AddPoint(points[i + 1])) return;
+    if (!colors.Add(color) || !colors.Add(color)) return;
+  }
+  CreateOverlayLines2D(segments, colors.GetItems(), lineWidth, dashed);
+}
+
+void D3D11View::CreateOverlayLines2D(const Poly& points, const Color* colors, double lineWidth, bool dashed) {
+  const std::int32_t n = points.GetCount() / 2;
+  if (n < 1 || !colors) return;
+  Array<Vector> corners;
+  if (!corners.Reserve(2 * n)) return;
+  for (std::int32_t i = 0; i < 2 * n; ++i) corners.Add(Vector{points[i].x, points[i].y, 0.0, 0.0});
+  D3DRenderEvent* event = CreateLines2DEvent(nullptr, corners.GetItems(), colors, n, lineWidth, dashed);
+  if (!event) return;
+  event->SetSortKey(D3DRenderEvent::SortOverlayLines);
+  event->SetPosition(Vector{});
+}
+
+D3DRenderEvent* D3D11View::CreateTextEvent(D3DRenderEventCollection* collection, std::int32_t font,
+                                           const String& text, const RectInt& rectangle) {
+  return Add(collection, new (std::nothrow) D3D11RenderEventText(engine, font, text, rectangle));
+}
+
+D3DRenderEvent* D3D11View::CreateOverlayText(std::int32_t font, const String& text, const RectInt& rectangle) {
+  D3DRenderEvent* event = CreateTextEvent(nullptr, font, text, rectangle);
+  if (!event) return nullptr;
+  event->SetSortKey(D3DRenderEvent::SortOverlayText);
+  event->SetPosition(Vector{});
+  return event;
 }
 
 D3DRenderEventCollection* D3D11View::CreateOverlayLinesCollection(ViewOverlayPrimitive& primitive) {

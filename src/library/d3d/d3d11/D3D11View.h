@@ -68,6 +68,29 @@ class D3D11View : public D3DView {
   D3DRenderEvent* CreateMatrixEvent(D3DRenderEventCollection* collection, std::int32_t mode,
                                     const Matrix& matrix) override;
   D3DRenderEventCollection* CreateOverlayLinesCollection(ViewOverlayPrimitive& primitive) override;
+  D3DRenderEvent* CreateLineEvent(D3DRenderEventCollection* collection, const Vector& from, const Vector& to,
+                                  const Color& color, bool onTop, bool seeThrough) override;
+  D3DRenderEvent* CreateColoredLinesEvent(D3DRenderEventCollection* collection, const Vector* points,
+                                          const Color* colors, std::int32_t n, bool onTop, bool seeThrough) override;
+  D3DRenderEvent* CreateLinesEvent(D3DRenderEventCollection* collection, const Vector* points, std::int32_t n,
+                                   const Color& color, bool onTop, bool seeThrough) override;
+  D3DRenderEvent* CreateArcEvent(D3DRenderEventCollection* collection, const Vector& centre, const Vector& axis,
+                                 const Vector& start, double radius, double degrees, const Color& color) override;
+  D3DRenderEvent* CreatePointsEvent(D3DRenderEventCollection* collection, const Vector* points, std::int32_t n,
+                                    const Color& color, double size) override;
+  D3DRenderEvent* CreatePolyEvent(D3DRenderEventCollection* collection, const Vector* corners, const Color& color,
+                                  bool quad, bool second, bool seeThrough) override;
+  D3DRenderEvent* CreateGizmoEvent(D3DRenderEventCollection* collection, std::int32_t type, const Vector& position,
+                                   const Matrix& orientation, const Vector& second, const Color& color,
+                                   bool seeThrough) override;
+  void CreatePolyLines2D(const Poly& points, const Color& color, double width, bool dashed) override;
+  // Pairs of points make segments; an odd last point is left out.
+  void CreateOverlayLines2D(const Poly& points, const Color* colors, double width, bool dashed) override;
+  D3DRenderEvent* CreateOverlayText(std::int32_t font, const String& text, const RectInt& rectangle) override;
+  D3DRenderEvent* CreateLines2DEvent(D3DRenderEventCollection* collection, const Vector* points, const Color* colors,
+                                     std::int32_t n, double width, bool dashed) override;
+  D3DRenderEvent* CreateTextEvent(D3DRenderEventCollection* collection, std::int32_t font, const String& text,
+                                  const RectInt& rectangle) override;
 
   IDXGISwapChain1* GetSwapChain() const { return swapChain; }
   ID3D11Texture2D* GetDepthTexture() const { return depthTexture; }

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "EngineFixture.h"
 #include "library/d3d/d3d11/D3D11Buffers.h"
+#include "library/d3d/d3d11/D3D11PrimitiveEvents.h"
 #include "library/d3d/d3d11/D3D11ViewBuffer.h"
+#include "library/d3d/d3d11/GlobalConstantBlock.h"
+#include "library/core/Poly.h"
 #include "library/d3d/d3d11/D3DRenderEventKinds.h"
 #include "library/image/Bitmap.h"
 #include "library/view/ControlView3D.h"
@@ -266,6 +271,168 @@ TEST_F(ViewTest, ResizeBeforeTheDeviceOnlyAnswersTrue) {
   EXPECT_TRUE(view.Resize(64, 64));
   EXPECT_EQ(view.GetWidth(), 512);
   EXPECT_EQ(bare.GetViews().GetCount(), 1);
+}
+
+}  // namespace
+}  // namespace QEL::test
+
+namespace QEL::test {
+namespace {
+
+struct SeeThroughOff : D3D11EngineSettings {
+  bool IsSeeThrough() const override { return false; }
+};
+
+// The vertex floats of the last vertex buffer made, as the renderer was handed them.
+std::vector<float> LastVertexFloats(std::size_t* count = nullptr) {
+  std::vector<float> floats;
+  for (const auto& call : D3D11Layer::CallLog::Find("CreateBuffer")) {
+    if (!(call.DescAs<D3D11_BUFFER_DESC>().BindFlags & D3D11_BIND_VERTEX_BUFFER)) continue;
+    floats.assign(call.data.size() / sizeof(float), 0.0f);
+    std::memcpy(floats.data(), call.data.data(), floats.size() * sizeof(float));
+  }
+  if (count) *count = floats.size();
+  return floats;
+}
+
+class PrimitiveTest : public ViewTest {
+ protected:
+  void SetUp() override {
+    ViewTest::SetUp();
+    view = WindowView();
+    D3D11Layer::CallLog::Clear();
+    D3D11Layer::CallLog::SetEnabled(true);
+  }
+  void TearDown() override {
+    D3D11Layer::CallLog::SetEnabled(false);
+    D3D11Layer::CallLog::Clear();
+    view.reset();
+    ViewTest::TearDown();
+  }
+  std::size_t Draws() {
+    return D3D11Layer::CallLog::Find("Draw").size() + D3D11Layer::CallLog::Find("DrawIndexed").size();
+  }
+  std::unique_ptr<D3D11View> view;
+};
+
+TEST_F(PrimitiveTest, SeeThroughLinesDrawTwiceAtAlphaPointThreeFiveOnlyInTheColourPass) {
+  struct Case {
+    bool preference;
+    std::int32_t pass;
+    std::size_t draws;
+    float alpha;
+  } cases[] = {{true, 1, 2, 0.35f}, {false, 1, 1, 0.75f}, {true, 3, 0, 0.35f}, {true, 2, 0, 0.35f}};
+  for (const Case& c : cases) {
+    SeeThroughOff off;
+    SetD3D11EngineSettings(c.preference ? nullptr : &off);
+    D3D11Layer::CallLog::Clear();
+    D3DRenderEvent* lines =
+        view->CreateLineEvent(nullptr, Vector{0, 0, 0, 1}, Vector{1, 2, 3, 1}, Color{1, 0.5, 0, 0.75}, false, true);
+    ASSERT_NE(lines, nullptr);
+    const std::vector<float> v = LastVertexFloats();
+    ASSERT_EQ(v.size(), 14u) << "two vertices of 7 floats";
+    EXPECT_FLOAT_EQ(v[7 + 2], 3.0f);
+    EXPECT_FLOAT_EQ(v[3 + 1], 0.5f);
+    EXPECT_FLOAT_EQ(v[6], c.alpha) << c.preference;
+    EXPECT_EQ(static_cast<D3DRenderEventLines*>(lines)->IsSeeThrough(), c.preference);
+    engine.SetCurrentPass(c.pass);
+    RenderContext context{nullptr, nullptr, &engine, view.get()};
+    EXPECT_TRUE(lines->Execute(context));
+    EXPECT_EQ(Draws(), c.draws) << "preference " << c.preference << " pass " << c.pass;
+    view->DeleteEvents();
+  }
+}
+
+TEST_F(PrimitiveTest, PerPointColoursKeepTheirChannels) {
+  const Vector points[4] = {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+  const Color colors[4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}};
+  SeeThroughOff off;
+  SetD3D11EngineSettings(&off);
+  ASSERT_NE(view->CreateColoredLinesEvent(nullptr, points, colors, 2, false, false), nullptr);
+  const std::vector<float> v = LastVertexFloats();
+  ASSERT_EQ(v.size(), 28u);
+  EXPECT_FLOAT_EQ(v[7 * 2 + 5], 1.0f) << "third vertex blue";
+  EXPECT_FLOAT_EQ(v[7 * 2 + 6], 0.0f);
+}
+
+TEST_F(PrimitiveTest, ANinetyDegreeArcFansFromTheStartToExactlyNinetyDegrees) {
+  ASSERT_NE(view->CreateArcEvent(nullptr, Vector{1, 1, 0, 1}, Vector{0, 0, 1, 0}, Vector{1, 0, 0, 0}, 2.0, 90.0,
+                                 Color{0, 1, 0, 1}),
+            nullptr);
+  std::size_t count = 0;
+  const std::vector<float> v = LastVertexFloats(&count);
+  ASSERT_EQ(count, 182u * 7);
+  const auto indexBuffers = D3D11Layer::CallLog::Find("CreateBuffer");
+  bool indices = false;
+  for (const auto& call : indexBuffers)
+    if (call.DescAs<D3D11_BUFFER_DESC>().BindFlags & D3D11_BIND_INDEX_BUFFER) {
+      indices = true;
+      EXPECT_EQ(call.DescAs<D3D11_BUFFER_DESC>().ByteWidth, 540u * 4);
+      EXPECT_EQ(call.DataAt<std::uint32_t>(537), 0u);
+      EXPECT_EQ(call.DataAt<std::uint32_t>(538), 179u);
+      EXPECT_EQ(call.DataAt<std::uint32_t>(539), 180u) << "the last triangle ends at vertex 180";
+    }
+  EXPECT_TRUE(indices);
+  EXPECT_FLOAT_EQ(v[0], 1.0f) << "vertex 0 is the centre";
+  auto rim = [&](int k) { return std::pair<double, double>{v[7 * k] - 1.0, v[7 * k + 1] - 1.0}; };
+  EXPECT_NEAR(rim(1).first, 2.0, 1e-5);
+  EXPECT_NEAR(rim(1).second, 0.0, 1e-5);
+  const auto end = rim(180);
+  EXPECT_NEAR(std::hypot(end.first, end.second), 2.0, 1e-4);
+  EXPECT_NEAR(end.first, 0.0, 1e-4) << "a quarter turn from the start";
+}
+
+TEST_F(PrimitiveTest, ADashedRubberBandCarriesEachSidesLengthAndGoesOverTheScene) {
+  Poly band;
+  for (const PointFloat& p : {PointFloat{0, 0}, PointFloat{30, 0}, PointFloat{30, 40}, PointFloat{0, 40},
+                              PointFloat{0, 0}})
+    band.AddPoint(p);
+  view->CreatePolyLines2D(band, Color{1, 1, 1, 1}, 1.0, true);
+  ASSERT_EQ(view->GetEvents().GetCount(), 1);
+  const D3DRenderEvent* event = view->GetEvents()[0];
+  EXPECT_EQ(event->GetKind(), D3DRenderEvent::KindLines2D);
+  EXPECT_EQ(event->GetSortKey(), D3DRenderEvent::SortOverlayLines);
+  const std::vector<float> v = LastVertexFloats();
+  ASSERT_EQ(v.size(), 8u * 9) << "four sides of two vertices, 9 floats each";
+  const float lengths[4] = {30, 40, 30, 40};
+  for (int side = 0; side < 4; ++side) {
+    EXPECT_FLOAT_EQ(v[9 * (2 * side) + 7], 0.0f) << side;
+    EXPECT_FLOAT_EQ(v[9 * (2 * side + 1) + 7], lengths[side]) << side;
+    EXPECT_FLOAT_EQ(v[9 * (2 * side) + 2], 0.5f);
+  }
+
+  Poly odd;
+  for (const PointFloat& p : {PointFloat{0, 0}, PointFloat{5, 0}, PointFloat{9, 9}}) odd.AddPoint(p);
+  const Color colors[3] = {{1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}};
+  view->CreateOverlayLines2D(odd, colors, 3.0, false);
+  EXPECT_EQ(LastVertexFloats().size(), 2u * 9) << "the odd last point is left out";
+}
+
+TEST_F(PrimitiveTest, TextOfAnUnknownFontDrawsNothingAndOverlayTextSortsLast) {
+  D3DRenderEvent* text = view->CreateOverlayText(2, u"x", RectInt{0, 0, 10, 10});
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->GetKind(), D3DRenderEvent::KindText);
+  EXPECT_EQ(text->GetSortKey(), D3DRenderEvent::SortOverlayText);
+  RenderContext context{nullptr, nullptr, &engine, view.get()};
+  EXPECT_TRUE(text->Execute(context));
+  D3DRenderEvent* shown = view->CreateTextEvent(nullptr, 1, u"Frame", RectInt{0, 0, 64, 16});
+  EXPECT_TRUE(shown->Execute(context));
+  EXPECT_EQ(view->GetEvents().GetCount(), 2);
+}
+
+TEST_F(PrimitiveTest, QuadsAndTrianglesTakeTheirCornersInFanOrder) {
+  const Vector corners[4] = {{0, 0, 0, 1}, {1, 0, 0, 1}, {1, 1, 0, 1}, {0, 1, 0, 1}};
+  ASSERT_NE(view->CreatePolyEvent(nullptr, corners, Color{1, 1, 0, 1}, true, false, false), nullptr);
+  std::vector<float> v = LastVertexFloats();
+  ASSERT_EQ(v.size(), 6u * 7);
+  const float expectedX[6] = {0, 1, 1, 1, 0, 0};
+  const float expectedY[6] = {0, 0, 1, 1, 1, 0};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_FLOAT_EQ(v[7 * i], expectedX[i]) << i;
+    EXPECT_FLOAT_EQ(v[7 * i + 1], expectedY[i]) << i;
+  }
+  ASSERT_NE(view->CreatePolyEvent(nullptr, corners, Color{1, 1, 0, 1}, false, false, false), nullptr);
+  EXPECT_EQ(LastVertexFloats().size(), 3u * 7);
 }
 
 }  // namespace
