@@ -7,6 +7,7 @@
 #include "library/core/Poly.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
 #include "library/d3d/d3d11/D3D11PrimitiveEvents.h"
+#include "library/d3d/d3d11/D3D11ResourceEvents.h"
 #include "library/d3d/d3d11/D3D11RenderEvents.h"
 #include "library/d3d/d3d11/GlobalConstantBlock.h"
 #include "library/data/BaseClass.h"
@@ -369,6 +370,32 @@ D3DRenderEvent* D3D11View::CreateMaterialEvent(D3DRenderEventCollection* collect
 D3DRenderEvent* D3D11View::CreateMatrixEvent(D3DRenderEventCollection* collection, std::int32_t mode,
                                              const Matrix& matrix) {
   return Add(collection, new (std::nothrow) D3D11RenderEventMatrix(engine, mode, matrix));
+}
+
+D3DRenderEvent* D3D11View::CreateSurfaceEvent(D3DRenderEventCollection* collection, NodeSurface* node,
+                                              std::int32_t selectionState, bool build, bool highlight) {
+  return Add(collection, new (std::nothrow) D3D11RenderEventSurface(engine, node, selectionState, build, highlight));
+}
+
+D3DRenderEvent* D3D11View::CreateSurfaceEditEvent(D3DRenderEventCollection* collection, Document* document,
+                                                  const CustomDataSurfacePoly* mesh, std::int32_t overlayType,
+                                                  bool faceNormals, bool faceCenters) {
+  return Add(collection, new (std::nothrow) D3D11RenderEventSurfaceEdit(engine, document, mesh, overlayType,
+                                                                         faceNormals, faceCenters));
+}
+
+D3DRenderEvent* D3D11View::CreateCurveEvent(D3DRenderEventCollection* collection, Node* node,
+                                            std::int32_t selectionState, bool second, bool highlight) {
+  return Add(collection, new (std::nothrow) D3D11RenderEventCurve(engine, node, selectionState, second, highlight));
+}
+
+D3DRenderEvent* D3D11View::CreateCurveEditEvent(D3DRenderEventCollection* collection, CustomDataCurve* curve) {
+  return Add(collection, new (std::nothrow) D3D11RenderEventCurveEdit(engine, curve));
+}
+
+D3DRenderEvent* D3D11View::CreateEnvironmentEvent(D3DRenderEventCollection* collection, NodeEnvironment* node,
+                                                  std::int32_t selectionState) {
+  return Add(collection, new (std::nothrow) D3D11RenderEventEnvironment(engine, node, selectionState));
 }
 
 D3DRenderEvent* D3D11View::CreateLineEvent(D3DRenderEventCollection* collection, const Vector& from,

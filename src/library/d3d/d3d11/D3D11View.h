@@ -68,6 +68,16 @@ class D3D11View : public D3DView {
   D3DRenderEvent* CreateMatrixEvent(D3DRenderEventCollection* collection, std::int32_t mode,
                                     const Matrix& matrix) override;
   D3DRenderEventCollection* CreateOverlayLinesCollection(ViewOverlayPrimitive& primitive) override;
+  D3DRenderEvent* CreateSurfaceEvent(D3DRenderEventCollection* collection, NodeSurface* node,
+                                     std::int32_t selectionState, bool build, bool highlight) override;
+  D3DRenderEvent* CreateSurfaceEditEvent(D3DRenderEventCollection* collection, Document* document,
+                                         const CustomDataSurfacePoly* mesh, std::int32_t overlayType, bool faceNormals,
+                                         bool faceCenters) override;
+  D3DRenderEvent* CreateCurveEvent(D3DRenderEventCollection* collection, Node* node, std::int32_t selectionState,
+                                   bool second, bool highlight) override;
+  D3DRenderEvent* CreateCurveEditEvent(D3DRenderEventCollection* collection, CustomDataCurve* curve) override;
+  D3DRenderEvent* CreateEnvironmentEvent(D3DRenderEventCollection* collection, NodeEnvironment* node,
+                                         std::int32_t selectionState) override;
   D3DRenderEvent* CreateLineEvent(D3DRenderEventCollection* collection, const Vector& from, const Vector& to,
                                   const Color& color, bool onTop, bool seeThrough) override;
   D3DRenderEvent* CreateColoredLinesEvent(D3DRenderEventCollection* collection, const Vector* points,
