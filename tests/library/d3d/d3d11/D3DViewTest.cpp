@@ -110,3 +110,104 @@ TEST(D3DView, GizmoWorldMatrixMovesTheOrientationToThePosition) {
 
 }  // namespace
 }  // namespace QEL
+
+#include <string>
+
+#include "library/d3d/d3d11/D3D11Engine.h"
+#include "library/data/CustomDataView.h"
+#include "library/data/DataContainer.h"
+
+namespace QEL {
+namespace {
+
+// An engine whose scene updates say where they were called and fail where told.
+class UpdateEngine : public D3D11Engine {
+ public:
+  UpdateEngine() : D3D11Engine(kRenderEngineId) {}
+  bool UpdateLights(Document*, D3DView*, bool selected) override { return Note(selected ? "lights(selected)" : "lights"); }
+  bool UpdateEnvironments(Document*, D3DView*) override { return Note("environments"); }
+  bool UpdateTextures(Document*, D3DView*) override { return Note("textures"); }
+  bool UpdateMaterials(Document*, D3DView*) override { return Note("materials"); }
+  std::string calls;
+  std::string failing;
+
+ private:
+  bool Note(const std::string& call) {
+    calls += call + " ";
+    return call != failing;
+  }
+};
+
+struct SetupCase {
+  const char* what;
+  std::int32_t viewType;
+  std::int32_t lighting;
+  std::string failing;
+  bool result;
+  std::string calls;
+};
+
+TEST(D3DViewSetup, EngineUpdatesRunInOrderAndTheFirstFailureStopsTheSetUp) {
+  const SetupCase cases[] = {
+      {"headlights", 1, 0, "", true, "environments textures materials "},
+      {"scene lights", 1, 1, "", true, "lights environments textures materials "},
+      {"selected lights", 1, 2, "", true, "lights(selected) environments textures materials "},
+      {"a failing light update", 1, 1, "lights", false, "lights "},
+      {"a failing environment update", 1, 0, "environments", false, "environments "},
+      {"a failing material update", 1, 0, "materials", false, "environments textures materials "},
+  };
+  for (const SetupCase& c : cases) {
+    UpdateEngine engine;
+    engine.failing = c.failing;
+    D3DView view(&engine, nullptr, nullptr);
+    CustomDataView record;
+    ASSERT_TRUE(record.InitDefaultAttributes());
+    record.GetAttributes()->SetInt32(CustomDataView::kViewTypeId, c.viewType);
+    record.GetAttributes()->SetInt32(0x1030, c.lighting);
+    RenderContext context{nullptr, &record, &engine, &view};
+    EXPECT_EQ(view.RenderView(context), c.result) << c.what;
+    EXPECT_EQ(engine.calls, c.calls) << c.what;
+  }
+}
+
+TEST(D3DViewSetup, HeadlightsOfTheFrontViewShineAlongZWithGreyAmbient) {
+  UpdateEngine engine;
+  D3DView view(&engine, nullptr, nullptr);
+  CustomDataView record;
+  ASSERT_TRUE(record.InitDefaultAttributes());
+  record.GetAttributes()->SetInt32(CustomDataView::kViewTypeId, 1);
+  record.GetAttributes()->SetInt32(0x1030, 0);
+  RenderContext context{nullptr, &record, &engine, &view};
+  ASSERT_TRUE(view.RenderView(context));
+  EXPECT_FLOAT_EQ(engine.GetAmbientFloat()[0], 0.3f);
+  EXPECT_TRUE(engine.IsOrthographic());
+  EXPECT_EQ(engine.GetLightRecord(1).type, D3D11LightData::TypeDirectional);
+  EXPECT_FLOAT_EQ(engine.GetLightRecord(1).direction[2], 1.0f);
+  EXPECT_FLOAT_EQ(engine.GetLightRecord(2).direction[2], -1.0f);
+  EXPECT_FLOAT_EQ(engine.GetLightRecord(1).diffuse[0], 0.5f);
+
+  // Scene lights: no headlights are set.
+  UpdateEngine lit;
+  D3DView litView(&lit, nullptr, nullptr);
+  record.GetAttributes()->SetInt32(0x1030, 1);
+  RenderContext litContext{nullptr, &record, &lit, &litView};
+  ASSERT_TRUE(litView.RenderView(litContext));
+  EXPECT_FALSE(lit.IsLightInUse(1));
+}
+
+TEST(D3DViewSetup, AnEmptyViewKindKeepsThePreviousCamera) {
+  UpdateEngine engine;
+  D3DView view(&engine, nullptr, nullptr);
+  Matrix kept = Matrix::Identity();
+  kept.m[0][3] = 7;
+  engine.SetViewMatrix(kept);
+  CustomDataView record;
+  ASSERT_TRUE(record.InitDefaultAttributes());
+  record.GetAttributes()->SetInt32(CustomDataView::kViewTypeId, 0);
+  RenderContext context{nullptr, &record, &engine, &view};
+  EXPECT_TRUE(view.RenderView(context));
+  EXPECT_DOUBLE_EQ(engine.GetViewMatrix().m[0][3], 7.0);
+}
+
+}  // namespace
+}  // namespace QEL
