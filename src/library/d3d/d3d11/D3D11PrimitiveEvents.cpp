@@ -59,6 +59,11 @@ class States {
   void Blend(D3D11Engine::BlendState state) { context->OMSetBlendState(engine->GetBlendState(state), nullptr, 0xFFFFFFFF); }
   void Depth(D3D11Engine::DepthState state) { context->OMSetDepthStencilState(engine->GetDepthState(state), 0); }
   void Raster(D3D11Engine::RasterState state) { context->RSSetState(engine->GetRasterState(state)); }
+  // The event's geometry is in world coordinates.
+  void IdentityWorld() {
+    engine->SetWorldMatrix(Matrix::Identity());
+    engine->UpdateDrawConstants();
+  }
 
  private:
   D3D11Engine* engine;
@@ -89,8 +94,7 @@ D3D11RenderEventLines::~D3D11RenderEventLines() { delete vertices; }
 bool D3D11RenderEventLines::Execute(RenderContext& context) {
   if (!Ready(engine, vertices) || engine->GetCurrentPass() != D3DEngine::PassColor) return true;
   States states(engine);
-  engine->SetWorldMatrix(Matrix::Identity());
-  engine->UpdateDrawConstants();
+  states.IdentityWorld();
   if (IsOnTop()) states.Depth(D3D11Engine::DepthAlways);
   Render(vertices, context, D3D11_PRIMITIVE_TOPOLOGY_LINELIST);
   if (IsSeeThrough()) {
@@ -132,8 +136,7 @@ bool D3D11RenderEventLines2D::Execute(RenderContext& context) {
   if (!Ready(engine, vertices)) return true;
   States states(engine);
   engine->SetLineWidth(width);
-  engine->SetWorldMatrix(Matrix::Identity());
-  engine->UpdateDrawConstants();
+  states.IdentityWorld();
   states.Blend(D3D11Engine::BlendSimple);
   states.Depth(D3D11Engine::DepthAlways);
   Render(vertices, context, D3D11_PRIMITIVE_TOPOLOGY_LINELIST);
@@ -175,8 +178,7 @@ D3D11RenderEventArc::~D3D11RenderEventArc() { delete vertices; }
 bool D3D11RenderEventArc::Execute(RenderContext& context) {
   if (!Ready(engine, vertices)) return true;
   States states(engine);
-  engine->SetWorldMatrix(Matrix::Identity());
-  engine->UpdateDrawConstants();
+  states.IdentityWorld();
   states.Raster(D3D11Engine::RasterNoCull);
   states.Blend(D3D11Engine::BlendSimple);
   states.Depth(D3D11Engine::DepthAlways);
@@ -231,8 +233,7 @@ D3D11RenderEventPoly::~D3D11RenderEventPoly() { delete vertices; }
 bool D3D11RenderEventPoly::Execute(RenderContext& context) {
   if (!Ready(engine, vertices)) return true;
   States states(engine);
-  engine->SetWorldMatrix(Matrix::Identity());
-  engine->UpdateDrawConstants();
+  states.IdentityWorld();
   states.Raster(D3D11Engine::RasterNoCull);
   if (IsSeeThrough()) {
     states.Blend(D3D11Engine::BlendSimple);

@@ -6,6 +6,7 @@
 #include "library/d3d/d3d11/D3D11Buffers.h"
 #include "library/core/Poly.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
+#include "library/d3d/d3d11/D3D11Objects.h"
 #include "library/d3d/d3d11/D3D11PrimitiveEvents.h"
 #include "library/d3d/d3d11/D3D11ResourceEvents.h"
 #include "library/d3d/d3d11/D3D11RenderEvents.h"
@@ -29,12 +30,6 @@ namespace {
 constexpr std::int32_t kBackgroundColor = 0x2100;
 constexpr std::int32_t kSaveShadowMapsId = 0x19F0;
 constexpr std::int32_t kHeadsetPassId = 0x1620;
-
-template <class T>
-void ReleaseAndClear(T*& object) {
-  if (object) object->Release();
-  object = nullptr;
-}
 
 // A headset camera view that keeps shadows and reflections whatever the shading mode.
 bool IsHeadsetPass(const RenderContext& context) {
@@ -168,16 +163,8 @@ bool D3D11View::MakeTargets(std::uint32_t samples, std::uint32_t quality) {
   }
   engine->SetDebugName(targetView, u"Target View");
   if (width >= 1 && height >= 1) {
-    D3D11_TEXTURE2D_DESC depth = {};
-    depth.Width = static_cast<UINT>(width);
-    depth.Height = static_cast<UINT>(height);
-    depth.MipLevels = 1;
-    depth.ArraySize = 1;
-    depth.Format = DXGI_FORMAT_D32_FLOAT;
-    depth.SampleDesc.Count = samples;
-    depth.SampleDesc.Quality = quality;
-    depth.Usage = D3D11_USAGE_DEFAULT;
-    depth.BindFlags = D3D11_BIND_DEPTH_STENCIL;
+    const D3D11_TEXTURE2D_DESC depth =
+        Texture2DDesc(width, height, DXGI_FORMAT_D32_FLOAT, samples, quality, D3D11_BIND_DEPTH_STENCIL);
     hr = device->CreateTexture2D(&depth, nullptr, &depthTexture);
     if (FAILED(hr)) {
       depthTexture = nullptr;

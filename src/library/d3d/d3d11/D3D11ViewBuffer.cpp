@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "library/d3d/d3d11/D3D11Engine.h"
+#include "library/d3d/d3d11/D3D11Objects.h"
 #include "library/image/Bitmap.h"
 #include "platform/d3d11/D2D1.h"
 #include "platform/d3d11/D3D11.h"
@@ -14,12 +15,6 @@ namespace {
 
 constexpr std::int32_t kPixelRGBA8 = 5;
 constexpr std::int32_t kPixelFloat = 6;
-
-template <class T>
-void ReleaseAndClear(T*& object) {
-  if (object) object->Release();
-  object = nullptr;
-}
 
 }  // namespace
 
@@ -64,15 +59,8 @@ bool D3D11ViewBuffer::OnResetDevice() {
   ReleaseAndClear(targetTexture);
   ReleaseAndClear(copyTexture);
   ReleaseTargets();
-  D3D11_TEXTURE2D_DESC d = {};
-  d.Width = static_cast<UINT>(width);
-  d.Height = static_cast<UINT>(height);
+  D3D11_TEXTURE2D_DESC d = Texture2DDesc(width, height, DXGI_FORMAT_B8G8R8A8_UNORM, 1, 0, D3D11_BIND_RENDER_TARGET);
   d.MipLevels = 0;
-  d.ArraySize = 1;
-  d.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-  d.SampleDesc.Count = 1;
-  d.Usage = D3D11_USAGE_DEFAULT;
-  d.BindFlags = D3D11_BIND_RENDER_TARGET;
   HRESULT hr = device->CreateTexture2D(&d, nullptr, &targetTexture);
   if (FAILED(hr)) {
     targetTexture = nullptr;
@@ -99,15 +87,7 @@ bool D3D11ViewBuffer::OnResetDevice() {
     return false;
   }
   engine->SetDebugName(targetView, u"D3DBuffer RenderTarget View");
-  D3D11_TEXTURE2D_DESC depth = {};
-  depth.Width = d.Width;
-  depth.Height = d.Height;
-  depth.MipLevels = 1;
-  depth.ArraySize = 1;
-  depth.Format = DXGI_FORMAT_D32_FLOAT;
-  depth.SampleDesc.Count = 1;
-  depth.Usage = D3D11_USAGE_DEFAULT;
-  depth.BindFlags = D3D11_BIND_DEPTH_STENCIL;
+  const D3D11_TEXTURE2D_DESC depth = Texture2DDesc(width, height, DXGI_FORMAT_D32_FLOAT, 1, 0, D3D11_BIND_DEPTH_STENCIL);
   hr = device->CreateTexture2D(&depth, nullptr, &depthTexture);
   if (FAILED(hr)) {
     depthTexture = nullptr;

@@ -2,15 +2,11 @@
 
 #include <string>
 
+#include "library/d3d/d3d11/D3D11Objects.h"
+
 namespace QEL {
 
 namespace {
-
-template <class T>
-void ReleaseAndClear(T*& object) {
-  if (object) object->Release();
-  object = nullptr;
-}
 
 // The sample count asked for, or the largest the device offers below it: some devices stop at 4.
 UINT OfferedSamples(ID3D11Device* device, DXGI_FORMAT format, UINT wanted) {
@@ -19,20 +15,6 @@ UINT OfferedSamples(ID3D11Device* device, DXGI_FORMAT format, UINT wanted) {
     if (SUCCEEDED(device->CheckMultisampleQualityLevels(format, samples, &levels)) && levels > 0) return samples;
   }
   return 1;
-}
-
-D3D11_TEXTURE2D_DESC TextureDesc(std::int32_t width, std::int32_t height, DXGI_FORMAT format, UINT samples,
-                                 UINT bind) {
-  D3D11_TEXTURE2D_DESC d = {};
-  d.Width = static_cast<UINT>(width);
-  d.Height = static_cast<UINT>(height);
-  d.MipLevels = 1;
-  d.ArraySize = 1;
-  d.Format = format;
-  d.SampleDesc.Count = samples;
-  d.Usage = D3D11_USAGE_DEFAULT;
-  d.BindFlags = bind;
-  return d;
 }
 
 }  // namespace
@@ -78,7 +60,7 @@ bool OculusEyeTargets::Create(ID3D11Device* device, ovrSession eyeSession, const
     if (FAILED(hr)) return false;
   }
 
-  const D3D11_TEXTURE2D_DESC depth = TextureDesc(width, height, DXGI_FORMAT_D32_FLOAT, 1, D3D11_BIND_DEPTH_STENCIL);
+  const D3D11_TEXTURE2D_DESC depth = Texture2DDesc(width, height, DXGI_FORMAT_D32_FLOAT, 1, 0, D3D11_BIND_DEPTH_STENCIL);
   ID3D11Texture2D* depthTexture = nullptr;
   if (FAILED(device->CreateTexture2D(&depth, nullptr, &depthTexture))) return false;
   const HRESULT hr = device->CreateDepthStencilView(depthTexture, nullptr, &depthView);
@@ -90,14 +72,14 @@ bool OculusEyeTargets::Create(ID3D11Device* device, ovrSession eyeSession, const
   for (std::int32_t k = 0; k < 2; ++k) {
     const UINT samples = OfferedSamples(device, DXGI_FORMAT_R8G8B8A8_UNORM, asked[k]);
     const String quality = eyeName + u" Quality " + String::FromUtf8(std::to_string(asked[k]).c_str());
-    const D3D11_TEXTURE2D_DESC colour = TextureDesc(width, height, DXGI_FORMAT_R8G8B8A8_UNORM, samples,
-                                                    D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET);
+    const D3D11_TEXTURE2D_DESC colour = Texture2DDesc(width, height, DXGI_FORMAT_R8G8B8A8_UNORM, samples, 0,
+                                                      D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET);
     if (FAILED(device->CreateTexture2D(&colour, nullptr, &msaaTextures[k]))) return false;
     SetDebugObjectName(msaaTextures[k], String(u"Oculus MSAA Target Texture (") + quality);
     if (FAILED(device->CreateRenderTargetView(msaaTextures[k], nullptr, &msaaTargetViews[k]))) return false;
     SetDebugObjectName(msaaTargetViews[k], String(u"Oculus MSAA Target View (") + quality);
     const D3D11_TEXTURE2D_DESC msaaDepth =
-        TextureDesc(width, height, DXGI_FORMAT_D32_FLOAT, samples, D3D11_BIND_DEPTH_STENCIL);
+        Texture2DDesc(width, height, DXGI_FORMAT_D32_FLOAT, samples, 0, D3D11_BIND_DEPTH_STENCIL);
     ID3D11Texture2D* msaaDepthTexture = nullptr;
     if (FAILED(device->CreateTexture2D(&msaaDepth, nullptr, &msaaDepthTexture))) return false;
     SetDebugObjectName(msaaDepthTexture, String(u"Oculus MSAA Depth Texture (") + quality);

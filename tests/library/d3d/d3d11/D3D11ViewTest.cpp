@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "RenderEventProbe.h"
 #include "library/d3d/d3d11/D3D11Buffers.h"
 #include "library/d3d/d3d11/D3D11PrimitiveEvents.h"
 #include "library/d3d/d3d11/D3D11ViewBuffer.h"
@@ -73,20 +74,6 @@ class ViewTest : public EngineTest {
 
   D3D11Engine engine{D3D11Engine::kWindowEngineId};
   NativeSurfaceProvider previousProvider = nullptr;
-};
-
-// An event that notes that it ran.
-class Probe : public D3DRenderEvent {
- public:
-  Probe(std::vector<int>& ran, int tag) : ran(ran), tag(tag) {}
-  bool Execute(RenderContext&) override {
-    ran.push_back(tag);
-    return true;
-  }
-
- private:
-  std::vector<int>& ran;
-  int tag;
 };
 
 TEST(D3D11ViewBuffer, TargetSizesOfOutputAndAntiAliasing) {

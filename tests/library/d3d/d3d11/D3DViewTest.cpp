@@ -4,25 +4,13 @@
 
 #include <vector>
 
+#include "RenderEventProbe.h"
 #include "library/d3d/d3d11/D3DRenderEventKinds.h"
 
 namespace QEL {
 namespace {
 
-// An event that notes the order it was executed in and answers as told.
-class Probe : public D3DRenderEvent {
- public:
-  Probe(std::vector<int>& order, int tag, bool result = true) : order(order), tag(tag), result(result) {}
-  bool Execute(RenderContext&) override {
-    order.push_back(tag);
-    return result;
-  }
-
- private:
-  std::vector<int>& order;
-  int tag;
-  bool result;
-};
+using test::Probe;
 
 struct SortCase {
   const char* what;
