@@ -5,7 +5,10 @@
 
 #include "library/d3d/d3d11/D3D11Engine.h"
 #include "library/data/CustomDataView.h"
+#include "library/data/ClassLibrary.h"
 #include "library/data/DataContainer.h"
+#include "library/data/DocumentInterface.h"
+#include "library/nodes/Node.h"
 
 namespace QEL {
 
@@ -21,6 +24,12 @@ bool DrawsBefore(const D3DRenderEvent* a, const D3DRenderEvent* b) {
 }
 
 constexpr std::int32_t kLightingModeId = 0x1030;
+constexpr std::int32_t kLightFamily = 0x1300;
+constexpr std::int32_t kLightTypeId = 0x3000;
+constexpr std::int32_t kLightColorId = 0x3010;
+constexpr std::int32_t kLightIntensityId = 0x3110;
+
+double Clamped(double value) { return value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value; }
 
 }  // namespace
 
@@ -100,6 +109,32 @@ bool D3DView::RenderView(RenderContext& context) {
     engine->SetDirectionalLight(0, light0, grey);
     engine->SetDirectionalLight(1, light1, grey);
   }
+  return true;
+}
+
+bool D3DView::UpdateAmbient(RenderContext& context, double) {
+  if (!engine) return false;
+  const DataContainer* settings = context.viewRecord ? context.viewRecord->GetAttributes() : nullptr;
+  const std::int32_t lighting = settings ? settings->GetInt32(kLightingModeId) : 0;
+  ClassLibrary* objects = context.document ? context.document->GetClassLibrary() : nullptr;
+  if (lighting == 0 || !objects) {
+    engine->SetAmbient(Color{0.3, 0.3, 0.3, 1.0});
+    return true;
+  }
+  double sum[3] = {0.0, 0.0, 0.0};
+  for (std::int32_t i = 0; i < objects->GetObjectCount(); ++i) {
+    auto* node = dynamic_cast<Node*>(objects->GetObject(i));
+    if (!node || (node->GetClassId() & 0xFF00) != kLightFamily || !node->IsVisibleInEditor()) continue;
+    if (lighting == 2 && !node->IsSelected()) continue;
+    const DataContainer* light = node->GetLevel2Attributes();
+    if (!light || light->GetInt32(kLightTypeId) != 0) continue;
+    const Color& color = light->GetColor(kLightColorId);
+    const double intensity = light->GetFloat64(kLightIntensityId);
+    sum[0] += color.red * intensity;
+    sum[1] += color.green * intensity;
+    sum[2] += color.blue * intensity;
+  }
+  engine->SetAmbient(Color{Clamped(sum[0]), Clamped(sum[1]), Clamped(sum[2]), 1.0});
   return true;
 }
 

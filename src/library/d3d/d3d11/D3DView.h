@@ -129,6 +129,9 @@ class D3DView {
   // The frame set-up before events are collected: the engine's light, environment, texture
   // and material updates, then camera, frame state and headlights by the view kind.
   virtual bool RenderView(RenderContext& context);
+  // The engine's ambient colour: with scene lights the sum of the document's ambient lights
+  // (selected ones only in mode 2), each channel clamped to 0-1; grey 0.3 with headlights.
+  virtual bool UpdateAmbient(RenderContext& context, double);
   virtual void SetTimerName(std::int32_t, const String&, bool) {}
   virtual void AddTime(std::int32_t, std::int32_t, double) {}
   virtual void NextFrame() {}

@@ -112,3 +112,44 @@ TEST_F(ViewportFrameTest, AViewNotLookingThroughAHeadsetCameraStaysInTheWindow) 
 
 }  // namespace
 }  // namespace QEL::test
+
+#include "library/d3d/d3d11/D3D11Engine.h"
+
+namespace QEL::test {
+namespace {
+
+using AmbientTest = ObjectsTest;
+
+TEST_F(AmbientTest, AmbientLightsAddUpClampedAndHeadlightsGiveGrey) {
+  auto* red = AddUnder<NodeLight>(nullptr, NodeLight::kClassId);
+  auto* blue = AddUnder<NodeLight>(nullptr, NodeLight::kClassId);
+  auto* spot = AddUnder<NodeLight>(nullptr, NodeLight::kClassId);
+  Own(red)->SetInt32(NodeLight::kTypeId, 0);
+  Own(red)->SetColor(0x3010, Color{1, 0, 0, 1});
+  Own(red)->SetFloat64(NodeLight::kIntensityId, 0.5);
+  Own(blue)->SetInt32(NodeLight::kTypeId, 0);
+  Own(blue)->SetColor(0x3010, Color{0.5, 0, 1, 1});
+  Own(blue)->SetFloat64(NodeLight::kIntensityId, 2.0);
+  Own(spot)->SetInt32(NodeLight::kTypeId, 2);
+  Own(spot)->SetColor(0x3010, Color{0, 1, 0, 1});
+  Own(spot)->SetFloat64(NodeLight::kIntensityId, 1.0);
+  D3D11Engine engine(D3D11Engine::kRenderEngineId);
+  D3DView view(&engine, nullptr, nullptr);
+  CustomDataView record;
+  ASSERT_TRUE(record.InitDefaultAttributes());
+  RenderContext context{&document, &record, &engine, &view};
+
+  record.GetAttributes()->SetInt32(0x1030, 1);
+  ASSERT_TRUE(view.UpdateAmbient(context, 0.0));
+  EXPECT_DOUBLE_EQ(engine.GetAmbientColor().red, 1.0) << "0.5 + 1.0, clamped";
+  EXPECT_DOUBLE_EQ(engine.GetAmbientColor().green, 0.0) << "the spot light is not ambient";
+  EXPECT_DOUBLE_EQ(engine.GetAmbientColor().blue, 1.0);
+
+  record.GetAttributes()->SetInt32(0x1030, 0);
+  ASSERT_TRUE(view.UpdateAmbient(context, 0.0));
+  EXPECT_DOUBLE_EQ(engine.GetAmbientColor().red, 0.3);
+  EXPECT_DOUBLE_EQ(engine.GetAmbientColor().blue, 0.3);
+}
+
+}  // namespace
+}  // namespace QEL::test
