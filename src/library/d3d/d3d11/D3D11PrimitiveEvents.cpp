@@ -1,5 +1,7 @@
 #include "library/d3d/d3d11/D3D11PrimitiveEvents.h"
 
+#include "library/d3d/d3d11/D3D11Gizmo.h"
+
 #include <cmath>
 #include <new>
 
@@ -147,7 +149,9 @@ bool D3D11RenderEventLines2D::Execute(RenderContext& context) {
 
 D3D11RenderEventArc::D3D11RenderEventArc(D3D11Engine* engine, const Vector& centre, const Vector& axis,
                                          const Vector& start, double radius, double degrees, const Color& color)
-    : engine(engine), vertices(NewBuffer(engine, D3D11Engine::ProgramLines, kVertices, kIndices)) {
+    // A filled fan of triangles: the line program's geometry stage takes lines only, so the arc draws
+    // through the polygon program, which reads the same 28-byte vertex.
+    : engine(engine), vertices(NewBuffer(engine, D3D11Engine::ProgramPolygons, kVertices, kIndices)) {
   if (!vertices) return;
   Matrix step;
   step.SetRotationAxis(axis, degrees / 179.0);
@@ -187,6 +191,12 @@ bool D3D11RenderEventArc::Execute(RenderContext& context) {
   states.Blend(D3D11Engine::BlendNone);
   states.Depth(D3D11Engine::DepthDefault);
   return true;
+}
+
+bool D3D11RenderEventGizmo::Execute(RenderContext& context) {
+  D3D11Gizmo* gizmo = engine ? engine->GetGizmo(GetGizmoType()) : nullptr;
+  if (!gizmo) return true;
+  return gizmo->Draw(context, GetWorldMatrix(), GetColor(), IsSeeThrough());
 }
 
 D3D11RenderEventPoints::D3D11RenderEventPoints(D3D11Engine* engine, const Vector* points, std::int32_t count,

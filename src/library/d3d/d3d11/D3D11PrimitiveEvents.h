@@ -100,6 +100,8 @@ class D3D11RenderEventGizmo : public D3DRenderEventGizmo, public D3D11RenderEven
                         const Matrix& orientation, const Color& color, bool seeThrough)
       : D3DRenderEventGizmo(type, at, second, orientation, color, seeThrough), engine(engine) {}
   D3D11Engine* GetEngine() const { return engine; }
+  // The engine's mesh of the type at the world matrix; a type without a mesh draws nothing.
+  bool Execute(RenderContext& context) override;
 
  private:
   D3D11Engine* engine;
