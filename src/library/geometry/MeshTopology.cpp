@@ -6,6 +6,7 @@
 
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/geometry/KdPointTree.h"
+#include "library/geometry/PointCellGrid.h"
 #include "library/geometry/VectorOps.h"
 
 namespace QEL {
@@ -582,16 +583,33 @@ void CustomDataSurfacePoly::WeldVertices(double tolerance, bool all) {
   // Positions without vertex records get default ones, so that every position can be welded.
   if (vertices.GetCount() < positions->values.GetCount() && !vertices.Resize(positions->values.GetCount())) return;
   const std::int32_t count = positions->values.GetCount();
-  KdPointTree tree;
   Array<std::int32_t> map;
-  if (!tree.Reserve(count) || !map.Reserve(count + 1)) return;
-  for (std::int32_t i = 0; i < count; ++i) {
-    tree.Add(positions->values[i], i);
-    map.Add(-1);
+  if (!map.Reserve(count + 1)) return;
+  for (std::int32_t i = 0; i < count; ++i) map.Add(-1);
+  // The cell grid answers most points without a search; the tree takes radii too small for
+  // cell numbers over the spread of the points.
+  PointCellGrid grid;
+  KdPointTree tree;
+  const bool gridded = grid.Build(positions->values.GetItems(), count, tolerance);
+  if (!gridded) {
+    if (!tree.Reserve(count)) return;
+    for (std::int32_t i = 0; i < count; ++i) tree.Add(positions->values[i], i);
+    if (!tree.Build()) return;
   }
-  if (!tree.Build()) return;
   KdQuery query;
   query.radiusSquared = tolerance * tolerance;
+  MeshArray<std::int32_t> near;
+  auto findNear = [&](std::int32_t i) {
+    if (gridded) {
+      grid.Query(i, near);
+      return;
+    }
+    query.point = positions->values[i];
+    query.results.Resize(0);
+    tree.Query(query);
+    near.Resize(0);
+    for (std::int32_t r = 0; r < query.results.GetCount(); ++r) near.Add(query.results[r]->index);
+  };
   for (std::int32_t i = 0; i < count; ++i) vertices[i].flags &= ~MeshFlags::kDeleted;
   std::int32_t next = 0;
   const double toleranceSquared = tolerance * tolerance;
@@ -600,11 +618,9 @@ void CustomDataSurfacePoly::WeldVertices(double tolerance, bool all) {
     if (v.flags & MeshFlags::kDeleted) continue;
     map[i] = next++;
     if (!(v.flags & MeshFlags::kWeldCandidate)) continue;
-    query.point = positions->values[i];
-    query.results.Resize(0);
-    tree.Query(query);
-    for (std::int32_t r = 0; r < query.results.GetCount(); ++r) {
-      const std::int32_t j = query.results[r]->index;
+    findNear(i);
+    for (std::int32_t r = 0; r < near.GetCount(); ++r) {
+      const std::int32_t j = near[r];
       MeshVertex& w = vertices[j];
       if (j == i || (w.flags & MeshFlags::kDeleted) || !(w.flags & MeshFlags::kWeldCandidate)) continue;
       if (DistanceSquared(positions->values[i], positions->values[j]) >= toleranceSquared) continue;
