@@ -203,7 +203,7 @@ CustomDataSurfacePoly* EditMesh::ToMesh() const {
   }
   mesh->BuildEdges();
   mesh->LinkEdgesToFaces();
-  mesh->FlagHardEdges(60.0);
+  // The normal pass flags the hard edges itself.
   mesh->ComputeNormals(60.0);
   return mesh;
 }

@@ -21,48 +21,10 @@ Vector TriangleNormal(const Vector& p0, const Vector& p1, const Vector& p2) {
   return UnitDirection(Cross(Sub(p2, p1), Sub(p1, p0)));
 }
 
-// Per face (or per smoothed corner group): normal, and the tangent frame when the mesh has
-// a mapping channel.
-struct FrameArrays {
-  Vector* normal = nullptr;
-  Vector* tangent = nullptr;
-  Vector* bitangent = nullptr;
-
-  FrameArrays() = default;
-  FrameArrays(const FrameArrays&) = delete;
-  FrameArrays& operator=(const FrameArrays&) = delete;
-  ~FrameArrays() {
-    delete[] normal;
-    delete[] tangent;
-    delete[] bitangent;
-  }
-  bool Allocate(std::int64_t n, bool withTangents) {
-    const std::int64_t size = n > 0 ? n : 1;
-    normal = new (std::nothrow) Vector[size];
-    if (!withTangents) return normal != nullptr;
-    tangent = new (std::nothrow) Vector[size];
-    bitangent = new (std::nothrow) Vector[size];
-    return normal && tangent && bitangent;
-  }
-};
-
 inline void Accumulate(Vector& sum, const Vector& v) {
   sum.x += v.x;
   sum.y += v.y;
   sum.z += v.z;
-}
-
-struct CornerRecord {
-  std::int32_t position = -1;
-  std::int32_t face = -1;
-  std::int32_t link = -1;
-  std::int32_t output = -1;
-  bool sharp = false;
-};
-
-std::int32_t FindRoot(CornerRecord* records, std::int32_t i) {
-  while (records[i].link != -1) i = records[i].link;
-  return i;
 }
 
 // Items grouped by position: offsets[v] .. offsets[v] + fill[v] of slots hold those of v.
@@ -215,9 +177,19 @@ Vector CustomDataSurfacePoly::GetFaceNormal(std::int32_t face) const {
 void CustomDataSurfacePoly::FlagHardEdges(double angleDegrees) {
   const double limit = std::cos(angleDegrees * std::numbers::pi / 180.0);
   const std::int32_t faceCount = faces.GetCount();
-  Vector* normals = new (std::nothrow) Vector[faceCount > 0 ? faceCount : 1];
+  // Only x, y and z are compared, and the records are written before they are read, so
+  // they start uninitialised.
+  struct Direction {
+    double x, y, z;
+  };
+  Direction* normals = new (std::nothrow) Direction[faceCount > 0 ? faceCount : 1];
   if (!normals) return;
-  for (std::int32_t f = 0; f < faceCount; ++f) normals[f] = GetFaceNormal(f);
+  const SurfaceChannel* positions = channels[SlotPositions];
+  const std::int32_t quadCount = positions ? positions->corners.GetCount() : 0;
+  for (std::int32_t f = 0; f < faceCount; ++f) {
+    const Vector n = f < quadCount ? GetFaceNormal(f) : Vector{};
+    normals[f] = {n.x, n.y, n.z};
+  }
   for (std::int32_t e = 0; e < edges.GetCount(); ++e) {
     MeshEdge& edge = edges[e];
     if (edge.face0 < 0 || edge.face1 < 0 || edge.face0 >= faceCount || edge.face1 >= faceCount) {
@@ -227,7 +199,9 @@ void CustomDataSurfacePoly::FlagHardEdges(double angleDegrees) {
     edge.flags &= ~MeshFlags::kBorderEdge;
     if (faces[edge.face0].shadingGroup == faces[edge.face1].shadingGroup) {
       edge.flags &= ~MeshFlags::kHardEdge;
-      if (limit > Dot(normals[edge.face0], normals[edge.face1])) edge.flags |= MeshFlags::kHardEdge;
+      const Direction& a = normals[edge.face0];
+      const Direction& b = normals[edge.face1];
+      if (limit > a.x * b.x + a.y * b.y + a.z * b.z) edge.flags |= MeshFlags::kHardEdge;
     } else {
       edge.flags |= MeshFlags::kHardEdge;
     }
@@ -275,34 +249,46 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
   if (!positions) return;
   const std::int32_t faceCount = faces.GetCount() < positions->corners.GetCount() ? faces.GetCount()
                                                                                    : positions->corners.GetCount();
-  const std::int64_t recordCount = 4LL * faceCount;
+  const std::int64_t cornerCount = 4LL * faceCount;
   const bool mapped = channels[SlotMapping0] != nullptr;
-  // The corners of a face share its normal and tangent frame, kept once per face.
-  CornerRecord* records = new (std::nothrow) CornerRecord[recordCount > 0 ? recordCount : 1];
-  FrameArrays frames;
-  if (!records || !frames.Allocate(faceCount, mapped)) {
-    delete[] records;
+  const auto& P = positions->values;
+  const CornerQuad* quads = positions->corners.GetItems();
+  // The vertex records are wide and the edges visit them out of order: their sharp flags
+  // are gathered first, and skipped when no vertex is sharp.
+  const std::int32_t vertexCount = vertices.GetCount();
+  std::uint8_t* sharp = nullptr;
+  for (std::int32_t v = 0; v < vertexCount; ++v) {
+    if (!(vertices[v].flags & MeshFlags::kSharp)) continue;
+    if (!sharp) {
+      sharp = new (std::nothrow) std::uint8_t[vertexCount]();
+      if (!sharp) return;
+    }
+    sharp[v] = 1;
+  }
+  auto isSharp = [&](std::int32_t position) { return sharp && position < vertexCount && sharp[position]; };
+  // Corner 4f + k is corner k of face f. Corners that share a normal form a set whose root
+  // is its lowest corner: parent holds -1 for a root, kAbsent for the missing fourth corner
+  // of a triangle, else a lower corner of the same set.
+  constexpr std::int32_t kAbsent = -2;
+  std::int32_t* parent = new (std::nothrow) std::int32_t[cornerCount > 0 ? cornerCount : 1];
+  if (!parent) {
+    delete[] sharp;
     return;
   }
-  const auto& P = positions->values;
-  const std::int32_t vertexCount = vertices.GetCount();
   for (std::int32_t f = 0; f < faceCount; ++f) {
-    const CornerQuad& q = positions->corners[f];
-    frames.normal[f] = TriangleNormal(P[q[0]], P[q[1]], P[q[2]]);
-    if (mapped) ComputeFaceTangentFrame(f, frames.tangent[f], frames.bitangent[f]);
-    for (std::int32_t k = 0; k < q.CornerCount(); ++k) {
-      CornerRecord& r = records[4LL * f + k];
-      r.position = q[k];
-      r.face = f;
-      r.sharp = q[k] < vertexCount && (vertices[q[k]].flags & MeshFlags::kSharp) != 0;
-    }
+    const bool triangle = quads[f].IsTriangle();
+    for (std::int32_t k = 0; k < 4; ++k) parent[4LL * f + k] = k == 3 && triangle ? kAbsent : -1;
   }
-  // The corner of a face at a position; -1 when the face has none there.
+  auto rootOf = [&](std::int32_t i) {
+    while (parent[i] >= 0) i = parent[i];
+    return i;
+  };
+  // The last corner of a face at a position; -1 when the face has none there.
   auto cornerAt = [&](std::int32_t f, std::int32_t position) {
+    const CornerQuad& q = quads[f];
     std::int32_t found = -1;
-    for (std::int32_t k = 0; k < 4; ++k) {
-      const CornerRecord& r = records[4LL * f + k];
-      if (r.face != -1 && r.position == position) found = 4 * f + k;
+    for (std::int32_t k = 0; k < q.CornerCount(); ++k) {
+      if (q[k] == position) found = 4 * f + k;
     }
     return found;
   };
@@ -319,74 +305,91 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
       for (std::int32_t position : {edge.vertex0, edge.vertex1}) {
         const std::int32_t mine = cornerAt(f, position);
         const std::int32_t theirs = cornerAt(other, position);
-        if (mine < 0 || theirs < 0 || records[mine].sharp || records[theirs].sharp) continue;
-        const std::int32_t a = FindRoot(records, mine);
-        const std::int32_t b = FindRoot(records, theirs);
-        if (a == b) continue;
+        if (mine < 0 || theirs < 0) continue;
+        if (isSharp(position)) continue;
+        const std::int32_t a = rootOf(mine);
+        const std::int32_t b = rootOf(theirs);
         if (a < b) {
-          records[b].link = a;
-        } else {
-          records[a].link = b;
+          parent[b] = a;
+        } else if (b < a) {
+          parent[a] = b;
         }
       }
     }
   }
-  std::int32_t outputCount = 0;
-  for (std::int64_t i = 0; i < recordCount; ++i) {
-    if (records[i].face != -1 && records[i].link == -1) records[i].output = outputCount++;
+  delete[] sharp;
+  SurfaceChannel* normals = CreateChannel(SlotNormals, 0, faceCount);
+  if (!normals) {
+    delete[] parent;
+    return;
   }
-  FrameArrays sums;
-  const bool summed = sums.Allocate(outputCount, mapped);
-  SurfaceChannel* normals = summed ? CreateChannel(SlotNormals, outputCount, faceCount) : nullptr;
-  SurfaceChannel* tangents = normals ? CreateChannel(SlotTangents, outputCount, faceCount) : nullptr;
+  // Sets are numbered by their roots in corner order. A root comes before the rest of its
+  // set, so walking the corners in order finds every parent already pointing at its root
+  // and the root's number already written.
+  std::int32_t* output = normals->corners.GetItems()->c;
+  std::int32_t outputCount = 0;
+  for (std::int64_t i = 0; i < cornerCount; ++i) {
+    const std::int32_t p = parent[i];
+    if (p == kAbsent) continue;
+    if (p == -1) {
+      output[i] = outputCount++;
+      continue;
+    }
+    const std::int32_t root = parent[p] == -1 ? p : parent[p];
+    parent[i] = root;
+    output[i] = output[root];
+  }
+  SurfaceChannel* tangents = normals->values.Resize(outputCount) ? CreateChannel(SlotTangents, outputCount, faceCount)
+                                                                  : nullptr;
   SurfaceChannel* bitangents = tangents ? CreateChannel(SlotBitangents, outputCount, faceCount) : nullptr;
   if (!bitangents) {
     DeleteChannel(SlotNormals);
     DeleteChannel(SlotTangents);
-    delete[] records;
+    delete[] parent;
     return;
   }
-  for (std::int64_t i = 0; i < recordCount; ++i) {
-    CornerRecord& r = records[i];
-    if (r.face == -1) continue;
-    const auto index = static_cast<std::int32_t>(i);
-    const std::int32_t root = r.link == -1 ? index : FindRoot(records, index);
-    const std::int32_t out = r.output = records[root].output;
-    if (root == index) {
-      sums.normal[out] = frames.normal[r.face];
-      sums.normal[out].w = 0.0;
-      if (mapped) {
-        sums.tangent[out] = frames.tangent[r.face];
-        sums.bitangent[out] = frames.bitangent[r.face];
-      }
-    } else {
-      Accumulate(sums.normal[out], frames.normal[r.face]);
-      if (mapped) {
-        Accumulate(sums.tangent[out], frames.tangent[r.face]);
-        Accumulate(sums.bitangent[out], frames.bitangent[r.face]);
+  // The sums run in corner order, each set starting from its root's face.
+  Vector* normalSums = normals->values.GetItems();
+  Vector* tangentSums = tangents->values.GetItems();
+  Vector* bitangentSums = bitangents->values.GetItems();
+  for (std::int32_t f = 0; f < faceCount; ++f) {
+    const CornerQuad& q = quads[f];
+    const Vector normal = TriangleNormal(P[q[0]], P[q[1]], P[q[2]]);
+    Vector tangent, bitangent;
+    if (mapped) ComputeFaceTangentFrame(f, tangent, bitangent);
+    for (std::int64_t i = 4LL * f; i < 4LL * f + 4; ++i) {
+      if (parent[i] == kAbsent) continue;
+      const std::int32_t out = output[i];
+      if (parent[i] == -1) {
+        normalSums[out] = normal;
+        normalSums[out].w = 0.0;
+        if (mapped) {
+          tangentSums[out] = tangent;
+          bitangentSums[out] = bitangent;
+        }
+      } else {
+        Accumulate(normalSums[out], normal);
+        if (mapped) {
+          Accumulate(tangentSums[out], tangent);
+          Accumulate(bitangentSums[out], bitangent);
+        }
       }
     }
   }
   for (std::int32_t i = 0; i < outputCount; ++i) {
-    normals->values[i] = Normalize(sums.normal[i]);
+    normalSums[i] = Normalize(normalSums[i]);
     if (mapped) {
-      tangents->values[i] = Normalize(sums.tangent[i]);
-      bitangents->values[i] = Normalize(sums.bitangent[i]);
+      tangentSums[i] = Normalize(tangentSums[i]);
+      bitangentSums[i] = Normalize(bitangentSums[i]);
     }
   }
   for (std::int32_t f = 0; f < faceCount; ++f) {
-    CornerQuad quad;
-    quad[3] = -1;
-    for (std::int32_t k = 0; k < 4; ++k) {
-      const CornerRecord& r = records[4LL * f + k];
-      if (r.face != -1) quad[k] = r.output;
-    }
-    if (quad[3] == -1) quad[3] = quad[2];
-    normals->corners[f] = quad;
+    CornerQuad& quad = normals->corners[f];
+    if (parent[4LL * f + 3] == kAbsent) quad[3] = quad[2];
     tangents->corners[f] = quad;
     bitangents->corners[f] = quad;
   }
-  delete[] records;
+  delete[] parent;
 }
 
 Vector CustomDataSurfacePoly::GetVertexNormal(std::int32_t position) const {
