@@ -86,19 +86,19 @@ void CustomDataSurfacePoly::BuildEdges() {
   };
   eachSide([&](std::int32_t a, std::int32_t) { ++buckets.offsets[a + 1]; });
   buckets.Finish();
-  MeshEdge* built = new (std::nothrow) MeshEdge[buckets.total > 0 ? buckets.total : 1];
-  if (!built) return;
-  std::int32_t edgeCount = 0;
+  // Room for every side, of which only the distinct edges are ever written.
+  MeshArray<MeshEdge> built;
+  if (!built.Reserve(static_cast<std::int32_t>(buckets.total > 0 ? buckets.total : 1))) return;
   eachSide([&](std::int32_t a, std::int32_t b) {
     std::int32_t* bucket = buckets.slots + buckets.offsets[a];
     for (std::int32_t i = 0; i < buckets.fill[a]; ++i) {
       if (built[bucket[i]].vertex1 == b) return;
     }
-    built[edgeCount] = MeshEdge{a, b, -1, -1, 0, 0};
-    bucket[buckets.fill[a]++] = edgeCount++;
+    bucket[buckets.fill[a]++] = built.GetCount();
+    built.Add(MeshEdge{a, b, -1, -1, 0, 0});
   });
-  if (edges.Resize(edgeCount)) std::memcpy(edges.GetItems(), built, sizeof(MeshEdge) * edgeCount);
-  delete[] built;
+  const std::int32_t edgeCount = built.GetCount();
+  if (edges.Resize(edgeCount)) std::memcpy(edges.GetItems(), built.GetItems(), sizeof(MeshEdge) * edgeCount);
 }
 
 void CustomDataSurfacePoly::LinkEdgesToFaces() {

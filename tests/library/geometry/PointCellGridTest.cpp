@@ -119,34 +119,6 @@ std::vector<std::int32_t> TreeWeldMap(const CustomDataSurfacePoly& mesh, double 
   return map;
 }
 
-// A cube of k x k grids pushed onto a sphere with noise, its grid seams stored twice.
-CustomDataSurfacePoly* NoisySphere(int k, double noise) {
-  state = 9;
-  std::vector<Vector> points;
-  std::vector<MeshFixtures::Quad> quads;
-  const int side = k + 1;
-  for (int cube = 0; cube < 6; ++cube) {
-    const int axis = cube / 2;
-    const double sign = cube % 2 ? 1.0 : -1.0;
-    const int base = static_cast<int>(points.size());
-    for (int j = 0; j < side; ++j) {
-      for (int i = 0; i < side; ++i) {
-        double c[3];
-        c[axis] = sign;
-        c[(axis + 1) % 3] = 2.0 * i / k - 1;
-        c[(axis + 2) % 3] = 2.0 * j / k - 1;
-        const double length = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
-        const double r = 1.0 + noise * (Random() - 0.5);
-        points.push_back({c[0] / length * r, c[1] / length * r, c[2] / length * r, 1});
-      }
-    }
-    for (int j = 0; j < k; ++j)
-      for (int i = 0; i < k; ++i) quads.push_back({base + j * side + i, base + (j + 1) * side + i,
-                                                   base + (j + 1) * side + i + 1, base + j * side + i + 1});
-  }
-  return MeshFixtures::Make(points, quads);
-}
-
 TEST(PointCellGrid, WeldGivesTheTreeWeldOnANoisySphere) {
   struct Case {
     double noise;
@@ -155,7 +127,7 @@ TEST(PointCellGrid, WeldGivesTheTreeWeldOnANoisySphere) {
   // Seams that weld exactly, noise at the size of the tolerance (chains that must not
   // merge through), and a tolerance that swallows whole patches.
   for (const Case& c : {Case{0.0, 1e-10}, Case{2e-3, 1e-3}, Case{2e-3, 3e-2}, Case{0.0, 1e-13}}) {
-    Mesh mesh(NoisySphere(24, c.noise));
+    Mesh mesh(MeshFixtures::NoisySphere(24, c.noise));
     const std::vector<std::int32_t> map = TreeWeldMap(*mesh, c.tolerance);
     const SurfaceChannel* positions = mesh->GetChannel(0);
     std::vector<Vector> before(positions->values.GetItems(), positions->values.GetItems() + positions->values.GetCount());
