@@ -12,10 +12,11 @@ namespace {
 
 // Cells start this many radii wide, so that few points sit near a face; crowded cells send
 // the grid down to the narrowest cells, two radii wide.
-constexpr double kCoarseCells = 64.0;
-// Cell numbers stay below 2^40, where rounding moves a point by less than kMargin of a cell.
-constexpr double kCellLimit = 1099511627776.0;
-constexpr double kMargin = 1.0 / 1024.0;
+constexpr double kCoarseCells = 1024.0;
+// Cell numbers stay below 2^32, where rounding moves a point by less than 2^-20 of a cell;
+// the margin covers two such points with room to spare.
+constexpr double kCellLimit = 4294967296.0;
+constexpr double kMargin = 1.0 / 65536.0;
 
 bool IsFinite(const Vector& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
