@@ -292,28 +292,30 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
     }
     return found;
   };
+  // A smooth edge joins the corners of its two faces at both its ends when either face
+  // lists it; each edge is visited once, as the order of joins does not change the sets.
+  // A further face of a non-manifold edge is linked to neither side and stays apart.
+  auto lists = [&](std::int32_t f, std::int32_t e) {
+    const std::int32_t* sides = faces[f].edges;
+    return sides[0] == e || sides[1] == e || sides[2] == e || sides[3] == e;
+  };
   const std::int32_t edgeCount = edges.GetCount();
-  for (std::int32_t f = 0; f < faceCount; ++f) {
-    for (std::int32_t e : faces[f].edges) {
-      if (e < 0 || e >= edgeCount) continue;
-      const MeshEdge& edge = edges[e];
-      if ((edge.flags & MeshFlags::kHardEdge) || edge.face0 < 0 || edge.face1 < 0) continue;
-      // A further face of a non-manifold edge is linked to neither side and stays apart.
-      if (edge.face0 != f && edge.face1 != f) continue;
-      const std::int32_t other = edge.face0 == f ? edge.face1 : edge.face0;
-      if (other >= faceCount) continue;
-      for (std::int32_t position : {edge.vertex0, edge.vertex1}) {
-        const std::int32_t mine = cornerAt(f, position);
-        const std::int32_t theirs = cornerAt(other, position);
-        if (mine < 0 || theirs < 0) continue;
-        if (isSharp(position)) continue;
-        const std::int32_t a = rootOf(mine);
-        const std::int32_t b = rootOf(theirs);
-        if (a < b) {
-          parent[b] = a;
-        } else if (b < a) {
-          parent[a] = b;
-        }
+  for (std::int32_t e = 0; e < edgeCount; ++e) {
+    const MeshEdge& edge = edges[e];
+    if (edge.flags & MeshFlags::kHardEdge) continue;
+    if (edge.face0 < 0 || edge.face1 < 0 || edge.face0 >= faceCount || edge.face1 >= faceCount) continue;
+    if (!lists(edge.face0, e) && !lists(edge.face1, e)) continue;
+    for (std::int32_t position : {edge.vertex0, edge.vertex1}) {
+      const std::int32_t mine = cornerAt(edge.face0, position);
+      const std::int32_t theirs = cornerAt(edge.face1, position);
+      if (mine < 0 || theirs < 0) continue;
+      if (isSharp(position)) continue;
+      const std::int32_t a = rootOf(mine);
+      const std::int32_t b = rootOf(theirs);
+      if (a < b) {
+        parent[b] = a;
+      } else if (b < a) {
+        parent[a] = b;
       }
     }
   }
