@@ -17,8 +17,16 @@ namespace {
 
 
 // The unit normal of the triangle c0, c1, c2: clockwise corners face the viewer.
-Vector TriangleNormal(const Vector& p0, const Vector& p1, const Vector& p2) {
+inline Vector TriangleNormal(const Vector& p0, const Vector& p1, const Vector& p2) {
   return UnitDirection(Cross(Sub(p2, p1), Sub(p1, p0)));
+}
+
+// A quad's normal is the mean of its two triangles' normals.
+inline Vector FaceNormal(const CornerQuad& q, const MeshArray<Vector>& P) {
+  const Vector na = TriangleNormal(P[q[0]], P[q[1]], P[q[2]]);
+  if (q.IsTriangle()) return na;
+  const Vector nb = UnitDirection(Cross(Sub(P[q[0]], P[q[3]]), Sub(P[q[3]], P[q[2]])));
+  return UnitDirection(Add(na, nb));
 }
 
 inline void Accumulate(Vector& sum, const Vector& v) {
@@ -166,29 +174,25 @@ void CustomDataSurfacePoly::LinkEdgesToFaces() {
 Vector CustomDataSurfacePoly::GetFaceNormal(std::int32_t face) const {
   const SurfaceChannel* positions = channels[SlotPositions];
   if (!positions || face < 0 || face >= positions->corners.GetCount()) return {};
-  const CornerQuad& q = positions->corners[face];
-  const auto& P = positions->values;
-  const Vector na = TriangleNormal(P[q[0]], P[q[1]], P[q[2]]);
-  if (q.IsTriangle()) return na;
-  const Vector nb = UnitDirection(Cross(Sub(P[q[0]], P[q[3]]), Sub(P[q[3]], P[q[2]])));
-  return UnitDirection(Add(na, nb));
+  return FaceNormal(positions->corners[face], positions->values);
 }
 
 void CustomDataSurfacePoly::FlagHardEdges(double angleDegrees) {
   const double limit = std::cos(angleDegrees * std::numbers::pi / 180.0);
   const std::int32_t faceCount = faces.GetCount();
-  // Only x, y and z are compared, and the records are written before they are read, so
-  // they start uninitialised.
-  struct Direction {
+  // Per face its normal and shading group side by side, so that an edge finds both in one
+  // place; written before they are read, so they start uninitialised.
+  struct FaceSide {
     double x, y, z;
+    std::int32_t group;
   };
-  Direction* normals = new (std::nothrow) Direction[faceCount > 0 ? faceCount : 1];
-  if (!normals) return;
+  FaceSide* sides = new (std::nothrow) FaceSide[faceCount > 0 ? faceCount : 1];
+  if (!sides) return;
   const SurfaceChannel* positions = channels[SlotPositions];
   const std::int32_t quadCount = positions ? positions->corners.GetCount() : 0;
   for (std::int32_t f = 0; f < faceCount; ++f) {
-    const Vector n = f < quadCount ? GetFaceNormal(f) : Vector{};
-    normals[f] = {n.x, n.y, n.z};
+    const Vector n = f < quadCount ? FaceNormal(positions->corners[f], positions->values) : Vector{};
+    sides[f] = {n.x, n.y, n.z, faces[f].shadingGroup};
   }
   for (std::int32_t e = 0; e < edges.GetCount(); ++e) {
     MeshEdge& edge = edges[e];
@@ -197,16 +201,16 @@ void CustomDataSurfacePoly::FlagHardEdges(double angleDegrees) {
       continue;
     }
     edge.flags &= ~MeshFlags::kBorderEdge;
-    if (faces[edge.face0].shadingGroup == faces[edge.face1].shadingGroup) {
+    const FaceSide& a = sides[edge.face0];
+    const FaceSide& b = sides[edge.face1];
+    if (a.group == b.group) {
       edge.flags &= ~MeshFlags::kHardEdge;
-      const Direction& a = normals[edge.face0];
-      const Direction& b = normals[edge.face1];
       if (limit > a.x * b.x + a.y * b.y + a.z * b.z) edge.flags |= MeshFlags::kHardEdge;
     } else {
       edge.flags |= MeshFlags::kHardEdge;
     }
   }
-  delete[] normals;
+  delete[] sides;
 }
 
 void CustomDataSurfacePoly::ComputeFaceTangentFrame(std::int32_t face, Vector& tangent, Vector& bitangent) const {
