@@ -233,6 +233,8 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
   }
 
   const FaceArray& sourceFaces = source.GetFaces();
+  // The polygon's own blocks move when new polygons are added, so they are copied here.
+  EditMeshCornerBlock own[4];
   for (std::int32_t f = 0; f < polygonCount; ++f) {
     mesh.polygons[f].editFlags |= EditFlags::kDeleted;
     const EditMeshPolygon polygon = mesh.polygons[f];
@@ -240,13 +242,15 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
     const std::int32_t n = polygon.cornerCount;
     std::int32_t ids[8];
     const EditMeshCornerBlock* blocks[8];
-    // The polygon's own blocks move when new polygons are added.
-    EditMeshCornerBlock own[4];
     std::int32_t mask = 0;
     for (std::int32_t k = 0; k < n; ++k) {
       ids[k] = polygon.points[k];
-      own[k] = mesh.GetCorner(polygon, k);
-      blocks[k] = &own[k];
+      if (carries) {
+        own[k] = mesh.GetCorner(polygon, k);
+        blocks[k] = &own[k];
+      } else {
+        blocks[k] = &kZeroBlock;
+      }
       const std::int32_t e = FindEdge(mesh, polygon, polygon.points[k], polygon.points[(k + 1) % n]);
       ids[4 + k] = -1;
       if (e >= 0 && edgePoints[e] >= 0) {
