@@ -95,7 +95,9 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
   }
   const double w = weight;
   const double d = w / 4.0;
-  EditMesh mesh(source);
+  // Every edge and quad gains a point, every polygon splits into at most four.
+  const std::int64_t faceTotal = source.GetFaces().GetCount();
+  EditMesh mesh(source, source.GetEdges().GetCount() + faceTotal, 4 * faceTotal);
   mesh.PropagateFlag(EditFlags::kSelected);
   mesh.PropagateFlag(EditFlags::kLocked);
   const std::int32_t pointCount = mesh.points.GetCount();
