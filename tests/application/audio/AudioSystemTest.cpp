@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,7 +23,8 @@ class AudioSystemTest : public DocumentFixture {
     DocumentFixture::SetUp();
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     folder = std::filesystem::temp_directory_path() /
-             ("vantor_audio_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+             ("vantor_audio_" + std::to_string(getpid()) + "_" +
+              std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::create_directories(folder);
     scene = NewScene();
     services.currentDocument = scene.get();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sndfile.h>
 
 #include <cmath>
@@ -39,7 +40,7 @@ bool WriteTone(const std::string& path, int format) {
 }
 
 TEST(CompressedFormats, FlacOggAndMp3DecodeToPcm) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vantor_dshow_formats";
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("vantor_dshow_formats_" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   struct Case {
     const char* name;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -58,7 +59,7 @@ class AviFiles : public ::testing::Test {
     VirtualScreen::Reset();
     AVISaveOptionsClearAnswers();
     folder_ = std::filesystem::temp_directory_path() /
-              ("vantor-avi-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+              ("vantor-avi-" + std::to_string(getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(folder_);
     AVIFileInit();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,7 +20,7 @@ class AviWriting : public ::testing::Test {
     VirtualScreen::Reset();
     AVISaveOptionsClearAnswers();
     folder_ = std::filesystem::temp_directory_path() /
-              ("vantor-aviwriter-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("vantor-aviwriter-" + std::to_string(getpid()) + "-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::create_directories(folder_);
   }
   void TearDown() override {
