@@ -34,6 +34,9 @@ class D3DResource {
   virtual ~D3DResource() = default;
 
   virtual bool Rebuild(Document*) { return true; }
+  // Draw commands naming the old material resource id name the new one; only surfaces
+  // keep such commands.
+  virtual void ReplaceMaterialId(std::int32_t, std::int32_t) {}
 
   D3D11Engine* GetEngine() const { return engine; }
   std::int32_t GetKind() const { return kind; }

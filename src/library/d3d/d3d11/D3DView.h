@@ -68,6 +68,11 @@ class D3DView {
   D3DView() = default;
   D3DView(const D3DView&) = delete;
   D3DView& operator=(const D3DView&) = delete;
+  virtual ~D3DView() = default;
+
+  // The engine's lost-device and reset hand-over; false stops it at this view.
+  virtual bool OnLostDevice() { return true; }
+  virtual bool OnResetDevice() { return true; }
 
   // Every factory answers the new event, null when it cannot be stored; a null collection
   // puts the event in the view's own list.
