@@ -28,6 +28,14 @@ String NodeEnvironment::GetClassName() const { return u"NodeEnvironment"; }
 std::int32_t NodeEnvironment::GetClassId() const { return classId; }
 std::int32_t NodeEnvironment::GetClassIdMask() const { return kClassIdMask; }
 
+std::int32_t NodeEnvironment::GetD3DResourceId(std::int32_t slot) const {
+  return slot >= 0 && slot < 3 ? resourceIds[slot] : -1;
+}
+
+void NodeEnvironment::SetD3DResourceId(std::int32_t slot, std::int32_t id) {
+  if (slot >= 0 && slot < 3) resourceIds[slot] = id;
+}
+
 void NodeEnvironment::SetHarmonics(const CustomDataSphericalHarmonics* coefficients) {
   delete harmonics;
   harmonics = nullptr;

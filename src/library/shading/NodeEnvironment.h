@@ -9,6 +9,7 @@
 #include "library/core/Array.h"
 #include "library/core/Color.h"
 #include "library/core/Vector.h"
+#include "library/d3d/d3d11/D3DResourceHolder.h"
 #include "library/data/CustomDataSphericalHarmonics.h"
 #include "library/nodes/Node.h"
 
@@ -16,7 +17,7 @@ namespace QEL {
 
 class Bitmap;
 
-class NodeEnvironment : public Node, public EnvironmentSampler {
+class NodeEnvironment : public Node, public EnvironmentSampler, public D3DResourceHolder {
  public:
   static constexpr std::int32_t kClassId = 0x1D00;
   static constexpr std::int32_t kClassIdMask = 0xFF00;
@@ -37,13 +38,12 @@ class NodeEnvironment : public Node, public EnvironmentSampler {
   std::int32_t GetClassId() const override;
   std::int32_t GetClassIdMask() const override;
 
-  // The resource ids, -1 until assigned.
-  std::int32_t GetResourceId() const { return resourceId; }
-  void SetResourceId(std::int32_t id) { resourceId = id; }
-  std::int32_t GetImageResourceId() const { return imageResourceId; }
-  void SetImageResourceId(std::int32_t id) { imageResourceId = id; }
-  std::int32_t GetCubeResourceId() const { return cubeResourceId; }
-  void SetCubeResourceId(std::int32_t id) { cubeResourceId = id; }
+  // The resource ids of the environment, its image and its cube, -1 until assigned.
+  std::int32_t GetResourceId() const { return resourceIds[kEnvironment]; }
+  std::int32_t GetImageResourceId() const { return resourceIds[kEnvironmentImage]; }
+  std::int32_t GetCubeResourceId() const { return resourceIds[kEnvironmentCube]; }
+  std::int32_t GetD3DResourceId(std::int32_t slot) const override;
+  void SetD3DResourceId(std::int32_t slot, std::int32_t id) override;
 
   // Null coefficients stand for an environment that has none.
   CustomDataSphericalHarmonics* GetHarmonics() const { return harmonics; }
@@ -70,9 +70,7 @@ class NodeEnvironment : public Node, public EnvironmentSampler {
 
  private:
   std::int32_t classId;
-  std::int32_t resourceId = -1;
-  std::int32_t imageResourceId = -1;
-  std::int32_t cubeResourceId = -1;
+  std::int32_t resourceIds[3] = {-1, -1, -1};
   CustomDataSphericalHarmonics* harmonics = nullptr;
   Bitmap* image = nullptr;
   Bitmap* strip = nullptr;

@@ -6,13 +6,14 @@
 #include <cstdint>
 
 #include "library/core/String.h"
+#include "library/d3d/d3d11/D3DResourceHolder.h"
 #include "library/data/BaseClass.h"
 
 namespace QEL {
 
 class Bitmap;
 
-class Texture : public BaseClass {
+class Texture : public BaseClass, public D3DResourceHolder {
  public:
   static constexpr std::int32_t kClassId = 0x2000;
   static constexpr std::int32_t kClassIdMask = 0xF000;
@@ -32,6 +33,10 @@ class Texture : public BaseClass {
 
   void SetResourceId(std::int32_t id) { resourceId = id; }
   std::int32_t GetResourceId() const { return resourceId; }
+  std::int32_t GetD3DResourceId(std::int32_t slot) const override { return slot == SlotMain ? resourceId : -1; }
+  void SetD3DResourceId(std::int32_t slot, std::int32_t id) override {
+    if (slot == SlotMain) resourceId = id;
+  }
   // The image changed: its GPU copies are rebuilt before they are drawn again.
   virtual void OnImageChanged();
   std::int32_t GetImageChangeCount() const { return imageChanges; }
