@@ -3,6 +3,7 @@
 #include <new>
 
 #include "library/core/ClassIds.h"
+#include "library/d3d/d3d11/D3DResource.h"
 
 namespace QEL {
 
@@ -11,7 +12,10 @@ Material* Material::FromObject(BaseClass* object) {
                                                                                  : nullptr;
 }
 
-Material::~Material() { delete programCache; }
+Material::~Material() {
+  ReleaseD3DResources(resourceId);
+  delete programCache;
+}
 
 String Material::GetClassName() const { return u"Material"; }
 std::int32_t Material::GetClassId() const { return kClassId; }
