@@ -6,6 +6,7 @@
 
 #include "library/core/ClassIds.h"
 #include "library/core/Rect.h"
+#include "library/d3d/d3d11/D3DResource.h"
 #include "library/image/Bitmap.h"
 
 namespace QEL {
@@ -13,6 +14,7 @@ namespace QEL {
 NodeEnvironment::NodeEnvironment(std::int32_t classId) : classId(classId) {}
 
 NodeEnvironment::~NodeEnvironment() {
+  for (std::int32_t id : resourceIds) ReleaseD3DResources(id);
   delete harmonics;
   delete image;
   delete strip;

@@ -1,11 +1,15 @@
 #include "library/shading/Texture.h"
 
 #include "library/core/ClassIds.h"
+#include "library/d3d/d3d11/D3DResource.h"
 #include "library/image/Bitmap.h"
 
 namespace QEL {
 
-Texture::~Texture() { delete image; }
+Texture::~Texture() {
+  ReleaseD3DResources(resourceId);
+  delete image;
+}
 
 Texture* Texture::FromObject(BaseClass* object) {
   return object && IsClassIdOfKind(object->GetClassId(), kClassId, kClassIdMask) ? static_cast<Texture*>(object)

@@ -1,18 +1,23 @@
 #pragma once
 // A texture the renderer samples: a texture object's image, an environment node's image or
-// cube map, a material's planar reflection, or one of the engine's system textures.
+// cube map, a material's planar reflection, a reflection probe's cube target, or one of the
+// engine's system textures. Every creation first releases what the texture held.
 #include <cstdint>
 
 #include "library/core/Color.h"
 #include "library/core/String.h"
 #include "library/d3d/d3d11/D3DResource.h"
 
+struct ID3D11DepthStencilView;
+struct ID3D11RenderTargetView;
 struct ID3D11ShaderResourceView;
 struct ID3D11Texture2D;
 
 namespace QEL {
 
 class BaseClass;
+class Bitmap;
+class BitmapDDS;
 
 class D3D11Texture : public D3D11Resource {
  public:
@@ -24,41 +29,83 @@ class D3D11Texture : public D3D11Resource {
     FlagHarmonicsSource = 0x10,
     FlagGpuMips = 0x20,
   };
+  static constexpr std::int32_t kPlanarResolutionId = 0x3540;
+  static constexpr std::int32_t kProbeResolutionId = 0x4000;
+  static constexpr std::int32_t kProbeFloatId = 0x4050;
+  static constexpr std::int32_t kHarmonicsCubeSide = 64;
+  static constexpr std::int32_t kCheckerSide = 256;
 
   // No GPU objects yet; owner null for the system textures.
   D3D11Texture(D3D11Engine* engine, BaseClass* owner, std::int32_t flags = 0);
   ~D3D11Texture() override;
 
+  // 1 plus the halvings of the smaller side while it is above 4.
+  static std::int32_t MipLevels(std::int32_t width, std::int32_t height);
+
+  // Recreates the GPU texture from the owner; false for an owner it cannot take.
+  bool Rebuild(Document* document) override;
   virtual void Release();
   bool HasFlag(std::int32_t flag) const { return (flags & flag) != 0; }
   void SetFlag(std::int32_t flag) { flags |= flag; }
   void ClearFlag(std::int32_t flag) { flags &= ~flag; }
 
+  // The flags are added to the stored ones.
+  virtual bool Create2D(const String& name, std::int32_t width, std::int32_t height, std::int32_t addFlags);
+  virtual bool CreateCube(const String& name, std::int32_t width, std::int32_t height, std::int32_t addFlags);
+  // Pixel types 5 and 6 upload as they are, the other plain types converted to 8-bit RGBA;
+  // the DDS types and failed conversions are refused. Null succeeds without a texture.
+  virtual bool CreateFromBitmap(const String& name, const Bitmap* bitmap);
+  // A strip one face wide and six high, faces +x, -x, +y, -y, +z, -z from the top.
+  virtual bool CreateCubeFromBitmap(const String& name, const Bitmap* strip, std::int32_t addFlags);
+  // Every slice and mip of the payload; a payload whose headers ask for more bytes than it
+  // holds, or for a kind the renderer cannot sample, is refused before anything is made.
+  virtual bool CreateFromDDS(const String& name, const BitmapDDS* payload);
   // A 4 x 4 texture of one colour, and a cube of 4 x 4 faces.
   virtual bool CreateSolid(const String& name, const Color& color);
   virtual bool CreateSolidCube(const String& name, const Color& color, std::int32_t cubeFlags);
+  // Grey and white squares of 16 texels, alpha one half when asked.
+  virtual bool CreateChecker(const String& name, bool halfTransparent);
   // Brings a planar reflection's constants up to date before a material samples it.
   virtual void SetPlanarReflectionConstants() {}
+  // Hands the cube's level-0 texels to the probe that owns it as a strip bitmap.
+  virtual bool ReadBackCube(BaseClass* probe);
   // The shader-resource view at that pixel-shader slot.
   virtual void Bind(std::int32_t slot) const;
 
   BaseClass* GetOwner() const { return owner; }
+  D3D11Texture* GetChild() const { return child; }
   std::int32_t GetFlags() const { return flags; }
   std::int32_t GetWidth() const { return width; }
   std::int32_t GetHeight() const { return height; }
+  std::int32_t GetMipLevelCount() const { return mipLevels; }
   ID3D11Texture2D* GetTexture() const { return texture; }
   ID3D11ShaderResourceView* GetShaderResourceView() const { return resourceView; }
+  ID3D11ShaderResourceView* GetArrayView() const { return arrayView; }
+  ID3D11RenderTargetView* GetTargetView() const { return targetView; }
+  ID3D11DepthStencilView* GetDepthView() const { return depthView; }
+  // x 0, y 0, width, height, depth 0 to 1.
+  const float* GetViewport() const { return viewport; }
 
  protected:
   bool CreateFilled(const String& name, const Color& color, bool cube);
+  bool CreateTexture(const String& name, std::int32_t w, std::int32_t h, std::int32_t addFlags, bool cube);
+  bool CreateTargets(const String& name, bool cube);
+  bool Fail(ID3D11Texture2D** made);
 
   BaseClass* owner;
+  D3D11Texture* child = nullptr;
   std::int32_t flags;
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::int32_t mipLevels = 1;
   ID3D11Texture2D* texture = nullptr;
   ID3D11ShaderResourceView* resourceView = nullptr;
+  ID3D11ShaderResourceView* arrayView = nullptr;
+  ID3D11RenderTargetView* targetView = nullptr;
+  ID3D11Texture2D* depthTexture = nullptr;
+  ID3D11DepthStencilView* depthView = nullptr;
+  ID3D11Texture2D* staging = nullptr;
+  float viewport[6] = {0, 0, 0, 0, 0, 1};
 };
 
 }  // namespace QEL
