@@ -38,13 +38,13 @@ Bitmap* ToUploadable(const Bitmap& source) {
   const std::int32_t target = IsFloatType(source.GetType()) ? RGBAFloat : RGBA8;
   Bitmap* out = Bitmap::CreateNew(target, source.GetWidth(), source.GetHeight());
   if (!out) return nullptr;
+  const bool grey = source.GetType() == Grey8 || source.GetType() == GreyFloat;
   Color c;
   for (std::int32_t y = 0; y < source.GetHeight(); ++y) {
     for (std::int32_t x = 0; x < source.GetWidth(); ++x) {
       source.GetPixel(c, PointInt{x, y});
-      if (source.GetType() == Grey8 || source.GetType() == GreyFloat || source.GetType() == RGB8 ||
-          source.GetType() == RGBFloat)
-        c.alpha = 1.0;
+      // A grey pixel reads as its red channel.
+      if (grey) c.green = c.blue = c.red;
       out->SetPixel(PointInt{x, y}, c);
     }
   }

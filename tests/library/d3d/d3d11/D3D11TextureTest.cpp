@@ -1,0 +1,241 @@
+#include "library/d3d/d3d11/D3D11Texture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "library/core/Rect.h"
+#include "library/data/DataContainer.h"
+#include "library/image/Bitmap.h"
+#include "library/image/BitmapDDS.h"
+#include "library/shading/Material.h"
+#include "library/shading/NodeEnvironment.h"
+#include "library/shading/Texture.h"
+#include "platform/d3d11/D3D11.h"
+
+namespace QEL {
+namespace {
+
+using test::EngineTest;
+
+void Put(std::uint8_t* at, std::uint32_t value) { std::memcpy(at, &value, 4); }
+
+// A legacy RGBA8 payload whose texel bytes are the index of their subresource.
+void FillDds(BitmapDDS& dds, std::uint32_t side, std::uint32_t mips, std::uint32_t caps2, std::int32_t slices,
+             std::int32_t shortBy) {
+  Put(dds.header, 124);
+  Put(dds.header + 8, side);
+  Put(dds.header + 12, side);
+  Put(dds.header + 24, mips);
+  Put(dds.header + 72, 32);
+  Put(dds.header + 76, 0x41);
+  Put(dds.header + 84, 32);
+  Put(dds.header + 88, 0xff);
+  Put(dds.header + 92, 0xff00);
+  Put(dds.header + 96, 0xff0000);
+  Put(dds.header + 100, 0xff000000);
+  Put(dds.header + 108, caps2);
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t index = 0;
+  for (std::int32_t s = 0; s < slices; ++s) {
+    std::uint32_t w = side;
+    for (std::uint32_t m = 0; m < mips; ++m, ++index) {
+      bytes.insert(bytes.end(), static_cast<std::size_t>(w) * w * 4, index);
+      w = w > 1 ? w / 2 : 1;
+    }
+  }
+  bytes.resize(bytes.size() - static_cast<std::size_t>(shortBy));
+  ASSERT_TRUE(dds.SetData(bytes.data(), static_cast<std::int32_t>(bytes.size())));
+}
+
+class TextureTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ASSERT_TRUE(engine.InitCommon());
+  }
+
+  // The first bytes of texel (0, 0) of a subresource, read back through a staging copy.
+  std::vector<std::uint8_t> ReadTexel(ID3D11Texture2D* texture, UINT subresource, std::size_t bytes) {
+    D3D11_TEXTURE2D_DESC desc{};
+    texture->GetDesc(&desc);
+    desc.Usage = D3D11_USAGE_STAGING;
+    desc.BindFlags = 0;
+    desc.MiscFlags = 0;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    ID3D11Texture2D* staging = nullptr;
+    EXPECT_GE(engine.GetDevice()->CreateTexture2D(&desc, nullptr, &staging), 0);
+    if (!staging) return {};
+    engine.GetContext()->CopyResource(staging, texture);
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    std::vector<std::uint8_t> out;
+    if (engine.GetContext()->Map(staging, subresource, D3D11_MAP_READ, 0, &mapped) >= 0) {
+      const auto* p = static_cast<const std::uint8_t*>(mapped.pData);
+      out.assign(p, p + bytes);
+      engine.GetContext()->Unmap(staging, subresource);
+    }
+    staging->Release();
+    return out;
+  }
+  D3D11_TEXTURE2D_DESC Describe(const D3D11Texture& texture) {
+    D3D11_TEXTURE2D_DESC desc{};
+    texture.GetTexture()->GetDesc(&desc);
+    return desc;
+  }
+
+  D3D11Engine engine{D3D11Engine::kRenderEngineId};
+};
+
+TEST(D3D11TextureLevels, MipLevelsFollowTheSmallerSide) {
+  const struct {
+    std::int32_t w, h, levels;
+  } cases[] = {{512, 256, 7}, {3, 100, 1}, {512, 512, 8}, {4, 4, 1}, {5, 5, 2}, {1, 1, 1}};
+  for (const auto& c : cases) EXPECT_EQ(D3D11Texture::MipLevels(c.w, c.h), c.levels) << c.w << "x" << c.h;
+}
+
+TEST_F(TextureTest, FloatBitmapsGiveAFloatTextureWithAHalvedChain) {
+  std::unique_ptr<Bitmap> bitmap(Bitmap::CreateNew(RGBAFloat, 16, 16));
+  bitmap->DrawFill(PointInt{0, 0}, PointInt{15, 15}, Color{0.25, 0.5, 2.0, 1.0});
+  D3D11Texture texture(&engine, nullptr);
+  ASSERT_TRUE(texture.CreateFromBitmap(u"float", bitmap.get()));
+  const D3D11_TEXTURE2D_DESC desc = Describe(texture);
+  EXPECT_EQ(desc.Format, DXGI_FORMAT_R32G32B32A32_FLOAT);
+  EXPECT_EQ(desc.MipLevels, 3u);
+  const std::vector<std::uint8_t> texel = ReadTexel(texture.GetTexture(), 2, 16);
+  ASSERT_EQ(texel.size(), 16u);
+  float rgba[4];
+  std::memcpy(rgba, texel.data(), 16);
+  EXPECT_FLOAT_EQ(rgba[1], 0.5f);
+  EXPECT_FLOAT_EQ(rgba[2], 2.0f);
+}
+
+TEST_F(TextureTest, BitmapsOfOtherTypesAreConvertedNotLeftUndefined) {
+  const struct {
+    std::int32_t type;
+    DXGI_FORMAT format;
+  } cases[] = {{Grey8, DXGI_FORMAT_B8G8R8A8_UNORM},
+               {RGB8, DXGI_FORMAT_B8G8R8A8_UNORM},
+               {GreyFloat, DXGI_FORMAT_R32G32B32A32_FLOAT},
+               {RGBFloat, DXGI_FORMAT_R32G32B32A32_FLOAT}};
+  for (const auto& c : cases) {
+    std::unique_ptr<Bitmap> bitmap(Bitmap::CreateNew(c.type, 8, 8));
+    bitmap->DrawFill(PointInt{0, 0}, PointInt{7, 7}, Color{0.6, 0.6, 0.6, 0.0});
+    D3D11Texture texture(&engine, nullptr);
+    ASSERT_TRUE(texture.CreateFromBitmap(u"plain", bitmap.get())) << c.type;
+    EXPECT_EQ(Describe(texture).Format, c.format) << c.type;
+    const std::vector<std::uint8_t> texel = ReadTexel(texture.GetTexture(), 0, 16);
+    ASSERT_FALSE(texel.empty());
+    if (c.format == DXGI_FORMAT_B8G8R8A8_UNORM) {
+      EXPECT_NEAR(texel[1], 153, 1) << c.type;
+      EXPECT_EQ(texel[3], 255) << c.type;
+    } else {
+      float rgba[4];
+      std::memcpy(rgba, texel.data(), 16);
+      EXPECT_NEAR(rgba[0], 0.6f, 1e-3) << c.type;
+      EXPECT_EQ(rgba[3], 1.0f) << c.type;
+    }
+  }
+  D3D11Texture none(&engine, nullptr);
+  EXPECT_TRUE(none.CreateFromBitmap(u"none", nullptr));
+  EXPECT_EQ(none.GetTexture(), nullptr);
+}
+
+TEST_F(TextureTest, DdsPayloadsUploadEverySliceOrAreRefused) {
+  constexpr std::uint32_t kAllFaces = 0x200 | 0xFC00;
+  {
+    BitmapDDS cube;
+    FillDds(cube, 8, 2, kAllFaces, 6, 0);
+    D3D11Texture texture(&engine, nullptr);
+    ASSERT_TRUE(texture.CreateFromDDS(u"cube", &cube));
+    const D3D11_TEXTURE2D_DESC desc = Describe(texture);
+    EXPECT_EQ(desc.ArraySize, 6u);
+    EXPECT_TRUE(desc.MiscFlags & D3D11_RESOURCE_MISC_TEXTURECUBE);
+    EXPECT_TRUE(texture.HasFlag(D3D11Texture::FlagCube));
+    // Face 4, mip 1 is subresource 9 and was uploaded from its own bytes.
+    EXPECT_EQ(ReadTexel(texture.GetTexture(), 9, 4), (std::vector<std::uint8_t>{9, 9, 9, 9}));
+  }
+  const struct {
+    const char* name;
+    std::uint32_t mips, caps2;
+    std::int32_t slices, shortBy;
+  } refused[] = {
+      {"cube of two faces", 1, 0x200 | 0x400 | 0x800, 6, 0},
+      {"truncated mip chain", 4, 0, 1, 1},
+      {"level 0 only", 4, 0, 1, 84},
+      {"cube short of a face", 1, kAllFaces, 5, 0},
+  };
+  for (const auto& c : refused) {
+    BitmapDDS dds;
+    FillDds(dds, 8, c.mips, c.caps2, c.slices, c.shortBy);
+    D3D11Texture texture(&engine, nullptr);
+    EXPECT_FALSE(texture.CreateFromDDS(u"bad", &dds)) << c.name;
+    EXPECT_EQ(texture.GetTexture(), nullptr) << c.name;
+  }
+}
+
+TEST_F(TextureTest, CubeStripsUploadFacesInTheirOrder) {
+  std::unique_ptr<Bitmap> strip(Bitmap::CreateNew(RGBA8, 8, 48));
+  for (std::int32_t f = 0; f < 6; ++f) {
+    strip->DrawFill(PointInt{0, 8 * f}, PointInt{7, 8 * f + 7}, Color{f / 5.0, 0.0, 0.0, 1.0});
+  }
+  D3D11Texture texture(&engine, nullptr, D3D11Texture::FlagCube);
+  ASSERT_TRUE(texture.CreateCubeFromBitmap(u"strip", strip.get(), 0));
+  ASSERT_EQ(texture.GetMipLevelCount(), 2);
+  for (std::int32_t f = 0; f < 6; ++f) {
+    const std::vector<std::uint8_t> texel = ReadTexel(texture.GetTexture(), static_cast<UINT>(f * 2), 4);
+    ASSERT_EQ(texel.size(), 4u);
+    EXPECT_EQ(texel[2], static_cast<std::uint8_t>(f / 5.0 * 255.0 + 0.5)) << f;
+  }
+  std::unique_ptr<Bitmap> shortStrip(Bitmap::CreateNew(RGBA8, 8, 40));
+  EXPECT_FALSE(texture.CreateCubeFromBitmap(u"short", shortStrip.get(), 0));
+}
+
+class PlanarMaterial : public Material {
+ public:
+  PlanarMaterial() : tree(u"", 0) {
+    tree.SetContainer(0x200, new DataContainer(u"", 0));
+    SetAttributeTree(&tree);
+  }
+  ~PlanarMaterial() override { SetAttributeTree(nullptr); }
+  std::int32_t GetClassId() const override { return 0x3010; }
+  DataContainer tree;
+};
+
+TEST_F(TextureTest, RebuildFollowsTheOwner) {
+  PlanarMaterial material;
+  material.GetLevel2Attributes()->SetInt32(D3D11Texture::kPlanarResolutionId, 1);
+  D3D11Texture planar(&engine, &material, D3D11Texture::FlagRenderTarget);
+  ASSERT_TRUE(planar.Rebuild(nullptr));
+  EXPECT_EQ(planar.GetWidth(), 128);
+  EXPECT_NE(planar.GetTargetView(), nullptr);
+  EXPECT_NE(planar.GetDepthView(), nullptr);
+  ID3D11Texture2D* first = planar.GetTexture();
+  ASSERT_TRUE(planar.Rebuild(nullptr));
+  EXPECT_EQ(planar.GetTexture(), first);
+
+  NodeEnvironmentProbe probe;
+  probe.resolutionIndex = 0;
+  D3D11Texture cube(&engine, &probe, D3D11Texture::FlagCube);
+  ASSERT_TRUE(cube.Rebuild(nullptr));
+  EXPECT_EQ(cube.GetWidth(), 64);
+  ASSERT_NE(cube.GetChild(), nullptr);
+  EXPECT_EQ(cube.GetChild()->GetFlags(), 0x3D);
+  EXPECT_EQ(cube.GetChild()->GetWidth(), 64);
+  ASSERT_TRUE(cube.ReadBackCube(&probe));
+  ASSERT_NE(probe.GetRenderedStrip(), nullptr);
+  EXPECT_EQ(probe.GetRenderedStrip()->GetHeight(), 6 * 64);
+  EXPECT_EQ(probe.GetRenderedStrip()->GetType(), RGBAFloat);
+
+  Texture object;
+  Bitmap* image = Bitmap::CreateNew(RGBA8, 4, 4);
+  object.SetImageBitmap(image);
+  D3D11Texture fromObject(&engine, &object);
+  ASSERT_TRUE(fromObject.Rebuild(nullptr));
+  EXPECT_EQ(fromObject.GetWidth(), 4);
+}
+
+}  // namespace
+}  // namespace QEL
