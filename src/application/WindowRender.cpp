@@ -207,6 +207,8 @@ void WindowRender::OnTimer() {
       if (!SaveFrame(name, *frame)) {
         AddLine(String(u" *** Failed saving frame ") + Number(frames[i].frame) + u" to " + name);
         saveFailed = true;
+      } else if (!IsVideo(settings)) {
+        AddLine(String(u" * Saved ") + name);
       }
     }
     SpinLockGuard::Acquire(&lock);

@@ -153,6 +153,8 @@ TEST_F(WindowRenderTest, RendersTheRangeAndSavesNumberedImages) {
     EXPECT_TRUE(std::filesystem::exists(folder + "/" + name)) << name;
   }
   EXPECT_FALSE(std::filesystem::exists(folder + "/OutputFile_00002.png"));
+  // The log says where the files went.
+  EXPECT_TRUE(LogHas(window, " * Saved " + folder + "/OutputFile_00009.png"));
   EXPECT_EQ(Status(window), "Rendering Completed!");
   EXPECT_EQ(window.GetValues().GetInt32(WindowRender::kFrameIndexId), 3);
   EXPECT_EQ(window.GetValues().GetInt32(WindowRender::kFrameCountId), 3);

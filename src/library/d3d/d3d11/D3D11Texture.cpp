@@ -1,11 +1,17 @@
 #include "library/d3d/d3d11/D3D11Texture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <new>
+#include <numbers>
 
 #include "library/core/Rect.h"
+#include "library/d3d/d3d11/D3D11Buffers.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
+#include "library/d3d/d3d11/D3D11Environment.h"
+#include "library/d3d/d3d11/ShaderProgram.h"
 #include "library/d3d/d3d11/D3D11ShadowArray.h"
 #include "library/d3d/d3d11/DdsTextureLayout.h"
 #include "library/data/Data.h"
@@ -15,6 +21,7 @@
 #include "library/shading/NodeEnvironment.h"
 #include "library/shading/Texture.h"
 #include "platform/d3d11/D3D11.h"
+#include "platform/win32/Kernel.h"
 
 namespace QEL {
 
@@ -77,6 +84,9 @@ std::int32_t D3D11Texture::MipLevels(std::int32_t w, std::int32_t h) {
 }
 
 void D3D11Texture::Release() {
+  delete harmonicsRows;
+  delete harmonicsSums;
+  harmonicsRows = harmonicsSums = nullptr;
   ReleaseCom(staging);
   ReleaseCom(depthView);
   ReleaseCom(depthTexture);
@@ -192,6 +202,100 @@ bool D3D11Texture::CreateTargets(const String& name, bool cube) {
   }
   const float v[6] = {0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height), 0.0f, 1.0f};
   std::copy(v, v + 6, viewport);
+  return !cube || !HasFlag(FlagHarmonicsSource) || CreateHarmonicsSetUp();
+}
+
+double D3D11Texture::GetHarmonicsTexelWeight() {
+  double sum = 0.0;
+  for (std::int32_t j = 0; j < kHarmonicsCubeSide; ++j) {
+    for (std::int32_t i = 0; i < kHarmonicsCubeSide; ++i) {
+      const double u = 2.0 * i / kHarmonicsCubeSide - 1.0, v = 2.0 * j / kHarmonicsCubeSide - 1.0;
+      const double r2 = u * u + v * v + 1.0;
+      sum += 4.0 / (r2 * std::sqrt(r2));
+    }
+  }
+  return 6.0 * sum;
+}
+
+void D3D11Texture::FillHarmonicsConstants(float block[100]) {
+  static const Vector along[kCubeFaces] = {{-1, 0, 0, 0}, {1, 0, 0, 0}, {0, -1, 0, 0},
+                                           {0, 1, 0, 0},  {0, 0, 1, 0}, {0, 0, -1, 0}};
+  static const Vector up[kCubeFaces] = {{0, 1, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0},
+                                        {0, 0, -1, 0}, {0, 1, 0, 0}, {0, 1, 0, 0}};
+  std::fill(block, block + 100, 0.0f);
+  for (std::int32_t f = 0; f < kCubeFaces; ++f) {
+    const Vector& a = along[f];
+    const Vector& b = up[f];
+    // Rows: the side axis b x a, the up axis a x side, and the direction itself.
+    const Vector x{b.y * a.z - b.z * a.y, b.z * a.x - b.x * a.z, b.x * a.y - b.y * a.x, 0};
+    const Vector y{a.y * x.z - a.z * x.y, a.z * x.x - a.x * x.z, a.x * x.y - a.y * x.x, 0};
+    const Vector rows[3] = {x, y, a};
+    for (std::int32_t r = 0; r < 3; ++r) {
+      block[16 * f + 4 * r + 0] = static_cast<float>(rows[r].x);
+      block[16 * f + 4 * r + 1] = static_cast<float>(rows[r].y);
+      block[16 * f + 4 * r + 2] = static_cast<float>(rows[r].z);
+    }
+    block[16 * f + 15] = 1.0f;
+  }
+  block[96] = static_cast<float>(4.0 * std::numbers::pi / GetHarmonicsTexelWeight());
+}
+
+bool D3D11Texture::CreateHarmonicsSetUp() {
+  float block[100];
+  FillHarmonicsConstants(block);
+  if (D3D11ConstantBuffer* constants = engine->GetHarmonicsConstants()) constants->Update(block);
+  harmonicsRows = new (std::nothrow) D3D11RWBuffer(engine);
+  harmonicsSums = new (std::nothrow) D3D11RWBuffer(engine);
+  return harmonicsRows && harmonicsSums && harmonicsRows->Init(kCubeFaces * kHarmonicsCubeSide * 9) &&
+         harmonicsSums->Init(kCubeFaces * 9);
+}
+
+bool D3D11Texture::ComputeHarmonics(BaseClass* probe) {
+  const NodeEnvironment* environment = NodeEnvironment::FromObject(probe);
+  D3DResourceList* list = environment ? FindD3DResources(environment->GetResourceId()) : nullptr;
+  auto* target = list ? dynamic_cast<D3D11Environment*>(list->FindForEngine(engineId)) : nullptr;
+  ID3D11DeviceContext* context = engine ? engine->GetContext() : nullptr;
+  if (!target || !target->GetIrradiance() || !context || !arrayView || !harmonicsRows || !harmonicsSums) return false;
+  LARGE_INTEGER start{}, end{}, frequency{};
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  ID3D11ShaderResourceView* none[1] = {nullptr};
+  ID3D11UnorderedAccessView* noAccess[1] = {nullptr};
+  context->PSSetShaderResources(D3D11Environment::kIrradianceSlot, 1, none);
+  D3D11ConstantBuffer* constants = engine->GetHarmonicsConstants();
+  ID3D11Buffer* block[1] = {constants ? constants->GetBuffer() : nullptr};
+  context->CSSetConstantBuffers(0, 1, block);
+  struct Pass {
+    D3D11Engine::Compute program;
+    ID3D11ShaderResourceView* input;
+    ID3D11UnorderedAccessView* output;
+    UINT x, y, z;
+  };
+  const Pass passes[3] = {
+      {D3D11Engine::ComputeIntegrate, arrayView, harmonicsRows->GetUnorderedAccessView(), 1, 64, 6},
+      {D3D11Engine::ComputeReduce, harmonicsRows->GetShaderResourceView(), harmonicsSums->GetUnorderedAccessView(), 1,
+       9, 6},
+      {D3D11Engine::ComputeFinalize, harmonicsSums->GetShaderResourceView(),
+       target->GetIrradiance()->GetUnorderedAccessView(), 3, 1, 1},
+  };
+  for (const Pass& pass : passes) {
+    ComputeProgram* program = engine->GetComputeProgram(pass.program);
+    // Each pass reads what the previous one wrote: unbind before rebinding it as input.
+    context->CSSetUnorderedAccessViews(0, 1, noAccess, nullptr);
+    context->CSSetShaderResources(0, 1, &pass.input);
+    ID3D11UnorderedAccessView* output[1] = {pass.output};
+    context->CSSetUnorderedAccessViews(0, 1, output, nullptr);
+    context->CSSetShader(program ? program->GetShader() : nullptr, nullptr, 0);
+    if (program && program->GetShader()) context->Dispatch(pass.x, pass.y, pass.z);
+  }
+  context->CSSetShaderResources(0, 1, none);
+  context->CSSetUnorderedAccessViews(0, 1, noAccess, nullptr);
+  QueryPerformanceCounter(&end);
+  char text[64];
+  std::snprintf(text, sizeof text, "Cube SH process time: %.2f ms\n",
+                static_cast<double>(end.QuadPart - start.QuadPart) * 1000.0 /
+                    static_cast<double>(frequency.QuadPart > 0 ? frequency.QuadPart : 1));
+  OutputDebugStringA(text);
   return true;
 }
 

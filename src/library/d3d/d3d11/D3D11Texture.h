@@ -18,6 +18,7 @@ namespace QEL {
 class BaseClass;
 class Bitmap;
 class BitmapDDS;
+class D3D11RWBuffer;
 
 class D3D11Texture : public D3D11Resource {
  public:
@@ -41,6 +42,12 @@ class D3D11Texture : public D3D11Resource {
 
   // 1 plus the halvings of the smaller side while it is above 4.
   static std::int32_t MipLevels(std::int32_t width, std::int32_t height);
+  // W, the summed solid-angle weight of the texels of a 64 x 64 cube: 6 times the sum of
+  // 4 / ((u^2 + v^2 + 1) sqrt(u^2 + v^2 + 1)) over texel corners u, v = 2 i / 64 - 1.
+  static double GetHarmonicsTexelWeight();
+  // The 400-byte harmonics block: face f's look-at matrix from the origin at 64 f (float32,
+  // rows in order), 4 pi / W at 384.
+  static void FillHarmonicsConstants(float block[100]);
 
   // Recreates the GPU texture from the owner; false for an owner it cannot take.
   bool Rebuild(Document* document) override;
@@ -69,6 +76,9 @@ class D3D11Texture : public D3D11Resource {
   virtual void SetPlanarReflectionConstants() {}
   // Hands the cube's level-0 texels to the probe that owns it as a strip bitmap.
   virtual bool ReadBackCube(BaseClass* probe);
+  // Integrates this harmonics cube into the irradiance matrices of the probe's environment
+  // on the GPU; nothing without that environment.
+  virtual bool ComputeHarmonics(BaseClass* probe);
   // The shader-resource view at that pixel-shader slot.
   virtual void Bind(std::int32_t slot) const;
 
@@ -83,6 +93,8 @@ class D3D11Texture : public D3D11Resource {
   ID3D11ShaderResourceView* GetArrayView() const { return arrayView; }
   ID3D11RenderTargetView* GetTargetView() const { return targetView; }
   ID3D11DepthStencilView* GetDepthView() const { return depthView; }
+  D3D11RWBuffer* GetHarmonicsRows() const { return harmonicsRows; }
+  D3D11RWBuffer* GetHarmonicsSums() const { return harmonicsSums; }
   // x 0, y 0, width, height, depth 0 to 1.
   const float* GetViewport() const { return viewport; }
 
@@ -91,6 +103,7 @@ class D3D11Texture : public D3D11Resource {
   bool CreateTexture(const String& name, std::int32_t w, std::int32_t h, std::int32_t addFlags, bool cube);
   bool CreateTargets(const String& name, bool cube);
   bool Fail(ID3D11Texture2D** made);
+  bool CreateHarmonicsSetUp();
 
   BaseClass* owner;
   D3D11Texture* child = nullptr;
@@ -105,6 +118,8 @@ class D3D11Texture : public D3D11Resource {
   ID3D11Texture2D* depthTexture = nullptr;
   ID3D11DepthStencilView* depthView = nullptr;
   ID3D11Texture2D* staging = nullptr;
+  D3D11RWBuffer* harmonicsRows = nullptr;
+  D3D11RWBuffer* harmonicsSums = nullptr;
   float viewport[6] = {0, 0, 0, 0, 0, 1};
 };
 

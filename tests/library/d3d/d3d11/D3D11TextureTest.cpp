@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <numbers>
 #include <memory>
 #include <vector>
 
 #include "EngineFixture.h"
 #include "library/core/Rect.h"
+#include "library/d3d/d3d11/D3D11Buffers.h"
+#include "library/d3d/d3d11/D3D11Environment.h"
 #include "library/data/DataContainer.h"
 #include "library/image/Bitmap.h"
 #include "library/image/BitmapDDS.h"
@@ -235,6 +239,53 @@ TEST_F(TextureTest, RebuildFollowsTheOwner) {
   D3D11Texture fromObject(&engine, &object);
   ASSERT_TRUE(fromObject.Rebuild(nullptr));
   EXPECT_EQ(fromObject.GetWidth(), 4);
+}
+
+TEST(D3D11TextureHarmonics, ConstantsHoldTheFaceFramesAndTheWeight) {
+  double W = 0.0;
+  for (int j = 0; j < 64; ++j) {
+    for (int i = 0; i < 64; ++i) {
+      const double u = 2.0 * i / 64 - 1, v = 2.0 * j / 64 - 1, r2 = u * u + v * v + 1;
+      W += 6 * 4 / (r2 * std::sqrt(r2));
+    }
+  }
+  EXPECT_NEAR(D3D11Texture::GetHarmonicsTexelWeight(), W, 1e-9 * W);
+  float block[100];
+  D3D11Texture::FillHarmonicsConstants(block);
+  EXPECT_FLOAT_EQ(block[96], static_cast<float>(4 * std::numbers::pi / W));
+  // Row 2 of face f is the direction A_f; every frame is orthonormal and right-handed.
+  const float along[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (int f = 0; f < 6; ++f) {
+    const float* m = block + 16 * f;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(m[8 + k], along[f][k]) << f;
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) {
+        const float dot = m[4 * r] * m[4 * c] + m[4 * r + 1] * m[4 * c + 1] + m[4 * r + 2] * m[4 * c + 2];
+        EXPECT_NEAR(dot, r == c ? 1.0f : 0.0f, 1e-6) << f;
+      }
+    }
+    EXPECT_EQ(m[15], 1.0f);
+  }
+}
+
+TEST_F(TextureTest, HarmonicsCubesIntegrateIntoTheirProbesEnvironment) {
+  NodeEnvironmentProbe probe;
+  D3D11Texture cube(&engine, &probe);
+  ASSERT_TRUE(cube.CreateCube(u"sh", 64, 64, 0x39));
+  ASSERT_NE(cube.GetHarmonicsRows(), nullptr);
+  ASSERT_NE(cube.GetHarmonicsSums(), nullptr);
+  ASSERT_NE(cube.GetArrayView(), nullptr);
+  // Without the probe's environment for this engine nothing runs.
+  EXPECT_FALSE(cube.ComputeHarmonics(&probe));
+  D3DResourceList* list = RegisterD3DResourceList();
+  ASSERT_NE(list, nullptr);
+  probe.SetD3DResourceId(0, list->GetResourceId());
+  auto* environment = new D3D11Environment(&engine, &probe);
+  list->Add(environment);
+  ASSERT_TRUE(environment->UpdateHarmonics(nullptr));
+  EXPECT_TRUE(cube.ComputeHarmonics(&probe));
+  ReleaseD3DResources(list->GetResourceId());
+  probe.SetD3DResourceId(0, -1);
 }
 
 }  // namespace
