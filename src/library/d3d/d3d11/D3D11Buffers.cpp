@@ -2,18 +2,13 @@
 
 #include <cstring>
 
+#include "library/d3d/d3d11/ComRelease.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
 #include "platform/d3d11/D3D11.h"
 
 namespace QEL {
 
 namespace {
-
-template <typename T>
-void ReleaseCom(T*& object) {
-  if (object) object->Release();
-  object = nullptr;
-}
 
 // A buffer that both compute and pixel shaders read and compute shaders write; the views
 // cover every element. Stops at the first failed step.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "library/d3d/d3d11/ComRelease.h"
 #include "library/d3d/d3d11/D3D11Buffers.h"
 #include "library/d3d/d3d11/D3D11Environment.h"
 #include "library/d3d/d3d11/D3D11Font.h"
@@ -105,12 +106,6 @@ String HexFlags(std::uint32_t flags) {
   char text[16];
   std::snprintf(text, sizeof(text), "0x%X", flags);
   return String::FromAnsi(text);
-}
-
-template <typename T>
-void ReleaseCom(T*& object) {
-  if (object) object->Release();
-  object = nullptr;
 }
 
 template <typename T>
@@ -519,13 +514,7 @@ bool D3D11Engine::Shutdown() {
   ForgetViews();
 
   // Resources are found by engine id: a later engine of the same id must not find these.
-  Array<D3DResourceList*> lists;
-  if (GetAllD3DResourceLists(lists)) {
-    for (std::int32_t i = 0; i < lists.GetCount(); ++i) {
-      D3DResourceList* list = lists[i];
-      while (list && list->FindForEngine(engineId)) list->DeleteForEngine(engineId);
-    }
-  }
+  DeleteD3DResourcesOfEngine(engineId);
 
   DeleteObject(whiteTexture);
   DeleteObject(blackTexture);

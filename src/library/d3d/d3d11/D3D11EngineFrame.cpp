@@ -339,8 +339,9 @@ bool D3D11Engine::UpdateLights(Document* document, D3DView*, bool selectedOnly) 
   }
   for (double& channel : ambient) channel = channel < 0.0 ? 0.0 : (channel > 1.0 ? 1.0 : channel);
   SetAmbient(Color{ambient[0], ambient[1], ambient[2], 1.0});
-  if (planarShadows) planarShadows->Update(DocumentInt(document, kPlanarResolutionId, 4, 0, 6), planarMaximum);
-  if (cubeShadows) cubeShadows->Update(DocumentInt(document, kCubeResolutionId, 3, 0, 5), cubeMaximum);
+  // The arrays hold the maps granted this frame.
+  if (planarShadows) planarShadows->Update(DocumentInt(document, kPlanarResolutionId, 4, 0, 6), planar);
+  if (cubeShadows) cubeShadows->Update(DocumentInt(document, kCubeResolutionId, 3, 0, 5), cube);
   return true;
 }
 
@@ -405,17 +406,16 @@ bool D3D11Engine::UpdateEnvironments(Document* document, D3DView*) {
 
 void D3D11Engine::ReplaceMaterialId(std::int32_t oldId, std::int32_t newId) {
   BeginMaterialIdReplace();
-  Array<D3DResourceList*> lists;
-  if (GetAllD3DResourceLists(lists)) {
-    for (std::int32_t i = 0; i < lists.GetCount(); ++i) {
-      if (!lists[i]) continue;
-      for (auto* node = lists[i]->GetResources().GetHead(); node; node = node->next) {
-        D3DResource* resource = node->item;
-        if (resource->GetEngineId() == engineId && resource->GetKind() == D3DResource::KindSurface)
-          resource->ReplaceMaterialId(oldId, newId);
-      }
-    }
-  }
+  struct Replace {
+    std::int32_t engineId, oldId, newId;
+  } replace{engineId, oldId, newId};
+  VisitD3DResources(
+      [](D3DResource& resource, void* context) {
+        const Replace& r = *static_cast<const Replace*>(context);
+        if (resource.GetEngineId() == r.engineId && resource.GetKind() == D3DResource::KindSurface)
+          resource.ReplaceMaterialId(r.oldId, r.newId);
+      },
+      &replace);
   EndMaterialIdReplace();
 }
 

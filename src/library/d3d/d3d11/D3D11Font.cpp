@@ -1,13 +1,14 @@
 #include "library/d3d/d3d11/D3D11Font.h"
 
+#include "library/d3d/d3d11/ComRelease.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
 #include "platform/d3d11/D2D1.h"
 
 namespace QEL {
 
 D3D11Font::~D3D11Font() {
-  if (brush) brush->Release();
-  if (textFormat) textFormat->Release();
+  ReleaseCom(brush);
+  ReleaseCom(textFormat);
 }
 
 void D3D11Font::Create(const D3D11FontStyle& style) {

@@ -1,5 +1,6 @@
 #include "library/d3d/d3d11/D3D11Sampler.h"
 
+#include "library/d3d/d3d11/ComRelease.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
 #include "platform/d3d11/D3D11.h"
 
@@ -17,13 +18,10 @@ D3D11_TEXTURE_ADDRESS_MODE AddressOf(std::int32_t mode) {
 
 }  // namespace
 
-D3D11Sampler::~D3D11Sampler() {
-  if (state) state->Release();
-}
+D3D11Sampler::~D3D11Sampler() { ReleaseCom(state); }
 
 bool D3D11Sampler::Init(std::int32_t type, std::int32_t uMode, std::int32_t vMode) {
-  if (state) state->Release();
-  state = nullptr;
+  ReleaseCom(state);
   ID3D11Device* device = engine ? engine->GetDevice() : nullptr;
   if (!device) return false;
   D3D11_SAMPLER_DESC desc{};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "library/core/Rect.h"
+#include "library/d3d/d3d11/ComRelease.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
@@ -17,12 +18,6 @@ namespace QEL {
 namespace {
 
 constexpr std::int32_t kCubeFaces = 6;
-
-template <typename T>
-void ReleaseCom(T*& object) {
-  if (object) object->Release();
-  object = nullptr;
-}
 
 String SliceFileName(const String& folder, const String& prefix, std::int32_t number) {
   String name = prefix + u"_" + String::FromIntDefault(number) + u".tga";

@@ -9,6 +9,7 @@
 
 #include "library/core/Rect.h"
 #include "library/d3d/d3d11/D3D11Buffers.h"
+#include "library/d3d/d3d11/ComRelease.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
 #include "library/d3d/d3d11/D3D11Environment.h"
 #include "library/d3d/d3d11/ShaderProgram.h"
@@ -31,12 +32,6 @@ constexpr std::int32_t kSolidSide = 4;
 constexpr std::int32_t kCubeFaces = 6;
 constexpr std::int32_t kMaterialClass = 0x3000;
 constexpr std::int32_t kMaterialMask = 0xF000;
-
-template <typename T>
-void ReleaseCom(T*& object) {
-  if (object) object->Release();
-  object = nullptr;
-}
 
 bool IsFloatType(std::int32_t type) { return type == GreyFloat || type == RGBFloat || type == RGBAFloat; }
 

@@ -53,6 +53,12 @@ BaseClass* FindDocumentObject(Material* material, std::int32_t objectId) {
 
 D3DResourceHolder* HolderOf(BaseClass* object) { return dynamic_cast<D3DResourceHolder*>(object); }
 
+bool SameSituation(const MaterialProgramCacheEntry& a, const MaterialProgramCacheEntry& b) {
+  return a.engine == b.engine && a.engineSerial == b.engineSerial && a.pass == b.pass && a.flat == b.flat &&
+         a.shadows == b.shadows && a.option1220 == b.option1220 && a.option1230 == b.option1230 &&
+         a.option1240 == b.option1240;
+}
+
 }  // namespace
 
 const D3D11_INPUT_ELEMENT_DESC* MaterialProgramRecord::GetMaterialLayout() { return kMaterialLayout; }
@@ -112,11 +118,17 @@ void MaterialProgramRecord::RetryFailedPrograms(Material* material) {
 ShaderProgram* MaterialProgramRecord::SelectProgram(Material* material, std::int32_t pass, CustomDataView* view,
                                                     bool flatRequest) {
   if (!material) return nullptr;
-  const bool flat = (view && view->GetValue4608() == 1) || flatRequest;
-  const bool shadows = view && view->GetOption4624();
-  const bool option1220 = view && view->GetOption4640();
-  const bool option1230 = view && view->GetOption4656();
-  const bool option1240 = view && view->GetOption4672();
+  MaterialProgramCacheEntry situation;
+  situation.engine = engine;
+  situation.engineSerial = engine->GetSerial();
+  situation.pass = pass;
+  situation.flat = (view && view->GetValue4608() == 1) || flatRequest;
+  situation.shadows = view && view->GetOption4624();
+  situation.option1220 = view && view->GetOption4640();
+  situation.option1230 = view && view->GetOption4656();
+  situation.option1240 = view && view->GetOption4672();
+  const bool flat = situation.flat != 0;
+  const bool shadows = situation.shadows != 0;
 
   MaterialProgramCache* cache = material->GetProgramCache();
   if (cache && (material->GetDefinesChanged() == 1 || cache->count > MaterialProgramCache::kMaximumKept)) {
@@ -129,10 +141,7 @@ ShaderProgram* MaterialProgramRecord::SelectProgram(Material* material, std::int
   if (cache) {
     for (std::int32_t i = 0; i < cache->count; ++i) {
       const MaterialProgramCacheEntry& entry = cache->entries[i];
-      if (entry.engine == engine && entry.engineSerial == engine->GetSerial() && entry.pass == pass &&
-          entry.flat == flat && entry.shadows == shadows && entry.option1220 == option1220 &&
-          entry.option1230 == option1230 && entry.option1240 == option1240 && entry.program)
-        return entry.program;
+      if (entry.program && SameSituation(entry, situation)) return entry.program;
     }
   }
 
@@ -151,16 +160,8 @@ ShaderProgram* MaterialProgramRecord::SelectProgram(Material* material, std::int
   }
 
   if (cache && program && cache->count < MaterialProgramCache::kCapacity) {
-    MaterialProgramCacheEntry& entry = cache->entries[cache->count++];
-    entry.engine = engine;
-    entry.engineSerial = engine->GetSerial();
-    entry.program = program;
-    entry.pass = pass;
-    entry.flat = flat;
-    entry.shadows = shadows;
-    entry.option1220 = option1220;
-    entry.option1230 = option1230;
-    entry.option1240 = option1240;
+    situation.program = program;
+    cache->entries[cache->count++] = situation;
   }
   return program;
 }
@@ -171,7 +172,6 @@ void MaterialProgramRecord::ApplyMaterial(Material* material, std::int32_t pass,
   program->Apply();
   engine->BindSpecialSamplers();
   if (constants) {
-    material->FillConstantBlock();
     if (const void* block = material->GetConstantBlock()) constants->Update(block);
     ID3D11Buffer* buffers[1] = {constants->GetBuffer()};
     if (engine->GetContext()) engine->GetContext()->PSSetConstantBuffers(kMaterialConstantsSlot, 1, buffers);

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "library/d3d/d3d11/ComRelease.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
 #include "library/d3d/d3d11/ShaderCache.h"
 #include "library/d3d/d3d11/ShaderCompiler.h"
@@ -14,12 +15,6 @@ namespace {
 
 // A missing compile result is logged with code 1, whose message is "Failed".
 constexpr HRESULT kCompileFailed = S_FALSE;
-
-template <typename T>
-void ReleaseCom(T*& object) {
-  if (object) object->Release();
-  object = nullptr;
-}
 
 }  // namespace
 

@@ -26,7 +26,8 @@ class ShaderProgram {
   ShaderProgram& operator=(const ShaderProgram&) = delete;
   ~ShaderProgram();
 
-  // Entry points VS, GS (when asked for) and PS; the defines are copied (null stays null).
+  // Entry points VS, GS (when asked for) and PS; the defines are copied (null stays null). A
+  // second Create replaces what the first made, in place, so holders of the program keep it.
   void Create(const String& file, const ShaderDefinition* defines, const D3D11_INPUT_ELEMENT_DESC* elements,
               std::int32_t elementCount, std::int32_t stride, bool geometryShader);
   // Binds layout and shaders when layout, vertex and pixel shader exist (a missing geometry

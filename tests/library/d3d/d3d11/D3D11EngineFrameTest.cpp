@@ -177,6 +177,39 @@ TEST_F(FrameTest, DirectionalLightsTakeRecordsOneToFifteenOnly) {
   EXPECT_EQ(engine.GetLightCount(), 0);
 }
 
+TEST_F(FrameTest, UploadedLightRecordsReachTheLightBufferByteForByte) {
+  engine.SetAmbient(Color{0.25, 0.5, 0.75, 1.0});
+  engine.SetDirectionalLight(2, Vector{0.0, 0.0, -1.0, 0.0}, Color{1.0, 0.5, 0.0, 1.0});
+  ASSERT_TRUE(engine.UploadLights());
+
+  ID3D11Device* device = engine.GetDevice();
+  D3D11_BUFFER_DESC desc{};
+  engine.GetLightBuffer()->GetBuffer()->GetDesc(&desc);
+  desc.Usage = D3D11_USAGE_STAGING;
+  desc.BindFlags = 0;
+  desc.MiscFlags = 0;
+  desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+  ID3D11Buffer* staging = nullptr;
+  ASSERT_GE(device->CreateBuffer(&desc, nullptr, &staging), 0);
+  engine.GetContext()->CopyResource(staging, engine.GetLightBuffer()->GetBuffer());
+  D3D11_MAPPED_SUBRESOURCE mapped{};
+  ASSERT_GE(engine.GetContext()->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), 0);
+  const auto* bytes = static_cast<const std::uint8_t*>(mapped.pData);
+  EXPECT_EQ(std::memcmp(bytes, &engine.GetLightRecord(0), kLightRecordSize), 0);
+  const std::uint8_t* third = bytes + 3 * kLightRecordSize;
+  std::int32_t type = 0;
+  float diffuse[3] = {};
+  float direction[3] = {};
+  std::memcpy(&type, third, sizeof(type));
+  std::memcpy(diffuse, third + 20, sizeof(diffuse));
+  std::memcpy(direction, third + 56, sizeof(direction));
+  EXPECT_EQ(type, D3D11LightData::TypeDirectional);
+  EXPECT_EQ(diffuse[1], 0.5f);
+  EXPECT_EQ(direction[2], -1.0f);
+  engine.GetContext()->Unmap(staging, 0);
+  staging->Release();
+}
+
 TEST_F(FrameTest, TwentyLightsFillFifteenRecordsAndAmbientLightsAddUp) {
   for (int i = 0; i < 20; ++i) AddLight(1);
   AddLight(1, false);

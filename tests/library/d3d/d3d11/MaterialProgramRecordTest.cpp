@@ -25,7 +25,6 @@ class TestMaterial : public Material {
   String GetEffectFileName() const override { return effect; }
   std::int32_t GetConstantBlockSize() const override { return 48; }
   const void* GetConstantBlock() const override { return block; }
-  void FillConstantBlock() override { ++fills; }
   ShaderDefinition* GetShaderDefinition(CustomDataView*) override { return definition.get(); }
 
   void UseGlobalDefines() {
@@ -40,7 +39,6 @@ class TestMaterial : public Material {
   String effect = kDefaultEffect;
   float block[12] = {};
   std::unique_ptr<ShaderDefinition> definition;
-  int fills = 0;
 };
 
 class MaterialProgramTest : public EngineTest {
@@ -170,10 +168,9 @@ TEST_F(MaterialProgramTest, AFailedVariantIsTriedAgainWhenTheMaterialsDefinesCha
   EXPECT_EQ(material.GetProgramCache()->count, 1);
 }
 
-TEST_F(MaterialProgramTest, ApplyingAMaterialFillsItsConstantsAndUploadsTheDrawConstants) {
+TEST_F(MaterialProgramTest, ApplyingAMaterialUploadsTheDrawConstants) {
   engine.SetPointSize(3.0);
   record->ApplyMaterial(&material, D3DEngine::PassColor, view.get(), false);
-  EXPECT_EQ(material.fills, 1);
   float pointSize = 0.0f;
   std::memcpy(&pointSize, engine.GetConstantBlock() + GlobalConstantBlock::kPointSize, sizeof(pointSize));
   EXPECT_EQ(pointSize, 3.0f);
