@@ -1,5 +1,6 @@
 #include "application/WindowRender.h"
 
+#include "application/ProgramGlobals.h"
 #include "library/core/SpinLockGuard.h"
 #include "library/image/Bitmap.h"
 #include "platform/win32/Com.h"
@@ -58,7 +59,7 @@ String WindowRender::FormatDuration(std::int64_t seconds) {
          TwoDigits(seconds / 60 % 60) + u":" + TwoDigits(seconds % 60);
 }
 
-WindowRender::WindowRender() {
+WindowRender::WindowRender() : thread(GetThreadRender()) {
   values.SetBitmap(kFrameImageId, nullptr);
   values.SetFloat64(0x1090, 1.0);
   for (std::int32_t id : {kOutputWidthId, kOutputHeightId, kFirstFrameId, kLastFrameId, kFrameStepId, kFrameIndexId,

@@ -121,7 +121,7 @@ class WindowRender : public Window, public RenderProgress {
   Array<HandedFrame> handedFrames;
   Bitmap* lastFrame = nullptr;
   AviWriter avi;
-  ThreadRender thread;
+  ThreadRender& thread;
   ElapsedTimer frameTime;
   ElapsedTimer totalTime;
   // 0 running, 1 finished complete, 2 finished incomplete, handed over by the thread.
