@@ -12,6 +12,9 @@
 #include "library/d3d/d3d11/ComRelease.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
 #include "library/d3d/d3d11/D3D11Environment.h"
+#include "library/d3d/d3d11/D3D11Noise.h"
+#include "library/d3d/d3d11/FloatMatrix.h"
+#include "library/d3d/d3d11/GlobalConstantBlock.h"
 #include "library/d3d/d3d11/ShaderProgram.h"
 #include "library/d3d/d3d11/D3D11ShadowArray.h"
 #include "library/d3d/d3d11/DdsTextureLayout.h"
@@ -19,6 +22,7 @@
 #include "library/data/DataContainer.h"
 #include "library/image/Bitmap.h"
 #include "library/image/BitmapDDS.h"
+#include "library/nodes/Node.h"
 #include "library/shading/NodeEnvironment.h"
 #include "library/shading/Texture.h"
 #include "platform/d3d11/D3D11.h"
@@ -513,6 +517,59 @@ bool D3D11Texture::Rebuild(Document*) {
     return CreateCubeFromBitmap(NameOf(owner), environment->GetStrip(), 0);
   }
   return false;
+}
+
+void D3D11Texture::ComputeMirrorPlane(const Node* mirror, const Vector& camera, Vector& n, double& d) {
+  Vector point{0.0, 0.0, 0.0, 1.0};
+  n = Vector{0.0, 1.0, 0.0, 0.0};
+  if (mirror && mirror->GetAttributes()) {
+    const DataContainer* group = mirror->GetAttributes();
+    const Vector low = group->GetVector(Node::kBoundsMinimumId), high = group->GetVector(Node::kBoundsMaximumId);
+    const double ex = high.x - low.x, ey = high.y - low.y, ez = high.z - low.z;
+    const Vector axis = ex <= ey && ex <= ez ? Vector{1, 0, 0, 0} : (ey < ex && ey < ez ? Vector{0, 1, 0, 0} : Vector{0, 0, 1, 0});
+    const Matrix world = mirror->GetWorldMatrix();
+    Vector through;
+    Matrix::TransformVector(through, world, axis);
+    const double length = std::sqrt(through.x * through.x + through.y * through.y + through.z * through.z);
+    if (length > 0.0) n = Vector{through.x / length, through.y / length, through.z / length, 0.0};
+    const Vector centre{(low.x + high.x) * 0.5, (low.y + high.y) * 0.5, (low.z + high.z) * 0.5, 1.0};
+    Matrix::TransformVector(point, world, centre);
+  }
+  const double side = n.x * (camera.x - point.x) + n.y * (camera.y - point.y) + n.z * (camera.z - point.z);
+  if (side < 0.0) n = Vector{-n.x, -n.y, -n.z, 0.0};
+  d = -(n.x * point.x + n.y * point.y + n.z * point.z) - 0.0001;
+}
+
+std::int32_t D3D11Texture::GetPlanarSampleSide(std::int32_t setting) {
+  return setting >= 1 && setting <= 15 ? setting + 1 : 1;
+}
+
+void D3D11Texture::SetPlanarReflectionConstants() {
+  if (!engine) return;
+  namespace G = GlobalConstantBlock;
+  const FloatMatrix view = FloatMatrix::FromMatrix(mirroredView);
+  const FloatMatrix projection = FloatMatrix::FromMatrix(mirroredProjection);
+  engine->WriteConstantMatrix(G::kMirroredView, view);
+  engine->WriteConstantMatrix(G::kMirroredProjection, projection);
+  engine->WriteConstantMatrix(G::kMirroredViewProjection, FloatMatrix::Multiply(projection, view));
+  engine->WriteConstantVector(G::kMirroredCameraPosition, static_cast<float>(mirroredPosition.x),
+                              static_cast<float>(mirroredPosition.y), static_cast<float>(mirroredPosition.z), 1.0f);
+  const std::int32_t columns[3] = {G::kMirroredViewColumn2, G::kMirroredViewColumn1, G::kMirroredViewColumn0};
+  for (std::int32_t i = 0; i < 3; ++i) {
+    const std::int32_t c = 2 - i;
+    engine->WriteConstantVector(columns[i], view.m[0][c], view.m[1][c], view.m[2][c], view.m[3][c]);
+  }
+  const DataContainer* material = owner ? owner->GetLevel2Attributes() : nullptr;
+  const Data* randomize = material ? material->Find(kPlanarRandomizeId) : nullptr;
+  const std::int32_t s = GetPlanarSampleSide(IntAttribute(material, kPlanarSamplesId, 0, INT32_MIN, INT32_MAX));
+  const std::int32_t ints[4] = {randomize && randomize->GetKind() == DataKindBool && material->GetBool(kPlanarRandomizeId),
+                                s * s, s, D3D11Noise::PoissonDiscOffset(s)};
+  engine->WriteConstants(G::kPlanarReflectionSampling, ints, sizeof ints);
+  const std::int32_t resolution = IntAttribute(material, kPlanarResolutionId, 3, 0, 6);
+  const float floats[4] = {2.0f / static_cast<float>(s) * 0.5f - 1.0f, 2.0f / static_cast<float>(s),
+                           4.0f / static_cast<float>(D3D11ShadowArray::GetTexels(resolution)), 0.02f};
+  engine->WriteConstants(G::kPlanarReflectionSampling + 16, floats, sizeof floats);
+  engine->UpdateDrawConstants();
 }
 
 void D3D11Texture::Bind(std::int32_t slot) const {

@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "library/core/Color.h"
+#include "library/core/Matrix.h"
 #include "library/core/String.h"
+#include "library/core/Vector.h"
 #include "library/d3d/d3d11/D3DResource.h"
 
 struct ID3D11DepthStencilView;
@@ -19,6 +21,8 @@ class BaseClass;
 class Bitmap;
 class BitmapDDS;
 class D3D11RWBuffer;
+class DataContainer;
+class Node;
 
 class D3D11Texture : public D3D11Resource {
  public:
@@ -31,6 +35,8 @@ class D3D11Texture : public D3D11Resource {
     FlagGpuMips = 0x20,
   };
   static constexpr std::int32_t kPlanarResolutionId = 0x3540;
+  static constexpr std::int32_t kPlanarSamplesId = 0x3550;
+  static constexpr std::int32_t kPlanarRandomizeId = 0x3560;
   static constexpr std::int32_t kProbeResolutionId = 0x4000;
   static constexpr std::int32_t kProbeFloatId = 0x4050;
   static constexpr std::int32_t kHarmonicsCubeSide = 64;
@@ -72,8 +78,16 @@ class D3D11Texture : public D3D11Resource {
   virtual bool CreateSolidCube(const String& name, const Color& color, std::int32_t cubeFlags);
   // Grey and white squares of 16 texels, alpha one half when asked.
   virtual bool CreateChecker(const String& name, bool halfTransparent);
-  // Brings a planar reflection's constants up to date before a material samples it.
-  virtual void SetPlanarReflectionConstants() {}
+  // The mirror plane of a planar reflection: the axis of the mirror node's smallest box
+  // extent through its world matrix, normalised, so that a scaled mirror reflects as an
+  // unscaled one, and turned to the camera's side; d = -(n . centre) - 0.0001. Without a
+  // mirror the plane is y = 0.
+  static void ComputeMirrorPlane(const Node* mirror, const Vector& camera, Vector& normal, double& d);
+  // The pattern side of "Reflectance Planar Samples": the setting + 1 for 1 to 15, else 1.
+  static std::int32_t GetPlanarSampleSide(std::int32_t setting);
+  // Writes the mirrored camera and the planar sampling settings of the material into the
+  // engine's constant block and uploads it, before a material samples the reflection.
+  virtual void SetPlanarReflectionConstants();
   // Hands the cube's level-0 texels to the probe that owns it as a strip bitmap.
   virtual bool ReadBackCube(BaseClass* probe);
   // Integrates this harmonics cube into the irradiance matrices of the probe's environment
@@ -121,6 +135,10 @@ class D3D11Texture : public D3D11Resource {
   D3D11RWBuffer* harmonicsRows = nullptr;
   D3D11RWBuffer* harmonicsSums = nullptr;
   float viewport[6] = {0, 0, 0, 0, 0, 1};
+  // The planar reflection's mirrored camera, set when the reflection is rendered.
+  Matrix mirroredView = Matrix::Identity();
+  Matrix mirroredProjection = Matrix::Identity();
+  Vector mirroredPosition{0.0, 0.0, 0.0, 1.0};
 };
 
 }  // namespace QEL

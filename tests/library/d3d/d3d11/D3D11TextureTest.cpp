@@ -15,6 +15,7 @@
 #include "library/data/DataContainer.h"
 #include "library/image/Bitmap.h"
 #include "library/image/BitmapDDS.h"
+#include "library/nodes/Node.h"
 #include "library/shading/Material.h"
 #include "library/shading/NodeEnvironment.h"
 #include "library/shading/Texture.h"
@@ -286,6 +287,79 @@ TEST_F(TextureTest, HarmonicsCubesIntegrateIntoTheirProbesEnvironment) {
   EXPECT_TRUE(cube.ComputeHarmonics(&probe));
   ReleaseD3DResources(list->GetResourceId());
   probe.SetD3DResourceId(0, -1);
+}
+
+class MirrorNode : public Node {
+ public:
+  MirrorNode(const Vector& low, const Vector& high, const Matrix& world) : tree(u"", 0) {
+    auto* group = new DataContainer(u"", 0x100);
+    group->SetVector(kBoundsMinimumId, low);
+    group->SetVector(kBoundsMaximumId, high);
+    group->SetMatrix(kWorldMatrixId, world);
+    tree.SetContainer(0x100, group);
+    SetAttributeTree(&tree);
+  }
+  ~MirrorNode() override { SetAttributeTree(nullptr); }
+  DataContainer tree;
+};
+
+TEST(D3D11TextureMirror, PlanesFacingTheCameraWithUnitNormals) {
+  Matrix scaled = Matrix::Identity();
+  scaled.m[1][1] = 3.0;
+  scaled.m[1][3] = 2.0;
+  Matrix turned = Matrix::Identity();
+  turned.SetRotationZ(90.0);
+  const MirrorNode floor({-5, -0.1, -5, 1}, {5, 0.1, 5, 1}, scaled);
+  const MirrorNode wall({-0.1, -5, -5, 1}, {0.1, 5, 5, 1}, turned);
+  const struct {
+    const char* name;
+    const Node* mirror;
+    Vector camera;
+    Vector normal;
+    double d;
+  } cases[] = {
+      {"no mirror, camera above", nullptr, {0, 4, 0, 1}, {0, 1, 0, 0}, -0.0001},
+      {"no mirror, camera below", nullptr, {0, -4, 0, 1}, {0, -1, 0, 0}, -0.0001},
+      {"scaled floor", &floor, {1, 9, 1, 1}, {0, 1, 0, 0}, -2.0001},
+      {"wall turned onto y", &wall, {0, -9, 0, 1}, {0, -1, 0, 0}, -0.0001},
+  };
+  for (const auto& c : cases) {
+    Vector n;
+    double d = 0;
+    D3D11Texture::ComputeMirrorPlane(c.mirror, c.camera, n, d);
+    EXPECT_NEAR(n.x, c.normal.x, 1e-9) << c.name;
+    EXPECT_NEAR(n.y, c.normal.y, 1e-9) << c.name;
+    EXPECT_NEAR(n.z, c.normal.z, 1e-9) << c.name;
+    EXPECT_NEAR(d, c.d, 1e-9) << c.name;
+  }
+}
+
+TEST_F(TextureTest, PlanarSamplingConstantsFollowTheMaterial) {
+  PlanarMaterial material;
+  DataContainer* a = material.GetLevel2Attributes();
+  const struct {
+    std::int32_t samples;
+    std::int32_t side, offset;
+  } cases[] = {{0, 1, 0}, {1, 2, 0}, {2, 3, 4}, {15, 16, 1239}, {16, 1, 0}, {-3, 1, 0}};
+  D3D11Texture planar(&engine, &material, D3D11Texture::FlagRenderTarget);
+  for (const auto& c : cases) {
+    a->SetInt32(D3D11Texture::kPlanarSamplesId, c.samples);
+    a->SetBool(D3D11Texture::kPlanarRandomizeId, c.samples == 2);
+    a->SetInt32(D3D11Texture::kPlanarResolutionId, 2);
+    planar.SetPlanarReflectionConstants();
+    std::int32_t ints[4];
+    float floats[4];
+    std::memcpy(ints, engine.GetConstantBlock() + 1536, sizeof ints);
+    std::memcpy(floats, engine.GetConstantBlock() + 1552, sizeof floats);
+    EXPECT_EQ(ints[0], c.samples == 2 ? 1 : 0) << c.samples;
+    EXPECT_EQ(ints[1], c.side * c.side) << c.samples;
+    EXPECT_EQ(ints[2], c.side) << c.samples;
+    EXPECT_EQ(ints[3], c.offset) << c.samples;
+    EXPECT_FLOAT_EQ(floats[0], 2.0f / c.side * 0.5f - 1.0f) << c.samples;
+    EXPECT_FLOAT_EQ(floats[1], 2.0f / c.side) << c.samples;
+    EXPECT_FLOAT_EQ(floats[2], 4.0f / 256) << c.samples;
+    EXPECT_FLOAT_EQ(floats[3], 0.02f) << c.samples;
+  }
 }
 
 }  // namespace
