@@ -41,6 +41,19 @@ std::int32_t D3D11ShadowArray::GetDocumentResolution(Document* document, bool cu
   return std::clamp(attributes->GetInt32(id), 0, high);
 }
 
+bool D3D11ShadowArray::SaveRequestedShadowMaps(Document* document, D3D11Engine* engine, const String& folder) {
+  DataContainer* attributes = document ? document->GetAttributes() : nullptr;
+  const Data* value = attributes ? attributes->Find(kSaveMapsId) : nullptr;
+  if (!engine || !value || value->GetKind() != DataKindBool || !attributes->GetBool(kSaveMapsId)) return true;
+  // Once per request, also when a save fails.
+  attributes->SetBool(kSaveMapsId, false);
+  bool saved = true;
+  if (D3D11ShadowArray* planar = engine->GetPlanarShadows())
+    saved = planar->SaveShadowMaps(folder, u"ShadowPlane") && saved;
+  if (D3D11ShadowArray* cubes = engine->GetCubeShadows()) saved = cubes->SaveShadowMaps(folder, u"ShadowCube") && saved;
+  return saved;
+}
+
 D3D11ShadowArray::~D3D11ShadowArray() { Release(); }
 
 void D3D11ShadowArray::Release() {

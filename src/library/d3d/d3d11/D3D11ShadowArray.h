@@ -34,6 +34,11 @@ class D3D11ShadowArray {
   static bool BuildImages(const float* depths, std::int32_t side, std::int32_t slices, bool cube,
                           Bitmap** images, std::int32_t imageCount);
 
+  // When the document asks for it (0x19F0), turns the request off and saves the engine's
+  // planar maps as "ShadowPlane" and its cube maps as "ShadowCube" into the folder; true
+  // when nothing was asked or everything was saved.
+  static bool SaveRequestedShadowMaps(Document* document, D3D11Engine* engine, const String& folder);
+
   // No texture until the first Update.
   D3D11ShadowArray(D3D11Engine* engine, bool cube) : engine(engine), cube(cube) {}
   D3D11ShadowArray(const D3D11ShadowArray&) = delete;
