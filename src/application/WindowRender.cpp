@@ -1,7 +1,11 @@
 #include "application/WindowRender.h"
 
+#include "application/DocumentScene.h"
 #include "application/ProgramGlobals.h"
+#include "application/RenderCamera.h"
+#include "library/core/ProgramServices.h"
 #include "library/core/SpinLockGuard.h"
+#include "library/data/CustomDataView.h"
 #include "library/image/Bitmap.h"
 #include "platform/win32/Com.h"
 #include "platform/win32/ui/Messages.h"
@@ -12,6 +16,7 @@ namespace QEL {
 namespace {
 
 WindowRender::RendererFactory rendererFactory = nullptr;
+const CustomDataView* activeViewRecord = nullptr;
 
 constexpr std::int32_t kFinishedNone = 0;
 constexpr std::int32_t kFinishedComplete = 1;
@@ -38,6 +43,8 @@ String UpperExtension(std::int32_t format) {
 }  // namespace
 
 void WindowRender::SetRendererFactory(RendererFactory factory) { rendererFactory = factory; }
+
+void WindowRender::SetActiveViewRecord(const CustomDataView* record) { activeViewRecord = record; }
 
 String WindowRender::BuildOutputFileName(const RenderProperties::Settings& s, std::int32_t frame) {
   String name = s.outputFolder;
@@ -115,7 +122,14 @@ bool WindowRender::StartRender() {
     }
     AddLine(String(u" * Output: ") + first);
   }
-  RenderFrameSource* source = rendererFactory ? rendererFactory(settings) : nullptr;
+  auto* scene = dynamic_cast<DocumentScene*>(Services().GetCurrentDocument());
+  CustomDataView* camera = scene ? ChooseRenderCamera(*scene, settings.renderView, activeViewRecord) : nullptr;
+  RenderFrameSource* source = nullptr;
+  if (rendererFactory) {
+    source = rendererFactory(settings, camera);
+  } else {
+    delete camera;
+  }
   if (!source) {
     AddLine(u" *** No renderer is available for offline rendering.");
     SetStatus(u"Render Failed.");

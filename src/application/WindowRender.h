@@ -22,6 +22,7 @@
 namespace QEL {
 
 class Bitmap;
+class CustomDataView;
 
 class WindowRender : public Window, public RenderProgress {
  public:
@@ -50,11 +51,14 @@ class WindowRender : public Window, public RenderProgress {
   static constexpr std::int32_t kCommandPause = 0xA020;
   static constexpr std::int32_t kCommandResume = 0xA030;
 
-  // Makes the renderer of one render on the user-interface thread, from the settings it is
-  // given; null when it cannot. The application installs the engine's; without one no
-  // render starts.
-  using RendererFactory = RenderFrameSource* (*)(const RenderProperties::Settings& settings);
+  // Makes the renderer of one render on the user-interface thread, from the settings and
+  // the camera view it is given (it takes the view over, also when it fails); null when it
+  // cannot. The application installs the engine's; without one no render starts.
+  using RendererFactory = RenderFrameSource* (*)(const RenderProperties::Settings& settings, CustomDataView* camera);
   static void SetRendererFactory(RendererFactory factory);
+  // The record of the active 3D view window, which renders of the active view look
+  // through; null when no view window is active. The application windows keep it current.
+  static void SetActiveViewRecord(const CustomDataView* record);
 
   // The output of a frame: the folder and the platform separator (none for an empty
   // folder), the file name, and for images "_", the frame in at least five digits and the

@@ -10,6 +10,7 @@
 
 #include "../document/DocumentFixture.h"
 #include "library/core/Rect.h"
+#include "library/data/CustomDataView.h"
 #include "library/image/Bitmap.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "support/AviReader.h"
@@ -45,7 +46,13 @@ class FlatRenderer : public RenderFrameSource {
   std::int32_t current = 0;
 };
 
-RenderFrameSource* MakeFlatRenderer(const RP::Settings&) { return new FlatRenderer; }
+std::string cameraName;
+
+RenderFrameSource* MakeFlatRenderer(const RP::Settings&, CustomDataView* camera) {
+  cameraName = camera ? camera->GetAttributes()->GetString(CustomDataView::kNameId).ToUtf8() : "none";
+  delete camera;
+  return new FlatRenderer;
+}
 
 // Answers the cancel question with Yes.
 class AgreeingWindowRender : public WindowRender {
@@ -146,7 +153,12 @@ TEST(WindowRenderNames, OutputFileNamesAndDurations) {
 }
 
 TEST_F(WindowRenderTest, RendersTheRangeAndSavesNumberedImages) {
+  CustomDataView active;
+  active.InitDefaultAttributes();
+  active.GetAttributes()->SetString(CustomDataView::kNameId, u"active");
+  WindowRender::SetActiveViewRecord(&active);
   WindowRender window;
+  WindowRender::SetActiveViewRecord(nullptr);
   ASSERT_TRUE(window.IsRendering());
   RunUntilDone(window);
   for (const char* name : {"OutputFile_00001.png", "OutputFile_00005.png", "OutputFile_00009.png"}) {
@@ -162,6 +174,8 @@ TEST_F(WindowRenderTest, RendersTheRangeAndSavesNumberedImages) {
   EXPECT_EQ(Utf8(window.GetValues().GetString(WindowRender::kOutputFormatId)), "PNG");
   ASSERT_NE(window.GetLastFrame(), nullptr);
   EXPECT_TRUE(window.IsCommandEnabled(WindowRender::kCommandLastFrame, false));
+  // The default setting renders through a copy of the active view's record.
+  EXPECT_EQ(cameraName, "active");
   EXPECT_FALSE(window.IsCommandEnabled(WindowRender::kCommandCancel, true));
 }
 
