@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
+#include "EngineFixture.h"
+#include "library/d3d/d3d11/D3D11Buffers.h"
 #include "library/data/CustomDataSphericalHarmonics.h"
+#include "library/shading/NodeEnvironment.h"
+#include "platform/d3d11/D3D11.h"
 
 namespace QEL {
 namespace {
@@ -58,6 +64,60 @@ TEST(D3D11EnvironmentTest, SkySphereTriangles) {
     EXPECT_NEAR(std::sqrt(v[i].x * v[i].x + v[i].y * v[i].y + v[i].z * v[i].z), 512.0, 1e-3) << i;
   }
   EXPECT_FLOAT_EQ(v[v.GetCount() - 1].y, -512.0f);
+}
+
+class EnvironmentGpuTest : public test::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ASSERT_TRUE(engine.InitCommon());
+  }
+  std::vector<float> ReadIrradiance(const D3D11Environment& environment) {
+    ID3D11Buffer* buffer = environment.GetIrradiance()->GetBuffer();
+    D3D11_BUFFER_DESC desc = {192, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0, 0};
+    ID3D11Buffer* staging = nullptr;
+    EXPECT_GE(engine.GetDevice()->CreateBuffer(&desc, nullptr, &staging), 0);
+    std::vector<float> values(48, -1.0f);
+    if (!staging) return values;
+    engine.GetContext()->CopyResource(staging, buffer);
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    if (engine.GetContext()->Map(staging, 0, D3D11_MAP_READ, 0, &mapped) >= 0) {
+      std::memcpy(values.data(), mapped.pData, 192);
+      engine.GetContext()->Unmap(staging, 0);
+    }
+    staging->Release();
+    return values;
+  }
+  D3D11Engine engine{D3D11Engine::kRenderEngineId};
+};
+
+TEST_F(EnvironmentGpuTest, RebuildUploadsTheMatricesAndBuildsTheSkyButNotForProbes) {
+  NodeEnvironment node;
+  CustomDataSphericalHarmonics sh;
+  sh[0] = Color{1, 1, 1, 1};
+  node.SetHarmonics(&sh);
+  D3D11Environment environment(&engine, &node);
+  ASSERT_TRUE(environment.Rebuild(nullptr));
+  EXPECT_TRUE(environment.IsBuilt());
+  EXPECT_EQ(environment.GetSkyVertices().GetCount(), 15120);
+  std::vector<float> m = ReadIrradiance(environment);
+  for (std::int32_t i = 0; i < 48; ++i) EXPECT_FLOAT_EQ(m[i], i % 16 == 15 ? 0.886227f : 0.0f) << i;
+
+  // A second update replaces the matrices in place.
+  sh[0] = Color{0, 0, 0, 1};
+  sh[8] = Color{1, 2, 3, 1};
+  node.SetHarmonics(&sh);
+  ASSERT_TRUE(environment.UpdateHarmonics(nullptr));
+  m = ReadIrradiance(environment);
+  EXPECT_FLOAT_EQ(m[0], 0.429043f);
+  EXPECT_FLOAT_EQ(m[16 + 5], -2 * 0.429043f);
+  EXPECT_FLOAT_EQ(m[32 + 15], 0.0f);
+
+  NodeEnvironmentProbe probe;
+  D3D11Environment probeEnvironment(&engine, &probe);
+  ASSERT_TRUE(probeEnvironment.Rebuild(nullptr));
+  EXPECT_EQ(probeEnvironment.GetSkyVertices().GetCount(), 0);
+  for (float v : ReadIrradiance(probeEnvironment)) EXPECT_EQ(v, 0.0f);
 }
 
 }  // namespace
