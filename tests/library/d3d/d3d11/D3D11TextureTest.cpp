@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "DdsFixtures.h"
 #include "EngineFixture.h"
 #include "library/core/Rect.h"
 #include "library/d3d/d3d11/D3D11Buffers.h"
@@ -26,23 +27,10 @@ namespace {
 
 using test::EngineTest;
 
-void Put(std::uint8_t* at, std::uint32_t value) { std::memcpy(at, &value, 4); }
-
 // A legacy RGBA8 payload whose texel bytes are the index of their subresource.
 void FillDds(BitmapDDS& dds, std::uint32_t side, std::uint32_t mips, std::uint32_t caps2, std::int32_t slices,
              std::int32_t shortBy) {
-  Put(dds.header, 124);
-  Put(dds.header + 8, side);
-  Put(dds.header + 12, side);
-  Put(dds.header + 24, mips);
-  Put(dds.header + 72, 32);
-  Put(dds.header + 76, 0x41);
-  Put(dds.header + 84, 32);
-  Put(dds.header + 88, 0xff);
-  Put(dds.header + 92, 0xff00);
-  Put(dds.header + 96, 0xff0000);
-  Put(dds.header + 100, 0xff000000);
-  Put(dds.header + 108, caps2);
+  test::WriteDdsHeader(dds, side, side, mips, caps2);
   std::vector<std::uint8_t> bytes;
   std::uint8_t index = 0;
   for (std::int32_t s = 0; s < slices; ++s) {

@@ -6,12 +6,13 @@
 #include <random>
 #include <vector>
 
+#include "../DdsFixtures.h"
 #include "library/image/BitmapDDS.h"
 
 namespace QEL {
 namespace {
 
-void Put(std::uint8_t* at, std::uint32_t value) { std::memcpy(at, &value, 4); }
+void Put(std::uint8_t* at, std::uint32_t value) { test::PutDdsWord(at, value); }
 
 struct DdsSpec {
   std::uint32_t width = 8;
@@ -26,21 +27,8 @@ struct DdsSpec {
   std::int32_t dataSize = 256;
 };
 
-// A payload as BitmapDDS::ParseFile leaves it: legacy files carry 8-bit RGBA masks.
 void Fill(BitmapDDS& dds, const DdsSpec& s) {
-  std::memset(dds.header, 0, sizeof dds.header);
-  Put(dds.header, 124);
-  Put(dds.header + 8, s.height);
-  Put(dds.header + 12, s.width);
-  Put(dds.header + 24, s.mips);
-  Put(dds.header + 72, 32);
-  Put(dds.header + 76, 0x41);
-  Put(dds.header + 84, 32);
-  Put(dds.header + 88, 0xff);
-  Put(dds.header + 92, 0xff00);
-  Put(dds.header + 96, 0xff0000);
-  Put(dds.header + 100, 0xff000000);
-  Put(dds.header + 108, s.caps2);
+  test::WriteDdsHeader(dds, s.width, s.height, s.mips, s.caps2);
   dds.hasDX10 = s.dx10 ? 1 : 0;
   Put(dds.dx10Header, s.format);
   Put(dds.dx10Header + 4, s.dimension);
