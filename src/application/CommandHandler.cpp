@@ -228,7 +228,7 @@ void RunWindowCommand(Library* library, const WindowCommand& row) {
     if (library->windows->ActivateWindow(row.classId)) return;
     auto* render = new (std::nothrow) WindowRender;
     if (!render) return;
-    render->SetShortcutContext(row.context);
+    render->SetWindowId(row.context);
     library->windows->AddWindow(render);
     return;
   }

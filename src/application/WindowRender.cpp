@@ -304,35 +304,33 @@ void WindowRender::Cancel() {
   if (rendering) Finish(false);
 }
 
-bool WindowRender::IsCommandEnabled(std::int32_t commandId, bool defaultEnabled) {
+bool WindowRender::IsCommandEnabled(std::int32_t commandId) {
   switch (commandId) {
     case kCommandLastFrame: return lastFrame != nullptr;
     case kCommandCancel: return rendering;
     case kCommandPause: return rendering && !paused;
     case kCommandResume: return rendering && paused;
-    default: return Window::IsCommandEnabled(commandId, defaultEnabled);
+    default: return Window::IsCommandEnabled(commandId);
   }
 }
 
-bool WindowRender::OnWindowCommand(std::int32_t commandId) {
+void WindowRender::OnWindowCommand(std::int32_t commandId) {
   switch (commandId) {
-    case kCommandLastFrame: return true;
-    case kCommandCancel:
-      Cancel();
-      return true;
+    case kCommandLastFrame: return;
+    case kCommandCancel: Cancel(); return;
     case kCommandPause:
       if (rendering && !paused) {
         paused = true;
         thread.SetPause(true);
       }
-      return true;
+      return;
     case kCommandResume:
       if (rendering && paused) {
         paused = false;
         thread.SetPause(false);
       }
-      return true;
-    default: return Window::OnWindowCommand(commandId);
+      return;
+    default: Window::OnWindowCommand(commandId);
   }
 }
 

@@ -91,8 +91,8 @@ class WindowRender : public Window, public RenderProgress {
   // The 50 ms timer: shows and saves the frames handed over, ends a finished render and
   // brings the times up to date.
   void OnTimer();
-  bool IsCommandEnabled(std::int32_t commandId, bool defaultEnabled) override;
-  bool OnWindowCommand(std::int32_t commandId) override;
+  bool IsCommandEnabled(std::int32_t commandId) override;
+  void OnWindowCommand(std::int32_t commandId) override;
   // False keeps the window open: a running render is cancelled only when the user agrees.
   bool OnCloseQuery();
 

@@ -173,10 +173,10 @@ TEST_F(WindowRenderTest, RendersTheRangeAndSavesNumberedImages) {
   EXPECT_EQ(window.GetValues().GetInt32(WindowRender::kOutputWidthId), 32);
   EXPECT_EQ(Utf8(window.GetValues().GetString(WindowRender::kOutputFormatId)), "PNG");
   ASSERT_NE(window.GetLastFrame(), nullptr);
-  EXPECT_TRUE(window.IsCommandEnabled(WindowRender::kCommandLastFrame, false));
+  EXPECT_TRUE(window.IsCommandEnabled(WindowRender::kCommandLastFrame));
   // The default setting renders through a copy of the active view's record.
   EXPECT_EQ(cameraName, "active");
-  EXPECT_FALSE(window.IsCommandEnabled(WindowRender::kCommandCancel, true));
+  EXPECT_FALSE(window.IsCommandEnabled(WindowRender::kCommandCancel));
 }
 
 TEST_F(WindowRenderTest, AFrameThatCannotBeSavedFailsTheRender) {
@@ -256,7 +256,7 @@ TEST_F(WindowRenderTest, CancelWhilePausedStopsTheThread) {
   ASSERT_TRUE(window.IsRendering());
   window.OnWindowCommand(WindowRender::kCommandPause);
   EXPECT_TRUE(window.IsPaused());
-  EXPECT_TRUE(window.IsCommandEnabled(WindowRender::kCommandResume, false));
+  EXPECT_TRUE(window.IsCommandEnabled(WindowRender::kCommandResume));
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   window.OnWindowCommand(WindowRender::kCommandCancel);
   EXPECT_FALSE(window.IsRendering());
