@@ -293,6 +293,8 @@ class Window : public CoreClass, public Frame {
 
   // Frame operations a window answers.
   void DetachWindows() override {}
+  void AddDockTargets(Frame* group, std::int32_t topDepth, std::int32_t bottomDepth, std::int32_t leftDepth,
+                      std::int32_t rightDepth, bool withSides) override;
   std::int32_t GetMinWidth() const override { return minWidth; }
   std::int32_t GetMinHeight() const override { return minHeight; }
   std::int32_t GetMaxWidth() const override { return maxWidth; }
