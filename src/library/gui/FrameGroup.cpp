@@ -36,7 +36,9 @@ void RedrawMainFrameNow() {
   }
 }
 
-bool CompleteDockDrop(const DockItem& item, Window* dragged) {
+bool CompleteDockDrop(const DockItem& target, Window* dragged) {
+  // The layouts of the drop end the drag, which frees the target list.
+  const DockItem item = target;
   if (!item.group || !dragged) return false;
   switch (item.kind) {
     case DockItem::kAbove:
@@ -395,7 +397,6 @@ void FrameGroup::RemoveItem(Item* item) {
     item->frame = nullptr;
     DeleteFrame(child);
     items.RemoveAt(i);
-    delete item;
     return;
   }
 }

@@ -306,42 +306,6 @@ PointInt Window::ClientToScreenToControl(const Control* control, const PointInt&
 
 bool Window::IsUnderPoint(const PointInt& screenPoint) const { return host && host->IsUnderPoint(screenPoint); }
 
-void Window::ToggleDockDrag() {
-  const WindowServices& services = GetWindowServices();
-  if (services.IsDockingActive()) {
-    services.EndDocking();
-    return;
-  }
-  services.BeginDocking(this);
-  if (Frame* root = services.GetRootFrame()) root->AddDockTargets(nullptr, 0, 0, 0, 0, true);
-  RedrawMainFrameNow();
-  RedrawMainFrameNow();
-}
-
-void Window::AddDockTargets(Frame* group, std::int32_t topDepth, std::int32_t bottomDepth, std::int32_t leftDepth,
-                            std::int32_t rightDepth, bool withSides) {
-  RectInt area = GetClientRectScreen();
-  area.top += 6 * topDepth;
-  area.bottom -= 6 * bottomDepth;
-  area.left += 6 * leftDepth;
-  area.right -= 6 * rightDepth;
-  auto* owner = dynamic_cast<FrameGroup*>(group);
-  const WindowServices& services = GetWindowServices();
-  auto add = [&](std::int32_t kind, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
-    auto* item = new (std::nothrow) DockItem{owner, this, kind, left, top, right, bottom, 0};
-    if (item) services.AddDockItem(item);
-  };
-  if (withSides && CanDockBeside()) {
-    add(DockItem::kAbove, area.left, area.top, area.right, area.top + 6);
-    add(DockItem::kBelow, area.left, area.bottom - 6, area.right, area.bottom);
-    add(DockItem::kLeft, area.left, area.top + 6, area.left + 6, area.bottom - 6);
-    add(DockItem::kRight, area.right - 6, area.top + 6, area.right, area.bottom - 6);
-  } else {
-    area = RectInt{area.left - 6, area.top - 6, area.right + 6, area.bottom + 6};
-  }
-  if (CanDockReplace()) add(DockItem::kReplace, area.left + 6, area.top + 6, area.right - 6, area.bottom - 6);
-}
-
 WindowViewport* Window::CreateViewport(const RectInt& rect, Control* control) {
   delete viewport;
   viewport = new (std::nothrow) WindowViewport(this, rect);

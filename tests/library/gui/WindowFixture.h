@@ -54,7 +54,6 @@ class TestWindowServices final : public WindowServices {
   }
   Window* GetLastActiveView() const override { return lastActiveView; }
   void SetLastActiveView(Window* window) const override { lastActiveView = window; }
-  bool IsDockingActive() const override { return docking; }
   void ForgetWindow(Window* window) const override {
     forgotten.push_back(window);
     if (focus == window) focus = nullptr;
@@ -125,7 +124,6 @@ class TestWindowServices final : public WindowServices {
   mutable Window* focus = nullptr;
   mutable Window* previousFocus = nullptr;
   mutable Window* lastActiveView = nullptr;
-  bool docking = false;
   mutable std::vector<Window*> forgotten;
   mutable std::vector<std::int32_t> executed;
   mutable bool docking = false;
