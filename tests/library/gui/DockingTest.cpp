@@ -134,7 +134,8 @@ TEST_F(Docking, DropsOfEveryKindBuildTheExpectedTree) {
     DockItem* target = Target(c.kind, c.kind == 4 ? nullptr : left, c.index);
     ASSERT_NE(target, nullptr) << c.kind;
     services.SetCurrentDockItem(target);
-    floating->OnMouseLButtonUp(0, PointInt{1, 1});
+    // The floating window is deleted by its own left-button release.
+    SendMessageW(Handle(*floating), WM_LBUTTONUP, 0, MAKELPARAM(1, 1));
     VirtualScreen::Pump();
     EXPECT_FALSE(services.docking);
     EXPECT_EQ(registry.FindWindow(0x22) != nullptr, true) << "the docked copy is registered";

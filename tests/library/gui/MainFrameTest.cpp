@@ -180,9 +180,13 @@ TEST_F(MainFrameRun, AViewsLayoutCommandRebuildsTheViewAreaWithThatViewActive) {
   ASSERT_NE(quad, nullptr);
   auto* view = dynamic_cast<WindowView*>(quad->GetCell(3).frame);
   ASSERT_NE(view, nullptr);
-  // The view deletes itself with the old arrangement while handling its own command.
-  CWnd::FromHandlePermanent(Handle(*view))->SendMessage(WM_NULL);
-  view->OnWindowCommand(WindowView::kToolSingleView);
+  // The command arrives inside the view's own message, and the view goes with the old
+  // arrangement while it handles it.
+  WindowTimer timer;
+  view->AddTimer(&timer, 0, 10, [](Window* window, WindowTimer*, std::int32_t) {
+    window->OnWindowCommand(WindowView::kToolSingleView);
+  });
+  VirtualScreen::AdvanceClock(20);
   VirtualScreen::Pump();
   auto* single = dynamic_cast<WindowView*>(frame->GetViewAreaFrame());
   ASSERT_NE(single, nullptr);
