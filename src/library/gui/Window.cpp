@@ -134,8 +134,7 @@ void Window::Complete(bool withMenuBar) {
     menuBar = new (std::nothrow) ControlMenu(kMenuBarId, nullptr);
     if (menuBar) {
       const std::int32_t top = hasTitleBar ? kTitleBarHeight : 0;
-      menuBar->SetRect(RectInt{kMenuBarLeft, top, kMenuBarLeft + kMenuBarWidth, top + kMenuBarHeight});
-      menuBar->SetLayer(0);
+      menuBar->Create(kMenuBarLeft, top, kMenuBarWidth, kMenuBarHeight, 0);
       menuBar->SetMenuData(menuData, menuArgument);
       menuBar->SetInner(true);
       AddControl(menuBar);
@@ -149,11 +148,7 @@ void Window::Complete(bool withMenuBar) {
 void Window::PlaceHeader() {
   windowMenuBox = hasTitleBar ? RectInt{1, 1 + kTitleBarHeight, 16, 16 + kTitleBarHeight} : RectInt{1, 1, 16, 16};
   if (!menuBar) return;
-  RectInt rect = menuBar->GetRect();
-  const std::int32_t top = hasTitleBar ? kTitleBarHeight : 0;
-  rect.bottom = top + (rect.bottom - rect.top);
-  rect.top = top;
-  menuBar->SetRect(rect);
+  menuBar->SetRect(-1, hasTitleBar ? kTitleBarHeight : 0, -1, -1);
 }
 
 RectInt Window::GetPlacementRect(std::int32_t placement, const RectInt& rect) const {
@@ -360,7 +355,7 @@ void Window::KillTimer(WindowTimer* record) {
 
 void Window::AddControl(Control* control) {
   if (!control) return;
-  control->SetOwner(this);
+  control->SetWindow(this);
   if (!controls.Add(control)) delete control;
 }
 
@@ -424,7 +419,7 @@ void Window::RemoveChildControls(Control* parentControl) {
 
 void Window::RemoveControls(bool all) {
   for (std::int32_t i = 0; i < controls.GetCount();) {
-    if (all || !controls[i]->IsKept()) {
+    if (all || !controls[i]->GetKeep()) {
       DeleteControlAt(i);
     } else {
       ++i;
@@ -438,7 +433,7 @@ Control* Window::FindControlAt(const PointInt& point, bool useCapture) const {
   Control* found = nullptr;
   for (std::int32_t i = 0; i < controls.GetCount(); ++i) {
     Control* control = controls[i];
-    if (!control->HitTest(point) || !control->IsVisible()) continue;
+    if (!control->HitTest(point) || !control->IsVisible(false)) continue;
     if (!found || control->GetLayer() > found->GetLayer()) found = control;
   }
   return found;
@@ -532,17 +527,6 @@ void Window::SetNativeFocus() {
 DrawContext* Window::GetDrawContext() { return host ? host->CreateDrawContext() : nullptr; }
 
 void Window::Delete() { CQELWinWindow::DeleteWindowLater(this); }
-
-void Window::DrawDockPreview(DrawContext&) {}
-void Window::DrawTitleBar(DrawContext&) {}
-void Window::DrawMenuRow(DrawContext&) {}
-void Window::DrawCaptionButtons(DrawContext&) {}
-
-void Window::OnPaint(DrawContext&, const RectInt&) {
-  ++paintCount;
-  redrawFlags = 0;
-  dirtyControls.Clear();
-}
 
 bool Window::IsCommandEnabled(std::int32_t commandId) {
   switch (commandId) {
@@ -709,12 +693,26 @@ void Window::OnFocusLost() {
   AddRedrawFlags(kRedrawFocus);
 }
 
-void Window::OnSize(std::int32_t, std::int32_t) {
+void Window::OnSize(std::int32_t width, std::int32_t height) {
   ++sizeCount;
   PlaceHeader();
+  StretchControls(width, height);
+  AddRedrawFlags(kRedrawAll);
 }
 
-void Window::OnSizing(std::int32_t, std::int32_t, std::int32_t, std::int32_t) {}
+void Window::OnSizing(std::int32_t width, std::int32_t height, std::int32_t, std::int32_t) {
+  StretchControls(width, height);
+}
+
+void Window::StretchControls(std::int32_t width, std::int32_t height) {
+  const std::int32_t header = GetHeaderHeight();
+  for (std::int32_t i = 0; i < controls.GetCount(); ++i) {
+    Control* control = controls[i];
+    if (!control->GetStretch()) continue;
+    control->SetRect(control->GetMarginLeft() + 2, control->GetMarginTop() + header,
+                     width - control->GetMarginRight() - 2, height - header - control->GetMarginBottom());
+  }
+}
 
 void Window::OnTimer(WindowTimer*, std::int32_t) { Redraw(u"Window::OnTimer", 0); }
 

@@ -228,8 +228,9 @@ class Window : public CoreClass, public Frame {
   // Painting.
   virtual void DrawDockPreview(DrawContext& context);
   virtual void DrawTitleBar(DrawContext& context);
-  virtual void DrawMenuRow(DrawContext& context);
-  virtual void DrawCaptionButtons(DrawContext& context);
+  // The menu row's parts below the header top (16 under a title bar, else 0).
+  virtual void DrawMenuRow(DrawContext& context, std::int32_t top);
+  virtual void DrawCaptionButtons(DrawContext& context, std::int32_t top);
   virtual void OnPaint(DrawContext& context, const RectInt& clientRect);
   // Commands: the window's own 0xF000-0xF011, every other id the command handler's.
   virtual bool IsCommandEnabled(std::int32_t commandId);
@@ -391,6 +392,8 @@ class Window : public CoreClass, public Frame {
   void DeleteControlAt(std::int32_t index);
   // The main frame's tree after a window left it.
   static void UpdateRootAfterRemoval();
+  // Fits the stretched controls to the client size below the header.
+  void StretchControls(std::int32_t width, std::int32_t height);
 
   CQELWinWindow* host = nullptr;
 };
