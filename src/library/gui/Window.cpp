@@ -302,8 +302,6 @@ PointInt Window::ClientToScreenToControl(const Control* control, const PointInt&
   return WindowToControl(control, ClientToScreen(point));
 }
 
-void Window::WrapCursorAtScreenEdge(const PointInt&, const PointInt&, PointInt&, PointInt&) {}
-
 bool Window::IsUnderPoint(const PointInt& screenPoint) const { return host && host->IsUnderPoint(screenPoint); }
 
 void Window::ToggleDockDrag() {}
@@ -508,25 +506,11 @@ void Window::SetCaptureControl(Control* control) {
 }
 
 void Window::ReleaseCaptureControl(Control* control) {
-  if (!control || control != captureControl) return;
+  // Null releases the capture the window took for itself.
+  if (control != captureControl) return;
   captureControl = nullptr;
   if (host) host->ReleaseCapture();
 }
-
-void Window::SetFocusControl(Control* control) {
-  if (!focusEnabled || (control && control == focusControl && hasFocus)) return;
-  focusControl = control;
-  hasFocus = true;
-  const WindowServices& services = GetWindowServices();
-  if (services.GetFocusWindow() != this) {
-    services.ClearPreviousFocusWindow();
-    services.SetFocusWindow(this);
-    SetNativeFocus();
-  }
-  AddRedrawFlags(kRedrawFocus);
-}
-
-void Window::ClearFocusControl() { focusControl = nullptr; }
 
 void Window::ClearPreviousFocus() {
   if (Window* previous = GetWindowServices().GetPreviousFocusWindow()) previous->SetFocusControl(nullptr);
@@ -682,28 +666,10 @@ void Window::SetControlValue(std::int32_t id, std::int64_t value) {
   if (Control* control = FindControl(0, id)) control->SetValue(value);
 }
 
-bool Window::OnKeyDown(std::int32_t, std::int32_t, bool) {
-  Redraw(u"Window::OnKeyDown", 0);
-  return false;
-}
-
-bool Window::OnKeyUp(std::int32_t, bool, std::int32_t) {
-  Redraw(u"Window::OnKeyUp", 0);
-  return false;
-}
-
 void Window::OnFocusGot() {
   if (hasFocus) return;
   hasFocus = true;
   GetWindowServices().SetFocusWindow(this);
-}
-
-void Window::OnFocusLost() {
-  focusControl = nullptr;
-  delete toolTip;
-  toolTip = nullptr;
-  hasFocus = false;
-  AddRedrawFlags(kRedrawFocus);
 }
 
 void Window::OnSize(std::int32_t width, std::int32_t height) {
@@ -726,22 +692,6 @@ void Window::StretchControls(std::int32_t width, std::int32_t height) {
                      width - control->GetMarginRight() - 2, height - header - control->GetMarginBottom());
   }
 }
-
-void Window::OnTimer(WindowTimer*, std::int32_t) { Redraw(u"Window::OnTimer", 0); }
-
-void Window::OnMouseLButtonDown(std::int32_t, const PointInt&) {}
-void Window::OnMouseLButtonUp(std::int32_t, const PointInt&) {}
-void Window::OnMouseLButtonDouble(std::int32_t, const PointInt&) {}
-void Window::OnMouseRButtonDown(std::int32_t, const PointInt&) {}
-void Window::OnMouseRButtonUp(std::int32_t, const PointInt&) {}
-void Window::OnMouseRButtonDouble(std::int32_t, const PointInt&) {}
-void Window::OnMouseMButtonDown(std::int32_t, const PointInt&) {}
-void Window::OnMouseMButtonUp(std::int32_t, const PointInt&) {}
-void Window::OnMouseMButtonDouble(std::int32_t, const PointInt&) {}
-
-void Window::OnMouseMove(std::int32_t, const PointInt& point) { lastMousePoint = point; }
-
-bool Window::OnMouseWheel(std::int32_t, const PointInt&, std::int32_t) { return true; }
 
 void Window::OnSpaceMouseMotion(std::int32_t, const double (&)[6]) {}
 void Window::OnSpaceMouseButton(std::int32_t) {}

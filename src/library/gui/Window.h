@@ -101,6 +101,10 @@ class Window : public CoreClass, public Frame {
   explicit Window(Frame* parentFrame = nullptr);
   ~Window() override;
 
+  // The main frame rebuilt its windows: the left-button release that caused it repaints
+  // nothing more.
+  static void MarkLayoutRebuilt();
+
   String GetClassName() const override { return u"Window"; }
 
   // The native class: 0 normal, 1 toolbox.
@@ -397,6 +401,11 @@ class Window : public CoreClass, public Frame {
   void DeleteControlAt(std::int32_t index);
   // The main frame's tree after a window left it.
   static void UpdateRootAfterRemoval();
+  // Hands a button message to the control under the point (or the capturing one), redrawn
+  // first; null when there is none.
+  Control* DispatchButton(std::int32_t flags, const PointInt& point,
+                          void (Control::*handler)(std::int32_t, const PointInt&));
+  void HideToolTip();
   // Fits the stretched controls to the client size below the header.
   void StretchControls(std::int32_t width, std::int32_t height);
 
