@@ -8,6 +8,7 @@
 #include "application/AudioSystem.h"
 #include "application/ApplicationIcon.h"
 #include "application/Library.h"
+#include "application/ShaderCacheNoticeWindows.h"
 #include "application/PreferencesGeneral.h"
 #include "application/ProgramGlobals.h"
 #include "application/WindowWelcome.h"
@@ -105,6 +106,7 @@ BOOL CQELWinApp::OnIdle(LONG count) {
     GetThreadMaterial().OnIdle();
     GetThreadTexture().OnIdle();
   }
+  if (library->shaderNotice) library->shaderNotice->ShowPendingFailure();
   if (library->messages) library->messages->Send(u"Library", MESSAGE_IDLE, 0);
   return playing ? TRUE : FALSE;
 }

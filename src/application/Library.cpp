@@ -1,3 +1,5 @@
+#include "application/EngineSettings.h"
+#include "application/ShaderCacheNoticeWindows.h"
 #include "application/Library.h"
 
 #include <cstdio>
@@ -64,6 +66,7 @@
 #include "library/gui/ManagerWindow.h"
 #include "library/gui/Window.h"
 #include "library/image/BitmapJobs.h"
+#include "platform/win32/ui/surface/WindowSurface.h"
 #include "library/image/ResourceSource.h"
 #include "library/image/fonts/FontLibrary.h"
 #include "library/nodes/Node.h"
@@ -197,8 +200,12 @@ bool Library::Startup(App* app) {
   LoadShaderCache();
   Step("5 shader cache");
 
-  // Direct3D events and errors go to "D3D.log" only while debugging.
+  // Direct3D events and errors go to "D3D.log" only while debugging. Swap chains find their
+  // windows (and devices the window layer's display) before engine 17 makes its device.
   D3DLog::SetDebugMode(debugMode);
+  InstallWindowSurfaceProvider();
+  engineSettings = new (std::nothrow) EngineSettings(*this);
+  SetD3D11EngineSettings(engineSettings);
   windowEngine = new (std::nothrow) D3D11Engine(D3D11Engine::kWindowEngineId);
   headsetEngine = new (std::nothrow) D3D11Engine(D3D11Engine::kHeadsetEngineId);
   Step("6 engines 17 and 18");
@@ -349,6 +356,8 @@ void Library::Shutdown() {
   Step("5 preview threads");
 
   GetThreadShaderCache().Stop();
+  SetShaderCacheNotice(nullptr);
+  Release(shaderNotice);
   Step("6 shader-cache thread");
 
   GetOculus().Shutdown();
@@ -415,6 +424,8 @@ void Library::ReleaseServices() {
   Release(windowEngine);
   Step("15 engine 17");
   Release(headsetEngine);
+  SetD3D11EngineSettings(nullptr);
+  Release(engineSettings);
   Step("15 engine 18");
   SetBitmapScheduler(nullptr);
   Release(scheduler);
@@ -472,6 +483,16 @@ CQELWinMainFrame* Library::CreateMainFrame(String title) {
   frame->CreateFrame(title);
   frame->SetMenu(nullptr);
   if (keyboard) keyboard->SetFocusWindow(frame->GetContentWindow());
+  // Engine 17's effects are the first compiles that show the compile window.
+  if (!shaderNotice) {
+    shaderNotice = new (std::nothrow) ShaderCacheNoticeWindows(frame->GetSafeHwnd());
+    SetShaderCacheNotice(shaderNotice);
+  }
+  // Without a device the views draw without Direct3D rather than on an engine that has none.
+  if (!windowEngine || !windowEngine->Init(frame->GetSafeHwnd())) {
+    direct3D[0] = false;
+    direct3D[1] = false;
+  }
   GetThreadShaderCache().Start();
   if (application) application->OnMainFrameCreated();
   return frame;

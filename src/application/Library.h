@@ -20,6 +20,8 @@ class BaseClass;
 class CQELWinMainFrame;
 class D3D11Engine;
 class DragDropClientList;
+class EngineSettings;
+class ShaderCacheNoticeWindows;
 class FontLibrary;
 class IconTable;
 class KeyboardManager;
@@ -107,6 +109,10 @@ class Library : public CoreClass, public ProgramServices {
   Profiler* profiler = nullptr;
   D3D11Engine* windowEngine = nullptr;
   D3D11Engine* headsetEngine = nullptr;
+  // What the engines read of the preferences; lives as long as the engines.
+  EngineSettings* engineSettings = nullptr;
+  // The shader cache's windows, from the main frame's creation to shut-down.
+  ShaderCacheNoticeWindows* shaderNotice = nullptr;
   bool direct3D[2] = {false, false};
   PreferencesColorScheme* colorScheme = nullptr;
   PreferencesGeneral* general = nullptr;

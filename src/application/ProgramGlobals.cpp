@@ -11,6 +11,7 @@
 #include "library/core/String.h"
 #include "library/d3d/d3d11/D3DResource.h"
 #include "library/d3d/d3d11/Oculus.h"
+#include "library/d3d/d3d11/ShaderCache.h"
 #include "library/d3d/d3d11/ThreadShaderCache.h"
 #include "library/data/ClassRegistry.h"
 #include "library/data/CustomData.h"
@@ -35,6 +36,18 @@ struct ApplicationObjects {
 
 // Holds no thread and frees nothing until the renderer starts the HoloLens export.
 struct ThreadExportHoloLens {};
+
+// Holds no thread and frees nothing until the render thread takes its place.
+struct ThreadRender {};
+
+// The compiled-shader cache list: shut-down clears it, and the exit clears what a program that
+// ended early left in it.
+struct ShaderCacheListEntry {
+  ShaderCacheListEntry() = default;
+  ~ShaderCacheListEntry() { ClearShaderCache(); }
+  ShaderCacheListEntry(const ShaderCacheListEntry&) = delete;
+  ShaderCacheListEntry& operator=(const ShaderCacheListEntry&) = delete;
+};
 
 // The static empty values of one unit.
 struct EmptyValues {
@@ -109,8 +122,7 @@ struct RandomTable {
   double* values = nullptr;
 };
 
-// In the order of creation; the entries of later subsystems (the shader caches, the
-// render thread) join them when those subsystems exist.
+// In the order of creation.
 ApplicationObjects applicationObjects;
 Library library;
 D3DResourceRegistryEntry d3dResourceRegistry;
@@ -124,6 +136,7 @@ ThreadShaderCache threadShaderCache;
 ThreadMaterial threadMaterial;
 Oculus oculus;
 CustomDataRegistryEntry customDataRegistry;
+ShaderCacheListEntry shaderCacheList;
 SpaceMouseMessage spaceMouseMessage;
 CommandHandler commandHandler;
 EmptyValues firstEmptyValues;
@@ -131,6 +144,7 @@ EmptyValues secondEmptyValues;
 RandomTable randomTable;
 SpaceMouse spaceMouse;
 [[maybe_unused]] ThreadExportHoloLens threadExportHoloLens;
+[[maybe_unused]] ThreadRender threadRender;
 
 }  // namespace
 

@@ -36,6 +36,10 @@
 #include "library/gui/MenuData.h"
 #include "library/gui/Window.h"
 #include "library/image/BitmapJobs.h"
+#include "library/d3d/d3d11/D3D11Engine.h"
+#include "library/d3d/d3d11/D3D11Font.h"
+#include "platform/d3d11/DWrite.h"
+#include "platform/d3d11/NativeSurface.h"
 #include "platform/win32/ui/VirtualScreen.h"
 #include "support/ConfigFolder.h"
 
@@ -204,6 +208,28 @@ TEST_F(LibraryRun, PagesAndRenderSettingsStartWithTheirDefaults) {
   ASSERT_NE(render, nullptr);
   EXPECT_EQ(render->GetInt32(RenderProperties::kSizePresetId), 3);
   EXPECT_EQ(RenderProperties::GetSettings(render).width, 640);
+}
+
+TEST_F(LibraryRun, TheMainFrameInitialisesTheWindowEngineWithThePreferencesFonts) {
+  ASSERT_TRUE(library.Startup(&app));
+  EXPECT_NE(GetNativeSurfaceProvider(), nullptr);
+  ASSERT_NE(library.windowEngine, nullptr);
+  EXPECT_EQ(library.windowEngine->GetEngineId(), 17);
+  EXPECT_EQ(library.headsetEngine->GetEngineId(), 18);
+  EXPECT_FALSE(library.windowEngine->HasDevice());
+  ASSERT_NE(library.CreateMainFrame(u"Vantor"), nullptr);
+  EXPECT_TRUE(library.windowEngine->IsInitialised());
+  EXPECT_TRUE(library.direct3D[0] && library.direct3D[1]);
+  // The view font is the font page's entry 0x2700.
+  const D3D11Font* font = library.windowEngine->GetViewFont();
+  ASSERT_NE(font, nullptr);
+  ASSERT_NE(font->GetTextFormat(), nullptr);
+  EXPECT_EQ(font->GetTextFormat()->GetFontSize(), 13.0f);
+  EXPECT_EQ(font->GetTextFormat()->GetFontWeight(), DWRITE_FONT_WEIGHT_MEDIUM);
+  EXPECT_NE(font->GetBrush(), nullptr);
+  // The headset engine waits for a headset.
+  EXPECT_FALSE(library.headsetEngine->HasDevice());
+  library.mainFrame->DestroyWindow();
 }
 
 TEST_F(LibraryRun, StartUpAnswersWhatTheApplicationAnswers) {

@@ -112,4 +112,26 @@ bool GetAllD3DResourceLists(Array<D3DResourceList*>& lists) {
   return true;
 }
 
+void DeleteD3DResourcesOfEngine(std::int32_t engineId) {
+  Registry& registry = GetRegistry();
+  std::lock_guard<std::recursive_mutex> guard(registry.lock);
+  if (!registry.lists) return;
+  for (std::int32_t i = 0; i < registry.lists->GetSize(); ++i) {
+    const auto& slot = registry.lists->GetSlot(i);
+    if (slot.state != HashMap<D3DResourceList>::InUse || !slot.value) continue;
+    while (slot.value->FindForEngine(engineId)) slot.value->DeleteForEngine(engineId);
+  }
+}
+
+void VisitD3DResources(void (*visit)(D3DResource& resource, void* context), void* context) {
+  Registry& registry = GetRegistry();
+  std::lock_guard<std::recursive_mutex> guard(registry.lock);
+  if (!registry.lists || !visit) return;
+  for (std::int32_t i = 0; i < registry.lists->GetSize(); ++i) {
+    const auto& slot = registry.lists->GetSlot(i);
+    if (slot.state != HashMap<D3DResourceList>::InUse || !slot.value) continue;
+    for (auto* node = slot.value->GetResources().GetHead(); node; node = node->next) visit(*node->item, context);
+  }
+}
+
 }  // namespace QEL

@@ -34,6 +34,9 @@ class D3DResource {
   virtual ~D3DResource() = default;
 
   virtual bool Rebuild(Document*) { return true; }
+  // Draw commands naming the old material resource id name the new one; only surfaces
+  // keep such commands.
+  virtual void ReplaceMaterialId(std::int32_t, std::int32_t) {}
 
   D3D11Engine* GetEngine() const { return engine; }
   std::int32_t GetKind() const { return kind; }
@@ -90,6 +93,11 @@ D3DResourceList* RegisterD3DResourceList();
 // the list with its resources.
 bool ReleaseD3DResources(std::int32_t id);
 void SetD3DResourcesDirty(std::int32_t id, bool dirty);
+// Deletes every resource of that engine id from every list, under the registry's lock, so
+// that another thread releasing its lists meanwhile is not in the way.
+void DeleteD3DResourcesOfEngine(std::int32_t engineId);
+// Calls visit for every resource of every list in slot order, under the registry's lock.
+void VisitD3DResources(void (*visit)(D3DResource& resource, void* context), void* context);
 // Every registered list in slot order; the lists stay owned by the registry.
 bool GetAllD3DResourceLists(Array<D3DResourceList*>& lists);
 

@@ -25,3 +25,5 @@ BOOL PresentNativeWindow(HWND handle) {
   PresentWindow(window, RECT{0, 0, window->surfaceWidth, window->surfaceHeight});
   return TRUE;
 }
+
+void* GetNativeWindowDisplay() { return Ui().backend ? Ui().backend->NativeDisplay() : nullptr; }

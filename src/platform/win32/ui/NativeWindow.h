@@ -21,3 +21,6 @@ BOOL GetNativeWindowInfo(HWND window, NativeWindowInfo* info);
 
 // Shows the window's back buffer as it is, after another layer wrote into it; nothing is repainted.
 BOOL PresentNativeWindow(HWND window);
+
+// The X11 connection (a Display*) of the window layer; null on the virtual screen.
+void* GetNativeWindowDisplay();

@@ -706,6 +706,8 @@ class X11Backend final : public UiBackend {
 }  // namespace
 
 std::unique_ptr<UiBackend> WindowLayer::MakeX11Backend() {
+  // The renderer draws on this display from the render thread too.
+  XInitThreads();
   Display* display = XOpenDisplay(nullptr);
   if (!display) return nullptr;
   auto backend = std::make_unique<X11Backend>(display);

@@ -28,4 +28,7 @@ bool Provide(HWND window, NativeSurface* surface) {
 
 }  // namespace
 
-void InstallWindowSurfaceProvider() { SetNativeSurfaceProvider(Provide); }
+void InstallWindowSurfaceProvider() {
+  SetNativeDisplay(GetNativeWindowDisplay());
+  SetNativeSurfaceProvider(Provide);
+}

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -238,6 +239,58 @@ TEST_F(XServer, ChildPaintedThroughGdiBesideChildClearedBySwapChain) {
   }
   SetNativeSurfaceProvider(nullptr);
   DestroyWindow(frame);
+}
+
+// A device on the window layer's display, made and drawn on a thread of its own as the render thread does.
+HRESULT ClearAndReadOnAnotherThread(std::uint32_t* pixel) {
+  HRESULT result = E_FAIL;
+  std::thread render([&] {
+    ID3D11Device* device = nullptr;
+    ID3D11DeviceContext* context = nullptr;
+    const D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL_11_0;
+    result = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, &level,
+                               1, D3D11_SDK_VERSION, &device, nullptr, &context);
+    if (result < 0) return;
+    D3D11_TEXTURE2D_DESC desc{4, 4, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
+                              D3D11_BIND_RENDER_TARGET, 0, 0};
+    ID3D11Texture2D* target = nullptr;
+    ID3D11RenderTargetView* view = nullptr;
+    ID3D11Texture2D* staging = nullptr;
+    result = device->CreateTexture2D(&desc, nullptr, &target);
+    if (result >= 0) result = device->CreateRenderTargetView(target, nullptr, &view);
+    desc.Usage = D3D11_USAGE_STAGING;
+    desc.BindFlags = 0;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    if (result >= 0) result = device->CreateTexture2D(&desc, nullptr, &staging);
+    if (result >= 0) {
+      const float red[4] = {1, 0, 0, 1};
+      context->ClearRenderTargetView(view, red);
+      context->CopyResource(staging, target);
+      D3D11_MAPPED_SUBRESOURCE mapped{};
+      result = context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped);
+      if (result >= 0) {
+        *pixel = *static_cast<const std::uint32_t*>(mapped.pData);
+        context->Unmap(staging, 0);
+      }
+    }
+    if (staging) staging->Release();
+    if (view) view->Release();
+    if (target) target->Release();
+    context->Release();
+    device->Release();
+  });
+  render.join();
+  return result;
+}
+
+TEST_F(XServer, TheRendererDrawsOnTheLayersDisplayAlsoFromAnotherThread) {
+  InstallWindowSurfaceProvider();
+  EXPECT_NE(GetNativeDisplay(), nullptr);
+  EXPECT_EQ(GetNativeDisplay(), GetNativeWindowDisplay());
+  std::uint32_t pixel = 0;
+  EXPECT_EQ(ClearAndReadOnAnotherThread(&pixel), S_OK);
+  EXPECT_EQ(pixel, 0xFF0000FFu);
+  SetNativeSurfaceProvider(nullptr);
 }
 
 TEST_F(XServer, ClipboardTextRoundTripsThroughTheSelection) {
