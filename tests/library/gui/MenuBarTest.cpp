@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "BarWindow.h"
 #include "WindowFixture.h"
 #include "library/core/MessageDispatcher.h"
 #include "library/core/Messages.h"
@@ -32,42 +33,6 @@ struct MessageLog : CoreClass {
   }
   std::vector<std::int32_t> ids;
   std::vector<std::vector<std::int32_t>> commandRecords;
-};
-
-// Hands its mouse input to its menu bar, in the bar's coordinates, as the window's input
-// routing does; a click elsewhere opens the window menu. Counts its deletion.
-struct BarWindow : Window {
-  explicit BarWindow(int* deleted = nullptr) : deleted(deleted) {}
-  ~BarWindow() override {
-    if (deleted) ++*deleted;
-  }
-  PointInt InBar(const PointInt& point) const {
-    const RectInt rect = GetMenuBar()->GetRect();
-    return PointInt{point.x - rect.left, point.y - rect.top};
-  }
-  bool ForBar(const PointInt& point) const {
-    ControlMenu* bar = GetMenuBar();
-    return bar && (bar->GetPopup() || bar->HitTest(point));
-  }
-  void OnMouseLButtonDown(std::int32_t flags, const PointInt& point) override {
-    if (ForBar(point)) GetMenuBar()->OnMouseLButtonDown(flags, InBar(point));
-  }
-  void OnMouseLButtonUp(std::int32_t flags, const PointInt& point) override {
-    if (ForBar(point)) {
-      GetMenuBar()->OnMouseLButtonUp(flags, InBar(point));
-    } else {
-      RunWindowMenu(ClientToScreen(point));
-    }
-  }
-  void OnMouseMove(std::int32_t flags, const PointInt& point) override {
-    if (ForBar(point)) GetMenuBar()->OnMouseMove(flags, InBar(point));
-  }
-  void OnWindowCommand(std::int32_t commandId) override {
-    commands.push_back(commandId);
-    Window::OnWindowCommand(commandId);
-  }
-  int* deleted;
-  std::vector<std::int32_t> commands;
 };
 
 class MenuBar : public WindowFixture {
@@ -250,52 +215,6 @@ TEST_F(MenuBar, ItemStatesComeFromThePanelControlElseTheWindow) {
   ControlMenu loose(nullptr);
   EXPECT_TRUE(loose.IsCommandEnabled(0x700, true));
   EXPECT_FALSE(loose.IsCommandChecked(0x700, false));
-}
-
-// The window deletes itself inside its own handlers; the deletion waits for them to return.
-TEST_F(MenuBar, ACommandThatClosesTheWindowFromItsMenuBarDeletesItAfterTheHandlers) {
-  int deleted = 0;
-  auto* window = new BarWindow(&deleted);
-  ASSERT_TRUE(CreateFloating(*window, 100, 100, 400, 200, true));
-  MenuData* root = MenuData::CreateRoot();
-  MenuData* entry = MenuData::AddSubMenu(root, u"Window");
-  MenuData::AddItem(entry, 0, Window::kCommandClose, u"Close", 0);
-  window->SetMenuData(root, 9, true);
-  ControlMenu* bar = window->GetMenuBar();
-  const RectInt screen = bar->GetScreenRect();
-  const PointInt onEntry{screen.left + EntryCentre(*bar, 0).x, screen.top + 8};
-  Click(onEntry);
-  VirtualScreen::Pump();
-  ASSERT_NE(bar->GetPopup(), nullptr);
-  const RectInt popup = bar->GetPopup()->GetWindowRect();
-  Click(PointInt{popup.left + 30, popup.top + 14});
-  VirtualScreen::Pump();
-  EXPECT_EQ(deleted, 1);
-  VirtualScreen::Pump();
-}
-
-TEST_F(MenuBar, TheWindowMenuRunsItsCommandAndCloseDeletesTheWindowOnce) {
-  int deleted = 0;
-  auto* window = new BarWindow(&deleted);
-  ASSERT_TRUE(CreateFloating(*window, 100, 100, 400, 200));
-  // The menu opens at the release point: title band 26, three items, separator, one item,
-  // separator, then Close.
-  const PointInt release = window->ClientToScreen(PointInt{200, 120});
-  Click(release);
-  Click(PointInt{release.x + 30, release.y + 26 + 60 + 6 + 20 + 6 + 10});
-  VirtualScreen::Pump();
-  EXPECT_EQ(deleted, 1);
-
-  auto* kept = new BarWindow(&deleted);
-  ASSERT_TRUE(CreateFloating(*kept, 100, 100, 400, 200));
-  const PointInt again = kept->ClientToScreen(PointInt{200, 120});
-  // The title-bar toggle is disabled for a floating window: nothing runs.
-  Click(again);
-  Click(PointInt{again.x + 30, again.y + 26 + 60 + 6 + 10});
-  VirtualScreen::Pump();
-  EXPECT_EQ(deleted, 1);
-  EXPECT_TRUE(kept->commands.empty());
-  delete kept;
 }
 
 }  // namespace
