@@ -7,8 +7,8 @@
 
 #include "library/core/Rect.h"
 #include "library/core/String.h"
+#include "library/gui/PopupScroll.h"
 #include "library/gui/Window.h"
-#include "library/gui/WindowTimer.h"
 
 namespace QEL {
 
@@ -39,10 +39,6 @@ class ComboHost {
 
 class WindowCombo : public Window {
  public:
-  static constexpr std::int32_t kScrollFirstDelay = 250;
-  static constexpr std::int32_t kScrollRepeat = 40;
-  static constexpr std::int32_t kScrollStep = 20;
-
   // The anchor is the control's screen rectangle; the item holding the current value starts
   // highlighted.
   WindowCombo(ComboHost* host, const RectInt& anchor, std::int32_t currentValue, bool showIcons);
@@ -63,36 +59,26 @@ class WindowCombo : public Window {
 
   const RectInt& GetWindowRect() const { return windowRect; }
   const RectInt& GetItemsRect() const { return itemsRect; }
-  const RectInt& GetUpButton() const { return upButton; }
-  const RectInt& GetDownButton() const { return downButton; }
+  const RectInt& GetUpButton() const { return scroll.upButton; }
+  const RectInt& GetDownButton() const { return scroll.downButton; }
   ComboItem* GetHighlighted() const { return highlighted; }
-  bool IsScrolling() const { return scrolling; }
-  std::int32_t GetScrollOffset() const { return scrollOffset; }
-  std::int32_t GetMaxScroll() const { return maxScroll; }
+  bool IsScrolling() const { return scroll.scrolling; }
+  std::int32_t GetScrollOffset() const { return scroll.scrollOffset; }
+  std::int32_t GetMaxScroll() const { return scroll.maxScroll; }
   bool HasMoved() const { return moved; }
 
  private:
   void Layout();
   ComboItem* ItemAt(const PointInt& point) const;
-  RectInt Shown(const RectInt& rect) const;
-  void PressScrollButton(bool up);
-  void ReleaseScrollButtons(const char16_t* source);
 
   ComboHost* host;
   RectInt anchor;
   RectInt windowRect{};
   bool showIcons;
-  WindowTimer scrollTimer;
+  // The scroll timer, buttons, flags and offset.
+  PopupScroll scroll;
   RectInt itemsRect{};
   ComboItem* highlighted = nullptr;
-  RectInt upButton{};
-  RectInt downButton{};
-  bool scrolling = false;
-  bool upPressed = false;
-  bool downPressed = false;
-  bool firstRepeat = false;
-  std::int32_t scrollOffset = 0;
-  std::int32_t maxScroll = 0;
   PointInt firstPoint;
   bool entered = false;
   bool firstMoveSeen = false;

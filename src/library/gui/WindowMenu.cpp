@@ -8,7 +8,6 @@
 #include "library/gui/DrawContext.h"
 #include "library/gui/WindowServices.h"
 #include "library/gui/WindowToolTip.h"
-#include "platform/win32/ui/User.h"
 
 namespace QEL {
 
@@ -17,23 +16,8 @@ namespace {
 constexpr std::int32_t kFontItems = 0x2620;
 constexpr std::int32_t kFontTitle = 0x2600;
 
-bool Contains(const RectInt& rect, const PointInt& point) {
-  return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
-}
-
 RectInt Shrunk(const RectInt& rect, std::int32_t by) {
   return RectInt{rect.left + by, rect.top + by, rect.right - by, rect.bottom - by};
-}
-
-// The monitor that holds the point, or the nearest one: menus stay on it whole.
-RectInt MonitorOf(const PointInt& point) {
-  MONITORINFO info{};
-  info.cbSize = sizeof info;
-  HMONITOR monitor = MonitorFromPoint(POINT{point.x, point.y}, MONITOR_DEFAULTTONEAREST);
-  if (!monitor || !GetMonitorInfoW(monitor, &info)) {
-    return RectInt{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  }
-  return RectInt{info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right, info.rcMonitor.bottom};
 }
 
 }  // namespace
@@ -70,7 +54,7 @@ WindowMenu::WindowMenu(MenuHost* owner, MenuData* menu, const RectInt& anchor, S
 WindowMenu::~WindowMenu() {
   CloseChild();
   if (root == this && !captureControl && IsMouseCaptured()) GetHostWindow()->ReleaseCapture();
-  KillTimer(&scrollTimer);
+  scroll.Stop(*this);
   KillTimer(&hoverTimer);
   items.Clear();
 }
@@ -178,10 +162,11 @@ void WindowMenu::BuildItems() {
   delete context;
 
   const PointInt origin = usesPoint ? point : PointInt{anchor.left, anchor.top};
-  const RectInt screen = MonitorOf(origin);
+  const RectInt screen = PopupMonitorAt(origin);
   const std::int32_t top = usesPoint ? point.y : anchor.top;
   const std::int32_t bottom = usesPoint ? point.y : anchor.bottom;
-  scrolling = bottom + 32 + y >= screen.bottom && top - y - 32 < screen.top + 1;
+  const bool scrolling = bottom + 32 + y >= screen.bottom && top - y - 32 < screen.top + 1;
+  scroll.scrolling = scrolling;
   for (auto* node = items.GetHead(); node; node = node->next) {
     RectInt& rect = node->item->rect;
     rect.left = 4;
@@ -231,9 +216,9 @@ void WindowMenu::BuildItems() {
     }
     const std::int32_t visible = y1 - y0;
     itemsRect = RectInt{4, band + 2, maxWidth + 44, visible - band - 2};
-    upButton = RectInt{4, 4, maxWidth + 44, band};
-    downButton = RectInt{4, visible - band, maxWidth + 44, visible - 4};
-    maxScroll = content - visible;
+    scroll.upButton = RectInt{4, 4, maxWidth + 44, band};
+    scroll.downButton = RectInt{4, visible - band, maxWidth + 44, visible - 4};
+    scroll.maxScroll = content - visible;
   }
   windowRect = RectInt{x0, y0, x0 + ww, y1};
   Window::SetRect(windowRect);
@@ -248,10 +233,7 @@ bool WindowMenu::IsPointInMenuChain(const PointInt& screenPoint) const {
   return child && child->IsPointInMenuChain(screenPoint);
 }
 
-void WindowMenu::ScrollBy(std::int32_t pixels) {
-  scrollOffset = std::clamp(scrollOffset + pixels, 0, std::max(maxScroll, 0));
-  Redraw(u"ScrollItems", kRedrawAll);
-}
+void WindowMenu::ScrollBy(std::int32_t pixels) { scroll.ScrollBy(*this, pixels); }
 
 void WindowMenu::Deliver(std::int32_t result) {
   if (root) {
@@ -261,19 +243,12 @@ void WindowMenu::Deliver(std::int32_t result) {
   }
 }
 
-RectInt WindowMenu::ShownRect(const MenuItem& item) const {
-  RectInt rect = item.rect;
-  if (scrolling) {
-    rect.top -= scrollOffset;
-    rect.bottom -= scrollOffset;
-  }
-  return rect;
-}
+RectInt WindowMenu::ShownRect(const MenuItem& item) const { return scroll.Shown(item.rect); }
 
 MenuItem* WindowMenu::ItemAt(const PointInt& at) const {
-  if (!Contains(itemsRect, at)) return nullptr;
+  if (!PopupContains(itemsRect, at)) return nullptr;
   for (auto* node = items.GetHead(); node; node = node->next) {
-    if (Contains(ShownRect(*node->item), at)) return node->item;
+    if (PopupContains(ShownRect(*node->item), at)) return node->item;
   }
   return nullptr;
 }
@@ -300,13 +275,7 @@ void WindowMenu::OnPaint(DrawContext& context, const RectInt& clientRect) {
                      title);
     context.SetFont(kFontItems);
   }
-  if (scrolling) {
-    context.DrawBorder(upButton, 0, upPressed ? 1u : 0u);
-    context.DrawArrowUp(upButton, context.GetSchemeColorRef(0x1110));
-    context.DrawBorder(downButton, 0, downPressed ? 1u : 0u);
-    context.DrawArrowDown(RectInt{downButton.left, downButton.top, downButton.right, downButton.bottom - 1},
-                          context.GetSchemeColorRef(0x1110));
-  }
+  scroll.PaintButtons(context);
   const WindowServices& services = GetWindowServices();
   context.PushClip(itemsRect);
   for (auto* node = items.GetHead(); node; node = node->next) {
@@ -372,27 +341,12 @@ void WindowMenu::OnPaint(DrawContext& context, const RectInt& clientRect) {
   context.SetTextState(saved);
 }
 
-void WindowMenu::PressScrollButton(bool up) {
-  upPressed = up;
-  downPressed = !up;
-  firstRepeat = true;
-  ScrollBy(up ? -kScrollStep : kScrollStep);
-  SetTimer(&scrollTimer, WindowTimer::kRepeating, kScrollFirstDelay);
-}
-
-void WindowMenu::ReleaseScrollButtons(const char16_t* source) {
-  upPressed = false;
-  downPressed = false;
-  KillTimer(&scrollTimer);
-  Redraw(source, kRedrawAll);
-}
-
 void WindowMenu::OnMouseLButtonDown(std::int32_t, const PointInt& at) {
   pressedInside = true;
-  if (scrolling && Contains(upButton, at)) {
-    PressScrollButton(true);
-  } else if (scrolling && Contains(downButton, at)) {
-    PressScrollButton(false);
+  if (scroll.scrolling && PopupContains(scroll.upButton, at)) {
+    scroll.Press(*this, true);
+  } else if (scroll.scrolling && PopupContains(scroll.downButton, at)) {
+    scroll.Press(*this, false);
   }
   Redraw(u"OnMouseLButtonDown", kRedrawAll);
 }
@@ -413,11 +367,11 @@ void WindowMenu::OnMouseLButtonUp(std::int32_t flags, const PointInt& at) {
     child->OnMouseLButtonUp(flags, child->ScreenToClient(screenPoint));
     return;
   }
-  if (upPressed || downPressed) {
-    ReleaseScrollButtons(u"OnMouseLButtonUp");
+  if (scroll.IsHeld()) {
+    scroll.Release(*this, u"OnMouseLButtonUp");
     return;
   }
-  if (scrolling && (Contains(upButton, at) || Contains(downButton, at))) return;
+  if (scroll.IsOnButton(at)) return;
   if (!hovered) {
     Deliver(-1);
     return;
@@ -439,18 +393,8 @@ void WindowMenu::OnMouseLButtonUp(std::int32_t flags, const PointInt& at) {
 
 void WindowMenu::OnMouseMove(std::int32_t flags, const PointInt& at) {
   Window::OnMouseMove(flags, at);
-  if (scrolling && (flags & 1) && !pressedInside) {
-    const bool inUp = Contains(upButton, at);
-    const bool inDown = Contains(downButton, at);
-    if ((inUp && !upPressed) || (inDown && !downPressed)) {
-      PressScrollButton(inUp);
-      return;
-    }
-    if ((upPressed && !inUp) || (downPressed && !inDown)) {
-      ReleaseScrollButtons(u"MouseMove");
-      return;
-    }
-    if (inUp || inDown) return;
+  if (scroll.scrolling && (flags & 1) && !pressedInside) {
+    if (scroll.TrackDragIn(*this, at) || scroll.IsOnButton(at)) return;
   }
   const PointInt screenPoint = ClientToScreen(at);
   if (child && child->IsPointInMenuChain(screenPoint)) {
@@ -470,7 +414,7 @@ void WindowMenu::OnMouseMove(std::int32_t flags, const PointInt& at) {
 }
 
 bool WindowMenu::OnMouseWheel(std::int32_t, const PointInt&, std::int32_t delta) {
-  if (scrolling) ScrollBy(-delta);
+  if (scroll.scrolling) ScrollBy(-delta);
   return true;
 }
 
@@ -484,15 +428,7 @@ void WindowMenu::OnFocusLost() {
 }
 
 void WindowMenu::OnTimer(WindowTimer* entry, std::int32_t) {
-  if (entry && entry->timerId == scrollTimer.timerId) {
-    if (firstRepeat) {
-      firstRepeat = false;
-      SetTimer(&scrollTimer, WindowTimer::kRepeating, kScrollRepeat);
-    }
-    if (upPressed) ScrollBy(-kScrollStep);
-    if (downPressed) ScrollBy(kScrollStep);
-    return;
-  }
+  if (scroll.OnTimer(*this, entry)) return;
   if (!entry || entry->timerId != hoverTimer.timerId) return;
   if (focusLost && root) {
     root->EndModalLoop(-1);
@@ -515,7 +451,7 @@ void WindowMenu::OnTimer(WindowTimer* entry, std::int32_t) {
     for (auto* node = items.GetHead(); node; node = node->next) {
       if (node->item->data == hovered) rect = ShownRect(*node->item);
     }
-    if (!Contains(rect, ScreenToClient(GetCursorPos()))) {
+    if (!PopupContains(rect, ScreenToClient(GetCursorPos()))) {
       hovered = nullptr;
       SetTimer(&hoverTimer, WindowTimer::kRepeating, kHoverIdle);
       Redraw(u"Timer", kRedrawAll);

@@ -10,6 +10,7 @@
 #include "library/core/Rect.h"
 #include "library/core/String.h"
 #include "library/gui/MenuData.h"
+#include "library/gui/PopupScroll.h"
 #include "library/gui/Window.h"
 #include "library/gui/WindowTimer.h"
 
@@ -20,9 +21,6 @@ class WindowMenu : public Window {
   static constexpr std::int32_t kHoverIdle = 1000;
   static constexpr std::int32_t kHoverTracking = 10;
   static constexpr std::int32_t kSubMenuTicks = 40;
-  static constexpr std::int32_t kScrollFirstDelay = 250;
-  static constexpr std::int32_t kScrollRepeat = 40;
-  static constexpr std::int32_t kScrollStep = 20;
 
   // At a screen point.
   WindowMenu(MenuHost* owner, MenuData* menu, const PointInt& point, std::int32_t menuId);
@@ -65,13 +63,12 @@ class WindowMenu : public Window {
   const ListPtr<MenuItem>& GetItems() const { return items; }
   const RectInt& GetWindowRect() const { return windowRect; }
   const RectInt& GetItemsRect() const { return itemsRect; }
-  const RectInt& GetUpButton() const { return upButton; }
-  const RectInt& GetDownButton() const { return downButton; }
-  bool IsScrolling() const { return scrolling; }
-  std::int32_t GetScrollOffset() const { return scrollOffset; }
-  std::int32_t GetMaxScroll() const { return maxScroll; }
+  const RectInt& GetUpButton() const { return scroll.upButton; }
+  const RectInt& GetDownButton() const { return scroll.downButton; }
+  bool IsScrolling() const { return scroll.scrolling; }
+  std::int32_t GetScrollOffset() const { return scroll.scrollOffset; }
+  std::int32_t GetMaxScroll() const { return scroll.maxScroll; }
   WindowTimer& GetHoverTimer() { return hoverTimer; }
-  WindowTimer& GetScrollTimer() { return scrollTimer; }
   // False when the modal run of this root never started.
   bool HasModalStarted() const { return modalStarted; }
 
@@ -83,14 +80,13 @@ class WindowMenu : public Window {
   MenuItem* ItemAt(const PointInt& point) const;
   RectInt ShownRect(const MenuItem& item) const;
   void ChooseItem(MenuItem* item);
-  void PressScrollButton(bool up);
-  void ReleaseScrollButtons(const char16_t* source);
   void CloseChild();
 
   MenuHost* owner;
   PointInt point{-1, -1};
   RectInt anchor{-1, -1, -1, -1};
-  WindowTimer scrollTimer;
+  // The scroll timer, buttons, flags and offset.
+  PopupScroll scroll;
   WindowTimer hoverTimer;
   std::int32_t menuId;
   bool focusLost = false;
@@ -104,14 +100,6 @@ class WindowMenu : public Window {
   ListPtr<MenuItem> items;
   RectInt windowRect{};
   RectInt itemsRect{};
-  RectInt upButton{};
-  RectInt downButton{};
-  bool scrolling = false;
-  bool upPressed = false;
-  bool downPressed = false;
-  bool firstRepeat = false;
-  std::int32_t scrollOffset = 0;
-  std::int32_t maxScroll = 0;
   std::int32_t depth = 0;
   WindowMenu* root = nullptr;
   bool usesPoint = false;

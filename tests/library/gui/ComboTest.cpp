@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "MenuTesting.h"
 #include "WindowFixture.h"
 #include "library/core/Color.h"
 #include "library/core/StringTable.h"
@@ -70,12 +71,6 @@ class Combos : public WindowFixture {
   }
   static void Release(const PointInt& screen) {
     VirtualScreen::MouseMove(screen.x, screen.y);
-    VirtualScreen::MouseButton(0, false);
-    VirtualScreen::Pump();
-  }
-  static void Click(const PointInt& screen) {
-    VirtualScreen::MouseMove(screen.x, screen.y);
-    VirtualScreen::MouseButton(0, true);
     VirtualScreen::MouseButton(0, false);
     VirtualScreen::Pump();
   }
@@ -161,7 +156,8 @@ TEST_F(Combos, ReleasingWithoutMovingKeepsTheListAndAClickOutsideClosesItWithMin
   Release(PointInt{screen.left + 5, screen.top + 5});
   ASSERT_NE(combo->GetPopup(), nullptr);
   // A press outside every window still reaches the list, which holds the capture.
-  Click(PointInt{1700, 900});
+  ClickAt(PointInt{1700, 900});
+  VirtualScreen::Pump();
   EXPECT_EQ(combo->GetPopup(), nullptr);
   EXPECT_FALSE(combo->IsPressed());
   EXPECT_TRUE(window.log.empty());

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "BarWindow.h"
+#include "MenuTesting.h"
 #include "WindowFixture.h"
 #include "library/core/MessageDispatcher.h"
 #include "library/core/Messages.h"
@@ -15,11 +15,6 @@
 namespace QEL {
 
 namespace {
-
-struct WithDispatcher final : ProgramServices {
-  MessageDispatcher* GetMessageDispatcher() const override { return dispatcher; }
-  MessageDispatcher* dispatcher = nullptr;
-};
 
 struct MessageLog : CoreClass {
   String GetClassName() const override { return u"MessageLog"; }
@@ -58,17 +53,6 @@ class MenuBar : public WindowFixture {
     edit->flags = MenuData::kDisabled;
     MenuData::AddItem(edit, 0, 0x601, u"Undo", 0);
     return root;
-  }
-  static PointInt EntryCentre(const ControlMenu& bar, std::int32_t index) {
-    auto* node = bar.GetItems().GetHead();
-    for (std::int32_t i = 0; i < index; ++i) node = node->next;
-    const RectInt& rect = node->item->rect;
-    return PointInt{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-  }
-  static void Click(const PointInt& screen) {
-    VirtualScreen::MouseMove(screen.x, screen.y);
-    VirtualScreen::MouseButton(0, true);
-    VirtualScreen::MouseButton(0, false);
   }
 
   MessageDispatcher dispatcher;
@@ -112,8 +96,8 @@ TEST_F(MenuBar, ADisabledEntryOpensOnlyWhenSlidOntoFromAnOpenOne) {
   ASSERT_TRUE(CreateFloating(window, 100, 100, 400, 200, true));
   window.SetMenuData(Tree(), 9, true);
   ControlMenu* bar = window.GetMenuBar();
-  const PointInt file = EntryCentre(*bar, 0);
-  const PointInt edit = EntryCentre(*bar, 1);
+  const PointInt file = EntryCentre(bar->GetItems(), 0);
+  const PointInt edit = EntryCentre(bar->GetItems(), 1);
 
   bar->OnMouseMove(0, edit);
   bar->OnMouseLButtonDown(1, edit);
@@ -149,7 +133,7 @@ TEST_F(MenuBar, LosingTheFocusOrReleasingOffTheBarClosesThePopup) {
   ASSERT_TRUE(CreateFloating(window, 100, 100, 400, 200, true));
   window.SetMenuData(Tree(), 9, true);
   ControlMenu* bar = window.GetMenuBar();
-  const PointInt file = EntryCentre(*bar, 0);
+  const PointInt file = EntryCentre(bar->GetItems(), 0);
   bar->OnMouseMove(0, file);
   bar->OnMouseLButtonDown(1, file);
   ASSERT_NE(bar->GetPopup(), nullptr);

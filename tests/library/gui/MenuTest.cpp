@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "MenuTesting.h"
 #include "WindowFixture.h"
 #include "library/core/MessageDispatcher.h"
 #include "library/core/Messages.h"
@@ -37,11 +38,6 @@ struct Owner : MenuHost {
   std::set<std::int32_t> checked;
   std::vector<std::int32_t> chosen;
   std::function<void()> onQuery;
-};
-
-struct WithDispatcher final : ProgramServices {
-  MessageDispatcher* GetMessageDispatcher() const override { return dispatcher; }
-  MessageDispatcher* dispatcher = nullptr;
 };
 
 // Rewrites the state of one command as a listener of MESSAGE_UI_MENU_STATE would.
@@ -87,17 +83,6 @@ class Menus : public WindowFixture {
     MenuData* root = MenuData::CreateRoot();
     for (std::int32_t i = 1; i <= count; ++i) MenuData::AddItem(root, 0, i, u"Item", 0);
     return root;
-  }
-  static PointInt Centre(const WindowMenu& menu, std::int32_t index) {
-    auto* node = menu.GetItems().GetHead();
-    for (std::int32_t i = 0; i < index; ++i) node = node->next;
-    const RectInt& rect = node->item->rect;
-    return PointInt{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-  }
-  static void Click(const PointInt& screen) {
-    VirtualScreen::MouseMove(screen.x, screen.y);
-    VirtualScreen::MouseButton(0, true);
-    VirtualScreen::MouseButton(0, false);
   }
   static void Tick(std::int32_t count) {
     for (std::int32_t i = 0; i < count; ++i) {
@@ -293,10 +278,10 @@ TEST_F(Menus, ClicksDeliverTheCommandOrMinusOneForDisabledItemsAndEmptySpace) {
   MenuData* root = Commands(3);
   owner.disabled = {2};
   WindowMenu menu(&owner, root, PointInt{100, 100}, 1);
-  const PointInt first = Centre(menu, 0);
+  const PointInt first = EntryCentre(menu.GetItems(), 0);
   menu.OnMouseMove(0, first);
   menu.OnMouseLButtonUp(0, first);
-  const PointInt second = Centre(menu, 1);
+  const PointInt second = EntryCentre(menu.GetItems(), 1);
   menu.OnMouseMove(0, second);
   menu.OnMouseLButtonUp(0, second);
   // Outside every item: nothing hovered.
@@ -313,7 +298,7 @@ TEST_F(Menus, ASubmenuOpensFortyHoverTicksAfterRestingOrOnTheTickAfterAClick) {
   MenuData::AddItem(sub, 0, 2, u"Inner", 0);
   MenuData::AddSubMenu(root, u"Empty");
   WindowMenu menu(&owner, root, PointInt{100, 100}, 5);
-  const PointInt onSub = menu.ClientToScreen(Centre(menu, 1));
+  const PointInt onSub = menu.ClientToScreen(EntryCentre(menu.GetItems(), 1));
   VirtualScreen::MouseMove(onSub.x, onSub.y);
   VirtualScreen::Pump();
   ASSERT_EQ(menu.GetHovered(), sub);
@@ -329,7 +314,7 @@ TEST_F(Menus, ASubmenuOpensFortyHoverTicksAfterRestingOrOnTheTickAfterAClick) {
   EXPECT_TRUE(menu.IsPointInMenuChain(PointInt{menu.GetChild()->GetWindowRect().right, onSub.y}));
 
   // A click on the item with no children never opens anything and chooses nothing.
-  const PointInt onEmpty = Centre(menu, 2);
+  const PointInt onEmpty = EntryCentre(menu.GetItems(), 2);
   menu.OnMouseMove(0, onEmpty);
   menu.OnMouseLButtonUp(0, onEmpty);
   Tick(1);
@@ -337,7 +322,7 @@ TEST_F(Menus, ASubmenuOpensFortyHoverTicksAfterRestingOrOnTheTickAfterAClick) {
   EXPECT_TRUE(owner.chosen.empty());
 
   // A click on the submenu item opens it on the next tick.
-  const PointInt back = Centre(menu, 1);
+  const PointInt back = EntryCentre(menu.GetItems(), 1);
   menu.OnMouseMove(0, back);
   menu.OnMouseLButtonUp(0, back);
   EXPECT_EQ(menu.GetChild(), nullptr);
@@ -351,7 +336,7 @@ TEST_F(Menus, ASubmenuOpensFortyHoverTicksAfterRestingOrOnTheTickAfterAClick) {
 TEST_F(Menus, TheHoverLeavesAfterTheCursorWasAwayForOneTick) {
   MenuData* root = Commands(2);
   WindowMenu menu(&owner, root, PointInt{100, 100}, 1);
-  const PointInt on = menu.ClientToScreen(Centre(menu, 0));
+  const PointInt on = menu.ClientToScreen(EntryCentre(menu.GetItems(), 0));
   VirtualScreen::MouseMove(on.x, on.y);
   VirtualScreen::Pump();
   ASSERT_NE(menu.GetHovered(), nullptr);
@@ -379,7 +364,7 @@ TEST_F(Menus, ListenersRewriteTextAndStateOfTheirItems) {
   menu.IsItemDisabled(root->children.GetHead()->item);
   EXPECT_EQ(listener.asked, beforePlain);
   // Chosen, it delivers nothing.
-  const PointInt asked = Centre(menu, 1);
+  const PointInt asked = EntryCentre(menu.GetItems(), 1);
   menu.OnMouseMove(0, asked);
   menu.OnMouseLButtonUp(0, asked);
   EXPECT_EQ(owner.chosen, std::vector<std::int32_t>{-1});
@@ -419,9 +404,9 @@ TEST_F(Menus, DeletingAMenuClosesItsSubmenusAndStopsItsTimers) {
   MenuData* sub = MenuData::AddSubMenu(root, u"More");
   MenuData::AddItem(sub, 0, 2, u"Inner", 0);
   auto* menu = new WindowMenu(&owner, root, PointInt{100, 100}, 1);
-  menu->OnMouseMove(0, Centre(*menu, 0));
-  menu->OnMouseLButtonUp(0, Centre(*menu, 0));
-  const PointInt on = menu->ClientToScreen(Centre(*menu, 0));
+  menu->OnMouseMove(0, EntryCentre(menu->GetItems(), 0));
+  menu->OnMouseLButtonUp(0, EntryCentre(menu->GetItems(), 0));
+  const PointInt on = menu->ClientToScreen(EntryCentre(menu->GetItems(), 0));
   SetCursorPos(on.x, on.y);
   Tick(1);
   ASSERT_NE(menu->GetChild(), nullptr);
@@ -443,7 +428,7 @@ TEST_F(Menus, CreatePopupMenuAnswersTheChosenCommand) {
   window.AddControl(bar);
   MenuData* root = Commands(3);
   // Placed at the point; the second item is 20 pixels below the first.
-  Click(PointInt{330, 300 + 4 + 20 + 10});
+  ClickAt(PointInt{330, 300 + 4 + 20 + 10});
   const std::int32_t paints = window.GetPaintCount();
   EXPECT_EQ(ControlMenu::CreatePopupMenu(bar, root, String(), PointInt{300, 300}, 7), 2);
   EXPECT_EQ(services.inputBlockedChanges, (std::vector<bool>{true, false}));
@@ -463,7 +448,7 @@ TEST_F(Menus, CreatePopupMenuAnswersMinusOneWithoutAChoice) {
   MenuData* root = Commands(3);
 
   // A press outside every window of the program reaches the captured menu.
-  Click(PointInt{1500, 1000});
+  ClickAt(PointInt{1500, 1000});
   EXPECT_EQ(ControlMenu::CreatePopupMenu(bar, root, u"Title", PointInt{300, 300}, 7), -1);
 
   // The focus went elsewhere during the run: the next hover tick ends it.

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../BarWindow.h"
+#include "../MenuTesting.h"
 #include "../WindowFixture.h"
 #include "library/data/Data.h"
 #include "library/gui/ControlCombo.h"
@@ -14,20 +14,7 @@ namespace {
 
 // Menus and lists delete windows inside their own handlers on every choice; run in the
 // sanitizer build too, which sees any use of a freed window.
-class MenuLifetime : public WindowFixture {
- protected:
-  static PointInt EntryCentre(const ControlMenu& bar, std::int32_t index) {
-    auto* node = bar.GetItems().GetHead();
-    for (std::int32_t i = 0; i < index; ++i) node = node->next;
-    const RectInt& rect = node->item->rect;
-    return PointInt{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-  }
-  static void Click(const PointInt& screen) {
-    VirtualScreen::MouseMove(screen.x, screen.y);
-    VirtualScreen::MouseButton(0, true);
-    VirtualScreen::MouseButton(0, false);
-  }
-};
+class MenuLifetime : public WindowFixture {};
 
 // The window deletes itself inside its own handlers; the deletion waits for them to return.
 TEST_F(MenuLifetime, ACommandThatClosesTheWindowFromItsMenuBarDeletesItAfterTheHandlers) {
@@ -40,12 +27,12 @@ TEST_F(MenuLifetime, ACommandThatClosesTheWindowFromItsMenuBarDeletesItAfterTheH
   window->SetMenuData(root, 9, true);
   ControlMenu* bar = window->GetMenuBar();
   const RectInt screen = bar->GetScreenRect();
-  const PointInt onEntry{screen.left + EntryCentre(*bar, 0).x, screen.top + 8};
-  Click(onEntry);
+  const PointInt onEntry{screen.left + EntryCentre(bar->GetItems(), 0).x, screen.top + 8};
+  ClickAt(onEntry);
   VirtualScreen::Pump();
   ASSERT_NE(bar->GetPopup(), nullptr);
   const RectInt popup = bar->GetPopup()->GetWindowRect();
-  Click(PointInt{popup.left + 30, popup.top + 14});
+  ClickAt(PointInt{popup.left + 30, popup.top + 14});
   VirtualScreen::Pump();
   EXPECT_EQ(deleted, 1);
   VirtualScreen::Pump();
@@ -58,8 +45,8 @@ TEST_F(MenuLifetime, TheWindowMenuRunsItsCommandAndCloseDeletesTheWindowOnce) {
   // The menu opens at the release point: title band 26, three items, separator, one item,
   // separator, then Close.
   const PointInt release = window->ClientToScreen(PointInt{200, 120});
-  Click(release);
-  Click(PointInt{release.x + 30, release.y + 26 + 60 + 6 + 20 + 6 + 10});
+  ClickAt(release);
+  ClickAt(PointInt{release.x + 30, release.y + 26 + 60 + 6 + 20 + 6 + 10});
   VirtualScreen::Pump();
   EXPECT_EQ(deleted, 1);
 
@@ -67,8 +54,8 @@ TEST_F(MenuLifetime, TheWindowMenuRunsItsCommandAndCloseDeletesTheWindowOnce) {
   ASSERT_TRUE(CreateFloating(*kept, 100, 100, 400, 200));
   const PointInt again = kept->ClientToScreen(PointInt{200, 120});
   // The title-bar toggle is disabled for a floating window: nothing runs.
-  Click(again);
-  Click(PointInt{again.x + 30, again.y + 26 + 60 + 6 + 10});
+  ClickAt(again);
+  ClickAt(PointInt{again.x + 30, again.y + 26 + 60 + 6 + 10});
   VirtualScreen::Pump();
   EXPECT_EQ(deleted, 1);
   EXPECT_TRUE(kept->commands.empty());
@@ -136,19 +123,19 @@ TEST_F(MenuLifetime, ASubmenuChoiceDeletesTheWholeChainOfTheMenuBar) {
   window->SetMenuData(root, 9, true);
   ControlMenu* bar = window->GetMenuBar();
   const RectInt screen = bar->GetScreenRect();
-  Click(PointInt{screen.left + EntryCentre(*bar, 0).x, screen.top + 8});
+  ClickAt(PointInt{screen.left + EntryCentre(bar->GetItems(), 0).x, screen.top + 8});
   VirtualScreen::Pump();
   WindowMenu* popup = bar->GetPopup();
   ASSERT_NE(popup, nullptr);
   // A click on the submenu item opens it on the next hover tick.
   const PointInt onMore{popup->GetWindowRect().left + 30, popup->GetWindowRect().top + 14};
-  Click(onMore);
+  ClickAt(onMore);
   VirtualScreen::Pump();
   VirtualScreen::AdvanceClock(10);
   VirtualScreen::Pump();
   ASSERT_NE(popup->GetChild(), nullptr);
   const RectInt inner = popup->GetChild()->GetWindowRect();
-  Click(PointInt{inner.left + 30, inner.top + 14});
+  ClickAt(PointInt{inner.left + 30, inner.top + 14});
   VirtualScreen::Pump();
   EXPECT_EQ(deleted, 1);
   VirtualScreen::AdvanceClock(2000);
