@@ -379,6 +379,19 @@ class X11Backend final : public UiBackend {
     XFlush(display);
   }
 
+  void GrabPointer(UiWindow* window) override {
+    auto* native = window ? static_cast<NativeWindow*>(window->native) : nullptr;
+    if (!native) return;
+    XGrabPointer(display, native->window, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                 GrabModeAsync, None, None, CurrentTime);
+    XFlush(display);
+  }
+
+  void UngrabPointer() override {
+    XUngrabPointer(display, CurrentTime);
+    XFlush(display);
+  }
+
   void WarpPointer(POINT point) override {
     XWarpPointer(display, None, root, 0, 0, 0, 0, point.x, point.y);
     XFlush(display);
