@@ -248,7 +248,7 @@ class X11Backend final : public UiBackend {
       XUnmapWindow(display, native->window);
     }
     native->mapped = visible;
-    if (native->topLevel && visible && window->style & WS_EX_TOPMOST) XRaiseWindow(display, native->window);
+    if (native->topLevel && visible && (window->exStyle & WS_EX_TOPMOST)) XRaiseWindow(display, native->window);
     XFlush(display);
   }
 
