@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "library/core/Color.h"
 #include "library/gui/DragDropClient.h"
 #include "library/gui/Frame.h"
 #include "library/gui/ManagerWindow.h"
@@ -62,6 +63,12 @@ class TestWindowServices final : public WindowServices {
   bool IsCommandEnabled(std::int32_t commandId) const override { return commandId != kDisabledCommand; }
   bool IsCommandChecked(std::int32_t commandId) const override { return commandId == kCheckedCommand; }
   void ExecuteCommand(std::int32_t commandId) const override { executed.push_back(commandId); }
+  bool GetSchemeColorValue(std::int32_t key, Color& color) const override {
+    auto found = schemeColors.find(key);
+    if (found == schemeColors.end()) return false;
+    color = found->second;
+    return true;
+  }
   std::int32_t GetCommandIcon(std::int32_t commandId) const override {
     auto found = commandIcons.find(commandId);
     return found == commandIcons.end() ? -1 : found->second;
@@ -106,6 +113,8 @@ class TestWindowServices final : public WindowServices {
   bool docking = false;
   mutable std::vector<Window*> forgotten;
   mutable std::vector<std::int32_t> executed;
+  // Keys without a colour paint pure red, as without a colour scheme.
+  std::map<std::int32_t, Color> schemeColors;
   std::map<std::int32_t, std::int32_t> commandIcons;
   std::map<std::int32_t, String> shortcutTexts;
   std::map<std::int32_t, String> objectNames;
