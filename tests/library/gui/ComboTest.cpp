@@ -283,6 +283,29 @@ TEST_F(Combos, RepaintsWhileTheListIsOpenKeepItsItems) {
   VirtualScreen::Pump();
 }
 
+TEST_F(Combos, TheButtonLooksRaisedUntilPressed) {
+  const std::pair<std::int32_t, double> keys[] = {{0x1100, 0.1}, {0x1210, 0.2}, {0x1230, 0.3}, {0x1600, 0.5}};
+  for (auto [key, level] : keys) services.schemeColors[key] = Color{level, 0.0, 0.0, 1.0};
+  auto red = [](double value) { return static_cast<DWORD>(value * 255 + 0.5) << 16; };
+  PanelWindow window;
+  ControlCombo* combo = MakeCombo(window);
+  window.Redraw(u"test", Window::kRedrawAll);
+  const RectInt r = combo->GetRect();
+  const HWND handle = Handle(window);
+  // The button B from right - 16 + 1 to right - 2: its top and left lit, its face between.
+  const std::int32_t left = r.right - 16 + 1;
+  EXPECT_EQ(VirtualScreen::Pixel(handle, left, r.top + 4), red(0.2));
+  EXPECT_EQ(VirtualScreen::Pixel(handle, left + 3, r.top + 2), red(0.2));
+  EXPECT_EQ(VirtualScreen::Pixel(handle, r.right - 3, r.top + 8), red(0.3));
+  EXPECT_EQ(VirtualScreen::Pixel(handle, left + 1, r.top + 4), red(0.1));
+  // The field behind the text takes the value background.
+  EXPECT_EQ(VirtualScreen::Pixel(handle, r.left + 3, r.top + 8), red(0.5));
+  combo->OnMouseRButtonDown(2, PointInt{5, 5});
+  window.Redraw(u"test", Window::kRedrawAll);
+  EXPECT_EQ(VirtualScreen::Pixel(handle, left, r.top + 4), red(0.1));
+  combo->OnMouseRButtonUp(0, PointInt{5, 5});
+}
+
 TEST_F(Combos, ItemsColoursAndTheOutOfRangeItem) {
   Window window;
   ControlCombo* combo = MakeCombo(window);

@@ -463,6 +463,35 @@ TEST_F(Menus, PaintShowsTheHoverTheDisabledFaceAndTheFramedIconOfACheckedItem) {
   MenuData::Delete(root);
 }
 
+TEST_F(Menus, BackOnTheParentTheOldSubmenuClosesFortyTicksLater) {
+  MenuData* root = MenuData::CreateRoot();
+  MenuData* sub = MenuData::AddSubMenu(root, u"More");
+  MenuData::AddItem(sub, 0, 2, u"Inner", 0);
+  MenuData::AddItem(root, 0, 1, u"Item", 0);
+  WindowMenu menu(&owner, root, PointInt{100, 100}, 1);
+  const PointInt onSub = menu.ClientToScreen(EntryCentre(menu.GetItems(), 0));
+  VirtualScreen::MouseMove(onSub.x, onSub.y);
+  VirtualScreen::Pump();
+  Tick(40);
+  ASSERT_NE(menu.GetChild(), nullptr);
+  // Into the submenu, which highlights its own item.
+  const RectInt inner = menu.GetChild()->GetWindowRect();
+  VirtualScreen::MouseMove(inner.left + 20, inner.top + 14);
+  VirtualScreen::Pump();
+  EXPECT_EQ(menu.GetChild()->GetHovered(), sub->children.GetHead()->item);
+  // Back onto the parent's other item.
+  const PointInt onItem = menu.ClientToScreen(EntryCentre(menu.GetItems(), 1));
+  VirtualScreen::MouseMove(onItem.x, onItem.y);
+  VirtualScreen::Pump();
+  EXPECT_EQ(menu.GetHovered(), root->children.GetTail()->item);
+  Tick(39);
+  EXPECT_NE(menu.GetChild(), nullptr);
+  Tick(1);
+  EXPECT_EQ(menu.GetChild(), nullptr);
+  EXPECT_TRUE(owner.chosen.empty());
+  MenuData::Delete(root);
+}
+
 // The modal run of a pop-up menu, answered by input queued before it starts.
 TEST_F(Menus, CreatePopupMenuAnswersTheChosenCommand) {
   Window window;

@@ -9,6 +9,7 @@
 
 #include "library/core/Color.h"
 #include "library/gui/DragDropClient.h"
+#include "library/gui/DrawContext.h"
 #include "library/gui/Frame.h"
 #include "library/gui/ManagerWindow.h"
 #include "library/gui/Window.h"
@@ -63,6 +64,12 @@ class TestWindowServices final : public WindowServices {
   bool IsCommandEnabled(std::int32_t commandId) const override { return commandId != kDisabledCommand; }
   bool IsCommandChecked(std::int32_t commandId) const override { return commandId == kCheckedCommand; }
   void ExecuteCommand(std::int32_t commandId) const override { executed.push_back(commandId); }
+  bool GetSchemeColor(std::int32_t key, std::uint32_t& colorRef) const override {
+    auto found = schemeColors.find(key);
+    if (found == schemeColors.end()) return false;
+    colorRef = PackColorRef(found->second);
+    return true;
+  }
   bool GetSchemeColorValue(std::int32_t key, Color& color) const override {
     auto found = schemeColors.find(key);
     if (found == schemeColors.end()) return false;
