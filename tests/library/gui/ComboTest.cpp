@@ -6,6 +6,12 @@
 #include "MenuTesting.h"
 #include "WindowFixture.h"
 #include "library/core/Color.h"
+#include "library/core/ProgramServices.h"
+#include "library/data/AttributeTemplate.h"
+#include "library/data/ClassLibrary.h"
+#include "library/data/DataContainer.h"
+#include "library/data/DocumentInterface.h"
+#include "library/data/ManagerHistory.h"
 #include "library/core/StringTable.h"
 #include "library/data/Data.h"
 #include "library/gui/ControlCombo.h"
@@ -304,6 +310,48 @@ TEST_F(Combos, TheButtonLooksRaisedUntilPressed) {
   window.Redraw(u"test", Window::kRedrawAll);
   EXPECT_EQ(VirtualScreen::Pixel(handle, left, r.top + 4), red(0.1));
   combo->OnMouseRButtonUp(0, PointInt{5, 5});
+}
+
+struct KeyDocument : Document {
+  KeyDocument() : attributes(u"Document", 0), library(this) { attributes.SetInt32(kCurrentFrameId, 30); }
+  String GetClassName() const override { return u"KeyDocument"; }
+  ClassLibrary* GetClassLibrary() override { return &library; }
+  ManagerHistory* GetHistory() override { return &history; }
+  DataContainer* GetAttributes() override { return &attributes; }
+  bool IsAutoKeyOn() const override { return true; }
+  DataContainer attributes;
+  ManagerHistory history;
+  ClassLibrary library;
+};
+
+struct DocumentServices final : ProgramServices {
+  Document* GetCurrentDocument() const override { return document; }
+  Document* document = nullptr;
+};
+
+TEST_F(Combos, InAutoKeyModeAChoiceAddsAKeyAtTheCurrentFrameAndKeepsTheOthers) {
+  KeyDocument document;
+  DocumentServices program;
+  program.document = &document;
+  const ProgramServices* previous = AttachServices(&program);
+  PanelWindow window;
+  ControlCombo* combo = MakeCombo(window);
+  Data* bound = Data::CreateNull();
+  bound->SetInt32(10);
+  AttributeDescriptor descriptor(1);
+  bound->CreateTracks(descriptor);
+  ASSERT_TRUE(bound->IsAnimatable());
+  bound->AddKey(5, false);
+  combo->SetData(0, bound);
+  combo->OnSelect(11);
+  EXPECT_EQ(bound->GetInt32(), 11);
+  EXPECT_TRUE(bound->HasKeyAt(30));
+  // The keys it had stay.
+  EXPECT_TRUE(bound->HasKeyAt(5));
+  EXPECT_EQ(window.log, (std::vector<std::string>{"value", "change"}));
+  combo->SetData(0, nullptr);
+  delete bound;
+  AttachServices(previous);
 }
 
 TEST_F(Combos, ItemsColoursAndTheOutOfRangeItem) {
