@@ -3,6 +3,7 @@
 #include "application/Library.h"
 #include "application/PreferencesColorScheme.h"
 #include "application/PreferencesFont.h"
+#include "application/PreferencesGeneral.h"
 #include "library/data/DataContainer.h"
 
 namespace QEL {
@@ -29,6 +30,25 @@ bool EngineSettings::IsViewFontItalic() const {
 
 Color EngineSettings::GetSchemeColor(std::int32_t key) const {
   return library.colorScheme ? library.colorScheme->GetColor(key) : D3D11EngineSettings::GetSchemeColor(key);
+}
+
+double EngineSettings::GetGeometryDisplaySize() const {
+  return library.general ? library.general->GetGeometryDisplaySize() : D3D11EngineSettings::GetGeometryDisplaySize();
+}
+
+double EngineSettings::GetGeometryDisplayOffset() const {
+  return library.general ? library.general->GetGeometryDisplayOffset()
+                         : D3D11EngineSettings::GetGeometryDisplayOffset();
+}
+
+bool EngineSettings::IsMultisampling() const {
+  const DataContainer* page = library.general ? library.general->GetAttributes() : nullptr;
+  return page && page->GetBool(PreferencesGeneral::kAntiAliasingId);
+}
+
+bool EngineSettings::IsSeeThrough() const {
+  const DataContainer* page = library.general ? library.general->GetAttributes() : nullptr;
+  return page && page->GetBool(PreferencesGeneral::kHiddenLinesId);
 }
 
 }  // namespace QEL

@@ -1,7 +1,8 @@
 #pragma once
-// What the renderer's engines read of the preferences when they initialise: the view font of
-// the font page (its entry 0x2700) and the colour-scheme colours. Reads the core object's pages
-// at the time of the call, so a page released at shut-down is never read.
+// What the renderer's engines read of the preferences: the view font of the font page (its entry
+// 0x2700), the colour-scheme colours and the general page's geometry display size and offset.
+// Reads the core object's pages at the time of the call, so a page released at shut-down is
+// never read.
 #include "library/d3d/d3d11/D3D11Engine.h"
 
 namespace QEL {
@@ -19,6 +20,10 @@ class EngineSettings final : public D3D11EngineSettings {
   std::int32_t GetViewFontSize() const override;
   bool IsViewFontItalic() const override;
   Color GetSchemeColor(std::int32_t key) const override;
+  double GetGeometryDisplaySize() const override;
+  double GetGeometryDisplayOffset() const override;
+  bool IsMultisampling() const override;
+  bool IsSeeThrough() const override;
 
  private:
   const DataContainer* ViewFont() const;

@@ -5,6 +5,8 @@
 #include "library/core/MessageDispatcher.h"
 #include "library/core/ProgramServices.h"
 #include "library/core/StringTable.h"
+#include "library/data/Data.h"
+#include "library/data/DocumentInterface.h"
 #include "library/gui/DrawContext.h"
 #include "library/gui/Window.h"
 #include "library/gui/WindowServices.h"
@@ -286,6 +288,17 @@ bool Control::NotifyAction(const ListAction* action) {
 
 bool Control::NotifyContextMenu(const PointInt& screenPoint) {
   if (window) window->ControlNotifyContextMenu(this, &screenPoint);
+  return true;
+}
+
+bool Control::WriteBoundValue(const Data& value) {
+  Data* bound = GetData(0);
+  if (!bound) return false;
+  NotifyValue();
+  if (!bound->CopyFrom(value)) return false;
+  Document* document = Services().GetCurrentDocument();
+  if (document && document->IsAutoKeyOn()) bound->AddKey(document->GetCurrentFrame(), false);
+  NotifyChange();
   return true;
 }
 

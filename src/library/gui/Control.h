@@ -286,6 +286,12 @@ class Control : public CoreClass {
   virtual bool NotifyAction(const ListAction* action);
   virtual bool NotifyContextMenu(const PointInt& screenPoint);
 
+  // A value control's change of its first bound value, in the order its host relies on:
+  // NotifyValue (the host takes its undo snapshot of the old value), the write, a key at the
+  // current frame when the document's auto-key mode is on, NotifyChange. False without a
+  // bound value or when the value cannot be copied.
+  bool WriteBoundValue(const Data& value);
+
   // 24-26.
   virtual void Paint(DrawContext& context);
   virtual void DrawFrame(DrawContext& context, const RectInt& rect, std::int32_t style, bool pressed, bool hot);

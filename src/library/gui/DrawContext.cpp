@@ -98,21 +98,6 @@ std::uint32_t PackChannel(double value) {
   return static_cast<std::uint32_t>(static_cast<std::int64_t>(value * 255.0 + 0.5)) & 0xFFu;
 }
 
-// The widths 7, 5, 3, 1 stacked from the base towards the apex; step is +1 or -1.
-template <typename Fill>
-void DrawArrow(const RectInt& rect, std::int32_t step, bool rows, Fill fill) {
-  const std::int32_t cx = (rect.left + rect.right) / 2;
-  const std::int32_t cy = (rect.top + rect.bottom) / 2;
-  for (std::int32_t i = 0; i < 4; ++i) {
-    const std::int32_t n = 7 - 2 * i;
-    if (rows) {
-      fill(cx - n / 2, cy - step * (1 - i), n, 1);
-    } else {
-      fill(cx - step * (1 - i), cy - n / 2, 1, n);
-    }
-  }
-}
-
 }  // namespace
 
 std::uint32_t PackColorRef(const Color& color) {
@@ -217,33 +202,25 @@ void DrawContext::DrawSymbol(const PointInt& topLeft, std::int32_t kind, bool ac
   }
 }
 
-void DrawContext::DrawArrowUp(const RectInt& rect, std::uint32_t color) {
+void DrawContext::DrawArrow(const RectInt& rect, std::int32_t step, bool rows, std::uint32_t color) {
   ProfilerScope scope(kCounterArrows);
-  DrawArrow(rect, -1, true, [&](std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
-    FillRectangle(x, y, w, h, color);
-  });
+  const std::int32_t cx = (rect.left + rect.right) / 2;
+  const std::int32_t cy = (rect.top + rect.bottom) / 2;
+  // The widths 7, 5, 3, 1 from the base towards the apex.
+  for (std::int32_t i = 0; i < 4; ++i) {
+    const std::int32_t n = 7 - 2 * i;
+    if (rows) {
+      FillRectangle(cx - n / 2, cy - step * (1 - i), n, 1, color);
+    } else {
+      FillRectangle(cx - step * (1 - i), cy - n / 2, 1, n, color);
+    }
+  }
 }
 
-void DrawContext::DrawArrowDown(const RectInt& rect, std::uint32_t color) {
-  ProfilerScope scope(kCounterArrows);
-  DrawArrow(rect, 1, true, [&](std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
-    FillRectangle(x, y, w, h, color);
-  });
-}
-
-void DrawContext::DrawArrowLeft(const RectInt& rect, std::uint32_t color) {
-  ProfilerScope scope(kCounterArrows);
-  DrawArrow(rect, -1, false, [&](std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
-    FillRectangle(x, y, w, h, color);
-  });
-}
-
-void DrawContext::DrawArrowRight(const RectInt& rect, std::uint32_t color) {
-  ProfilerScope scope(kCounterArrows);
-  DrawArrow(rect, 1, false, [&](std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
-    FillRectangle(x, y, w, h, color);
-  });
-}
+void DrawContext::DrawArrowUp(const RectInt& rect, std::uint32_t color) { DrawArrow(rect, -1, true, color); }
+void DrawContext::DrawArrowDown(const RectInt& rect, std::uint32_t color) { DrawArrow(rect, 1, true, color); }
+void DrawContext::DrawArrowLeft(const RectInt& rect, std::uint32_t color) { DrawArrow(rect, -1, false, color); }
+void DrawContext::DrawArrowRight(const RectInt& rect, std::uint32_t color) { DrawArrow(rect, 1, false, color); }
 
 void DrawContext::DrawGlyph(const RectInt& rect, const char* const* rows, std::uint32_t color) {
   ProfilerScope scope(kCounterSymbols);
@@ -311,28 +288,30 @@ void DrawContext::DrawBorder(const RectInt& rect, std::int32_t style, std::uint3
                   GetSchemeColorRef(swap ? innerTopLeft : innerBottomRight));
 }
 
+void DrawContext::DrawTwoRows(const RectInt& rect, std::int32_t counter, std::int32_t firstKey,
+                              std::int32_t secondKey) {
+  ProfilerScope scope(counter);
+  DrawLineHorizontal(rect.left, rect.top, rect.right - 1, GetSchemeColorRef(firstKey));
+  DrawLineHorizontal(rect.left, rect.top + 1, rect.right - 1, GetSchemeColorRef(secondKey));
+}
+
+void DrawContext::DrawTwoColumns(const RectInt& rect, std::int32_t counter, std::int32_t firstKey,
+                                 std::int32_t secondKey) {
+  ProfilerScope scope(counter);
+  DrawLineVertical(rect.left, rect.top, rect.bottom - 1, GetSchemeColorRef(firstKey));
+  DrawLineVertical(rect.left + 1, rect.top, rect.bottom - 1, GetSchemeColorRef(secondKey));
+}
+
 void DrawContext::DrawSeparatorHorizontal(const RectInt& rect) {
-  ProfilerScope scope(kCounterSeparators);
-  DrawLineHorizontal(rect.left, rect.top, rect.right - 1, GetSchemeColorRef(kOuterDark));
-  DrawLineHorizontal(rect.left, rect.top + 1, rect.right - 1, GetSchemeColorRef(kOuterLight));
+  DrawTwoRows(rect, kCounterSeparators, kOuterDark, kOuterLight);
 }
 
 void DrawContext::DrawSeparatorVertical(const RectInt& rect) {
-  ProfilerScope scope(kCounterSeparators);
-  DrawLineVertical(rect.left, rect.top, rect.bottom - 1, GetSchemeColorRef(kOuterLight));
-  DrawLineVertical(rect.left + 1, rect.top, rect.bottom - 1, GetSchemeColorRef(kOuterDark));
+  DrawTwoColumns(rect, kCounterSeparators, kOuterLight, kOuterDark);
 }
 
-void DrawContext::DrawEdgeHorizontal(const RectInt& rect) {
-  ProfilerScope scope(kCounterEdges);
-  DrawLineHorizontal(rect.left, rect.top, rect.right - 1, GetSchemeColorRef(kOuterLight));
-  DrawLineHorizontal(rect.left, rect.top + 1, rect.right - 1, GetSchemeColorRef(kOuterDark));
-}
+void DrawContext::DrawEdgeHorizontal(const RectInt& rect) { DrawTwoRows(rect, kCounterEdges, kOuterLight, kOuterDark); }
 
-void DrawContext::DrawEdgeVertical(const RectInt& rect) {
-  ProfilerScope scope(kCounterEdges);
-  DrawLineVertical(rect.left, rect.top, rect.bottom - 1, GetSchemeColorRef(kOuterDark));
-  DrawLineVertical(rect.left + 1, rect.top, rect.bottom - 1, GetSchemeColorRef(kOuterLight));
-}
+void DrawContext::DrawEdgeVertical(const RectInt& rect) { DrawTwoColumns(rect, kCounterEdges, kOuterDark, kOuterLight); }
 
 }  // namespace QEL

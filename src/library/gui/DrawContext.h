@@ -138,7 +138,12 @@ class DrawContext {
   void DrawEdgeVertical(const RectInt& rect);
 
  private:
+  // step -1 puts the apex above (rows) or left (columns), +1 below or right.
+  void DrawArrow(const RectInt& rect, std::int32_t step, bool rows, std::uint32_t color);
   void DrawGlyph(const RectInt& rect, const char* const* rows, std::uint32_t color);
+  // Two one-pixel lines of the scheme colours, the second below or right of the first.
+  void DrawTwoRows(const RectInt& rect, std::int32_t counter, std::int32_t firstKey, std::int32_t secondKey);
+  void DrawTwoColumns(const RectInt& rect, std::int32_t counter, std::int32_t firstKey, std::int32_t secondKey);
 
   std::int32_t sizeMoveState = 0;
 };

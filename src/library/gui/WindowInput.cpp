@@ -68,7 +68,7 @@ RECT MonitorRect(const PointInt& screenPoint, bool workArea) {
 void Window::MarkLayoutRebuilt() { layoutRebuilt = true; }
 
 void Window::SetFocusControl(Control* control) {
-  if (!focusEnabled || (control == focusControl && hasFocus && control)) return;
+  if (!focusEnabled || (control == focusControl && hasFocus)) return;
   if (focusControl) focusControl->OnKillFocus(control);
   focusControl = control;
   hasFocus = true;

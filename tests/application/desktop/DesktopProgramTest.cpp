@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/VirtualDisplay.h"
 
 // Last: Xlib's macros would clash with the names above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace {
 
@@ -61,6 +63,29 @@ class Screen {
   Display* connection;
   XImage* image = nullptr;
 };
+
+struct ShownCursor {
+  int width = 0, hotX = -1, hotY = -1;
+  // 0xAARRGGBB, row by row.
+  std::vector<unsigned long> pixels;
+  unsigned long At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)] & 0xFFFFFFFFul; }
+};
+
+// The cursor the server shows once the pointer rests at the point.
+ShownCursor CursorAt(Display* connection, int x, int y) {
+  XWarpPointer(connection, None, DefaultRootWindow(connection), 0, 0, 0, 0, x, y);
+  XSync(connection, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ShownCursor shown;
+  XFixesCursorImage* image = XFixesGetCursorImage(connection);
+  if (!image) return shown;
+  shown.width = image->width;
+  shown.hotX = image->xhot;
+  shown.hotY = image->yhot;
+  shown.pixels.assign(image->pixels, image->pixels + image->width * image->height);
+  XFree(image);
+  return shown;
+}
 
 bool Near(unsigned long a, unsigned long b) {
   for (int shift = 0; shift <= 16; shift += 8) {
@@ -156,6 +181,18 @@ TEST(DesktopProgram, ShowsTheToolkitWindowPaintedAndEndsWithZeroWhenItsFrameClos
   EXPECT_EQ(screen.Pixel(left + 100, top + 100), kBackground);
   EXPECT_EQ(screen.Pixel(left + 1 + 1 + 5, top + 17 + 2), kSymbol);
   EXPECT_EQ(screen.Pixel(left + 1 + 1 + 5, top + 17 + 3), kBackground);
+
+  // Over the background the program's own pointer: its tip black at the hot spot, white inside.
+  const ShownCursor pointer = CursorAt(connection, left + 100, top + 100);
+  ASSERT_EQ(pointer.width, 32);
+  EXPECT_EQ(pointer.hotX, 0);
+  EXPECT_EQ(pointer.hotY, 0);
+  EXPECT_EQ(pointer.At(0, 0), 0xFF000000ul);
+  EXPECT_EQ(pointer.At(1, 2), 0xFFFFFFFFul);
+  EXPECT_EQ(pointer.At(31, 31) >> 24, 0ul);
+  // Over the window-menu box another cursor, the hand.
+  const ShownCursor hand = CursorAt(connection, left + 8, top + 24);
+  EXPECT_NE(hand.pixels, pointer.pixels);
 
   CloseTopLevelWindows(connection);
   EXPECT_EQ(WaitForExit(child, std::chrono::seconds(20)), 0);

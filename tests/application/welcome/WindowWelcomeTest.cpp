@@ -7,9 +7,11 @@
 #include "../files/RunningLibrary.h"
 #include "application/PreferencesGeneral.h"
 #include "application/ResourcePackage.h"
+#include "library/d3d/d3d11/ShaderCompiler.h"
 #include "library/data/DataContainer.h"
 #include "library/gui/Control.h"
 #include "library/gui/Dialog.h"
+#include "library/image/ResourceSource.h"
 
 namespace QEL::test {
 namespace {
@@ -38,7 +40,9 @@ class WelcomeWindow : public RunningLibrary {
     ASSERT_TRUE(WritePacked(scene, PayloadOf(*Current()), kSceneMagic));
     delete library->resources;
     library->resources = new ResourcePackage(Text(folder.string() + "/"));
+    // Readers of the package hold it too: they must not keep the deleted one.
     SetBitmapResourceSource(library->resources);
+    SetShaderResources(library->resources);
     DataContainerHolder* entry = CreateManifestEntry();
     ASSERT_NE(entry, nullptr);
     entry->container->SetString(kEntryNameId, name);

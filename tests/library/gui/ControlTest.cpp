@@ -5,6 +5,7 @@
 
 #include "WindowFixture.h"
 #include "library/core/CoreClass.h"
+#include "library/core/ManagerEvent.h"
 #include "library/core/MessageDispatcher.h"
 #include "library/core/ProgramServices.h"
 #include "library/data/WindowHost.h"
@@ -184,32 +185,38 @@ TEST_F(ControlTest, SetDataGrowsAndLeavesTheGapNull) {
   EXPECT_EQ(control.GetData(20), marker);
 }
 
-// Records the sender of every broadcast.
-struct SenderLog : CoreClass {
-  String GetClassName() const override { return u"SenderLog"; }
+// Hears every broadcast.
+struct Listener : CoreClass {
+  String GetClassName() const override { return u"Listener"; }
   void OnMessage(std::int32_t id, std::int64_t) override { ids.push_back(id); }
   std::vector<std::int32_t> ids;
 };
 
 struct DispatcherServices final : ProgramServices {
   MessageDispatcher* GetMessageDispatcher() const override { return dispatcher; }
+  ManagerEvent* GetEventLog() const override { return log; }
   MessageDispatcher* dispatcher = nullptr;
+  ManagerEvent* log = nullptr;
 };
 
 TEST_F(ControlTest, MessagesNameTheControlByItsTextAndTypeId) {
   EditControl edit(window);
   edit.SetText(u"Radius");
-  EXPECT_EQ((edit.GetText() + u" - " + String::FromInt(edit.GetControlType(), 4, true)).ToUtf8(), "Radius - 0x1100");
   auto* dispatcher = new MessageDispatcher;
-  auto* log = new SenderLog;
-  dispatcher->AddListener(log);
+  auto* listener = new Listener;
+  dispatcher->AddListener(listener);
+  ManagerEvent log;
   DispatcherServices services;
   services.dispatcher = dispatcher;
+  services.log = &log;
   const ProgramServices* previous = AttachServices(&services);
   edit.SendMessage(0x4321, 5);
   AttachServices(previous);
-  ASSERT_EQ(log->ids.size(), 1u);
-  EXPECT_EQ(log->ids[0], 0x4321);
+  ASSERT_EQ(listener->ids.size(), 1u);
+  EXPECT_EQ(listener->ids[0], 0x4321);
+  // The event log names the sender.
+  ASSERT_GE(log.GetListedCount(), 1);
+  EXPECT_EQ(log.GetListedEvent(log.GetListedCount() - 1).source.ToUtf8(), "Radius - 0x1100");
   delete dispatcher;
 }
 
@@ -299,6 +306,76 @@ TEST(ControlFrame, DrawFrameChoosesTheBorderByStylePressedHotAndTheFlatOption) {
     EXPECT_EQ(drawn.fills, expected.fills) << c.style << c.pressed << c.hot << c.flat;
   }
   AttachWindowServices(nullptr);
+}
+
+}  // namespace
+}  // namespace QEL
+
+#include "library/data/ClassLibrary.h"
+#include "library/data/Data.h"
+#include "library/data/DataContainer.h"
+#include "library/data/DocumentInterface.h"
+#include "library/data/ManagerHistory.h"
+
+namespace QEL {
+namespace {
+
+// Reads the bound value at each notification, so that the order of notification and write shows.
+struct ValueHost : WindowHost {
+  String GetClassName() const override { return u"ValueHost"; }
+  void RecordAttributesChange(std::int32_t, String) override { seen.push_back(bound ? bound->GetInt32() : -1); }
+  void OnAttributesChanged(std::int32_t) override { seen.push_back(bound ? bound->GetInt32() : -1); }
+  const Data* bound = nullptr;
+  std::vector<std::int32_t> seen;
+};
+
+struct KeyDocument : Document {
+  KeyDocument() : attributes(u"Document", 0), library(this) { attributes.SetInt32(kCurrentFrameId, 12); }
+  String GetClassName() const override { return u"KeyDocument"; }
+  ClassLibrary* GetClassLibrary() override { return &library; }
+  ManagerHistory* GetHistory() override { return &history; }
+  DataContainer* GetAttributes() override { return &attributes; }
+  bool IsAutoKeyOn() const override { return autoKey; }
+  DataContainer attributes;
+  ManagerHistory history;
+  ClassLibrary library;
+  bool autoKey = false;
+};
+
+struct DocumentServices final : ProgramServices {
+  Document* GetCurrentDocument() const override { return document; }
+  Document* document = nullptr;
+};
+
+TEST_F(ControlTest, AValueIsWrittenBetweenTheUndoSnapshotAndTheChange) {
+  ValueHost host;
+  window->SetHost(&host);
+  KeyDocument document;
+  DocumentServices programServices;
+  programServices.document = &document;
+  const ProgramServices* previous = AttachServices(&programServices);
+  for (bool autoKey : {false, true}) {
+    document.autoKey = autoKey;
+    Data* bound = Data::CreateNull();
+    ASSERT_NE(bound, nullptr);
+    bound->SetInt32(3);
+    host.bound = bound;
+    host.seen.clear();
+    Control control(window);
+    control.SetId(4);
+    Data* value = Data::CreateNull();
+    value->SetInt32(5);
+    EXPECT_FALSE(control.WriteBoundValue(*value));
+    EXPECT_TRUE(host.seen.empty());
+    control.SetData(0, bound);
+    EXPECT_TRUE(control.WriteBoundValue(*value));
+    EXPECT_EQ(host.seen, (std::vector<std::int32_t>{3, 5})) << autoKey;
+    EXPECT_EQ(bound->HasKeyAt(12), autoKey && bound->IsAnimatable()) << autoKey;
+    delete value;
+    delete bound;
+  }
+  AttachServices(previous);
+  window->SetHost(nullptr);
 }
 
 }  // namespace

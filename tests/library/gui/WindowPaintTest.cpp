@@ -237,3 +237,61 @@ TEST_F(WindowPaint, AbsurdSizesPaintNothingInsteadOfCrashing) {
 
 }  // namespace
 }  // namespace QEL
+
+namespace QEL {
+namespace {
+
+// Leaves its area to another renderer on request: the copy to the screen skips it.
+struct ExcludingControl : Control {
+  using Control::Control;
+  void Paint(DrawContext& context) override {
+    context.FillRectangle(GetRect(), color);
+    if (exclude) context.ExcludeClip(GetRect());
+  }
+  bool exclude = false;
+  std::uint32_t color = 0x000000FF;
+};
+
+TEST_F(WindowPaint, AnExcludedAreaIsLeftAloneForThatPaintsCopyOnly) {
+  auto* window = new Window;
+  ASSERT_TRUE(CreateFloating(*window, 10, 10, 200, 120));
+  window->Show(true);
+  auto* control = new ExcludingControl(window);
+  control->Create(20, 50, 30, 30, 1);
+  window->AddControl(control);
+  window->Redraw(u"test", Window::kRedrawAll);
+  const HWND handle = Handle(*window);
+  EXPECT_EQ(VirtualScreen::Pixel(handle, 30, 60), 0x00FF0000u);
+  control->exclude = true;
+  control->color = 0x0000FF00;
+  window->Redraw(u"test", Window::kRedrawAll);
+  EXPECT_EQ(VirtualScreen::Pixel(handle, 30, 60), 0x00FF0000u);
+  EXPECT_EQ(VirtualScreen::Pixel(handle, 100, 100), OnScreen(KeyRef(0x1100)));
+  control->exclude = false;
+  window->Redraw(u"test", Window::kRedrawAll);
+  EXPECT_EQ(VirtualScreen::Pixel(handle, 30, 60), 0x0000FF00u);
+}
+
+}  // namespace
+}  // namespace QEL
+
+#include "library/gui/WindowToolTip.h"
+
+namespace QEL {
+namespace {
+
+TEST_F(WindowPaint, AToolTipShowsItsTextCentredOnItsFaceInABlackOutline) {
+  WindowToolTip tip(RectInt{300, 300, 380, 320}, u"Radius");
+  RecordingContext context;
+  tip.OnPaint(context, RectInt{0, 0, 80, 20});
+  ASSERT_EQ(context.texts.size(), 1u);
+  EXPECT_EQ(context.texts[0], "Radius");
+  ASSERT_GE(context.fills.size(), 5u);
+  EXPECT_EQ(context.fills[0].color, KeyRef(0x1170));
+  EXPECT_EQ(context.fills[0].w, 80);
+  for (std::size_t i = 1; i < 5; ++i) EXPECT_EQ(context.fills[i].color, 0u) << i;
+  EXPECT_EQ(tip.GetWindowType(), 1);
+}
+
+}  // namespace
+}  // namespace QEL

@@ -65,6 +65,14 @@ class D3D11EngineSettings {
   virtual bool IsViewFontItalic() const { return false; }
   // The colour-scheme colour under the key; opaque red when the scheme has none.
   virtual Color GetSchemeColor(std::int32_t key) const;
+  // The general preferences' geometry display size and offset: the length of normal whiskers
+  // and how far overlays stand off the surfaces they mark.
+  virtual double GetGeometryDisplaySize() const { return 0.1; }
+  virtual double GetGeometryDisplayOffset() const { return 0.001; }
+  // General preference 0x1200: window views ask for 8-sample back buffers.
+  virtual bool IsMultisampling() const { return false; }
+  // General preference 0x1220: see-through symbols show through the scene.
+  virtual bool IsSeeThrough() const { return true; }
 };
 
 void SetD3D11EngineSettings(const D3D11EngineSettings* settings);

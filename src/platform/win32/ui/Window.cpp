@@ -234,7 +234,9 @@ bool WindowLayer::IsEnabledForInput(const UiWindow* window) {
 UiWindow* WindowLayer::DeepestWindowAt(POINT screen) {
   UiState& ui = Ui();
   UiWindow* found = nullptr;
-  for (auto it = ui.topLevels.rbegin(); it != ui.topLevels.rend() && !found; ++it) {
+  const std::vector<UiWindow*> stacked =
+      ui.backend ? ui.backend->StackingOrder(ui.topLevels) : ui.topLevels;
+  for (auto it = stacked.rbegin(); it != stacked.rend() && !found; ++it) {
     RECT rect;
     GetWindowRect((*it)->handle, &rect);
     if (IsShownOnScreen(*it) && PtInRect(&rect, screen)) found = *it;
@@ -752,6 +754,22 @@ HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags) {
     if (PtInRect(&child->rect, point)) return child->handle;
   }
   return parent;
+}
+
+UINT WindowLayer::SizingEdge(const RECT& before, const RECT& after) {
+  const bool left = after.left != before.left;
+  const bool right = after.right != before.right;
+  const bool top = after.top != before.top;
+  const bool bottom = after.bottom != before.bottom;
+  const bool horizontal = left != right;
+  const bool vertical = top != bottom;
+  if (vertical && horizontal) {
+    if (top) return left ? WMSZ_TOPLEFT : WMSZ_TOPRIGHT;
+    return left ? WMSZ_BOTTOMLEFT : WMSZ_BOTTOMRIGHT;
+  }
+  if (vertical) return top ? WMSZ_TOP : WMSZ_BOTTOM;
+  if (horizontal) return left ? WMSZ_LEFT : WMSZ_RIGHT;
+  return WMSZ_BOTTOMRIGHT;
 }
 
 void WindowLayer::InteractiveResize(UiWindow* window, UINT edge, RECT proposed) {

@@ -1,0 +1,13 @@
+// Lines and arcs in world space, each vertex with its colour.
+#include "d3d11shader_primitives.hlsli"
+
+struct Input {
+  float3 position : POSITION;
+  float4 color : DIFFUSE;
+};
+
+ColorVertex VS(Input i) { return MakeColorVertex(i.position, i.color); }
+
+LINE_GEOMETRY_SHADER
+
+COLOR_PIXEL_SHADER
