@@ -9,6 +9,7 @@
 #include "library/gui/CQELWinWindow.h"
 #include "library/gui/Control.h"
 #include "library/gui/ControlMenu.h"
+#include "library/gui/FrameGroup.h"
 #include "library/gui/ManagerWindow.h"
 #include "library/gui/MenuData.h"
 #include "library/gui/WindowServices.h"
@@ -76,6 +77,8 @@ Window::Window(Frame* parentFrame)
 }
 
 Window::~Window() {
+  if (parent) parent->ForgetChild(this);
+  parent = nullptr;
   SetHost(nullptr);
   while (controls.GetCount() > 0) DeleteControlAt(0);
   const WindowServices& services = GetWindowServices();
@@ -308,8 +311,6 @@ PointInt Window::ClientToScreenToControl(const Control* control, const PointInt&
 }
 
 bool Window::IsUnderPoint(const PointInt& screenPoint) const { return host && host->IsUnderPoint(screenPoint); }
-
-void Window::ToggleDockDrag() {}
 
 WindowViewport* Window::CreateViewport(const RectInt& rect, Control* control) {
   delete viewport;

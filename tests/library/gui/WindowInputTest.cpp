@@ -147,7 +147,11 @@ TEST_F(WindowInput, DuringADockingDragOnlyTheLeftDoubleClickReachesTheControl) {
   const Handler handlers[] = {&Window::OnMouseLButtonDown,  &Window::OnMouseLButtonUp,  &Window::OnMouseRButtonDown,
                               &Window::OnMouseRButtonUp,    &Window::OnMouseRButtonDouble, &Window::OnMouseMButtonDown,
                               &Window::OnMouseMButtonUp,    &Window::OnMouseMButtonDouble, &Window::OnMouseLButtonDouble};
-  for (Handler handler : handlers) (window->*handler)(0, PointInt{90, 80});
+  // The releases end the drag (drop or cancel); each handler meets a running one.
+  for (Handler handler : handlers) {
+    services.docking = true;
+    (window->*handler)(0, PointInt{90, 80});
+  }
   services.docking = false;
   ASSERT_EQ(upper->log.size(), 1u);
   EXPECT_EQ(upper->log[0].what, "ldouble");
