@@ -63,6 +63,14 @@ bool ScrollAlong(const BarAxis& bar, std::int32_t delta) {
   return true;
 }
 
+bool HasTrack(const BarAxis& bar) { return bar.trackEnd - bar.trackStart >= 1; }
+
+// The offset change that maps the point of a track of at least one pixel into the content.
+std::int32_t JumpTo(const BarAxis& bar, std::int32_t at) {
+  const std::int64_t length = bar.trackEnd - bar.trackStart;
+  return static_cast<std::int32_t>((at - bar.trackStart) * static_cast<std::int64_t>(bar.range) / length) - bar.offset;
+}
+
 // The thumb follows the pointer inside the track; a thumb without travel leaves the offset.
 void DragAlong(const BarAxis& bar, std::int32_t delta) {
   if (bar.thumbStart + delta < bar.trackStart) delta = bar.trackStart - bar.thumbStart;
@@ -226,11 +234,7 @@ bool ControlScroll::OnScrollButtonDown(const PointInt& point) {
     scrollPart = kPartVerticalThumb;
   } else if (verticalScroll && ContainsWithEdges(verticalTrack, point)) {
     // A track shorter than one pixel maps no point into the content: the press only grabs the thumb.
-    const std::int64_t length = verticalTrack.bottom - verticalTrack.top;
-    if (length >= 1) {
-      const std::int64_t range = contentHeight - visibleHeight;
-      ScrollVertical(static_cast<std::int32_t>((point.y - verticalTrack.top) * range / length) - scrollY, true);
-    }
+    if (const BarAxis bar = VerticalAxis(); HasTrack(bar)) ScrollVertical(JumpTo(bar, point.y), true);
     scrollPart = kPartVerticalThumb;
   } else if (verticalScroll && ContainsWithEdges(upArrow, point)) {
     StartArrowRepeat(kPartUp);
@@ -243,11 +247,7 @@ bool ControlScroll::OnScrollButtonDown(const PointInt& point) {
   } else if (horizontalScroll && ContainsWithEdges(horizontalThumb, point)) {
     scrollPart = kPartHorizontalThumb;
   } else if (horizontalScroll && ContainsWithEdges(horizontalTrack, point)) {
-    const std::int64_t length = horizontalTrack.right - horizontalTrack.left;
-    if (length >= 1) {
-      const std::int64_t range = contentWidth - visibleWidth;
-      ScrollHorizontal(static_cast<std::int32_t>((point.x - horizontalTrack.left) * range / length) - scrollX, true);
-    }
+    if (const BarAxis bar = HorizontalAxis(); HasTrack(bar)) ScrollHorizontal(JumpTo(bar, point.x), true);
     scrollPart = kPartHorizontalThumb;
   } else if (horizontalScroll && ContainsWithEdges(leftArrow, point)) {
     StartArrowRepeat(kPartLeft);

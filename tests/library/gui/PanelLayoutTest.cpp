@@ -257,6 +257,14 @@ TEST(ScrollBase, OffsetsThumbAndTrack) {
   const RectInt minimum = small.GetVerticalThumb();
   EXPECT_EQ(minimum.bottom - minimum.top, ControlScroll::kMinimumThumb);
 
+  // A press into the track maps the point into the content and the drag goes on from there.
+  ScrollArea jump(217, 217, 1000);
+  const RectInt track = jump.GetVerticalTrack();
+  ASSERT_EQ(track.bottom - track.top, 174);
+  ASSERT_TRUE(jump.OnScrollButtonDown(PointInt{track.left + 2, track.top + 87}));
+  EXPECT_EQ(jump.GetScrollY(), 400);
+  EXPECT_EQ(jump.GetScrollPart(), ControlScroll::kPartVerticalThumb);
+
   ScrollArea fits(100, 300, 50);
   fits.ScrollVertical(30, false);
   EXPECT_EQ(fits.GetScrollY(), 0);
