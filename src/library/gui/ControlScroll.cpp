@@ -194,7 +194,8 @@ void ControlScroll::StartArrowRepeat(std::int32_t part) {
 }
 
 void ControlScroll::OnTimer(WindowTimer& timer, std::int32_t) {
-  if (&timer != &repeatTimer || timer.timerId == WindowTimer::kNotRunning) return;
+  // The window hands a copy of the host's record: only the id tells the timers apart.
+  if (repeatTimer.timerId == WindowTimer::kNotRunning || timer.timerId != repeatTimer.timerId) return;
   switch (scrollPart) {
     case kPartUp:
       if (ContainsWithEdges(upArrow, pressPoint)) ScrollVertical(-kStep, true);

@@ -155,6 +155,47 @@ TEST_F(GroupWindowTest, LabelClicksSelectAndAskForTheKeyMenu) {
   }
 }
 
+// A root group with a wide fixed content, so that both bars scroll.
+class WideGroup : public ControlGroup {
+ public:
+  using ControlGroup::ControlGroup;
+  void LayoutContent() override {
+    contentWidth = 5000;
+    contentHeight = 5000;
+    UpdateVerticalBar();
+    UpdateHorizontalBar();
+  }
+};
+
+TEST_F(GroupWindowTest, HeldArrowsRepeatAfterHalfASecondThenEveryFiftyMilliseconds) {
+  auto* group = new WideGroup(window);
+  group->SetGroupKind(ControlGroup::kKindRoot);
+  group->SetHorizontalScroll(true);
+  window->AddControl(group);
+  group->SetRect(0, 40, 300, 300);
+  group->ScrollHorizontal(1000, false);
+  const RectInt arrow = group->GetLeftArrow();
+  const PointInt press{arrow.left + 3, arrow.top + 3};
+  group->OnMouseLButtonDown(0, press);
+  EXPECT_EQ(group->GetScrollX(), 980);
+  VirtualScreen::AdvanceClock(499);
+  VirtualScreen::Pump();
+  EXPECT_EQ(group->GetScrollX(), 980);
+  VirtualScreen::AdvanceClock(1);
+  VirtualScreen::Pump();
+  EXPECT_EQ(group->GetScrollX(), 959);
+  for (int tick = 0; tick < 3; ++tick) {
+    VirtualScreen::AdvanceClock(50);
+    VirtualScreen::Pump();
+  }
+  EXPECT_EQ(group->GetScrollX(), 959 - 3 * 21);
+  group->OnMouseLButtonUp(0, press);
+  VirtualScreen::AdvanceClock(200);
+  VirtualScreen::Pump();
+  EXPECT_EQ(group->GetScrollX(), 959 - 3 * 21);
+  EXPECT_EQ(group->GetScrollPart(), ControlScroll::kPartNone);
+}
+
 TEST_F(GroupWindowTest, AHostThatGoesTakesThePanelOutOfTheWindow) {
   auto* doomed = new ToggleHost;
   window->SetHost(doomed);
