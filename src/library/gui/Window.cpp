@@ -34,7 +34,10 @@ String StringTableTooltip(std::int32_t classId, std::int32_t stringId) {
 }
 
 void DetachHost(Window* window, WindowHost* host) {
-  if (window->GetHost() == host) window->SetHost(nullptr);
+  if (window->GetHost() != host) return;
+  window->SetHost(nullptr);
+  // The host's values go with it: nothing may stay bound to them.
+  window->OnHostPanelLost();
 }
 
 void SetValueFromHost(Window* window, WindowHost* host, std::int32_t attributeId, std::int64_t value) {
@@ -45,7 +48,10 @@ void RedrawAll(Window* window) { window->Redraw(u"WindowHost::SendControlRedraw"
 
 void GroupsChanged(Window* window) { window->ControlNotifyGroupToggled(nullptr); }
 
-constexpr WindowHost::WindowOperations kHostOperations = {DetachHost, SetValueFromHost, RedrawAll, GroupsChanged};
+void PanelLost(Window* window) { window->OnHostPanelLost(); }
+
+constexpr WindowHost::WindowOperations kHostOperations = {DetachHost, SetValueFromHost, RedrawAll, GroupsChanged,
+                                                          PanelLost};
 
 }  // namespace
 
@@ -437,6 +443,21 @@ void Window::RemoveControls(bool all) {
       ++i;
     }
   }
+}
+
+void Window::RemovePanelControls() {
+  for (std::int32_t i = 0; i < controls.GetCount();) {
+    if (controls[i] != menuBar && !controls[i]->GetKeep()) {
+      DeleteControlAt(i);
+    } else {
+      ++i;
+    }
+  }
+}
+
+void Window::OnHostPanelLost() {
+  RemovePanelControls();
+  Redraw(u"Window::OnHostPanelLost", kRedrawAll);
 }
 
 Control* Window::FindControlAt(const PointInt& point, bool useCapture) const {

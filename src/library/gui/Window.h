@@ -202,6 +202,10 @@ class Window : public CoreClass, public Frame {
   virtual void RemoveChildControls(Control* parentControl);
   // all false: the controls with the keep option stay.
   virtual void RemoveControls(bool all);
+  // Every control but the kept ones and the menu bar.
+  virtual void RemovePanelControls();
+  // The bound host's values are gone or about to be replaced: the panel bound to them goes.
+  virtual void OnHostPanelLost();
   virtual void SetDefaultControl(Control* control) { defaultControl = control; }
   virtual Control* GetDefaultControl() const { return defaultControl; }
   virtual Control* FindControlAt(const PointInt& point, bool useCapture) const;

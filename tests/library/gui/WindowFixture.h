@@ -4,9 +4,9 @@
 // keyboard focus, and the commands that reach the command handler.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
-#include <map>
 #include <vector>
 
 #include "library/core/Color.h"
