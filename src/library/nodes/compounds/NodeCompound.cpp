@@ -5,12 +5,9 @@
 #include "library/core/Array.h"
 #include "library/core/ClassIds.h"
 #include "library/core/PickHitList.h"
-#include "library/data/AttributeTemplate.h"
-#include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/ClassLibrary.h"
 #include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
-#include "library/data/Preset.h"
 #include "library/gui/Dialog.h"
 #include "library/nodes/NodeGroup.h"
 #include "library/nodes/NodeWalk.h"
@@ -204,25 +201,10 @@ Node* NodeCompound::MakeEditable(HistoryCommand* command) {
   return group;
 }
 
-bool NodeCompound::InitClassContainer(std::int32_t classId, const char16_t* templateName) {
-  AttributeTemplate* classTemplate = FindTemplate(classId);
-  DataContainer* container = classTemplate ? classTemplate->CreateContainer() : nullptr;
-  if (!container || !GetAttributeTree()->SetContainer(ClassLevel::Third, container)) return false;
-  ApplyClassPresets(classId, String(templateName), classTemplate, container);
-  return true;
-}
-
 Dialog* NodeCompound::BuildPanelHead(Window* window, Control* parent) {
   auto* dialog = new (std::nothrow) Dialog(window);
   if (!dialog) return nullptr;
-  dialog->SetData(GetNodeGroup(), GetNodeTemplate(), ClassId::Node);
-  Control* group = dialog->AddGroup(parent, 0x2A00, Dialog::kGroupOuter);
-  dialog->SetData(GetAttributeTree(), nullptr, ClassId::Node);
-  dialog->AddEdit(group, kNameId, Dialog::kEditPlain, 0, true, false);
-  dialog->SetData(GetNodeGroup(), GetNodeTemplate(), ClassId::Node);
-  dialog->AddCheckBox(group, kVisibleEditorId);
-  dialog->AddCheckBox(group, kVisibleRendererId);
-  AddXFormPanel(*dialog, parent, kXFormAllRows);
+  AddNodeRows(*dialog, parent, false);
   dialog->AddSource(parent, kSourceListControlId);
   return dialog;
 }

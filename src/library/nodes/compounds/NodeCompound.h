@@ -63,8 +63,6 @@ class NodeCompound : public Node {
 
 
  protected:
-  // The class container (level 0x300) from the template's defaults, the class presets over it.
-  bool InitClassContainer(std::int32_t classId, const char16_t* templateName);
   // The panel head: name, visibility, the X-Form rows and the source list. Null when out of
   // memory.
   Dialog* BuildPanelHead(Window* window, Control* parent);

@@ -38,7 +38,7 @@ Vector Transformed(const Matrix& m, const Vector& v) {
 }  // namespace
 
 BaseClass* NodeCompoundArrayCurve::NewObject() { return new (std::nothrow) NodeCompoundArrayCurve; }
-Node* NodeCompoundArrayCurve::Create(Document* document) { return NodeSymbols::CreateOfClass(document, kClassId); }
+Node* NodeCompoundArrayCurve::Create(Document* document) { return CreateOfClass(document, kClassId); }
 
 bool NodeCompoundArrayCurve::BuildAttributeTemplate() {
   auto* array = new (std::nothrow) AttributeTemplate(u"Array Curve", kClassId);
@@ -83,7 +83,7 @@ Dialog* NodeCompoundArrayCurve::BuildDialog(Window* window, Control* parent) {
 }
 
 bool NodeCompoundArrayCurve::Init() {
-  return Node::Init() && InitClassContainer(kClassId, u"Array Curve") &&
+  return Node::Init() && AddClassGroup(ClassLevel::Third, kClassId, u"Array Curve") &&
          InitNoiseContainer(kNoiseId);
 }
 

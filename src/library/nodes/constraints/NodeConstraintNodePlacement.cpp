@@ -87,7 +87,7 @@ String NodeConstraintNodeDistance::GetClassName() const { return u"NodeConstrain
 std::int32_t NodeConstraintNodeDistance::GetClassId() const { return kClassId; }
 
 bool NodeConstraintNodeDistance::Init() {
-  return NodeConstraint::Init() && InitKindAttributes({kClassId, u"Distance Constraint"}) &&
+  return NodeConstraint::Init() && AddClassGroup(ClassLevel::Third, kClassId, u"Distance Constraint") &&
          AddEmptyLink(kTargetLinkId, false);
 }
 
@@ -132,7 +132,7 @@ String NodeConstraintNodeOffset::GetClassName() const { return u"NodeConstraintN
 std::int32_t NodeConstraintNodeOffset::GetClassId() const { return kClassId; }
 
 bool NodeConstraintNodeOffset::Init() {
-  return NodeConstraint::Init() && InitKindAttributes({kClassId, u"Offset Constraint"}) &&
+  return NodeConstraint::Init() && AddClassGroup(ClassLevel::Third, kClassId, u"Offset Constraint") &&
          AddEmptyLink(kTargetLinkId, false);
 }
 

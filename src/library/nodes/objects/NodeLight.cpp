@@ -68,7 +68,7 @@ bool NodeLight::BuildAttributeTemplate() {
 AttributeTemplate* NodeLight::GetTemplate() { return FindTemplate(kClassId); }
 
 NodeLight* NodeLight::Create(Document* document) {
-  return static_cast<NodeLight*>(NodeSymbols::CreateOfClass(document, kClassId));
+  return static_cast<NodeLight*>(CreateOfClass(document, kClassId));
 }
 
 std::int32_t NodeLight::GetShadowMapResolution(std::int32_t index) {
@@ -157,7 +157,7 @@ void NodeLight::OnAttributesChanged(std::int32_t attributeId) {
 
 bool NodeLight::Init() {
   if (!Node::Init()) return false;
-  return NodeSymbols::AddOwnGroup(*this, kClassId, u"Light");
+  return AddClassGroup(ClassLevel::Second, kClassId, u"Light");
 }
 
 void NodeLight::Evaluate(std::int32_t pass) {
@@ -202,7 +202,7 @@ double NodeLight::GetViewDepth() { return GetDepth(); }
 Dialog* NodeLight::BuildDialog(Window* window, Control* parent) {
   auto* dialog = new (std::nothrow) Dialog(window);
   if (!dialog) return nullptr;
-  NodeSymbols::AddNodeRows(*this, *dialog, parent);
+  AddNodeRows(*dialog, parent, true);
   AddLightPanel(*dialog, parent, false);
   AddShadowPanel(*dialog, parent);
   return dialog;
