@@ -209,19 +209,4 @@ Dialog* NodeCompound::BuildPanelHead(Window* window, Control* parent) {
   return dialog;
 }
 
-SourceDefinitionList* NodeCompound::NewDefinitions(std::initializer_list<SourceDefinition> definitions) {
-  auto* list = new (std::nothrow) SourceDefinitionList;
-  if (!list) return nullptr;
-  for (const SourceDefinition& definition : definitions) {
-    auto* record = new (std::nothrow) SourceDefinition(definition);
-    if (!record || !list->Add(record)) {
-      delete record;
-      list->Clear();
-      delete list;
-      return nullptr;
-    }
-  }
-  return list;
-}
-
 }  // namespace QEL

@@ -4,7 +4,6 @@
 // evaluation. The compound draws and picks only its copies; its children are the inputs a
 // user drops under it. Every state lives in attributes.
 #include <cstdint>
-#include <initializer_list>
 
 #include "library/nodes/Node.h"
 
@@ -61,13 +60,10 @@ class NodeCompound : public Node {
   // The node the compound copies; null here.
   virtual Node* GetSourceObject();
 
-
  protected:
   // The panel head: name, visibility, the X-Form rows and the source list. Null when out of
   // memory.
   Dialog* BuildPanelHead(Window* window, Control* parent);
-  // A new list of the definitions; null when out of memory.
-  static SourceDefinitionList* NewDefinitions(std::initializer_list<SourceDefinition> definitions);
 };
 
 }  // namespace QEL

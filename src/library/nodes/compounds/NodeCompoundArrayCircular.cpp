@@ -103,7 +103,7 @@ bool NodeCompoundArrayCircular::Init() {
 std::int32_t NodeCompoundArrayCircular::GetIconId() const { return 105; }
 
 SourceDefinitionList* NodeCompoundArrayCircular::GetSourceDefinitions() {
-  return NewDefinitions({{SourceDefinition::kAnyNode, u"Source Object", kSourceObjectId, SourceDefinition::kSingle}});
+  return NewSourceDefinitions({{SourceDefinition::kAnyNode, u"Source Object", kSourceObjectId, SourceDefinition::kSingle}});
 }
 
 

@@ -181,7 +181,7 @@ bool NodeCompoundArrayCubic::Init() {
 std::int32_t NodeCompoundArrayCubic::GetIconId() const { return 104; }
 
 SourceDefinitionList* NodeCompoundArrayCubic::GetSourceDefinitions() {
-  return NewDefinitions(
+  return NewSourceDefinitions(
       {{SourceDefinition::kAnyNode, u"Source Object", kSourceObjectId, SourceDefinition::kSingle},
        {SourceDefinition::kSurfaceNode, u"Shape Surface (Optional)", kShapeSurfaceId,
         SourceDefinition::kSingle | SourceDefinition::kOptional}});

@@ -90,7 +90,7 @@ bool NodeCompoundArrayCurve::Init() {
 std::int32_t NodeCompoundArrayCurve::GetIconId() const { return 101; }
 
 SourceDefinitionList* NodeCompoundArrayCurve::GetSourceDefinitions() {
-  return NewDefinitions(
+  return NewSourceDefinitions(
       {{SourceDefinition::kAnyNode, u"Source Object", kSourceObjectId, SourceDefinition::kSingle},
        {SourceDefinition::kCurveNode, u"Profile Curve", kProfileCurveId, SourceDefinition::kSingle}});
 }

@@ -43,7 +43,7 @@ bool NodeCompoundInstance::Init() {
 std::int32_t NodeCompoundInstance::GetIconId() const { return 97; }
 
 SourceDefinitionList* NodeCompoundInstance::GetSourceDefinitions() {
-  return NewDefinitions({{SourceDefinition::kAnyNode, u"Source Node", kSourceObjectId, SourceDefinition::kSingle}});
+  return NewSourceDefinitions({{SourceDefinition::kAnyNode, u"Source Node", kSourceObjectId, SourceDefinition::kSingle}});
 }
 
 void NodeCompoundInstance::Regenerate(bool) {

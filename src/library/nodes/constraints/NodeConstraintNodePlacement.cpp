@@ -49,15 +49,7 @@ void NodeConstraintNodeAverage::ApplyConstraint(Node* owner, std::int32_t stage)
 }
 
 SourceDefinitionList* NodeConstraintNodeAverage::GetSourceDefinitions() {
-  auto* definitions = new (std::nothrow) SourceDefinitionList;
-  if (!definitions) return nullptr;
-  auto* object = new (std::nothrow) SourceDefinition{SourceDefinition::kAnyNode, u"Object", kSourceId, 0x102};
-  if (!object || !definitions->Add(object)) {
-    delete object;
-    delete definitions;
-    return nullptr;
-  }
-  return definitions;
+  return NewSourceDefinitions({{SourceDefinition::kAnyNode, u"Object", kSourceId, 0x102}});
 }
 
 bool NodeConstraintNodeAverage::UsesTranslation() const { return true; }
