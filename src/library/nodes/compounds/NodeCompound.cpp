@@ -8,6 +8,8 @@
 #include "library/data/ClassLibrary.h"
 #include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
+#include "library/data/HistoryCommand.h"
+#include "library/data/HistoryData.h"
 #include "library/gui/Dialog.h"
 #include "library/nodes/NodeGroup.h"
 #include "library/nodes/NodeWalk.h"
@@ -30,6 +32,24 @@ String WithoutGeneratedPrefix(const String& name) {
 
 BaseClass* NodeCompound::NewObject() { return new (std::nothrow) NodeCompound; }
 bool NodeCompound::BuildAttributeTemplate() { return true; }
+
+NodeCompound::~NodeCompound() {
+  Document* document = GetDocument();
+  ClassLibrary* library = document ? document->GetClassLibrary() : nullptr;
+  if (!library || library->IsClosing()) return;
+  // Undo and redo restore the generated list as it was, which may name older copies than
+  // those the compound made since: the store's own record of who owns them is what counts.
+  const std::int32_t id = GetObjectId();
+  Array<Node*> copies;
+  for (std::int32_t i = 0; i < library->GetObjectCount(); ++i) {
+    Node* node = FromObject(library->GetObject(i));
+    if (node && node != this && node->IsGenerated() && node->GetParentId() == id) copies.Add(node);
+  }
+  for (std::int32_t i = 0; i < copies.GetCount(); ++i) {
+    copies[i]->DeleteChildren(nullptr);
+    library->RemoveObject(copies[i], nullptr);
+  }
+}
 
 String NodeCompound::GetClassName() const { return u"NodeCompound"; }
 std::int32_t NodeCompound::GetClassId() const { return kClassId; }
@@ -160,6 +180,27 @@ bool NodeCompound::Pick(ControlView3D* view, PickResult* result, PickRequest* re
   return false;
 }
 
+namespace {
+
+// Copies join the store outside any command, as every regeneration's do. Recorded as added,
+// owners before children and tags, undo takes each subtree away from the bottom up, so every node's
+// re-creation record still lists its children, and redo brings the copies back whole under
+// the group in place of those the restored compound makes anew.
+void RecordAdded(Node& node, HistoryCommand* command) {
+  const NodeWalk walk(Node::kWalkGenerated);
+  if (!command || !walk.Enter(node)) return;
+  command->AddData(new (std::nothrow) HistoryData(u"Delete Class", nullptr, nullptr, node.GetObjectId(),
+                                                  node.GetClassId(), HistoryData::kDelete));
+  for (std::int32_t i = 0; i < node.GetChildCount(); ++i) {
+    if (Node* child = node.GetChild(i)) RecordAdded(*child, command);
+  }
+  for (std::int32_t i = 0; i < node.GetTagCount(); ++i) {
+    if (Node* tag = node.GetTag(i)) RecordAdded(*tag, command);
+  }
+}
+
+}  // namespace
+
 Node* NodeCompound::MakeEditable(HistoryCommand* command) {
   Document* document = GetDocument();
   ClassLibrary* library = document ? document->GetClassLibrary() : nullptr;
@@ -190,12 +231,16 @@ Node* NodeCompound::MakeEditable(HistoryCommand* command) {
   for (std::int32_t i = GetChildCount() - 1; i >= 0; --i) {
     if (GetChild(i) && GetChild(i)->GetParentId() == GetObjectId()) DeleteChild(i, command);
   }
+  // Editable before the replacement deletes the compound, which takes its generated copies
+  // with it.
+  for (std::int32_t i = 0; i < copies.GetCount(); ++i) {
+    copies[i]->SetGenerated(false);
+    copies[i]->SetName(WithoutGeneratedPrefix(copies[i]->GetName()));
+  }
   library->ReplaceObject(this, group, command);
   for (std::int32_t i = 0; i < copies.GetCount(); ++i) {
-    Node* copy = copies[i];
-    AddChild(group, copy, command);
-    copy->SetGenerated(false);
-    copy->SetName(WithoutGeneratedPrefix(copy->GetName()));
+    AddChild(group, copies[i], command);
+    RecordAdded(*copies[i], command);
   }
   library->SetOrderDirty();
   return group;

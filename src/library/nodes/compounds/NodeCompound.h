@@ -20,6 +20,12 @@ class NodeCompound : public Node {
   // The class has no template of its own: the callback only answers true.
   static bool BuildAttributeTemplate();
 
+  NodeCompound() = default;
+  // The store replaces an object by deleting it, without Destroy: the generated nodes that
+  // name the compound as their parent go with it all the same, unless the store is closing
+  // and deletes every object itself.
+  ~NodeCompound() override;
+
   String GetClassName() const override;
   std::int32_t GetClassId() const override;
   std::int32_t GetClassIdMask() const override;
