@@ -134,9 +134,7 @@ BoundingBox NodeCamera::GetBounds(const Matrix& matrix) {
   BoundingBox box = Node::GetBounds(matrix);
   const CameraFrame f = FrameOf(*this);
   for (const Vector& point : {f.p, f.t, f.k1, f.k2, f.k3, f.k4, f.a, f.m}) {
-    Vector moved;
-    Matrix::TransformVector(moved, matrix, point);
-    box.AddPoint(moved);
+    NodeSymbols::AddMovedPoint(box, matrix, point);
   }
   return box;
 }

@@ -222,9 +222,7 @@ BoundingBox NodeCameraOculus::GetBounds(const Matrix& matrix) {
       FrameOf(*this, ReadFloat(kTangentUpId), ReadFloat(kTangentDownId), ReadFloat(kTangentLeftId), ReadFloat(kTangentRightId));
   const Vector farCentre = NodeSymbols::Along(f.c, GetViewDirection(), GetFarFrameDistance());
   for (const Vector& point : {f.c, farCentre, f.farFrame.tl, f.farFrame.tr, f.farFrame.br, f.farFrame.bl, f.a, f.m}) {
-    Vector moved;
-    Matrix::TransformVector(moved, matrix, point);
-    box.AddPoint(moved);
+    NodeSymbols::AddMovedPoint(box, matrix, point);
   }
   return box;
 }

@@ -57,6 +57,12 @@ Matrix InverseOrIdentity(const Matrix& matrix) {
   return inverse;
 }
 
+void AddMovedPoint(BoundingBox& box, const Matrix& matrix, const Vector& point) {
+  Vector moved;
+  Matrix::TransformVector(moved, matrix, point);
+  box.AddPoint(moved);
+}
+
 Matrix UniformScale(double factor) {
   Matrix scale = Matrix::Identity();
   scale.m[0][0] = scale.m[1][1] = scale.m[2][2] = factor;

@@ -4,6 +4,7 @@
 // the gizmo symbol with Direct3D and the plain values of their own groups.
 #include <cstdint>
 
+#include "library/core/BoundingBox.h"
 #include "library/core/Color.h"
 #include "library/core/Matrix.h"
 #include "library/core/Vector.h"
@@ -42,6 +43,8 @@ Vector WorldPositionOf(const Node& node);
 // The affine inverse; the identity when the matrix cannot be inverted.
 Matrix InverseOrIdentity(const Matrix& matrix);
 Matrix UniformScale(double factor);
+// Widens the box by the point as the matrix moves it.
+void AddMovedPoint(BoundingBox& box, const Matrix& matrix, const Vector& point);
 Matrix Translation(const Vector& offset);
 
 // Projections from stored values: a field of view is kept inside (0, 180) degrees and the
