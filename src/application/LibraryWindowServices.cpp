@@ -2,10 +2,14 @@
 
 #include "application/Application.h"
 #include "application/CommandHandler.h"
+#include "application/IconTable.h"
 #include "application/KeyboardManager.h"
 #include "application/Library.h"
 #include "application/PreferencesColorScheme.h"
+#include "application/PreferencesFont.h"
+#include "application/PreferencesGeneral.h"
 #include "application/ResourcePackage.h"
+#include "library/core/Color.h"
 #include "library/gui/FrameLayout.h"
 #include "library/gui/MainFrame.h"
 
@@ -33,7 +37,25 @@ bool LibraryWindowServices::GetSchemeColor(std::int32_t key, std::uint32_t& colo
   return true;
 }
 
+bool LibraryWindowServices::GetSchemeColorValue(std::int32_t key, Color& color) const {
+  if (!library.colorScheme) return false;
+  color = library.colorScheme->GetColor(key);
+  return true;
+}
+
+const CustomDataFont* LibraryWindowServices::GetFont(std::int32_t fontId) const {
+  return library.font ? library.font->GetFont(fontId) : nullptr;
+}
+
+const std::uint8_t* LibraryWindowServices::GetIconPixels(std::int32_t iconId, std::int32_t sizeClass) const {
+  return library.icons ? library.icons->GetPixels(iconId, sizeClass) : nullptr;
+}
+
 bool LibraryWindowServices::IsDebugMode() const { return library.debugMode; }
+
+bool LibraryWindowServices::IsFlatBordersOn() const {
+  return library.general && library.general->GetFlatBordersOption();
+}
 
 bool LibraryWindowServices::IsDockingActive() const { return library.dockingActive; }
 

@@ -5,6 +5,7 @@
 
 #include "library/core/String.h"
 #include "library/gui/CursorEntry.h"
+#include "library/gui/QELWinDrawContext.h"
 #include "library/gui/Window.h"
 #include "library/gui/WindowServices.h"
 #include "library/image/ResourceSource.h"
@@ -508,7 +509,14 @@ std::int32_t CQELWinWindow::FindTimerIndex(std::int32_t timerId) const {
   return -1;
 }
 
-DrawContext* CQELWinWindow::CreateDrawContext() { return nullptr; }
+DrawContext* CQELWinWindow::CreateDrawContext() {
+  if (!m_hWnd) return nullptr;
+  auto* paint = new (std::nothrow) CPaintDC(this);
+  if (!paint) return nullptr;
+  auto* context = new (std::nothrow) QELWinDrawContext(paint, true);
+  if (!context) delete paint;
+  return context;
+}
 
 void CQELWinWindow::CaptureForDockPreview(CDC*) {}
 
@@ -551,8 +559,14 @@ void CQELWinWindow::OnPaint() {
   CDC memory;
   if (!memory.CreateCompatibleDC(&paint)) return;
   CBitmap* previous = memory.SelectObject(backBuffer);
-  memory.FillSolidRect(&client, GetSchemeColor(0x1100));
-  paint.BitBlt(0, 0, Width(client), Height(client), &memory, 0, 0, SRCCOPY);
+  {
+    QELWinDrawContext context(&paint, &memory);
+    const DrawContext::TextState state = context.GetTextState();
+    window->OnPaint(context, RectInt{client.left, client.top, client.right, client.bottom});
+    context.SetTextState(state);
+    paint.BitBlt(0, 0, Width(client), Height(client), &memory, 0, 0, SRCCOPY);
+    if (GetWindowServices().IsDockingActive()) CaptureForDockPreview(&paint);
+  }
   memory.SelectObject(previous);
 }
 

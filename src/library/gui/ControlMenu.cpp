@@ -8,7 +8,10 @@ ControlMenu::PopupAnswer popupAnswer = nullptr;
 
 }  // namespace
 
-ControlMenu::ControlMenu(std::int32_t id, Control* parent) : Control(ControlKind::MenuBar, parent, id, ControlBinding{}) {}
+ControlMenu::ControlMenu(std::int32_t id, Control* parent) : Control(nullptr) {
+  SetId(id);
+  SetParent(parent);
+}
 
 void ControlMenu::SetMenuData(MenuData* data, std::int32_t argument) {
   menuData = data;

@@ -10,11 +10,9 @@ class MenuData;
 
 class ControlMenu : public Control {
  public:
-  static constexpr std::int32_t kTypeId = 0x1F00;
-
   ControlMenu(std::int32_t id, Control* parent);
 
-  std::int32_t GetTypeId() const override { return kTypeId; }
+  std::int32_t GetControlType() const override { return kTypeMenu; }
 
   void SetMenuData(MenuData* data, std::int32_t argument);
   MenuData* GetMenuData() const { return menuData; }

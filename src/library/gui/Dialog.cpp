@@ -26,7 +26,7 @@ Control* Dialog::Add(ControlKind kind, Control* parent, std::int32_t attributeId
 
 Control* Dialog::AddGroup(Control* parent, std::int32_t captionId, std::int32_t groupKind) {
   Control* row = Add(ControlKind::Group, parent, captionId);
-  if (row) row->SetOption(0, groupKind);
+  if (row) row->SetKindNumber(0, groupKind);
   return row;
 }
 
@@ -46,8 +46,8 @@ Control* Dialog::AddEdit(Control* parent, std::int32_t attributeId, std::int32_t
                          std::int32_t formatKind, bool withLabel, bool readOnly) {
   Control* row = Add(ControlKind::Edit, parent, attributeId);
   if (!row) return nullptr;
-  row->SetOption(0, buttonKind);
-  row->SetOption(1, formatKind);
+  row->SetKindNumber(0, buttonKind);
+  row->SetKindNumber(1, formatKind);
   row->SetLabel(withLabel);
   row->SetReadOnly(readOnly);
   return row;
@@ -70,8 +70,8 @@ Control* Dialog::AddColor(Control* parent, std::int32_t attributeId) {
 Control* Dialog::AddList(Control* parent, std::int32_t attributeId, std::int32_t height, std::int32_t listOption) {
   Control* row = Add(ControlKind::List, parent, attributeId);
   if (!row) return nullptr;
-  row->SetOption(0, height);
-  row->SetOption(1, listOption);
+  row->SetKindNumber(0, height);
+  row->SetKindNumber(1, listOption);
   return row;
 }
 
@@ -87,9 +87,9 @@ Control* Dialog::AddVector(Control* parent, std::int32_t attributeId, std::int32
                            std::int32_t option) {
   Control* row = Add(ControlKind::Vector, parent, attributeId);
   if (!row) return nullptr;
-  row->SetOption(0, format);
-  row->SetOption(1, option);
-  row->SetOption(2, planarLabels ? 1 : 0);
+  row->SetKindNumber(0, format);
+  row->SetKindNumber(1, option);
+  row->SetKindNumber(2, planarLabels ? 1 : 0);
   return row;
 }
 
@@ -106,7 +106,7 @@ Control* Dialog::AddSource(Control* parent, std::int32_t attributeId) {
 Control* Dialog::AddLink(Control* parent, std::int32_t attributeId, std::int32_t option, bool withLabel) {
   Control* row = Add(ControlKind::Link, parent, attributeId);
   if (!row) return nullptr;
-  row->SetOption(0, option);
+  row->SetKindNumber(0, option);
   row->SetLabel(withLabel);
   return row;
 }

@@ -99,6 +99,10 @@ class Window : public CoreClass, public Frame {
   explicit Window(Frame* parentFrame = nullptr);
   ~Window() override;
 
+  // The main frame rebuilt its windows: the left-button release that caused it repaints
+  // nothing more.
+  static void MarkLayoutRebuilt();
+
   String GetClassName() const override { return u"Window"; }
 
   // The native class: 0 normal, 1 toolbox.
@@ -228,8 +232,9 @@ class Window : public CoreClass, public Frame {
   // Painting.
   virtual void DrawDockPreview(DrawContext& context);
   virtual void DrawTitleBar(DrawContext& context);
-  virtual void DrawMenuRow(DrawContext& context);
-  virtual void DrawCaptionButtons(DrawContext& context);
+  // The menu row's parts below the header top (16 under a title bar, else 0).
+  virtual void DrawMenuRow(DrawContext& context, std::int32_t top);
+  virtual void DrawCaptionButtons(DrawContext& context, std::int32_t top);
   virtual void OnPaint(DrawContext& context, const RectInt& clientRect);
   // Commands: the window's own 0xF000-0xF011, every other id the command handler's.
   virtual bool IsCommandEnabled(std::int32_t commandId);
@@ -391,6 +396,13 @@ class Window : public CoreClass, public Frame {
   void DeleteControlAt(std::int32_t index);
   // The main frame's tree after a window left it.
   static void UpdateRootAfterRemoval();
+  // Hands a button message to the control under the point (or the capturing one), redrawn
+  // first; null when there is none.
+  Control* DispatchButton(std::int32_t flags, const PointInt& point,
+                          void (Control::*handler)(std::int32_t, const PointInt&));
+  void HideToolTip();
+  // Fits the stretched controls to the client size below the header.
+  void StretchControls(std::int32_t width, std::int32_t height);
 
   CQELWinWindow* host = nullptr;
 };

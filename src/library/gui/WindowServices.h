@@ -10,7 +10,9 @@ struct HICON__;
 
 namespace QEL {
 
+class CustomDataFont;
 class DragDropClientList;
+struct Color;
 class Frame;
 class ManagerWindow;
 class ResourceSource;
@@ -28,7 +30,19 @@ class WindowServices {
   virtual HICON__* GetLargeIcon() const { return nullptr; }
   // 0x00BBGGRR of a colour-scheme key; false when the scheme has no such key.
   virtual bool GetSchemeColor(std::int32_t /*key*/, std::uint32_t& /*colorRef*/) const { return false; }
+  // The unpacked colour; false without a colour scheme.
+  virtual bool GetSchemeColorValue(std::int32_t /*key*/, Color& /*color*/) const { return false; }
+  // The font object of the font preferences under the id; null when there is none.
+  virtual const CustomDataFont* GetFont(std::int32_t /*fontId*/) const { return nullptr; }
+  // The icon table's pixels of the icon in the size class (five bytes a pixel: blue, green,
+  // red, straight alpha, grey; rows 32 pixels apart); null for an id or size class outside
+  // the table.
+  virtual const std::uint8_t* GetIconPixels(std::int32_t /*iconId*/, std::int32_t /*sizeClass*/) const {
+    return nullptr;
+  }
   virtual bool IsDebugMode() const { return false; }
+  // The General preference that draws button faces with flat borders.
+  virtual bool IsFlatBordersOn() const { return false; }
   virtual bool IsDockingActive() const { return false; }
 
   // The keyboard manager's windows.

@@ -35,21 +35,21 @@ TEST_F(DialogTest, RowsBindToWhatWasCurrentWhenAdded) {
   EXPECT_EQ(dialog.GetRow(0), group);
   EXPECT_EQ(dialog.GetRow(4), nullptr);
   EXPECT_EQ(dialog.GetRow(-1), nullptr);
-  EXPECT_EQ(group->GetOption(0), Dialog::kGroupOuter);
+  EXPECT_EQ(group->GetKindNumber(0), Dialog::kGroupOuter);
   EXPECT_EQ(edit->GetParent(), group);
-  EXPECT_EQ(edit->GetOption(0), Dialog::kEditSaveFile);
-  EXPECT_EQ(edit->GetOption(1), 9);
+  EXPECT_EQ(edit->GetKindNumber(0), Dialog::kEditSaveFile);
+  EXPECT_EQ(edit->GetKindNumber(1), 9);
   EXPECT_FALSE(edit->HasLabel());
-  EXPECT_TRUE(edit->IsReadOnly());
+  EXPECT_TRUE(edit->GetReadOnly());
   EXPECT_EQ(edit->GetBinding().data, &first);
   EXPECT_EQ(edit->GetBinding().classId, 0x10);
   EXPECT_EQ(list->GetBinding().data, &second);
-  EXPECT_EQ(list->GetOption(0), 120);
-  EXPECT_EQ(list->GetOption(1), 2);
-  EXPECT_EQ(vector->GetOption(0), 3);
-  EXPECT_EQ(vector->GetOption(1), 5);
-  EXPECT_EQ(vector->GetOption(2), 1);
-  EXPECT_EQ(vector->GetOption(3), 0);
+  EXPECT_EQ(list->GetKindNumber(0), 120);
+  EXPECT_EQ(list->GetKindNumber(1), 2);
+  EXPECT_EQ(vector->GetKindNumber(0), 3);
+  EXPECT_EQ(vector->GetKindNumber(1), 5);
+  EXPECT_EQ(vector->GetKindNumber(2), 1);
+  EXPECT_EQ(vector->GetKindNumber(3), 0);
 }
 
 TEST_F(DialogTest, NoisePanel) {

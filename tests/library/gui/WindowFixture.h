@@ -49,10 +49,14 @@ class TestWindowServices final : public WindowServices {
     focus = window;
     return true;
   }
+  Window* GetLastActiveView() const override { return lastActiveView; }
+  void SetLastActiveView(Window* window) const override { lastActiveView = window; }
+  bool IsDockingActive() const override { return docking; }
   void ForgetWindow(Window* window) const override {
     forgotten.push_back(window);
     if (focus == window) focus = nullptr;
     if (previousFocus == window) previousFocus = nullptr;
+    if (lastActiveView == window) lastActiveView = nullptr;
   }
   bool IsCommandEnabled(std::int32_t commandId) const override { return commandId != kDisabledCommand; }
   bool IsCommandChecked(std::int32_t commandId) const override { return commandId == kCheckedCommand; }
@@ -67,6 +71,8 @@ class TestWindowServices final : public WindowServices {
   DragDropClientList* drops = nullptr;
   mutable Window* focus = nullptr;
   mutable Window* previousFocus = nullptr;
+  mutable Window* lastActiveView = nullptr;
+  bool docking = false;
   mutable std::vector<Window*> forgotten;
   mutable std::vector<std::int32_t> executed;
 };

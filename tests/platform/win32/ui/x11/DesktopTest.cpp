@@ -355,4 +355,44 @@ TEST_F(XServer, KeysAndButtonsBecomeWindowMessages) {
   DestroyWindow(window);
 }
 
+// A window raised on the server by someone else (a window manager, on a click) is the one under
+// the point, whatever order the layer last gave its windows.
+TEST_F(XServer, TheWindowUnderAPointFollowsTheServersStacking) {
+  HWND lower = CreateWindowExW(0, kClass, nullptr, WS_POPUP | WS_VISIBLE, 100, 100, 200, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+  HWND upper = CreateWindowExW(0, kClass, nullptr, WS_POPUP | WS_VISIBLE, 200, 200, 200, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(lower, nullptr);
+  ASSERT_NE(upper, nullptr);
+  XSync(connection, False);
+  const POINT overlap{250, 250};
+  EXPECT_EQ(WindowFromPoint(overlap), upper);
+  NativeWindowInfo info{};
+  ASSERT_TRUE(GetNativeWindowInfo(lower, &info));
+  XRaiseWindow(connection, info.window);
+  XSync(connection, False);
+  EXPECT_EQ(WindowFromPoint(overlap), lower);
+  EXPECT_EQ(WindowFromPoint(POINT{350, 350}), upper);
+  DestroyWindow(upper);
+  DestroyWindow(lower);
+}
+
+// Code cannot activate a top-level window on X11; the layer's focus still moves to a child
+// it is given to, and the child gets its focus messages.
+TEST_F(XServer, FocusGivenToAChildHostFollowsInTheLayer) {
+  HWND frame = CreateWindowExW(0, kClass, nullptr, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 300, 200, nullptr,
+                               nullptr, nullptr, nullptr);
+  HWND first = CreateWindowExW(0, kClass, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, frame, nullptr, nullptr,
+                               nullptr);
+  HWND second = CreateWindowExW(0, kClass, nullptr, WS_CHILD | WS_VISIBLE, 100, 0, 100, 100, frame, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(second, nullptr);
+  SetFocus(first);
+  EXPECT_EQ(GetFocus(), first);
+  SetFocus(second);
+  EXPECT_EQ(GetFocus(), second);
+  DestroyWindow(frame);
+  EXPECT_EQ(GetFocus(), nullptr);
+}
+
 }  // namespace
