@@ -18,10 +18,6 @@ namespace {
 constexpr std::int32_t kMinimumValueCapacity = 16;
 constexpr std::int32_t kKeyStateColorKey = 0x1600;
 
-bool Contains(const RectInt& rect, const PointInt& point) {
-  return point.x >= rect.left && point.x <= rect.right && point.y >= rect.top && point.y <= rect.bottom;
-}
-
 }  // namespace
 
 Control::Control(Window* window) : window(window) {}
@@ -160,7 +156,7 @@ RectInt Control::GetVisibleRect(bool) const {
                  own.bottom < outer.bottom ? own.bottom : outer.bottom};
 }
 
-bool Control::HitTest(const PointInt& point) const { return Contains(GetVisibleRect(false), point); }
+bool Control::HitTest(const PointInt& point) const { return ContainsWithEdges(GetVisibleRect(false), point); }
 
 void Control::RefreshVisibility() { IsVisibleByHost(true); }
 

@@ -333,6 +333,10 @@ class Control : public CoreClass {
   ControlKind GetKind() const { return kind; }
   std::int32_t GetAttributeId() const { return id; }
   const ControlBinding& GetBinding() const { return binding; }
+  void SetRecord(ControlKind value, const ControlBinding& current) {
+    kind = value;
+    binding = current;
+  }
   // The kind's own numbers in the order the builder takes them (group kind; button and
   // format kind of an edit; list height and option; vector format and option ...); 0 past
   // what the kind has.
@@ -391,5 +395,10 @@ class Control : public CoreClass {
 
 // The empty-rectangle sentinel: a rectangle not set yet, which holds no point.
 constexpr RectInt kEmptyRectSentinel{0x40000000, 0x40000000, -0x40000000, -0x40000000};
+
+// The hit tests of controls count the right and bottom edges as inside.
+inline bool ContainsWithEdges(const RectInt& rect, const PointInt& point) {
+  return point.x >= rect.left && point.x <= rect.right && point.y >= rect.top && point.y <= rect.bottom;
+}
 
 }  // namespace QEL
