@@ -36,6 +36,8 @@ class LibraryWindowServices final : public WindowServices {
   bool IsCommandChecked(std::int32_t commandId) const override;
   void ExecuteCommand(std::int32_t commandId) const override;
   WindowHost* GetAttributeHost() const override;
+  std::int32_t GetDragSensitivity() const override;
+  String ShowFileDialog(std::int32_t mode, String folder, String filter, String extension) const override;
 
  private:
   Library& library;

@@ -1,6 +1,9 @@
 #include <new>
 
 #include "library/gui/Control.h"
+#include "library/gui/ControlCheckBox.h"
+#include "library/gui/ControlEdit.h"
+#include "library/gui/ControlProgress.h"
 #include "library/gui/Dialog.h"
 
 // The value controls each builder makes, with their class defaults. A row whose control
@@ -13,14 +16,17 @@ Control* Bare(Window* window) { return new (std::nothrow) Control(window); }
 
 }  // namespace
 
-Control* Dialog::MakeSeparator() { return Bare(window); }
+Control* Dialog::MakeSeparator() { return new (std::nothrow) ControlSeparator(window); }
 
 Control* Dialog::MakeButton() { return Bare(window); }
 
-Control* Dialog::MakeEdit(std::int32_t, std::int32_t, bool readOnly) {
-  Control* control = Bare(window);
-  if (control) control->SetReadOnly(readOnly);
-  return control;
+Control* Dialog::MakeEdit(std::int32_t buttonKind, std::int32_t editType, bool readOnly) {
+  auto* edit = new (std::nothrow) ControlEdit(window);
+  if (!edit) return nullptr;
+  edit->SetButtonKind(buttonKind);
+  edit->SetEditType(editType);
+  edit->SetReadOnly(readOnly);
+  return edit;
 }
 
 Control* Dialog::MakeColor() { return Bare(window); }
@@ -31,7 +37,7 @@ Control* Dialog::MakeCombo(bool readOnly) {
   return control;
 }
 
-Control* Dialog::MakeCheckBox() { return Bare(window); }
+Control* Dialog::MakeCheckBox() { return new (std::nothrow) ControlCheckBox(window); }
 
 Control* Dialog::MakeImage(bool, bool withFrame) {
   Control* control = Bare(window);
@@ -39,7 +45,7 @@ Control* Dialog::MakeImage(bool, bool withFrame) {
   return control;
 }
 
-Control* Dialog::MakeProgress() { return Bare(window); }
+Control* Dialog::MakeProgress() { return new (std::nothrow) ControlProgress(window); }
 
 Control* Dialog::MakeGradient() { return Bare(window); }
 

@@ -5,6 +5,8 @@
 // until then, and after shut-down, every answer is the empty one.
 #include <cstdint>
 
+#include "library/core/String.h"
+
 class CWnd;
 struct HICON__;
 
@@ -62,6 +64,18 @@ class WindowServices {
   virtual void ExecuteCommand(std::int32_t /*commandId*/) const {}
   // The object the attribute manager shows; null when it shows none.
   virtual WindowHost* GetAttributeHost() const { return nullptr; }
+
+  // The general preferences' multiplier of middle-button drags.
+  virtual std::int32_t GetDragSensitivity() const { return 5; }
+  // The common file dialog: mode 1 opens, any other saves; the chosen path, empty when cancelled.
+  virtual String ShowFileDialog(std::int32_t /*mode*/, String /*folder*/, String /*filter*/,
+                                String /*extension*/) const {
+    return String();
+  }
+  // The folder and font pickers: 1 with the choice in the text, 2 when cancelled (the text
+  // stays).
+  virtual std::int32_t SelectFolder(String& /*text*/) const { return 2; }
+  virtual std::int32_t SelectFont(String& /*text*/) const { return 2; }
 
  protected:
   WindowServices() = default;
