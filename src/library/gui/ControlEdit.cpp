@@ -417,11 +417,7 @@ void ControlEdit::SetNumericValue(double x, bool beginChange) {
   // The snapshot may have replaced what the control is bound to.
   Data* value = GetData(0);
   if (!value) return;
-  if (std::isnan(x)) x = 0.0;
-  if (const AttributeDescriptor* descriptor = GetDescriptor()) {
-    if (descriptor->Find(AttributeDescriptor::kKeyMinimum) && x < descriptor->GetMinimum()) x = descriptor->GetMinimum();
-    if (descriptor->Find(AttributeDescriptor::kKeyMaximum) && x > descriptor->GetMaximum()) x = descriptor->GetMaximum();
-  }
+  x = Clamp(x);
   Document* document = Services().GetCurrentDocument();
   const bool autoKey = document && document->IsAutoKeyOn();
   const std::int32_t frame = document ? document->GetCurrentFrame() : 0;
@@ -456,6 +452,16 @@ void ControlEdit::SetNumericValue(double x, bool beginChange) {
       break;
   }
   NotifyChange();
+}
+
+double ControlEdit::Clamp(double x) const {
+  if (std::isnan(x)) x = 0.0;
+  // A descriptor without a range leaves the value free rather than pinning it to 0.
+  if (const AttributeDescriptor* descriptor = GetDescriptor()) {
+    if (descriptor->Find(AttributeDescriptor::kKeyMinimum) && x < descriptor->GetMinimum()) x = descriptor->GetMinimum();
+    if (descriptor->Find(AttributeDescriptor::kKeyMaximum) && x > descriptor->GetMaximum()) x = descriptor->GetMaximum();
+  }
+  return x;
 }
 
 double ControlEdit::GetCurrentNumber() const {
@@ -523,21 +529,21 @@ void ControlEdit::ResetToDefault() {
   const std::int32_t frame = document ? document->GetCurrentFrame() : 0;
   switch (kind) {
     case DataKindInt32:
-      value->SetInt32(sameKind ? defaultValue->GetInt32() : 0);
+      value->SetInt32(RoundSaturated<std::int32_t>(Clamp(sameKind ? defaultValue->GetInt32() : 0)));
       break;
     case DataKindInt64:
-      value->SetInt64(sameKind ? defaultValue->GetInt64() : 0);
+      value->SetInt64(RoundSaturated<std::int64_t>(Clamp(sameKind ? static_cast<double>(defaultValue->GetInt64()) : 0)));
       break;
     case DataKindFloat32:
-      value->SetFloat32(sameKind ? defaultValue->GetFloat32() : 0.0f);
+      value->SetFloat32(ToFloatSaturated(Clamp(sameKind ? defaultValue->GetFloat32() : 0.0f)));
       break;
     case DataKindFloat64:
-      value->SetFloat64(sameKind ? defaultValue->GetFloat64() : 0.0);
+      value->SetFloat64(Clamp(sameKind ? defaultValue->GetFloat64() : 0.0));
       break;
     case DataKindVector: {
       Vector vector = VectorOf(*value);
       if (double* component = ComponentOf(vector, GetComponent())) {
-        *component = ComponentOf(VectorOf(*defaultValue), GetComponent());
+        *component = Clamp(ComponentOf(VectorOf(*defaultValue), GetComponent()));
       }
       value->SetVector(vector);
       break;
@@ -886,10 +892,12 @@ bool ControlEdit::OnKeyDown(std::int32_t keyCode, std::int32_t character, bool) 
 bool ControlEdit::OnKeyUp(std::int32_t, bool, std::int32_t) { return editing; }
 
 void ControlEdit::OnTimer(WindowTimer& timer, std::int32_t) {
-  if (&timer == &caretTimer) {
+  // The host hands a copy of its record: the id tells the timers apart.
+  if (timer.timerId == WindowTimer::kNotRunning) return;
+  if (timer.timerId == caretTimer.timerId) {
     caretHidden = !caretHidden;
     Redraw();
-  } else if (&timer == &spinTimer) {
+  } else if (timer.timerId == spinTimer.timerId) {
     Step();
     if (spinRepeatFirst) {
       SetTimer(spinTimer, WindowTimer::kRepeating, kSpinRepeatPeriod);

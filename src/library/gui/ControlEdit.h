@@ -131,6 +131,8 @@ class ControlEdit : public Control {
   void MarkTextChanged();
   PointInt ToWindow(const PointInt& point) const;
   double GetCurrentNumber() const;
+  // Within the descriptor's range; NaN reads as 0.
+  double Clamp(double x) const;
   void DrawSpinButtons(DrawContext& context);
   void DrawBrowseButton(DrawContext& context);
 
