@@ -1,6 +1,7 @@
 #include "library/gui/ControlCheckBox.h"
 
 #include "library/data/Data.h"
+#include "library/gui/AutoKey.h"
 #include "library/gui/DrawContext.h"
 #include "library/gui/Window.h"
 
@@ -14,11 +15,13 @@ void ControlCheckBox::ReadValue() {
 void ControlCheckBox::WriteValue() {
   const Data* value = GetData(0);
   if (!value || value->GetKind() != DataKindBool || value->GetBool() == checked) return;
-  Data* written = Data::CreateNull();
-  if (!written) return;
-  written->SetBool(checked);
-  WriteBoundValue(*written);
-  delete written;
+  NotifyValue();
+  // The typed setter keeps the attribute's tracks, which a whole copy would replace.
+  Data* target = GetData(0);
+  if (!target) return;
+  target->SetBool(checked);
+  KeyAtCurrentFrame(*target);
+  NotifyChange();
 }
 
 void ControlCheckBox::Paint(DrawContext& context) {

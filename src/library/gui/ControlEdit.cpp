@@ -3,12 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "library/core/ProgramServices.h"
 #include "library/core/Vector.h"
-#include "library/data/AnimationTrack.h"
 #include "library/data/AttributeTemplate.h"
 #include "library/data/Data.h"
-#include "library/data/DocumentInterface.h"
+#include "library/gui/AutoKey.h"
 #include "library/gui/Clipboard.h"
 #include "library/gui/ControlMenu.h"
 #include "library/gui/DrawContext.h"
@@ -418,34 +416,30 @@ void ControlEdit::SetNumericValue(double x, bool beginChange) {
   Data* value = GetData(0);
   if (!value) return;
   x = Clamp(x);
-  Document* document = Services().GetCurrentDocument();
-  const bool autoKey = document && document->IsAutoKeyOn();
-  const std::int32_t frame = document ? document->GetCurrentFrame() : 0;
   switch (value->GetKind()) {
     case DataKindInt32:
       value->Clear();
       value->SetInt32(RoundSaturated<std::int32_t>(x));
-      if (autoKey) value->AddKey(frame, false);
+      KeyAtCurrentFrame(*value);
       break;
     case DataKindInt64:
       value->Clear();
       value->SetInt64(RoundSaturated<std::int64_t>(x));
-      if (autoKey) value->AddKey(frame, false);
+      KeyAtCurrentFrame(*value);
       break;
     case DataKindFloat32:
       value->SetFloat32(ToFloatSaturated(x));
-      if (autoKey) value->AddKey(frame, false);
+      KeyAtCurrentFrame(*value);
       break;
     case DataKindFloat64:
       value->SetFloat64(x);
-      if (autoKey) value->AddKey(frame, false);
+      KeyAtCurrentFrame(*value);
       break;
     case DataKindVector: {
       Vector vector = VectorOf(*value);
       if (double* component = ComponentOf(vector, GetComponent())) *component = x;
       value->SetVector(vector);
-      AnimationTrack* track = GetComponent() >= 0 ? value->GetTrack(GetComponent()) : nullptr;
-      if (autoKey && track) track->AddKeyFromTarget(document, frame, false);
+      KeyComponentAtCurrentFrame(*value, GetComponent());
       break;
     }
     default:
@@ -524,9 +518,6 @@ void ControlEdit::ResetToDefault() {
   }
   const std::int32_t kind = value->GetKind();
   const bool sameKind = defaultValue->GetKind() == kind;
-  Document* document = Services().GetCurrentDocument();
-  const bool autoKey = document && document->IsAutoKeyOn();
-  const std::int32_t frame = document ? document->GetCurrentFrame() : 0;
   switch (kind) {
     case DataKindInt32:
       value->SetInt32(RoundSaturated<std::int32_t>(Clamp(sameKind ? defaultValue->GetInt32() : 0)));
@@ -552,11 +543,10 @@ void ControlEdit::ResetToDefault() {
       break;
   }
   delete defaultValue;
-  if (autoKey && kind == DataKindVector) {
-    AnimationTrack* track = GetComponent() >= 0 ? value->GetTrack(GetComponent()) : nullptr;
-    if (track) track->AddKeyFromTarget(document, frame, false);
-  } else if (autoKey && kind >= DataKindInt32 && kind <= DataKindFloat64) {
-    value->AddKey(frame, false);
+  if (kind == DataKindVector) {
+    KeyComponentAtCurrentFrame(*value, GetComponent());
+  } else if (kind >= DataKindInt32 && kind <= DataKindFloat64) {
+    KeyAtCurrentFrame(*value);
   }
   NotifyChange();
 }

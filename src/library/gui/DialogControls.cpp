@@ -1,7 +1,9 @@
 #include <new>
 
 #include "library/gui/Control.h"
+#include "library/gui/ControlButton.h"
 #include "library/gui/ControlCheckBox.h"
+#include "library/gui/ControlColor.h"
 #include "library/gui/ControlEdit.h"
 #include "library/gui/ControlProgress.h"
 #include "library/gui/Dialog.h"
@@ -18,7 +20,7 @@ Control* Bare(Window* window) { return new (std::nothrow) Control(window); }
 
 Control* Dialog::MakeSeparator() { return new (std::nothrow) ControlSeparator(window); }
 
-Control* Dialog::MakeButton() { return Bare(window); }
+Control* Dialog::MakeButton() { return new (std::nothrow) ControlButton(window, nullptr); }
 
 Control* Dialog::MakeEdit(std::int32_t buttonKind, std::int32_t editType, bool readOnly) {
   auto* edit = new (std::nothrow) ControlEdit(window);
@@ -29,7 +31,7 @@ Control* Dialog::MakeEdit(std::int32_t buttonKind, std::int32_t editType, bool r
   return edit;
 }
 
-Control* Dialog::MakeColor() { return Bare(window); }
+Control* Dialog::MakeColor() { return new (std::nothrow) ControlColor(window); }
 
 Control* Dialog::MakeCombo(bool readOnly) {
   Control* control = Bare(window);
