@@ -41,4 +41,14 @@ double EngineSettings::GetGeometryDisplayOffset() const {
                          : D3D11EngineSettings::GetGeometryDisplayOffset();
 }
 
+bool EngineSettings::IsMultisampling() const {
+  const DataContainer* page = library.general ? library.general->GetAttributes() : nullptr;
+  return page && page->GetBool(PreferencesGeneral::kAntiAliasingId);
+}
+
+bool EngineSettings::IsSeeThrough() const {
+  const DataContainer* page = library.general ? library.general->GetAttributes() : nullptr;
+  return page && page->GetBool(PreferencesGeneral::kHiddenLinesId);
+}
+
 }  // namespace QEL

@@ -22,6 +22,8 @@ class EngineSettings final : public D3D11EngineSettings {
   Color GetSchemeColor(std::int32_t key) const override;
   double GetGeometryDisplaySize() const override;
   double GetGeometryDisplayOffset() const override;
+  bool IsMultisampling() const override;
+  bool IsSeeThrough() const override;
 
  private:
   const DataContainer* ViewFont() const;

@@ -11,6 +11,8 @@
 #include "library/core/ProgramServices.h"
 #include "library/core/String.h"
 
+class CWnd;
+
 namespace QEL {
 
 class App;
@@ -89,6 +91,9 @@ class Library : public CoreClass, public ProgramServices {
   void EndDocking();
 
   void SetStepObserver(StepObserver observer, void* context);
+  // The steps of the main frame's creation that other subsystems will take over: the
+  // observer is told each, by name.
+  void OnMainFrameStep(const char* step, CWnd* frame);
 
   JobScheduler* GetJobScheduler() const override { return scheduler; }
   Profiler* GetProfiler() const override { return profiler; }
@@ -103,6 +108,7 @@ class Library : public CoreClass, public ProgramServices {
   bool inputBlocked = false;
   bool debugMode = false;
   bool ignoreNextButtonUp = false;
+  bool applicationActive = false;
   ListPtr<DockItem> dockItems;
   DockItem* hoveredDockItem = nullptr;
   Window* draggedWindow = nullptr;

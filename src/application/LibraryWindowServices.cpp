@@ -1,5 +1,9 @@
 #include "application/LibraryWindowServices.h"
 
+#include "application/DocumentScene.h"
+#include "library/data/CustomDataView.h"
+#include "library/gui/FrameGroup.h"
+
 #include "application/Application.h"
 #include "application/CommandHandler.h"
 #include "application/DocumentCommands.h"
@@ -59,6 +63,70 @@ bool LibraryWindowServices::IsFlatBordersOn() const {
 }
 
 bool LibraryWindowServices::IsDockingActive() const { return library.dockingActive; }
+
+std::int32_t LibraryWindowServices::GetDockingGeneration() const { return library.dockingSerial; }
+
+Window* LibraryWindowServices::GetDraggedWindow() const { return library.draggedWindow; }
+
+void LibraryWindowServices::BeginDocking(Window* dragged) const {
+  ++library.dockingSerial;
+  library.draggedWindow = dragged;
+  library.hoveredDockItem = nullptr;
+  library.dockingActive = true;
+}
+
+void LibraryWindowServices::AddDockItem(DockItem* item) const {
+  if (item) library.AddDockItem(item);
+}
+
+std::int32_t LibraryWindowServices::GetDockItemCount() const { return library.dockItems.GetCount(); }
+
+const DockItem* LibraryWindowServices::GetDockItem(std::int32_t index) const {
+  std::int32_t at = 0;
+  for (ListPtr<DockItem>::Node* node = library.dockItems.GetHead(); node; node = node->next, ++at) {
+    if (at == index) return node->item;
+  }
+  return nullptr;
+}
+
+DockItem* LibraryWindowServices::FindDockItemAt(const PointInt& point) const {
+  return library.FindDockItemAt(point.x, point.y);
+}
+
+DockItem* LibraryWindowServices::GetCurrentDockItem() const { return library.hoveredDockItem; }
+
+void LibraryWindowServices::SetCurrentDockItem(DockItem* item) const { library.hoveredDockItem = item; }
+
+void LibraryWindowServices::DropDockedWindow() const { library.DropDockedWindow(); }
+
+void LibraryWindowServices::EndDocking() const { library.EndDocking(); }
+
+void LibraryWindowServices::GiveEngineWindow(CWnd* frame) const { library.OnMainFrameStep("engine 17", frame); }
+
+void LibraryWindowServices::InitHeadset() const { library.OnMainFrameStep("headset", nullptr); }
+
+void LibraryWindowServices::OpenSpaceMouse(CWnd* frame) const { library.OnMainFrameStep("space mouse open", frame); }
+
+void LibraryWindowServices::OnSpaceMouseMessage(std::uintptr_t, std::intptr_t) const {
+  library.OnMainFrameStep("space mouse message", nullptr);
+}
+
+void LibraryWindowServices::StartBackgroundThreads() const {
+  library.OnMainFrameStep("environment thread", nullptr);
+  library.OnMainFrameStep("material preview thread", nullptr);
+  library.OnMainFrameStep("texture preview thread", nullptr);
+  library.OnMainFrameStep("shader cache thread", nullptr);
+}
+
+void LibraryWindowServices::SetApplicationActive(bool active) const { library.applicationActive = active; }
+
+void LibraryWindowServices::SetLayoutRebuilt() const { library.ignoreNextButtonUp = true; }
+
+String LibraryWindowServices::GetViewTitle(std::int32_t viewIndex) const {
+  const auto* document = dynamic_cast<DocumentScene*>(library.GetCurrentDocument());
+  const CustomDataView* view = document ? document->GetView(viewIndex) : nullptr;
+  return view ? view->GetTitle() : String();
+}
 
 Window* LibraryWindowServices::GetFocusWindow() const {
   return library.keyboard ? library.keyboard->GetFocusWindow() : nullptr;

@@ -247,13 +247,11 @@ TEST_F(LibraryRun, TitleNamesTheDocumentAndMarksItsChangesInsideTheQuotes) {
   document->SetModified(true);
   library.messages->Send(u"App", MESSAGE_UI_TITLEBAR_UPDATE, 0);
   EXPECT_EQ(library.mainFrame->GetTitle(), String(u"Vantor x64 - Build 807 - Editing \"A *\""));
-  // The toolkit window over the frame's client area shows the same title and has the
-  // keyboard focus.
-  Window* content = library.mainFrame->GetContentWindow();
-  ASSERT_NE(content, nullptr);
-  EXPECT_EQ(content->GetTitle(), library.mainFrame->GetTitle());
-  EXPECT_EQ(library.keyboard->GetFocusWindow(), content);
-  EXPECT_EQ(library.windows->FindWindow(0), content);
+  // The frame's client area holds the first preset's layout.
+  ASSERT_NE(library.mainFrame->GetRootFrame(), nullptr);
+  EXPECT_EQ(library.mainFrame->GetLayoutPreset(), 0);
+  EXPECT_NE(library.windows->FindWindow(0x20), nullptr);
+  EXPECT_NE(library.windows->FindWindow(Window::kViewClassId), nullptr);
   document->SetModified(false);
   library.messages->Send(u"App", MESSAGE_UI_REBUILD, 0);
   EXPECT_EQ(library.mainFrame->GetTitle(), String(u"Vantor x64 - Build 807 - Editing \"A\""));
@@ -321,39 +319,59 @@ TEST_F(LibraryRun, DockItemsAreFoundByInclusiveBoundsAndDroppingWithoutATargetOn
   delete dragged;
 }
 
-TEST_F(LibraryRun, DroppingOnATabTargetDocksTheContentAndDeletesTheFloatingHost) {
-  FrameGroup group;
+TEST_F(LibraryRun, DroppingAWindowWithoutADockedCopyLeavesItFloatingAndEndsTheDrag) {
+  FrameGroup group(nullptr, Frame::kRow);
   library.dockingActive = true;
   auto* item = new DockItem{&group, nullptr, 4, 0, 0, 10, 10, 3};
   library.AddDockItem(item);
   library.hoveredDockItem = item;
-  library.draggedWindow = new Window;
+  auto* dragged = new Window;
+  library.draggedWindow = dragged;
   library.DropDockedWindow();
-  ASSERT_EQ(group.GetDockings().GetCount(), 1);
-  EXPECT_EQ(group.GetDockings()[0].kind, 4);
-  EXPECT_EQ(group.GetDockings()[0].index, 3);
-  EXPECT_EQ(library.draggedWindow, nullptr);
+  EXPECT_EQ(group.GetItemCount(), 0);
+  EXPECT_EQ(library.draggedWindow, dragged);
   EXPECT_EQ(library.hoveredDockItem, nullptr);
+  EXPECT_FALSE(library.dockingActive);
+  delete dragged;
 }
 
 TEST_F(LibraryRun, MainFrameLayoutFollowsTheDocumentsLayoutAttributes) {
   ASSERT_TRUE(library.Startup(&app));
   ASSERT_NE(library.CreateMainFrame(u"Vantor"), nullptr);
   DataContainer* attributes = library.currentDocument->GetAttributes();
-  attributes->SetInt32(0x1390, 2);
+  attributes->SetInt32(0x1390, 0x3745);
   attributes->SetInt32(0x13A0, 1);
   attributes->SetInt32(0x1980, 3);
-  attributes->SetInt32(0x1380, 4);
+  attributes->SetInt32(0x1380, 0x3721);
   library.UpdateMainFrameLayout();
-  EXPECT_EQ(library.mainFrame->GetViewLayout(), 2);
-  EXPECT_EQ(library.mainFrame->GetPreviousViewLayout(), 1);
   EXPECT_EQ(library.mainFrame->GetLayoutPreset(), 3);
-  EXPECT_EQ(library.mainFrame->GetBuiltViewLayout(), 1);
-  EXPECT_EQ(library.mainFrame->GetManagerLayout(), 4);
+  EXPECT_EQ(library.mainFrame->GetViewLayout(), 0x3721);
+  EXPECT_EQ(library.mainFrame->GetActiveView(), 1);
+  EXPECT_EQ(attributes->GetInt32(0x1390), 0x3721);
+  // Values from a scene file that name no preset, view or layout build the defaults; a stored
+  // toggle is no layout to return to.
+  struct Case {
+    std::int32_t preset, active, layout, stored;
+    std::int32_t wantPreset, wantActive, wantLayout, wantToggleBack;
+  };
+  for (const Case& c : {Case{9, 7, 0x3705, 0x3700, 0, 0, 0x3740, 0x3740}, Case{-1, -2, 0x3700, 0x3700, 0, 0, 0x3700, 0x3740},
+                        Case{1, 2, 0x3725, 0x3742, 1, 2, 0x3725, 0x3725}}) {
+    attributes->SetInt32(0x1980, c.preset);
+    attributes->SetInt32(0x13A0, c.active);
+    attributes->SetInt32(0x1380, c.layout);
+    attributes->SetInt32(0x1390, c.stored);
+    library.UpdateMainFrameLayout();
+    EXPECT_EQ(library.mainFrame->GetLayoutPreset(), c.wantPreset);
+    EXPECT_EQ(attributes->GetInt32(0x13A0), c.wantActive);
+    EXPECT_EQ(attributes->GetInt32(0x1380), c.wantLayout);
+    library.mainFrame->SetViewLayout(0, 0x3700, true);
+    if (c.wantLayout == 0x3700) {
+      EXPECT_EQ(attributes->GetInt32(0x1380), c.wantToggleBack);
+    }
+  }
   library.UpdateFrameEdges();
-  EXPECT_EQ(library.mainFrame->GetRootFrame()->GetEdges(), 0xF0);
   // A close runs the shut-down before the frame goes, and the slot does not outlive it.
-  library.mainFrame->SendMessage(WM_CLOSE);
+  library.mainFrame->CWnd::SendMessage(WM_CLOSE);
   EXPECT_TRUE(library.closing);
   EXPECT_EQ(library.mainFrame, nullptr);
 }

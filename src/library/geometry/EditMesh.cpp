@@ -1,5 +1,6 @@
 #include "library/geometry/EditMesh.h"
 
+#include <cstdint>
 #include <new>
 
 #include "library/geometry/CustomDataSurfacePoly.h"
@@ -28,11 +29,15 @@ bool EditMesh::Reserve(std::int32_t n) {
   return polygons.Reserve(n) && (!carriesCorners || cornerBlocks.Reserve(4 * n));
 }
 
-void EditMesh::LoadFromMesh(const CustomDataSurfacePoly& mesh) {
+void EditMesh::LoadFromMesh(const CustomDataSurfacePoly& mesh, std::int64_t extraPoints, std::int64_t extraPolygons) {
   Free();
   const SurfaceChannel* positions = mesh.GetChannel(CustomDataSurfacePoly::SlotPositions);
   const VertexArray& vertices = mesh.GetVertices();
-  if (points.Reserve(vertices.GetCount())) {
+  auto room = [](std::int64_t count, std::int64_t extra) {
+    const std::int64_t total = count + (extra > 0 ? extra : 0);
+    return static_cast<std::int32_t>(total < INT32_MAX ? total : INT32_MAX);
+  };
+  if (points.Reserve(room(vertices.GetCount(), extraPoints)) || points.Reserve(vertices.GetCount())) {
     for (std::int32_t i = 0; i < vertices.GetCount(); ++i) {
       EditMeshPoint point;
       point.vertex = vertices[i];
@@ -50,7 +55,9 @@ void EditMesh::LoadFromMesh(const CustomDataSurfacePoly& mesh) {
   const FaceArray& faces = mesh.GetFaces();
   const std::int32_t faceCount =
       positions && positions->corners.GetCount() < faces.GetCount() ? positions->corners.GetCount() : faces.GetCount();
-  if (!positions || !polygons.Resize(faceCount)) return;
+  if (!positions) return;
+  polygons.Reserve(room(faceCount, extraPolygons));
+  if (!polygons.Resize(faceCount)) return;
   for (std::int32_t f = 0; f < faceCount; ++f) {
     EditMeshPolygon& polygon = polygons[f];
     polygon.Init();
@@ -67,7 +74,9 @@ void EditMesh::LoadFromMesh(const CustomDataSurfacePoly& mesh) {
     present[slot] = mesh.GetChannel(slot) != nullptr;
     if (present[slot] && slot >= EditMeshCornerBlock::kFirstCarriedSlot) carriesCorners = true;
   }
-  if (!carriesCorners || !cornerBlocks.Resize(4 * faceCount)) return;
+  if (!carriesCorners) return;
+  cornerBlocks.Reserve(room(4LL * faceCount, 4 * extraPolygons));
+  if (!cornerBlocks.Resize(4 * faceCount)) return;
   for (std::int32_t f = 0; f < faceCount; ++f) polygons[f].blocks = 4 * f;
   for (std::int32_t slot = EditMeshCornerBlock::kFirstCarriedSlot; slot < 8; ++slot) {
     const SurfaceChannel* channel = mesh.GetChannel(slot);
@@ -203,7 +212,7 @@ CustomDataSurfacePoly* EditMesh::ToMesh() const {
   }
   mesh->BuildEdges();
   mesh->LinkEdgesToFaces();
-  mesh->FlagHardEdges(60.0);
+  // The normal pass flags the hard edges itself.
   mesh->ComputeNormals(60.0);
   return mesh;
 }

@@ -60,11 +60,15 @@ struct EditMeshPolygon {
 
 class EditMesh {
  public:
-  explicit EditMesh(const CustomDataSurfacePoly& mesh) { LoadFromMesh(mesh); }
+  // Room for extraPoints more points and extraPolygons more polygons is reserved as the
+  // mesh is loaded, so that a kernel that knows what it adds never moves the arrays.
+  explicit EditMesh(const CustomDataSurfacePoly& mesh, std::int64_t extraPoints = 0, std::int64_t extraPolygons = 0) {
+    LoadFromMesh(mesh, extraPoints, extraPolygons);
+  }
   EditMesh(const EditMesh&) = delete;
   EditMesh& operator=(const EditMesh&) = delete;
 
-  void LoadFromMesh(const CustomDataSurfacePoly& mesh);
+  void LoadFromMesh(const CustomDataSurfacePoly& mesh, std::int64_t extraPoints = 0, std::int64_t extraPolygons = 0);
   // A new mesh: every polygon corner gets values of its own in the channels 1 to 7, deleted
   // points and polygons are dropped, edges are derived from the faces and normals rebuilt
   // at 60 degrees.

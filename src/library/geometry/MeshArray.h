@@ -5,9 +5,15 @@
 //
 // Reading takes capacity and count from the stream and allocates only the count, which
 // the remaining bytes must hold; the stored capacity is kept to be written again.
+//
+// Room past the count is left unwritten until the count grows into it, so that reserving
+// for a large build costs no memory traffic; records whose defaults are all zero bytes
+// come from zeroed storage, which the system hands out without writing it either.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "library/core/Array.h"
 #include "library/core/Assert.h"
@@ -17,21 +23,24 @@ namespace QEL {
 
 template <typename T>
 class MeshArray {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                "records are copied as bytes");
+
  public:
   MeshArray() = default;
   MeshArray(const MeshArray&) = delete;
   MeshArray& operator=(const MeshArray&) = delete;
-  ~MeshArray() { delete[] items; }
+  ~MeshArray() { std::free(items); }
 
   // Sets the count; storage grows to exactly max(n, 16) records. False, with the array
   // unchanged, when memory runs out.
   bool Resize(std::int32_t n) {
     if (n < 0) return false;
     if (n > allocated) {
-      // Fresh storage holds default records already.
       if (!Allocate(n < ArrayGrowth::kMinimum ? ArrayGrowth::kMinimum : n)) return false;
+      if (!ZeroDefaults()) Fill(count, n);
     } else {
-      for (std::int32_t i = count; i < n; ++i) items[i] = T{};
+      Fill(count, n);
     }
     count = n;
     return true;
@@ -53,7 +62,7 @@ class MeshArray {
   }
 
   void Clear() {
-    delete[] items;
+    std::free(items);
     items = nullptr;
     allocated = count = recordedCapacity = 0;
   }
@@ -62,11 +71,11 @@ class MeshArray {
     if (&other == this) return true;
     T* copy = nullptr;
     if (other.allocated > 0) {
-      copy = new (std::nothrow) T[other.allocated];
+      copy = NewStorage(other.allocated);
       if (!copy) return false;
-      for (std::int32_t i = 0; i < other.count; ++i) copy[i] = other.items[i];
+      if (other.count > 0) std::memcpy(copy, other.items, sizeof(T) * static_cast<std::size_t>(other.count));
     }
-    delete[] items;
+    std::free(items);
     items = copy;
     allocated = other.allocated;
     count = other.count;
@@ -109,11 +118,33 @@ class MeshArray {
   std::int32_t GetCapacity() const { return recordedCapacity > allocated ? recordedCapacity : allocated; }
 
  private:
+  // Whether a value-initialised record is all zero bytes, padding included.
+  static bool ZeroDefaults() {
+    static const bool zero = [] {
+      alignas(T) unsigned char bytes[sizeof(T)] = {};
+      new (bytes) T();
+      for (unsigned char b : bytes) {
+        if (b != 0) return false;
+      }
+      return true;
+    }();
+    return zero;
+  }
+
+  static T* NewStorage(std::int32_t slots) {
+    const auto n = static_cast<std::size_t>(slots);
+    return static_cast<T*>(ZeroDefaults() ? std::calloc(n, sizeof(T)) : std::malloc(n * sizeof(T)));
+  }
+
+  void Fill(std::int32_t from, std::int32_t to) {
+    for (std::int32_t i = from; i < to; ++i) items[i] = T{};
+  }
+
   bool Allocate(std::int32_t slots) {
-    T* grown = new (std::nothrow) T[slots];
+    T* grown = NewStorage(slots);
     if (!grown) return false;
-    for (std::int32_t i = 0; i < count; ++i) grown[i] = items[i];
-    delete[] items;
+    if (count > 0) std::memcpy(grown, items, sizeof(T) * static_cast<std::size_t>(count));
+    std::free(items);
     items = grown;
     allocated = slots;
     recordedCapacity = 0;

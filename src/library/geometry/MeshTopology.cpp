@@ -6,6 +6,7 @@
 
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/geometry/KdPointTree.h"
+#include "library/geometry/PointCellGrid.h"
 #include "library/geometry/VectorOps.h"
 
 namespace QEL {
@@ -16,52 +17,22 @@ namespace {
 
 
 // The unit normal of the triangle c0, c1, c2: clockwise corners face the viewer.
-Vector TriangleNormal(const Vector& p0, const Vector& p1, const Vector& p2) {
+inline Vector TriangleNormal(const Vector& p0, const Vector& p1, const Vector& p2) {
   return UnitDirection(Cross(Sub(p2, p1), Sub(p1, p0)));
 }
 
-// Per face (or per smoothed corner group): normal, and the tangent frame when the mesh has
-// a mapping channel.
-struct FrameArrays {
-  Vector* normal = nullptr;
-  Vector* tangent = nullptr;
-  Vector* bitangent = nullptr;
-
-  FrameArrays() = default;
-  FrameArrays(const FrameArrays&) = delete;
-  FrameArrays& operator=(const FrameArrays&) = delete;
-  ~FrameArrays() {
-    delete[] normal;
-    delete[] tangent;
-    delete[] bitangent;
-  }
-  bool Allocate(std::int64_t n, bool withTangents) {
-    const std::int64_t size = n > 0 ? n : 1;
-    normal = new (std::nothrow) Vector[size];
-    if (!withTangents) return normal != nullptr;
-    tangent = new (std::nothrow) Vector[size];
-    bitangent = new (std::nothrow) Vector[size];
-    return normal && tangent && bitangent;
-  }
-};
+// A quad's normal is the mean of its two triangles' normals.
+inline Vector FaceNormal(const CornerQuad& q, const MeshArray<Vector>& P) {
+  const Vector na = TriangleNormal(P[q[0]], P[q[1]], P[q[2]]);
+  if (q.IsTriangle()) return na;
+  const Vector nb = UnitDirection(Cross(Sub(P[q[0]], P[q[3]]), Sub(P[q[3]], P[q[2]])));
+  return UnitDirection(Add(na, nb));
+}
 
 inline void Accumulate(Vector& sum, const Vector& v) {
   sum.x += v.x;
   sum.y += v.y;
   sum.z += v.z;
-}
-
-struct CornerRecord {
-  std::int32_t position = -1;
-  std::int32_t face = -1;
-  std::int32_t link = -1;
-  std::int32_t output = -1;
-  bool sharp = false;
-};
-
-std::int32_t FindRoot(CornerRecord* records, std::int32_t i) {
-  while (records[i].link != -1) i = records[i].link;
-  return i;
 }
 
 // Items grouped by position: offsets[v] .. offsets[v] + fill[v] of slots hold those of v.
@@ -123,19 +94,19 @@ void CustomDataSurfacePoly::BuildEdges() {
   };
   eachSide([&](std::int32_t a, std::int32_t) { ++buckets.offsets[a + 1]; });
   buckets.Finish();
-  MeshEdge* built = new (std::nothrow) MeshEdge[buckets.total > 0 ? buckets.total : 1];
-  if (!built) return;
-  std::int32_t edgeCount = 0;
+  // Room for every side, of which only the distinct edges are ever written.
+  MeshArray<MeshEdge> built;
+  if (!built.Reserve(static_cast<std::int32_t>(buckets.total > 0 ? buckets.total : 1))) return;
   eachSide([&](std::int32_t a, std::int32_t b) {
     std::int32_t* bucket = buckets.slots + buckets.offsets[a];
     for (std::int32_t i = 0; i < buckets.fill[a]; ++i) {
       if (built[bucket[i]].vertex1 == b) return;
     }
-    built[edgeCount] = MeshEdge{a, b, -1, -1, 0, 0};
-    bucket[buckets.fill[a]++] = edgeCount++;
+    bucket[buckets.fill[a]++] = built.GetCount();
+    built.Add(MeshEdge{a, b, -1, -1, 0, 0});
   });
-  if (edges.Resize(edgeCount)) std::memcpy(edges.GetItems(), built, sizeof(MeshEdge) * edgeCount);
-  delete[] built;
+  const std::int32_t edgeCount = built.GetCount();
+  if (edges.Resize(edgeCount)) std::memcpy(edges.GetItems(), built.GetItems(), sizeof(MeshEdge) * edgeCount);
 }
 
 void CustomDataSurfacePoly::LinkEdgesToFaces() {
@@ -203,20 +174,26 @@ void CustomDataSurfacePoly::LinkEdgesToFaces() {
 Vector CustomDataSurfacePoly::GetFaceNormal(std::int32_t face) const {
   const SurfaceChannel* positions = channels[SlotPositions];
   if (!positions || face < 0 || face >= positions->corners.GetCount()) return {};
-  const CornerQuad& q = positions->corners[face];
-  const auto& P = positions->values;
-  const Vector na = TriangleNormal(P[q[0]], P[q[1]], P[q[2]]);
-  if (q.IsTriangle()) return na;
-  const Vector nb = UnitDirection(Cross(Sub(P[q[0]], P[q[3]]), Sub(P[q[3]], P[q[2]])));
-  return UnitDirection(Add(na, nb));
+  return FaceNormal(positions->corners[face], positions->values);
 }
 
 void CustomDataSurfacePoly::FlagHardEdges(double angleDegrees) {
   const double limit = std::cos(angleDegrees * std::numbers::pi / 180.0);
   const std::int32_t faceCount = faces.GetCount();
-  Vector* normals = new (std::nothrow) Vector[faceCount > 0 ? faceCount : 1];
-  if (!normals) return;
-  for (std::int32_t f = 0; f < faceCount; ++f) normals[f] = GetFaceNormal(f);
+  // Per face its normal and shading group side by side, so that an edge finds both in one
+  // place; written before they are read, so they start uninitialised.
+  struct FaceSide {
+    double x, y, z;
+    std::int32_t group;
+  };
+  FaceSide* sides = new (std::nothrow) FaceSide[faceCount > 0 ? faceCount : 1];
+  if (!sides) return;
+  const SurfaceChannel* positions = channels[SlotPositions];
+  const std::int32_t quadCount = positions ? positions->corners.GetCount() : 0;
+  for (std::int32_t f = 0; f < faceCount; ++f) {
+    const Vector n = f < quadCount ? FaceNormal(positions->corners[f], positions->values) : Vector{};
+    sides[f] = {n.x, n.y, n.z, faces[f].shadingGroup};
+  }
   for (std::int32_t e = 0; e < edges.GetCount(); ++e) {
     MeshEdge& edge = edges[e];
     if (edge.face0 < 0 || edge.face1 < 0 || edge.face0 >= faceCount || edge.face1 >= faceCount) {
@@ -224,14 +201,16 @@ void CustomDataSurfacePoly::FlagHardEdges(double angleDegrees) {
       continue;
     }
     edge.flags &= ~MeshFlags::kBorderEdge;
-    if (faces[edge.face0].shadingGroup == faces[edge.face1].shadingGroup) {
+    const FaceSide& a = sides[edge.face0];
+    const FaceSide& b = sides[edge.face1];
+    if (a.group == b.group) {
       edge.flags &= ~MeshFlags::kHardEdge;
-      if (limit > Dot(normals[edge.face0], normals[edge.face1])) edge.flags |= MeshFlags::kHardEdge;
+      if (limit > a.x * b.x + a.y * b.y + a.z * b.z) edge.flags |= MeshFlags::kHardEdge;
     } else {
       edge.flags |= MeshFlags::kHardEdge;
     }
   }
-  delete[] normals;
+  delete[] sides;
 }
 
 void CustomDataSurfacePoly::ComputeFaceTangentFrame(std::int32_t face, Vector& tangent, Vector& bitangent) const {
@@ -274,118 +253,149 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
   if (!positions) return;
   const std::int32_t faceCount = faces.GetCount() < positions->corners.GetCount() ? faces.GetCount()
                                                                                    : positions->corners.GetCount();
-  const std::int64_t recordCount = 4LL * faceCount;
+  const std::int64_t cornerCount = 4LL * faceCount;
   const bool mapped = channels[SlotMapping0] != nullptr;
-  // The corners of a face share its normal and tangent frame, kept once per face.
-  CornerRecord* records = new (std::nothrow) CornerRecord[recordCount > 0 ? recordCount : 1];
-  FrameArrays frames;
-  if (!records || !frames.Allocate(faceCount, mapped)) {
-    delete[] records;
+  const auto& P = positions->values;
+  const CornerQuad* quads = positions->corners.GetItems();
+  // The vertex records are wide and the edges visit them out of order: their sharp flags
+  // are gathered first, and skipped when no vertex is sharp.
+  const std::int32_t vertexCount = vertices.GetCount();
+  std::uint8_t* sharp = nullptr;
+  for (std::int32_t v = 0; v < vertexCount; ++v) {
+    if (!(vertices[v].flags & MeshFlags::kSharp)) continue;
+    if (!sharp) {
+      sharp = new (std::nothrow) std::uint8_t[vertexCount]();
+      if (!sharp) return;
+    }
+    sharp[v] = 1;
+  }
+  auto isSharp = [&](std::int32_t position) { return sharp && position < vertexCount && sharp[position]; };
+  // Corner 4f + k is corner k of face f. Corners that share a normal form a set whose root
+  // is its lowest corner: parent holds -1 for a root, kAbsent for the missing fourth corner
+  // of a triangle, else a lower corner of the same set.
+  constexpr std::int32_t kAbsent = -2;
+  std::int32_t* parent = new (std::nothrow) std::int32_t[cornerCount > 0 ? cornerCount : 1];
+  if (!parent) {
+    delete[] sharp;
     return;
   }
-  const auto& P = positions->values;
-  const std::int32_t vertexCount = vertices.GetCount();
   for (std::int32_t f = 0; f < faceCount; ++f) {
-    const CornerQuad& q = positions->corners[f];
-    frames.normal[f] = TriangleNormal(P[q[0]], P[q[1]], P[q[2]]);
-    if (mapped) ComputeFaceTangentFrame(f, frames.tangent[f], frames.bitangent[f]);
-    for (std::int32_t k = 0; k < q.CornerCount(); ++k) {
-      CornerRecord& r = records[4LL * f + k];
-      r.position = q[k];
-      r.face = f;
-      r.sharp = q[k] < vertexCount && (vertices[q[k]].flags & MeshFlags::kSharp) != 0;
-    }
+    const bool triangle = quads[f].IsTriangle();
+    for (std::int32_t k = 0; k < 4; ++k) parent[4LL * f + k] = k == 3 && triangle ? kAbsent : -1;
   }
-  // The corner of a face at a position; -1 when the face has none there.
+  auto rootOf = [&](std::int32_t i) {
+    while (parent[i] >= 0) i = parent[i];
+    return i;
+  };
+  // The last corner of a face at a position; -1 when the face has none there.
   auto cornerAt = [&](std::int32_t f, std::int32_t position) {
+    const CornerQuad& q = quads[f];
     std::int32_t found = -1;
-    for (std::int32_t k = 0; k < 4; ++k) {
-      const CornerRecord& r = records[4LL * f + k];
-      if (r.face != -1 && r.position == position) found = 4 * f + k;
+    for (std::int32_t k = 0; k < q.CornerCount(); ++k) {
+      if (q[k] == position) found = 4 * f + k;
     }
     return found;
   };
+  // A smooth edge joins the corners of its two faces at both its ends when either face
+  // lists it; each edge is visited once, as the order of joins does not change the sets.
+  // A further face of a non-manifold edge is linked to neither side and stays apart.
+  auto lists = [&](std::int32_t f, std::int32_t e) {
+    const std::int32_t* sides = faces[f].edges;
+    return sides[0] == e || sides[1] == e || sides[2] == e || sides[3] == e;
+  };
   const std::int32_t edgeCount = edges.GetCount();
-  for (std::int32_t f = 0; f < faceCount; ++f) {
-    for (std::int32_t e : faces[f].edges) {
-      if (e < 0 || e >= edgeCount) continue;
-      const MeshEdge& edge = edges[e];
-      if ((edge.flags & MeshFlags::kHardEdge) || edge.face0 < 0 || edge.face1 < 0) continue;
-      // A further face of a non-manifold edge is linked to neither side and stays apart.
-      if (edge.face0 != f && edge.face1 != f) continue;
-      const std::int32_t other = edge.face0 == f ? edge.face1 : edge.face0;
-      if (other >= faceCount) continue;
-      for (std::int32_t position : {edge.vertex0, edge.vertex1}) {
-        const std::int32_t mine = cornerAt(f, position);
-        const std::int32_t theirs = cornerAt(other, position);
-        if (mine < 0 || theirs < 0 || records[mine].sharp || records[theirs].sharp) continue;
-        const std::int32_t a = FindRoot(records, mine);
-        const std::int32_t b = FindRoot(records, theirs);
-        if (a == b) continue;
-        if (a < b) {
-          records[b].link = a;
-        } else {
-          records[a].link = b;
-        }
+  for (std::int32_t e = 0; e < edgeCount; ++e) {
+    const MeshEdge& edge = edges[e];
+    if (edge.flags & MeshFlags::kHardEdge) continue;
+    if (edge.face0 < 0 || edge.face1 < 0 || edge.face0 >= faceCount || edge.face1 >= faceCount) continue;
+    if (!lists(edge.face0, e) && !lists(edge.face1, e)) continue;
+    for (std::int32_t position : {edge.vertex0, edge.vertex1}) {
+      const std::int32_t mine = cornerAt(edge.face0, position);
+      const std::int32_t theirs = cornerAt(edge.face1, position);
+      if (mine < 0 || theirs < 0) continue;
+      if (isSharp(position)) continue;
+      const std::int32_t a = rootOf(mine);
+      const std::int32_t b = rootOf(theirs);
+      if (a < b) {
+        parent[b] = a;
+      } else if (b < a) {
+        parent[a] = b;
       }
     }
   }
-  std::int32_t outputCount = 0;
-  for (std::int64_t i = 0; i < recordCount; ++i) {
-    if (records[i].face != -1 && records[i].link == -1) records[i].output = outputCount++;
+  delete[] sharp;
+  SurfaceChannel* normals = CreateChannel(SlotNormals, 0, faceCount);
+  if (!normals) {
+    delete[] parent;
+    return;
   }
-  FrameArrays sums;
-  const bool summed = sums.Allocate(outputCount, mapped);
-  SurfaceChannel* normals = summed ? CreateChannel(SlotNormals, outputCount, faceCount) : nullptr;
-  SurfaceChannel* tangents = normals ? CreateChannel(SlotTangents, outputCount, faceCount) : nullptr;
+  // Sets are numbered by their roots in corner order. A root comes before the rest of its
+  // set, so walking the corners in order finds every parent already pointing at its root
+  // and the root's number already written.
+  std::int32_t* output = normals->corners.GetItems()->c;
+  std::int32_t outputCount = 0;
+  for (std::int64_t i = 0; i < cornerCount; ++i) {
+    const std::int32_t p = parent[i];
+    if (p == kAbsent) continue;
+    if (p == -1) {
+      output[i] = outputCount++;
+      continue;
+    }
+    const std::int32_t root = parent[p] == -1 ? p : parent[p];
+    parent[i] = root;
+    output[i] = output[root];
+  }
+  SurfaceChannel* tangents = normals->values.Resize(outputCount) ? CreateChannel(SlotTangents, outputCount, faceCount)
+                                                                  : nullptr;
   SurfaceChannel* bitangents = tangents ? CreateChannel(SlotBitangents, outputCount, faceCount) : nullptr;
   if (!bitangents) {
     DeleteChannel(SlotNormals);
     DeleteChannel(SlotTangents);
-    delete[] records;
+    delete[] parent;
     return;
   }
-  for (std::int64_t i = 0; i < recordCount; ++i) {
-    CornerRecord& r = records[i];
-    if (r.face == -1) continue;
-    const auto index = static_cast<std::int32_t>(i);
-    const std::int32_t root = r.link == -1 ? index : FindRoot(records, index);
-    const std::int32_t out = r.output = records[root].output;
-    if (root == index) {
-      sums.normal[out] = frames.normal[r.face];
-      sums.normal[out].w = 0.0;
-      if (mapped) {
-        sums.tangent[out] = frames.tangent[r.face];
-        sums.bitangent[out] = frames.bitangent[r.face];
-      }
-    } else {
-      Accumulate(sums.normal[out], frames.normal[r.face]);
-      if (mapped) {
-        Accumulate(sums.tangent[out], frames.tangent[r.face]);
-        Accumulate(sums.bitangent[out], frames.bitangent[r.face]);
+  // The sums run in corner order, each set starting from its root's face.
+  Vector* normalSums = normals->values.GetItems();
+  Vector* tangentSums = tangents->values.GetItems();
+  Vector* bitangentSums = bitangents->values.GetItems();
+  for (std::int32_t f = 0; f < faceCount; ++f) {
+    const CornerQuad& q = quads[f];
+    const Vector normal = TriangleNormal(P[q[0]], P[q[1]], P[q[2]]);
+    Vector tangent, bitangent;
+    if (mapped) ComputeFaceTangentFrame(f, tangent, bitangent);
+    for (std::int64_t i = 4LL * f; i < 4LL * f + 4; ++i) {
+      if (parent[i] == kAbsent) continue;
+      const std::int32_t out = output[i];
+      if (parent[i] == -1) {
+        normalSums[out] = normal;
+        normalSums[out].w = 0.0;
+        if (mapped) {
+          tangentSums[out] = tangent;
+          bitangentSums[out] = bitangent;
+        }
+      } else {
+        Accumulate(normalSums[out], normal);
+        if (mapped) {
+          Accumulate(tangentSums[out], tangent);
+          Accumulate(bitangentSums[out], bitangent);
+        }
       }
     }
   }
   for (std::int32_t i = 0; i < outputCount; ++i) {
-    normals->values[i] = Normalize(sums.normal[i]);
+    normalSums[i] = Normalize(normalSums[i]);
     if (mapped) {
-      tangents->values[i] = Normalize(sums.tangent[i]);
-      bitangents->values[i] = Normalize(sums.bitangent[i]);
+      tangentSums[i] = Normalize(tangentSums[i]);
+      bitangentSums[i] = Normalize(bitangentSums[i]);
     }
   }
   for (std::int32_t f = 0; f < faceCount; ++f) {
-    CornerQuad quad;
-    quad[3] = -1;
-    for (std::int32_t k = 0; k < 4; ++k) {
-      const CornerRecord& r = records[4LL * f + k];
-      if (r.face != -1) quad[k] = r.output;
-    }
-    if (quad[3] == -1) quad[3] = quad[2];
-    normals->corners[f] = quad;
+    CornerQuad& quad = normals->corners[f];
+    if (parent[4LL * f + 3] == kAbsent) quad[3] = quad[2];
     tangents->corners[f] = quad;
     bitangents->corners[f] = quad;
   }
-  delete[] records;
+  delete[] parent;
 }
 
 Vector CustomDataSurfacePoly::GetVertexNormal(std::int32_t position) const {
@@ -582,16 +592,33 @@ void CustomDataSurfacePoly::WeldVertices(double tolerance, bool all) {
   // Positions without vertex records get default ones, so that every position can be welded.
   if (vertices.GetCount() < positions->values.GetCount() && !vertices.Resize(positions->values.GetCount())) return;
   const std::int32_t count = positions->values.GetCount();
-  KdPointTree tree;
   Array<std::int32_t> map;
-  if (!tree.Reserve(count) || !map.Reserve(count + 1)) return;
-  for (std::int32_t i = 0; i < count; ++i) {
-    tree.Add(positions->values[i], i);
-    map.Add(-1);
+  if (!map.Reserve(count + 1)) return;
+  for (std::int32_t i = 0; i < count; ++i) map.Add(-1);
+  // The cell grid answers most points without a search; the tree takes radii too small for
+  // cell numbers over the spread of the points.
+  PointCellGrid grid;
+  KdPointTree tree;
+  const bool gridded = grid.Build(positions->values.GetItems(), count, tolerance);
+  if (!gridded) {
+    if (!tree.Reserve(count)) return;
+    for (std::int32_t i = 0; i < count; ++i) tree.Add(positions->values[i], i);
+    if (!tree.Build()) return;
   }
-  if (!tree.Build()) return;
   KdQuery query;
   query.radiusSquared = tolerance * tolerance;
+  MeshArray<std::int32_t> near;
+  auto findNear = [&](std::int32_t i) {
+    if (gridded) {
+      grid.Query(i, near);
+      return;
+    }
+    query.point = positions->values[i];
+    query.results.Resize(0);
+    tree.Query(query);
+    near.Resize(0);
+    for (std::int32_t r = 0; r < query.results.GetCount(); ++r) near.Add(query.results[r]->index);
+  };
   for (std::int32_t i = 0; i < count; ++i) vertices[i].flags &= ~MeshFlags::kDeleted;
   std::int32_t next = 0;
   const double toleranceSquared = tolerance * tolerance;
@@ -600,11 +627,9 @@ void CustomDataSurfacePoly::WeldVertices(double tolerance, bool all) {
     if (v.flags & MeshFlags::kDeleted) continue;
     map[i] = next++;
     if (!(v.flags & MeshFlags::kWeldCandidate)) continue;
-    query.point = positions->values[i];
-    query.results.Resize(0);
-    tree.Query(query);
-    for (std::int32_t r = 0; r < query.results.GetCount(); ++r) {
-      const std::int32_t j = query.results[r]->index;
+    findNear(i);
+    for (std::int32_t r = 0; r < near.GetCount(); ++r) {
+      const std::int32_t j = near[r];
       MeshVertex& w = vertices[j];
       if (j == i || (w.flags & MeshFlags::kDeleted) || !(w.flags & MeshFlags::kWeldCandidate)) continue;
       if (DistanceSquared(positions->values[i], positions->values[j]) >= toleranceSquared) continue;

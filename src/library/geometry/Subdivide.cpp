@@ -66,16 +66,12 @@ struct PointSums {
   Vector facePoints;
 };
 
-struct EdgePoint {
-  std::int32_t point = -1;
-  EditMeshCornerBlock side[2];
-};
-
 struct FacePoint {
   std::int32_t point = -1;
   Vector position;
-  EditMeshCornerBlock average;
 };
+
+const EditMeshCornerBlock kZeroBlock{};
 
 Vector Mean(const Vector& a, const Vector& b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2, 1}; }
 
@@ -99,7 +95,9 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
   }
   const double w = weight;
   const double d = w / 4.0;
-  EditMesh mesh(source);
+  // Every edge and quad gains a point, every polygon splits into at most four.
+  const std::int64_t faceTotal = source.GetFaces().GetCount();
+  EditMesh mesh(source, source.GetEdges().GetCount() + faceTotal, 4 * faceTotal);
   mesh.PropagateFlag(EditFlags::kSelected);
   mesh.PropagateFlag(EditFlags::kLocked);
   const std::int32_t pointCount = mesh.points.GetCount();
@@ -114,8 +112,13 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
   mesh.Reserve(5 * polygonCount);
   mesh.points.Reserve(pointCount + edgeCount + polygonCount);
   std::vector<PointSums> sums(pointCount);
-  std::vector<EdgePoint> edgePoints(edgeCount);
+  std::vector<std::int32_t> edgePoints(edgeCount, -1);
   std::vector<FacePoint> facePoints(polygonCount);
+  // The corner values of new points, kept only when the mesh carries any: two sides per
+  // edge point, one average per face point.
+  const bool carries = mesh.CarriesCorners();
+  std::vector<EditMeshCornerBlock> edgeSides(carries ? 2LL * edgeCount : 0);
+  std::vector<EditMeshCornerBlock> faceAverages(carries ? polygonCount : 0);
   auto takesPart = [&](std::int32_t f) {
     return f >= 0 && f < polygonCount && (mesh.polygons[f].editFlags & EditFlags::kSubdivided);
   };
@@ -134,16 +137,17 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
       color.green += p.vertex.color.green;
       color.blue += p.vertex.color.blue;
       selection += p.vertex.weight;
+      if (!carries) continue;
       const EditMeshCornerBlock& corner = mesh.GetCorner(polygon, k);
       for (std::int32_t slot = kSlot; slot < 8; ++slot) {
-        fp.average.values[slot] = Add(fp.average.values[slot], corner.values[slot]);
+        faceAverages[f].values[slot] = Add(faceAverages[f].values[slot], corner.values[slot]);
       }
     }
     fp.position = Scale(position, 1.0 / n);
     fp.position.w = 1.0;
-    for (std::int32_t slot = kSlot; slot < 8; ++slot) {
-      fp.average.values[slot] = Scale(fp.average.values[slot], 1.0 / n);
-      fp.average.values[slot].w = 0.0;
+    for (std::int32_t slot = kSlot; carries && slot < 8; ++slot) {
+      faceAverages[f].values[slot] = Scale(faceAverages[f].values[slot], 1.0 / n);
+      faceAverages[f].values[slot].w = 0.0;
     }
     for (std::int32_t k = 0; k < n; ++k) {
       PointSums& s = sums[polygon.points[k]];
@@ -184,21 +188,21 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
     point.vertex.color = {(a.vertex.color.red + b.vertex.color.red) / 2, (a.vertex.color.green + b.vertex.color.green) / 2,
                           (a.vertex.color.blue + b.vertex.color.blue) / 2, 1.0};
     point.vertex.weight = (a.vertex.weight + b.vertex.weight) / 2;
-    EdgePoint& ep = edgePoints[e];
     const std::int32_t faces[2] = {edge.face0, edge.face1};
-    for (int side = 0; side < 2; ++side) {
+    for (int side = 0; carries && side < 2; ++side) {
       if (faces[side] < 0 || faces[side] >= polygonCount) continue;
       const EditMeshPolygon& polygon = mesh.polygons[faces[side]];
       for (std::int32_t k = 0; k < polygon.cornerCount; ++k) {
         if (polygon.points[k] != edge.point0 && polygon.points[k] != edge.point1) continue;
         const EditMeshCornerBlock& corner = mesh.GetCorner(polygon, k);
+        EditMeshCornerBlock& block = edgeSides[2LL * e + side];
         for (std::int32_t slot = kSlot; slot < 8; ++slot) {
-          ep.side[side].values[slot] = Add(ep.side[side].values[slot], Scale(corner.values[slot], 0.5));
-          ep.side[side].values[slot].w = 0.0;
+          block.values[slot] = Add(block.values[slot], Scale(corner.values[slot], 0.5));
+          block.values[slot].w = 0.0;
         }
       }
     }
-    ep.point = mesh.points.GetCount();
+    edgePoints[e] = mesh.points.GetCount();
     mesh.AddPoint(point);
     s0.midpoints = Add(s0.midpoints, mid);
     s1.midpoints = Add(s1.midpoints, mid);
@@ -231,6 +235,8 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
   }
 
   const FaceArray& sourceFaces = source.GetFaces();
+  // The polygon's own blocks move when new polygons are added, so they are copied here.
+  EditMeshCornerBlock own[4];
   for (std::int32_t f = 0; f < polygonCount; ++f) {
     mesh.polygons[f].editFlags |= EditFlags::kDeleted;
     const EditMeshPolygon polygon = mesh.polygons[f];
@@ -238,25 +244,27 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
     const std::int32_t n = polygon.cornerCount;
     std::int32_t ids[8];
     const EditMeshCornerBlock* blocks[8];
-    // The polygon's own blocks move when new polygons are added.
-    EditMeshCornerBlock own[4];
     std::int32_t mask = 0;
     for (std::int32_t k = 0; k < n; ++k) {
       ids[k] = polygon.points[k];
-      own[k] = mesh.GetCorner(polygon, k);
-      blocks[k] = &own[k];
+      if (carries) {
+        own[k] = mesh.GetCorner(polygon, k);
+        blocks[k] = &own[k];
+      } else {
+        blocks[k] = &kZeroBlock;
+      }
       const std::int32_t e = FindEdge(mesh, polygon, polygon.points[k], polygon.points[(k + 1) % n]);
       ids[4 + k] = -1;
-      if (e >= 0 && edgePoints[e].point >= 0) {
-        ids[4 + k] = edgePoints[e].point;
-        blocks[4 + k] = &edgePoints[e].side[mesh.edges[e].face0 == f ? 0 : 1];
+      if (e >= 0 && edgePoints[e] >= 0) {
+        ids[4 + k] = edgePoints[e];
+        blocks[4 + k] = carries ? &edgeSides[2LL * e + (mesh.edges[e].face0 == f ? 0 : 1)] : &kZeroBlock;
         mask |= 1 << k;
       }
     }
     const bool split = takesPart(f) && mask == (1 << n) - 1 && (n == 3 || facePoints[f].point >= 0);
     if (split && n == 4) {
       const std::int32_t q = facePoints[f].point;
-      const EditMeshCornerBlock& qb = facePoints[f].average;
+      const EditMeshCornerBlock& qb = carries ? faceAverages[f] : kZeroBlock;
       auto at = [&](std::int8_t c) { return ids[c]; };
       auto of = [&](std::int8_t c) -> const EditMeshCornerBlock& { return *blocks[c]; };
       mesh.AddQuad(face, at(C0), at(M01), q, at(M30), of(C0), of(M01), qb, of(M30));

@@ -1,5 +1,6 @@
 #include "library/gui/CQELWinWindow.h"
 
+#include <memory>
 #include <new>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "library/gui/QELWinDrawContext.h"
 #include "library/gui/Window.h"
 #include "library/gui/WindowServices.h"
+#include "library/image/Bitmap.h"
 #include "library/image/ResourceSource.h"
 #include "platform/mfc/Dc.h"
 #include "platform/win32/Kernel.h"
@@ -518,7 +520,30 @@ DrawContext* CQELWinWindow::CreateDrawContext() {
   return context;
 }
 
-void CQELWinWindow::CaptureForDockPreview(CDC*) {}
+void CQELWinWindow::CaptureForDockPreview(CDC* paint) {
+  const std::int32_t generation = GetWindowServices().GetDockingGeneration();
+  if (!paint || !window || !window->IsDocked() || window->GetPreviewGeneration() == generation) return;
+  RECT client{};
+  CWnd::GetClientRect(&client);
+  const std::int32_t width = Width(client);
+  const std::int32_t height = Height(client);
+  std::unique_ptr<Bitmap> picture(width > 0 && height > 0 ? Bitmap::CreateNew(RGBA8, width, height) : nullptr);
+  if (!picture || !picture->GetPixels()) return;
+  std::uint8_t* pixels = picture->GetPixels();
+  // The paint DC draws into this window's own surface, so reading it back needs no screen.
+  for (std::int32_t y = 0; y < height; ++y) {
+    for (std::int32_t x = 0; x < width; ++x) {
+      const COLORREF color = paint->GetPixel(x, y);
+      std::uint8_t* pixel = pixels + (static_cast<std::size_t>(y) * width + x) * 4;
+      pixel[0] = static_cast<std::uint8_t>(color & 0xFF);
+      pixel[1] = static_cast<std::uint8_t>((color >> 8) & 0xFF);
+      pixel[2] = static_cast<std::uint8_t>((color >> 16) & 0xFF);
+      pixel[3] = 255;
+    }
+  }
+  window->BuildDragPreviewFrom(*picture);
+  window->SetPreviewGeneration(generation);
+}
 
 void CQELWinWindow::DeleteBackBuffer() {
   delete backBuffer;

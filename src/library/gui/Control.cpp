@@ -16,7 +16,6 @@ namespace QEL {
 namespace {
 
 constexpr std::int32_t kMinimumValueCapacity = 16;
-constexpr std::int32_t kKeyStateColorKey = 0x1600;
 
 }  // namespace
 
@@ -223,27 +222,6 @@ void Control::KillTimer(WindowTimer& timer) {
   if (window) window->KillTimer(&timer);
 }
 
-std::int32_t Control::GetKeyState() { return 0; }
-
-std::uint32_t Control::GetKeyStateColor() { return GetColorSchemeColorRef(kKeyStateColorKey); }
-
-bool Control::IsAnimatable(std::int32_t) { return false; }
-
-bool Control::HasKeyAt(std::int32_t, std::int32_t) { return false; }
-
-bool Control::HasNextKey(std::int32_t, std::int32_t) { return false; }
-
-bool Control::HasPreviousKey(std::int32_t, std::int32_t) { return false; }
-
-void Control::SetKey(std::int32_t, std::int32_t) {}
-
-void Control::DeleteKey(std::int32_t, std::int32_t) {}
-
-std::int32_t Control::GetNextKeyFrame(std::int32_t, std::int32_t) { return kNoNextKey; }
-
-std::int32_t Control::GetPreviousKeyFrame(std::int32_t, std::int32_t) { return kNoPreviousKey; }
-
-void Control::SelectAnimation(std::int32_t) {}
 
 bool Control::IsEnabledByHost(bool refresh) {
   if (refresh) enabledByHost = window ? window->IsControlEnabled(this) : true;

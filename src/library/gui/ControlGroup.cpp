@@ -237,12 +237,13 @@ void ControlGroup::LayoutTabs() {
       if (width > widest) widest = width;
     }
   }
+  delete context;
   const RectInt rect = GetRect();
   std::int32_t x = rect.left + 5;
   std::int32_t lineTop = rect.top + 5;
   std::int32_t breaks = 0;
   for (std::int32_t i = 0; i < tabs.GetCount(); ++i) {
-    if (x + widest + 6 > rect.right - 18 && x != rect.left + 5) {
+    if (x + widest + 6 > rect.right - 18) {
       x = rect.left + 5;
       lineTop += 19;
       ++breaks;

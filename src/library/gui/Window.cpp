@@ -9,6 +9,7 @@
 #include "library/gui/CQELWinWindow.h"
 #include "library/gui/Control.h"
 #include "library/gui/ControlMenu.h"
+#include "library/gui/FrameGroup.h"
 #include "library/gui/ManagerWindow.h"
 #include "library/gui/MenuData.h"
 #include "library/gui/WindowServices.h"
@@ -33,7 +34,10 @@ String StringTableTooltip(std::int32_t classId, std::int32_t stringId) {
 }
 
 void DetachHost(Window* window, WindowHost* host) {
-  if (window->GetHost() == host) window->SetHost(nullptr);
+  if (window->GetHost() != host) return;
+  window->SetHost(nullptr);
+  // The host's values go with it: nothing may stay bound to them.
+  window->OnHostPanelLost();
 }
 
 void SetValueFromHost(Window* window, WindowHost* host, std::int32_t attributeId, std::int64_t value) {
@@ -44,7 +48,10 @@ void RedrawAll(Window* window) { window->Redraw(u"WindowHost::SendControlRedraw"
 
 void GroupsChanged(Window* window) { window->ControlNotifyGroupToggled(nullptr); }
 
-constexpr WindowHost::WindowOperations kHostOperations = {DetachHost, SetValueFromHost, RedrawAll, GroupsChanged};
+void PanelLost(Window* window) { window->OnHostPanelLost(); }
+
+constexpr WindowHost::WindowOperations kHostOperations = {DetachHost, SetValueFromHost, RedrawAll, GroupsChanged,
+                                                          PanelLost};
 
 }  // namespace
 
@@ -70,6 +77,8 @@ Window::Window(Frame* parentFrame)
 }
 
 Window::~Window() {
+  if (parent) parent->ForgetChild(this);
+  parent = nullptr;
   SetHost(nullptr);
   while (controls.GetCount() > 0) DeleteControlAt(0);
   const WindowServices& services = GetWindowServices();
@@ -303,8 +312,6 @@ PointInt Window::ClientToScreenToControl(const Control* control, const PointInt&
 
 bool Window::IsUnderPoint(const PointInt& screenPoint) const { return host && host->IsUnderPoint(screenPoint); }
 
-void Window::ToggleDockDrag() {}
-
 WindowViewport* Window::CreateViewport(const RectInt& rect, Control* control) {
   delete viewport;
   viewport = new (std::nothrow) WindowViewport(this, rect);
@@ -423,6 +430,21 @@ void Window::RemoveControls(bool all) {
       ++i;
     }
   }
+}
+
+void Window::RemovePanelControls() {
+  for (std::int32_t i = 0; i < controls.GetCount();) {
+    if (controls[i] != menuBar && !controls[i]->GetKeep()) {
+      DeleteControlAt(i);
+    } else {
+      ++i;
+    }
+  }
+}
+
+void Window::OnHostPanelLost() {
+  RemovePanelControls();
+  Redraw(u"Window::OnHostPanelLost", kRedrawAll);
 }
 
 Control* Window::FindControlAt(const PointInt& point, bool useCapture) const {

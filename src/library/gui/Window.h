@@ -197,6 +197,10 @@ class Window : public CoreClass, public Frame {
   virtual void RemoveChildControls(Control* parentControl);
   // all false: the controls with the keep option stay.
   virtual void RemoveControls(bool all);
+  // Every control but the kept ones and the menu bar.
+  virtual void RemovePanelControls();
+  // The bound host's values are gone or about to be replaced: the panel bound to them goes.
+  virtual void OnHostPanelLost();
   virtual void SetDefaultControl(Control* control) { defaultControl = control; }
   virtual Control* GetDefaultControl() const { return defaultControl; }
   virtual Control* FindControlAt(const PointInt& point, bool useCapture) const;
@@ -231,6 +235,8 @@ class Window : public CoreClass, public Frame {
   virtual void Delete();
   // Painting.
   virtual void DrawDockPreview(DrawContext& context);
+  // The previews of a docking drag from the picture of the client area (32-bit).
+  void BuildDragPreviewFrom(const Bitmap& picture);
   virtual void DrawTitleBar(DrawContext& context);
   // The menu row's parts below the header top (16 under a title bar, else 0).
   virtual void DrawMenuRow(DrawContext& context, std::int32_t top);
@@ -297,6 +303,8 @@ class Window : public CoreClass, public Frame {
 
   // Frame operations a window answers.
   void DetachWindows() override {}
+  void AddDockTargets(Frame* group, std::int32_t topDepth, std::int32_t bottomDepth, std::int32_t leftDepth,
+                      std::int32_t rightDepth, bool withSides) override;
   std::int32_t GetMinWidth() const override { return minWidth; }
   std::int32_t GetMinHeight() const override { return minHeight; }
   std::int32_t GetMaxWidth() const override { return maxWidth; }
@@ -331,6 +339,11 @@ class Window : public CoreClass, public Frame {
   std::int32_t GetSizeCount() const { return sizeCount; }
 
  protected:
+  // The mouse during a docking drag: the target under the point, the drop on a left release
+  // and the cancel on a right release.
+  void OnDockDragMove(const PointInt& point);
+  void OnDockDragLeftRelease();
+  void OnDockDragRightRelease();
   // The header geometry for the current header flags: the window-menu box and the menu
   // bar's top.
   void PlaceHeader();

@@ -68,7 +68,7 @@ RECT MonitorRect(const PointInt& screenPoint, bool workArea) {
 void Window::MarkLayoutRebuilt() { layoutRebuilt = true; }
 
 void Window::SetFocusControl(Control* control) {
-  if (!focusEnabled || (control == focusControl && hasFocus && control)) return;
+  if (!focusEnabled || (control == focusControl && hasFocus)) return;
   if (focusControl) focusControl->OnKillFocus(control);
   focusControl = control;
   hasFocus = true;
@@ -198,7 +198,10 @@ void Window::OnMouseLButtonDown(std::int32_t flags, const PointInt& point) {
 
 void Window::OnMouseLButtonUp(std::int32_t flags, const PointInt& point) {
   LoggedInput logged(u"Mouse Left Up", *this);
-  if (DockingDragRunning()) return;
+  if (DockingDragRunning()) {
+    OnDockDragLeftRelease();
+    return;
+  }
   if (windowMenuBoxPressed) {
     windowMenuBoxPressed = false;
     ReleaseCaptureControl(nullptr);
@@ -248,7 +251,10 @@ void Window::OnMouseRButtonDown(std::int32_t flags, const PointInt& point) {
 
 void Window::OnMouseRButtonUp(std::int32_t flags, const PointInt& point) {
   LoggedInput logged(u"Mouse Right Up", *this);
-  if (DockingDragRunning()) return;
+  if (DockingDragRunning()) {
+    OnDockDragRightRelease();
+    return;
+  }
   DispatchButton(flags, point, &Control::OnMouseRButtonUp);
   Redraw(u"Window::OnMouseRButtonUp", 0);
 }
@@ -284,7 +290,10 @@ void Window::OnMouseMButtonDouble(std::int32_t flags, const PointInt& point) {
 void Window::OnMouseMove(std::int32_t flags, const PointInt& point) {
   if (point.x == lastMousePoint.x && point.y == lastMousePoint.y) return;
   lastMousePoint = point;
-  if (DockingDragRunning()) return;
+  if (DockingDragRunning()) {
+    OnDockDragMove(point);
+    return;
+  }
   if (hasWindowMenuBox && Contains(windowMenuBox, point)) {
     SetCursorId(kHandCursor);
     return;

@@ -38,11 +38,17 @@ std::uint32_t Blend(std::uint32_t start, std::uint32_t end, double t) {
 
 }  // namespace
 
-void Window::DrawDockPreview(DrawContext&) {}
 
 void Window::OnPaint(DrawContext& context, const RectInt& clientRect) {
   context.SetSizeMoveState(inSizeMove ? 1 : 0);
   ++paintCount;
+  const WindowServices& services = GetWindowServices();
+  if (services.IsDockingActive() && IsDocked() && previewGeneration == services.GetDockingGeneration()) {
+    DrawDockPreview(context);
+    dirtyControls.Clear();
+    redrawFlags = 0;
+    return;
+  }
   context.FillRectangle(clientRect, context.GetSchemeColorRef(kBackgroundKey));
   std::int32_t top = 0;
   if (hasTitleBar) {

@@ -4,6 +4,9 @@
 // the resources package and the program flags. The core object attaches itself at start-up;
 // until then, and after shut-down, every answer is the empty one.
 #include <cstdint>
+#include <cstddef>
+
+#include "library/core/String.h"
 
 #include "library/core/String.h"
 
@@ -20,6 +23,8 @@ class ManagerWindow;
 class ResourceSource;
 class Window;
 class WindowHost;
+struct DockItem;
+struct PointInt;
 
 class WindowServices {
  public:
@@ -46,6 +51,38 @@ class WindowServices {
   // The General preference that draws button faces with flat borders.
   virtual bool IsFlatBordersOn() const { return false; }
   virtual bool IsDockingActive() const { return false; }
+
+  // The docking drag, whose state the core object keeps. Beginning one counts a new
+  // generation and records the dragged window; the items are owned by the list.
+  virtual std::int32_t GetDockingGeneration() const { return 0; }
+  virtual Window* GetDraggedWindow() const { return nullptr; }
+  virtual void BeginDocking(Window* /*dragged*/) const {}
+  virtual void AddDockItem(DockItem* item) const;
+  virtual std::int32_t GetDockItemCount() const { return 0; }
+  virtual const DockItem* GetDockItem(std::int32_t /*index*/) const { return nullptr; }
+  // The first target holding the screen point, bounds included.
+  virtual DockItem* FindDockItemAt(const PointInt& /*screenPoint*/) const { return nullptr; }
+  virtual DockItem* GetCurrentDockItem() const { return nullptr; }
+  virtual void SetCurrentDockItem(DockItem* /*item*/) const {}
+  // Completes the drop at the current target and ends the drag.
+  virtual void DropDockedWindow() const {}
+  // Ends the drag without a drop: the targets go, the root's limits are updated and the main
+  // frame is redrawn.
+  virtual void EndDocking() const {}
+
+  // The steps of the main frame's creation and end that belong to other subsystems.
+  virtual void GiveEngineWindow(CWnd* /*frame*/) const {}
+  virtual void InitHeadset() const {}
+  virtual void OpenSpaceMouse(CWnd* /*frame*/) const {}
+  virtual void OnSpaceMouseMessage(std::uintptr_t /*wParam*/, std::intptr_t /*lParam*/) const {}
+  // Environment, material preview, texture preview and shader cache, in that order; each
+  // waits for its thread's acknowledgement.
+  virtual void StartBackgroundThreads() const {}
+  virtual void SetApplicationActive(bool /*active*/) const {}
+  // The title of the current document's view; empty without one.
+  virtual String GetViewTitle(std::int32_t /*viewIndex*/) const { return String(); }
+  // The layout-rebuilt flag, read and cleared by a window's left-button release.
+  virtual void SetLayoutRebuilt() const {}
 
   // The keyboard manager's windows.
   virtual Window* GetFocusWindow() const { return nullptr; }

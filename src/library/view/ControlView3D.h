@@ -114,6 +114,8 @@ class ControlView3D {
   void SetProjection(std::int32_t type, const Vector& centre, double width, std::int32_t clientWidth,
                      std::int32_t clientHeight);
   double GetPixelSize() const;
+  std::int32_t GetClientWidth() const { return clientWidth; }
+  std::int32_t GetClientHeight() const { return clientHeight; }
   // The world size of a pixel for picking; the fixed views are all orthographic.
   double GetPickPixelSize() const { return GetPixelSize(); }
   // The general pick-radius preference in pixels, which the viewport reads from the

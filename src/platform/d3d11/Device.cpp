@@ -8,6 +8,7 @@
 #include <new>
 
 #include "platform/d3d11/AttachmentViews.h"
+#include "platform/d3d11/CallLog.h"
 #include "platform/d3d11/DeviceContext.h"
 #include "platform/d3d11/DxgiObjects.h"
 #include "platform/d3d11/Objects.h"
@@ -70,6 +71,9 @@ HRESULT Device::QueryInterface(REFIID riid, void** object) {
 
 HRESULT Device::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* initial,
                              ID3D11Buffer** buffer) {
+  LoggedCall call("CreateBuffer");
+  call.Desc(desc).Output(buffer);
+  if (call.On() && desc && initial) call.Data(initial->pSysMem, desc->ByteWidth);
   if (buffer) *buffer = nullptr;
   if (!desc || desc->ByteWidth == 0 || (initial && !initial->pSysMem)) return E_INVALIDARG;
   if ((desc->BindFlags & D3D11_BIND_CONSTANT_BUFFER) && desc->ByteWidth % 16) return E_INVALIDARG;
@@ -81,6 +85,12 @@ HRESULT Device::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOU
 
 HRESULT Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SUBRESOURCE_DATA* initial,
                                 ID3D11Texture2D** texture) {
+  LoggedCall call("CreateTexture2D");
+  call.Desc(desc).Output(texture);
+  if (call.On() && desc && initial && initial->pSysMem) {
+    const GlFormat* format = FindGlFormat(desc->Format);
+    if (format && !format->compressed) call.Data(initial->pSysMem, std::size_t{initial->SysMemPitch} * desc->Height);
+  }
   if (texture) *texture = nullptr;
   if (!desc || desc->Width == 0 || desc->Height == 0 || desc->ArraySize == 0 || desc->Width > 16384 ||
       desc->Height > 16384 || desc->ArraySize > 2048 || desc->SampleDesc.Count == 0)
@@ -94,6 +104,8 @@ HRESULT Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SU
 
 HRESULT Device::CreateShaderResourceView(ID3D11Resource* resource, const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
                                          ID3D11ShaderResourceView** view) {
+  LoggedCall call("CreateShaderResourceView");
+  call.Object(resource).Desc(desc).Output(view);
   if (view) *view = nullptr;
   if (!resource) return E_INVALIDARG;
   D3D11_SHADER_RESOURCE_VIEW_DESC d = {};
@@ -130,6 +142,8 @@ HRESULT Device::CreateShaderResourceView(ID3D11Resource* resource, const D3D11_S
 
 HRESULT Device::CreateRenderTargetView(ID3D11Resource* resource, const D3D11_RENDER_TARGET_VIEW_DESC* desc,
                                        ID3D11RenderTargetView** view) {
+  LoggedCall call("CreateRenderTargetView");
+  call.Object(resource).Desc(desc).Output(view);
   if (view) *view = nullptr;
   Texture2D* texture = AsTexture(resource);
   if (!texture || !(texture->Desc().BindFlags & D3D11_BIND_RENDER_TARGET)) return E_INVALIDARG;
@@ -142,6 +156,8 @@ HRESULT Device::CreateRenderTargetView(ID3D11Resource* resource, const D3D11_REN
 
 HRESULT Device::CreateDepthStencilView(ID3D11Resource* resource, const D3D11_DEPTH_STENCIL_VIEW_DESC* desc,
                                        ID3D11DepthStencilView** view) {
+  LoggedCall call("CreateDepthStencilView");
+  call.Object(resource).Desc(desc).Output(view);
   if (view) *view = nullptr;
   Texture2D* texture = AsTexture(resource);
   if (!texture || !(texture->Desc().BindFlags & D3D11_BIND_DEPTH_STENCIL)) return E_INVALIDARG;
@@ -154,6 +170,8 @@ HRESULT Device::CreateDepthStencilView(ID3D11Resource* resource, const D3D11_DEP
 
 HRESULT Device::CreateUnorderedAccessView(ID3D11Resource* resource, const D3D11_UNORDERED_ACCESS_VIEW_DESC* desc,
                                           ID3D11UnorderedAccessView** view) {
+  LoggedCall call("CreateUnorderedAccessView");
+  call.Object(resource).Desc(desc).Output(view);
   if (view) *view = nullptr;
   if (!resource || !desc || (!AsTexture(resource) && !AsBuffer(resource))) return E_INVALIDARG;
   if (!core_->MakeCurrent()) return E_FAIL;
@@ -163,6 +181,9 @@ HRESULT Device::CreateUnorderedAccessView(ID3D11Resource* resource, const D3D11_
 
 HRESULT Device::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, UINT count, const void* bytecode,
                                   std::size_t length, ID3D11InputLayout** layout) {
+  LoggedCall call("CreateInputLayout");
+  call.Value(count).Output(layout);
+  if (elements) call.DescBytes(elements, sizeof *elements * count);
   if (layout) *layout = nullptr;
   ShaderBytecode shader;
   if (!elements || count == 0 || count > 32 || !ShaderBytecode::Parse(bytecode, length, &shader) ||
@@ -203,6 +224,8 @@ HRESULT Device::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, UINT
 template <class Object, class Interface>
 HRESULT Device::CreateShader(ShaderStage stage, const char* kind, const IID& iid, const void* bytecode,
                              std::size_t length, Interface** shader) {
+  LoggedCall call("Create", kind);
+  call.Value(static_cast<std::int64_t>(length)).Data(bytecode, length).Output(shader);
   if (shader) *shader = nullptr;
   ShaderBytecode parsed;
   if (!ShaderBytecode::Parse(bytecode, length, &parsed) || parsed.stage != stage) return E_INVALIDARG;
@@ -242,24 +265,32 @@ HRESULT Device::CreateComputeShader(const void* bytecode, std::size_t length, ID
 }
 
 HRESULT Device::CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state) {
+  LoggedCall call("CreateBlendState");
+  call.Desc(desc).Output(state);
   if (state) *state = nullptr;
   if (!desc) return E_INVALIDARG;
   return Finish(new BlendState(this, "BlendState", IID_ID3D11BlendState, *desc), true, state);
 }
 
 HRESULT Device::CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc, ID3D11DepthStencilState** state) {
+  LoggedCall call("CreateDepthStencilState");
+  call.Desc(desc).Output(state);
   if (state) *state = nullptr;
   if (!desc) return E_INVALIDARG;
   return Finish(new DepthStencilState(this, "DepthStencilState", IID_ID3D11DepthStencilState, *desc), true, state);
 }
 
 HRESULT Device::CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc, ID3D11RasterizerState** state) {
+  LoggedCall call("CreateRasterizerState");
+  call.Desc(desc).Output(state);
   if (state) *state = nullptr;
   if (!desc) return E_INVALIDARG;
   return Finish(new RasterizerState(this, "RasterizerState", IID_ID3D11RasterizerState, *desc), true, state);
 }
 
 HRESULT Device::CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** state) {
+  LoggedCall call("CreateSamplerState");
+  call.Desc(desc).Output(state);
   if (state) *state = nullptr;
   if (!desc) return E_INVALIDARG;
   if (!core_->MakeCurrent()) return E_FAIL;
@@ -267,6 +298,8 @@ HRESULT Device::CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11Sampler
 }
 
 HRESULT Device::CheckMultisampleQualityLevels(DXGI_FORMAT format, UINT sampleCount, UINT* levels) {
+  LoggedCall call("CheckMultisampleQualityLevels");
+  call.Value(format).Value(sampleCount);
   if (!levels) return E_INVALIDARG;
   *levels = 0;
   const GlFormat* f = FindGlFormat(format);

@@ -1,5 +1,7 @@
 #include "platform/d3d11/DeviceContext.h"
 
+#include "platform/d3d11/CallLog.h"
+
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
@@ -127,6 +129,7 @@ HRESULT DeviceContext::GetPrivateData(REFGUID, UINT* size, void*) {
 HRESULT DeviceContext::SetPrivateData(REFGUID, UINT, const void*) { return S_OK; }
 
 void DeviceContext::ClearState() {
+  LoggedCall call("ClearState");
   for (UINT s = 0; s < 4; ++s) {
     Stage& stage = stages_[s];
     for (auto& b : stage.constants) Assign(b, static_cast<Buffer*>(nullptr));
@@ -158,21 +161,31 @@ void DeviceContext::Flush() {
 }
 
 void DeviceContext::RSSetState(ID3D11RasterizerState* state) {
+  LoggedCall("RSSetState").Object(state);
   Assign(rasterizer_, static_cast<RasterizerState*>(state));
   rasterizerDirty_ = true;
 }
 
 void DeviceContext::RSSetViewports(UINT count, const D3D11_VIEWPORT* viewports) {
+  LoggedCall call("RSSetViewports");
+  call.Value(count);
+  if (viewports) call.Data(viewports, sizeof *viewports * count);
   if (count && viewports) viewport_ = viewports[0];
   viewportDirty_ = true;
 }
 
 void DeviceContext::RSSetScissorRects(UINT count, const D3D11_RECT* rects) {
+  LoggedCall call("RSSetScissorRects");
+  call.Value(count);
+  if (rects) call.Data(rects, sizeof *rects * count);
   if (count && rects) scissor_ = rects[0];
   viewportDirty_ = true;
 }
 
 void DeviceContext::OMSetBlendState(ID3D11BlendState* state, const float factor[4], UINT sampleMask) {
+  LoggedCall call("OMSetBlendState");
+  call.Object(state).Value(sampleMask);
+  if (factor) call.Data(factor, 4 * sizeof *factor);
   Assign(blend_, static_cast<BlendState*>(state));
   const float ones[4] = {1, 1, 1, 1};
   std::memcpy(blendFactor_, factor ? factor : ones, sizeof blendFactor_);
@@ -181,6 +194,7 @@ void DeviceContext::OMSetBlendState(ID3D11BlendState* state, const float factor[
 }
 
 void DeviceContext::OMSetDepthStencilState(ID3D11DepthStencilState* state, UINT stencilRef) {
+  LoggedCall("OMSetDepthStencilState").Object(state).Value(stencilRef);
   Assign(depthStencil_, static_cast<DepthStencilState*>(state));
   stencilRef_ = stencilRef;
   depthDirty_ = true;
@@ -188,6 +202,7 @@ void DeviceContext::OMSetDepthStencilState(ID3D11DepthStencilState* state, UINT 
 
 void DeviceContext::OMSetRenderTargets(UINT count, ID3D11RenderTargetView* const* targets,
                                        ID3D11DepthStencilView* depth) {
+  LoggedCall("OMSetRenderTargets").Value(count).Objects(targets, count).Object(depth);
   count = std::min(count, D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT);
   for (UINT i = 0; i < D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT; ++i)
     Assign(targets_[i], i < count && targets ? static_cast<RenderTargetView*>(targets[i]) : nullptr);
@@ -197,12 +212,16 @@ void DeviceContext::OMSetRenderTargets(UINT count, ID3D11RenderTargetView* const
 }
 
 void DeviceContext::IASetInputLayout(ID3D11InputLayout* layout) {
+  LoggedCall("IASetInputLayout").Object(layout);
   Assign(layout_, static_cast<InputLayout*>(layout));
   inputDirty_ = true;
 }
 
 void DeviceContext::IASetVertexBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* buffers, const UINT* strides,
                                        const UINT* offsets) {
+  LoggedCall call("IASetVertexBuffers");
+  call.Value(startSlot).Value(count).Objects(buffers, count);
+  for (UINT i = 0; call.On() && i < count; ++i) call.Value(strides ? strides[i] : 0).Value(offsets ? offsets[i] : 0);
   if (startSlot >= VertexSlots || count == 0) return;
   for (UINT i = 0; i < count && startSlot + i < VertexSlots; ++i) {
     const UINT slot = startSlot + i;
@@ -214,6 +233,7 @@ void DeviceContext::IASetVertexBuffers(UINT startSlot, UINT count, ID3D11Buffer*
 }
 
 void DeviceContext::IASetIndexBuffer(ID3D11Buffer* buffer, DXGI_FORMAT format, UINT offset) {
+  LoggedCall("IASetIndexBuffer").Object(buffer).Value(format).Value(offset);
   Assign(indexBuffer_, static_cast<Buffer*>(buffer));
   indexFormat_ = format;
   indexOffset_ = offset;
@@ -221,6 +241,7 @@ void DeviceContext::IASetIndexBuffer(ID3D11Buffer* buffer, DXGI_FORMAT format, U
 }
 
 void DeviceContext::IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology) {
+  LoggedCall("IASetPrimitiveTopology").Value(topology);
   switch (topology) {
     case D3D11_PRIMITIVE_TOPOLOGY_POINTLIST: mode_ = GL_POINTS; break;
     case D3D11_PRIMITIVE_TOPOLOGY_LINELIST: mode_ = GL_LINES; break;
@@ -242,15 +263,19 @@ void DeviceContext::SetShader(UINT stage, IUnknown* object, Shader* shader) {
 }
 
 void DeviceContext::VSSetShader(ID3D11VertexShader* shader, ID3D11ClassInstance* const*, UINT) {
+  LoggedCall("VSSetShader").Object(shader);
   SetShader(VS, shader, shader ? static_cast<VertexShader*>(shader)->shader : nullptr);
 }
 void DeviceContext::GSSetShader(ID3D11GeometryShader* shader, ID3D11ClassInstance* const*, UINT) {
+  LoggedCall("GSSetShader").Object(shader);
   SetShader(GS, shader, shader ? static_cast<GeometryShader*>(shader)->shader : nullptr);
 }
 void DeviceContext::PSSetShader(ID3D11PixelShader* shader, ID3D11ClassInstance* const*, UINT) {
+  LoggedCall("PSSetShader").Object(shader);
   SetShader(PS, shader, shader ? static_cast<PixelShader*>(shader)->shader : nullptr);
 }
 void DeviceContext::CSSetShader(ID3D11ComputeShader* shader, ID3D11ClassInstance* const*, UINT) {
+  LoggedCall("CSSetShader").Object(shader);
   SetShader(CS, shader, shader ? static_cast<ComputeShader*>(shader)->shader : nullptr);
 }
 
@@ -267,21 +292,58 @@ void DeviceContext::SetSamplers(UINT stage, UINT start, UINT count, ID3D11Sample
     Assign(stages_[stage].samplers[start + i], samplers ? static_cast<SamplerState*>(samplers[i]) : nullptr);
 }
 
-void DeviceContext::VSSetConstantBuffers(UINT s, UINT n, ID3D11Buffer* const* b) { SetConstants(VS, s, n, b); }
-void DeviceContext::GSSetConstantBuffers(UINT s, UINT n, ID3D11Buffer* const* b) { SetConstants(GS, s, n, b); }
-void DeviceContext::PSSetConstantBuffers(UINT s, UINT n, ID3D11Buffer* const* b) { SetConstants(PS, s, n, b); }
-void DeviceContext::CSSetConstantBuffers(UINT s, UINT n, ID3D11Buffer* const* b) { SetConstants(CS, s, n, b); }
-void DeviceContext::VSSetShaderResources(UINT s, UINT n, ID3D11ShaderResourceView* const* v) { SetResources(VS, s, n, v); }
-void DeviceContext::GSSetShaderResources(UINT s, UINT n, ID3D11ShaderResourceView* const* v) { SetResources(GS, s, n, v); }
-void DeviceContext::PSSetShaderResources(UINT s, UINT n, ID3D11ShaderResourceView* const* v) { SetResources(PS, s, n, v); }
-void DeviceContext::CSSetShaderResources(UINT s, UINT n, ID3D11ShaderResourceView* const* v) { SetResources(CS, s, n, v); }
-void DeviceContext::VSSetSamplers(UINT s, UINT n, ID3D11SamplerState* const* x) { SetSamplers(VS, s, n, x); }
-void DeviceContext::GSSetSamplers(UINT s, UINT n, ID3D11SamplerState* const* x) { SetSamplers(GS, s, n, x); }
-void DeviceContext::PSSetSamplers(UINT s, UINT n, ID3D11SamplerState* const* x) { SetSamplers(PS, s, n, x); }
-void DeviceContext::CSSetSamplers(UINT s, UINT n, ID3D11SamplerState* const* x) { SetSamplers(CS, s, n, x); }
+void DeviceContext::VSSetConstantBuffers(UINT s, UINT n, ID3D11Buffer* const* b) {
+  LoggedCall("VSSetConstantBuffers").Value(s).Value(n).Objects(b, n);
+  SetConstants(VS, s, n, b);
+}
+void DeviceContext::GSSetConstantBuffers(UINT s, UINT n, ID3D11Buffer* const* b) {
+  LoggedCall("GSSetConstantBuffers").Value(s).Value(n).Objects(b, n);
+  SetConstants(GS, s, n, b);
+}
+void DeviceContext::PSSetConstantBuffers(UINT s, UINT n, ID3D11Buffer* const* b) {
+  LoggedCall("PSSetConstantBuffers").Value(s).Value(n).Objects(b, n);
+  SetConstants(PS, s, n, b);
+}
+void DeviceContext::CSSetConstantBuffers(UINT s, UINT n, ID3D11Buffer* const* b) {
+  LoggedCall("CSSetConstantBuffers").Value(s).Value(n).Objects(b, n);
+  SetConstants(CS, s, n, b);
+}
+void DeviceContext::VSSetShaderResources(UINT s, UINT n, ID3D11ShaderResourceView* const* v) {
+  LoggedCall("VSSetShaderResources").Value(s).Value(n).Objects(v, n);
+  SetResources(VS, s, n, v);
+}
+void DeviceContext::GSSetShaderResources(UINT s, UINT n, ID3D11ShaderResourceView* const* v) {
+  LoggedCall("GSSetShaderResources").Value(s).Value(n).Objects(v, n);
+  SetResources(GS, s, n, v);
+}
+void DeviceContext::PSSetShaderResources(UINT s, UINT n, ID3D11ShaderResourceView* const* v) {
+  LoggedCall("PSSetShaderResources").Value(s).Value(n).Objects(v, n);
+  SetResources(PS, s, n, v);
+}
+void DeviceContext::CSSetShaderResources(UINT s, UINT n, ID3D11ShaderResourceView* const* v) {
+  LoggedCall("CSSetShaderResources").Value(s).Value(n).Objects(v, n);
+  SetResources(CS, s, n, v);
+}
+void DeviceContext::VSSetSamplers(UINT s, UINT n, ID3D11SamplerState* const* x) {
+  LoggedCall("VSSetSamplers").Value(s).Value(n).Objects(x, n);
+  SetSamplers(VS, s, n, x);
+}
+void DeviceContext::GSSetSamplers(UINT s, UINT n, ID3D11SamplerState* const* x) {
+  LoggedCall("GSSetSamplers").Value(s).Value(n).Objects(x, n);
+  SetSamplers(GS, s, n, x);
+}
+void DeviceContext::PSSetSamplers(UINT s, UINT n, ID3D11SamplerState* const* x) {
+  LoggedCall("PSSetSamplers").Value(s).Value(n).Objects(x, n);
+  SetSamplers(PS, s, n, x);
+}
+void DeviceContext::CSSetSamplers(UINT s, UINT n, ID3D11SamplerState* const* x) {
+  LoggedCall("CSSetSamplers").Value(s).Value(n).Objects(x, n);
+  SetSamplers(CS, s, n, x);
+}
 
 void DeviceContext::CSSetUnorderedAccessViews(UINT start, UINT count, ID3D11UnorderedAccessView* const* views,
                                               const UINT*) {
+  LoggedCall("CSSetUnorderedAccessViews").Value(start).Value(count).Objects(views, count);
   for (UINT i = 0; i < count && start + i < D3D11_PS_CS_UAV_REGISTER_COUNT; ++i)
     Assign(unordered_[start + i], views ? static_cast<UnorderedAccessView*>(views[i]) : nullptr);
 }
@@ -564,11 +626,13 @@ bool DeviceContext::PrepareDraw() {
 }
 
 void DeviceContext::Draw(UINT vertexCount, UINT startVertex) {
+  LoggedCall("Draw").Value(vertexCount).Value(startVertex);
   if (!PrepareDraw()) return;
   glDrawArrays(mode_, static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
 }
 
 void DeviceContext::DrawIndexed(UINT indexCount, UINT startIndex, INT baseVertex) {
+  LoggedCall("DrawIndexed").Value(indexCount).Value(startIndex).Value(baseVertex);
   if (!indexBuffer_ || !PrepareDraw()) return;
   const bool wide = indexFormat_ == DXGI_FORMAT_R32_UINT;
   const std::size_t offset = indexOffset_ + static_cast<std::size_t>(startIndex) * (wide ? 4 : 2);
@@ -577,6 +641,7 @@ void DeviceContext::DrawIndexed(UINT indexCount, UINT startIndex, INT baseVertex
 }
 
 void DeviceContext::Dispatch(UINT x, UINT y, UINT z) {
+  LoggedCall("Dispatch").Value(x).Value(y).Value(z);
   if (!stages_[CS].shader) return;
   core_->MakeCurrent();
   glUseProgramStages(computePipeline_, GL_COMPUTE_SHADER_BIT, stages_[CS].shader->program);
@@ -593,6 +658,9 @@ void DeviceContext::Dispatch(UINT x, UINT y, UINT z) {
 // --- Clears and copies
 
 void DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* view, const float color[4]) {
+  LoggedCall call("ClearRenderTargetView");
+  call.Object(view);
+  if (color) call.Data(color, 4 * sizeof *color);
   auto* target = static_cast<RenderTargetView*>(view);
   if (!target || !color) return;
   const UINT framebuffer = FramebufferOf(target);
@@ -604,6 +672,8 @@ void DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* view, const fl
 }
 
 void DeviceContext::ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, float depth, BYTE stencil) {
+  LoggedCall call("ClearDepthStencilView");
+  call.Object(view).Value(flags).Value(stencil).Data(&depth, sizeof depth);
   auto* target = static_cast<DepthStencilView*>(view);
   if (!target) return;
   core_->MakeCurrent();
@@ -625,6 +695,7 @@ void DeviceContext::ClearDepthStencilView(ID3D11DepthStencilView* view, UINT fla
 
 HRESULT DeviceContext::Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP type, UINT,
                            D3D11_MAPPED_SUBRESOURCE* mapped) {
+  LoggedCall("Map").Object(resource).Value(subresource).Value(type);
   if (!mapped) return E_INVALIDARG;
   *mapped = {};
   if (!core_->MakeCurrent()) return E_FAIL;
@@ -661,9 +732,13 @@ HRESULT DeviceContext::Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP
 }
 
 void DeviceContext::Unmap(ID3D11Resource* resource, UINT subresource) {
+  LoggedCall call("Unmap");
+  call.Object(resource).Value(subresource);
   core_->MakeCurrent();
   if (Buffer* buffer = AsBuffer(resource)) {
     if (buffer->Desc().CPUAccessFlags & D3D11_CPU_ACCESS_WRITE) {
+      // The bytes written while mapped are what the buffer hands the shaders.
+      call.Data(buffer->shadow.data(), buffer->shadow.size());
       glNamedBufferSubData(buffer->gl, 0, buffer->Desc().ByteWidth, buffer->shadow.data());
       buffer->Changed(false);
     }
@@ -680,7 +755,13 @@ void DeviceContext::Unmap(ID3D11Resource* resource, UINT subresource) {
 }
 
 void DeviceContext::UpdateSubresource(ID3D11Resource* resource, UINT subresource, const D3D11_BOX* box,
-                                      const void* data, UINT rowPitch, UINT) {
+                                      const void* data, UINT rowPitch, UINT depthPitch) {
+  LoggedCall call("UpdateSubresource");
+  call.Object(resource).Value(subresource).Value(rowPitch).Value(depthPitch);
+  if (box) call.DescBytes(box, sizeof *box);
+  if (call.On() && data && !box) {
+    if (Buffer* buffer = AsBuffer(resource)) call.Data(data, buffer->Desc().ByteWidth);
+  }
   if (!data) return;
   core_->MakeCurrent();
   if (Buffer* buffer = AsBuffer(resource)) {
@@ -704,6 +785,7 @@ void DeviceContext::UpdateSubresource(ID3D11Resource* resource, UINT subresource
 }
 
 void DeviceContext::CopyResource(ID3D11Resource* destination, ID3D11Resource* source) {
+  LoggedCall("CopyResource").Object(destination).Object(source);
   core_->MakeCurrent();
   Buffer* db = AsBuffer(destination);
   Buffer* sb = AsBuffer(source);
@@ -742,7 +824,13 @@ void DeviceContext::CopyResource(ID3D11Resource* destination, ID3D11Resource* so
 }
 
 void DeviceContext::ResolveSubresource(ID3D11Resource* destination, UINT destinationSubresource,
-                                       ID3D11Resource* source, UINT sourceSubresource, DXGI_FORMAT) {
+                                       ID3D11Resource* source, UINT sourceSubresource, DXGI_FORMAT format) {
+  LoggedCall("ResolveSubresource")
+      .Object(destination)
+      .Value(destinationSubresource)
+      .Object(source)
+      .Value(sourceSubresource)
+      .Value(format);
   Texture2D* dt = AsTexture(destination);
   Texture2D* st = AsTexture(source);
   if (!dt || !st || !st->multisampled || dt->multisampled) return;
@@ -774,6 +862,7 @@ void DeviceContext::ResolveSubresource(ID3D11Resource* destination, UINT destina
 }
 
 void DeviceContext::GenerateMips(ID3D11ShaderResourceView* view) {
+  LoggedCall("GenerateMips").Object(view);
   auto* srv = static_cast<ShaderResourceView*>(view);
   if (!srv || !srv->texture) return;
   core_->MakeCurrent();

@@ -1,5 +1,6 @@
-// The program as a user starts it on an X display: its main frame shows the toolkit window,
-// painted by the toolkit, and closing the frame ends the program with 0.
+// The program as a user starts it on an X display: its main frame shows the layout of tool
+// bars, managers and views, painted by the toolkit, and closing the frame ends the program
+// with 0.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,12 +11,15 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "HeadlessLayout.h"
 #include "support/VirtualDisplay.h"
 
 // Last: Xlib's macros would clash with the names above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace {
 
@@ -25,8 +29,6 @@ constexpr unsigned long kBackground = Grey(48);     // 0x1100
 constexpr unsigned long kSymbol = Grey(192);        // 0x1190
 constexpr unsigned long kLightLine = Grey(118);     // 0x1200
 constexpr unsigned long kDarkLine = Grey(16);       // 0x1220
-constexpr unsigned long kTitleStart = Grey(128);    // 0x1300
-constexpr unsigned long kTitleEnd = Grey(64);       // 0x1310
 
 class Screen {
  public:
@@ -61,6 +63,29 @@ class Screen {
   Display* connection;
   XImage* image = nullptr;
 };
+
+struct ShownCursor {
+  int width = 0, hotX = -1, hotY = -1;
+  // 0xAARRGGBB, row by row.
+  std::vector<unsigned long> pixels;
+  unsigned long At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)] & 0xFFFFFFFFul; }
+};
+
+// The cursor the server shows once the pointer rests at the point.
+ShownCursor CursorAt(Display* connection, int x, int y) {
+  XWarpPointer(connection, None, DefaultRootWindow(connection), 0, 0, 0, 0, x, y);
+  XSync(connection, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ShownCursor shown;
+  XFixesCursorImage* image = XFixesGetCursorImage(connection);
+  if (!image) return shown;
+  shown.width = image->width;
+  shown.hotX = image->xhot;
+  shown.hotY = image->yhot;
+  shown.pixels.assign(image->pixels, image->pixels + image->width * image->height);
+  XFree(image);
+  return shown;
+}
 
 bool Near(unsigned long a, unsigned long b) {
   for (int shift = 0; shift <= 16; shift += 8) {
@@ -108,7 +133,27 @@ int WaitForExit(pid_t child, std::chrono::milliseconds limit) {
   return -1;
 }
 
-TEST(DesktopProgram, ShowsTheToolkitWindowPaintedAndEndsWithZeroWhenItsFrameCloses) {
+// The largest viewable top-level window: the main frame's client area.
+bool FindFrame(Display* connection, XWindowAttributes& frame) {
+  Window root = DefaultRootWindow(connection);
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(connection, root, &root, &parent, &children, &count)) return false;
+  bool found = false;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(connection, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+    if (!found || attributes.width * attributes.height > frame.width * frame.height) {
+      frame = attributes;
+      found = true;
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+TEST(DesktopProgram, ShowsTheMaximisedLayoutPaintedAndEndsWithZeroWhenItsFrameCloses) {
   Display* connection = VirtualDisplay::Open();
   if (!connection) GTEST_SKIP() << "no Xvfb to run on";
   const std::filesystem::path config =
@@ -125,37 +170,62 @@ TEST(DesktopProgram, ShowsTheToolkitWindowPaintedAndEndsWithZeroWhenItsFrameClos
     _exit(127);
   }
 
-  // The toolkit window's top edge: the light line of its title bar, found down the middle of
-  // the screen once the program has painted.
+  // The maximised frame, then the layout the layout code computes for its client size.
   Screen screen(connection);
-  int top = -1;
-  for (int attempt = 0; attempt < 250 && top < 0; ++attempt) {
+  XWindowAttributes frame{};
+  HeadlessLayout layout;
+  bool painted = false;
+  for (int attempt = 0; attempt < 250 && !painted; ++attempt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!FindFrame(connection, frame) || frame.width < 400) continue;
+    if (layout.barLeft < 0) layout = ComputeHeadlessLayout(frame.width, frame.height);
     screen.Capture();
-    for (int y = 0; y + 40 < screen.height && top < 0; ++y) {
-      if (screen.Pixel(screen.width / 2, y) == kLightLine && screen.Pixel(screen.width / 2, y + 15) == kDarkLine) top = y;
-    }
+    painted = layout.barLeft >= 0 && screen.Pixel(frame.x + layout.barLeft + 1, frame.y + layout.barRow) == kLightLine;
   }
-  ASSERT_GE(top, 0) << "the title bar never appeared";
-  // Its left and right edges: the border lines of the title bar's row 8.
-  const int row = top + 8;
-  int left = -1;
-  for (int x = 0; x < screen.width && left < 0; ++x) {
-    if (screen.Pixel(x, row) == kLightLine) left = x;
+  ASSERT_TRUE(painted) << "the quad's bar never appeared at " << layout.barLeft;
+  const int barX = frame.x + layout.barLeft;
+  const int barY = frame.y + layout.barRow;
+  EXPECT_EQ(screen.Pixel(barX + 1, barY), kLightLine);
+  EXPECT_EQ(screen.Pixel(barX + 4, barY), kDarkLine);
+  EXPECT_EQ(screen.Pixel(barX + 2, barY), kBackground);
+  // Every window with a title bar shows it: the light line on top, the dark one 15 rows down.
+  int titled = 0;
+  for (const LaidOutWindow& window : layout.windows) {
+    if (!window.titled) continue;
+    ++titled;
+    const int x = frame.x + window.left + window.width / 2;
+    const int y = frame.y + window.top;
+    EXPECT_EQ(screen.Pixel(x, y), kLightLine) << window.name;
+    EXPECT_EQ(screen.Pixel(x, y + 15), kDarkLine) << window.name;
   }
-  int right = -1;
-  for (int x = screen.width - 1; x > left && right < 0; --x) {
-    if (screen.Pixel(x, row) == kDarkLine) right = x;
+  EXPECT_GE(titled, 11);
+
+  // The objects manager as every docked window: its title bar, below the header the
+  // background, and the window-menu box at {1, 17} with the diamond, its top pixel at column 5
+  // of the symbol drawn from (box left + 1, box top + 2).
+  const LaidOutWindow* nodes = nullptr;
+  for (const LaidOutWindow& window : layout.windows) {
+    if (window.name == "WindowManagerNodes") nodes = &window;
   }
-  ASSERT_GE(left, 0);
-  ASSERT_GT(right, left + 10);
-  EXPECT_TRUE(Near(screen.Pixel(left + 1, row), kTitleStart)) << std::hex << screen.Pixel(left + 1, row);
-  EXPECT_TRUE(Near(screen.Pixel(right - 1, row), kTitleEnd)) << std::hex << screen.Pixel(right - 1, row);
-  // Below the header the background; the window-menu box at {1, 17} holds the diamond, its top
-  // pixel at column 5 of the symbol drawn from (box left + 1, box top + 2).
+  ASSERT_NE(nodes, nullptr);
+  const int left = frame.x + nodes->left;
+  const int top = frame.y + nodes->top;
+  EXPECT_FALSE(Near(screen.Pixel(left + 1, top + 8), kBackground)) << std::hex << screen.Pixel(left + 1, top + 8);
   EXPECT_EQ(screen.Pixel(left + 100, top + 100), kBackground);
   EXPECT_EQ(screen.Pixel(left + 1 + 1 + 5, top + 17 + 2), kSymbol);
   EXPECT_EQ(screen.Pixel(left + 1 + 1 + 5, top + 17 + 3), kBackground);
+
+  // Over the background the program's own pointer: its tip black at the hot spot, white inside.
+  const ShownCursor pointer = CursorAt(connection, left + 100, top + 100);
+  ASSERT_EQ(pointer.width, 32);
+  EXPECT_EQ(pointer.hotX, 0);
+  EXPECT_EQ(pointer.hotY, 0);
+  EXPECT_EQ(pointer.At(0, 0), 0xFF000000ul);
+  EXPECT_EQ(pointer.At(1, 2), 0xFFFFFFFFul);
+  EXPECT_EQ(pointer.At(31, 31) >> 24, 0ul);
+  // Over the window-menu box another cursor, the hand.
+  const ShownCursor hand = CursorAt(connection, left + 8, top + 24);
+  EXPECT_NE(hand.pixels, pointer.pixels);
 
   CloseTopLevelWindows(connection);
   EXPECT_EQ(WaitForExit(child, std::chrono::seconds(20)), 0);

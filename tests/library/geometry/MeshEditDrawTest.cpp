@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "MeshFixtures.h"
-#include "library/d3d/d3d11/D3DView.h"
+#include "support/D3DViewRecorder.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/geometry/MeshRecords.h"
 #include "library/view/ControlView3D.h"
@@ -27,7 +27,7 @@ TEST(EditEventsTest, PreviewsComeBeforeTheCageAndHideCageKeepsOnlyTheSubdivision
       {true, true, false, {2, 1, 0}},   {true, true, true, {2}},        {true, false, true, {1, 0}},
   };
   for (const Row& row : rows) {
-    D3DView renderer;
+    D3DViewRecorder renderer;
     D3DRenderEventCollection* collection = renderer.CreateRenderEventCollection(8, Vector{});
     EditDrawMeshes meshes;
     meshes.cage = cage.get();
@@ -35,10 +35,10 @@ TEST(EditEventsTest, PreviewsComeBeforeTheCageAndHideCageKeepsOnlyTheSubdivision
     meshes.subdivision = row.subdivision ? subdivision.get() : nullptr;
     AddEditEvents(renderer, collection, nullptr, meshes, row.hideCage, true, true);
 
-    const ArrayPtr<D3DRenderEvent>& events = collection->GetEvents();
+    const RecordedList<RecordedRenderEvent>& events = renderer.GetCollections()[0]->GetEvents();
     std::vector<std::int32_t> types;
     for (std::int32_t i = 0; i < events.GetCount(); ++i) {
-      const D3DRenderEvent& event = *events[i];
+      const RecordedRenderEvent& event = *events[i];
       EXPECT_EQ(event.kind, D3DRenderEvent::KindSurfaceEdit);
       types.push_back(event.overlayType);
       const void* expected = event.overlayType == 0 ? cage.get() : event.overlayType == 1 ? mirror.get() : subdivision.get();
@@ -48,7 +48,7 @@ TEST(EditEventsTest, PreviewsComeBeforeTheCageAndHideCageKeepsOnlyTheSubdivision
       EXPECT_EQ(event.flags[1], event.overlayType == 0);
     }
     EXPECT_EQ(types, row.types) << row.mirror << row.subdivision << row.hideCage;
-    EXPECT_EQ(renderer.GetEvents().GetCount(), 0) << "everything goes into the collection";
+    EXPECT_EQ(renderer.GetOwnEvents().GetCount(), 0) << "everything goes into the collection";
   }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // Small meshes the geometry tests share.
+#include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -66,6 +68,38 @@ inline CustomDataSurfacePoly* HalfCube(int axis) {
   for (int f = 0; f < 6; ++f)
     if (f != open) kept.push_back(sides[f]);
   return Make({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}, kept);
+}
+
+// A cube of k x k grids pushed onto a sphere with noise, its grid seams stored twice.
+inline CustomDataSurfacePoly* NoisySphere(int k, double noise) {
+  std::uint32_t state = 9;
+  auto random = [&] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<double>(state >> 8) / (1 << 24);
+  };
+  std::vector<Vector> points;
+  std::vector<Quad> quads;
+  const int side = k + 1;
+  for (int cube = 0; cube < 6; ++cube) {
+    const int axis = cube / 2;
+    const double sign = cube % 2 ? 1.0 : -1.0;
+    const int base = static_cast<int>(points.size());
+    for (int j = 0; j < side; ++j) {
+      for (int i = 0; i < side; ++i) {
+        double c[3];
+        c[axis] = sign;
+        c[(axis + 1) % 3] = 2.0 * i / k - 1;
+        c[(axis + 2) % 3] = 2.0 * j / k - 1;
+        const double length = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+        const double r = 1.0 + noise * (random() - 0.5);
+        points.push_back({c[0] / length * r, c[1] / length * r, c[2] / length * r, 1});
+      }
+    }
+    for (int j = 0; j < k; ++j)
+      for (int i = 0; i < k; ++i) quads.push_back({base + j * side + i, base + (j + 1) * side + i,
+                                                   base + (j + 1) * side + i + 1, base + j * side + i + 1});
+  }
+  return Make(points, quads);
 }
 
 inline void Finish(CustomDataSurfacePoly& mesh, double angle = 60.0) {

@@ -11,7 +11,7 @@
 #include "library/data/AttributeTemplate.h"
 #include "library/data/Link.h"
 #include "library/data/Preset.h"
-#include "library/d3d/d3d11/D3DView.h"
+#include "support/D3DViewRecorder.h"
 #include "library/geometry/Contour.h"
 #include "library/gui/Control.h"
 #include "library/gui/Dialog.h"
@@ -306,7 +306,7 @@ class SurfaceDrawTest : public SurfaceNodeTest {
     view.SetProjection(ControlView3D::kFront, Vector{0.5, 0.5, 0.0, 1.0}, 10.0, 100, 100);
   }
   ControlView3D view;
-  D3DView renderer;
+  D3DViewRecorder renderer;
 };
 
 TEST_F(SurfaceDrawTest, WithDirect3DACubeHandsOverOneCollectionOfMatrixMaterialAndSurface) {
@@ -314,7 +314,7 @@ TEST_F(SurfaceDrawTest, WithDirect3DACubeHandsOverOneCollectionOfMatrixMaterialA
   view.SetD3DView(&renderer);
   cube->Draw(&view);
   ASSERT_EQ(renderer.GetCollections().GetCount(), 1);
-  const D3DRenderEventCollection& collection = *renderer.GetCollections()[0];
+  const RecordedCollection& collection = *renderer.GetCollections()[0];
   EXPECT_EQ(collection.GetSortKey(), 8);
   ASSERT_EQ(collection.GetEvents().GetCount(), 3);
   EXPECT_EQ(collection.GetEvents()[0]->kind, D3DRenderEvent::KindMatrix);
@@ -335,7 +335,7 @@ TEST_F(SurfaceDrawTest, PolyWeightsDrawTheColourChannelOnlyWhenTheMeshHasOne) {
   renderer.Clear();
   cube->GetMesh()->CreateChannel(CustomDataSurfacePoly::SlotColors, 8, 6);
   cube->Draw(&view);
-  const D3DRenderEvent& event = *renderer.GetCollections()[0]->GetEvents()[2];
+  const RecordedRenderEvent& event = *renderer.GetCollections()[0]->GetEvents()[2];
   EXPECT_EQ(event.kind, D3DRenderEvent::KindSurfaceEdit);
   EXPECT_EQ(event.overlayType, 3);
   EXPECT_EQ(event.object, cube->GetMesh());

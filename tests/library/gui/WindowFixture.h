@@ -4,10 +4,13 @@
 // keyboard focus, and the commands that reach the command handler.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "library/gui/DragDropClient.h"
 #include "library/gui/Frame.h"
+#include "library/gui/FrameGroup.h"
 #include "library/gui/ManagerWindow.h"
 #include "library/gui/Window.h"
 #include "library/gui/WindowServices.h"
@@ -51,7 +54,6 @@ class TestWindowServices final : public WindowServices {
   }
   Window* GetLastActiveView() const override { return lastActiveView; }
   void SetLastActiveView(Window* window) const override { lastActiveView = window; }
-  bool IsDockingActive() const override { return docking; }
   void ForgetWindow(Window* window) const override {
     forgotten.push_back(window);
     if (focus == window) focus = nullptr;
@@ -61,6 +63,56 @@ class TestWindowServices final : public WindowServices {
   bool IsCommandEnabled(std::int32_t commandId) const override { return commandId != kDisabledCommand; }
   bool IsCommandChecked(std::int32_t commandId) const override { return commandId == kCheckedCommand; }
   void ExecuteCommand(std::int32_t commandId) const override { executed.push_back(commandId); }
+
+  bool IsDockingActive() const override { return docking; }
+  std::int32_t GetDockingGeneration() const override { return generation; }
+  Window* GetDraggedWindow() const override { return dragged; }
+  void BeginDocking(Window* window) const override {
+    ++generation;
+    dragged = window;
+    current = nullptr;
+    docking = true;
+  }
+  void AddDockItem(DockItem* item) const override { targets.emplace_back(item); }
+  std::int32_t GetDockItemCount() const override { return static_cast<std::int32_t>(targets.size()); }
+  const DockItem* GetDockItem(std::int32_t index) const override { return targets[static_cast<std::size_t>(index)].get(); }
+  DockItem* FindDockItemAt(const PointInt& point) const override {
+    for (const auto& item : targets) {
+      if (point.x >= item->left && point.x <= item->right && point.y >= item->top && point.y <= item->bottom) {
+        return item.get();
+      }
+    }
+    return nullptr;
+  }
+  DockItem* GetCurrentDockItem() const override { return current; }
+  void SetCurrentDockItem(DockItem* item) const override {
+    current = item;
+    ++hoverChanges;
+  }
+  void DropDockedWindow() const override {
+    if (current && dragged && CompleteDockDrop(*current, dragged)) {
+      Window* floating = dragged;
+      dragged = nullptr;
+      floating->Delete();
+    }
+    EndDocking();
+  }
+  void EndDocking() const override {
+    if (!docking) return;
+    current = nullptr;
+    targets.clear();
+    docking = false;
+    ++dockingEnds;
+    if (root) root->UpdateLimits();
+    RedrawMainFrameNow();
+  }
+  void GiveEngineWindow(CWnd*) const override { steps.push_back("engine"); }
+  void InitHeadset() const override { steps.push_back("headset"); }
+  void OpenSpaceMouse(CWnd*) const override { steps.push_back("space mouse"); }
+  void OnSpaceMouseMessage(std::uintptr_t, std::intptr_t) const override { steps.push_back("space mouse message"); }
+  void StartBackgroundThreads() const override { steps.push_back("threads"); }
+  void SetApplicationActive(bool active) const override { applicationActive = active; }
+  void SetLayoutRebuilt() const override { layoutRebuilt = true; }
 
   static constexpr std::int32_t kDisabledCommand = 0x1234;
   static constexpr std::int32_t kCheckedCommand = 0x1235;
@@ -72,9 +124,18 @@ class TestWindowServices final : public WindowServices {
   mutable Window* focus = nullptr;
   mutable Window* previousFocus = nullptr;
   mutable Window* lastActiveView = nullptr;
-  bool docking = false;
   mutable std::vector<Window*> forgotten;
   mutable std::vector<std::int32_t> executed;
+  mutable bool docking = false;
+  mutable std::int32_t generation = 0;
+  mutable Window* dragged = nullptr;
+  mutable std::vector<std::unique_ptr<DockItem>> targets;
+  mutable DockItem* current = nullptr;
+  mutable int hoverChanges = 0;
+  mutable int dockingEnds = 0;
+  mutable std::vector<std::string> steps;
+  mutable bool applicationActive = false;
+  mutable bool layoutRebuilt = false;
 };
 
 class WindowFixture : public ::testing::Test {

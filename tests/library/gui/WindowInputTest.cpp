@@ -147,7 +147,11 @@ TEST_F(WindowInput, DuringADockingDragOnlyTheLeftDoubleClickReachesTheControl) {
   const Handler handlers[] = {&Window::OnMouseLButtonDown,  &Window::OnMouseLButtonUp,  &Window::OnMouseRButtonDown,
                               &Window::OnMouseRButtonUp,    &Window::OnMouseRButtonDouble, &Window::OnMouseMButtonDown,
                               &Window::OnMouseMButtonUp,    &Window::OnMouseMButtonDouble, &Window::OnMouseLButtonDouble};
-  for (Handler handler : handlers) (window->*handler)(0, PointInt{90, 80});
+  // The releases end the drag (drop or cancel); each handler meets a running one.
+  for (Handler handler : handlers) {
+    services.docking = true;
+    (window->*handler)(0, PointInt{90, 80});
+  }
   services.docking = false;
   ASSERT_EQ(upper->log.size(), 1u);
   EXPECT_EQ(upper->log[0].what, "ldouble");
@@ -291,6 +295,107 @@ TEST_F(WindowInput, ACaptionButtonDragWrapsAtTheEdgesOfTheMonitorItIsOn) {
     EXPECT_EQ(press.x, c.pressShift.x) << c.point.x;
     EXPECT_EQ(press.y, c.pressShift.y) << c.point.x;
   }
+}
+
+}  // namespace
+}  // namespace QEL
+
+#include "library/gui/ControlMenu.h"
+
+namespace QEL {
+namespace {
+
+std::int32_t menuAnswer = -1;
+std::int32_t AnswerMenu(MenuData*) { return menuAnswer; }
+
+struct CommandLog : Window {
+  void OnWindowCommand(std::int32_t commandId) override { commands.push_back(commandId); }
+  std::vector<std::int32_t> commands;
+};
+
+TEST_F(WindowInput, TheWindowMenuBoxRunsTheMenuOnARelease) {
+  auto* owner = new CommandLog;
+  ASSERT_TRUE(CreateFloating(*owner, 400, 100, 300, 200));
+  owner->Show(true);
+  auto* control = new InputControl(owner);
+  control->Create(0, 0, 300, 200, 1);
+  owner->AddControl(control);
+  ControlMenu::SetPopupAnswer(AnswerMenu);
+  const RectInt box = owner->GetWindowMenuBox();
+  const PointInt inBox{box.left + 3, box.top + 3};
+  struct Case {
+    PointInt release;
+    std::int32_t answer;
+    std::vector<std::int32_t> commands;
+  } cases[] = {
+      {inBox, 0xF010, {0xF010}},
+      {inBox, -1, {}},
+      {{150, 150}, 0xF010, {}},  // released outside: no menu
+  };
+  for (const Case& c : cases) {
+    owner->commands.clear();
+    control->log.clear();
+    menuAnswer = c.answer;
+    owner->OnMouseLButtonDown(0, inBox);
+    EXPECT_EQ(owner->GetCursorId(), 144);
+    // Moves while the box is held reach no control.
+    owner->OnMouseMove(0, PointInt{150, 150});
+    owner->OnMouseMove(0, PointInt{151, 150});
+    owner->OnMouseLButtonUp(0, c.release);
+    EXPECT_EQ(owner->commands, c.commands) << c.release.x;
+    EXPECT_TRUE(control->log.empty()) << c.release.x;
+  }
+  ControlMenu::SetPopupAnswer(nullptr);
+}
+
+}  // namespace
+}  // namespace QEL
+
+namespace QEL {
+namespace {
+
+struct ToolWindow : Window {
+  void OnWindowToolCommand(std::int32_t buttonId) override { commands.push_back(buttonId); }
+  void OnWindowToolDrag(std::int32_t, const PointInt& sinceLast, const PointInt& sincePress) override {
+    drags.push_back({sinceLast.x, sincePress.x});
+  }
+  std::vector<std::int32_t> commands;
+  std::vector<std::pair<int, int>> drags;
+};
+
+TEST_F(WindowInput, APressedCaptionButtonHidesTheCursorAndPutsItBackOnRelease) {
+  auto* owner = new ToolWindow;
+  ASSERT_TRUE(CreateFloating(*owner, 400, 100, 300, 200));
+  owner->Show(true);
+  owner->GetCaptionButtons().Add(new WindowButton(0, 0, 21, 12));
+  owner->GetCaptionButtons().Add(new WindowButton(1, 0, 22, 13));
+  owner->Redraw(u"test", Window::kRedrawAll);
+  const RectInt click = owner->GetCaptionButtons()[0]->rect;
+  const RectInt drag = owner->GetCaptionButtons()[1]->rect;
+  const RectInt screen = owner->GetClientRectScreen();
+
+  // A cursor to hide and show again, whatever the tests before left on the screen.
+  SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(IDC_ARROW)));
+  ASSERT_NE(VirtualScreen::ShownCursor(), nullptr);
+  const PointInt press{click.left + 4, click.top + 4};
+  owner->OnMouseLButtonDown(0, press);
+  EXPECT_EQ(VirtualScreen::ShownCursor(), nullptr);
+  VirtualScreen::MouseMove(10, 10);
+  VirtualScreen::Pump();
+  owner->OnMouseLButtonUp(0, PointInt{5, 150});
+  EXPECT_NE(VirtualScreen::ShownCursor(), nullptr);
+  const PointInt back = owner->GetCursorPos();
+  EXPECT_EQ(back.x, screen.left + press.x);
+  EXPECT_EQ(back.y, screen.top + press.y);
+  EXPECT_EQ(owner->commands, (std::vector<std::int32_t>{21}));
+
+  // A drag button reports the motion since the last move and since the press.
+  owner->OnMouseLButtonDown(0, PointInt{drag.left + 2, drag.top + 2});
+  owner->OnMouseMove(0, PointInt{drag.left + 7, drag.top + 2});
+  owner->OnMouseMove(0, PointInt{drag.left + 9, drag.top + 2});
+  owner->OnMouseLButtonUp(0, PointInt{drag.left + 9, drag.top + 2});
+  EXPECT_EQ(owner->drags, (std::vector<std::pair<int, int>>{{5, 5}, {2, 7}}));
+  EXPECT_EQ(owner->commands.size(), 1u);
 }
 
 }  // namespace

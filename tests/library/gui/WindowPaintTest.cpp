@@ -274,3 +274,24 @@ TEST_F(WindowPaint, AnExcludedAreaIsLeftAloneForThatPaintsCopyOnly) {
 
 }  // namespace
 }  // namespace QEL
+
+#include "library/gui/WindowToolTip.h"
+
+namespace QEL {
+namespace {
+
+TEST_F(WindowPaint, AToolTipShowsItsTextCentredOnItsFaceInABlackOutline) {
+  WindowToolTip tip(RectInt{300, 300, 380, 320}, u"Radius");
+  RecordingContext context;
+  tip.OnPaint(context, RectInt{0, 0, 80, 20});
+  ASSERT_EQ(context.texts.size(), 1u);
+  EXPECT_EQ(context.texts[0], "Radius");
+  ASSERT_GE(context.fills.size(), 5u);
+  EXPECT_EQ(context.fills[0].color, KeyRef(0x1170));
+  EXPECT_EQ(context.fills[0].w, 80);
+  for (std::size_t i = 1; i < 5; ++i) EXPECT_EQ(context.fills[i].color, 0u) << i;
+  EXPECT_EQ(tip.GetWindowType(), 1);
+}
+
+}  // namespace
+}  // namespace QEL

@@ -69,6 +69,10 @@ class D3D11EngineSettings {
   // and how far overlays stand off the surfaces they mark.
   virtual double GetGeometryDisplaySize() const { return 0.1; }
   virtual double GetGeometryDisplayOffset() const { return 0.001; }
+  // General preference 0x1200: window views ask for 8-sample back buffers.
+  virtual bool IsMultisampling() const { return false; }
+  // General preference 0x1220: see-through symbols show through the scene.
+  virtual bool IsSeeThrough() const { return true; }
 };
 
 void SetD3D11EngineSettings(const D3D11EngineSettings* settings);

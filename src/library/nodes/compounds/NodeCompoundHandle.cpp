@@ -99,8 +99,14 @@ bool NodeCompoundHandle::Draw(ControlView3D* view) {
     const Vector p = GetWorldPosition();
     D3DRenderEventCollection* collection = renderer->CreateRenderEventCollection(NodeSymbols::kPassOverlay, p);
     renderer->CreateMatrixEvent(collection, -1, Matrix::Identity());
-    if (style == kCross || style == kCrossSphere || style == kCrossCube)
-      renderer->CreateLinesEvent(collection, cross, color, false, false);
+    if (style == kCross || style == kCrossSphere || style == kCrossCube) {
+      Array<Vector> ends;
+      for (std::int32_t i = 0; i < cross.GetCount(); ++i) {
+        ends.Add(cross[i].first);
+        ends.Add(cross[i].second);
+      }
+      renderer->CreateLinesEvent(collection, ends.GetItems(), cross.GetCount(), color, false, false);
+    }
     const std::int32_t gizmo = style == kCrossSphere || style == kSphere ? kGizmoSphere
                                : style == kCrossCube || style == kCube   ? kGizmoCube
                                                                          : -1;

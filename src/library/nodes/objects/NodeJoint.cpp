@@ -189,9 +189,8 @@ bool NodeJoint::Draw(ControlView3D* view) {
     renderer->CreateGizmoEvent(collection, bone.shape == kBoneGizmo ? 6 : 7, p, boneMatrix, light, color,
                                bone.seeThrough);
   } else if (bone.shape == kBoneLine) {
-    Array<VectorPair> segment;
-    segment.Add(VectorPair{j, p});
-    renderer->CreateLinesEvent(collection, segment, color, false, bone.seeThrough);
+    const Vector ends[2] = {j, p};
+    renderer->CreateLinesEvent(collection, ends, 1, color, false, bone.seeThrough);
   }
 
   ShapeSettings symbol = Inherited(*this, kSymbolShapeId, -1, kSymbolSizeId);

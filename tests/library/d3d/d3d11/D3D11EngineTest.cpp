@@ -400,7 +400,8 @@ TEST_F(EngineTest, ShutdownTwiceReleasesNothingMoreAndForgetsTheEngineIdsResourc
 TEST_F(EngineTest, LostAndResetDevicePassThroughTheViewsInOrder) {
   class View : public D3DView {
    public:
-    View(std::string* calls, const char* name, bool answer) : calls(calls), name(name), answer(answer) {}
+    View(std::string* calls, const char* name, bool answer)
+        : D3DView(nullptr, nullptr, nullptr), calls(calls), name(name), answer(answer) {}
     bool OnLostDevice() override {
       *calls += std::string("lost ") + name + ";";
       return answer;

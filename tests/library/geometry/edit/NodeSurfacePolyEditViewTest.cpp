@@ -4,7 +4,7 @@
 #include "EditNodeFixture.h"
 #include "library/core/PickHitList.h"
 #include "library/core/Rect.h"
-#include "library/d3d/d3d11/D3DView.h"
+#include "support/D3DViewRecorder.h"
 #include "library/view/ControlView3D.h"
 #include "library/view/PickRequest.h"
 #include "platform/win32/ui/Messages.h"
@@ -66,11 +66,11 @@ class EditViewTest : public EditNodeTest {
 TEST_F(EditViewTest, InObjectModeTheNodeDrawsAsAPlainSurface) {
   NodeSurfacePolyEdit* node = EditCube(0);
   ASSERT_FALSE(node->IsBeingEdited());
-  D3DView renderer;
+  D3DViewRecorder renderer;
   view.SetD3DView(&renderer);
   node->Draw(&view);
   ASSERT_EQ(renderer.GetCollections().GetCount(), 1);
-  const ArrayPtr<D3DRenderEvent>& events = renderer.GetCollections()[0]->GetEvents();
+  const RecordedList<RecordedRenderEvent>& events = renderer.GetCollections()[0]->GetEvents();
   ASSERT_EQ(events.GetCount(), 3);
   EXPECT_EQ(events[0]->kind, D3DRenderEvent::KindMatrix);
   EXPECT_EQ(events[1]->kind, D3DRenderEvent::KindMaterial);
@@ -97,17 +97,17 @@ TEST_F(EditViewTest, AnEditedNodeHandsOverItsCageAndPreviewsInOneCollection) {
     node->SetAttributeBool(NodeSurfacePolyEdit::kSubdivisionHideCageId, row.hideCage);
     node->FinishMeshEdit();
 
-    D3DView renderer;
+    D3DViewRecorder renderer;
     ControlView3D frame;
     frame.SetShowFaceNormals(true);
     frame.SetD3DView(&renderer);
     node->Draw(&frame);
     EXPECT_EQ(frame.GetDrawLists().GetCount(), 1) << "the cross at the selection centre";
     ASSERT_EQ(renderer.GetCollections().GetCount(), 1);
-    const D3DRenderEventCollection& collection = *renderer.GetCollections()[0];
+    const RecordedCollection& collection = *renderer.GetCollections()[0];
     EXPECT_EQ(collection.GetSortKey(), 8);
     EXPECT_EQ(collection.GetPosition().x, 5.0);
-    const ArrayPtr<D3DRenderEvent>& events = collection.GetEvents();
+    const RecordedList<RecordedRenderEvent>& events = collection.GetEvents();
     ASSERT_GE(events.GetCount(), 1);
     EXPECT_EQ(events[0]->kind, D3DRenderEvent::KindMatrix);
     EXPECT_EQ(events[0]->index, -1);

@@ -1,5 +1,6 @@
 #include "CompoundFixture.h"
 #include "library/d3d/d3d11/D3DView.h"
+#include "support/D3DViewRecorder.h"
 
 namespace QEL::test {
 namespace {
@@ -64,14 +65,14 @@ TEST_F(HandleTest, Direct3DEventsFollowTheStyle) {
   };
   const Case cases[] = {{0, true, -1}, {1, true, 1}, {2, true, 0}, {3, false, 1}, {4, false, 0}, {5, false, -1}};
   for (const Case& c : cases) {
-    D3DView renderer;
+    D3DViewRecorder renderer;
     view.SetD3DView(&renderer);
     Values()->SetInt32(NodeCompoundHandle::kStyleId, c.style);
     handle->Draw(&view);
     ASSERT_EQ(renderer.GetCollections().GetCount(), 1);
-    const D3DRenderEventCollection& collection = *renderer.GetCollections()[0];
+    const RecordedCollection& collection = *renderer.GetCollections()[0];
     EXPECT_EQ(collection.GetSortKey(), 8);
-    const ArrayPtr<D3DRenderEvent>& events = collection.GetEvents();
+    const RecordedList<RecordedRenderEvent>& events = collection.GetEvents();
     ASSERT_GE(events.GetCount(), 1);
     EXPECT_EQ(events[0]->kind, D3DRenderEvent::KindMatrix);
     std::int32_t at = 1;
@@ -102,7 +103,7 @@ TEST_F(HandleTest, SelectionStateColoursTheCross) {
 }
 
 TEST_F(HandleTest, WithHelperObjectsOffADirect3DViewGetsTheCross) {
-  D3DView renderer;
+  D3DViewRecorder renderer;
   view.SetD3DView(&renderer);
   view.SetShowHelperObjects(false);
   Values()->SetInt32(NodeCompoundHandle::kStyleId, NodeCompoundHandle::kHidden);

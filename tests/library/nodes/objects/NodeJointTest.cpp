@@ -67,7 +67,7 @@ TEST_F(NodeJointTest, Direct3DShapesByBoneAndSymbolSettings) {
     own.SetD3DView(&renderer);
     b->Draw(&own);
     std::vector<std::int32_t> shapes;
-    for (const D3DRenderEvent* event : Events(D3DRenderEvent::KindGizmo)) shapes.push_back(event->shape);
+    for (const RecordedRenderEvent* event : Events(D3DRenderEvent::KindGizmo)) shapes.push_back(event->shape);
     EXPECT_EQ(shapes, c.gizmos) << c.bone << " " << c.symbol;
     EXPECT_EQ(static_cast<std::int32_t>(Events(D3DRenderEvent::KindLines).size()), c.lines) << c.bone;
     EXPECT_EQ(own.GetDrawLists().GetCount(), c.drawLists) << c.symbol;

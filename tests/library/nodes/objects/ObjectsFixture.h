@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "../NodeTestFixture.h"
-#include "library/d3d/d3d11/D3DView.h"
+#include "support/D3DViewRecorder.h"
 #include "library/nodes/objects/NodeCamera.h"
 #include "library/nodes/objects/NodeCameraOculus.h"
 #include "library/nodes/objects/NodeJoint.h"
@@ -81,8 +81,8 @@ class ObjectsTest : public SceneTest {
   }
 
   // The gizmo events of the frame, in order.
-  std::vector<const D3DRenderEvent*> Events(std::int32_t kind) const {
-    std::vector<const D3DRenderEvent*> found;
+  std::vector<const RecordedRenderEvent*> Events(std::int32_t kind) const {
+    std::vector<const RecordedRenderEvent*> found;
     for (std::int32_t c = 0; c < renderer.GetCollections().GetCount(); ++c) {
       const auto& events = renderer.GetCollections()[c]->GetEvents();
       for (std::int32_t e = 0; e < events.GetCount(); ++e) {
@@ -107,7 +107,7 @@ class ObjectsTest : public SceneTest {
 
   Node* root = nullptr;
   ControlView3D view;
-  D3DView renderer;
+  D3DViewRecorder renderer;
 };
 
 }  // namespace QEL::test

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "MeshFixtures.h"
+#include "library/geometry/VectorOps.h"
+
+namespace QEL {
+namespace {
+
+using namespace VectorOps;
+using Mesh = std::unique_ptr<CustomDataSurfacePoly>;
+
+struct NormalChannels {
+  std::vector<Vector> values[3];
+  std::vector<CornerQuad> corners[3];
+};
+
+// Corner sets built the plain way: every corner its own set, joined across each smooth
+// edge of its face at both ends unless the end is sharp; sets numbered by their lowest
+// corner, sums taken in corner order from the face normals and tangent frames.
+NormalChannels ReferenceNormals(const CustomDataSurfacePoly& mesh) {
+  const SurfaceChannel* positions = mesh.GetChannel(0);
+  const auto& P = positions->values;
+  const int faceCount = std::min(mesh.GetFaces().GetCount(), positions->corners.GetCount());
+  const bool mapped = mesh.GetChannel(5) != nullptr;
+  std::vector<int> set(4 * faceCount, -1);
+  auto valid = [&](int i) { return i % 4 < positions->corners[i / 4].CornerCount(); };
+  auto find = [&](int i) {
+    while (set[i] != -1) i = set[i];
+    return i;
+  };
+  auto cornerAt = [&](int f, int position) {
+    int found = -1;
+    for (int k = 0; k < positions->corners[f].CornerCount(); ++k)
+      if (positions->corners[f][k] == position) found = 4 * f + k;
+    return found;
+  };
+  const auto& edges = mesh.GetEdges();
+  const auto& vertices = mesh.GetVertices();
+  for (int f = 0; f < faceCount; ++f) {
+    for (int e : mesh.GetFaces()[f].edges) {
+      if (e < 0 || e >= edges.GetCount()) continue;
+      const MeshEdge& edge = edges[e];
+      if ((edge.flags & MeshFlags::kHardEdge) || edge.face0 < 0 || edge.face1 < 0) continue;
+      if (edge.face0 != f && edge.face1 != f) continue;
+      const int other = edge.face0 == f ? edge.face1 : edge.face0;
+      if (other >= faceCount) continue;
+      for (int position : {edge.vertex0, edge.vertex1}) {
+        const int a = cornerAt(f, position), b = cornerAt(other, position);
+        if (a < 0 || b < 0) continue;
+        if (position < vertices.GetCount() && (vertices[position].flags & MeshFlags::kSharp)) continue;
+        const int ra = find(a), rb = find(b);
+        if (ra != rb) set[std::max(ra, rb)] = std::min(ra, rb);
+      }
+    }
+  }
+  NormalChannels out;
+  std::vector<int> number(4 * faceCount, -1);
+  for (int i = 0; i < 4 * faceCount; ++i) {
+    if (!valid(i)) continue;
+    const int root = find(i);
+    const bool first = root == i;
+    if (first) {
+      number[i] = static_cast<int>(out.values[0].size());
+      for (auto& values : out.values) values.push_back({});
+    }
+    const int n = number[root];
+    const int f = i / 4;
+    const CornerQuad& q = positions->corners[f];
+    Vector frame[3] = {UnitDirection(Cross(Sub(P[q[2]], P[q[1]]), Sub(P[q[1]], P[q[0]])))};
+    if (mapped) mesh.ComputeFaceTangentFrame(f, frame[1], frame[2]);
+    for (int c = 0; c < 3; ++c) {
+      if (c > 0 && !mapped) continue;
+      Vector& sum = out.values[c][n];
+      if (first) {
+        sum = frame[c];
+      } else {
+        sum = {sum.x + frame[c].x, sum.y + frame[c].y, sum.z + frame[c].z, sum.w};
+      }
+    }
+  }
+  for (auto& values : out.values)
+    for (Vector& v : values) v = Normalize(v);
+  for (int c = 0; c < 3; ++c) {
+    for (int f = 0; f < faceCount; ++f) {
+      CornerQuad quad;
+      for (int k = 0; k < 4; ++k) quad[k] = valid(4 * f + k) ? number[find(4 * f + k)] : 0;
+      if (positions->corners[f].IsTriangle()) quad[3] = quad[2];
+      out.corners[c].push_back(quad);
+    }
+  }
+  return out;
+}
+
+void ExpectSameNormals(CustomDataSurfacePoly& mesh, const char* name) {
+  mesh.FlagHardEdges(50.0);
+  const NormalChannels expected = ReferenceNormals(mesh);
+  mesh.ComputeNormals(50.0);
+  for (int c = 0; c < 3; ++c) {
+    const SurfaceChannel* channel = mesh.GetChannel(1 + c);
+    ASSERT_NE(channel, nullptr) << name;
+    ASSERT_EQ(channel->values.GetCount(), static_cast<int>(expected.values[c].size())) << name << " channel " << c;
+    ASSERT_EQ(channel->corners.GetCount(), static_cast<int>(expected.corners[c].size())) << name;
+    EXPECT_EQ(std::memcmp(channel->values.GetItems(), expected.values[c].data(), expected.values[c].size() * sizeof(Vector)), 0)
+        << name << " channel " << c;
+    EXPECT_EQ(std::memcmp(channel->corners.GetItems(), expected.corners[c].data(),
+                          expected.corners[c].size() * sizeof(CornerQuad)),
+              0)
+        << name << " channel " << c;
+  }
+}
+
+// Bit for bit: groups, hard folds, sharp vertices, triangles, a mapping channel, border
+// and non-manifold edges, on the shared fixtures and a noisy sphere.
+TEST(MeshNormalSets, MatchThePlainConstructionBitForBit) {
+  Mesh cube(MeshFixtures::Cube(true));
+  Mesh grid(MeshFixtures::Grid(5, 4, true));
+  Mesh open(MeshFixtures::HalfCube(1));
+  Mesh fan(MeshFixtures::Make({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}},
+                              {{0, 1, 2, 2}, {1, 0, 3, 3}, {0, 1, 4, 4}}));
+  Mesh sphere(MeshFixtures::NoisySphere(30, 0.2));
+  Mesh mappedSphere(MeshFixtures::NoisySphere(12, 0.05));
+  struct Case {
+    const char* name;
+    CustomDataSurfacePoly* mesh;
+  };
+  for (const Case& c : {Case{"cube", cube.get()}, Case{"grid", grid.get()}, Case{"open", open.get()},
+                        Case{"fan", fan.get()}, Case{"sphere", sphere.get()}, Case{"mapped", mappedSphere.get()}}) {
+    CustomDataSurfacePoly& mesh = *c.mesh;
+    mesh.WeldVertices(1e-10, true);
+    if (&mesh == mappedSphere.get()) {
+      const SurfaceChannel* positions = mesh.GetChannel(0);
+      SurfaceChannel* uv = mesh.CreateChannel(5, positions->values.GetCount(), positions->corners.GetCount());
+      for (int i = 0; i < uv->values.GetCount(); ++i)
+        uv->values[i] = {positions->values[i].x + positions->values[i].z, positions->values[i].y, 0, 0};
+      for (int f = 0; f < uv->corners.GetCount(); ++f) uv->corners[f] = positions->corners[f];
+    }
+    const int faces = mesh.GetFaces().GetCount();
+    for (int f = 0; f < faces; f += 7) mesh.GetFaces()[f].shadingGroup = 2;
+    for (int v = 0; v < mesh.GetVertices().GetCount(); v += 11) mesh.GetVertices()[v].flags |= MeshFlags::kSharp;
+    for (int f = 3; f < faces; f += 13) {
+      for (int slot = 0; slot < CustomDataSurfacePoly::kChannelCount; ++slot) {
+        if (SurfaceChannel* channel = mesh.GetChannel(slot)) channel->corners[f][3] = channel->corners[f][2];
+      }
+    }
+    mesh.BuildEdges();
+    mesh.LinkEdgesToFaces();
+    ExpectSameNormals(mesh, c.name);
+  }
+}
+
+}  // namespace
+}  // namespace QEL
