@@ -41,6 +41,7 @@
 #include "library/d3d/d3d11/D3D11Engine.h"
 #include "library/d3d/d3d11/D3DLog.h"
 #include "library/d3d/d3d11/Oculus.h"
+#include "library/gui/MenuData.h"
 #include "library/nodes/objects/NodeCameraOculus.h"
 #include "library/d3d/d3d11/RenderEventPool.h"
 #include "library/d3d/d3d11/ShaderCache.h"
@@ -519,7 +520,7 @@ void Library::OnMessage(std::int32_t id, std::int64_t parameter) {
       UpdateTitle();
       break;
     case MESSAGE_UI_MENU_STATE:
-      if (parameter) FillMenuState(*reinterpret_cast<MenuState*>(parameter));
+      if (parameter) FillMenuState(*reinterpret_cast<MenuItemState*>(parameter));
       break;
     default:
       break;
@@ -537,16 +538,16 @@ void Library::UpdateTitle() {
   if (mainFrame) mainFrame->SetTitle(title);
 }
 
-void Library::FillMenuState(MenuState& state) {
-  if (state.menuKind == kMenuKindMain) {
+void Library::FillMenuState(MenuItemState& state) {
+  if (state.menuId == kMenuKindMain) {
     const std::int32_t creationMode = state.commandId - kCommandCreationModeFirst;
-    if ((creationMode == 0 || creationMode == 1) && general) state.tick = general->GetCreationMode() == creationMode;
+    if ((creationMode == 0 || creationMode == 1) && general) state.checked = general->GetCreationMode() == creationMode;
     const std::int32_t layout = state.commandId - kCommandLayoutFirst;
     if (layout >= 0 && layout < 4 && currentDocument) {
-      state.tick = static_cast<const DocumentScene*>(currentDocument)->GetLayout() == layout;
+      state.checked = static_cast<const DocumentScene*>(currentDocument)->GetLayout() == layout;
     }
   }
-  if (!IsHistoryMenu(state.menuKind) || !currentDocument) return;
+  if (!IsHistoryMenu(state.menuId) || !currentDocument) return;
   ManagerHistory* history = currentDocument->GetHistory();
   if (!history) return;
   switch (state.commandId) {

@@ -39,16 +39,7 @@ class ResourcePackage;
 class Window;
 class WindowHost;
 struct DockItem;
-
-// The record of MESSAGE_UI_MENU_STATE: the menu entry the handler fills in.
-struct MenuState {
-  std::int32_t menuKind = 0;
-  std::int32_t commandId = 0;
-  String text;
-  bool disabled = false;
-  bool unused = false;
-  bool tick = false;
-};
+struct MenuItemState;
 
 class Library : public CoreClass, public ProgramServices {
  public:
@@ -161,7 +152,7 @@ class Library : public CoreClass, public ProgramServices {
   void Step(const char* name);
   void ReleaseServices();
   void UpdateTitle();
-  void FillMenuState(MenuState& state);
+  void FillMenuState(MenuItemState& state);
 
   StepObserver stepObserver = nullptr;
   void* stepContext = nullptr;

@@ -14,6 +14,10 @@
 #include "application/PreferencesFont.h"
 #include "application/PreferencesGeneral.h"
 #include "application/ResourcePackage.h"
+#include "application/DocumentScene.h"
+#include "application/Shortcut.h"
+#include "library/data/BaseClass.h"
+#include "library/data/ClassLibrary.h"
 #include "library/core/Color.h"
 #include "library/gui/FrameLayout.h"
 #include "library/gui/MainFrame.h"
@@ -177,5 +181,49 @@ String LibraryWindowServices::ShowFileDialog(std::int32_t mode, String folder, S
   String fileName;
   return QEL::ShowFileDialog(mode, folder, filter, extension, String(), fileName);
 }
+
+std::int32_t LibraryWindowServices::GetCommandIcon(std::int32_t commandId) const {
+  const Shortcut* shortcut = FindShortcutByCommand(commandId);
+  return shortcut ? shortcut->GetIconId() : -1;
+}
+
+String LibraryWindowServices::GetCommandShortcutText(std::int32_t commandId) const {
+  return GetShortcutTextForCommand(commandId);
+}
+
+bool LibraryWindowServices::GetObjectName(std::int32_t objectId, String& name) const {
+  if (!library.currentDocument) return false;
+  ClassLibrary* objects = library.currentDocument->GetClassLibrary();
+  BaseClass* object = objects ? objects->FindObject(objectId) : nullptr;
+  if (!object) return false;
+  name = object->GetName();
+  return true;
+}
+
+bool LibraryWindowServices::GetOpenDocumentName(std::int32_t index, String& name) const {
+  if (index < 0) return false;
+  std::int32_t at = 0;
+  for (auto* node = library.documents.GetHead(); node; node = node->next, ++at) {
+    if (at != index) continue;
+    name = static_cast<const DocumentScene*>(node->item)->GetName();
+    return true;
+  }
+  return false;
+}
+
+std::int32_t LibraryWindowServices::MarkCurrentDocumentChanged() const {
+  auto* document = static_cast<DocumentScene*>(library.currentDocument);
+  if (!document) return -1;
+  if (document->IsModified()) return 0;
+  document->SetModified(true);
+  return 1;
+}
+
+bool LibraryWindowServices::IsAutoKeyOn() const {
+  const auto* document = static_cast<const DocumentScene*>(library.currentDocument);
+  return document && document->IsAutoKeyOn();
+}
+
+void LibraryWindowServices::SetInputBlocked(bool blocked) const { library.inputBlocked = blocked; }
 
 }  // namespace QEL

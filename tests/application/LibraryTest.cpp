@@ -33,6 +33,7 @@
 #include "library/gui/FrameLayout.h"
 #include "library/gui/MainFrame.h"
 #include "library/gui/ManagerWindow.h"
+#include "library/gui/MenuData.h"
 #include "library/gui/Window.h"
 #include "library/image/BitmapJobs.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
@@ -265,36 +266,36 @@ TEST_F(LibraryRun, TitleNamesTheDocumentAndMarksItsChangesInsideTheQuotes) {
 TEST_F(LibraryRun, UndoAndRedoEntriesOfTheHistoryMenusOnly) {
   ASSERT_TRUE(library.Startup(&app));
   auto Query = [this](std::int32_t kind, std::int32_t command) {
-    MenuState state;
-    state.menuKind = kind;
+    MenuItemState state;
+    state.menuId = kind;
     state.commandId = command;
     state.text = u"as it was";
     library.messages->Send(u"Menu", MESSAGE_UI_MENU_STATE, reinterpret_cast<std::int64_t>(&state));
     return state;
   };
   for (std::int32_t kind : {0x100, 0x110, 0x111, 0x120, 0x121, 0x160, 0x161}) {
-    MenuState undo = Query(kind, 0x1100);
+    MenuItemState undo = Query(kind, 0x1100);
     EXPECT_EQ(undo.text, String(u"Undo - Nothing to Undo")) << kind;
     EXPECT_TRUE(undo.disabled);
-    MenuState redo = Query(kind, 0x1101);
+    MenuItemState redo = Query(kind, 0x1101);
     EXPECT_EQ(redo.text, String(u"Redo - Nothing to Redo"));
     EXPECT_TRUE(redo.disabled);
     EXPECT_TRUE(Query(kind, 0x1102).disabled);
   }
-  MenuState other = Query(0x130, 0x1100);
+  MenuItemState other = Query(0x130, 0x1100);
   EXPECT_EQ(other.text, String(u"as it was"));
   EXPECT_FALSE(other.disabled);
 
   library.currentDocument->GetHistory()->PushUndo(new HistoryCommand(u"New Group"));
-  MenuState undo = Query(0x100, 0x1100);
+  MenuItemState undo = Query(0x100, 0x1100);
   EXPECT_EQ(undo.text, String(u"Undo - New Group"));
   EXPECT_FALSE(undo.disabled);
   EXPECT_FALSE(Query(0x100, 0x1102).disabled);
   // The layout entries tick the current document's layout, the creation entries the mode.
-  EXPECT_TRUE(Query(0x100, 0x1621).tick);
-  EXPECT_FALSE(Query(0x100, 0x1622).tick);
-  EXPECT_TRUE(Query(0x100, 0x1200).tick);
-  EXPECT_FALSE(Query(0x110, 0x1621).tick);
+  EXPECT_TRUE(Query(0x100, 0x1621).checked);
+  EXPECT_FALSE(Query(0x100, 0x1622).checked);
+  EXPECT_TRUE(Query(0x100, 0x1200).checked);
+  EXPECT_FALSE(Query(0x110, 0x1621).checked);
   // The changed document asks at shut-down; the user discards the change.
   VirtualScreen::Key('N', true);
   VirtualScreen::Key('N', false);

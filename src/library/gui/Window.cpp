@@ -140,9 +140,10 @@ bool Window::CreatePopup(std::int32_t placement, String text, const RectInt& rec
 void Window::Complete(bool withMenuBar) {
   PlaceHeader();
   if (withMenuBar) {
-    menuBar = new (std::nothrow) ControlMenu(kMenuBarId, nullptr);
+    menuBar = new (std::nothrow) ControlMenu(this);
     if (menuBar) {
       const std::int32_t top = hasTitleBar ? kTitleBarHeight : 0;
+      menuBar->SetId(kMenuBarId);
       menuBar->Create(kMenuBarLeft, top, kMenuBarWidth, kMenuBarHeight, 0);
       menuBar->SetMenuData(menuData, menuArgument);
       menuBar->SetInner(true);
@@ -335,13 +336,25 @@ void Window::BuildWindowMenu() {
   delete windowMenu;
   windowMenu = MenuData::CreateRoot();
   if (!windowMenu) return;
-  windowMenu->AddItemById(kWindowMenuStrings, kCommandDockDrag);
-  windowMenu->AddItemById(kWindowMenuStrings, kCommandUndock);
-  windowMenu->AddItemById(kWindowMenuStrings, kCommandDuplicate);
-  windowMenu->AddSeparator();
-  windowMenu->AddItemById(kWindowMenuStrings, kCommandToggleTitleBar);
-  windowMenu->AddSeparator();
-  windowMenu->AddItemById(kWindowMenuStrings, kCommandClose);
+  MenuData::AddItemById(windowMenu, kWindowMenuStrings, kCommandDockDrag, 0);
+  MenuData::AddItemById(windowMenu, kWindowMenuStrings, kCommandUndock, 0);
+  MenuData::AddItemById(windowMenu, kWindowMenuStrings, kCommandDuplicate, 0);
+  MenuData::AddSeparator(windowMenu);
+  MenuData::AddItemById(windowMenu, kWindowMenuStrings, kCommandToggleTitleBar, 0);
+  MenuData::AddSeparator(windowMenu);
+  MenuData::AddItemById(windowMenu, kWindowMenuStrings, kCommandClose, 0);
+}
+
+void Window::RunWindowMenu(const PointInt& screenPoint) {
+  auto* opener = new (std::nothrow) ControlMenu(this);
+  if (!opener) return;
+  SetCursorId(0);
+  const std::int32_t command = ControlMenu::CreatePopupMenu(opener, windowMenu, title, screenPoint, kWindowMenuId);
+  delete opener;
+  if (command > 0) OnWindowCommand(command);
+  // Closing and undocking may have deleted the window.
+  if (command == kCommandClose || command == kCommandUndock) return;
+  Redraw(u"Window::OnLButtonUp", kRedrawWindowMenuBox);
 }
 
 void Window::AddTimer(WindowTimer* record, std::int32_t mode, std::int32_t milliseconds, WindowTimerCallback callback) {

@@ -65,6 +65,8 @@ class Window : public CoreClass, public Frame {
   static constexpr std::int32_t kMenuBarHeight = 18;
   // The string class of the window-menu entries.
   static constexpr std::int32_t kWindowMenuStrings = 0x1F;
+  // The menu id of the window menu.
+  static constexpr std::int32_t kWindowMenuId = 0x1FF;
 
   // The window commands of the window menu.
   enum Command : std::int32_t {
@@ -182,6 +184,9 @@ class Window : public CoreClass, public Frame {
   virtual void SuppressPainting();
   virtual void SetMenuData(MenuData* data, std::int32_t argument, bool update);
   virtual void BuildWindowMenu();
+  // The window menu titled with the window's title at the point, and the chosen command run:
+  // what a click on the window-menu box does.
+  virtual void RunWindowMenu(const PointInt& screenPoint);
   // The record receives the timer id.
   virtual void AddTimer(WindowTimer* record, std::int32_t mode, std::int32_t milliseconds,
                         WindowTimerCallback callback);

@@ -4,7 +4,6 @@
 #include "library/core/ManagerEvent.h"
 #include "library/core/ProgramServices.h"
 #include "library/gui/Control.h"
-#include "library/gui/ControlMenu.h"
 #include "library/gui/DrawContext.h"
 #include "library/gui/Window.h"
 #include "library/gui/WindowServices.h"
@@ -206,12 +205,8 @@ void Window::OnMouseLButtonUp(std::int32_t flags, const PointInt& point) {
     windowMenuBoxPressed = false;
     ReleaseCaptureControl(nullptr);
     if (Contains(windowMenuBox, point)) {
-      SetCursorId(0);
-      const PointInt screen = ClientToScreen(point);
-      const std::int32_t command = ControlMenu::CreatePopupMenu(windowMenu, screen.x, screen.y);
-      if (command > 0) OnWindowCommand(command);
-      // Closing or undocking may have deleted the window.
-      if (command == kCommandClose || command == kCommandUndock) return;
+      RunWindowMenu(ClientToScreen(point));
+      return;
     }
     Redraw(u"Window::OnLButtonUp", kRedrawWindowMenuBox);
     return;

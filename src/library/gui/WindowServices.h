@@ -3,10 +3,8 @@
 // core object owns, the keyboard manager's focus, the command handler, the colour scheme,
 // the resources package and the program flags. The core object attaches itself at start-up;
 // until then, and after shut-down, every answer is the empty one.
-#include <cstdint>
 #include <cstddef>
-
-#include "library/core/String.h"
+#include <cstdint>
 
 #include "library/core/String.h"
 
@@ -113,6 +111,20 @@ class WindowServices {
   // stays).
   virtual std::int32_t SelectFolder(String& /*text*/) const { return 2; }
   virtual std::int32_t SelectFont(String& /*text*/) const { return 2; }
+  // What menus show and change.
+  // The icon of the command's first shortcut: 0 when it has none, -1 without a shortcut.
+  virtual std::int32_t GetCommandIcon(std::int32_t /*commandId*/) const { return -1; }
+  // "" for -1 and for a command without a shortcut key.
+  virtual String GetCommandShortcutText(std::int32_t /*commandId*/) const { return String(); }
+  // False when the current document holds no such object.
+  virtual bool GetObjectName(std::int32_t /*objectId*/, String& /*name*/) const { return false; }
+  // False for an index outside the open documents.
+  virtual bool GetOpenDocumentName(std::int32_t /*index*/, String& /*name*/) const { return false; }
+  // -1 without a current document, 0 when it was marked changed already, 1 when this marked it.
+  virtual std::int32_t MarkCurrentDocumentChanged() const { return -1; }
+  virtual bool IsAutoKeyOn() const { return false; }
+  // Key-down messages are not dispatched as shortcuts while a pop-up menu runs.
+  virtual void SetInputBlocked(bool /*blocked*/) const {}
 
  protected:
   WindowServices() = default;

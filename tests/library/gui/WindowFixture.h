@@ -4,6 +4,7 @@
 // keyboard focus, and the commands that reach the command handler.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,36 @@ class TestWindowServices final : public WindowServices {
   bool IsCommandEnabled(std::int32_t commandId) const override { return commandId != kDisabledCommand; }
   bool IsCommandChecked(std::int32_t commandId) const override { return commandId == kCheckedCommand; }
   void ExecuteCommand(std::int32_t commandId) const override { executed.push_back(commandId); }
+  std::int32_t GetCommandIcon(std::int32_t commandId) const override {
+    auto found = commandIcons.find(commandId);
+    return found == commandIcons.end() ? -1 : found->second;
+  }
+  String GetCommandShortcutText(std::int32_t commandId) const override {
+    auto found = shortcutTexts.find(commandId);
+    return found == shortcutTexts.end() ? String() : found->second;
+  }
+  bool GetObjectName(std::int32_t objectId, String& name) const override {
+    auto found = objectNames.find(objectId);
+    if (found == objectNames.end()) return false;
+    name = found->second;
+    return true;
+  }
+  bool GetOpenDocumentName(std::int32_t index, String& name) const override {
+    if (index < 0 || index >= static_cast<std::int32_t>(documentNames.size())) return false;
+    name = documentNames[static_cast<std::size_t>(index)];
+    return true;
+  }
+  std::int32_t MarkCurrentDocumentChanged() const override {
+    if (!hasDocument) return -1;
+    if (documentChanged) return 0;
+    documentChanged = true;
+    return 1;
+  }
+  bool IsAutoKeyOn() const override { return autoKey; }
+  void SetInputBlocked(bool blocked) const override {
+    inputBlocked = blocked;
+    inputBlockedChanges.push_back(blocked);
+  }
 
   bool IsDockingActive() const override { return docking; }
   std::int32_t GetDockingGeneration() const override { return generation; }
@@ -136,6 +167,15 @@ class TestWindowServices final : public WindowServices {
   mutable std::vector<std::string> steps;
   mutable bool applicationActive = false;
   mutable bool layoutRebuilt = false;
+  std::map<std::int32_t, std::int32_t> commandIcons;
+  std::map<std::int32_t, String> shortcutTexts;
+  std::map<std::int32_t, String> objectNames;
+  std::vector<String> documentNames;
+  bool hasDocument = false;
+  mutable bool documentChanged = false;
+  bool autoKey = false;
+  mutable bool inputBlocked = false;
+  mutable std::vector<bool> inputBlockedChanges;
 };
 
 class WindowFixture : public ::testing::Test {

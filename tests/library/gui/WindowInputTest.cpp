@@ -300,13 +300,8 @@ TEST_F(WindowInput, ACaptionButtonDragWrapsAtTheEdgesOfTheMonitorItIsOn) {
 }  // namespace
 }  // namespace QEL
 
-#include "library/gui/ControlMenu.h"
-
 namespace QEL {
 namespace {
-
-std::int32_t menuAnswer = -1;
-std::int32_t AnswerMenu(MenuData*) { return menuAnswer; }
 
 struct CommandLog : Window {
   void OnWindowCommand(std::int32_t commandId) override { commands.push_back(commandId); }
@@ -320,22 +315,29 @@ TEST_F(WindowInput, TheWindowMenuBoxRunsTheMenuOnARelease) {
   auto* control = new InputControl(owner);
   control->Create(0, 0, 300, 200, 1);
   owner->AddControl(control);
-  ControlMenu::SetPopupAnswer(AnswerMenu);
   const RectInt box = owner->GetWindowMenuBox();
   const PointInt inBox{box.left + 3, box.top + 3};
+  const PointInt menu = owner->ClientToScreen(inBox);
+  // The menu opens at the release point below its title band; its first entry starts a
+  // docking drag.
+  const PointInt firstItem{menu.x + 30, menu.y + 26 + 10};
   struct Case {
     PointInt release;
-    std::int32_t answer;
+    PointInt click;
     std::vector<std::int32_t> commands;
   } cases[] = {
-      {inBox, 0xF010, {0xF010}},
-      {inBox, -1, {}},
-      {{150, 150}, 0xF010, {}},  // released outside: no menu
+      {inBox, firstItem, {0xF002}},
+      {inBox, {1800, 1000}, {}},  // a click outside the menu chooses nothing
+      {{150, 150}, {-1, -1}, {}},  // released outside: no menu
   };
   for (const Case& c : cases) {
     owner->commands.clear();
     control->log.clear();
-    menuAnswer = c.answer;
+    if (c.click.x >= 0) {
+      VirtualScreen::MouseMove(c.click.x, c.click.y);
+      VirtualScreen::MouseButton(0, true);
+      VirtualScreen::MouseButton(0, false);
+    }
     owner->OnMouseLButtonDown(0, inBox);
     EXPECT_EQ(owner->GetCursorId(), 144);
     // Moves while the box is held reach no control.
@@ -344,8 +346,8 @@ TEST_F(WindowInput, TheWindowMenuBoxRunsTheMenuOnARelease) {
     owner->OnMouseLButtonUp(0, c.release);
     EXPECT_EQ(owner->commands, c.commands) << c.release.x;
     EXPECT_TRUE(control->log.empty()) << c.release.x;
+    VirtualScreen::Pump();
   }
-  ControlMenu::SetPopupAnswer(nullptr);
 }
 
 }  // namespace

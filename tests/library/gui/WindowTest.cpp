@@ -60,11 +60,19 @@ TEST_F(WindowCore, TheWindowMenuHoldsTheSevenEntriesInOrder) {
   const MenuData* menu = window.GetWindowMenu();
   ASSERT_NE(menu, nullptr);
   const std::int32_t expected[] = {0xF002, 0xF003, 0xF001, -1, 0xF010, -1, 0xF000};
-  ASSERT_EQ(menu->GetItemCount(), 7);
-  for (std::int32_t i = 0; i < 7; ++i) {
-    EXPECT_EQ(menu->GetItem(i).commandId, expected[i]) << i;
-    if (expected[i] != -1) {
-      EXPECT_EQ(menu->GetItem(i).stringClassId, 0x1F) << i;
+  ASSERT_EQ(menu->children.GetCount(), 7);
+  EXPECT_EQ(menu->kind, MenuData::kSubMenu);
+  std::int32_t i = 0;
+  for (auto* node = menu->children.GetHead(); node; node = node->next, ++i) {
+    const MenuData& entry = *node->item;
+    EXPECT_EQ(entry.commandId, expected[i]) << i;
+    EXPECT_EQ(entry.parent, menu) << i;
+    EXPECT_EQ(entry.flags, 0u) << i;
+    if (expected[i] == -1) {
+      EXPECT_EQ(entry.kind, MenuData::kSeparator) << i;
+    } else {
+      EXPECT_EQ(entry.kind, MenuData::kCommand) << i;
+      EXPECT_EQ(entry.stringClassId, 0x1F) << i;
     }
   }
 }
