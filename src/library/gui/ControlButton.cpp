@@ -47,7 +47,8 @@ void ControlButton::OpenMenu() {
   KillTimer(menuTimer);
   const RectInt screen = GetScreenRect();
   menuOpen = true;
-  const std::int32_t chosen = ControlMenu::CreatePopupMenu(menu, screen.right + 4, screen.top);
+  const std::int32_t chosen =
+      ControlMenu::CreatePopupMenu(this, menu, String(), PointInt{screen.right + 4, screen.top}, GetId());
   menuOpen = false;
   OnMenuCommand(chosen);
 }

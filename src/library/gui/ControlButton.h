@@ -5,14 +5,14 @@
 #include <cstdint>
 
 #include "library/gui/Control.h"
+#include "library/gui/MenuData.h"
 #include "library/gui/WindowTimer.h"
 
 namespace QEL {
 
 class Bitmap;
-class MenuData;
 
-class ControlButton : public Control {
+class ControlButton : public Control, public MenuHost {
  public:
   static constexpr std::int32_t kHoverPeriod = 25;
   static constexpr std::int32_t kMenuDelay = 500;
@@ -38,6 +38,8 @@ class ControlButton : public Control {
   bool Refresh() override;
   bool IsCommandEnabled(std::int32_t commandId, bool defaultValue) override;
   bool IsCommandChecked(std::int32_t commandId, bool defaultValue) override;
+  bool IsCommandVisible(std::int32_t, bool defaultValue) override { return defaultValue; }
+  String GetCommandText(std::int32_t, String value) override { return value; }
   void OnMenuCommand(std::int32_t commandId) override;
   void OnMouseLButtonDown(std::int32_t flags, const PointInt& point) override;
   void OnMouseLButtonUp(std::int32_t flags, const PointInt& point) override;

@@ -10,7 +10,6 @@
 #include "library/gui/Clipboard.h"
 #include "library/gui/ControlMenu.h"
 #include "library/gui/DrawContext.h"
-#include "library/gui/MenuData.h"
 #include "library/gui/Window.h"
 #include "library/gui/WindowServices.h"
 #include "platform/mfc/Wnd.h"
@@ -257,13 +256,13 @@ void ControlEdit::Paste() {
 void ControlEdit::ShowContextMenu(const PointInt& point) {
   MenuData* menu = MenuData::CreateRoot();
   if (!menu) return;
-  menu->AddItemById(kMenuStringClass, kCommandCut);
-  menu->AddItemById(kMenuStringClass, kCommandCopy);
-  menu->AddItemById(kMenuStringClass, kCommandPaste);
+  MenuData::AddItemById(menu, kMenuStringClass, kCommandCut, 0);
+  MenuData::AddItemById(menu, kMenuStringClass, kCommandCopy, 0);
+  MenuData::AddItemById(menu, kMenuStringClass, kCommandPaste, 0);
   menuOpen = true;
-  const std::int32_t chosen = ControlMenu::CreatePopupMenu(menu, point.x, point.y);
+  const std::int32_t chosen = ControlMenu::CreatePopupMenu(this, menu, String(), point, GetId());
   menuOpen = false;
-  delete menu;
+  MenuData::Delete(menu);
   TakeFocus();
   switch (chosen) {
     case kCommandCut:

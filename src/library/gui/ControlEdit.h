@@ -8,11 +8,12 @@
 #include "library/core/Rect.h"
 #include "library/core/String.h"
 #include "library/gui/Control.h"
+#include "library/gui/MenuData.h"
 #include "library/gui/WindowTimer.h"
 
 namespace QEL {
 
-class ControlEdit : public Control {
+class ControlEdit : public Control, public MenuHost {
  public:
   // Button kinds.
   static constexpr std::int32_t kButtonNone = 0;
@@ -105,6 +106,16 @@ class ControlEdit : public Control {
   void Paint(DrawContext& context) override;
   bool Refresh() override;
   bool IsCommandEnabled(std::int32_t commandId, bool defaultValue) override;
+  bool IsCommandVisible(std::int32_t commandId, bool defaultValue) override {
+    return Control::IsCommandVisible(commandId, defaultValue);
+  }
+  bool IsCommandChecked(std::int32_t commandId, bool defaultValue) override {
+    return Control::IsCommandChecked(commandId, defaultValue);
+  }
+  String GetCommandText(std::int32_t commandId, String value) override {
+    return Control::GetCommandText(commandId, value);
+  }
+  void OnMenuCommand(std::int32_t) override {}
   void OnMouseLButtonDown(std::int32_t flags, const PointInt& point) override;
   void OnMouseLButtonUp(std::int32_t flags, const PointInt& point) override;
   void OnMouseLButtonDouble(std::int32_t flags, const PointInt& point) override;

@@ -4,6 +4,7 @@
 #include "library/gui/ControlButton.h"
 #include "library/gui/ControlCheckBox.h"
 #include "library/gui/ControlColor.h"
+#include "library/gui/ControlCombo.h"
 #include "library/gui/ControlEdit.h"
 #include "library/gui/ControlProgress.h"
 #include "library/gui/Dialog.h"
@@ -34,7 +35,7 @@ Control* Dialog::MakeEdit(std::int32_t buttonKind, std::int32_t editType, bool r
 Control* Dialog::MakeColor() { return new (std::nothrow) ControlColor(window); }
 
 Control* Dialog::MakeCombo(bool readOnly) {
-  Control* control = Bare(window);
+  Control* control = new (std::nothrow) ControlCombo(window);
   if (control) control->SetReadOnly(readOnly);
   return control;
 }

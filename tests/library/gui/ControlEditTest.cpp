@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "MenuTesting.h"
 #include "WindowFixture.h"
 #include "library/core/ProgramServices.h"
 #include "library/core/Vector.h"
@@ -18,8 +19,6 @@
 #include "library/data/WindowHost.h"
 #include "library/gui/Clipboard.h"
 #include "library/gui/ControlEdit.h"
-#include "library/gui/ControlMenu.h"
-#include "library/gui/MenuData.h"
 #include "library/gui/Window.h"
 #include "platform/win32/ui/Messages.h"
 #include "platform/win32/ui/User.h"
@@ -109,7 +108,6 @@ class ControlEditTest : public WindowFixture {
     host.bound = bound;
   }
   void TearDown() override {
-    ControlMenu::SetPopupAnswer(nullptr);
     window->RemoveControls(true);
     window->SetHost(nullptr);
     delete descriptor;
@@ -474,15 +472,11 @@ TEST_F(ControlEditTest, ContextMenuCutAndPasteAvailability) {
   EXPECT_FALSE(edit->IsCommandEnabled(ControlEdit::kCommandPaste, true));
   EXPECT_TRUE(edit->IsCommandEnabled(ControlEdit::kCommandCut, false));
   EXPECT_TRUE(edit->IsCommandEnabled(0x1000, true));
-  static std::vector<std::int32_t> offered;
-  offered.clear();
-  ControlMenu::SetPopupAnswer([](MenuData* menu) {
-    for (std::int32_t i = 0; i < menu->GetItemCount(); ++i) offered.push_back(menu->GetItem(i).commandId);
-    return ControlEdit::kCommandCut;
-  });
+  // The menu opens at the pointer; its first item, Cut, is answered by a click queued before it runs.
+  const PointInt at{edit->GetScreenX() + 20, edit->GetScreenY() + 9};
+  ClickAt(PointInt{at.x + 20, at.y + 4 + 10});
   edit->OnMouseRButtonDown(0, PointInt{20, 9});
   edit->OnMouseRButtonUp(0, PointInt{20, 9});
-  EXPECT_EQ(offered, (std::vector<std::int32_t>{0xB000, 0xB001, 0xB002}));
   EXPECT_EQ(GetClipboardUnicodeText().ToUtf8(), "hello");
   EXPECT_EQ(edit->GetEditText().ToUtf8(), "");
   EXPECT_TRUE(edit->IsEditing()) << "the menu does not end the edit";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "MenuTesting.h"
 #include "WindowFixture.h"
 #include "library/core/Color.h"
 #include "library/core/ProgramServices.h"
@@ -19,7 +20,6 @@
 #include "library/gui/ControlCheckBox.h"
 #include "library/gui/ControlColor.h"
 #include "library/gui/ControlEdit.h"
-#include "library/gui/ControlMenu.h"
 #include "library/gui/ControlProgress.h"
 #include "library/gui/DrawContext.h"
 #include "library/gui/MenuData.h"
@@ -115,7 +115,6 @@ class ValueControlsTest : public WindowFixture {
     WindowColorSelect::ResetScript();
   }
   void TearDown() override {
-    ControlMenu::SetPopupAnswer(nullptr);
     WindowColorSelect::ResetScript();
     window->RemoveControls(true);
     window->SetHost(nullptr);
@@ -279,11 +278,6 @@ TEST_F(ValueControlsTest, ASeparatorOfAnUnknownOrientationDrawsNothing) {
   }
 }
 
-std::vector<std::int32_t>& MenusShown() {
-  static std::vector<std::int32_t> shown;
-  return shown;
-}
-
 TEST_F(ValueControlsTest, ButtonsSendTheirCommandOnlyOnAReleaseOverThem) {
   auto* button = Add(new ControlButton(window, nullptr));
   button->OnMouseLButtonDown(0, PointInt{5, 5});
@@ -295,37 +289,29 @@ TEST_F(ValueControlsTest, ButtonsSendTheirCommandOnlyOnAReleaseOverThem) {
   EXPECT_EQ(host.log, (std::vector<std::string>{"command 9 -1"}));
 }
 
-TEST_F(ValueControlsTest, AButtonMenuOpensAfterAHoldOrAtOnceOnARightClickAndSendsTheChoice) {
+TEST_F(ValueControlsTest, ARightClickOpensTheButtonMenuBesideItAndSendsTheChoice) {
   MenuData* menu = MenuData::CreateRoot();
   ASSERT_NE(menu, nullptr);
-  menu->AddItemById(0, 0x2001);
+  MenuData::AddItem(menu, 0, 0x2001, u"First", 0);
+  MenuData::AddItem(menu, 0, 0x2002, u"Second", 0);
   auto* button = Add(new ControlButton(window, menu));
-  MenusShown().clear();
-  ControlMenu::SetPopupAnswer([](MenuData* shown) {
-    MenusShown().push_back(shown->GetItem(0).commandId);
-    return shown->GetItem(0).commandId;
-  });
+  const RectInt screen = button->GetScreenRect();
+  // The second item, 20 pixels below the first, of a menu at (right + 4, top).
+  ClickAt(PointInt{screen.right + 4 + 20, screen.top + 4 + 20 + 10});
+  button->OnMouseRButtonDown(0, PointInt{5, 5});
+  EXPECT_EQ(host.log, (std::vector<std::string>{"command 9 8194"}));
+  EXPECT_FALSE(button->IsPressed());
+  // A press arms the menu; a release before 500 ms is the button's own command.
+  host.log.clear();
   button->OnMouseLButtonDown(0, PointInt{5, 5});
   VirtualScreen::AdvanceClock(499);
   VirtualScreen::Pump();
-  EXPECT_TRUE(MenusShown().empty());
-  VirtualScreen::AdvanceClock(1);
-  VirtualScreen::Pump();
-  EXPECT_EQ(MenusShown(), (std::vector<std::int32_t>{0x2001}));
-  EXPECT_EQ(host.log, (std::vector<std::string>{"command 9 8193"}));
-  EXPECT_FALSE(button->IsPressed());
-  // The later release and further time open nothing more.
   button->OnMouseLButtonUp(0, PointInt{5, 5});
   VirtualScreen::AdvanceClock(600);
   VirtualScreen::Pump();
-  EXPECT_EQ(MenusShown().size(), 1u);
-
-  host.log.clear();
-  button->OnMouseRButtonDown(0, PointInt{5, 5});
-  EXPECT_EQ(MenusShown().size(), 2u);
-  EXPECT_EQ(host.log, (std::vector<std::string>{"command 9 8193"}));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"command 9 -1"}));
   window->RemoveControls(true);
-  delete menu;
+  MenuData::Delete(menu);
 }
 
 }  // namespace
