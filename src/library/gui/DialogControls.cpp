@@ -6,6 +6,7 @@
 #include "library/gui/ControlColor.h"
 #include "library/gui/ControlCombo.h"
 #include "library/gui/ControlEdit.h"
+#include "library/gui/ControlGradient.h"
 #include "library/gui/ControlProgress.h"
 #include "library/gui/Dialog.h"
 
@@ -50,7 +51,7 @@ Control* Dialog::MakeImage(bool, bool withFrame) {
 
 Control* Dialog::MakeProgress() { return new (std::nothrow) ControlProgress(window); }
 
-Control* Dialog::MakeGradient() { return Bare(window); }
+Control* Dialog::MakeGradient() { return new (std::nothrow) ControlGradient(window); }
 
 Control* Dialog::MakeTasks() { return Bare(window); }
 
