@@ -47,6 +47,11 @@ class ControlEdit : public Control, public MenuHost {
 
   String GetClassName() const override { return u"ControlEdit"; }
   std::int32_t GetControlType() const override { return kTypeEdit; }
+  // The stored height, or 18 when the group's layout leaves it to the control.
+  std::int32_t GetHeight() const override {
+    const std::int32_t stored = Control::GetHeight();
+    return stored > 0 ? stored : 18;
+  }
 
   void SetEditType(std::int32_t value) { editType = value; }
   std::int32_t GetEditType() const { return editType; }
