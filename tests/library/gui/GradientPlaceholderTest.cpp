@@ -9,6 +9,7 @@
 #include "library/data/Data.h"
 #include "library/data/WindowHost.h"
 #include "library/gui/ControlGradient.h"
+#include "library/gui/ControlGripper.h"
 #include "library/gui/ControlGroup.h"
 #include "library/gui/ControlStatic.h"
 #include "library/gui/Window.h"
@@ -131,7 +132,53 @@ TEST_F(GradientTest, RecolouringAndDeletingEveryKeyAreUndoSteps) {
   EXPECT_EQ(black.red + black.green + black.blue, 0.0);
 }
 
+// Records the offsets a gripper sends.
+struct OffsetHost : WindowHost {
+  String GetClassName() const override { return u"OffsetHost"; }
+  void OnControlAction(std::int32_t, const ListAction& action) override { offsets.push_back(action.row); }
+  std::vector<std::int32_t> offsets;
+};
+
 class PlaceholderTest : public WindowFixture {};
+
+TEST_F(PlaceholderTest, AGripperSendsTheOffsetFromThePressAlongItsAxisOnly) {
+  Window window;
+  ASSERT_TRUE(CreateFloating(window, 0, 0, 200, 200));
+  OffsetHost host;
+  window.SetHost(&host);
+  for (std::int32_t orientation : {ControlGripper::kHorizontal, ControlGripper::kVertical}) {
+    host.offsets.clear();
+    auto* gripper = new ControlGripper(&window, orientation);
+    window.AddControl(gripper);
+    gripper->SetRect(0, 50, 200, 6);
+    gripper->OnMouseLButtonDown(0, PointInt{40, 3});
+    gripper->OnMouseMove(0, PointInt{40, 3});
+    gripper->OnMouseMove(0, PointInt{47, -2});
+    gripper->OnMouseMove(0, orientation == ControlGripper::kHorizontal ? PointInt{90, 3} : PointInt{40, 30});
+    gripper->OnMouseLButtonUp(0, PointInt{40, 3});
+    gripper->OnMouseMove(0, PointInt{60, 60});
+    const std::vector<std::int32_t> expected =
+        orientation == ControlGripper::kHorizontal ? std::vector<std::int32_t>{-5} : std::vector<std::int32_t>{7};
+    EXPECT_EQ(host.offsets, expected) << orientation;
+    window.RemoveControl(gripper);
+  }
+  auto* status = new ControlStatus(&window);
+  window.AddControl(status);
+  status->SetRect(0, 0, 150, 100);
+  status->LayoutContent();
+  EXPECT_EQ(status->GetContentWidth(), 8);
+  EXPECT_EQ(status->GetContentHeight(), 8);
+  status->AddLine(u"Rendering");
+  status->AddLine(u"Done");
+  status->LayoutContent();
+  EXPECT_GT(status->GetContentWidth(), 8);
+  EXPECT_GT(status->GetContentHeight(), 8);
+  status->ClearLines();
+  status->LayoutContent();
+  EXPECT_EQ(status->GetContentHeight(), 8);
+  window.RemoveControls(true);
+  window.SetHost(nullptr);
+}
 
 TEST_F(PlaceholderTest, DuplicatingGivesASecondPlaceholderWithTheSameTextOffsetBy80) {
   auto* first = new WindowPlaceholder(nullptr, u"Nothing to show");
