@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "MenuTesting.h"
+#include "ValueTesting.h"
 #include "WindowFixture.h"
 #include "library/core/ProgramServices.h"
 #include "library/core/Vector.h"
@@ -51,24 +52,6 @@ struct RecordingHost : WindowHost {
   }
   const Data* bound = nullptr;
   std::vector<std::string> log;
-};
-
-struct KeyDocument : Document {
-  KeyDocument() : attributes(u"Document", 0), library(this) { attributes.SetInt32(kCurrentFrameId, 10); }
-  String GetClassName() const override { return u"KeyDocument"; }
-  ClassLibrary* GetClassLibrary() override { return &library; }
-  ManagerHistory* GetHistory() override { return &history; }
-  DataContainer* GetAttributes() override { return &attributes; }
-  bool IsAutoKeyOn() const override { return autoKey; }
-  DataContainer attributes;
-  ManagerHistory history;
-  ClassLibrary library;
-  bool autoKey = false;
-};
-
-struct DocumentServices final : ProgramServices {
-  Document* GetCurrentDocument() const override { return document; }
-  Document* document = nullptr;
 };
 
 // A descriptor with a range only when asked for one.
@@ -157,7 +140,7 @@ class ControlEditTest : public WindowFixture {
 
   const ProgramServices* previousServices = nullptr;
   DocumentServices programServices;
-  KeyDocument document;
+  KeyDocument document{10};
   RecordingHost host;
   Window* window = nullptr;
   ControlEdit* edit = nullptr;

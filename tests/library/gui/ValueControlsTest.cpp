@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "MenuTesting.h"
+#include "ValueTesting.h"
 #include "WindowFixture.h"
 #include "library/core/Color.h"
 #include "library/core/ProgramServices.h"
@@ -62,23 +63,6 @@ struct RecordingHost : WindowHost {
   std::vector<std::string> log;
 };
 
-struct KeyDocument : Document {
-  KeyDocument() : attributes(u"Document", 0), library(this) { attributes.SetInt32(kCurrentFrameId, 10); }
-  String GetClassName() const override { return u"KeyDocument"; }
-  ClassLibrary* GetClassLibrary() override { return &library; }
-  ManagerHistory* GetHistory() override { return &history; }
-  DataContainer* GetAttributes() override { return &attributes; }
-  bool IsAutoKeyOn() const override { return true; }
-  DataContainer attributes;
-  ManagerHistory history;
-  ClassLibrary library;
-};
-
-struct DocumentServices final : ProgramServices {
-  Document* GetCurrentDocument() const override { return document; }
-  Document* document = nullptr;
-};
-
 // What a paint fills and writes.
 struct PaintLog : DrawContext {
   using DrawContext::FillRectangle;
@@ -105,6 +89,7 @@ class ValueControlsTest : public WindowFixture {
  protected:
   void SetUp() override {
     WindowFixture::SetUp();
+    document.autoKey = true;
     previousServices = AttachServices(&programServices);
     programServices.document = &document;
     window = new Window;
@@ -134,7 +119,7 @@ class ValueControlsTest : public WindowFixture {
 
   const ProgramServices* previousServices = nullptr;
   DocumentServices programServices;
-  KeyDocument document;
+  KeyDocument document{10};
   RecordingHost host;
   Window* window = nullptr;
   Data* bound = nullptr;
