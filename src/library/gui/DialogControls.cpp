@@ -7,18 +7,12 @@
 #include "library/gui/ControlCombo.h"
 #include "library/gui/ControlEdit.h"
 #include "library/gui/ControlGradient.h"
+#include "library/gui/ControlImage.h"
 #include "library/gui/ControlProgress.h"
 #include "library/gui/Dialog.h"
 
-// The value controls each builder makes, with their class defaults. A row whose control
-// class does not exist yet gets a bare control that keeps the binding and draws nothing.
+// The value controls each builder makes, with their class defaults.
 namespace QEL {
-
-namespace {
-
-Control* Bare(Window* window) { return new (std::nothrow) Control(window); }
-
-}  // namespace
 
 Control* Dialog::MakeSeparator() { return new (std::nothrow) ControlSeparator(window); }
 
@@ -43,18 +37,20 @@ Control* Dialog::MakeCombo(bool readOnly) {
 
 Control* Dialog::MakeCheckBox() { return new (std::nothrow) ControlCheckBox(window); }
 
-Control* Dialog::MakeImage(bool, bool withFrame) {
-  Control* control = Bare(window);
-  if (control && !withFrame) control->SetFrameStyle(Control::kFrameNone);
-  return control;
+Control* Dialog::MakeImage(bool pointPicking, bool withFrame) {
+  auto* image = new (std::nothrow) ControlImage(window);
+  if (!image) return nullptr;
+  if (pointPicking) image->SetMode(2);
+  if (!withFrame) image->SetFrameStyle(Control::kFrameNone);
+  return image;
 }
 
 Control* Dialog::MakeProgress() { return new (std::nothrow) ControlProgress(window); }
 
 Control* Dialog::MakeGradient() { return new (std::nothrow) ControlGradient(window); }
 
-Control* Dialog::MakeTasks() { return Bare(window); }
+Control* Dialog::MakeTasks() { return new (std::nothrow) ControlTasks(window); }
 
-Control* Dialog::MakeFont() { return Bare(window); }
+Control* Dialog::MakeFont() { return new (std::nothrow) ControlFont(window); }
 
 }  // namespace QEL

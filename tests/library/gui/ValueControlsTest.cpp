@@ -21,11 +21,13 @@
 #include "library/gui/ControlCheckBox.h"
 #include "library/gui/ControlColor.h"
 #include "library/gui/ControlEdit.h"
+#include "library/gui/ControlImage.h"
 #include "library/gui/ControlProgress.h"
 #include "library/gui/DrawContext.h"
 #include "library/gui/MenuData.h"
 #include "library/gui/Window.h"
 #include "library/gui/WindowColorSelect.h"
+#include "library/image/Bitmap.h"
 
 namespace QEL {
 namespace {
@@ -251,6 +253,77 @@ TEST_F(ValueControlsTest, ProgressSaturatesAndShowsItsTextOnlyWhenThereIsRoomAnd
     EXPECT_EQ(columns, c.columns) << c.value << " " << c.width;
     EXPECT_EQ(log.texts, c.text ? std::vector<std::string>{c.text} : std::vector<std::string>{}) << c.value;
   }
+}
+
+// Counts the image's selections and may move the anchor it hands back.
+struct SelectionHost : WindowHost {
+  String GetClassName() const override { return u"SelectionHost"; }
+  void OnControlAction(std::int32_t, const ListAction& action) override {
+    codes.push_back(action.code);
+    if (image && moveAnchor) {
+      image->GetSelection().x = 5000;
+      image->GetSelection().y = -40;
+    }
+  }
+  ControlImage* image = nullptr;
+  bool moveAnchor = false;
+  std::vector<std::int32_t> codes;
+};
+
+TEST_F(ValueControlsTest, ARectangleIsSentOnlyAfterMoreThanThreePixelsAndPointsStayInTheImage) {
+  SelectionHost selections;
+  window->SetHost(&selections);
+  auto* image = Add(new ControlImage(window));
+  selections.image = image;
+  Bitmap* bitmap = new Bitmap;
+  ASSERT_TRUE(bitmap->Create(RGBA8, 40, 30));
+  bound->SetBitmap(bitmap);
+  image->SetData(0, bound);
+  image->SetMode(1);
+  image->SetRect(10, 10, image->GetWidth(), image->GetHeight());
+  for (std::int32_t distance : {3, 4}) {
+    selections.codes.clear();
+    image->OnMouseLButtonDown(0, PointInt{11, 11});
+    image->OnMouseMove(0, PointInt{11 + distance, 11});
+    image->OnMouseLButtonUp(0, PointInt{11 + distance, 11});
+    EXPECT_EQ(selections.codes.empty(), distance == 3) << distance;
+    if (distance == 4) {
+      EXPECT_EQ(image->GetSelection().x, 10);
+      EXPECT_EQ(image->GetSelection().width, 4);
+    }
+  }
+  // Presses and drags beyond the image stop at its last pixel.
+  image->OnMouseLButtonDown(0, PointInt{500, 500});
+  EXPECT_EQ(image->GetAnchor().x, 39);
+  EXPECT_EQ(image->GetAnchor().y, 29);
+  image->OnMouseLButtonUp(0, PointInt{500, 500});
+  // An anchor the host hands back is limited too, before mode 3 reads the pixel under it.
+  image->SetMode(3);
+  selections.moveAnchor = true;
+  image->OnWindowCreated(window);
+  EXPECT_EQ(image->GetAnchor().x, 39);
+  EXPECT_EQ(image->GetAnchor().y, 0);
+  PaintLog log;
+  image->Paint(log);
+  ImageSelection record;
+  record.kind = 2;
+  record.x = -7;
+  record.y = 1000;
+  image->TakeSelection(record);
+  EXPECT_EQ(image->GetAnchor().x, 0);
+  EXPECT_EQ(image->GetAnchor().y, 29);
+  window->SetHost(&host);
+}
+
+TEST_F(ValueControlsTest, AnEmptyTaskListIsEightPixelsHigh) {
+  auto* tasks = Add(new ControlTasks(window));
+  tasks->SetHeight(0);
+  EXPECT_EQ(tasks->GetHeight(), 8);
+  tasks->AddTask(u"Model");
+  tasks->AddTask(u"Render");
+  EXPECT_GT(tasks->GetHeight(), 8 + 2 * 2);
+  tasks->ClearTasks();
+  EXPECT_EQ(tasks->GetHeight(), 8);
 }
 
 TEST_F(ValueControlsTest, ASeparatorOfAnUnknownOrientationDrawsNothing) {
