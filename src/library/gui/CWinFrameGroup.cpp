@@ -83,6 +83,26 @@ void CWinFrameSplitter::PlaceFrame() {
   frame->SetPlacement(PointInt{screen.left, screen.top}, RectInt{0, 0, width, height});
 }
 
+SizeInt CWinFrameSplitter::GetClientSize() const {
+  if (!m_hWnd) return SizeInt{};
+  RECT client{};
+  GetClientRect(&client);
+  return SizeInt{client.right - client.left, client.bottom - client.top};
+}
+
+void CWinFrameSplitter::MoveTo(const RectInt& rect) {
+  if (!m_hWnd) return;
+  const SizeInt before = GetClientSize();
+  SetWindowPos(nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  const SizeInt after = GetClientSize();
+  if (before.cx == after.cx && before.cy == after.cy) PlaceFrame();
+}
+
+void CWinFrameSplitter::RedrawNow() {
+  if (m_hWnd) RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
 void CWinFrameSplitter::EndSplitterDrag() {
   if (!dragging) return;
   dragging = false;

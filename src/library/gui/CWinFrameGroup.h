@@ -26,6 +26,12 @@ class CWinFrameSplitter : public CWnd {
   virtual bool CreateUnder(CWnd* parentWindow);
   // The frame's placement from the window's current screen position and client size.
   void PlaceFrame();
+  // Zero without a window.
+  SizeInt GetClientSize() const;
+  // Moves and sizes the window in its parent, Z order kept; a move that keeps the size still
+  // places the frame, since no size message follows.
+  void MoveTo(const RectInt& rect);
+  void RedrawNow();
   std::int32_t GetWidth() const { return width; }
   std::int32_t GetHeight() const { return height; }
   bool IsDragging() const { return dragging; }

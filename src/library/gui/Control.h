@@ -396,6 +396,13 @@ class Control : public CoreClass {
 // The empty-rectangle sentinel: a rectangle not set yet, which holds no point.
 constexpr RectInt kEmptyRectSentinel{0x40000000, 0x40000000, -0x40000000, -0x40000000};
 
+// An inverted side collapses to the midpoint of its two edges.
+inline RectInt CollapseInverted(RectInt rect) {
+  if (rect.right < rect.left) rect.left = rect.right = (rect.left + rect.right) / 2;
+  if (rect.bottom < rect.top) rect.top = rect.bottom = (rect.top + rect.bottom) / 2;
+  return rect;
+}
+
 // The hit tests of controls count the right and bottom edges as inside.
 inline bool ContainsWithEdges(const RectInt& rect, const PointInt& point) {
   return point.x >= rect.left && point.x <= rect.right && point.y >= rect.top && point.y <= rect.bottom;

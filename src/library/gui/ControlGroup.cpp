@@ -27,15 +27,8 @@ GroupCell* MakeCell(Control* control) {
   return cell;
 }
 
-// Rectangles whose right or bottom edge falls before the left or top collapse to the midpoint.
-RectInt Collapsed(RectInt rect) {
-  if (rect.right < rect.left) rect.left = rect.right = (rect.left + rect.right) / 2;
-  if (rect.bottom < rect.top) rect.top = rect.bottom = (rect.top + rect.bottom) / 2;
-  return rect;
-}
-
 RectInt Inset(const RectInt& rect, std::int32_t by) {
-  return Collapsed(RectInt{rect.left + by, rect.top + by, rect.right - by, rect.bottom - by});
+  return CollapseInverted(RectInt{rect.left + by, rect.top + by, rect.right - by, rect.bottom - by});
 }
 
 bool Overlaps(const RectInt& a, const RectInt& b) {
@@ -443,6 +436,17 @@ void ControlGroup::DrawGroupFrame(DrawContext& context, const RectInt& rect, std
   const std::int32_t h = GetHeight();
   const bool enabled = IsEnabled(false);
   auto color = [&context](std::int32_t key) { return context.GetSchemeColorRef(key); };
+  auto border = [&](std::int32_t top) {
+    frameRect = CollapseInverted(RectInt{a + 2, b + top, a - 4 + w, b - 2 + h});
+    context.DrawBorder(frameRect, 2, 0);
+  };
+  auto headerText = [&](std::int32_t offset) {
+    context.SetBackgroundColor(color(0x1400));
+    context.SetTextColor(color(0x1430));
+    context.DrawText(CollapseInverted(RectInt{headerRect.left + offset, headerRect.top, headerRect.right,
+                                              headerRect.bottom}),
+                     kTextVerticalCentre, GetText());
+  };
   switch (kind) {
     case kKindTabs: {
       context.SetFont(kTabFont);
@@ -466,14 +470,12 @@ void ControlGroup::DrawGroupFrame(DrawContext& context, const RectInt& rect, std
       break;
     }
     case kKindFrame:
-      frameRect = Collapsed(RectInt{a + 2, b + 10, a - 4 + w, b - 2 + h});
-      context.DrawBorder(frameRect, 2, 0);
+      border(10);
       break;
     case kKindCaption: {
       context.SetFont(kCaptionFont);
-      frameRect = Collapsed(RectInt{a + 2, b + 6, a - 4 + w, b - 2 + h});
-      context.DrawBorder(frameRect, 2, 0);
-      const RectInt box = Collapsed(RectInt{a + 10, b, a + 16 + context.GetTextExtent(GetText()).cx, b + 14});
+      border(6);
+      const RectInt box = CollapseInverted(RectInt{a + 10, b, a + 16 + context.GetTextExtent(GetText()).cx, b + 14});
       context.FillRectangle(box, color(0x1100));
       context.SetTextColor(color(0x1130));
       context.DrawText(Inset(box, 2), enabled ? kTextCentered : kTextCentered | kTextDisabled, GetText());
@@ -482,9 +484,8 @@ void ControlGroup::DrawGroupFrame(DrawContext& context, const RectInt& rect, std
     case kKindHeader:
     case kKindNested:
       context.SetFont(kCaptionFont);
-      frameRect = Collapsed(RectInt{a + 2, b + 10, a - 4 + w, b - 2 + h});
-      headerRect = Collapsed(RectInt{a + 5, b + 2, a + w - 8, b + 20});
-      context.DrawBorder(frameRect, 2, 0);
+      border(10);
+      headerRect = CollapseInverted(RectInt{a + 5, b + 2, a + w - 8, b + 20});
       context.DrawRectangle(headerRect, color(0x1410));
       context.DrawRectangle(Inset(headerRect, 1), color(0x1420));
       context.FillRectangle(Inset(headerRect, 2), color(0x1400));
@@ -493,22 +494,21 @@ void ControlGroup::DrawGroupFrame(DrawContext& context, const RectInt& rect, std
       break;
     case kKindCaptionBox: {
       context.SetFont(kCaptionFont);
-      frameRect = Collapsed(RectInt{a + 2, b + 6, a - 4 + w, b - 2 + h});
-      context.DrawBorder(frameRect, 2, 0);
-      const RectInt caption = Collapsed(RectInt{a + 10, b, a + 30 + context.GetTextExtent(GetText()).cx, b + 14});
+      border(6);
+      const RectInt caption = CollapseInverted(RectInt{a + 10, b, a + 30 + context.GetTextExtent(GetText()).cx, b + 14});
       context.FillRectangle(caption, color(0x1100));
       boxRect = RectInt{a + 12, b + 1, a + 25, b + 14};
       context.FillRectangle(boxRect, color(0x1600));
       context.DrawBorder(boxRect, 0, 1);
       context.SetBackgroundMode(kBackgroundTransparent);
       context.SetTextColor(color(0x1130));
-      context.DrawText(Collapsed(RectInt{caption.left + 16, caption.top, caption.right, caption.bottom}),
+      context.DrawText(CollapseInverted(RectInt{caption.left + 16, caption.top, caption.right, caption.bottom}),
                        kTextCentered, GetText());
       break;
     }
     case kKindSection: {
       context.SetFont(kSectionFont);
-      headerRect = Collapsed(RectInt{a + 4, b + 2, a + w - 8, b + 18});
+      headerRect = CollapseInverted(RectInt{a + 4, b + 2, a + w - 8, b + 18});
       context.FillRectangle(headerRect, color(0x1400));
       const RectInt expander{headerRect.left, headerRect.top, headerRect.left + 16, headerRect.top + 14};
       const std::uint32_t arrow = color(enabled ? 0x1110 : 0x1120);
@@ -517,21 +517,15 @@ void ControlGroup::DrawGroupFrame(DrawContext& context, const RectInt& rect, std
       } else {
         context.DrawArrowRight(expander, arrow);
       }
-      context.SetBackgroundColor(color(0x1400));
-      context.SetTextColor(color(0x1430));
-      context.DrawText(Collapsed(RectInt{headerRect.left + 16, headerRect.top, headerRect.right, headerRect.bottom}),
-                       kTextVerticalCentre, GetText());
+      headerText(16);
       break;
     }
     case kKindHeaderFrame:
       context.SetFont(kSectionFont);
-      headerRect = Collapsed(RectInt{a + 2, b + 2, a - 4 + w, b + 18});
+      headerRect = CollapseInverted(RectInt{a + 2, b + 2, a - 4 + w, b + 18});
       context.FillRectangle(headerRect, color(0x1400));
-      frameRect = Collapsed(RectInt{a + 2, b + 20, a - 4 + w, b - 2 + h});
-      context.SetBackgroundColor(color(0x1400));
-      context.SetTextColor(color(0x1430));
-      context.DrawText(Collapsed(RectInt{headerRect.left + 4, headerRect.top, headerRect.right, headerRect.bottom}),
-                       kTextVerticalCentre, GetText());
+      frameRect = CollapseInverted(RectInt{a + 2, b + 20, a - 4 + w, b - 2 + h});
+      headerText(4);
       context.DrawBorder(frameRect, 0, 1);
       break;
     default:

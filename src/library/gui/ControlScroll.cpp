@@ -5,6 +5,16 @@
 
 namespace QEL {
 
+// One bar along its axis: the offset it shows, its thumb's two ends and its track's.
+struct BarAxis {
+  std::int32_t& offset;
+  std::int32_t& thumbStart;
+  std::int32_t& thumbEnd;
+  std::int32_t trackStart;
+  std::int32_t trackEnd;
+  std::int32_t range;
+};
+
 namespace {
 
 constexpr std::int32_t kRepeatFirstPeriod = 500;
@@ -16,13 +26,6 @@ constexpr std::uint32_t kTrackColor = 0x1200;
 constexpr std::uint32_t kThumbLightColor = 0x1210;
 constexpr std::uint32_t kThumbDarkColor = 0x1230;
 constexpr std::uint32_t kThumbSides = 0xF2;
-
-// An inverted side collapses to the midpoint of its two edges.
-RectInt Normalized(RectInt rect) {
-  if (rect.right < rect.left) rect.left = rect.right = (rect.left + rect.right) / 2;
-  if (rect.bottom < rect.top) rect.top = rect.bottom = (rect.top + rect.bottom) / 2;
-  return rect;
-}
 
 bool IsPoint(const RectInt& rect) { return rect.left == rect.right && rect.top == rect.bottom; }
 
@@ -44,9 +47,57 @@ ThumbSpan PlaceThumb(std::int32_t trackStart, std::int32_t trackLength, std::int
   return ThumbSpan{trackStart + static_cast<std::int32_t>(travel * offset / range), length};
 }
 
+// Stops one pixel short of the range; false when the content fits and nothing moved.
+bool ScrollAlong(const BarAxis& bar, std::int32_t delta) {
+  bar.offset += delta;
+  if (bar.offset < 0) bar.offset = 0;
+  if (bar.offset >= bar.range) bar.offset = bar.range - 1;
+  if (bar.range <= 0) {
+    bar.offset = 0;
+    return false;
+  }
+  const std::int32_t length = bar.thumbEnd - bar.thumbStart;
+  const std::int64_t travel = (bar.trackEnd - bar.trackStart) - length;
+  bar.thumbStart = bar.trackStart + static_cast<std::int32_t>(travel * bar.offset / bar.range);
+  bar.thumbEnd = bar.thumbStart + length;
+  return true;
+}
+
+bool HasTrack(const BarAxis& bar) { return bar.trackEnd - bar.trackStart >= 1; }
+
+// The offset change that maps the point of a track of at least one pixel into the content.
+std::int32_t JumpTo(const BarAxis& bar, std::int32_t at) {
+  const std::int64_t length = bar.trackEnd - bar.trackStart;
+  return static_cast<std::int32_t>((at - bar.trackStart) * static_cast<std::int64_t>(bar.range) / length) - bar.offset;
+}
+
+// The thumb follows the pointer inside the track; a thumb without travel leaves the offset.
+void DragAlong(const BarAxis& bar, std::int32_t delta) {
+  if (bar.thumbStart + delta < bar.trackStart) delta = bar.trackStart - bar.thumbStart;
+  if (bar.thumbEnd + delta > bar.trackEnd) delta = bar.trackEnd - bar.thumbEnd;
+  if (delta == 0) return;
+  bar.thumbStart += delta;
+  bar.thumbEnd += delta;
+  const std::int64_t travel = (bar.trackEnd - bar.trackStart) - (bar.thumbEnd - bar.thumbStart);
+  if (travel >= 1) {
+    bar.offset = static_cast<std::int32_t>((bar.thumbStart - bar.trackStart) * static_cast<std::int64_t>(bar.range) /
+                                           travel);
+  }
+}
+
 }  // namespace
 
 ControlScroll::ControlScroll(Window* window) : Control(window) {}
+
+BarAxis ControlScroll::VerticalAxis() {
+  return BarAxis{scrollY,          verticalThumb.top,      verticalThumb.bottom,
+                 verticalTrack.top, verticalTrack.bottom, contentHeight - visibleHeight};
+}
+
+BarAxis ControlScroll::HorizontalAxis() {
+  return BarAxis{scrollX,             horizontalThumb.left,  horizontalThumb.right,
+                 horizontalTrack.left, horizontalTrack.right, contentWidth - visibleWidth};
+}
 
 ControlScroll::~ControlScroll() {
   if (Window* owner = GetWindow()) owner->SetCursorId(0);
@@ -64,7 +115,7 @@ RectInt ControlScroll::GetVisibleRect(bool clipToContent) const {
   RectInt visible = Control::GetVisibleRect(clipToContent);
   if (!clipToContent || !AnyBar() || IsPoint(visible)) return visible;
   const RectInt rect = GetRect();
-  const RectInt area = Normalized(RectInt{rect.left + 2, rect.top + headerHeight, rect.right - kBarWidth,
+  const RectInt area = CollapseInverted(RectInt{rect.left + 2, rect.top + headerHeight, rect.right - kBarWidth,
                                           rect.bottom - kBarWidth});
   if (IsPoint(area)) return kEmptyRectSentinel;
   if (area.left > visible.left) visible.left = area.left;
@@ -84,7 +135,7 @@ void ControlScroll::SetRect(std::int32_t newX, std::int32_t newY, std::int32_t n
 
 RectInt ControlScroll::GetScrollContentRect() const {
   const RectInt rect = GetRect();
-  return Normalized(RectInt{rect.left + 2, rect.top + 2, rect.right - kBarWidth, rect.bottom - kBarWidth});
+  return CollapseInverted(RectInt{rect.left + 2, rect.top + 2, rect.right - kBarWidth, rect.bottom - kBarWidth});
 }
 
 void ControlScroll::UpdateVerticalBar() {
@@ -126,36 +177,12 @@ void ControlScroll::UpdateHorizontalBar() {
 }
 
 void ControlScroll::ScrollVertical(std::int32_t delta, bool redraw) {
-  scrollY += delta;
-  if (scrollY < 0) scrollY = 0;
-  const std::int32_t range = contentHeight - visibleHeight;
-  if (scrollY >= range) scrollY = range - 1;
-  if (range <= 0) {
-    scrollY = 0;
-  } else {
-    const std::int32_t length = verticalThumb.bottom - verticalThumb.top;
-    const std::int64_t travel = (verticalTrack.bottom - verticalTrack.top) - length;
-    verticalThumb.top = verticalTrack.top + static_cast<std::int32_t>(travel * scrollY / range);
-    verticalThumb.bottom = verticalThumb.top + length;
-    ArrangeContent();
-  }
+  if (ScrollAlong(VerticalAxis(), delta)) ArrangeContent();
   if (redraw) Redraw();
 }
 
 void ControlScroll::ScrollHorizontal(std::int32_t delta, bool redraw) {
-  scrollX += delta;
-  if (scrollX < 0) scrollX = 0;
-  const std::int32_t range = contentWidth - visibleWidth;
-  if (scrollX >= range) scrollX = range - 1;
-  if (range <= 0) {
-    scrollX = 0;
-  } else {
-    const std::int32_t length = horizontalThumb.right - horizontalThumb.left;
-    const std::int64_t travel = (horizontalTrack.right - horizontalTrack.left) - length;
-    horizontalThumb.left = horizontalTrack.left + static_cast<std::int32_t>(travel * scrollX / range);
-    horizontalThumb.right = horizontalThumb.left + length;
-    ArrangeContent();
-  }
+  if (ScrollAlong(HorizontalAxis(), delta)) ArrangeContent();
   if (redraw) Redraw();
 }
 
@@ -167,7 +194,8 @@ void ControlScroll::StartArrowRepeat(std::int32_t part) {
 }
 
 void ControlScroll::OnTimer(WindowTimer& timer, std::int32_t) {
-  if (&timer != &repeatTimer || timer.timerId == WindowTimer::kNotRunning) return;
+  // The window hands a copy of the host's record: only the id tells the timers apart.
+  if (repeatTimer.timerId == WindowTimer::kNotRunning || timer.timerId != repeatTimer.timerId) return;
   switch (scrollPart) {
     case kPartUp:
       if (ContainsWithEdges(upArrow, pressPoint)) ScrollVertical(-kStep, true);
@@ -207,11 +235,7 @@ bool ControlScroll::OnScrollButtonDown(const PointInt& point) {
     scrollPart = kPartVerticalThumb;
   } else if (verticalScroll && ContainsWithEdges(verticalTrack, point)) {
     // A track shorter than one pixel maps no point into the content: the press only grabs the thumb.
-    const std::int64_t length = verticalTrack.bottom - verticalTrack.top;
-    if (length >= 1) {
-      const std::int64_t range = contentHeight - visibleHeight;
-      ScrollVertical(static_cast<std::int32_t>((point.y - verticalTrack.top) * range / length) - scrollY, true);
-    }
+    if (const BarAxis bar = VerticalAxis(); HasTrack(bar)) ScrollVertical(JumpTo(bar, point.y), true);
     scrollPart = kPartVerticalThumb;
   } else if (verticalScroll && ContainsWithEdges(upArrow, point)) {
     StartArrowRepeat(kPartUp);
@@ -224,11 +248,7 @@ bool ControlScroll::OnScrollButtonDown(const PointInt& point) {
   } else if (horizontalScroll && ContainsWithEdges(horizontalThumb, point)) {
     scrollPart = kPartHorizontalThumb;
   } else if (horizontalScroll && ContainsWithEdges(horizontalTrack, point)) {
-    const std::int64_t length = horizontalTrack.right - horizontalTrack.left;
-    if (length >= 1) {
-      const std::int64_t range = contentWidth - visibleWidth;
-      ScrollHorizontal(static_cast<std::int32_t>((point.x - horizontalTrack.left) * range / length) - scrollX, true);
-    }
+    if (const BarAxis bar = HorizontalAxis(); HasTrack(bar)) ScrollHorizontal(JumpTo(bar, point.x), true);
     scrollPart = kPartHorizontalThumb;
   } else if (horizontalScroll && ContainsWithEdges(leftArrow, point)) {
     StartArrowRepeat(kPartLeft);
@@ -256,44 +276,18 @@ bool ControlScroll::OnScrollMouseMove(const PointInt& point) {
     case kPartRight:
       Redraw();
       return true;
-    case kPartVerticalThumb: {
-      std::int32_t dy = point.y - dragLast.y;
+    case kPartVerticalThumb:
+      DragAlong(VerticalAxis(), point.y - dragLast.y);
       dragLast = point;
-      if (verticalThumb.top + dy < verticalTrack.top) dy = verticalTrack.top - verticalThumb.top;
-      if (verticalThumb.bottom + dy > verticalTrack.bottom) dy = verticalTrack.bottom - verticalThumb.bottom;
-      if (dy != 0) {
-        verticalThumb.top += dy;
-        verticalThumb.bottom += dy;
-        const std::int64_t travel =
-            (verticalTrack.bottom - verticalTrack.top) - (verticalThumb.bottom - verticalThumb.top);
-        if (travel >= 1) {
-          scrollY = static_cast<std::int32_t>((verticalThumb.top - verticalTrack.top) *
-                                              static_cast<std::int64_t>(contentHeight - visibleHeight) / travel);
-        }
-      }
       ArrangeContent();
       Redraw();
       return true;
-    }
-    case kPartHorizontalThumb: {
-      std::int32_t dx = point.x - dragLast.x;
+    case kPartHorizontalThumb:
+      DragAlong(HorizontalAxis(), point.x - dragLast.x);
       dragLast = point;
-      if (horizontalThumb.left + dx < horizontalTrack.left) dx = horizontalTrack.left - horizontalThumb.left;
-      if (horizontalThumb.right + dx > horizontalTrack.right) dx = horizontalTrack.right - horizontalThumb.right;
-      if (dx != 0) {
-        horizontalThumb.left += dx;
-        horizontalThumb.right += dx;
-        const std::int64_t travel =
-            (horizontalTrack.right - horizontalTrack.left) - (horizontalThumb.right - horizontalThumb.left);
-        if (travel >= 1) {
-          scrollX = static_cast<std::int32_t>((horizontalThumb.left - horizontalTrack.left) *
-                                              static_cast<std::int64_t>(contentWidth - visibleWidth) / travel);
-        }
-      }
       ArrangeContent();
       Redraw();
       return true;
-    }
     case kPartPan:
       ScrollHorizontal(panLast.x - point.x, false);
       ScrollVertical(panLast.y - point.y, false);

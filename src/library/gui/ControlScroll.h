@@ -12,6 +12,8 @@
 
 namespace QEL {
 
+struct BarAxis;
+
 class ControlScroll : public Control {
  public:
   // What the mouse is doing with the bars.
@@ -101,6 +103,8 @@ class ControlScroll : public Control {
 
  private:
   bool AnyBar() const { return verticalScroll || horizontalScroll; }
+  BarAxis VerticalAxis();
+  BarAxis HorizontalAxis();
   void DrawArrowButton(DrawContext& context, const RectInt& arrow, const PointInt& origin, bool pressed,
                        std::int32_t direction);
 

@@ -11,12 +11,6 @@ constexpr std::uint32_t kTextDisabled = 0x200;
 constexpr std::uint32_t kTextWrap = 0x100;
 constexpr std::int32_t kBackgroundTransparent = 1;
 
-RectInt Collapsed(RectInt rect) {
-  if (rect.right < rect.left) rect.left = rect.right = (rect.left + rect.right) / 2;
-  if (rect.bottom < rect.top) rect.top = rect.bottom = (rect.top + rect.bottom) / 2;
-  return rect;
-}
-
 }  // namespace
 
 ControlStatic::ControlStatic(Window* window) : Control(window) {}
@@ -34,9 +28,9 @@ void ControlStatic::Paint(DrawContext& context) {
   context.SetFont(kFont);
   const std::int32_t tw = context.GetTextExtent(GetText()).cx;
   const std::int32_t tw2 = context.GetTextExtent(secondText).cx;
-  keyRect = Collapsed(RectInt{r.left - 1, r.top + 1, r.left + 14, r.bottom - 1});
-  textRect = Collapsed(RectInt{r.left + 12, r.top + 1, r.left + 12 + tw, r.bottom - 1});
-  secondTextRect = Collapsed(RectInt{textRect.right, r.top + 1, textRect.right + tw2, r.bottom - 1});
+  keyRect = CollapseInverted(RectInt{r.left - 1, r.top + 1, r.left + 14, r.bottom - 1});
+  textRect = CollapseInverted(RectInt{r.left + 12, r.top + 1, r.left + 12 + tw, r.bottom - 1});
+  secondTextRect = CollapseInverted(RectInt{textRect.right, r.top + 1, textRect.right + tw2, r.bottom - 1});
 
   const PaintState state = ReadState();
   paintedState = state;

@@ -34,6 +34,8 @@ class WindowDocked : public Window {
   void Create(Frame* parentFrame);
   virtual Window* MakeCopy(Frame* parentFrame) const = 0;
 
+  static const Identity kAttributesIdentity;
+
   const Identity& identity;
 };
 
@@ -56,7 +58,6 @@ QEL_DOCKED_WINDOW(WindowToolBarTimeline)
 QEL_DOCKED_WINDOW(WindowToolBarTools)
 QEL_DOCKED_WINDOW(WindowManagerShading)
 QEL_DOCKED_WINDOW(WindowManagerNodes)
-QEL_DOCKED_WINDOW(WindowManagerAttributes)
 QEL_DOCKED_WINDOW(WindowManagerTools)
 QEL_DOCKED_WINDOW(WindowAnimation)
 

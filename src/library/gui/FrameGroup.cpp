@@ -127,75 +127,49 @@ void FrameGroup::DetachWindows() {
   }
 }
 
-SizeInt FrameGroup::GetSize() const {
-  if (!splitter || !splitter->m_hWnd) return SizeInt{};
-  RECT client{};
-  splitter->GetClientRect(&client);
-  return SizeInt{client.right - client.left, client.bottom - client.top};
+SizeInt FrameGroup::GetSize() const { return splitter ? splitter->GetClientSize() : SizeInt{}; }
+
+std::int32_t FrameGroup::SumOfMinimums(LimitGetter limit) const {
+  std::int32_t result = kBarWidth;
+  for (std::int32_t i = 0; i < items.GetCount(); ++i) {
+    const std::int32_t value = items[i]->frame ? (items[i]->frame->*limit)() : -1;
+    if (value != -1) result += value;
+  }
+  return result;
+}
+
+std::int32_t FrameGroup::SumOfMaximums(LimitGetter limit) const {
+  std::int64_t sum = 0;
+  for (std::int32_t i = 0; i < items.GetCount(); ++i) {
+    const std::int32_t value = items[i]->frame ? (items[i]->frame->*limit)() : -1;
+    if (value == -1) return -1;
+    sum += value;
+  }
+  return sum == 0 ? -1 : static_cast<std::int32_t>(sum + kBarWidth);
+}
+
+std::int32_t FrameGroup::Largest(LimitGetter limit) const {
+  std::int32_t result = -1;
+  for (std::int32_t i = 0; i < items.GetCount(); ++i) {
+    if (items[i]->frame && (items[i]->frame->*limit)() > result) result = (items[i]->frame->*limit)();
+  }
+  return result;
 }
 
 std::int32_t FrameGroup::GetMinWidth() const {
-  std::int32_t result = -1;
-  if (IsRow()) {
-    result = kBarWidth;
-    for (std::int32_t i = 0; i < items.GetCount(); ++i) {
-      if (items[i]->frame && items[i]->frame->GetMinWidth() != -1) result += items[i]->frame->GetMinWidth();
-    }
-    return result;
-  }
-  for (std::int32_t i = 0; i < items.GetCount(); ++i) {
-    if (items[i]->frame && items[i]->frame->GetMinWidth() > result) result = items[i]->frame->GetMinWidth();
-  }
-  return result;
+  return IsRow() ? SumOfMinimums(&Frame::GetMinWidth) : Largest(&Frame::GetMinWidth);
 }
 
 std::int32_t FrameGroup::GetMinHeight() const {
-  std::int32_t result = -1;
-  if (!IsRow()) {
-    result = kBarWidth;
-    for (std::int32_t i = 0; i < items.GetCount(); ++i) {
-      if (items[i]->frame && items[i]->frame->GetMinHeight() != -1) result += items[i]->frame->GetMinHeight();
-    }
-    return result;
-  }
-  for (std::int32_t i = 0; i < items.GetCount(); ++i) {
-    if (items[i]->frame && items[i]->frame->GetMinHeight() > result) result = items[i]->frame->GetMinHeight();
-  }
-  return result;
+  return IsRow() ? Largest(&Frame::GetMinHeight) : SumOfMinimums(&Frame::GetMinHeight);
 }
 
 std::int32_t FrameGroup::GetMaxWidth() const {
-  std::int32_t result = -1;
-  if (IsRow()) {
-    std::int64_t sum = 0;
-    for (std::int32_t i = 0; i < items.GetCount(); ++i) {
-      const std::int32_t maximum = items[i]->frame ? items[i]->frame->GetMaxWidth() : -1;
-      if (maximum == -1) return -1;
-      sum += maximum;
-    }
-    return sum == 0 ? -1 : static_cast<std::int32_t>(sum + kBarWidth);
-  }
-  for (std::int32_t i = 0; i < items.GetCount(); ++i) {
-    if (items[i]->frame && items[i]->frame->GetMaxWidth() > result) result = items[i]->frame->GetMaxWidth();
-  }
-  return result;
+  return IsRow() ? SumOfMaximums(&Frame::GetMaxWidth) : Largest(&Frame::GetMaxWidth);
 }
 
 std::int32_t FrameGroup::GetMaxHeight() const {
-  std::int32_t result = -1;
-  if (!IsRow()) {
-    std::int64_t sum = 0;
-    for (std::int32_t i = 0; i < items.GetCount(); ++i) {
-      const std::int32_t maximum = items[i]->frame ? items[i]->frame->GetMaxHeight() : -1;
-      if (maximum == -1) return -1;
-      sum += maximum;
-    }
-    return sum == 0 ? -1 : static_cast<std::int32_t>(sum + kBarWidth);
-  }
-  for (std::int32_t i = 0; i < items.GetCount(); ++i) {
-    if (items[i]->frame && items[i]->frame->GetMaxHeight() > result) result = items[i]->frame->GetMaxHeight();
-  }
-  return result;
+  return IsRow() ? Largest(&Frame::GetMaxHeight) : SumOfMaximums(&Frame::GetMaxHeight);
 }
 
 void FrameGroup::SetBorderSides(std::uint32_t sides) {
@@ -224,18 +198,11 @@ void FrameGroup::SetBorderSides(std::uint32_t sides) {
 }
 
 void FrameGroup::SetRect(const RectInt& rect) {
-  if (!splitter || !splitter->m_hWnd) return;
-  const SizeInt before = GetSize();
-  splitter->SetWindowPos(nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-                         SWP_NOZORDER | SWP_NOACTIVATE);
-  const SizeInt after = GetSize();
-  // A move without a size change sends no size message, but the children's screen
-  // positions changed with it.
-  if (before.cx == after.cx && before.cy == after.cy) splitter->PlaceFrame();
+  if (splitter) splitter->MoveTo(rect);
 }
 
 void FrameGroup::Redraw(String, std::int32_t) {
-  if (splitter && splitter->m_hWnd) splitter->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  if (splitter) splitter->RedrawNow();
 }
 
 void FrameGroup::AddDockTargets(Frame*, std::int32_t top, std::int32_t bottom, std::int32_t left,

@@ -104,6 +104,13 @@ class FrameGroup : public Frame {
   bool IsRow() const { return kind == kRow; }
 
  private:
+  using LimitGetter = std::int32_t (Frame::*)() const;
+  // Along the direction: the bar plus the children's limits (minimums without a value are
+  // skipped; one maximum without a value makes none).
+  std::int32_t SumOfMinimums(LimitGetter limit) const;
+  std::int32_t SumOfMaximums(LimitGetter limit) const;
+  // Across the direction: the largest child value.
+  std::int32_t Largest(LimitGetter limit) const;
   std::int32_t Along(const SizeInt& size) const { return IsRow() ? size.cx : size.cy; }
   void InsertItem(std::int32_t index, Item* item);
 

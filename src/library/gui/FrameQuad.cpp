@@ -81,12 +81,7 @@ void FrameQuad::DetachWindows() {
   }
 }
 
-SizeInt FrameQuad::GetSize() const {
-  if (!splitter || !splitter->m_hWnd) return SizeInt{};
-  RECT client{};
-  splitter->GetClientRect(&client);
-  return SizeInt{client.right - client.left, client.bottom - client.top};
-}
+SizeInt FrameQuad::GetSize() const { return splitter ? splitter->GetClientSize() : SizeInt{}; }
 
 std::int32_t FrameQuad::GetRowMinHeight(std::int32_t row) const {
   return LargerPresent(cells[row].minHeight, cells[row + 2].minHeight);
@@ -148,16 +143,11 @@ void FrameQuad::SetBorderSides(std::uint32_t sides) {
 }
 
 void FrameQuad::SetRect(const RectInt& rect) {
-  if (!splitter || !splitter->m_hWnd) return;
-  const SizeInt before = GetSize();
-  splitter->SetWindowPos(nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-                         SWP_NOZORDER | SWP_NOACTIVATE);
-  const SizeInt after = GetSize();
-  if (before.cx == after.cx && before.cy == after.cy) splitter->PlaceFrame();
+  if (splitter) splitter->MoveTo(rect);
 }
 
 void FrameQuad::Redraw(String, std::int32_t) {
-  if (splitter && splitter->m_hWnd) splitter->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  if (splitter) splitter->RedrawNow();
 }
 
 void FrameQuad::AddDockTargets(Frame*, std::int32_t top, std::int32_t bottom, std::int32_t left, std::int32_t right,

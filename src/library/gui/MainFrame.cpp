@@ -8,6 +8,7 @@
 #include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
 #include "library/gui/DockedWindows.h"
+#include "library/gui/WindowManagerAttributes.h"
 #include "library/gui/FrameGroup.h"
 #include "library/gui/FrameQuad.h"
 #include "library/gui/WindowServices.h"

@@ -13,7 +13,15 @@
 
 namespace QEL {
 
-WindowManagerAttributes::WindowManagerAttributes(Frame* parentFrame) : Window(parentFrame) {}
+WindowManagerAttributes::WindowManagerAttributes(Frame* parentFrame, std::int32_t value)
+    : WindowDocked(parentFrame, kAttributesIdentity), argument(value) {
+  Create(parentFrame);
+  ShowCurrent();
+}
+
+Window* WindowManagerAttributes::MakeCopy(Frame* parentFrame) const {
+  return new (std::nothrow) WindowManagerAttributes(parentFrame, argument);
+}
 
 WindowManagerAttributes::~WindowManagerAttributes() {
   root = nullptr;

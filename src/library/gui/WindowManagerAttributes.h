@@ -6,21 +6,21 @@
 // were replaced by new objects (before it paints again).
 #include <cstdint>
 
-#include "library/gui/Window.h"
+#include "library/gui/DockedWindows.h"
 
 namespace QEL {
 
 class ControlGroup;
 class WindowHost;
 
-class WindowManagerAttributes : public Window {
+class WindowManagerAttributes : public WindowDocked {
  public:
   static constexpr std::int32_t kRootGroupId = 0x1000;
 
-  explicit WindowManagerAttributes(Frame* parentFrame = nullptr);
+  // A child of the frame, or a floating window without one.
+  explicit WindowManagerAttributes(Frame* parentFrame, std::int32_t argument = 0);
   ~WindowManagerAttributes() override;
 
-  String GetClassName() const override { return u"WindowManagerAttributes"; }
   void OnMessage(std::int32_t id, std::int64_t parameter) override;
   void OnSize(std::int32_t width, std::int32_t height) override;
   void OnPaint(DrawContext& context, const RectInt& clientRect) override;
@@ -37,9 +37,13 @@ class WindowManagerAttributes : public Window {
   ControlGroup* GetRootGroup() const { return root; }
   bool IsRebuildPending() const { return rebuildPending; }
 
+ protected:
+  Window* MakeCopy(Frame* parentFrame) const override;
+
  private:
   void PlaceRoot();
 
+  std::int32_t argument;
   ControlGroup* root = nullptr;
   bool rebuildPending = false;
   bool building = false;

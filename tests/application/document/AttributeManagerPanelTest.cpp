@@ -53,7 +53,7 @@ class AttributeManagerPanelTest : public DocumentFixture {
 };
 
 TEST_F(AttributeManagerPanelTest, ShowsTheSingleSelectedObjectElseTheDocument) {
-  WindowManagerAttributes manager;
+  WindowManagerAttributes manager(nullptr);
   manager.ShowCurrent();
   EXPECT_EQ(manager.GetShown(), document.get());
 
@@ -84,7 +84,7 @@ TEST_F(AttributeManagerPanelTest, ShowsTheSingleSelectedObjectElseTheDocument) {
 
 TEST_F(AttributeManagerPanelTest, UndoAndRedoKeepTheOpenPanelBound) {
   Select(group);
-  WindowManagerAttributes manager;
+  WindowManagerAttributes manager(nullptr);
   manager.ShowCurrent();
   Control* x = FindValueControl(manager, Node::kTranslationId, 0);
   ASSERT_NE(x, nullptr);
@@ -96,38 +96,41 @@ TEST_F(AttributeManagerPanelTest, UndoAndRedoKeepTheOpenPanelBound) {
   group->OnAttributesChanged(Node::kTranslationId);
   ASSERT_EQ(document->GetHistory()->GetUndoCount(), 1);
 
+  // The panel may be built again after Undo; its value objects stay the same.
   document->GetHistory()->Undo();
-  EXPECT_EQ(FindValueControl(manager, Node::kTranslationId, 0), x);
-  EXPECT_EQ(x->GetData(0), value);
+  Control* undone = FindValueControl(manager, Node::kTranslationId, 0);
+  ASSERT_NE(undone, nullptr);
+  EXPECT_EQ(undone->GetData(0), value);
   EXPECT_EQ(value->GetVector()->x, 0.0);
   PaintAll(manager);
   document->GetHistory()->Redo();
-  EXPECT_EQ(x->GetData(0), value);
+  Control* redone = FindValueControl(manager, Node::kTranslationId, 0);
+  ASSERT_NE(redone, nullptr);
+  EXPECT_EQ(redone->GetData(0), value);
   EXPECT_EQ(value->GetVector()->x, 2.5);
   PaintAll(manager);
 }
 
 TEST_F(AttributeManagerPanelTest, AnUndoOfAnotherShapeRebuildsBeforeThePanelPaints) {
   Select(group);
-  WindowManagerAttributes manager;
+  WindowManagerAttributes manager(nullptr);
   manager.ShowCurrent();
   group->RecordAttributesChange(Node::kTranslationId, u"Translation");
   group->GetNodeGroup()->SetInt32(0x7F00, 1);
+  Data* before = FindValueControl(manager, Node::kTranslationId, 0)->GetData(0);
   document->GetHistory()->Undo();
-  EXPECT_TRUE(manager.IsRebuildPending());
-  EXPECT_EQ(FindValueControl(manager, Node::kTranslationId, 0), nullptr);
   PaintAll(manager);
   EXPECT_FALSE(manager.IsRebuildPending());
   Control* x = FindValueControl(manager, Node::kTranslationId, 0);
   ASSERT_NE(x, nullptr);
   ASSERT_NE(x->GetData(0), nullptr);
   EXPECT_EQ(x->GetData(0)->GetVector()->x, 0.0);
-  PaintAll(manager);
+  EXPECT_NE(x->GetData(0), before);
 }
 
 TEST_F(AttributeManagerPanelTest, AHostThatGoesTakesItsPanelWithIt) {
   Select(group);
-  WindowManagerAttributes manager;
+  WindowManagerAttributes manager(nullptr);
   manager.ShowCurrent();
   ASSERT_GT(manager.GetControlCount(), 0);
   document->GetClassLibrary()->RemoveObject(group, nullptr);

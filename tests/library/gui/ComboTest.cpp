@@ -6,6 +6,12 @@
 #include "MenuTesting.h"
 #include "WindowFixture.h"
 #include "library/core/Color.h"
+#include "library/core/ProgramServices.h"
+#include "library/data/AttributeTemplate.h"
+#include "library/data/ClassLibrary.h"
+#include "library/data/DataContainer.h"
+#include "library/data/DocumentInterface.h"
+#include "library/data/ManagerHistory.h"
 #include "library/core/StringTable.h"
 #include "library/data/Data.h"
 #include "library/gui/ControlCombo.h"
@@ -201,10 +207,7 @@ TEST_F(Combos, LosingTheFocusClosesTheListWithMinusOne) {
   ASSERT_NE(combo->GetPopup(), nullptr);
   Window other;
   ASSERT_TRUE(CreateFloating(other, 900, 100, 100, 100));
-  SetFocus(Handle(*combo->GetPopup()));
-  VirtualScreen::Pump();
-  SetFocus(Handle(other));
-  VirtualScreen::Pump();
+  MoveFocus(Handle(*combo->GetPopup()), Handle(other));
   EXPECT_EQ(combo->GetPopup(), nullptr);
   EXPECT_EQ(bound.GetInt32(), 10);
   // The control losing its focus closes an open list too.
@@ -284,6 +287,71 @@ TEST_F(Combos, RepaintsWhileTheListIsOpenKeepItsItems) {
   window.Redraw(u"test", Window::kRedrawAll);
   EXPECT_EQ(combo->GetText(), String(u"Off"));
   VirtualScreen::Pump();
+}
+
+TEST_F(Combos, TheButtonLooksRaisedUntilPressed) {
+  const std::pair<std::int32_t, double> keys[] = {{0x1100, 0.1}, {0x1210, 0.2}, {0x1230, 0.3}, {0x1600, 0.5}};
+  for (auto [key, level] : keys) services.schemeColors[key] = Color{level, 0.0, 0.0, 1.0};
+  auto red = [](double value) { return static_cast<DWORD>(value * 255 + 0.5) << 16; };
+  PanelWindow window;
+  ControlCombo* combo = MakeCombo(window);
+  window.Redraw(u"test", Window::kRedrawAll);
+  const RectInt r = combo->GetRect();
+  const HWND handle = Handle(window);
+  // The button B from right - 16 + 1 to right - 2: its top and left lit, its face between.
+  const std::int32_t left = r.right - 16 + 1;
+  EXPECT_EQ(VirtualScreen::Pixel(handle, left, r.top + 4), red(0.2));
+  EXPECT_EQ(VirtualScreen::Pixel(handle, left + 3, r.top + 2), red(0.2));
+  EXPECT_EQ(VirtualScreen::Pixel(handle, r.right - 3, r.top + 8), red(0.3));
+  EXPECT_EQ(VirtualScreen::Pixel(handle, left + 1, r.top + 4), red(0.1));
+  // The field behind the text takes the value background.
+  EXPECT_EQ(VirtualScreen::Pixel(handle, r.left + 3, r.top + 8), red(0.5));
+  combo->OnMouseRButtonDown(2, PointInt{5, 5});
+  window.Redraw(u"test", Window::kRedrawAll);
+  EXPECT_EQ(VirtualScreen::Pixel(handle, left, r.top + 4), red(0.1));
+  combo->OnMouseRButtonUp(0, PointInt{5, 5});
+}
+
+struct KeyDocument : Document {
+  KeyDocument() : attributes(u"Document", 0), library(this) { attributes.SetInt32(kCurrentFrameId, 30); }
+  String GetClassName() const override { return u"KeyDocument"; }
+  ClassLibrary* GetClassLibrary() override { return &library; }
+  ManagerHistory* GetHistory() override { return &history; }
+  DataContainer* GetAttributes() override { return &attributes; }
+  bool IsAutoKeyOn() const override { return true; }
+  DataContainer attributes;
+  ManagerHistory history;
+  ClassLibrary library;
+};
+
+struct DocumentServices final : ProgramServices {
+  Document* GetCurrentDocument() const override { return document; }
+  Document* document = nullptr;
+};
+
+TEST_F(Combos, InAutoKeyModeAChoiceAddsAKeyAtTheCurrentFrameAndKeepsTheOthers) {
+  KeyDocument document;
+  DocumentServices program;
+  program.document = &document;
+  const ProgramServices* previous = AttachServices(&program);
+  PanelWindow window;
+  ControlCombo* combo = MakeCombo(window);
+  Data* bound = Data::CreateNull();
+  bound->SetInt32(10);
+  AttributeDescriptor descriptor(1);
+  bound->CreateTracks(descriptor);
+  ASSERT_TRUE(bound->IsAnimatable());
+  bound->AddKey(5, false);
+  combo->SetData(0, bound);
+  combo->OnSelect(11);
+  EXPECT_EQ(bound->GetInt32(), 11);
+  EXPECT_TRUE(bound->HasKeyAt(30));
+  // The keys it had stay.
+  EXPECT_TRUE(bound->HasKeyAt(5));
+  EXPECT_EQ(window.log, (std::vector<std::string>{"value", "change"}));
+  combo->SetData(0, nullptr);
+  delete bound;
+  AttachServices(previous);
 }
 
 TEST_F(Combos, ItemsColoursAndTheOutOfRangeItem) {

@@ -5,6 +5,7 @@
 #include "WindowFixture.h"
 #include "library/gui/CWinFrameGroup.h"
 #include "library/gui/DockedWindows.h"
+#include "library/gui/WindowManagerAttributes.h"
 #include "library/gui/FrameGroup.h"
 #include "library/gui/FrameQuad.h"
 #include "library/gui/WindowEmpty.h"

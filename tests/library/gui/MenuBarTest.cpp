@@ -175,6 +175,30 @@ TEST_F(MenuBar, AChosenCommandMarksTheDocumentThenReachesTheWindow) {
   EXPECT_EQ(services.executed, (std::vector<std::int32_t>{0x501, 0x502, 0x601}));
 }
 
+// The window's own input routing: the bar holds the capture while its pop-up is open.
+TEST_F(MenuBar, AClickOnAnEntryAndOneOnItsItemRunTheCommandThroughTheWindowsRouting) {
+  struct CommandWindow : Window {
+    void OnWindowCommand(std::int32_t commandId) override { commands.push_back(commandId); }
+    std::vector<std::int32_t> commands;
+  };
+  CommandWindow window;
+  ASSERT_TRUE(CreateFloating(window, 100, 100, 400, 200, true));
+  window.Show(true);
+  window.SetMenuData(Tree(), 9, true);
+  ControlMenu* bar = window.GetMenuBar();
+  const RectInt screen = bar->GetScreenRect();
+  ClickAt(PointInt{screen.left + EntryCentre(bar->GetItems(), 0).x, screen.top + 8});
+  VirtualScreen::Pump();
+  ASSERT_NE(bar->GetPopup(), nullptr);
+  const RectInt popup = bar->GetPopup()->GetWindowRect();
+  // The second item, Save.
+  ClickAt(PointInt{popup.left + 30, popup.top + 4 + 20 + 10});
+  VirtualScreen::Pump();
+  EXPECT_EQ(window.commands, std::vector<std::int32_t>{0x502});
+  EXPECT_EQ(bar->GetPopup(), nullptr);
+  EXPECT_FALSE(window.IsMouseCaptured());
+}
+
 TEST_F(MenuBar, ItemStatesComeFromThePanelControlElseTheWindow) {
   struct Panel : Control {
     Panel() : Control(nullptr) {}

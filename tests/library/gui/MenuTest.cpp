@@ -419,6 +419,79 @@ TEST_F(Menus, DeletingAMenuClosesItsSubmenusAndStopsItsTimers) {
   MenuData::Delete(root);
 }
 
+TEST_F(Menus, PaintShowsTheHoverTheDisabledFaceAndTheFramedIconOfACheckedItem) {
+  struct Key {
+    std::int32_t key;
+    double red;
+  };
+  // Each key its own red level, read back from the pixels.
+  const Key keys[] = {{0x1100, 0.1}, {0x1110, 0.2}, {0x1500, 0.3}, {0x1510, 0.4}};
+  for (const Key& key : keys) services.schemeColors[key.key] = Color{key.red, 0.0, 0.0, 1.0};
+  auto red = [](double value) { return static_cast<DWORD>(value * 255 + 0.5) << 16; };
+  services.commandIcons[3] = 5;
+  StateListener listener;
+  listener.commandId = 2;
+  dispatcher.AddListener(&listener);
+  MenuData* root = MenuData::CreateRoot();
+  MenuData::AddItem(root, 0, 1, u"Plain", 0);
+  MenuData::AddItem(root, 0, 2, u"Asked", MenuData::kAskListeners);
+  MenuData::AddItem(root, 0, 3, u"Framed", MenuData::kChecked);
+  WindowMenu menu(&owner, root, PointInt{100, 100}, 1);
+  const HWND handle = Handle(menu);
+  auto rectOf = [&](std::int32_t index) {
+    auto* node = menu.GetItems().GetHead();
+    for (std::int32_t i = 0; i < index; ++i) node = node->next;
+    return node->item->rect;
+  };
+  const RectInt plain = rectOf(0);
+  const RectInt asked = rectOf(1);
+  const RectInt framed = rectOf(2);
+
+  menu.OnMouseMove(0, EntryCentre(menu.GetItems(), 0));
+  EXPECT_EQ(VirtualScreen::Pixel(handle, plain.left, plain.top), red(0.4));
+  EXPECT_EQ(VirtualScreen::Pixel(handle, plain.right - 2, plain.top + 2), red(0.3));
+  EXPECT_EQ(VirtualScreen::Pixel(handle, asked.right - 2, asked.top + 2), red(0.1));
+  // The rewritten, disabled item hovered: its face stays the menu's.
+  menu.OnMouseMove(0, EntryCentre(menu.GetItems(), 1));
+  EXPECT_EQ(VirtualScreen::Pixel(handle, asked.left, asked.top), red(0.4));
+  EXPECT_EQ(VirtualScreen::Pixel(handle, asked.right - 2, asked.top + 2), red(0.1));
+  EXPECT_EQ(GetItemText(*menu.GetItems().GetHead()->next->item), String(u"Rewritten"));
+  // Checked with an icon: a frame around the icon, on both sides of it.
+  EXPECT_EQ(VirtualScreen::Pixel(handle, framed.left, framed.top + 10), red(0.2));
+  EXPECT_EQ(VirtualScreen::Pixel(handle, framed.left + 19, framed.top + 10), red(0.2));
+  dispatcher.RemoveListener(&listener);
+  MenuData::Delete(root);
+}
+
+TEST_F(Menus, BackOnTheParentTheOldSubmenuClosesFortyTicksLater) {
+  MenuData* root = MenuData::CreateRoot();
+  MenuData* sub = MenuData::AddSubMenu(root, u"More");
+  MenuData::AddItem(sub, 0, 2, u"Inner", 0);
+  MenuData::AddItem(root, 0, 1, u"Item", 0);
+  WindowMenu menu(&owner, root, PointInt{100, 100}, 1);
+  const PointInt onSub = menu.ClientToScreen(EntryCentre(menu.GetItems(), 0));
+  VirtualScreen::MouseMove(onSub.x, onSub.y);
+  VirtualScreen::Pump();
+  Tick(40);
+  ASSERT_NE(menu.GetChild(), nullptr);
+  // Into the submenu, which highlights its own item.
+  const RectInt inner = menu.GetChild()->GetWindowRect();
+  VirtualScreen::MouseMove(inner.left + 20, inner.top + 14);
+  VirtualScreen::Pump();
+  EXPECT_EQ(menu.GetChild()->GetHovered(), sub->children.GetHead()->item);
+  // Back onto the parent's other item.
+  const PointInt onItem = menu.ClientToScreen(EntryCentre(menu.GetItems(), 1));
+  VirtualScreen::MouseMove(onItem.x, onItem.y);
+  VirtualScreen::Pump();
+  EXPECT_EQ(menu.GetHovered(), root->children.GetTail()->item);
+  Tick(39);
+  EXPECT_NE(menu.GetChild(), nullptr);
+  Tick(1);
+  EXPECT_EQ(menu.GetChild(), nullptr);
+  EXPECT_TRUE(owner.chosen.empty());
+  MenuData::Delete(root);
+}
+
 // The modal run of a pop-up menu, answered by input queued before it starts.
 TEST_F(Menus, CreatePopupMenuAnswersTheChosenCommand) {
   Window window;

@@ -26,6 +26,14 @@ inline void ClickAt(const PointInt& screen) {
   VirtualScreen::MouseButton(0, false);
 }
 
+// The first window takes the focus, then gives it to the second, each change dispatched.
+inline void MoveFocus(HWND from, HWND to) {
+  SetFocus(from);
+  VirtualScreen::Pump();
+  SetFocus(to);
+  VirtualScreen::Pump();
+}
+
 // The centre of the entry at the index, in the coordinates its rectangle is in.
 inline PointInt EntryCentre(const ListPtr<MenuItem>& entries, std::int32_t index) {
   auto* node = entries.GetHead();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "../core/TestServices.h"
 #include "library/core/Vector.h"
 #include "library/data/AnimationTrack.h"
@@ -163,6 +165,78 @@ TEST(GroupLayout, TabsSelectWithShiftAndCtrl) {
   EXPECT_EQ(root.GetTab(7)->group, nullptr);
 }
 
+// Records the fills and texts a paint issues.
+struct FrameRecorder : DrawContext {
+  struct Text {
+    RectInt rect;
+    std::uint32_t flags;
+  };
+  void FillRectangle(const RectInt& rect, std::uint32_t color) override {
+    fills.push_back(rect);
+    DrawContext::FillRectangle(rect, color);
+  }
+  void DrawText(const RectInt& rect, std::uint32_t flags, String text) override {
+    texts.push_back(Text{rect, flags});
+    DrawContext::DrawText(rect, flags, static_cast<String&&>(text));
+  }
+  std::vector<RectInt> fills;
+  std::vector<Text> texts;
+};
+
+bool SameRect(const RectInt& a, const RectInt& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TEST(GroupLayout, FramesAndHeadersByKind) {
+  struct Case {
+    std::int32_t kind;
+    RectInt header;  // relative to (a, b); w = 200, h = the group's height
+    RectInt frame;
+    std::int32_t headerTextOffset;
+  };
+  // a = x + 2, b = y; w = 200.
+  const Case cases[] = {
+      {ControlGroup::kKindHeader, {5, 2, 192, 20}, {2, 10, 196, -2}, 2},
+      {ControlGroup::kKindNested, {5, 2, 192, 20}, {2, 10, 196, -2}, 2},
+      {ControlGroup::kKindSection, {4, 2, 192, 18}, {0, 0, 0, 0}, 16},
+      {ControlGroup::kKindHeaderFrame, {2, 2, 196, 18}, {2, 20, 196, -2}, 4},
+  };
+  for (const Case& c : cases) {
+    Block value(18);
+    ControlGroup group(nullptr);
+    group.SetGroupKind(c.kind);
+    group.SetText(u"Caption");
+    group.AddRow(new GroupRow(nullptr, &value));
+    group.SetRect(30, 50, 200, -1);
+    FrameRecorder context;
+    group.Paint(context);
+    const std::int32_t a = 32;
+    const std::int32_t b = 50;
+    const std::int32_t h = group.GetHeight();
+    const RectInt header = group.GetHeaderRect();
+    EXPECT_TRUE(SameRect(header, RectInt{a + c.header.left, b + c.header.top, a + c.header.right,
+                                         b + c.header.bottom}))
+        << c.kind;
+    if (c.frame.right != 0) {
+      const RectInt frame = group.GetFrameRect();
+      EXPECT_TRUE(SameRect(frame, RectInt{a + c.frame.left, b + c.frame.top, a + c.frame.right,
+                                          b + h + c.frame.bottom}))
+          << c.kind;
+    }
+    ASSERT_FALSE(context.texts.empty()) << c.kind;
+    EXPECT_EQ(context.texts.back().rect.left, header.left + c.headerTextOffset) << c.kind;
+  }
+
+  // A rectangle turned inside out collapses to its midpoint.
+  ControlGroup narrow(nullptr);
+  narrow.SetGroupKind(ControlGroup::kKindHeader);
+  narrow.SetRect(0, 0, 6, -1);
+  FrameRecorder context;
+  narrow.Paint(context);
+  const RectInt header = narrow.GetHeaderRect();
+  EXPECT_EQ(header.left, header.right);
+}
+
 TEST(ScrollBase, OffsetsThumbAndTrack) {
   ScrollArea area(217, 217, 1000);
   EXPECT_EQ(area.GetVisibleHeight(), 200);
@@ -182,6 +256,14 @@ TEST(ScrollBase, OffsetsThumbAndTrack) {
   ScrollArea small(100, 143, (143 - 17) * 10);
   const RectInt minimum = small.GetVerticalThumb();
   EXPECT_EQ(minimum.bottom - minimum.top, ControlScroll::kMinimumThumb);
+
+  // A press into the track maps the point into the content and the drag goes on from there.
+  ScrollArea jump(217, 217, 1000);
+  const RectInt track = jump.GetVerticalTrack();
+  ASSERT_EQ(track.bottom - track.top, 174);
+  ASSERT_TRUE(jump.OnScrollButtonDown(PointInt{track.left + 2, track.top + 87}));
+  EXPECT_EQ(jump.GetScrollY(), 400);
+  EXPECT_EQ(jump.GetScrollPart(), ControlScroll::kPartVerticalThumb);
 
   ScrollArea fits(100, 300, 50);
   fits.ScrollVertical(30, false);

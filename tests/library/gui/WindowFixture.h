@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "library/core/Color.h"
 #include "library/gui/DragDropClient.h"
+#include "library/gui/DrawContext.h"
 #include "library/gui/Frame.h"
 #include "library/gui/FrameGroup.h"
 #include "library/gui/ManagerWindow.h"
@@ -64,6 +66,18 @@ class TestWindowServices final : public WindowServices {
   bool IsCommandEnabled(std::int32_t commandId) const override { return commandId != kDisabledCommand; }
   bool IsCommandChecked(std::int32_t commandId) const override { return commandId == kCheckedCommand; }
   void ExecuteCommand(std::int32_t commandId) const override { executed.push_back(commandId); }
+  bool GetSchemeColor(std::int32_t key, std::uint32_t& colorRef) const override {
+    auto found = schemeColors.find(key);
+    if (found == schemeColors.end()) return false;
+    colorRef = PackColorRef(found->second);
+    return true;
+  }
+  bool GetSchemeColorValue(std::int32_t key, Color& color) const override {
+    auto found = schemeColors.find(key);
+    if (found == schemeColors.end()) return false;
+    color = found->second;
+    return true;
+  }
   std::int32_t GetCommandIcon(std::int32_t commandId) const override {
     auto found = commandIcons.find(commandId);
     return found == commandIcons.end() ? -1 : found->second;
@@ -167,6 +181,8 @@ class TestWindowServices final : public WindowServices {
   mutable std::vector<std::string> steps;
   mutable bool applicationActive = false;
   mutable bool layoutRebuilt = false;
+  // Keys without a colour paint pure red, as without a colour scheme.
+  std::map<std::int32_t, Color> schemeColors;
   std::map<std::int32_t, std::int32_t> commandIcons;
   std::map<std::int32_t, String> shortcutTexts;
   std::map<std::int32_t, String> objectNames;

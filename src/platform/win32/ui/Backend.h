@@ -35,6 +35,11 @@ class UiBackend {
   // Null hides the cursor.
   virtual void ShowNativeCursor(UiCursor* cursor) = 0;
   virtual void WarpPointer(POINT point) = 0;
+  // While a pop-up holds the capture every pointer event of the display goes to the program,
+  // as it does on the system whose capture this stands in for; the window's own events keep
+  // their window (owner events). Nothing to do where every event is the program's anyway.
+  virtual void GrabPointer(UiWindow* /*window*/) {}
+  virtual void UngrabPointer() {}
 
   // Empty text leaves the clipboard without text.
   virtual bool SetClipboardText(const std::u16string& text) = 0;

@@ -248,7 +248,7 @@ class X11Backend final : public UiBackend {
       XUnmapWindow(display, native->window);
     }
     native->mapped = visible;
-    if (native->topLevel && visible && window->style & WS_EX_TOPMOST) XRaiseWindow(display, native->window);
+    if (native->topLevel && visible && (window->exStyle & WS_EX_TOPMOST)) XRaiseWindow(display, native->window);
     XFlush(display);
   }
 
@@ -376,6 +376,19 @@ class X11Backend final : public UiBackend {
   void ShowNativeCursor(UiCursor* cursor) override {
     current = cursor ? reinterpret_cast<Cursor>(cursor->native) : hidden;
     for (auto& entry : windows) XDefineCursor(display, entry.first, current);
+    XFlush(display);
+  }
+
+  void GrabPointer(UiWindow* window) override {
+    auto* native = window ? static_cast<NativeWindow*>(window->native) : nullptr;
+    if (!native) return;
+    XGrabPointer(display, native->window, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                 GrabModeAsync, None, None, CurrentTime);
+    XFlush(display);
+  }
+
+  void UngrabPointer() override {
+    XUngrabPointer(display, CurrentTime);
     XFlush(display);
   }
 

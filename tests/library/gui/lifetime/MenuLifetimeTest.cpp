@@ -91,10 +91,7 @@ TEST_F(MenuLifetime, ComboChoicesAndFocusLossDeleteTheListInItsOwnHandlers) {
   ASSERT_NE(combo->GetPopup(), nullptr);
   Window other;
   ASSERT_TRUE(CreateFloating(other, 900, 100, 100, 100));
-  SetFocus(Handle(*combo->GetPopup()));
-  VirtualScreen::Pump();
-  SetFocus(Handle(other));
-  VirtualScreen::Pump();
+  MoveFocus(Handle(*combo->GetPopup()), Handle(other));
   EXPECT_EQ(combo->GetPopup(), nullptr);
   EXPECT_EQ(deleted, 0);
 

@@ -395,4 +395,51 @@ TEST_F(XServer, FocusGivenToAChildHostFollowsInTheLayer) {
   EXPECT_EQ(GetFocus(), nullptr);
 }
 
+// A pop-up holding the capture grabs the pointer, so that presses outside every window of the
+// program reach it; another client can grab it only once the capture is released.
+TEST_F(XServer, APopupHoldingTheCaptureGrabsThePointer) {
+  auto grabbedByOther = [] {
+    const int result = XGrabPointer(connection, DefaultRootWindow(connection), False, ButtonPressMask, GrabModeAsync,
+                                    GrabModeAsync, None, None, CurrentTime);
+    if (result == GrabSuccess) XUngrabPointer(connection, CurrentTime);
+    XSync(connection, False);
+    return result == GrabSuccess;
+  };
+  auto settle = [] {
+    for (int i = 0; i < 10; ++i) {
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.lpfnWndProc = DefWindowProcW;
+  windowClass.lpszClassName = reinterpret_cast<LPCWSTR>(u"DesktopGrab");
+  ASSERT_NE(RegisterClassExW(&windowClass), 0);
+  HWND popup = CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, nullptr, WS_POPUP | WS_VISIBLE, 100, 100, 80,
+                               60, nullptr, nullptr, nullptr, nullptr);
+  HWND frame = CreateWindowExW(0, windowClass.lpszClassName, nullptr, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 100,
+                               200, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(popup, nullptr);
+  ASSERT_NE(frame, nullptr);
+  settle();
+  EXPECT_TRUE(grabbedByOther());
+  SetCapture(popup);
+  settle();
+  EXPECT_FALSE(grabbedByOther());
+  ReleaseCapture();
+  settle();
+  EXPECT_TRUE(grabbedByOther());
+  // An ordinary window's capture grabs nothing; a destroyed pop-up lets the pointer go.
+  SetCapture(frame);
+  settle();
+  EXPECT_TRUE(grabbedByOther());
+  SetCapture(popup);
+  DestroyWindow(popup);
+  settle();
+  EXPECT_TRUE(grabbedByOther());
+  DestroyWindow(frame);
+}
+
 }  // namespace
