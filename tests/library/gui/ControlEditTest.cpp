@@ -486,6 +486,21 @@ TEST_F(ControlEditTest, TheCaretBlinksEvery500MillisecondsAndAKeyRestartsThePeri
   EXPECT_TRUE(edit->IsCaretHidden());
 }
 
+TEST_F(ControlEditTest, ARefreshRepaintsOnlyWhenTheShownValueChanged) {
+  bound->SetFloat64(1.5);
+  BindValue(ControlEdit::kButtonNone, nullptr);
+  window->Redraw(u"test", Window::kRedrawAll);
+  VirtualScreen::Pump();
+  const std::int32_t paints = window->GetPaintCount();
+  EXPECT_FALSE(edit->Refresh());
+  VirtualScreen::Pump();
+  EXPECT_EQ(window->GetPaintCount(), paints);
+  bound->SetFloat64(1.5004);
+  EXPECT_FALSE(edit->Refresh()) << "the same text";
+  bound->SetFloat64(2.0);
+  EXPECT_TRUE(edit->Refresh());
+}
+
 TEST_F(ControlEditTest, DisplayOfByteSizesAndAngles) {
   bound->SetInt32(2048);
   edit->SetEditType(ControlEdit::kTypeByteSize);
