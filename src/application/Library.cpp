@@ -61,6 +61,7 @@
 #include "library/data/Preset.h"
 #include "library/geometry/GeometryKinds.h"
 #include "library/geometry/NodeSurfacePoly.h"
+#include "library/gui/Clipboard.h"
 #include "library/gui/DragDropClient.h"
 #include "library/gui/FrameLayout.h"
 #include "library/gui/MainFrame.h"
@@ -648,40 +649,9 @@ void ShowErrorMessage(String text) { AfxMessageBox(text.GetText(), MB_ICONERROR 
 
 void SetClipboardText(String text) {
   const Library* library = ProgramLibrary();
-  HWND owner = library && library->mainFrame ? library->mainFrame->m_hWnd : nullptr;
-  if (!OpenClipboard(owner)) return;
-  EmptyClipboard();
-  const std::size_t units = static_cast<std::size_t>(text.GetLength()) + 1;
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, units * sizeof(char16_t));
-  if (memory) {
-    auto* target = static_cast<char16_t*>(GlobalLock(memory));
-    if (target) {
-      for (std::int32_t i = 0; i < text.GetLength(); ++i) target[i] = text[i];
-      target[units - 1] = 0;
-      GlobalUnlock(memory);
-      if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
-    } else {
-      GlobalFree(memory);
-    }
-  }
-  CloseClipboard();
+  SetClipboardUnicodeText(text, library && library->mainFrame ? library->mainFrame->m_hWnd : nullptr);
 }
 
-String GetClipboardText() {
-  if (!IsClipboardFormatAvailable(CF_UNICODETEXT)) return String();
-  if (!OpenClipboard(nullptr)) return String();
-  String text;
-  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-    if (const auto* units = static_cast<const char16_t*>(GlobalLock(data))) {
-      const std::size_t capacity = GlobalSize(data) / sizeof(char16_t);
-      std::size_t length = 0;
-      while (length < capacity && units[length] != 0) ++length;
-      text = String::FromWide(units, static_cast<std::int32_t>(length));
-      GlobalUnlock(data);
-    }
-  }
-  CloseClipboard();
-  return text;
-}
+String GetClipboardText() { return GetClipboardUnicodeText(); }
 
 }  // namespace QEL

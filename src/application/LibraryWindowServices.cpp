@@ -6,6 +6,7 @@
 
 #include "application/Application.h"
 #include "application/CommandHandler.h"
+#include "application/DocumentCommands.h"
 #include "application/IconTable.h"
 #include "application/KeyboardManager.h"
 #include "application/Library.h"
@@ -170,6 +171,16 @@ bool LibraryWindowServices::IsCommandChecked(std::int32_t commandId) const {
 void LibraryWindowServices::ExecuteCommand(std::int32_t commandId) const { CommandHandler::ExecuteCommand(commandId); }
 
 WindowHost* LibraryWindowServices::GetAttributeHost() const { return library.commandHost; }
+
+std::int32_t LibraryWindowServices::GetDragSensitivity() const {
+  return library.general ? library.general->GetDragSensitivity() : 5;
+}
+
+String LibraryWindowServices::ShowFileDialog(std::int32_t mode, String folder, String filter,
+                                             String extension) const {
+  String fileName;
+  return QEL::ShowFileDialog(mode, folder, filter, extension, String(), fileName);
+}
 
 std::int32_t LibraryWindowServices::GetCommandIcon(std::int32_t commandId) const {
   const Shortcut* shortcut = FindShortcutByCommand(commandId);

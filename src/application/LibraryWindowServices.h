@@ -55,6 +55,8 @@ class LibraryWindowServices final : public WindowServices {
   bool IsCommandChecked(std::int32_t commandId) const override;
   void ExecuteCommand(std::int32_t commandId) const override;
   WindowHost* GetAttributeHost() const override;
+  std::int32_t GetDragSensitivity() const override;
+  String ShowFileDialog(std::int32_t mode, String folder, String filter, String extension) const override;
   std::int32_t GetCommandIcon(std::int32_t commandId) const override;
   String GetCommandShortcutText(std::int32_t commandId) const override;
   bool GetObjectName(std::int32_t objectId, String& name) const override;

@@ -3,10 +3,8 @@
 // core object owns, the keyboard manager's focus, the command handler, the colour scheme,
 // the resources package and the program flags. The core object attaches itself at start-up;
 // until then, and after shut-down, every answer is the empty one.
-#include <cstdint>
 #include <cstddef>
-
-#include "library/core/String.h"
+#include <cstdint>
 
 #include "library/core/String.h"
 
@@ -102,6 +100,17 @@ class WindowServices {
   // The object the attribute manager shows; null when it shows none.
   virtual WindowHost* GetAttributeHost() const { return nullptr; }
 
+  // The general preferences' multiplier of middle-button drags.
+  virtual std::int32_t GetDragSensitivity() const { return 5; }
+  // The common file dialog: mode 1 opens, any other saves; the chosen path, empty when cancelled.
+  virtual String ShowFileDialog(std::int32_t /*mode*/, String /*folder*/, String /*filter*/,
+                                String /*extension*/) const {
+    return String();
+  }
+  // The folder and font pickers: 1 with the choice in the text, 2 when cancelled (the text
+  // stays).
+  virtual std::int32_t SelectFolder(String& /*text*/) const { return 2; }
+  virtual std::int32_t SelectFont(String& /*text*/) const { return 2; }
   // What menus show and change.
   // The icon of the command's first shortcut: 0 when it has none, -1 without a shortcut.
   virtual std::int32_t GetCommandIcon(std::int32_t /*commandId*/) const { return -1; }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ValueTesting.h"
 #include "WindowFixture.h"
 #include "library/core/CoreClass.h"
 #include "library/core/ManagerEvent.h"
@@ -329,28 +330,10 @@ struct ValueHost : WindowHost {
   std::vector<std::int32_t> seen;
 };
 
-struct KeyDocument : Document {
-  KeyDocument() : attributes(u"Document", 0), library(this) { attributes.SetInt32(kCurrentFrameId, 12); }
-  String GetClassName() const override { return u"KeyDocument"; }
-  ClassLibrary* GetClassLibrary() override { return &library; }
-  ManagerHistory* GetHistory() override { return &history; }
-  DataContainer* GetAttributes() override { return &attributes; }
-  bool IsAutoKeyOn() const override { return autoKey; }
-  DataContainer attributes;
-  ManagerHistory history;
-  ClassLibrary library;
-  bool autoKey = false;
-};
-
-struct DocumentServices final : ProgramServices {
-  Document* GetCurrentDocument() const override { return document; }
-  Document* document = nullptr;
-};
-
 TEST_F(ControlTest, AValueIsWrittenBetweenTheUndoSnapshotAndTheChange) {
   ValueHost host;
   window->SetHost(&host);
-  KeyDocument document;
+  KeyDocument document{12};
   DocumentServices programServices;
   programServices.document = &document;
   const ProgramServices* previous = AttachServices(&programServices);
