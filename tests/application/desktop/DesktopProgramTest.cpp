@@ -133,6 +133,18 @@ int WaitForExit(pid_t child, std::chrono::milliseconds limit) {
   return -1;
 }
 
+// Ends the program when a check fails before it is closed: a child left running would keep the
+// test's output open and the test runner waiting.
+struct ChildGuard {
+  explicit ChildGuard(pid_t pid) : pid(pid) {}
+  ~ChildGuard() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  pid_t pid;
+};
+
 // The largest viewable top-level window: the main frame's client area.
 bool FindFrame(Display* connection, XWindowAttributes& frame) {
   Window root = DefaultRootWindow(connection);
@@ -169,13 +181,15 @@ TEST(DesktopProgram, ShowsTheMaximisedLayoutPaintedAndEndsWithZeroWhenItsFrameCl
     execv(VANTOR_PROGRAM, const_cast<char* const*>(arguments));
     _exit(127);
   }
+  ChildGuard running(child);
 
   // The maximised frame, then the layout the layout code computes for its client size.
   Screen screen(connection);
   XWindowAttributes frame{};
   HeadlessLayout layout;
   bool painted = false;
-  for (int attempt = 0; attempt < 250 && !painted; ++attempt) {
+  // A loaded machine may take several seconds to start the program and paint its layout.
+  for (int attempt = 0; attempt < 1500 && !painted; ++attempt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (!FindFrame(connection, frame) || frame.width < 400) continue;
     if (layout.barLeft < 0) layout = ComputeHeadlessLayout(frame.width, frame.height);
@@ -229,6 +243,7 @@ TEST(DesktopProgram, ShowsTheMaximisedLayoutPaintedAndEndsWithZeroWhenItsFrameCl
 
   CloseTopLevelWindows(connection);
   EXPECT_EQ(WaitForExit(child, std::chrono::seconds(20)), 0);
+  running.pid = -1;
   std::error_code ignored;
   std::filesystem::remove_all(config, ignored);
 }
