@@ -6,6 +6,7 @@
 
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/geometry/KdPointTree.h"
+#include "library/geometry/MeshBands.h"
 #include "library/geometry/PointCellGrid.h"
 #include "library/geometry/VectorOps.h"
 
@@ -190,26 +191,32 @@ void CustomDataSurfacePoly::FlagHardEdges(double angleDegrees) {
   if (!sides) return;
   const SurfaceChannel* positions = channels[SlotPositions];
   const std::int32_t quadCount = positions ? positions->corners.GetCount() : 0;
-  for (std::int32_t f = 0; f < faceCount; ++f) {
-    const Vector n = f < quadCount ? FaceNormal(positions->corners[f], positions->values) : Vector{};
-    sides[f] = {n.x, n.y, n.z, faces[f].shadingGroup};
-  }
-  for (std::int32_t e = 0; e < edges.GetCount(); ++e) {
-    MeshEdge& edge = edges[e];
-    if (edge.face0 < 0 || edge.face1 < 0 || edge.face0 >= faceCount || edge.face1 >= faceCount) {
-      edge.flags = (edge.flags & ~MeshFlags::kHardEdge) | MeshFlags::kBorderEdge;
-      continue;
+  auto faceBand = [&](std::int32_t first, std::int32_t end) {
+    for (std::int32_t f = first; f < end; ++f) {
+      const Vector n = f < quadCount ? FaceNormal(positions->corners[f], positions->values) : Vector{};
+      sides[f] = {n.x, n.y, n.z, faces[f].shadingGroup};
     }
-    edge.flags &= ~MeshFlags::kBorderEdge;
-    const FaceSide& a = sides[edge.face0];
-    const FaceSide& b = sides[edge.face1];
-    if (a.group == b.group) {
-      edge.flags &= ~MeshFlags::kHardEdge;
-      if (limit > a.x * b.x + a.y * b.y + a.z * b.z) edge.flags |= MeshFlags::kHardEdge;
-    } else {
-      edge.flags |= MeshFlags::kHardEdge;
+  };
+  RunMeshBands(faceCount, faceBand);
+  auto edgeBand = [&](std::int32_t first, std::int32_t end) {
+    for (std::int32_t e = first; e < end; ++e) {
+      MeshEdge& edge = edges[e];
+      if (edge.face0 < 0 || edge.face1 < 0 || edge.face0 >= faceCount || edge.face1 >= faceCount) {
+        edge.flags = (edge.flags & ~MeshFlags::kHardEdge) | MeshFlags::kBorderEdge;
+        continue;
+      }
+      edge.flags &= ~MeshFlags::kBorderEdge;
+      const FaceSide& a = sides[edge.face0];
+      const FaceSide& b = sides[edge.face1];
+      if (a.group == b.group) {
+        edge.flags &= ~MeshFlags::kHardEdge;
+        if (limit > a.x * b.x + a.y * b.y + a.z * b.z) edge.flags |= MeshFlags::kHardEdge;
+      } else {
+        edge.flags |= MeshFlags::kHardEdge;
+      }
     }
-  }
+  };
+  RunMeshBands(edges.GetCount(), edgeBand);
   delete[] sides;
 }
 
@@ -279,10 +286,13 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
     delete[] sharp;
     return;
   }
-  for (std::int32_t f = 0; f < faceCount; ++f) {
-    const bool triangle = quads[f].IsTriangle();
-    for (std::int32_t k = 0; k < 4; ++k) parent[4LL * f + k] = k == 3 && triangle ? kAbsent : -1;
-  }
+  auto rootBand = [&](std::int32_t first, std::int32_t end) {
+    for (std::int32_t f = first; f < end; ++f) {
+      const bool triangle = quads[f].IsTriangle();
+      for (std::int32_t k = 0; k < 4; ++k) parent[4LL * f + k] = k == 3 && triangle ? kAbsent : -1;
+    }
+  };
+  RunMeshBands(faceCount, rootBand);
   auto rootOf = [&](std::int32_t i) {
     while (parent[i] >= 0) i = parent[i];
     return i;
@@ -354,15 +364,34 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
     delete[] parent;
     return;
   }
-  // The sums run in corner order, each set starting from its root's face.
+  // The face frames are independent of each other and computed in bands first; the sums
+  // then run in corner order, each set starting from its root's face.
+  const std::int32_t frameWidth = mapped ? 3 : 1;
+  Vector* frames = new (std::nothrow) Vector[static_cast<std::int64_t>(frameWidth) * (faceCount > 0 ? faceCount : 1)];
+  if (!frames) {
+    DeleteChannel(SlotNormals);
+    DeleteChannel(SlotTangents);
+    DeleteChannel(SlotBitangents);
+    delete[] parent;
+    return;
+  }
+  auto frameBand = [&](std::int32_t first, std::int32_t end) {
+    for (std::int32_t f = first; f < end; ++f) {
+      const CornerQuad& q = quads[f];
+      Vector* frame = frames + static_cast<std::int64_t>(frameWidth) * f;
+      frame[0] = TriangleNormal(P[q[0]], P[q[1]], P[q[2]]);
+      if (mapped) ComputeFaceTangentFrame(f, frame[1], frame[2]);
+    }
+  };
+  RunMeshBands(faceCount, frameBand);
   Vector* normalSums = normals->values.GetItems();
   Vector* tangentSums = tangents->values.GetItems();
   Vector* bitangentSums = bitangents->values.GetItems();
   for (std::int32_t f = 0; f < faceCount; ++f) {
-    const CornerQuad& q = quads[f];
-    const Vector normal = TriangleNormal(P[q[0]], P[q[1]], P[q[2]]);
-    Vector tangent, bitangent;
-    if (mapped) ComputeFaceTangentFrame(f, tangent, bitangent);
+    const Vector* frame = frames + static_cast<std::int64_t>(frameWidth) * f;
+    const Vector& normal = frame[0];
+    const Vector& tangent = mapped ? frame[1] : frame[0];
+    const Vector& bitangent = mapped ? frame[2] : frame[0];
     for (std::int64_t i = 4LL * f; i < 4LL * f + 4; ++i) {
       if (parent[i] == kAbsent) continue;
       const std::int32_t out = output[i];
@@ -382,19 +411,26 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
       }
     }
   }
-  for (std::int32_t i = 0; i < outputCount; ++i) {
-    normalSums[i] = Normalize(normalSums[i]);
-    if (mapped) {
-      tangentSums[i] = Normalize(tangentSums[i]);
-      bitangentSums[i] = Normalize(bitangentSums[i]);
+  delete[] frames;
+  auto normalizeBand = [&](std::int32_t first, std::int32_t end) {
+    for (std::int32_t i = first; i < end; ++i) {
+      normalSums[i] = Normalize(normalSums[i]);
+      if (mapped) {
+        tangentSums[i] = Normalize(tangentSums[i]);
+        bitangentSums[i] = Normalize(bitangentSums[i]);
+      }
     }
-  }
-  for (std::int32_t f = 0; f < faceCount; ++f) {
-    CornerQuad& quad = normals->corners[f];
-    if (parent[4LL * f + 3] == kAbsent) quad[3] = quad[2];
-    tangents->corners[f] = quad;
-    bitangents->corners[f] = quad;
-  }
+  };
+  RunMeshBands(outputCount, normalizeBand);
+  auto cornerBand = [&](std::int32_t first, std::int32_t end) {
+    for (std::int32_t f = first; f < end; ++f) {
+      CornerQuad& quad = normals->corners[f];
+      if (parent[4LL * f + 3] == kAbsent) quad[3] = quad[2];
+      tangents->corners[f] = quad;
+      bitangents->corners[f] = quad;
+    }
+  };
+  RunMeshBands(faceCount, cornerBand);
   delete[] parent;
 }
 
