@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -267,14 +268,21 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
   // The vertex records are wide and the edges visit them out of order: their sharp flags
   // are gathered first, and skipped when no vertex is sharp.
   const std::int32_t vertexCount = vertices.GetCount();
-  std::uint8_t* sharp = nullptr;
-  for (std::int32_t v = 0; v < vertexCount; ++v) {
-    if (!(vertices[v].flags & MeshFlags::kSharp)) continue;
-    if (!sharp) {
-      sharp = new (std::nothrow) std::uint8_t[vertexCount]();
-      if (!sharp) return;
+  std::uint8_t* sharp = new (std::nothrow) std::uint8_t[vertexCount > 0 ? vertexCount : 1];
+  if (!sharp) return;
+  std::atomic<bool> anySharp = false;
+  auto sharpBand = [&](std::int32_t first, std::int32_t end) {
+    bool found = false;
+    for (std::int32_t v = first; v < end; ++v) {
+      sharp[v] = (vertices[v].flags & MeshFlags::kSharp) ? 1 : 0;
+      found = found || sharp[v];
     }
-    sharp[v] = 1;
+    if (found) anySharp.store(true, std::memory_order_relaxed);
+  };
+  RunMeshBands(vertexCount, sharpBand);
+  if (!anySharp.load(std::memory_order_relaxed)) {
+    delete[] sharp;
+    sharp = nullptr;
   }
   auto isSharp = [&](std::int32_t position) { return sharp && position < vertexCount && sharp[position]; };
   // Corner 4f + k is corner k of face f. Corners that share a normal form a set whose root
@@ -313,19 +321,43 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
     const std::int32_t* sides = faces[f].edges;
     return sides[0] == e || sides[1] == e || sides[2] == e || sides[3] == e;
   };
+  // Which corners each edge joins is found in bands (the faces' records are read out of
+  // order); the joins themselves follow one by one. -1 marks an end that joins nothing.
   const std::int32_t edgeCount = edges.GetCount();
+  struct EdgeJoin {
+    std::int32_t mine[2], theirs[2];
+  };
+  EdgeJoin* joins = new (std::nothrow) EdgeJoin[edgeCount > 0 ? edgeCount : 1];
+  if (!joins) {
+    delete[] sharp;
+    delete[] parent;
+    return;
+  }
+  auto joinBand = [&](std::int32_t first, std::int32_t end) {
+    for (std::int32_t e = first; e < end; ++e) {
+      const MeshEdge& edge = edges[e];
+      EdgeJoin& join = joins[e];
+      join.mine[0] = join.mine[1] = -1;
+      if (edge.flags & MeshFlags::kHardEdge) continue;
+      if (edge.face0 < 0 || edge.face1 < 0 || edge.face0 >= faceCount || edge.face1 >= faceCount) continue;
+      if (!lists(edge.face0, e) && !lists(edge.face1, e)) continue;
+      const std::int32_t ends[2] = {edge.vertex0, edge.vertex1};
+      for (std::int32_t k = 0; k < 2; ++k) {
+        const std::int32_t mine = cornerAt(edge.face0, ends[k]);
+        const std::int32_t theirs = cornerAt(edge.face1, ends[k]);
+        if (mine < 0 || theirs < 0 || isSharp(ends[k])) continue;
+        join.mine[k] = mine;
+        join.theirs[k] = theirs;
+      }
+    }
+  };
+  RunMeshBands(edgeCount, joinBand);
+  delete[] sharp;
   for (std::int32_t e = 0; e < edgeCount; ++e) {
-    const MeshEdge& edge = edges[e];
-    if (edge.flags & MeshFlags::kHardEdge) continue;
-    if (edge.face0 < 0 || edge.face1 < 0 || edge.face0 >= faceCount || edge.face1 >= faceCount) continue;
-    if (!lists(edge.face0, e) && !lists(edge.face1, e)) continue;
-    for (std::int32_t position : {edge.vertex0, edge.vertex1}) {
-      const std::int32_t mine = cornerAt(edge.face0, position);
-      const std::int32_t theirs = cornerAt(edge.face1, position);
-      if (mine < 0 || theirs < 0) continue;
-      if (isSharp(position)) continue;
-      const std::int32_t a = rootOf(mine);
-      const std::int32_t b = rootOf(theirs);
+    for (std::int32_t k = 0; k < 2; ++k) {
+      if (joins[e].mine[k] < 0) continue;
+      const std::int32_t a = rootOf(joins[e].mine[k]);
+      const std::int32_t b = rootOf(joins[e].theirs[k]);
       if (a < b) {
         parent[b] = a;
       } else if (b < a) {
@@ -333,7 +365,7 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
       }
     }
   }
-  delete[] sharp;
+  delete[] joins;
   SurfaceChannel* normals = CreateChannel(SlotNormals, 0, faceCount);
   if (!normals) {
     delete[] parent;
