@@ -540,6 +540,7 @@ void CustomDataSurfacePoly::PropagateDeleted() {
 }
 
 bool CustomDataSurfacePoly::Compact() {
+  objectIdsCurrent = false;
   const std::int32_t vertexCount = vertices.GetCount();
   const std::int32_t edgeCount = edges.GetCount();
   const std::int32_t faceCount = faces.GetCount();
@@ -740,6 +741,7 @@ void CustomDataSurfacePoly::AppendMesh(CustomDataSurfacePoly* other, bool delete
       edges[edgeBase + i] = e;
     }
   }
+  objectIdsCurrent = false;
   if (faces.Resize(faceBase + otherFaces)) {
     for (std::int32_t i = 0; i < otherFaces; ++i) faces[faceBase + i] = other->faces[i];
   }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "MeshFixtures.h"
 #include "library/core/MemoryStream.h"
@@ -215,6 +217,62 @@ TEST(MeshGeometry, MappingChannelsColoursAndFaceGroupDefaults) {
   mesh->RemapObjectIds(nullptr, &merge);
   EXPECT_EQ(faces[0].frontMaterialId, 40);
   EXPECT_EQ(faces[4].frontMaterialId, 90);
+}
+
+std::vector<std::int32_t> ListedIds(const CustomDataSurfacePoly& mesh) {
+  std::vector<std::int32_t> ids;
+  for (int i = 0; i < mesh.GetObjectIdCount(); ++i) ids.push_back(mesh.GetObjectId(i));
+  return ids;
+}
+
+// Front then back material of each face in face order, each id once.
+std::vector<std::int32_t> IdsOfFaces(const CustomDataSurfacePoly& mesh) {
+  std::vector<std::int32_t> ids;
+  const FaceArray& faces = mesh.GetFaces();
+  for (int f = 0; f < faces.GetCount(); ++f) {
+    for (std::int32_t id : {faces[f].frontMaterialId, faces[f].backMaterialId}) {
+      if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    }
+  }
+  return ids;
+}
+
+// The dependency collection skips meshes whose faces cannot have changed since their list
+// was built; after every kind of change it must still list exactly the faces' materials.
+TEST(MeshRecord, CollectedIdsFollowEveryFaceChange) {
+  auto collect = [](CustomDataSurfacePoly& mesh) {
+    mesh.RemapObjectIds(nullptr, nullptr);
+    EXPECT_EQ(ListedIds(mesh), IdsOfFaces(mesh));
+  };
+  std::unique_ptr<CustomDataSurfacePoly> mesh(Cube(true));
+  collect(*mesh);
+  collect(*mesh);
+  mesh->GetFaces()[2].frontMaterialId = 7;
+  collect(*mesh);
+  EXPECT_EQ(ListedIds(*mesh), (std::vector<std::int32_t>{-1, 7}));
+
+  std::unique_ptr<CustomDataSurfacePoly> current(static_cast<CustomDataSurfacePoly*>(mesh->Clone()));
+  collect(*current);
+  mesh->GetFaces()[4].backMaterialId = 8;
+  std::unique_ptr<CustomDataSurfacePoly> changed(static_cast<CustomDataSurfacePoly*>(mesh->Clone()));
+  collect(*changed);
+  EXPECT_EQ(ListedIds(*changed), (std::vector<std::int32_t>{-1, 7, 8}));
+  collect(*mesh);
+
+  std::unique_ptr<CustomDataSurfacePoly> other(Cube(true));
+  other->GetFaces()[0].frontMaterialId = 9;
+  mesh->AppendMesh(other.release(), true);
+  collect(*mesh);
+  EXPECT_EQ(ListedIds(*mesh).back(), 9);
+
+  for (int f = 0; f < 6; ++f) mesh->GetFaces()[f].flags |= MeshFlags::kDeleted;
+  collect(*mesh);
+  ASSERT_TRUE(mesh->Compact());
+  collect(*mesh);
+  EXPECT_EQ(ListedIds(*mesh), (std::vector<std::int32_t>{9, -1}));
+
+  mesh->GetFaces()[1].frontMaterialId = 5;
+  collect(*RoundTrip(*mesh));
 }
 
 }  // namespace
