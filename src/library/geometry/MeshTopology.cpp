@@ -145,19 +145,22 @@ void CustomDataSurfacePoly::LinkEdgesToFaces() {
   };
   const std::int32_t faceCount = faces.GetCount() < positions->corners.GetCount() ? faces.GetCount()
                                                                                    : positions->corners.GetCount();
-  for (std::int32_t f = 0; f < faceCount; ++f) {
-    MeshFace& face = faces[f];
-    const CornerQuad& q = positions->corners[f];
-    face.edges[0] = find(q[0], q[1]);
-    face.edges[1] = find(q[1], q[2]);
-    if (q.IsTriangle()) {
-      face.edges[2] = find(q[0], q[2]);
-      face.edges[3] = -1;
-    } else {
-      face.edges[2] = find(q[2], q[3]);
-      face.edges[3] = find(q[3], q[0]);
+  auto faceBand = [&](std::int32_t first, std::int32_t end) {
+    for (std::int32_t f = first; f < end; ++f) {
+      MeshFace& face = faces[f];
+      const CornerQuad& q = positions->corners[f];
+      face.edges[0] = find(q[0], q[1]);
+      face.edges[1] = find(q[1], q[2]);
+      if (q.IsTriangle()) {
+        face.edges[2] = find(q[0], q[2]);
+        face.edges[3] = -1;
+      } else {
+        face.edges[2] = find(q[2], q[3]);
+        face.edges[3] = find(q[3], q[0]);
+      }
     }
-  }
+  };
+  RunMeshBands(faceCount, faceBand);
   // An edge keeps the first two faces that use it: a third face of a non-manifold edge
   // must not take the place of one already linked.
   for (std::int32_t f = 0; f < faceCount; ++f) {

@@ -174,8 +174,8 @@ struct SchedulerServices : ProgramServices {
   JobScheduler* scheduler = new JobScheduler;
 };
 
-// Meshes large enough to be cut into bands on the scheduler give the same channels and
-// edge flags as the plain construction and as the single-threaded run.
+// Meshes large enough to be cut into bands on the scheduler give the same links, edge
+// flags and channels as the plain construction and as the single-threaded run.
 TEST(MeshNormalSets, BandsOnTheSchedulerMatchTheSingleThreadedRun) {
   for (const bool mapped : {false, true}) {
     Mesh mesh(MeshFixtures::NoisySphere(90, 0.2));
@@ -186,11 +186,21 @@ TEST(MeshNormalSets, BandsOnTheSchedulerMatchTheSingleThreadedRun) {
     {
       SchedulerServices services;
       ASSERT_GT(services.scheduler->GetRunningWorkerCount(), 0);
+      mesh->LinkEdgesToFaces();
       ExpectSameNormals(*mesh, mapped ? "mapped" : "plain");
+    }
+    for (int f = 0; f < mesh->GetFaces().GetCount(); ++f) {
+      for (int k = 0; k < 4; ++k) ASSERT_EQ(mesh->GetFaces()[f].edges[k], single->GetFaces()[f].edges[k]) << f;
     }
     ASSERT_EQ(mesh->GetEdges().GetCount(), single->GetEdges().GetCount());
     for (int e = 0; e < mesh->GetEdges().GetCount(); ++e)
-      ASSERT_EQ(mesh->GetEdges()[e].flags, single->GetEdges()[e].flags) << e;
+    {
+      const MeshEdge& a = mesh->GetEdges()[e];
+      const MeshEdge& b = single->GetEdges()[e];
+      ASSERT_EQ(a.flags, b.flags) << e;
+      ASSERT_EQ(a.face0, b.face0) << e;
+      ASSERT_EQ(a.face1, b.face1) << e;
+    }
     for (int c = 1; c <= 3; ++c) {
       const SurfaceChannel* a = mesh->GetChannel(c);
       const SurfaceChannel* b = single->GetChannel(c);
