@@ -31,6 +31,10 @@ inline Vector FaceNormal(const CornerQuad& q, const MeshArray<Vector>& P) {
   return UnitDirection(Add(na, nb));
 }
 
+// Items per round of a pass that computes in bands and then combines in order: the
+// round's buffer stays in the caches instead of growing with the mesh.
+constexpr std::int32_t kBandChunk = 1 << 16;
+
 inline void Accumulate(Vector& sum, const Vector& v) {
   sum.x += v.x;
   sum.y += v.y;
@@ -325,49 +329,55 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
     return sides[0] == e || sides[1] == e || sides[2] == e || sides[3] == e;
   };
   // Which corners each edge joins is found in bands (the faces' records are read out of
-  // order); the joins themselves follow one by one. -1 marks an end that joins nothing.
+  // order), a chunk of edges at a time so that the buffer stays small; the joins
+  // themselves follow one by one. -1 marks an end that joins nothing.
   const std::int32_t edgeCount = edges.GetCount();
   struct EdgeJoin {
     std::int32_t mine[2], theirs[2];
   };
-  EdgeJoin* joins = new (std::nothrow) EdgeJoin[edgeCount > 0 ? edgeCount : 1];
+  const std::int32_t joinChunk = edgeCount < kBandChunk ? (edgeCount > 0 ? edgeCount : 1) : kBandChunk;
+  EdgeJoin* joins = new (std::nothrow) EdgeJoin[joinChunk];
   if (!joins) {
     delete[] sharp;
     delete[] parent;
     return;
   }
-  auto joinBand = [&](std::int32_t first, std::int32_t end) {
-    for (std::int32_t e = first; e < end; ++e) {
-      const MeshEdge& edge = edges[e];
-      EdgeJoin& join = joins[e];
-      join.mine[0] = join.mine[1] = -1;
-      if (edge.flags & MeshFlags::kHardEdge) continue;
-      if (edge.face0 < 0 || edge.face1 < 0 || edge.face0 >= faceCount || edge.face1 >= faceCount) continue;
-      if (!lists(edge.face0, e) && !lists(edge.face1, e)) continue;
-      const std::int32_t ends[2] = {edge.vertex0, edge.vertex1};
-      for (std::int32_t k = 0; k < 2; ++k) {
-        const std::int32_t mine = cornerAt(edge.face0, ends[k]);
-        const std::int32_t theirs = cornerAt(edge.face1, ends[k]);
-        if (mine < 0 || theirs < 0 || isSharp(ends[k])) continue;
-        join.mine[k] = mine;
-        join.theirs[k] = theirs;
+  for (std::int32_t base = 0; base < edgeCount; base += joinChunk) {
+    const std::int32_t chunk = edgeCount - base < joinChunk ? edgeCount - base : joinChunk;
+    auto joinBand = [&](std::int32_t first, std::int32_t end) {
+      for (std::int32_t i = first; i < end; ++i) {
+        const std::int32_t e = base + i;
+        const MeshEdge& edge = edges[e];
+        EdgeJoin& join = joins[i];
+        join.mine[0] = join.mine[1] = -1;
+        if (edge.flags & MeshFlags::kHardEdge) continue;
+        if (edge.face0 < 0 || edge.face1 < 0 || edge.face0 >= faceCount || edge.face1 >= faceCount) continue;
+        if (!lists(edge.face0, e) && !lists(edge.face1, e)) continue;
+        const std::int32_t ends[2] = {edge.vertex0, edge.vertex1};
+        for (std::int32_t k = 0; k < 2; ++k) {
+          const std::int32_t mine = cornerAt(edge.face0, ends[k]);
+          const std::int32_t theirs = cornerAt(edge.face1, ends[k]);
+          if (mine < 0 || theirs < 0 || isSharp(ends[k])) continue;
+          join.mine[k] = mine;
+          join.theirs[k] = theirs;
+        }
       }
-    }
-  };
-  RunMeshBands(edgeCount, joinBand);
-  delete[] sharp;
-  for (std::int32_t e = 0; e < edgeCount; ++e) {
-    for (std::int32_t k = 0; k < 2; ++k) {
-      if (joins[e].mine[k] < 0) continue;
-      const std::int32_t a = rootOf(joins[e].mine[k]);
-      const std::int32_t b = rootOf(joins[e].theirs[k]);
-      if (a < b) {
-        parent[b] = a;
-      } else if (b < a) {
-        parent[a] = b;
+    };
+    RunMeshBands(chunk, joinBand);
+    for (std::int32_t i = 0; i < chunk; ++i) {
+      for (std::int32_t k = 0; k < 2; ++k) {
+        if (joins[i].mine[k] < 0) continue;
+        const std::int32_t a = rootOf(joins[i].mine[k]);
+        const std::int32_t b = rootOf(joins[i].theirs[k]);
+        if (a < b) {
+          parent[b] = a;
+        } else if (b < a) {
+          parent[a] = b;
+        }
       }
     }
   }
+  delete[] sharp;
   delete[] joins;
   SurfaceChannel* normals = CreateChannel(SlotNormals, 0, faceCount);
   if (!normals) {
@@ -399,10 +409,11 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
     delete[] parent;
     return;
   }
-  // The face frames are independent of each other and computed in bands first; the sums
-  // then run in corner order, each set starting from its root's face.
+  // The face frames are independent of each other and computed in bands, a chunk of faces
+  // at a time; the sums then run in corner order, each set starting from its root's face.
   const std::int32_t frameWidth = mapped ? 3 : 1;
-  Vector* frames = new (std::nothrow) Vector[static_cast<std::int64_t>(frameWidth) * (faceCount > 0 ? faceCount : 1)];
+  const std::int32_t frameChunk = faceCount < kBandChunk ? (faceCount > 0 ? faceCount : 1) : kBandChunk;
+  Vector* frames = new (std::nothrow) Vector[static_cast<std::int64_t>(frameWidth) * frameChunk];
   if (!frames) {
     DeleteChannel(SlotNormals);
     DeleteChannel(SlotTangents);
@@ -410,38 +421,41 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
     delete[] parent;
     return;
   }
-  auto frameBand = [&](std::int32_t first, std::int32_t end) {
-    for (std::int32_t f = first; f < end; ++f) {
-      const CornerQuad& q = quads[f];
-      Vector* frame = frames + static_cast<std::int64_t>(frameWidth) * f;
-      frame[0] = TriangleNormal(P[q[0]], P[q[1]], P[q[2]]);
-      if (mapped) ComputeFaceTangentFrame(f, frame[1], frame[2]);
-    }
-  };
-  RunMeshBands(faceCount, frameBand);
   Vector* normalSums = normals->values.GetItems();
   Vector* tangentSums = tangents->values.GetItems();
   Vector* bitangentSums = bitangents->values.GetItems();
-  for (std::int32_t f = 0; f < faceCount; ++f) {
-    const Vector* frame = frames + static_cast<std::int64_t>(frameWidth) * f;
-    const Vector& normal = frame[0];
-    const Vector& tangent = mapped ? frame[1] : frame[0];
-    const Vector& bitangent = mapped ? frame[2] : frame[0];
-    for (std::int64_t i = 4LL * f; i < 4LL * f + 4; ++i) {
-      if (parent[i] == kAbsent) continue;
-      const std::int32_t out = output[i];
-      if (parent[i] == -1) {
-        normalSums[out] = normal;
-        normalSums[out].w = 0.0;
-        if (mapped) {
-          tangentSums[out] = tangent;
-          bitangentSums[out] = bitangent;
-        }
-      } else {
-        Accumulate(normalSums[out], normal);
-        if (mapped) {
-          Accumulate(tangentSums[out], tangent);
-          Accumulate(bitangentSums[out], bitangent);
+  for (std::int32_t base = 0; base < faceCount; base += frameChunk) {
+    const std::int32_t chunk = faceCount - base < frameChunk ? faceCount - base : frameChunk;
+    auto frameBand = [&](std::int32_t first, std::int32_t end) {
+      for (std::int32_t i = first; i < end; ++i) {
+        const CornerQuad& q = quads[base + i];
+        Vector* frame = frames + static_cast<std::int64_t>(frameWidth) * i;
+        frame[0] = TriangleNormal(P[q[0]], P[q[1]], P[q[2]]);
+        if (mapped) ComputeFaceTangentFrame(base + i, frame[1], frame[2]);
+      }
+    };
+    RunMeshBands(chunk, frameBand);
+    for (std::int32_t f = base; f < base + chunk; ++f) {
+      const Vector* frame = frames + static_cast<std::int64_t>(frameWidth) * (f - base);
+      const Vector& normal = frame[0];
+      const Vector& tangent = mapped ? frame[1] : frame[0];
+      const Vector& bitangent = mapped ? frame[2] : frame[0];
+      for (std::int64_t i = 4LL * f; i < 4LL * f + 4; ++i) {
+        if (parent[i] == kAbsent) continue;
+        const std::int32_t out = output[i];
+        if (parent[i] == -1) {
+          normalSums[out] = normal;
+          normalSums[out].w = 0.0;
+          if (mapped) {
+            tangentSums[out] = tangent;
+            bitangentSums[out] = bitangent;
+          }
+        } else {
+          Accumulate(normalSums[out], normal);
+          if (mapped) {
+            Accumulate(tangentSums[out], tangent);
+            Accumulate(bitangentSums[out], bitangent);
+          }
         }
       }
     }

@@ -174,11 +174,11 @@ struct SchedulerServices : ProgramServices {
   JobScheduler* scheduler = new JobScheduler;
 };
 
-// Meshes large enough to be cut into bands on the scheduler give the same links, edge
+// Meshes large enough to be cut into bands and into several rounds give the same links, edge
 // flags and channels as the plain construction and as the single-threaded run.
 TEST(MeshNormalSets, BandsOnTheSchedulerMatchTheSingleThreadedRun) {
   for (const bool mapped : {false, true}) {
-    Mesh mesh(MeshFixtures::NoisySphere(90, 0.2));
+    Mesh mesh(MeshFixtures::NoisySphere(110, 0.2));
     Prepare(*mesh, mapped);
     Mesh single(static_cast<CustomDataSurfacePoly*>(mesh->Clone()));
     single->FlagHardEdges(50.0);
