@@ -112,7 +112,8 @@ void CustomDataSurfacePoly::BuildEdges() {
     built.Add(MeshEdge{a, b, -1, -1, 0, 0});
   });
   const std::int32_t edgeCount = built.GetCount();
-  if (edges.Resize(edgeCount)) std::memcpy(edges.GetItems(), built.GetItems(), sizeof(MeshEdge) * edgeCount);
+  if (!edges.TakeTrimmed(built) && edges.Resize(edgeCount))
+    std::memcpy(edges.GetItems(), built.GetItems(), sizeof(MeshEdge) * edgeCount);
 }
 
 void CustomDataSurfacePoly::LinkEdgesToFaces() {

@@ -129,6 +129,30 @@ TEST(MeshRecord, GrownRecordsStartFromTheirDefaults) {
   EXPECT_EQ(mesh.GetFaces().GetCapacity(), 16);
 }
 
+// The edge list is built in room for every side and handed over trimmed: its capacity, which
+// the record stores, is the edge count (at least 16), on rebuilds too, and growing it
+// afterwards keeps every edge.
+TEST(MeshRecord, BuiltEdgesKeepTheCapacityOfTheirCount) {
+  std::unique_ptr<CustomDataSurfacePoly> cube(Cube());
+  cube->BuildEdges();
+  EXPECT_EQ(cube->GetEdges().GetCount(), 12);
+  EXPECT_EQ(cube->GetEdges().GetCapacity(), 16);
+  std::unique_ptr<CustomDataSurfacePoly> sphere(MeshFixtures::NoisySphere(10, 0.0));
+  sphere->WeldVertices(1e-10, true);
+  for (int pass = 0; pass < 2; ++pass) {
+    sphere->BuildEdges();
+    EXPECT_EQ(sphere->GetEdges().GetCount(), 1200);
+    EXPECT_EQ(sphere->GetEdges().GetCapacity(), 1200);
+  }
+  const MeshEdge last = sphere->GetEdges()[1199];
+  ASSERT_TRUE(sphere->GetEdges().Add(MeshEdge{}));
+  EXPECT_EQ(sphere->GetEdges()[1199].vertex0, last.vertex0);
+  EXPECT_EQ(sphere->GetEdges()[1199].vertex1, last.vertex1);
+  CustomDataSurfacePoly empty;
+  empty.BuildEdges();
+  EXPECT_EQ(empty.GetEdges().GetCapacity(), 0);
+}
+
 TEST(MeshGeometry, BoundsTransformAndTranslate) {
   CustomDataSurfacePoly empty;
   EXPECT_FALSE(empty.GetBounds(Matrix::Identity()).valid);
