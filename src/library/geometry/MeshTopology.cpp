@@ -32,8 +32,9 @@ inline Vector FaceNormal(const CornerQuad& q, const MeshArray<Vector>& P) {
 }
 
 // Items per round of a pass that computes in bands and then combines in order: the
-// round's buffer stays in the caches instead of growing with the mesh.
-constexpr std::int32_t kBandChunk = 1 << 16;
+// round's buffer stays small instead of growing with the mesh, and the rounds are few
+// enough that the workers are seldom woken.
+constexpr std::int32_t kBandChunk = 1 << 18;
 
 inline void Accumulate(Vector& sum, const Vector& v) {
   sum.x += v.x;

@@ -178,7 +178,7 @@ struct SchedulerServices : ProgramServices {
 // flags and channels as the plain construction and as the single-threaded run.
 TEST(MeshNormalSets, BandsOnTheSchedulerMatchTheSingleThreadedRun) {
   for (const bool mapped : {false, true}) {
-    Mesh mesh(MeshFixtures::NoisySphere(110, 0.2));
+    Mesh mesh(MeshFixtures::NoisySphere(210, 0.2));
     Prepare(*mesh, mapped);
     Mesh single(static_cast<CustomDataSurfacePoly*>(mesh->Clone()));
     single->FlagHardEdges(50.0);
