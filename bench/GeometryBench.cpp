@@ -5,8 +5,9 @@
 //   weld_vs_sort        WeldVertices against std::sort + std::unique of the same positions;
 //   edges_vs_osd        BuildEdges + LinkEdgesToFaces against building OpenSubdiv's
 //                       topology refiner from the same quads;
-//   normals_vs_plain    FlagHardEdges + ComputeNormals against face normals accumulated per
-//                       vertex in a plain loop;
+//   normals_vs_plain    FlagHardEdges + ComputeNormals (their face loops on the job
+//                       scheduler, as in the program) against face normals accumulated per
+//                       vertex in a plain single-threaded loop;
 //   *_per_face_ratio    time per face against the smallest size of the same pass;
 //   subdivide_vs_osd    SubdivideMesh against refining to level 1 and interpolating the
 //                       positions with OpenSubdiv;
@@ -27,6 +28,8 @@
 #include <memory>
 #include <vector>
 
+#include "library/core/JobScheduler.h"
+#include "library/core/ProgramServices.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/geometry/Subdivide.h"
 
@@ -36,6 +39,20 @@ using QEL::CornerQuad;
 using QEL::CustomDataSurfacePoly;
 using QEL::Vector;
 using Mesh = std::unique_ptr<CustomDataSurfacePoly>;
+
+// The program's services as its start-up attaches them: the finishing passes run their
+// data-parallel loops on the job scheduler.
+struct Program : QEL::ProgramServices {
+  Program() { QEL::AttachServices(this); }
+  ~Program() {
+    delete scheduler;
+    QEL::AttachServices(nullptr);
+  }
+  QEL::JobScheduler* GetJobScheduler() const override { return scheduler; }
+
+  QEL::JobScheduler* scheduler = new QEL::JobScheduler;
+};
+Program program;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();

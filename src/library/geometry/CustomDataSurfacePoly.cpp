@@ -79,6 +79,7 @@ bool CustomDataSurfacePoly::Read(MemoryStream& stream) {
     channels[slot] = channel;
     if (!channel->values.Read(stream) || !channel->corners.Read(stream)) return false;
   }
+  objectIdsCurrent = false;
   if (!vertices.Read(stream) || !edges.Read(stream) || !faces.Read(stream)) return false;
   if (!stream.ReadInt32(auxValue) || !stream.ReadUInt32(editFlags)) return false;
   return IndicesAreValid();
@@ -128,6 +129,7 @@ void CustomDataSurfacePoly::CopyFrom(const CustomData& source) {
   vertices.Assign(other->vertices);
   edges.Assign(other->edges);
   faces.Assign(other->faces);
+  objectIdsCurrent = other->objectIdsCurrent;
   auxValue = other->auxValue;
   editFlags = other->editFlags;
 }
@@ -147,6 +149,8 @@ void CustomDataSurfacePoly::RemapObjectIds(BaseClass*, const MergeOptions* merge
       remap(faces[f].frontMaterialId);
       remap(faces[f].backMaterialId);
     }
+  } else if (objectIdsCurrent) {
+    return;
   }
   RebuildObjectIds();
 }
@@ -249,6 +253,7 @@ void CustomDataSurfacePoly::RebuildObjectIds() {
     AddObjectId(faces[f].frontMaterialId);
     AddObjectId(faces[f].backMaterialId);
   }
+  objectIdsCurrent = true;
 }
 
 void CustomDataSurfacePoly::CopyMappingChannel(std::int32_t from, std::int32_t to) {

@@ -77,7 +77,11 @@ class CustomDataSurfacePoly : public CustomDataSurface {
   const VertexArray& GetVertices() const { return vertices; }
   EdgeArray& GetEdges() { return edges; }
   const EdgeArray& GetEdges() const { return edges; }
-  FaceArray& GetFaces() { return faces; }
+  // Writable faces may change their materials: the id list is rebuilt at the next collection.
+  FaceArray& GetFaces() {
+    objectIdsCurrent = false;
+    return faces;
+  }
   const FaceArray& GetFaces() const { return faces; }
   std::int32_t GetAuxValue() const { return auxValue; }
   void SetAuxValue(std::int32_t value) { auxValue = value; }
@@ -117,6 +121,9 @@ class CustomDataSurfacePoly : public CustomDataSurface {
 
   std::int32_t auxValue = 0;
   std::uint32_t editFlags = 0;
+  // The id list was rebuilt from the faces and no face can have changed since, so the
+  // dependency collection need not read every face again.
+  bool objectIdsCurrent = false;
   VertexArray vertices;
   EdgeArray edges;
   FaceArray faces;

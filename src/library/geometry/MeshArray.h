@@ -109,6 +109,32 @@ class MeshArray {
     return true;
   }
 
+  // Takes the other array's records and storage, trimmed to max(count, 16) records as
+  // Resize leaves them, so a build into generous room ends without a copy; the other
+  // array ends empty. False, with both unchanged, when memory runs out.
+  bool TakeTrimmed(MeshArray& other) {
+    if (&other == this) return true;
+    if (other.count == 0) {
+      Clear();
+      other.Clear();
+      return true;
+    }
+    const std::int32_t slots = other.count < ArrayGrowth::kMinimum ? ArrayGrowth::kMinimum : other.count;
+    T* trimmed = other.items;
+    if (slots != other.allocated) {
+      trimmed = static_cast<T*>(std::realloc(other.items, sizeof(T) * static_cast<std::size_t>(slots)));
+      if (!trimmed) return false;
+    }
+    std::free(items);
+    items = trimmed;
+    allocated = slots;
+    count = other.count;
+    recordedCapacity = 0;
+    other.items = nullptr;
+    other.allocated = other.count = other.recordedCapacity = 0;
+    return true;
+  }
+
   void SetFixedCapacity(bool fixed) { fixedCapacity = fixed; }
 
   T& operator[](std::int32_t index) { return items[index]; }

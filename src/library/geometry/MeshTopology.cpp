@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -6,6 +7,7 @@
 
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/geometry/KdPointTree.h"
+#include "library/geometry/MeshBands.h"
 #include "library/geometry/PointCellGrid.h"
 #include "library/geometry/VectorOps.h"
 
@@ -28,6 +30,11 @@ inline Vector FaceNormal(const CornerQuad& q, const MeshArray<Vector>& P) {
   const Vector nb = UnitDirection(Cross(Sub(P[q[0]], P[q[3]]), Sub(P[q[3]], P[q[2]])));
   return UnitDirection(Add(na, nb));
 }
+
+// Items per round of a pass that computes in bands and then combines in order: the
+// round's buffer stays small instead of growing with the mesh, and the rounds are few
+// enough that the workers are seldom woken.
+constexpr std::int32_t kBandChunk = 1 << 18;
 
 inline void Accumulate(Vector& sum, const Vector& v) {
   sum.x += v.x;
@@ -106,7 +113,8 @@ void CustomDataSurfacePoly::BuildEdges() {
     built.Add(MeshEdge{a, b, -1, -1, 0, 0});
   });
   const std::int32_t edgeCount = built.GetCount();
-  if (edges.Resize(edgeCount)) std::memcpy(edges.GetItems(), built.GetItems(), sizeof(MeshEdge) * edgeCount);
+  if (!edges.TakeTrimmed(built) && edges.Resize(edgeCount))
+    std::memcpy(edges.GetItems(), built.GetItems(), sizeof(MeshEdge) * edgeCount);
 }
 
 void CustomDataSurfacePoly::LinkEdgesToFaces() {
@@ -143,19 +151,22 @@ void CustomDataSurfacePoly::LinkEdgesToFaces() {
   };
   const std::int32_t faceCount = faces.GetCount() < positions->corners.GetCount() ? faces.GetCount()
                                                                                    : positions->corners.GetCount();
-  for (std::int32_t f = 0; f < faceCount; ++f) {
-    MeshFace& face = faces[f];
-    const CornerQuad& q = positions->corners[f];
-    face.edges[0] = find(q[0], q[1]);
-    face.edges[1] = find(q[1], q[2]);
-    if (q.IsTriangle()) {
-      face.edges[2] = find(q[0], q[2]);
-      face.edges[3] = -1;
-    } else {
-      face.edges[2] = find(q[2], q[3]);
-      face.edges[3] = find(q[3], q[0]);
+  auto faceBand = [&](std::int32_t first, std::int32_t end) {
+    for (std::int32_t f = first; f < end; ++f) {
+      MeshFace& face = faces[f];
+      const CornerQuad& q = positions->corners[f];
+      face.edges[0] = find(q[0], q[1]);
+      face.edges[1] = find(q[1], q[2]);
+      if (q.IsTriangle()) {
+        face.edges[2] = find(q[0], q[2]);
+        face.edges[3] = -1;
+      } else {
+        face.edges[2] = find(q[2], q[3]);
+        face.edges[3] = find(q[3], q[0]);
+      }
     }
-  }
+  };
+  RunMeshBands(faceCount, faceBand);
   // An edge keeps the first two faces that use it: a third face of a non-manifold edge
   // must not take the place of one already linked.
   for (std::int32_t f = 0; f < faceCount; ++f) {
@@ -190,26 +201,32 @@ void CustomDataSurfacePoly::FlagHardEdges(double angleDegrees) {
   if (!sides) return;
   const SurfaceChannel* positions = channels[SlotPositions];
   const std::int32_t quadCount = positions ? positions->corners.GetCount() : 0;
-  for (std::int32_t f = 0; f < faceCount; ++f) {
-    const Vector n = f < quadCount ? FaceNormal(positions->corners[f], positions->values) : Vector{};
-    sides[f] = {n.x, n.y, n.z, faces[f].shadingGroup};
-  }
-  for (std::int32_t e = 0; e < edges.GetCount(); ++e) {
-    MeshEdge& edge = edges[e];
-    if (edge.face0 < 0 || edge.face1 < 0 || edge.face0 >= faceCount || edge.face1 >= faceCount) {
-      edge.flags = (edge.flags & ~MeshFlags::kHardEdge) | MeshFlags::kBorderEdge;
-      continue;
+  auto faceBand = [&](std::int32_t first, std::int32_t end) {
+    for (std::int32_t f = first; f < end; ++f) {
+      const Vector n = f < quadCount ? FaceNormal(positions->corners[f], positions->values) : Vector{};
+      sides[f] = {n.x, n.y, n.z, faces[f].shadingGroup};
     }
-    edge.flags &= ~MeshFlags::kBorderEdge;
-    const FaceSide& a = sides[edge.face0];
-    const FaceSide& b = sides[edge.face1];
-    if (a.group == b.group) {
-      edge.flags &= ~MeshFlags::kHardEdge;
-      if (limit > a.x * b.x + a.y * b.y + a.z * b.z) edge.flags |= MeshFlags::kHardEdge;
-    } else {
-      edge.flags |= MeshFlags::kHardEdge;
+  };
+  RunMeshBands(faceCount, faceBand);
+  auto edgeBand = [&](std::int32_t first, std::int32_t end) {
+    for (std::int32_t e = first; e < end; ++e) {
+      MeshEdge& edge = edges[e];
+      if (edge.face0 < 0 || edge.face1 < 0 || edge.face0 >= faceCount || edge.face1 >= faceCount) {
+        edge.flags = (edge.flags & ~MeshFlags::kHardEdge) | MeshFlags::kBorderEdge;
+        continue;
+      }
+      edge.flags &= ~MeshFlags::kBorderEdge;
+      const FaceSide& a = sides[edge.face0];
+      const FaceSide& b = sides[edge.face1];
+      if (a.group == b.group) {
+        edge.flags &= ~MeshFlags::kHardEdge;
+        if (limit > a.x * b.x + a.y * b.y + a.z * b.z) edge.flags |= MeshFlags::kHardEdge;
+      } else {
+        edge.flags |= MeshFlags::kHardEdge;
+      }
     }
-  }
+  };
+  RunMeshBands(edges.GetCount(), edgeBand);
   delete[] sides;
 }
 
@@ -260,14 +277,21 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
   // The vertex records are wide and the edges visit them out of order: their sharp flags
   // are gathered first, and skipped when no vertex is sharp.
   const std::int32_t vertexCount = vertices.GetCount();
-  std::uint8_t* sharp = nullptr;
-  for (std::int32_t v = 0; v < vertexCount; ++v) {
-    if (!(vertices[v].flags & MeshFlags::kSharp)) continue;
-    if (!sharp) {
-      sharp = new (std::nothrow) std::uint8_t[vertexCount]();
-      if (!sharp) return;
+  std::uint8_t* sharp = new (std::nothrow) std::uint8_t[vertexCount > 0 ? vertexCount : 1];
+  if (!sharp) return;
+  std::atomic<bool> anySharp = false;
+  auto sharpBand = [&](std::int32_t first, std::int32_t end) {
+    bool found = false;
+    for (std::int32_t v = first; v < end; ++v) {
+      sharp[v] = (vertices[v].flags & MeshFlags::kSharp) ? 1 : 0;
+      found = found || sharp[v];
     }
-    sharp[v] = 1;
+    if (found) anySharp.store(true, std::memory_order_relaxed);
+  };
+  RunMeshBands(vertexCount, sharpBand);
+  if (!anySharp.load(std::memory_order_relaxed)) {
+    delete[] sharp;
+    sharp = nullptr;
   }
   auto isSharp = [&](std::int32_t position) { return sharp && position < vertexCount && sharp[position]; };
   // Corner 4f + k is corner k of face f. Corners that share a normal form a set whose root
@@ -279,10 +303,13 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
     delete[] sharp;
     return;
   }
-  for (std::int32_t f = 0; f < faceCount; ++f) {
-    const bool triangle = quads[f].IsTriangle();
-    for (std::int32_t k = 0; k < 4; ++k) parent[4LL * f + k] = k == 3 && triangle ? kAbsent : -1;
-  }
+  auto rootBand = [&](std::int32_t first, std::int32_t end) {
+    for (std::int32_t f = first; f < end; ++f) {
+      const bool triangle = quads[f].IsTriangle();
+      for (std::int32_t k = 0; k < 4; ++k) parent[4LL * f + k] = k == 3 && triangle ? kAbsent : -1;
+    }
+  };
+  RunMeshBands(faceCount, rootBand);
   auto rootOf = [&](std::int32_t i) {
     while (parent[i] >= 0) i = parent[i];
     return i;
@@ -303,27 +330,57 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
     const std::int32_t* sides = faces[f].edges;
     return sides[0] == e || sides[1] == e || sides[2] == e || sides[3] == e;
   };
+  // Which corners each edge joins is found in bands (the faces' records are read out of
+  // order), a chunk of edges at a time so that the buffer stays small; the joins
+  // themselves follow one by one. -1 marks an end that joins nothing.
   const std::int32_t edgeCount = edges.GetCount();
-  for (std::int32_t e = 0; e < edgeCount; ++e) {
-    const MeshEdge& edge = edges[e];
-    if (edge.flags & MeshFlags::kHardEdge) continue;
-    if (edge.face0 < 0 || edge.face1 < 0 || edge.face0 >= faceCount || edge.face1 >= faceCount) continue;
-    if (!lists(edge.face0, e) && !lists(edge.face1, e)) continue;
-    for (std::int32_t position : {edge.vertex0, edge.vertex1}) {
-      const std::int32_t mine = cornerAt(edge.face0, position);
-      const std::int32_t theirs = cornerAt(edge.face1, position);
-      if (mine < 0 || theirs < 0) continue;
-      if (isSharp(position)) continue;
-      const std::int32_t a = rootOf(mine);
-      const std::int32_t b = rootOf(theirs);
-      if (a < b) {
-        parent[b] = a;
-      } else if (b < a) {
-        parent[a] = b;
+  struct EdgeJoin {
+    std::int32_t mine[2], theirs[2];
+  };
+  const std::int32_t joinChunk = edgeCount < kBandChunk ? (edgeCount > 0 ? edgeCount : 1) : kBandChunk;
+  EdgeJoin* joins = new (std::nothrow) EdgeJoin[joinChunk];
+  if (!joins) {
+    delete[] sharp;
+    delete[] parent;
+    return;
+  }
+  for (std::int32_t base = 0; base < edgeCount; base += joinChunk) {
+    const std::int32_t chunk = edgeCount - base < joinChunk ? edgeCount - base : joinChunk;
+    auto joinBand = [&](std::int32_t first, std::int32_t end) {
+      for (std::int32_t i = first; i < end; ++i) {
+        const std::int32_t e = base + i;
+        const MeshEdge& edge = edges[e];
+        EdgeJoin& join = joins[i];
+        join.mine[0] = join.mine[1] = -1;
+        if (edge.flags & MeshFlags::kHardEdge) continue;
+        if (edge.face0 < 0 || edge.face1 < 0 || edge.face0 >= faceCount || edge.face1 >= faceCount) continue;
+        if (!lists(edge.face0, e) && !lists(edge.face1, e)) continue;
+        const std::int32_t ends[2] = {edge.vertex0, edge.vertex1};
+        for (std::int32_t k = 0; k < 2; ++k) {
+          const std::int32_t mine = cornerAt(edge.face0, ends[k]);
+          const std::int32_t theirs = cornerAt(edge.face1, ends[k]);
+          if (mine < 0 || theirs < 0 || isSharp(ends[k])) continue;
+          join.mine[k] = mine;
+          join.theirs[k] = theirs;
+        }
+      }
+    };
+    RunMeshBands(chunk, joinBand);
+    for (std::int32_t i = 0; i < chunk; ++i) {
+      for (std::int32_t k = 0; k < 2; ++k) {
+        if (joins[i].mine[k] < 0) continue;
+        const std::int32_t a = rootOf(joins[i].mine[k]);
+        const std::int32_t b = rootOf(joins[i].theirs[k]);
+        if (a < b) {
+          parent[b] = a;
+        } else if (b < a) {
+          parent[a] = b;
+        }
       }
     }
   }
   delete[] sharp;
+  delete[] joins;
   SurfaceChannel* normals = CreateChannel(SlotNormals, 0, faceCount);
   if (!normals) {
     delete[] parent;
@@ -354,47 +411,77 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
     delete[] parent;
     return;
   }
-  // The sums run in corner order, each set starting from its root's face.
+  // The face frames are independent of each other and computed in bands, a chunk of faces
+  // at a time; the sums then run in corner order, each set starting from its root's face.
+  const std::int32_t frameWidth = mapped ? 3 : 1;
+  const std::int32_t frameChunk = faceCount < kBandChunk ? (faceCount > 0 ? faceCount : 1) : kBandChunk;
+  Vector* frames = new (std::nothrow) Vector[static_cast<std::int64_t>(frameWidth) * frameChunk];
+  if (!frames) {
+    DeleteChannel(SlotNormals);
+    DeleteChannel(SlotTangents);
+    DeleteChannel(SlotBitangents);
+    delete[] parent;
+    return;
+  }
   Vector* normalSums = normals->values.GetItems();
   Vector* tangentSums = tangents->values.GetItems();
   Vector* bitangentSums = bitangents->values.GetItems();
-  for (std::int32_t f = 0; f < faceCount; ++f) {
-    const CornerQuad& q = quads[f];
-    const Vector normal = TriangleNormal(P[q[0]], P[q[1]], P[q[2]]);
-    Vector tangent, bitangent;
-    if (mapped) ComputeFaceTangentFrame(f, tangent, bitangent);
-    for (std::int64_t i = 4LL * f; i < 4LL * f + 4; ++i) {
-      if (parent[i] == kAbsent) continue;
-      const std::int32_t out = output[i];
-      if (parent[i] == -1) {
-        normalSums[out] = normal;
-        normalSums[out].w = 0.0;
-        if (mapped) {
-          tangentSums[out] = tangent;
-          bitangentSums[out] = bitangent;
-        }
-      } else {
-        Accumulate(normalSums[out], normal);
-        if (mapped) {
-          Accumulate(tangentSums[out], tangent);
-          Accumulate(bitangentSums[out], bitangent);
+  for (std::int32_t base = 0; base < faceCount; base += frameChunk) {
+    const std::int32_t chunk = faceCount - base < frameChunk ? faceCount - base : frameChunk;
+    auto frameBand = [&](std::int32_t first, std::int32_t end) {
+      for (std::int32_t i = first; i < end; ++i) {
+        const CornerQuad& q = quads[base + i];
+        Vector* frame = frames + static_cast<std::int64_t>(frameWidth) * i;
+        frame[0] = TriangleNormal(P[q[0]], P[q[1]], P[q[2]]);
+        if (mapped) ComputeFaceTangentFrame(base + i, frame[1], frame[2]);
+      }
+    };
+    RunMeshBands(chunk, frameBand);
+    for (std::int32_t f = base; f < base + chunk; ++f) {
+      const Vector* frame = frames + static_cast<std::int64_t>(frameWidth) * (f - base);
+      const Vector& normal = frame[0];
+      const Vector& tangent = mapped ? frame[1] : frame[0];
+      const Vector& bitangent = mapped ? frame[2] : frame[0];
+      for (std::int64_t i = 4LL * f; i < 4LL * f + 4; ++i) {
+        if (parent[i] == kAbsent) continue;
+        const std::int32_t out = output[i];
+        if (parent[i] == -1) {
+          normalSums[out] = normal;
+          normalSums[out].w = 0.0;
+          if (mapped) {
+            tangentSums[out] = tangent;
+            bitangentSums[out] = bitangent;
+          }
+        } else {
+          Accumulate(normalSums[out], normal);
+          if (mapped) {
+            Accumulate(tangentSums[out], tangent);
+            Accumulate(bitangentSums[out], bitangent);
+          }
         }
       }
     }
   }
-  for (std::int32_t i = 0; i < outputCount; ++i) {
-    normalSums[i] = Normalize(normalSums[i]);
-    if (mapped) {
-      tangentSums[i] = Normalize(tangentSums[i]);
-      bitangentSums[i] = Normalize(bitangentSums[i]);
+  delete[] frames;
+  auto normalizeBand = [&](std::int32_t first, std::int32_t end) {
+    for (std::int32_t i = first; i < end; ++i) {
+      normalSums[i] = Normalize(normalSums[i]);
+      if (mapped) {
+        tangentSums[i] = Normalize(tangentSums[i]);
+        bitangentSums[i] = Normalize(bitangentSums[i]);
+      }
     }
-  }
-  for (std::int32_t f = 0; f < faceCount; ++f) {
-    CornerQuad& quad = normals->corners[f];
-    if (parent[4LL * f + 3] == kAbsent) quad[3] = quad[2];
-    tangents->corners[f] = quad;
-    bitangents->corners[f] = quad;
-  }
+  };
+  RunMeshBands(outputCount, normalizeBand);
+  auto cornerBand = [&](std::int32_t first, std::int32_t end) {
+    for (std::int32_t f = first; f < end; ++f) {
+      CornerQuad& quad = normals->corners[f];
+      if (parent[4LL * f + 3] == kAbsent) quad[3] = quad[2];
+      tangents->corners[f] = quad;
+      bitangents->corners[f] = quad;
+    }
+  };
+  RunMeshBands(faceCount, cornerBand);
   delete[] parent;
 }
 
@@ -472,6 +559,7 @@ void CustomDataSurfacePoly::PropagateDeleted() {
 }
 
 bool CustomDataSurfacePoly::Compact() {
+  objectIdsCurrent = false;
   const std::int32_t vertexCount = vertices.GetCount();
   const std::int32_t edgeCount = edges.GetCount();
   const std::int32_t faceCount = faces.GetCount();
@@ -672,6 +760,7 @@ void CustomDataSurfacePoly::AppendMesh(CustomDataSurfacePoly* other, bool delete
       edges[edgeBase + i] = e;
     }
   }
+  objectIdsCurrent = false;
   if (faces.Resize(faceBase + otherFaces)) {
     for (std::int32_t i = 0; i < otherFaces; ++i) faces[faceBase + i] = other->faces[i];
   }

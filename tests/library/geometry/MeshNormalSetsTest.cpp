@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "MeshFixtures.h"
+#include "library/core/JobScheduler.h"
+#include "library/core/ProgramServices.h"
 #include "library/geometry/VectorOps.h"
 
 namespace QEL {
@@ -115,6 +117,29 @@ void ExpectSameNormals(CustomDataSurfacePoly& mesh, const char* name) {
   }
 }
 
+// Welded, with shading groups, sharp vertices and triangles spread over the faces, and a
+// mapping channel when asked.
+void Prepare(CustomDataSurfacePoly& mesh, bool mapped) {
+  mesh.WeldVertices(1e-10, true);
+  if (mapped) {
+    const SurfaceChannel* positions = mesh.GetChannel(0);
+    SurfaceChannel* uv = mesh.CreateChannel(5, positions->values.GetCount(), positions->corners.GetCount());
+    for (int i = 0; i < uv->values.GetCount(); ++i)
+      uv->values[i] = {positions->values[i].x + positions->values[i].z, positions->values[i].y, 0, 0};
+    for (int f = 0; f < uv->corners.GetCount(); ++f) uv->corners[f] = positions->corners[f];
+  }
+  const int faces = mesh.GetFaces().GetCount();
+  for (int f = 0; f < faces; f += 7) mesh.GetFaces()[f].shadingGroup = 2;
+  for (int v = 0; v < mesh.GetVertices().GetCount(); v += 11) mesh.GetVertices()[v].flags |= MeshFlags::kSharp;
+  for (int f = 3; f < faces; f += 13) {
+    for (int slot = 0; slot < CustomDataSurfacePoly::kChannelCount; ++slot) {
+      if (SurfaceChannel* channel = mesh.GetChannel(slot)) channel->corners[f][3] = channel->corners[f][2];
+    }
+  }
+  mesh.BuildEdges();
+  mesh.LinkEdgesToFaces();
+}
+
 // Bit for bit: groups, hard folds, sharp vertices, triangles, a mapping channel, border
 // and non-manifold edges, on the shared fixtures and a noisy sphere.
 TEST(MeshNormalSets, MatchThePlainConstructionBitForBit) {
@@ -132,25 +157,56 @@ TEST(MeshNormalSets, MatchThePlainConstructionBitForBit) {
   for (const Case& c : {Case{"cube", cube.get()}, Case{"grid", grid.get()}, Case{"open", open.get()},
                         Case{"fan", fan.get()}, Case{"sphere", sphere.get()}, Case{"mapped", mappedSphere.get()}}) {
     CustomDataSurfacePoly& mesh = *c.mesh;
-    mesh.WeldVertices(1e-10, true);
-    if (&mesh == mappedSphere.get()) {
-      const SurfaceChannel* positions = mesh.GetChannel(0);
-      SurfaceChannel* uv = mesh.CreateChannel(5, positions->values.GetCount(), positions->corners.GetCount());
-      for (int i = 0; i < uv->values.GetCount(); ++i)
-        uv->values[i] = {positions->values[i].x + positions->values[i].z, positions->values[i].y, 0, 0};
-      for (int f = 0; f < uv->corners.GetCount(); ++f) uv->corners[f] = positions->corners[f];
-    }
-    const int faces = mesh.GetFaces().GetCount();
-    for (int f = 0; f < faces; f += 7) mesh.GetFaces()[f].shadingGroup = 2;
-    for (int v = 0; v < mesh.GetVertices().GetCount(); v += 11) mesh.GetVertices()[v].flags |= MeshFlags::kSharp;
-    for (int f = 3; f < faces; f += 13) {
-      for (int slot = 0; slot < CustomDataSurfacePoly::kChannelCount; ++slot) {
-        if (SurfaceChannel* channel = mesh.GetChannel(slot)) channel->corners[f][3] = channel->corners[f][2];
-      }
-    }
-    mesh.BuildEdges();
-    mesh.LinkEdgesToFaces();
+    Prepare(mesh, &mesh == mappedSphere.get());
     ExpectSameNormals(mesh, c.name);
+  }
+}
+
+struct SchedulerServices : ProgramServices {
+  SchedulerServices() { previous = AttachServices(this); }
+  ~SchedulerServices() {
+    AttachServices(previous);
+    delete scheduler;
+  }
+  JobScheduler* GetJobScheduler() const override { return scheduler; }
+
+  const ProgramServices* previous = nullptr;
+  JobScheduler* scheduler = new JobScheduler;
+};
+
+// Meshes large enough to be cut into bands and into several rounds give the same links, edge
+// flags and channels as the plain construction and as the single-threaded run.
+TEST(MeshNormalSets, BandsOnTheSchedulerMatchTheSingleThreadedRun) {
+  for (const bool mapped : {false, true}) {
+    Mesh mesh(MeshFixtures::NoisySphere(210, 0.2));
+    Prepare(*mesh, mapped);
+    Mesh single(static_cast<CustomDataSurfacePoly*>(mesh->Clone()));
+    single->FlagHardEdges(50.0);
+    single->ComputeNormals(50.0);
+    {
+      SchedulerServices services;
+      ASSERT_GT(services.scheduler->GetRunningWorkerCount(), 0);
+      mesh->LinkEdgesToFaces();
+      ExpectSameNormals(*mesh, mapped ? "mapped" : "plain");
+    }
+    for (int f = 0; f < mesh->GetFaces().GetCount(); ++f) {
+      for (int k = 0; k < 4; ++k) ASSERT_EQ(mesh->GetFaces()[f].edges[k], single->GetFaces()[f].edges[k]) << f;
+    }
+    ASSERT_EQ(mesh->GetEdges().GetCount(), single->GetEdges().GetCount());
+    for (int e = 0; e < mesh->GetEdges().GetCount(); ++e)
+    {
+      const MeshEdge& a = mesh->GetEdges()[e];
+      const MeshEdge& b = single->GetEdges()[e];
+      ASSERT_EQ(a.flags, b.flags) << e;
+      ASSERT_EQ(a.face0, b.face0) << e;
+      ASSERT_EQ(a.face1, b.face1) << e;
+    }
+    for (int c = 1; c <= 3; ++c) {
+      const SurfaceChannel* a = mesh->GetChannel(c);
+      const SurfaceChannel* b = single->GetChannel(c);
+      ASSERT_EQ(a->values.GetCount(), b->values.GetCount());
+      EXPECT_EQ(std::memcmp(a->values.GetItems(), b->values.GetItems(), a->values.GetCount() * sizeof(Vector)), 0);
+    }
   }
 }
 

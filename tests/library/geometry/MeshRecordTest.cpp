@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "MeshFixtures.h"
 #include "library/core/MemoryStream.h"
@@ -127,6 +129,30 @@ TEST(MeshRecord, GrownRecordsStartFromTheirDefaults) {
   EXPECT_EQ(mesh.GetFaces().GetCapacity(), 16);
 }
 
+// The edge list is built in room for every side and handed over trimmed: its capacity, which
+// the record stores, is the edge count (at least 16), on rebuilds too, and growing it
+// afterwards keeps every edge.
+TEST(MeshRecord, BuiltEdgesKeepTheCapacityOfTheirCount) {
+  std::unique_ptr<CustomDataSurfacePoly> cube(Cube());
+  cube->BuildEdges();
+  EXPECT_EQ(cube->GetEdges().GetCount(), 12);
+  EXPECT_EQ(cube->GetEdges().GetCapacity(), 16);
+  std::unique_ptr<CustomDataSurfacePoly> sphere(MeshFixtures::NoisySphere(10, 0.0));
+  sphere->WeldVertices(1e-10, true);
+  for (int pass = 0; pass < 2; ++pass) {
+    sphere->BuildEdges();
+    EXPECT_EQ(sphere->GetEdges().GetCount(), 1200);
+    EXPECT_EQ(sphere->GetEdges().GetCapacity(), 1200);
+  }
+  const MeshEdge last = sphere->GetEdges()[1199];
+  ASSERT_TRUE(sphere->GetEdges().Add(MeshEdge{}));
+  EXPECT_EQ(sphere->GetEdges()[1199].vertex0, last.vertex0);
+  EXPECT_EQ(sphere->GetEdges()[1199].vertex1, last.vertex1);
+  CustomDataSurfacePoly empty;
+  empty.BuildEdges();
+  EXPECT_EQ(empty.GetEdges().GetCapacity(), 0);
+}
+
 TEST(MeshGeometry, BoundsTransformAndTranslate) {
   CustomDataSurfacePoly empty;
   EXPECT_FALSE(empty.GetBounds(Matrix::Identity()).valid);
@@ -215,6 +241,62 @@ TEST(MeshGeometry, MappingChannelsColoursAndFaceGroupDefaults) {
   mesh->RemapObjectIds(nullptr, &merge);
   EXPECT_EQ(faces[0].frontMaterialId, 40);
   EXPECT_EQ(faces[4].frontMaterialId, 90);
+}
+
+std::vector<std::int32_t> ListedIds(const CustomDataSurfacePoly& mesh) {
+  std::vector<std::int32_t> ids;
+  for (int i = 0; i < mesh.GetObjectIdCount(); ++i) ids.push_back(mesh.GetObjectId(i));
+  return ids;
+}
+
+// Front then back material of each face in face order, each id once.
+std::vector<std::int32_t> IdsOfFaces(const CustomDataSurfacePoly& mesh) {
+  std::vector<std::int32_t> ids;
+  const FaceArray& faces = mesh.GetFaces();
+  for (int f = 0; f < faces.GetCount(); ++f) {
+    for (std::int32_t id : {faces[f].frontMaterialId, faces[f].backMaterialId}) {
+      if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    }
+  }
+  return ids;
+}
+
+// The dependency collection skips meshes whose faces cannot have changed since their list
+// was built; after every kind of change it must still list exactly the faces' materials.
+TEST(MeshRecord, CollectedIdsFollowEveryFaceChange) {
+  auto collect = [](CustomDataSurfacePoly& mesh) {
+    mesh.RemapObjectIds(nullptr, nullptr);
+    EXPECT_EQ(ListedIds(mesh), IdsOfFaces(mesh));
+  };
+  std::unique_ptr<CustomDataSurfacePoly> mesh(Cube(true));
+  collect(*mesh);
+  collect(*mesh);
+  mesh->GetFaces()[2].frontMaterialId = 7;
+  collect(*mesh);
+  EXPECT_EQ(ListedIds(*mesh), (std::vector<std::int32_t>{-1, 7}));
+
+  std::unique_ptr<CustomDataSurfacePoly> current(static_cast<CustomDataSurfacePoly*>(mesh->Clone()));
+  collect(*current);
+  mesh->GetFaces()[4].backMaterialId = 8;
+  std::unique_ptr<CustomDataSurfacePoly> changed(static_cast<CustomDataSurfacePoly*>(mesh->Clone()));
+  collect(*changed);
+  EXPECT_EQ(ListedIds(*changed), (std::vector<std::int32_t>{-1, 7, 8}));
+  collect(*mesh);
+
+  std::unique_ptr<CustomDataSurfacePoly> other(Cube(true));
+  other->GetFaces()[0].frontMaterialId = 9;
+  mesh->AppendMesh(other.release(), true);
+  collect(*mesh);
+  EXPECT_EQ(ListedIds(*mesh).back(), 9);
+
+  for (int f = 0; f < 6; ++f) mesh->GetFaces()[f].flags |= MeshFlags::kDeleted;
+  collect(*mesh);
+  ASSERT_TRUE(mesh->Compact());
+  collect(*mesh);
+  EXPECT_EQ(ListedIds(*mesh), (std::vector<std::int32_t>{9, -1}));
+
+  mesh->GetFaces()[1].frontMaterialId = 5;
+  collect(*RoundTrip(*mesh));
 }
 
 }  // namespace
