@@ -186,8 +186,8 @@ Color ControlView3D::GetSchemeColor(std::int32_t key) const {
 
 namespace {
 
-ViewDrawList* NewLines(const Matrix& matrix, const Color& color) {
-  auto* list = new (std::nothrow) ViewDrawList;
+ViewLineBatch* NewLines(const Matrix& matrix, const Color& color) {
+  auto* list = new (std::nothrow) ViewLineBatch;
   if (!list) return nullptr;
   list->matrix = matrix;
   list->color = color;
@@ -197,7 +197,7 @@ ViewDrawList* NewLines(const Matrix& matrix, const Color& color) {
 }  // namespace
 
 void ControlView3D::AddCross(const Vector& point) {
-  ViewDrawList* list = NewLines(Matrix::Identity(), GetSchemeColor(0x2300));
+  ViewLineBatch* list = NewLines(Matrix::Identity(), GetSchemeColor(0x2300));
   if (!list) return;
   const double size = 8.0 * GetPixelSize();
   for (const Vector axis : {Vector{1, 0, 0, 0}, Vector{0, 1, 0, 0}, Vector{0, 0, 1, 0}}) {
@@ -208,7 +208,7 @@ void ControlView3D::AddCross(const Vector& point) {
 
 void ControlView3D::AddBoundsBrackets(const Vector& minimum, const Vector& maximum, const Matrix& matrix,
                                       const Color& color) {
-  ViewDrawList* list = NewLines(Matrix::Identity(), color);
+  ViewLineBatch* list = NewLines(Matrix::Identity(), color);
   if (!list) return;
   const Vector mid{(minimum.x + maximum.x) / 2, (minimum.y + maximum.y) / 2, (minimum.z + maximum.z) / 2, 1.0};
   const Vector half{(maximum.x - minimum.x) * 0.525, (maximum.y - minimum.y) * 0.525,
@@ -228,7 +228,7 @@ void ControlView3D::AddBoundsBrackets(const Vector& minimum, const Vector& maxim
 }
 
 void ControlView3D::AddBox(const Vector& minimum, const Vector& maximum, const Matrix& matrix, const Color& color) {
-  ViewDrawList* list = NewLines(Matrix::Identity(), color);
+  ViewLineBatch* list = NewLines(Matrix::Identity(), color);
   if (!list) return;
   auto corner = [&](std::int32_t i) {
     return Transformed(matrix, Vector{i & 1 ? maximum.x : minimum.x, i & 2 ? maximum.y : minimum.y,

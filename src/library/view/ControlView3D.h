@@ -9,6 +9,7 @@
 #include "library/core/Matrix.h"
 #include "library/core/Vector.h"
 #include "library/core/VectorPair.h"
+#include "library/view/ViewLineBatch.h"
 
 namespace QEL {
 
@@ -16,24 +17,6 @@ class D3DView;
 class Document;
 class Node;
 class PickRequest;
-
-// One overlay drawing of a frame; kind 2 (lines) is the one the view draws.
-struct ViewDrawList {
-  static constexpr std::int32_t kPoints = 1;
-  static constexpr std::int32_t kLines = 2;
-
-  ViewDrawList() = default;
-  ViewDrawList(const ViewDrawList&) = delete;
-  ViewDrawList& operator=(const ViewDrawList&) = delete;
-
-  std::int32_t kind = kLines;
-  Array<VectorPair> segments;
-  Matrix matrix;
-  Color color;
-  double size = 1.0;
-  bool dotted = false;
-  bool options[2] = {false, false};
-};
 
 // Until the viewport is built, the view is a fixed one: view type 1 (Front, looking along
 // +z), 2 (Top, along -y) or 3 (Side, along +x), centred on a point, with a world extent
@@ -151,8 +134,8 @@ class ControlView3D {
   void AddBox(const Vector& minimum, const Vector& maximum, const Matrix& matrix, const Color& color);
 
   // Takes the record; emptied at the start of every paint.
-  void AddDrawList(ViewDrawList* drawing) { drawings.Add(drawing); }
-  const ArrayPtr<ViewDrawList>& GetDrawLists() const { return drawings; }
+  void AddDrawList(ViewLineBatch* drawing) { drawings.Add(drawing); }
+  const ArrayPtr<ViewLineBatch>& GetDrawLists() const { return drawings; }
 
  private:
   // View-plane axes of the projection: screen right, screen up, depth.
@@ -161,7 +144,7 @@ class ControlView3D {
   // Camera or Spotlight view whose node is gone.
   bool GetEye(Vector& eye) const;
 
-  ArrayPtr<ViewDrawList> drawings;
+  ArrayPtr<ViewLineBatch> drawings;
   bool showSurfaces = true;
   bool showNodeAxes = false;
   bool showFaceNormals = false;

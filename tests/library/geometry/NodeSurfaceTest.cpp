@@ -347,15 +347,15 @@ TEST_F(SurfaceDrawTest, WithoutDirect3DTheEdgesAndNormalsBecomeOverlays) {
   view.SetSchemeColor(0x2400, 0x00FF00);
   cube->Draw(&view);
   ASSERT_EQ(view.GetDrawLists().GetCount(), 3);
-  const ViewDrawList& edges = *view.GetDrawLists()[0];
-  const ViewDrawList& normals = *view.GetDrawLists()[1];
-  const ViewDrawList& bases = *view.GetDrawLists()[2];
-  EXPECT_EQ(edges.kind, ViewDrawList::kLines);
+  const ViewLineBatch& edges = *view.GetDrawLists()[0];
+  const ViewLineBatch& normals = *view.GetDrawLists()[1];
+  const ViewLineBatch& bases = *view.GetDrawLists()[2];
+  EXPECT_EQ(edges.kind, ViewLineBatch::kLines);
   EXPECT_EQ(edges.segments.GetCount(), 12);
   EXPECT_DOUBLE_EQ(edges.color.red, 1.0);
   EXPECT_EQ(normals.segments.GetCount(), 6);
   EXPECT_DOUBLE_EQ(normals.color.green, 1.0);
-  EXPECT_EQ(bases.kind, ViewDrawList::kPoints);
+  EXPECT_EQ(bases.kind, ViewLineBatch::kPoints);
   EXPECT_DOUBLE_EQ(bases.size, 3.0);
   // The bottom face (z = 0) faces -z: its normal line runs 16 view widths down.
   EXPECT_VECTOR_NEAR(normals.segments[0].first, 0.5, 0.5, 0.0);

@@ -96,7 +96,7 @@ TEST(ControlView3D, BracketsMarkTheEightCornersOfTheGrownBox) {
   ControlView3D view;
   view.AddBoundsBrackets(Vector{0, 0, 0, 1}, Vector{2, 2, 2, 1}, Matrix::Identity(), Color{1, 0, 0, 1});
   ASSERT_EQ(view.GetDrawLists().GetCount(), 1);
-  const ViewDrawList& brackets = *view.GetDrawLists()[0];
+  const ViewLineBatch& brackets = *view.GetDrawLists()[0];
   ASSERT_EQ(brackets.segments.GetCount(), 24);
   EXPECT_NEAR(brackets.segments[0].first.x, -0.05, 1e-12);
   EXPECT_NEAR(brackets.segments[23].first.z, 2.05, 1e-12);

@@ -137,7 +137,7 @@ TEST_F(EditViewTest, WithoutDirect3DTheCageDrawsItsSelectedVerticesInTheSelectio
   SelectFaces(*node->GetEditMesh(), {0});
   node->FinishSelectionChange();
   node->Draw(&view);
-  const ArrayPtr<ViewDrawList>& lists = view.GetDrawLists();
+  const ArrayPtr<ViewLineBatch>& lists = view.GetDrawLists();
   ASSERT_EQ(lists.GetCount(), 9) << "the cross and eight lists";
   EXPECT_EQ(lists[1]->segments.GetCount(), 7);
   ASSERT_EQ(lists[2]->segments.GetCount(), 1);

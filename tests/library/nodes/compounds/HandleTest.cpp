@@ -49,8 +49,8 @@ TEST_F(HandleTest, WithoutDirect3DEveryStyleDrawsTheCross) {
   Values()->SetInt32(NodeCompoundHandle::kStyleId, NodeCompoundHandle::kHidden);
   handle->Draw(&view);
   ASSERT_EQ(view.GetDrawLists().GetCount(), 1);
-  const ViewDrawList& cross = *view.GetDrawLists()[0];
-  EXPECT_EQ(cross.kind, ViewDrawList::kLines);
+  const ViewLineBatch& cross = *view.GetDrawLists()[0];
+  EXPECT_EQ(cross.kind, ViewLineBatch::kLines);
   ASSERT_EQ(cross.segments.GetCount(), 3);
   EXPECT_VECTOR_NEAR(cross.segments[0].first, 1.5, 2, 3);
   EXPECT_VECTOR_NEAR(cross.segments[1].second, 1, 1.5, 3);

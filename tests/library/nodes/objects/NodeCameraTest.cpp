@@ -33,11 +33,11 @@ TEST_F(NodeCameraTest, FrustumHasNineSegmentsAtTheDepthsHalfSize) {
   Place(camera, Vector{1, 2, 3});
   camera->Draw(&view);
   ASSERT_EQ(view.GetDrawLists().GetCount(), 1);
-  const ViewDrawList& list = *view.GetDrawLists()[0];
+  const ViewLineBatch& list = *view.GetDrawLists()[0];
   ASSERT_EQ(list.segments.GetCount(), 9);
-  EXPECT_EQ(list.kind, ViewDrawList::kLines);
+  EXPECT_EQ(list.kind, ViewLineBatch::kLines);
   EXPECT_EQ(list.size, 1.0);
-  EXPECT_FALSE(list.dotted);
+  EXPECT_FALSE(list.styled);
   const double half = std::tan(15.0 * std::acos(-1.0) / 180.0) * 7.0;
   EXPECT_NEAR(half, 1.8756, 1e-4);
   // P-K1 starts at the eye; K1-K2 is the top edge, 2s long, at z = 3 + 7.
