@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "library/core/ProgramServices.h"
@@ -24,6 +25,12 @@ namespace {
 double Dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vector Offset(const Vector& p, const Vector& axis, double length) {
   return Vector{p.x + axis.x * length, p.y + axis.y * length, p.z + axis.z * length, p.w};
+}
+// Callers pass positions as doubles; a pixel beyond the int32 range is clamped to it.
+std::int32_t PixelOf(double value) {
+  if (!(value > -2147483648.0)) return std::numeric_limits<std::int32_t>::min();
+  if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(value);
 }
 Vector Transformed(const Matrix& matrix, const Vector& point) {
   Vector out;
@@ -68,98 +75,79 @@ Vector ControlView3D::GetDirection() const {
   return depth;
 }
 
-Vector ControlView3D::GetViewDirection() const {
-  switch (viewType) {
-    case kFront: return Vector{0.0, 0.0, 1.0, 0.0};
-    case kTop: return Vector{0.0, -1.0, 0.0, 0.0};
-    case kSide: return Vector{-1.0, 0.0, 0.0, 0.0};
-    case kOrthoBall:
-    case kCamera:
-    case kSpotlight:
-    case kOrbit: return Vector{storedDirection.x, storedDirection.y, storedDirection.z, 0.0};
-    default: return Vector{0.0, 0.0, 1.0, 0.0};
-  }
-}
+Vector ControlView3D::GetViewDirection() const { return GetGeometry().GetViewDirection(); }
 
 void ControlView3D::SetStoredDirection(const Vector& direction, const Vector& up) {
   storedDirection = direction;
   storedUp = up;
 }
 
-bool ControlView3D::GetEye(Vector& eye) const {
-  if (viewType == kOrbit) {
-    eye = orbitEye;
-    return true;
-  }
-  if (viewType != kCamera && viewType != kSpotlight) return false;
+Node* ControlView3D::GetViewNode() const {
+  if (viewType != kCamera && viewType != kSpotlight) return nullptr;
   Document* owner = document ? document : Services().GetCurrentDocument();
   ClassLibrary* library = owner ? owner->GetClassLibrary() : nullptr;
-  const Node* node =
-      Node::FromObject(library ? library->FindObject(viewType == kCamera ? cameraNodeId : lightNodeId) : nullptr);
-  if (!node) return false;
-  eye = node->GetWorldPosition();
-  return true;
+  return Node::FromObject(library ? library->FindObject(viewType == kCamera ? cameraNodeId : lightNodeId) : nullptr);
 }
 
-double ControlView3D::GetScreenScale(const Vector& point) const {
-  if (viewType >= kFront && viewType <= kOrthoBall) return 200.0 * GetPixelSize();
-  Vector eye;
-  if (GetEye(eye)) {
-    const Vector d{point.x - eye.x, point.y - eye.y, point.z - eye.z, 0.0};
-    return 0.2 * std::sqrt(Dot(d, d));
+ViewGeometry ControlView3D::GetGeometry() const {
+  ViewGeometry geometry;
+  geometry.kind = viewType;
+  geometry.width = clientWidth;
+  geometry.height = clientHeight;
+  geometry.SetAspectScales(renderAspect > 0.0 ? renderAspect : 0.0);
+  geometry.viewAngle = viewAngle;
+  geometry.centre = centre;
+  geometry.direction = storedDirection;
+  geometry.up = storedUp;
+  geometry.extent = extent;
+  if (viewType == kOrbit) {
+    geometry.hasViewNode = true;
+    geometry.nodePosition = orbitEye;
+  } else if (Node* node = GetViewNode()) {
+    geometry.hasViewNode = true;
+    geometry.nodePosition = node->GetWorldPosition();
+    geometry.nodeDirection = node->GetViewDirection();
+    geometry.nodeUp = node->GetViewUp();
+    geometry.fov = node->GetFieldOfView();
+    geometry.nodeDepth = node->GetViewDepth();
   }
-  return 1.0;
+  geometry.SetMatricesFromRays();
+  return geometry;
 }
 
-double ControlView3D::GetWorldSizeAt(const Vector& point) const { return GetScreenScale(point); }
+double ControlView3D::GetScreenScale(const Vector& point) const { return GetGizmoSizeAt(point); }
+
+double ControlView3D::GetWorldSizeAt(const Vector& point) const { return GetGizmoSizeAt(point); }
+
+double ControlView3D::GetGizmoSizeAt(const Vector& point) const { return GetGeometry().GetGizmoSizeAt(point); }
 
 Vector ControlView3D::GetWorldOffset(const Vector& point, double dx, double dy) const {
-  Vector right, up, depth;
-  Axes(right, up, depth);
-  // The world size answers for 200 pixels.
-  const double perPixel = GetWorldSizeAt(point) / 200.0;
-  return Vector{(right.x * dx - up.x * dy) * perPixel, (right.y * dx - up.y * dy) * perPixel,
-                (right.z * dx - up.z * dy) * perPixel, 1.0};
+  return GetGeometry().CenteredDeltaToWorld(point, dx, -dy);
 }
 
-void ControlView3D::SetProjection(std::int32_t type, const Vector& viewCentre, double width, std::int32_t width2,
+void ControlView3D::SetProjection(std::int32_t type, const Vector& viewCentre, double size, std::int32_t width,
                                   std::int32_t height) {
   viewType = type;
   centre = viewCentre;
-  extent = Vector{width, width, width, 0.0};
-  clientWidth = width2;
+  extent = Vector{size, size, size, 0.0};
+  clientWidth = width;
   clientHeight = height;
 }
 
-double ControlView3D::GetPixelSize() const {
-  std::int32_t side = clientWidth < clientHeight ? clientWidth : clientHeight;
-  if (side < 1) side = 1;
-  return extent.x / (2.0 * side);
-}
+double ControlView3D::GetPixelSize() const { return GetGeometry().GetPixelSize(); }
+
+double ControlView3D::GetPickPixelSize() const { return GetGeometry().GetPickPixelSize(); }
 
 void ControlView3D::WorldToScreen(const Vector& point, double& x, double& y) const {
-  Vector right, up, depth;
-  Axes(right, up, depth);
-  const Vector d{point.x - centre.x, point.y - centre.y, point.z - centre.z, 0.0};
-  x = clientWidth / 2.0 + Dot(d, right) / GetPixelSize();
-  y = clientHeight / 2.0 - Dot(d, up) / GetPixelSize();
+  const Vector pixel = GetGeometry().WorldToPixel(point);
+  x = pixel.x;
+  y = pixel.y;
 }
 
-Vector ControlView3D::ScreenToWorld(double x, double y) const {
-  Vector right, up, depth;
-  Axes(right, up, depth);
-  const Vector across = Offset(centre, right, (x - clientWidth / 2.0) * GetPixelSize());
-  return Offset(across, up, (clientHeight / 2.0 - y) * GetPixelSize());
-}
+Vector ControlView3D::ScreenToWorld(double x, double y) const { return GetGeometry().PixelToWorld(x, y); }
 
 void ControlView3D::GetPickRay(double x, double y, Vector& start, Vector& second) const {
-  Vector right, up, depth;
-  Axes(right, up, depth);
-  const Vector onPlane = ScreenToWorld(x, y);
-  // Ray casts take the two points as a segment: both lie far enough from the plane that
-  // the whole scene lies between them.
-  start = Offset(onPlane, depth, -1e6);
-  second = Offset(onPlane, depth, 1e6);
+  GetGeometry().GetPickRay(PixelOf(x), PixelOf(y), start, second);
 }
 
 std::uint32_t ControlView3D::GetColorSchemeColorRef(std::int32_t key) const {
@@ -251,67 +239,16 @@ std::int32_t ControlView3D::GetSelectionState(Node* node) const {
 }
 
 bool ControlView3D::HitTestPoint(PickRequest& request, const Vector& point, double scale) const {
-  Vector right, up, depth;
-  Axes(right, up, depth);
-  const double u = Dot(point, right);
-  const double v = Dot(point, up);
-  if (request.rectangle) {
-    const double u0 = Dot(request.corners[0], right), u1 = Dot(request.corners[1], right);
-    const double v0 = Dot(request.corners[0], up), v1 = Dot(request.corners[1], up);
-    const double slack = 1e-14;
-    return u >= std::fmin(u0, u1) - slack && u <= std::fmax(u0, u1) + slack && v >= std::fmin(v0, v1) - slack &&
-           v <= std::fmax(v0, v1) + slack;
-  }
-  const double du = u - Dot(request.point, right);
-  const double dv = v - Dot(request.point, up);
-  const double distance = std::sqrt(du * du + dv * dv);
-  if (!(distance < scale * request.radius)) return false;
-  request.distance = distance;
-  request.depth = Dot(point, depth);
-  return true;
+  return GetGeometry().HitTestPoint(request, point, scale);
 }
-
-namespace {
-
-// Whether the plane segments p..q and a..b cross (2-D, by orientation signs).
-bool Crosses(double px, double py, double qx, double qy, double ax, double ay, double bx, double by) {
-  auto side = [](double x0, double y0, double x1, double y1, double x, double y) {
-    return (x1 - x0) * (y - y0) - (y1 - y0) * (x - x0);
-  };
-  const double d1 = side(ax, ay, bx, by, px, py), d2 = side(ax, ay, bx, by, qx, qy);
-  const double d3 = side(px, py, qx, qy, ax, ay), d4 = side(px, py, qx, qy, bx, by);
-  return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0));
-}
-
-}  // namespace
 
 bool ControlView3D::HitTestSegment(PickRequest& request, const Vector& a, const Vector& b, double scale) const {
-  if (request.rectangle) {
-    if (HitTestPoint(request, a, scale) || HitTestPoint(request, b, scale)) return true;
-    Vector right, up, depth;
-    Axes(right, up, depth);
-    const double u0 = Dot(request.corners[0], right), u1 = Dot(request.corners[1], right);
-    const double v0 = Dot(request.corners[0], up), v1 = Dot(request.corners[1], up);
-    const double ax = Dot(a, right), ay = Dot(a, up), bx = Dot(b, right), by = Dot(b, up);
-    return Crosses(ax, ay, bx, by, u0, v0, u1, v0) || Crosses(ax, ay, bx, by, u1, v0, u1, v1) ||
-           Crosses(ax, ay, bx, by, u1, v1, u0, v1) || Crosses(ax, ay, bx, by, u0, v1, u0, v0);
-  }
-  Vector right, up, depth;
-  Axes(right, up, depth);
-  const double ax = Dot(a, right), ay = Dot(a, up), bx = Dot(b, right), by = Dot(b, up);
-  const double px = Dot(request.point, right), py = Dot(request.point, up);
-  const double ex = bx - ax, ey = by - ay;
-  const double length = std::sqrt(ex * ex + ey * ey);
-  if (length < 1e-7) return false;
-  const double t = ((px - ax) * ex + (py - ay) * ey) / (length * length);
-  const double fx = ax + t * ex, fy = ay + t * ey;
-  const double distance = std::sqrt((px - fx) * (px - fx) + (py - fy) * (py - fy));
-  const double toA = std::sqrt((fx - ax) * (fx - ax) + (fy - ay) * (fy - ay));
-  const double toB = std::sqrt((fx - bx) * (fx - bx) + (fy - by) * (fy - by));
-  if (toA + toB > 1.05 * length || distance > scale * request.radius) return false;
-  request.distance = distance;
-  request.depth = Dot(a, depth) + t * (Dot(b, depth) - Dot(a, depth));
-  return true;
+  return GetGeometry().HitTestSegment(request, a, b, scale);
+}
+
+bool ControlView3D::HitTestTriangle(PickRequest& request, const Vector& a, const Vector& b, const Vector& c,
+                                    double scale) const {
+  return GetGeometry().HitTestTriangle(request, a, b, c, scale);
 }
 
 }  // namespace QEL

@@ -9,6 +9,7 @@
 #include "library/core/Matrix.h"
 #include "library/core/Vector.h"
 #include "library/core/VectorPair.h"
+#include "library/view/ViewGeometry.h"
 #include "library/view/ViewLineBatch.h"
 
 namespace QEL {
@@ -77,30 +78,38 @@ class ControlView3D {
   void SetLightNodeId(std::int32_t objectId) { lightNodeId = objectId; }
   std::int32_t GetCameraNodeId() const { return cameraNodeId; }
   std::int32_t GetLightNodeId() const { return lightNodeId; }
-  // Orbit views: their eye point.
-  void SetOrbitEye(const Vector& eye) { orbitEye = eye; }
+  // Orbit views: the point they orbit; the eye sits the centre's x in front of it and the
+  // projection's centre one unit further back.
+  void SetOrbitEye(const Vector& target) { orbitEye = target; }
+  // The render frame's aspect; the client's own until set.
+  void SetRenderAspect(double aspect) { renderAspect = aspect; }
+  // Camera and Spotlight views divide their field of view by it.
+  void SetViewAngle(double angle) { viewAngle = angle; }
+  // The camera or spotlight a Camera or Spotlight view looks through; null when gone.
+  Node* GetViewNode() const;
+  // The view's settings as the geometry record, filled afresh.
+  ViewGeometry GetGeometry() const;
   // Where the node ids are resolved; the current document when none is set.
   void SetDocument(Document* viewDocument) { document = viewDocument; }
-  // The factor that keeps a symbol's size on screen: 200 x the pixel size in the axis and
-  // Ortho-Ball views, 0.2 x the distance from the eye in Camera, Spotlight and Orbit views,
-  // 1 otherwise.
+  // The world size that keeps a symbol's size on screen: 200 x the pixel size in the
+  // empty, axis and Ortho-Ball views, 0.2 x the distance from the eye in Camera, Spotlight
+  // and Orbit views (1 for a Camera or Spotlight view whose node is gone).
+  // GetScreenScale and GetWorldSizeAt are the names node drawing calls it by.
   double GetScreenScale(const Vector& point) const;
-  // Axis and Ortho-Ball views: 200 x the pixel size; Camera and Spotlight views: 0.2 x the
-  // distance from the looked-through node; Orbit views: 0.2 x the distance from the eye;
-  // 1 otherwise.
   double GetWorldSizeAt(const Vector& point) const;
+  double GetGizmoSizeAt(const Vector& point) const;
   // The world vector that a screen offset of (dx, dy) pixels, y down, makes at the point;
   // w 1.
   Vector GetWorldOffset(const Vector& point, double dx, double dy) const;
-  // x is the world width the view shows.
+  // The world size of the render frame's height, per axis, in the orthographic views.
   const Vector& GetExtent() const { return extent; }
-  void SetProjection(std::int32_t type, const Vector& centre, double width, std::int32_t clientWidth,
+  void SetProjection(std::int32_t type, const Vector& centre, double size, std::int32_t clientWidth,
                      std::int32_t clientHeight);
   double GetPixelSize() const;
   std::int32_t GetClientWidth() const { return clientWidth; }
   std::int32_t GetClientHeight() const { return clientHeight; }
-  // The world size of a pixel for picking; the fixed views are all orthographic.
-  double GetPickPixelSize() const { return GetPixelSize(); }
+  // The world size of a pixel for picking: 0.5 in the views that pick in pixels.
+  double GetPickPixelSize() const;
   // The general pick-radius preference in pixels, which the viewport reads from the
   // preferences; here its default until the owner sets another.
   double GetPickRadiusPixels() const { return pickRadiusPixels; }
@@ -122,6 +131,9 @@ class ControlView3D {
   // the distance on the segment (within 1.05 x its length) and the distance at most
   // scale x radius; segments shorter than 1e-7 never hit.
   bool HitTestSegment(PickRequest& request, const Vector& a, const Vector& b, double scale) const;
+  // Point mode: the pick point inside the triangle's projection; the depth of its nearest
+  // corner and distance 0. Rectangle mode: a corner inside.
+  bool HitTestTriangle(PickRequest& request, const Vector& a, const Vector& b, const Vector& c, double scale) const;
 
   std::uint32_t GetColorSchemeColorRef(std::int32_t key) const;
   void SetSchemeColor(std::int32_t key, std::uint32_t colorRef);
@@ -140,9 +152,6 @@ class ControlView3D {
  private:
   // View-plane axes of the projection: screen right, screen up, depth.
   void Axes(Vector& right, Vector& up, Vector& depth) const;
-  // The eye of Camera, Spotlight and Orbit views; false for the other types and for a
-  // Camera or Spotlight view whose node is gone.
-  bool GetEye(Vector& eye) const;
 
   ArrayPtr<ViewLineBatch> drawings;
   bool showSurfaces = true;
@@ -164,6 +173,8 @@ class ControlView3D {
   bool showHelperObjects = true;
   Vector centre{0.0, 0.0, 0.0, 1.0};
   Vector extent{10.0, 10.0, 10.0, 0.0};
+  double renderAspect = 0.0;
+  double viewAngle = 90.0;
   std::int32_t clientWidth = 100;
   std::int32_t clientHeight = 100;
   struct SchemeColor {
