@@ -22,12 +22,10 @@ double Length(const Vector& v) { return std::sqrt(Dot(v, v)); }
 Vector Point(const Vector& v) { return Vector{v.x, v.y, v.z, 1.0}; }
 Vector Unit(const Vector& v) { return Vector::Normalized(Vector{v.x, v.y, v.z, 0.0}); }
 
-// Scene files may hold zero or broken extents and sizes: a quotient that cannot be formed
-// reads as 0 so that no infinity reaches a pixel position.
-double Quotient(double a, double b) {
-  const double q = a / b;
-  return std::isfinite(q) ? q : 0.0;
-}
+// Scene files may hold zero or broken extents and scales: dividing by one reads as 0 so
+// that no infinity reaches a pixel position, while a broken numerator stays visible to the
+// hit tests, which refuse it.
+double Quotient(double a, double b) { return b != 0.0 && std::isfinite(b) ? a / b : 0.0; }
 double Span(std::int32_t pixels) { return pixels > 0 ? pixels : 1.0; }
 
 std::int32_t Truncated(double value) {
