@@ -261,6 +261,24 @@ Vector ViewGeometry::PixelToWorld(double px, double py) const {
   return CenteredToWorld(px - (width >> 1), (height >> 1) - py);
 }
 
+Vector ViewGeometry::NormalizedToCentered(double nx, double ny) const {
+  return Vector{nx * width * 0.5, ny * height * 0.5, 0.0, 1.0};
+}
+
+Vector ViewGeometry::NormalizedToWorld(double nx, double ny) const {
+  return CenteredToWorld(width * 0.5 * nx, height * 0.5 * ny);
+}
+
+Vector ViewGeometry::WorldToNormalized(const Vector& point) const {
+  const Vector c = WorldToCentered(point);
+  return Vector{Quotient(c.x, width * 0.5), Quotient(c.y, height * 0.5), 0.0, c.w};
+}
+
+Vector ViewGeometry::WorldDirectionToNormalized(const Vector& offset) const {
+  const Vector c = WorldDirectionToCentered(offset);
+  return Vector{Quotient(c.x, width * 0.5), Quotient(c.y, height * 0.5), 0.0, c.w};
+}
+
 Vector ViewGeometry::WorldToPixel(const Vector& point) const {
   const Vector c = WorldToCentered(point);
   return Vector{(width >> 1) + c.x, (height >> 1) - c.y, 0.0, c.w};

@@ -67,6 +67,11 @@ class ViewGeometry {
   Vector WorldToCentered(const Vector& point) const;
   Vector WorldDirectionToCentered(const Vector& offset) const;
   Vector PixelToWorld(double px, double py) const;
+  // Normalised coordinates: centred ones over the double half sizes, -1..1 across.
+  Vector NormalizedToCentered(double nx, double ny) const;
+  Vector NormalizedToWorld(double nx, double ny) const;
+  Vector WorldToNormalized(const Vector& point) const;
+  Vector WorldDirectionToNormalized(const Vector& offset) const;
   // Control pixels, y down; w as WorldToCentered.
   Vector WorldToPixel(const Vector& point) const;
 
