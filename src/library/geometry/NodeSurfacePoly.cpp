@@ -390,10 +390,10 @@ bool NodeSurfacePoly::Draw(ControlView3D* view) {
   const BoundingBox bounds = GetCachedBounds();
   const Matrix world = GetWorldMatrix();
   if (IsDescendantSelected(true) && bounds.valid) {
-    view->AddBoundsBrackets(bounds.minimum, bounds.maximum, world, view->GetSchemeColor(IsSelected() ? 0x2500 : 0x2520));
+    view->AddBoundsBox(bounds.minimum, bounds.maximum, world, view->GetSchemeColor(IsSelected() ? 0x2500 : 0x2520));
   }
   if (GetShowAsBox() && bounds.valid) {
-    view->AddBox(bounds.minimum, bounds.maximum, world, lineColor);
+    view->AddBoxLines(bounds.minimum, bounds.maximum, world, lineColor);
     return NodeSurface::Draw(view);
   }
   CustomDataSurfacePoly* mesh = GetMesh();

@@ -9,7 +9,11 @@
 #include "library/data/ClassLibrary.h"
 #include "library/data/DocumentInterface.h"
 #include "library/nodes/Node.h"
+#include "library/d3d/d3d11/D3DRenderEvent.h"
+#include "library/d3d/d3d11/D3DRenderEventKinds.h"
+#include "library/d3d/d3d11/D3DView.h"
 #include "library/view/PickRequest.h"
+#include "library/view/ViewIndicators.h"
 
 namespace QEL {
 
@@ -23,19 +27,11 @@ bool ControlView3D::IsHeadsetPass() const { return collectingHeadset && headsetO
 namespace {
 
 double Dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vector Offset(const Vector& p, const Vector& axis, double length) {
-  return Vector{p.x + axis.x * length, p.y + axis.y * length, p.z + axis.z * length, p.w};
-}
 // Callers pass positions as doubles; a pixel beyond the int32 range is clamped to it.
 std::int32_t PixelOf(double value) {
   if (!(value > -2147483648.0)) return std::numeric_limits<std::int32_t>::min();
   if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int32_t>(value);
-}
-Vector Transformed(const Matrix& matrix, const Vector& point) {
-  Vector out;
-  Matrix::TransformVector(out, matrix, Vector{point.x, point.y, point.z, 1.0});
-  return out;
 }
 
 }  // namespace
@@ -172,62 +168,35 @@ Color ControlView3D::GetSchemeColor(std::int32_t key) const {
   return Color{(ref & 0xFF) / 255.0, ((ref >> 8) & 0xFF) / 255.0, ((ref >> 16) & 0xFF) / 255.0, 1.0};
 }
 
-namespace {
-
-ViewLineBatch* NewLines(const Matrix& matrix, const Color& color) {
-  auto* list = new (std::nothrow) ViewLineBatch;
-  if (!list) return nullptr;
-  list->matrix = matrix;
-  list->color = color;
-  return list;
+void ControlView3D::AddPointCross(const Vector& point) {
+  AddDrawList(BuildPointCross(GetGeometry(), point, GetSchemeColor(0x2300)));
 }
 
-}  // namespace
-
-void ControlView3D::AddCross(const Vector& point) {
-  ViewLineBatch* list = NewLines(Matrix::Identity(), GetSchemeColor(0x2300));
-  if (!list) return;
-  const double size = 8.0 * GetPixelSize();
-  for (const Vector axis : {Vector{1, 0, 0, 0}, Vector{0, 1, 0, 0}, Vector{0, 0, 1, 0}}) {
-    list->segments.Add(VectorPair{Offset(point, axis, -size), Offset(point, axis, size)});
-  }
-  AddDrawList(list);
+void ControlView3D::AddBoxLines(const Vector& minimum, const Vector& maximum, const Matrix& matrix,
+                                const Color& color) {
+  AddDrawList(BuildBoxLines(minimum, maximum, matrix, color));
 }
 
-void ControlView3D::AddBoundsBrackets(const Vector& minimum, const Vector& maximum, const Matrix& matrix,
-                                      const Color& color) {
-  ViewLineBatch* list = NewLines(Matrix::Identity(), color);
-  if (!list) return;
-  const Vector mid{(minimum.x + maximum.x) / 2, (minimum.y + maximum.y) / 2, (minimum.z + maximum.z) / 2, 1.0};
-  const Vector half{(maximum.x - minimum.x) * 0.525, (maximum.y - minimum.y) * 0.525,
-                    (maximum.z - minimum.z) * 0.525, 0.0};
-  for (std::int32_t corner = 0; corner < 8; ++corner) {
-    const double sx = corner & 1 ? 1.0 : -1.0;
-    const double sy = corner & 2 ? 1.0 : -1.0;
-    const double sz = corner & 4 ? 1.0 : -1.0;
-    const Vector c{mid.x + sx * half.x, mid.y + sy * half.y, mid.z + sz * half.z, 1.0};
-    const Vector world = Transformed(matrix, c);
-    // Each bracket arm runs a quarter of the way along its edge, towards the box.
-    const Vector arms[3] = {Vector{c.x - sx * half.x / 2, c.y, c.z, 1.0}, Vector{c.x, c.y - sy * half.y / 2, c.z, 1.0},
-                            Vector{c.x, c.y, c.z - sz * half.z / 2, 1.0}};
-    for (const Vector& arm : arms) list->segments.Add(VectorPair{world, Transformed(matrix, arm)});
+void ControlView3D::AddBoundsBox(const Vector& minimum, const Vector& maximum, const Matrix& matrix,
+                                 const Color& color) {
+  if (!d3dView) {
+    AddBoxLines(minimum, maximum, matrix, color);
+    return;
   }
-  AddDrawList(list);
-}
-
-void ControlView3D::AddBox(const Vector& minimum, const Vector& maximum, const Matrix& matrix, const Color& color) {
-  ViewLineBatch* list = NewLines(Matrix::Identity(), color);
-  if (!list) return;
-  auto corner = [&](std::int32_t i) {
-    return Transformed(matrix, Vector{i & 1 ? maximum.x : minimum.x, i & 2 ? maximum.y : minimum.y,
-                                      i & 4 ? maximum.z : minimum.z, 1.0});
-  };
-  for (std::int32_t i = 0; i < 8; ++i) {
-    for (std::int32_t bit : {1, 2, 4}) {
-      if (!(i & bit)) list->segments.Add(VectorPair{corner(i), corner(i | bit)});
-    }
-  }
-  AddDrawList(list);
+  D3DRenderEventCollection* collection = d3dView->CreateRenderEventCollection(D3DRenderEvent::SortDefault, Vector{});
+  if (!collection) return;
+  d3dView->CreateMatrixEvent(collection, D3DRenderEventMatrix::World, Matrix::Identity());
+  Vector position;
+  Matrix::TransformVector(position, matrix,
+                          Vector{(minimum.x + maximum.x) / 2.0, (minimum.y + maximum.y) / 2.0,
+                                 (minimum.z + maximum.z) / 2.0, minimum.w});
+  Matrix scale = Matrix::Identity();
+  scale.m[0][0] = (maximum.x - minimum.x) / 2.0;
+  scale.m[1][1] = (maximum.y - minimum.y) / 2.0;
+  scale.m[2][2] = (maximum.z - minimum.z) / 2.0;
+  Matrix scaled;
+  MultiplyMatrix(scaled, matrix, scale);
+  d3dView->CreateGizmoEvent(collection, 0, position, scaled, GetViewDirection(), color, false);
 }
 
 std::int32_t ControlView3D::GetSelectionState(Node* node) const {

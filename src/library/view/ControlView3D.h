@@ -140,13 +140,17 @@ class ControlView3D {
   // The scheme colour as (red, green, blue) = byte / 255, alpha 1.
   Color GetSchemeColor(std::int32_t key) const;
 
-  void AddCross(const Vector& point);
-  // Lines at the eight corners of the box grown by 5 percent.
-  void AddBoundsBrackets(const Vector& minimum, const Vector& maximum, const Matrix& matrix, const Color& color);
-  void AddBox(const Vector& minimum, const Vector& maximum, const Matrix& matrix, const Color& color);
+  // A cross of the world length of 10 pixels each way, colour-scheme key 0x2300.
+  void AddPointCross(const Vector& point);
+  // The twelve edges of the box 5 percent larger than the bounds.
+  void AddBoxLines(const Vector& minimum, const Vector& maximum, const Matrix& matrix, const Color& color);
+  // With Direct3D a box gizmo over the bounds, else AddBoxLines.
+  void AddBoundsBox(const Vector& minimum, const Vector& maximum, const Matrix& matrix, const Color& color);
 
-  // Takes the record; emptied at the start of every paint.
-  void AddDrawList(ViewLineBatch* drawing) { drawings.Add(drawing); }
+  // Takes the record (null is ignored); emptied at the start of every paint.
+  void AddDrawList(ViewLineBatch* drawing) {
+    if (drawing && !drawings.Add(drawing)) delete drawing;
+  }
   const ArrayPtr<ViewLineBatch>& GetDrawLists() const { return drawings; }
 
  private:

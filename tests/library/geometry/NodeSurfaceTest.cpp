@@ -362,7 +362,7 @@ TEST_F(SurfaceDrawTest, WithoutDirect3DTheEdgesAndNormalsBecomeOverlays) {
   EXPECT_VECTOR_NEAR(normals.segments[0].second, 0.5, 0.5, -160.0);
 }
 
-TEST_F(SurfaceDrawTest, ASelectedSurfaceDrawsInTheSelectionColourWithBrackets) {
+TEST_F(SurfaceDrawTest, ASelectedSurfaceDrawsInTheSelectionColourWithItsBoundsBox) {
   Node* parent = document.Add(ClassId::NodeGroup);
   NodeSurfacePoly* cube = AddCube();
   Node::AddChild(parent, cube, nullptr);
@@ -372,12 +372,12 @@ TEST_F(SurfaceDrawTest, ASelectedSurfaceDrawsInTheSelectionColourWithBrackets) {
   Library().SelectOnly(ClassLibrary::kSelectionNodes, cube, nullptr);
   cube->Draw(&view);
   ASSERT_EQ(view.GetDrawLists().GetCount(), 4);
-  EXPECT_EQ(view.GetDrawLists()[0]->segments.GetCount(), 24);
+  EXPECT_EQ(view.GetDrawLists()[0]->segments.GetCount(), 12) << "the wire box around the bounds";
   EXPECT_DOUBLE_EQ(view.GetDrawLists()[0]->color.blue, 1.0);
   EXPECT_DOUBLE_EQ(view.GetDrawLists()[1]->color.green, 1.0);
   EXPECT_DOUBLE_EQ(view.GetDrawLists()[1]->color.red, 0.0);
 
-  // A selected ancestor: the ancestor colour and no brackets.
+  // A selected ancestor: the ancestor colour and no bounds box.
   ControlView3D other;
   other.SetSchemeColor(0x2610, 0x00FFFF00);
   Library().SelectOnly(ClassLibrary::kSelectionNodes, parent, nullptr);

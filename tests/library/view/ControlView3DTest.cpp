@@ -95,14 +95,18 @@ TEST(ControlView3D, SchemeColoursArePackedBytesAndRedWhenMissing) {
   EXPECT_EQ(view.GetColorSchemeColorRef(0x2500), 0x0000FFu);
 }
 
-TEST(ControlView3D, BracketsMarkTheEightCornersOfTheGrownBox) {
+TEST(ControlView3D, WithoutDirect3DTheBoundsBoxIsTheGrownWireBox) {
   ControlView3D view;
-  view.AddBoundsBrackets(Vector{0, 0, 0, 1}, Vector{2, 2, 2, 1}, Matrix::Identity(), Color{1, 0, 0, 1});
+  Matrix moved = Matrix::Identity();
+  moved.m[0][3] = 10.0;
+  view.AddBoundsBox(Vector{0, 0, 0, 1}, Vector{2, 2, 2, 1}, moved, Color{1, 0, 0, 1});
   ASSERT_EQ(view.GetDrawLists().GetCount(), 1);
-  const ViewLineBatch& brackets = *view.GetDrawLists()[0];
-  ASSERT_EQ(brackets.segments.GetCount(), 24);
-  EXPECT_NEAR(brackets.segments[0].first.x, -0.05, 1e-12);
-  EXPECT_NEAR(brackets.segments[23].first.z, 2.05, 1e-12);
+  const ViewLineBatch& box = *view.GetDrawLists()[0];
+  ASSERT_EQ(box.segments.GetCount(), 12);
+  EXPECT_NEAR(box.segments[0].first.x, 10.0 - 0.05, 1e-12);
+  EXPECT_NEAR(box.segments[0].first.y, -0.05, 1e-12);
+  EXPECT_NEAR(box.segments[11].second.z, 2.05, 1e-12);
+  EXPECT_EQ(box.color.red, 1.0);
 }
 
 TEST(ControlView3D, ViewDirectionFollowsTheViewType) {
