@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 
+#include "library/core/PickHitList.h"
 #include "library/core/ProgramServices.h"
 #include "library/data/ClassLibrary.h"
 #include "library/data/DocumentInterface.h"
@@ -14,6 +15,8 @@
 #include "library/d3d/d3d11/D3DView.h"
 #include "library/view/PickRequest.h"
 #include "library/view/ViewIndicators.h"
+#include "platform/win32/ui/Messages.h"
+#include "platform/win32/ui/User.h"
 
 namespace QEL {
 
@@ -197,6 +200,33 @@ void ControlView3D::AddBoundsBox(const Vector& minimum, const Vector& maximum, c
   Matrix scaled;
   MultiplyMatrix(scaled, matrix, scale);
   d3dView->CreateGizmoEvent(collection, 0, position, scaled, GetViewDirection(), color, false);
+}
+
+Node* ControlView3D::PickNodeAt(const PointInt& pixel, bool uniqueOnly) {
+  Document* owner = document ? document : Services().GetCurrentDocument();
+  if (!owner) return nullptr;
+  PickResult result;
+  PickRequest request;
+  request.point = ScreenToWorld(pixel.x, pixel.y);
+  request.pixel[0] = pixel.x;
+  request.pixel[1] = pixel.y;
+  request.radius = GetPickRadius();
+  ClassLibrary* library = owner->GetClassLibrary();
+  Node* single = nullptr;
+  if (library && library->GetSelectedCount(ClassLibrary::kSelectionNodes) == 1) {
+    single = Node::FromObject(library->GetSelected(ClassLibrary::kSelectionNodes, 0));
+  }
+  if (!single || !single->Pick(this, &result, &request)) {
+    if (Node* root = Node::FromObject(owner->GetRootNode())) root->Pick(this, &result, &request);
+  }
+  if (result.GetHits().GetCount() == 0) return nullptr;
+  result.CollectNodes();
+  const std::int32_t distinct = result.GetNodes().GetCount();
+  if (distinct == 1) return result.GetNodes().GetHead()->value;
+  if (uniqueOnly) return nullptr;
+  const bool shift = (GetKeyState(VK_LSHIFT) & 0x8000) || (GetKeyState(VK_RSHIFT) & 0x8000);
+  const PickHit* hit = shift ? result.FindNearestHit() : result.FindFrontHit();
+  return hit ? hit->node : nullptr;
 }
 
 std::int32_t ControlView3D::GetSelectionState(Node* node) const {

@@ -7,6 +7,7 @@
 #include "library/core/Array.h"
 #include "library/core/Color.h"
 #include "library/core/Matrix.h"
+#include "library/core/Rect.h"
 #include "library/core/Vector.h"
 #include "library/core/VectorPair.h"
 #include "library/view/ViewGeometry.h"
@@ -120,7 +121,13 @@ class ControlView3D {
   Vector ScreenToWorld(double x, double y) const;
   void GetPickRay(double x, double y, Vector& start, Vector& second) const;
 
-  // 1 the node is selected, 2 a descendant is, 3 an ancestor is, else 0.
+  // The node under the pixel: the single selected node's own pick first, else the scene's.
+  // Null without hits, or with hits on several nodes when uniqueOnly is set; of several
+  // nodes the one nearest the cursor while Shift is down, else the front one.
+  Node* PickNodeAt(const PointInt& pixel, bool uniqueOnly);
+  // 1 the node is selected, 2 a descendant is, 3 an ancestor is, else 0; GetSelectionState
+  // is the name node drawing calls it by.
+  std::int32_t GetSelectionRelation(Node* node) const { return GetSelectionState(node); }
   std::int32_t GetSelectionState(Node* node) const;
 
   // Rectangle mode: whether the point lies in the rectangle. Point mode: whether its
