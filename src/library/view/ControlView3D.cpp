@@ -8,11 +8,15 @@
 #include "library/core/PickHitList.h"
 #include "library/core/ProgramServices.h"
 #include "library/data/ClassLibrary.h"
+#include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
 #include "library/nodes/Node.h"
 #include "library/d3d/d3d11/D3DRenderEvent.h"
 #include "library/d3d/d3d11/D3DRenderEventKinds.h"
 #include "library/d3d/d3d11/D3DView.h"
+#include "library/geometry/CustomDataSurface.h"
+#include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/image/Bitmap.h"
 #include "library/view/PickRequest.h"
 #include "library/view/ViewIndicators.h"
 #include "platform/win32/ui/Messages.h"
@@ -227,6 +231,75 @@ Node* ControlView3D::PickNodeAt(const PointInt& pixel, bool uniqueOnly) {
   const bool shift = (GetKeyState(VK_LSHIFT) & 0x8000) || (GetKeyState(VK_RSHIFT) & 0x8000);
   const PickHit* hit = shift ? result.FindNearestHit() : result.FindFrontHit();
   return hit ? hit->node : nullptr;
+}
+
+void ControlView3D::RenderRaycastImage(std::uint8_t* pixels, std::int32_t width, std::int32_t height) const {
+  if (!pixels || width <= 0 || height <= 0) return;
+  struct Surface {
+    const Matrix* toWorld;
+    const Matrix* toLocal;
+    const Color* color;
+    CustomDataSurface* mesh;
+  };
+  Array<Surface> surfaces;
+  Document* owner = document ? document : Services().GetCurrentDocument();
+  ClassLibrary* library = owner ? owner->GetClassLibrary() : nullptr;
+  if (ArrayPtr<BaseClass>* found = library ? library->GetObjectsOfClass(0x1510, 0xFF00) : nullptr) {
+    for (std::int32_t i = 0; i < found->GetCount(); ++i) {
+      const DataContainer* level1 = (*found)[i]->GetAttributes();
+      const DataContainer* level2 = (*found)[i]->GetLevel2Attributes();
+      auto* mesh = dynamic_cast<CustomDataSurface*>(level2 ? level2->GetCustomData(0x3010) : nullptr);
+      if (!level1 || !mesh) continue;
+      // Polygon meshes answer rays through their accelerator, built on first use.
+      if (auto* poly = dynamic_cast<CustomDataSurfacePoly*>(mesh); poly && !poly->GetAccelerator()) {
+        poly->BuildAccelerator();
+      }
+      surfaces.Add(Surface{&level1->GetMatrix(Node::kWorldMatrixId), &level1->GetMatrix(Node::kWorldMatrixInverseId),
+                           &level1->GetColor(0x2100), mesh});
+    }
+    found->ReleaseStorage();
+    delete found;
+  }
+  const ViewGeometry geometry = GetGeometry();
+  const Color light{0.5, 0.5, 0.5, 1.0};
+  const Color dark{0.2f, 0.2f, 0.2f, 1.0};
+  auto byte = [](double channel) { return static_cast<std::uint8_t>(static_cast<std::int32_t>(channel * 255.0 + 0.5)); };
+  for (std::int32_t y = 0; y < height; ++y) {
+    for (std::int32_t x = 0; x < width; ++x) {
+      Color color = (y / 8) % 2 == (x / 8) % 2 ? light : dark;
+      double best = 1e14;
+      for (std::int32_t k = 0; k < surfaces.GetCount(); ++k) {
+        Vector start{0.0, 0.0, 0.0, 1.0}, end{0.0, 0.0, 0.0, 1.0};
+        geometry.GetPickRay(x, y, start, end);
+        double distance = 1e14;
+        std::int32_t face = -1;
+        if (!surfaces[k].mesh->RayCast(*surfaces[k].toWorld, *surfaces[k].toLocal, start, end, &distance, &face)) {
+          continue;
+        }
+        const Vector d = Vector::Normalized(Vector{end.x - start.x, end.y - start.y, end.z - start.z, 0.0});
+        const double depth =
+            geometry.ViewDepth(Vector{start.x + d.x * distance, start.y + d.y * distance, start.z + d.z * distance, 1.0});
+        if (depth < best) {
+          best = depth;
+          color = *surfaces[k].color;
+        }
+      }
+      std::uint8_t* pixel = pixels + 4 * (static_cast<std::int64_t>(y) * width + x);
+      pixel[0] = byte(color.blue);
+      pixel[1] = byte(color.green);
+      pixel[2] = byte(color.red);
+      pixel[3] = byte(color.alpha);
+    }
+  }
+}
+
+bool ControlView3D::WriteRaycastImage(const String& path) const {
+  Bitmap* bitmap = Bitmap::CreateNew(RGBA8, clientWidth, clientHeight);
+  if (!bitmap) return false;
+  RenderRaycastImage(bitmap->GetPixels(), clientWidth, clientHeight);
+  const bool written = Bitmap::SaveTga(path, *bitmap);
+  delete bitmap;
+  return written;
 }
 
 std::int32_t ControlView3D::GetSelectionState(Node* node) const {

@@ -8,6 +8,7 @@
 #include "library/core/Color.h"
 #include "library/core/Matrix.h"
 #include "library/core/Rect.h"
+#include "library/core/String.h"
 #include "library/core/Vector.h"
 #include "library/core/VectorPair.h"
 #include "library/view/ViewGeometry.h"
@@ -141,6 +142,16 @@ class ControlView3D {
   // Point mode: the pick point inside the triangle's projection; the depth of its nearest
   // corner and distance 0. Rectangle mode: a corner inside.
   bool HitTestTriangle(PickRequest& request, const Vector& a, const Vector& b, const Vector& c, double scale) const;
+
+  // One pick ray per pixel against every polygon surface of the document; a pixel takes the
+  // colour of the surface of the smallest view depth (the earlier one on ties), else the
+  // 8 x 8 checkerboard of greys 128 and 51, light at the top-left. Four bytes a pixel,
+  // blue, green, red, alpha, rows from the top.
+  void RenderRaycastImage(std::uint8_t* pixels, std::int32_t width, std::int32_t height) const;
+  // The image of the client's size as a TGA file ("ViewRaycast.tga" in the current folder
+  // for the view window's command); false when the picture or the file could not be made,
+  // for the caller to report naming the file.
+  bool WriteRaycastImage(const String& path) const;
 
   std::uint32_t GetColorSchemeColorRef(std::int32_t key) const;
   void SetSchemeColor(std::int32_t key, std::uint32_t colorRef);
