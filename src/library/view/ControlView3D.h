@@ -28,13 +28,9 @@ class PickRequest;
 // from a table the owner fills (pure red for keys it lacks, as with no scheme).
 class ControlView3D {
  public:
-  static constexpr std::int32_t kFront = 1;
-  static constexpr std::int32_t kTop = 2;
-  static constexpr std::int32_t kSide = 3;
-  static constexpr std::int32_t kOrthoBall = 4;
-  static constexpr std::int32_t kCamera = 5;
-  static constexpr std::int32_t kSpotlight = 6;
-  static constexpr std::int32_t kOrbit = 7;
+  static constexpr std::int32_t kFront = ViewGeometry::kFront, kTop = ViewGeometry::kTop, kSide = ViewGeometry::kSide,
+                                kOrthoBall = ViewGeometry::kOrthoBall, kCamera = ViewGeometry::kCamera,
+                                kSpotlight = ViewGeometry::kSpotlight, kOrbit = ViewGeometry::kOrbit;
 
   bool ShowNodeAxes() const { return showNodeAxes; }
   void SetShowNodeAxes(bool on) { showNodeAxes = on; }
@@ -166,9 +162,7 @@ class ControlView3D {
   void AddBoundsBox(const Vector& minimum, const Vector& maximum, const Matrix& matrix, const Color& color);
 
   // Takes the record (null is ignored); emptied at the start of every paint.
-  void AddDrawList(ViewLineBatch* drawing) {
-    if (drawing && !drawings.Add(drawing)) delete drawing;
-  }
+  void AddDrawList(ViewLineBatch* drawing) { AppendLineBatch(drawings, drawing); }
   const ArrayPtr<ViewLineBatch>& GetDrawLists() const { return drawings; }
 
  private:

@@ -1,7 +1,6 @@
 #include "library/view/ViewGrid.h"
 
 #include <cmath>
-#include <new>
 
 #include "library/view/ViewGeometry.h"
 
@@ -18,15 +17,6 @@ double ClampedValue(double value, double low, double high) {
 // need more is too fine to see and would stall every paint.
 constexpr std::int32_t kMaxLinesPerAxis = 4096;
 
-ViewLineBatch* NewBatch(const Color& color) {
-  auto* batch = new (std::nothrow) ViewLineBatch;
-  if (batch) batch->color = color;
-  return batch;
-}
-
-void Hand(ArrayPtr<ViewLineBatch>& batches, ViewLineBatch* batch) {
-  if (batch && !batches.Add(batch)) delete batch;
-}
 
 // Lines of one axis at start + i x step below the limit, those above -limit drawn; a
 // vertical line at normalised x when vertical is set, else a horizontal one at y.
@@ -101,9 +91,9 @@ void BuildOrthoGrid(const ViewGeometry& view, const ViewGridSettings& settings, 
   const double startX = sx > 0.0 ? GetGridStart(origin.x, sx) : 0.0;
   const double startY = sy > 0.0 ? GetGridStart(origin.y, sy) : 0.0;
 
-  ViewLineBatch* minor = NewBatch(colors.minor);
-  ViewLineBatch* major = NewBatch(colors.major);
-  ViewLineBatch* axis = NewBatch(colors.axis);
+  ViewLineBatch* minor = NewLineBatch(colors.minor);
+  ViewLineBatch* major = NewLineBatch(colors.major);
+  ViewLineBatch* axis = NewLineBatch(colors.axis);
   if (minor && (minorPixels.x > 3.0 || minorPixels.y > 3.0)) {
     AddAxisLines(view, *minor, startX, minorX, 1.01, 1.02, true);
     AddAxisLines(view, *minor, startY, minorY, 1.01, 1.02, false);
@@ -120,9 +110,9 @@ void BuildOrthoGrid(const ViewGeometry& view, const ViewGridSettings& settings, 
       axis->segments.Add(VectorPair{view.NormalizedToWorld(-1.02, origin.y), view.NormalizedToWorld(1.02, origin.y)});
     }
   }
-  Hand(batches, minor);
-  Hand(batches, major);
-  Hand(batches, axis);
+  AppendLineBatch(batches, minor);
+  AppendLineBatch(batches, major);
+  AppendLineBatch(batches, axis);
 }
 
 void BuildGroundGrid(const ViewGridSettings& settings, const ViewGridColors& colors,
@@ -139,9 +129,9 @@ void BuildGroundGrid(const ViewGridSettings& settings, const ViewGridColors& col
   auto at = [&](std::int32_t i, std::int32_t j) { return Vector{j * l - h, -0.01, i * l - h, 1.0}; };
   const std::int32_t centre = count / 2, last = count - 1;
 
-  ViewLineBatch* minor = NewBatch(colors.minor);
-  ViewLineBatch* major = NewBatch(colors.major);
-  ViewLineBatch* axis = NewBatch(colors.axis);
+  ViewLineBatch* minor = NewLineBatch(colors.minor);
+  ViewLineBatch* major = NewLineBatch(colors.major);
+  ViewLineBatch* axis = NewLineBatch(colors.axis);
   if (!minor || !major || !axis) {
     delete minor;
     delete major;
@@ -160,9 +150,9 @@ void BuildGroundGrid(const ViewGridSettings& settings, const ViewGridColors& col
       if (j == centre && i < last) axis->segments.Add(VectorPair{p, at(i + 1, j)});
     }
   }
-  Hand(batches, minor);
-  Hand(batches, major);
-  Hand(batches, axis);
+  AppendLineBatch(batches, minor);
+  AppendLineBatch(batches, major);
+  AppendLineBatch(batches, axis);
 }
 
 }  // namespace QEL

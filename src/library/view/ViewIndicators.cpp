@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <initializer_list>
-#include <new>
 
 #include "library/view/ViewGeometry.h"
 
@@ -10,15 +9,6 @@ namespace QEL {
 
 namespace {
 
-ViewLineBatch* NewBatch(const Color& color) {
-  auto* batch = new (std::nothrow) ViewLineBatch;
-  if (batch) batch->color = color;
-  return batch;
-}
-
-void Hand(ArrayPtr<ViewLineBatch>& batches, ViewLineBatch* batch) {
-  if (batch && !batches.Add(batch)) delete batch;
-}
 
 Vector Transformed(const Matrix& matrix, const Vector& point) {
   Vector out;
@@ -36,7 +26,7 @@ struct Flat {
 }  // namespace
 
 ViewLineBatch* BuildBoxLines(const Vector& minimum, const Vector& maximum, const Matrix& matrix, const Color& color) {
-  ViewLineBatch* batch = NewBatch(color);
+  ViewLineBatch* batch = NewLineBatch(color);
   if (!batch) return nullptr;
   const Vector c{(minimum.x + maximum.x) / 2.0, (minimum.y + maximum.y) / 2.0, (minimum.z + maximum.z) / 2.0, 0.0};
   const Vector h{(maximum.x - minimum.x) * 0.525, (maximum.y - minimum.y) * 0.525, (maximum.z - minimum.z) * 0.525,
@@ -54,7 +44,7 @@ ViewLineBatch* BuildBoxLines(const Vector& minimum, const Vector& maximum, const
 }
 
 ViewLineBatch* BuildPointCross(const ViewGeometry& view, const Vector& point, const Color& color) {
-  ViewLineBatch* batch = NewBatch(color);
+  ViewLineBatch* batch = NewLineBatch(color);
   if (!batch) return nullptr;
   const Vector offset = view.CenteredDeltaToWorld(point, 10.0, 0.0);
   const double d = std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
@@ -99,7 +89,7 @@ void BuildCornerTripod(const ViewGeometry& view, ArrayPtr<ViewLineBatch>& batche
     default: break;
   }
   for (std::int32_t i = 0; i < 3; ++i) {
-    ViewLineBatch* batch = NewBatch(kAxisColors[i]);
+    ViewLineBatch* batch = NewLineBatch(kAxisColors[i]);
     if (!batch) return;
     const double e = -0.5 * depth[i];
     const double s = e < 0.0 ? 1.0 / (1.0 - e) : e + 1.0;
@@ -121,7 +111,7 @@ void BuildCornerTripod(const ViewGeometry& view, ArrayPtr<ViewLineBatch>& batche
       add(at(1, -1), at(-1, 1));
       add(at(-1, 1), at(1, 1));
     }
-    Hand(batches, batch);
+    AppendLineBatch(batches, batch);
   }
 }
 
@@ -141,7 +131,7 @@ void BuildOriginArrows(const ViewGeometry& view, ArrayPtr<ViewLineBatch>& batche
                                 {{1.1, 0.05, 1.1, -0.05}, {1.1, -0.05, 1.2, 0.05}, {1.2, 0.05, 1.2, -0.05}}};
   const std::int32_t strokeCount[3] = {2, 3, 3};
   for (std::int32_t i = 0; i < 3; ++i) {
-    ViewLineBatch* batch = NewBatch(kAxisColors[i]);
+    ViewLineBatch* batch = NewLineBatch(kAxisColors[i]);
     if (!batch) return;
     auto at = [&](double a, double b) {
       double v[3] = {0.0, 0.0, 0.0};
@@ -157,7 +147,7 @@ void BuildOriginArrows(const ViewGeometry& view, ArrayPtr<ViewLineBatch>& batche
       const Stroke& t = letters[i][k];
       add(at(t.a0, t.s0), at(t.a1, t.s1));
     }
-    Hand(batches, batch);
+    AppendLineBatch(batches, batch);
   }
 }
 

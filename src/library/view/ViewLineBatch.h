@@ -35,4 +35,9 @@ struct ViewLineBatch {
   bool seeThrough = false;
 };
 
+// A new line batch of the colour; null when out of memory.
+ViewLineBatch* NewLineBatch(const Color& color);
+// Appends the batch, deleting it when the list cannot grow; null is ignored.
+void AppendLineBatch(ArrayPtr<ViewLineBatch>& batches, ViewLineBatch* batch);
+
 }  // namespace QEL
