@@ -17,6 +17,7 @@
 #include "library/geometry/CustomDataSurface.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/image/Bitmap.h"
+#include "library/tools/Tool.h"
 #include "library/view/PickRequest.h"
 #include "library/view/ViewIndicators.h"
 #include "platform/win32/ui/Messages.h"
@@ -231,6 +232,29 @@ Node* ControlView3D::PickNodeAt(const PointInt& pixel, bool uniqueOnly) {
   const bool shift = (GetKeyState(VK_LSHIFT) & 0x8000) || (GetKeyState(VK_RSHIFT) & 0x8000);
   const PickHit* hit = shift ? result.FindNearestHit() : result.FindFrontHit();
   return hit ? hit->node : nullptr;
+}
+
+void ControlView3D::BuildToolGizmo() {
+  Document* owner = document ? document : Services().GetCurrentDocument();
+  if (!owner) return;
+  ClassLibrary* library = owner->GetClassLibrary();
+  // Through a selected camera or light the gizmo would sit on the eye.
+  Node* viewNode = GetViewNode();
+  const bool throughSelected =
+      viewNode && library && library->IsSelected(ClassLibrary::kSelectionNodes, viewNode);
+  owner->UpdateSelectionCenter(false);
+  bool hasCentre = false;
+  for (std::int32_t i = 0; library && i < library->GetSelectedCount(ClassLibrary::kSelectionNodes); ++i) {
+    const Node* node = Node::FromObject(library->GetSelected(ClassLibrary::kSelectionNodes, i));
+    if (node && !node->IsRoot()) hasCentre = true;
+  }
+  if (!throughSelected) {
+    ManagerTool* tools = owner->GetToolManager();
+    if (Tool* tool = tools ? tools->GetCurrentTool() : nullptr) tool->DrawGizmo(this);
+  }
+  const DataContainer* attributes = owner->GetAttributes();
+  if (!attributes || attributes->GetBool(0x1310)) return;
+  if (hasCentre && ShowNodeAxes()) AddPointCross(attributes->GetVector(0x1550));
 }
 
 void ControlView3D::RenderRaycastImage(std::uint8_t* pixels, std::int32_t width, std::int32_t height) const {

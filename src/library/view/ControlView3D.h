@@ -139,6 +139,11 @@ class ControlView3D {
   // corner and distance 0. Rectangle mode: a corner inside.
   bool HitTestTriangle(PickRequest& request, const Vector& a, const Vector& b, const Vector& c, double scale) const;
 
+  // The current tool's gizmo, unless the view looks through a selected camera or light,
+  // and with ShowNodeAxes the cross at the selection centre (not while document flag
+  // 0x1310 is on).
+  void BuildToolGizmo();
+
   // One pick ray per pixel against every polygon surface of the document; a pixel takes the
   // colour of the surface of the smallest view depth (the earlier one on ties), else the
   // 8 x 8 checkerboard of greys 128 and 51, light at the top-left. Four bytes a pixel,
