@@ -21,11 +21,12 @@ class Document;
 class Node;
 class PickRequest;
 
-// Until the viewport is built, the view is a fixed one: view type 1 (Front, looking along
-// +z), 2 (Top, along -y) or 3 (Side, along +x), centred on a point, with a world extent
-// across its client area, or a view of types 4-7 along a stored direction and up vector
-// (Camera and Spotlight views name the node they look through); colour-scheme colours come
-// from a table the owner fills (pure red for keys it lacks, as with no scheme).
+// Until the viewport is built, the view's settings are set by its owner: the view kind
+// (1 Front looking along +z, 2 Top along -y, 3 Side along +x, 4-7 along a stored direction
+// and up vector; Camera and Spotlight views name the node they look through), the centre,
+// the extent of the render frame's height, the client size and the render aspect. Every
+// mapping, pick and size goes through ViewGeometry filled from them. Colour-scheme colours
+// come from a table the owner fills (pure red for keys it lacks, as with no scheme).
 class ControlView3D {
  public:
   static constexpr std::int32_t kFront = ViewGeometry::kFront, kTop = ViewGeometry::kTop, kSide = ViewGeometry::kSide,
@@ -114,8 +115,11 @@ class ControlView3D {
   void SetPickRadiusPixels(double pixels) { pickRadiusPixels = pixels; }
   // The preference times the pick pixel size: the world radius of a click.
   double GetPickRadius() const { return pickRadiusPixels * GetPickPixelSize(); }
+  // Control pixels to and from the world (WorldToPixel and PixelToWorld of the geometry).
   void WorldToScreen(const Vector& point, double& x, double& y) const;
   Vector ScreenToWorld(double x, double y) const;
+  // The pick ray of the pixel (truncated, clamped to int32): near and far point; left as the
+  // caller set them in a Camera or Spotlight view whose node is gone.
   void GetPickRay(double x, double y, Vector& start, Vector& second) const;
 
   // The node under the pixel: the single selected node's own pick first, else the scene's.
@@ -127,9 +131,9 @@ class ControlView3D {
   std::int32_t GetSelectionRelation(Node* node) const { return GetSelectionState(node); }
   std::int32_t GetSelectionState(Node* node) const;
 
-  // Rectangle mode: whether the point lies in the rectangle. Point mode: whether its
-  // view-plane distance from the pick point is below scale x radius, leaving the distance
-  // and the point's depth in the request.
+  // World units in the axis views, pixels in the others. Rectangle mode: whether the point
+  // lies in the rectangle. Point mode: whether its view-plane distance from the pick point
+  // is below scale x radius, leaving the distance and the point's depth in the request.
   bool HitTestPoint(PickRequest& request, const Vector& point, double scale) const;
   // Rectangle mode: an end inside or the segment crossing a side. Point mode: the foot of
   // the distance on the segment (within 1.05 x its length) and the distance at most
