@@ -75,7 +75,7 @@ BOOL CQELWinApp::InitInstance() {
 
   CQELWinMainFrame* frame = library->CreateMainFrame(u"Vantor");
   if (frame) {
-    frame->SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(owner->GetIcon()));
+    frame->CWnd::SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(owner->GetIcon()));
   }
   if (library->messages) library->messages->Send(u"App", MESSAGE_UI_TITLEBAR_UPDATE, 0);
   if (frame) {

@@ -5,6 +5,7 @@
 #include "application/AttributeReads.h"
 #include "application/AudioSystem.h"
 #include "application/CommandWindows.h"
+#include "application/WindowRender.h"
 #include "application/DocumentCommands.h"
 #include "application/DocumentScene.h"
 #include "application/Library.h"
@@ -222,6 +223,15 @@ void RunWindowCommand(Library* library, const WindowCommand& row) {
     return;
   }
   if (!library->windows) return;
+  if (row.classId == WindowRender::kClassId) {
+    // The render window starts its render as it opens; an open one comes to the front.
+    if (library->windows->ActivateWindow(row.classId)) return;
+    auto* render = new (std::nothrow) WindowRender;
+    if (!render) return;
+    render->SetWindowId(row.context);
+    library->windows->AddWindow(render);
+    return;
+  }
   CommandWindow* window = nullptr;
   if (row.opening == Opening::kSingle) {
     window = OpenSingleWindow(library, row.name, row.classId, String());

@@ -253,7 +253,7 @@ class DocumentScene : public Document {
   std::int32_t GetPlayStartFrame() const;
   std::int32_t GetPlayEndFrame() const;
   std::int32_t GetPlayState() const;
-  bool IsAutoKeyOn() const;
+  bool IsAutoKeyOn() const override;
   String GetAudioFile() const;
   std::int32_t GetLayout() const;
 

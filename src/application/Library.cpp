@@ -3,6 +3,7 @@
 #include "application/Library.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "application/Application.h"
@@ -40,6 +41,7 @@
 #include "library/d3d/d3d11/D3D11Engine.h"
 #include "library/d3d/d3d11/D3DLog.h"
 #include "library/d3d/d3d11/Oculus.h"
+#include "library/gui/MenuData.h"
 #include "library/nodes/objects/NodeCameraOculus.h"
 #include "library/d3d/d3d11/RenderEventPool.h"
 #include "library/d3d/d3d11/ShaderCache.h"
@@ -93,9 +95,9 @@ constexpr std::int32_t kCommandHistoryClear = 0x1102;
 constexpr std::int32_t kCommandHistoryWindow = 0x1103;
 constexpr std::int32_t kHistoryMenuKinds[] = {0x100, 0x110, 0x111, 0x120, 0x121, 0x160, 0x161};
 
-constexpr std::int32_t kAttributeViewLayout = 0x1390;
-constexpr std::int32_t kAttributePreviousViewLayout = 0x13A0;
-constexpr std::int32_t kAttributeManagerLayout = 0x1380;
+constexpr std::int32_t kAttributeViewLayout = 0x1380;
+constexpr std::int32_t kAttributePreviousViewLayout = 0x1390;
+constexpr std::int32_t kAttributeActiveView = 0x13A0;
 constexpr std::int32_t kAttributeLayoutPreset = 0x1980;
 
 const Library* ProgramLibrary() { return dynamic_cast<const Library*>(&Services()); }
@@ -160,6 +162,24 @@ Library::~Library() {
 void Library::SetStepObserver(StepObserver observer, void* context) {
   stepObserver = observer;
   stepContext = context;
+}
+
+void Library::OnMainFrameStep(const char* step, CWnd* frame) {
+  Step(step);
+  if (std::strcmp(step, "engine 17") == 0) {
+    // Engine 17's effects are the first compiles that show the compile window.
+    if (!shaderNotice && frame) {
+      shaderNotice = new (std::nothrow) ShaderCacheNoticeWindows(frame->GetSafeHwnd());
+      SetShaderCacheNotice(shaderNotice);
+    }
+    // Without a device the views draw without Direct3D rather than on an engine that has none.
+    if (!windowEngine || !frame || !windowEngine->Init(frame->GetSafeHwnd())) {
+      direct3D[0] = false;
+      direct3D[1] = false;
+    }
+  } else if (std::strcmp(step, "shader cache thread") == 0) {
+    GetThreadShaderCache().Start();
+  }
 }
 
 void Library::Step(const char* name) {
@@ -469,7 +489,7 @@ void Library::ReleaseServices() {
 }
 
 void Library::UpdateFrameEdges() {
-  if (mainFrame && mainFrame->GetRootFrame()) mainFrame->GetRootFrame()->SetEdges(0xF0);
+  if (mainFrame && mainFrame->GetRootFrame()) mainFrame->GetRootFrame()->SetBorderSides(0xF0);
 }
 
 CQELWinMainFrame* Library::CreateMainFrame(String title) {
@@ -479,20 +499,10 @@ CQELWinMainFrame* Library::CreateMainFrame(String title) {
   frame->SetHandlers([](void* library) { static_cast<Library*>(library)->Shutdown(); },
                      [](void* library) { static_cast<Library*>(library)->mainFrame = nullptr; }, this);
   if (CWinApp* platform = AfxGetApp()) platform->m_pMainWnd = frame;
-  frame->CreateFrame(title);
+  CQELWinMainFrame::SetSpaceWareMessage(GetSpaceMouseMessage());
+  if (!frame->CreateFrame(title)) return frame;
+  frame->SetTitle(title);
   frame->SetMenu(nullptr);
-  if (keyboard) keyboard->SetFocusWindow(frame->GetContentWindow());
-  // Engine 17's effects are the first compiles that show the compile window.
-  if (!shaderNotice) {
-    shaderNotice = new (std::nothrow) ShaderCacheNoticeWindows(frame->GetSafeHwnd());
-    SetShaderCacheNotice(shaderNotice);
-  }
-  // Without a device the views draw without Direct3D rather than on an engine that has none.
-  if (!windowEngine || !windowEngine->Init(frame->GetSafeHwnd())) {
-    direct3D[0] = false;
-    direct3D[1] = false;
-  }
-  GetThreadShaderCache().Start();
   if (application) application->OnMainFrameCreated();
   return frame;
 }
@@ -509,7 +519,7 @@ void Library::OnMessage(std::int32_t id, std::int64_t parameter) {
       UpdateTitle();
       break;
     case MESSAGE_UI_MENU_STATE:
-      if (parameter) FillMenuState(*reinterpret_cast<MenuState*>(parameter));
+      if (parameter) FillMenuState(*reinterpret_cast<MenuItemState*>(parameter));
       break;
     default:
       break;
@@ -527,16 +537,16 @@ void Library::UpdateTitle() {
   if (mainFrame) mainFrame->SetTitle(title);
 }
 
-void Library::FillMenuState(MenuState& state) {
-  if (state.menuKind == kMenuKindMain) {
+void Library::FillMenuState(MenuItemState& state) {
+  if (state.menuId == kMenuKindMain) {
     const std::int32_t creationMode = state.commandId - kCommandCreationModeFirst;
-    if ((creationMode == 0 || creationMode == 1) && general) state.tick = general->GetCreationMode() == creationMode;
+    if ((creationMode == 0 || creationMode == 1) && general) state.checked = general->GetCreationMode() == creationMode;
     const std::int32_t layout = state.commandId - kCommandLayoutFirst;
     if (layout >= 0 && layout < 4 && currentDocument) {
-      state.tick = static_cast<const DocumentScene*>(currentDocument)->GetLayout() == layout;
+      state.checked = static_cast<const DocumentScene*>(currentDocument)->GetLayout() == layout;
     }
   }
-  if (!IsHistoryMenu(state.menuKind) || !currentDocument) return;
+  if (!IsHistoryMenu(state.menuId) || !currentDocument) return;
   ManagerHistory* history = currentDocument->GetHistory();
   if (!history) return;
   switch (state.commandId) {
@@ -564,11 +574,10 @@ void Library::FillMenuState(MenuState& state) {
 void Library::UpdateMainFrameLayout() {
   if (!mainFrame || !currentDocument || !currentDocument->GetAttributes()) return;
   const DataContainer& attributes = *currentDocument->GetAttributes();
-  mainFrame->SetViewLayouts(attributes.GetInt32(kAttributeViewLayout),
-                            attributes.GetInt32(kAttributePreviousViewLayout));
-  mainFrame->RebuildLayout(attributes.GetInt32(kAttributeLayoutPreset),
-                           attributes.GetInt32(kAttributePreviousViewLayout),
-                           attributes.GetInt32(kAttributeManagerLayout));
+  mainFrame->SetViewLayouts(attributes.GetInt32(kAttributePreviousViewLayout),
+                            attributes.GetInt32(kAttributeActiveView));
+  mainFrame->BuildLayout(attributes.GetInt32(kAttributeLayoutPreset), attributes.GetInt32(kAttributeActiveView),
+                         attributes.GetInt32(kAttributeViewLayout));
 }
 
 void Library::SetCurrentDocument(Document* document) {
@@ -597,17 +606,11 @@ DockItem* Library::FindDockItemAt(std::int32_t x, std::int32_t y) const {
 
 void Library::DropDockedWindow() {
   DockItem* item = hoveredDockItem;
-  if (item && item->group && item->kind >= 0 && item->kind <= 5) {
-    if (item->kind <= 3) {
-      item->group->DockOnSide(item->kind, item->target, draggedWindow);
-    } else if (item->kind == 4) {
-      item->group->InsertTab(item->index, draggedWindow);
-    } else {
-      item->group->Replace(item->target, draggedWindow);
-      delete item->target;
-    }
-    delete draggedWindow;
+  Window* dragged = draggedWindow;
+  // A window that makes no docked copy stays floating rather than being lost.
+  if (item && dragged && CompleteDockDrop(*item, dragged)) {
     draggedWindow = nullptr;
+    dragged->Delete();
   }
   EndDocking();
 }
@@ -617,8 +620,8 @@ void Library::EndDocking() {
   hoveredDockItem = nullptr;
   dockItems.DeletePlainItems();
   dockingActive = false;
-  if (mainFrame && mainFrame->GetRootFrame()) mainFrame->GetRootFrame()->RecomputeSizeLimits();
-  if (mainFrame && mainFrame->m_hWnd) mainFrame->RedrawWindow();
+  if (mainFrame && mainFrame->GetRootFrame()) mainFrame->GetRootFrame()->UpdateLimits();
+  RedrawMainFrameNow();
 }
 
 Library* GetProgramLibrary() { return const_cast<Library*>(ProgramLibrary()); }

@@ -11,6 +11,8 @@
 #include "library/core/ProgramServices.h"
 #include "library/core/String.h"
 
+class CWnd;
+
 namespace QEL {
 
 class App;
@@ -37,16 +39,7 @@ class ResourcePackage;
 class Window;
 class WindowHost;
 struct DockItem;
-
-// The record of MESSAGE_UI_MENU_STATE: the menu entry the handler fills in.
-struct MenuState {
-  std::int32_t menuKind = 0;
-  std::int32_t commandId = 0;
-  String text;
-  bool disabled = false;
-  bool unused = false;
-  bool tick = false;
-};
+struct MenuItemState;
 
 class Library : public CoreClass, public ProgramServices {
  public:
@@ -89,6 +82,9 @@ class Library : public CoreClass, public ProgramServices {
   void EndDocking();
 
   void SetStepObserver(StepObserver observer, void* context);
+  // The steps of the main frame's creation that other subsystems will take over: the
+  // observer is told each, by name.
+  void OnMainFrameStep(const char* step, CWnd* frame);
 
   JobScheduler* GetJobScheduler() const override { return scheduler; }
   Profiler* GetProfiler() const override { return profiler; }
@@ -103,6 +99,7 @@ class Library : public CoreClass, public ProgramServices {
   bool inputBlocked = false;
   bool debugMode = false;
   bool ignoreNextButtonUp = false;
+  bool applicationActive = false;
   ListPtr<DockItem> dockItems;
   DockItem* hoveredDockItem = nullptr;
   Window* draggedWindow = nullptr;
@@ -155,7 +152,7 @@ class Library : public CoreClass, public ProgramServices {
   void Step(const char* name);
   void ReleaseServices();
   void UpdateTitle();
-  void FillMenuState(MenuState& state);
+  void FillMenuState(MenuItemState& state);
 
   StepObserver stepObserver = nullptr;
   void* stepContext = nullptr;

@@ -19,8 +19,31 @@ class LibraryWindowServices final : public WindowServices {
   const ResourceSource* GetResources() const override;
   HICON__* GetLargeIcon() const override;
   bool GetSchemeColor(std::int32_t key, std::uint32_t& colorRef) const override;
+  bool GetSchemeColorValue(std::int32_t key, Color& color) const override;
+  const CustomDataFont* GetFont(std::int32_t fontId) const override;
+  const std::uint8_t* GetIconPixels(std::int32_t iconId, std::int32_t sizeClass) const override;
   bool IsDebugMode() const override;
+  bool IsFlatBordersOn() const override;
   bool IsDockingActive() const override;
+  std::int32_t GetDockingGeneration() const override;
+  Window* GetDraggedWindow() const override;
+  void BeginDocking(Window* dragged) const override;
+  void AddDockItem(DockItem* item) const override;
+  std::int32_t GetDockItemCount() const override;
+  const DockItem* GetDockItem(std::int32_t index) const override;
+  DockItem* FindDockItemAt(const PointInt& screenPoint) const override;
+  DockItem* GetCurrentDockItem() const override;
+  void SetCurrentDockItem(DockItem* item) const override;
+  void DropDockedWindow() const override;
+  void EndDocking() const override;
+  void GiveEngineWindow(CWnd* frame) const override;
+  void InitHeadset() const override;
+  void OpenSpaceMouse(CWnd* frame) const override;
+  void OnSpaceMouseMessage(std::uintptr_t wParam, std::intptr_t lParam) const override;
+  void StartBackgroundThreads() const override;
+  void SetApplicationActive(bool active) const override;
+  void SetLayoutRebuilt() const override;
+  String GetViewTitle(std::int32_t viewIndex) const override;
   Window* GetFocusWindow() const override;
   Window* GetPreviousFocusWindow() const override;
   void ClearPreviousFocusWindow() const override;
@@ -32,6 +55,13 @@ class LibraryWindowServices final : public WindowServices {
   bool IsCommandChecked(std::int32_t commandId) const override;
   void ExecuteCommand(std::int32_t commandId) const override;
   WindowHost* GetAttributeHost() const override;
+  std::int32_t GetCommandIcon(std::int32_t commandId) const override;
+  String GetCommandShortcutText(std::int32_t commandId) const override;
+  bool GetObjectName(std::int32_t objectId, String& name) const override;
+  bool GetOpenDocumentName(std::int32_t index, String& name) const override;
+  std::int32_t MarkCurrentDocumentChanged() const override;
+  bool IsAutoKeyOn() const override;
+  void SetInputBlocked(bool blocked) const override;
 
  private:
   Library& library;

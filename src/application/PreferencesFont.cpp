@@ -168,7 +168,7 @@ Dialog* PreferencesFont::BuildDialog(Window* window, Control* parent) {
   dialog->AddEdit(editor, kHeightId, Dialog::kEditNumeric, 0, true, false);
   dialog->AddCheckBox(editor, kItalicId);
   dialog->AddCheckBox(editor, kUnderlineId);
-  if (Control* preview = dialog->AddFontPreview(editor)) preview->SetOption(0, 48);
+  if (Control* preview = dialog->AddFont(editor)) preview->SetKindNumber(0, 48);
   return dialog;
 }
 

@@ -131,6 +131,8 @@ std::int32_t PreferencesGeneral::GetDragSensitivity() const { return ReadInt32(G
 
 bool PreferencesGeneral::GetSelectionToggleOption() const { return ReadBool(GetAttributes(), kSelectionToggleId); }
 
+bool PreferencesGeneral::GetFlatBordersOption() const { return ReadBool(GetAttributes(), kFlatBordersId); }
+
 double PreferencesGeneral::GetGeometryDisplaySize() const {
   return ReadFloat64(GetAttributes(), kGeometryDisplaySizeId);
 }

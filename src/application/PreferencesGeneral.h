@@ -53,6 +53,7 @@ class PreferencesGeneral : public PreferencesPage {
 
   std::int32_t GetDragSensitivity() const;
   bool GetSelectionToggleOption() const;
+  bool GetFlatBordersOption() const;
   double GetGeometryDisplaySize() const;
   std::int32_t GetCreationMode() const;
   bool ShowHelperObjects() const;

@@ -19,6 +19,7 @@
 #include "library/gui/FrameLayout.h"
 #include "library/gui/Window.h"
 #include "library/image/Bitmap.h"
+#include "library/renderer/ThreadRender.h"
 #include "library/shading/PreviewThreads.h"
 #include "library/view/SpaceMouse.h"
 #include "platform/win32/Threads.h"
@@ -36,9 +37,6 @@ struct ApplicationObjects {
 
 // Holds no thread and frees nothing until the renderer starts the HoloLens export.
 struct ThreadExportHoloLens {};
-
-// Holds no thread and frees nothing until the render thread takes its place.
-struct ThreadRender {};
 
 // The compiled-shader cache list: shut-down clears it, and the exit clears what a program that
 // ended early left in it.
@@ -144,7 +142,7 @@ EmptyValues secondEmptyValues;
 RandomTable randomTable;
 SpaceMouse spaceMouse;
 [[maybe_unused]] ThreadExportHoloLens threadExportHoloLens;
-[[maybe_unused]] ThreadRender threadRender;
+ThreadRender threadRender;
 
 }  // namespace
 
@@ -158,6 +156,7 @@ LayoutFrameArray& GetLayoutFrames() { return layoutFrames; }
 ThreadShaderCache& GetThreadShaderCache() { return threadShaderCache; }
 ThreadMaterial& GetThreadMaterial() { return threadMaterial; }
 Oculus& GetOculus() { return oculus; }
+ThreadRender& GetThreadRender() { return threadRender; }
 const String& GetEmptyString() { return secondEmptyValues.text; }
 const Bitmap& GetEmptyBitmap() { return firstEmptyValues.bitmap; }
 

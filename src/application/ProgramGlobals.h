@@ -15,6 +15,7 @@ class SpaceMouse;
 class String;
 class ThreadEnvironment;
 class ThreadMaterial;
+class ThreadRender;
 class ThreadShaderCache;
 class ThreadTexture;
 class Window;
@@ -38,6 +39,8 @@ LayoutFrameArray& GetLayoutFrames();
 ThreadShaderCache& GetThreadShaderCache();
 ThreadMaterial& GetThreadMaterial();
 Oculus& GetOculus();
+// The one render thread of the program; the render window starts and stops it.
+ThreadRender& GetThreadRender();
 
 // What name and text getters answer when an attribute is missing.
 const String& GetEmptyString();

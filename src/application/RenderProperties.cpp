@@ -159,6 +159,10 @@ DocumentScene* RenderProperties::GetCurrentScene() {
   return dynamic_cast<DocumentScene*>(Services().GetCurrentDocument());
 }
 
+RenderProperties::Settings RenderProperties::GetCurrentSettings() {
+  return GetSettings(RenderContainerOf(GetCurrentScene()));
+}
+
 String RenderProperties::GetOutputFile() { return GetSettings(RenderContainerOf(GetCurrentScene())).outputFile; }
 String RenderProperties::GetOutputFolder() { return GetSettings(RenderContainerOf(GetCurrentScene())).outputFolder; }
 std::int32_t RenderProperties::GetOutputFormat() {

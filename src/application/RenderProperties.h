@@ -85,6 +85,7 @@ class RenderProperties : public WindowHost {
   static void UpdateFrameRange(DocumentScene* document);
 
   // The current document's values, with the defaults of GetSettings.
+  static Settings GetCurrentSettings();
   static String GetOutputFile();
   static String GetOutputFolder();
   static std::int32_t GetOutputFormat();

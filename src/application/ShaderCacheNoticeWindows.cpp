@@ -1,6 +1,8 @@
 #include "application/ShaderCacheNoticeWindows.h"
 
-#include "application/WindowCompilingShaders.h"
+#include <new>
+
+#include "library/gui/WindowCompilingShaders.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/ui/Messages.h"
 
@@ -8,14 +10,17 @@ namespace QEL {
 
 ShaderCacheNoticeWindows::ShaderCacheNoticeWindows(HWND mainFrame) : mainFrame(mainFrame) {}
 
-ShaderCacheNoticeWindows::~ShaderCacheNoticeWindows() = default;
+ShaderCacheNoticeWindows::~ShaderCacheNoticeWindows() {
+  if (compileWindow) compileWindow->Delete();
+}
 
 void ShaderCacheNoticeWindows::BeginCompile() {
-  if (!compileWindow) compileWindow = std::make_unique<WindowCompilingShaders>(mainFrame);
+  if (!compileWindow) compileWindow = new (std::nothrow) WindowCompilingShaders;
 }
 
 void ShaderCacheNoticeWindows::EndCompile() {
-  compileWindow.reset();
+  if (compileWindow) compileWindow->Delete();
+  compileWindow = nullptr;
   if (mainFrame) SetFocus(mainFrame);
 }
 

@@ -3,7 +3,6 @@
 // compiles, the keyboard focus back to the main frame afterwards, and the message box of a
 // failed save. A save fails on the shader-cache thread, so its text waits for the next idle
 // pass of the user-interface thread.
-#include <memory>
 #include <mutex>
 
 #include "library/d3d/d3d11/ShaderCache.h"
@@ -24,11 +23,11 @@ class ShaderCacheNoticeWindows final : public ShaderCacheNotice {
 
   // Shows a failed save's message, once; nothing when none waits.
   void ShowPendingFailure();
-  const WindowCompilingShaders* GetCompileWindow() const { return compileWindow.get(); }
+  const WindowCompilingShaders* GetCompileWindow() const { return compileWindow; }
 
  private:
   HWND mainFrame;
-  std::unique_ptr<WindowCompilingShaders> compileWindow;
+  WindowCompilingShaders* compileWindow = nullptr;
   std::mutex pendingLock;
   String pendingText;
   bool pending = false;

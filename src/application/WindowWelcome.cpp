@@ -161,10 +161,10 @@ void WindowWelcome::BuildControls() {
     const std::int32_t group = kExampleGroupIds[k];
     if (!exampleImages[k]) exampleImages[k] = LoadPicture(kImageNames[k], nullptr);
     Control* box = panel->AddGroup(background, group, kExampleGroupKind);
-    if (box) box->SetOption(1, kExampleGroupHeight);
+    if (box) box->SetKindNumber(1, kExampleGroupHeight);
     AddControl(box, group, 0, WindowText(group));
     Control* button = panel->AddButton(box, group + kButtonOffset);
-    if (button) button->SetOption(1, kPictureMargin);
+    if (button) button->SetKindNumber(1, kPictureMargin);
     AddControl(button, group + kButtonOffset, 0, WindowText(group + kButtonOffset));
     AddControl(panel->AddEdit(box, group + kDescriptionOffset, Dialog::kEditPlain, 0, false, true),
                group + kDescriptionOffset, kDescriptionFont, kDescriptions[k]);

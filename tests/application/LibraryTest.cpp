@@ -33,6 +33,7 @@
 #include "library/gui/FrameLayout.h"
 #include "library/gui/MainFrame.h"
 #include "library/gui/ManagerWindow.h"
+#include "library/gui/MenuData.h"
 #include "library/gui/Window.h"
 #include "library/image/BitmapJobs.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
@@ -247,13 +248,11 @@ TEST_F(LibraryRun, TitleNamesTheDocumentAndMarksItsChangesInsideTheQuotes) {
   document->SetModified(true);
   library.messages->Send(u"App", MESSAGE_UI_TITLEBAR_UPDATE, 0);
   EXPECT_EQ(library.mainFrame->GetTitle(), String(u"Vantor x64 - Build 807 - Editing \"A *\""));
-  // The toolkit window over the frame's client area shows the same title and has the
-  // keyboard focus.
-  Window* content = library.mainFrame->GetContentWindow();
-  ASSERT_NE(content, nullptr);
-  EXPECT_EQ(content->GetTitle(), library.mainFrame->GetTitle());
-  EXPECT_EQ(library.keyboard->GetFocusWindow(), content);
-  EXPECT_EQ(library.windows->FindWindow(0), content);
+  // The frame's client area holds the first preset's layout.
+  ASSERT_NE(library.mainFrame->GetRootFrame(), nullptr);
+  EXPECT_EQ(library.mainFrame->GetLayoutPreset(), 0);
+  EXPECT_NE(library.windows->FindWindow(0x20), nullptr);
+  EXPECT_NE(library.windows->FindWindow(Window::kViewClassId), nullptr);
   document->SetModified(false);
   library.messages->Send(u"App", MESSAGE_UI_REBUILD, 0);
   EXPECT_EQ(library.mainFrame->GetTitle(), String(u"Vantor x64 - Build 807 - Editing \"A\""));
@@ -267,36 +266,36 @@ TEST_F(LibraryRun, TitleNamesTheDocumentAndMarksItsChangesInsideTheQuotes) {
 TEST_F(LibraryRun, UndoAndRedoEntriesOfTheHistoryMenusOnly) {
   ASSERT_TRUE(library.Startup(&app));
   auto Query = [this](std::int32_t kind, std::int32_t command) {
-    MenuState state;
-    state.menuKind = kind;
+    MenuItemState state;
+    state.menuId = kind;
     state.commandId = command;
     state.text = u"as it was";
     library.messages->Send(u"Menu", MESSAGE_UI_MENU_STATE, reinterpret_cast<std::int64_t>(&state));
     return state;
   };
   for (std::int32_t kind : {0x100, 0x110, 0x111, 0x120, 0x121, 0x160, 0x161}) {
-    MenuState undo = Query(kind, 0x1100);
+    MenuItemState undo = Query(kind, 0x1100);
     EXPECT_EQ(undo.text, String(u"Undo - Nothing to Undo")) << kind;
     EXPECT_TRUE(undo.disabled);
-    MenuState redo = Query(kind, 0x1101);
+    MenuItemState redo = Query(kind, 0x1101);
     EXPECT_EQ(redo.text, String(u"Redo - Nothing to Redo"));
     EXPECT_TRUE(redo.disabled);
     EXPECT_TRUE(Query(kind, 0x1102).disabled);
   }
-  MenuState other = Query(0x130, 0x1100);
+  MenuItemState other = Query(0x130, 0x1100);
   EXPECT_EQ(other.text, String(u"as it was"));
   EXPECT_FALSE(other.disabled);
 
   library.currentDocument->GetHistory()->PushUndo(new HistoryCommand(u"New Group"));
-  MenuState undo = Query(0x100, 0x1100);
+  MenuItemState undo = Query(0x100, 0x1100);
   EXPECT_EQ(undo.text, String(u"Undo - New Group"));
   EXPECT_FALSE(undo.disabled);
   EXPECT_FALSE(Query(0x100, 0x1102).disabled);
   // The layout entries tick the current document's layout, the creation entries the mode.
-  EXPECT_TRUE(Query(0x100, 0x1621).tick);
-  EXPECT_FALSE(Query(0x100, 0x1622).tick);
-  EXPECT_TRUE(Query(0x100, 0x1200).tick);
-  EXPECT_FALSE(Query(0x110, 0x1621).tick);
+  EXPECT_TRUE(Query(0x100, 0x1621).checked);
+  EXPECT_FALSE(Query(0x100, 0x1622).checked);
+  EXPECT_TRUE(Query(0x100, 0x1200).checked);
+  EXPECT_FALSE(Query(0x110, 0x1621).checked);
   // The changed document asks at shut-down; the user discards the change.
   VirtualScreen::Key('N', true);
   VirtualScreen::Key('N', false);
@@ -321,39 +320,59 @@ TEST_F(LibraryRun, DockItemsAreFoundByInclusiveBoundsAndDroppingWithoutATargetOn
   delete dragged;
 }
 
-TEST_F(LibraryRun, DroppingOnATabTargetDocksTheContentAndDeletesTheFloatingHost) {
-  FrameGroup group;
+TEST_F(LibraryRun, DroppingAWindowWithoutADockedCopyLeavesItFloatingAndEndsTheDrag) {
+  FrameGroup group(nullptr, Frame::kRow);
   library.dockingActive = true;
   auto* item = new DockItem{&group, nullptr, 4, 0, 0, 10, 10, 3};
   library.AddDockItem(item);
   library.hoveredDockItem = item;
-  library.draggedWindow = new Window;
+  auto* dragged = new Window;
+  library.draggedWindow = dragged;
   library.DropDockedWindow();
-  ASSERT_EQ(group.GetDockings().GetCount(), 1);
-  EXPECT_EQ(group.GetDockings()[0].kind, 4);
-  EXPECT_EQ(group.GetDockings()[0].index, 3);
-  EXPECT_EQ(library.draggedWindow, nullptr);
+  EXPECT_EQ(group.GetItemCount(), 0);
+  EXPECT_EQ(library.draggedWindow, dragged);
   EXPECT_EQ(library.hoveredDockItem, nullptr);
+  EXPECT_FALSE(library.dockingActive);
+  delete dragged;
 }
 
 TEST_F(LibraryRun, MainFrameLayoutFollowsTheDocumentsLayoutAttributes) {
   ASSERT_TRUE(library.Startup(&app));
   ASSERT_NE(library.CreateMainFrame(u"Vantor"), nullptr);
   DataContainer* attributes = library.currentDocument->GetAttributes();
-  attributes->SetInt32(0x1390, 2);
+  attributes->SetInt32(0x1390, 0x3745);
   attributes->SetInt32(0x13A0, 1);
   attributes->SetInt32(0x1980, 3);
-  attributes->SetInt32(0x1380, 4);
+  attributes->SetInt32(0x1380, 0x3721);
   library.UpdateMainFrameLayout();
-  EXPECT_EQ(library.mainFrame->GetViewLayout(), 2);
-  EXPECT_EQ(library.mainFrame->GetPreviousViewLayout(), 1);
   EXPECT_EQ(library.mainFrame->GetLayoutPreset(), 3);
-  EXPECT_EQ(library.mainFrame->GetBuiltViewLayout(), 1);
-  EXPECT_EQ(library.mainFrame->GetManagerLayout(), 4);
+  EXPECT_EQ(library.mainFrame->GetViewLayout(), 0x3721);
+  EXPECT_EQ(library.mainFrame->GetActiveView(), 1);
+  EXPECT_EQ(attributes->GetInt32(0x1390), 0x3721);
+  // Values from a scene file that name no preset, view or layout build the defaults; a stored
+  // toggle is no layout to return to.
+  struct Case {
+    std::int32_t preset, active, layout, stored;
+    std::int32_t wantPreset, wantActive, wantLayout, wantToggleBack;
+  };
+  for (const Case& c : {Case{9, 7, 0x3705, 0x3700, 0, 0, 0x3740, 0x3740}, Case{-1, -2, 0x3700, 0x3700, 0, 0, 0x3700, 0x3740},
+                        Case{1, 2, 0x3725, 0x3742, 1, 2, 0x3725, 0x3725}}) {
+    attributes->SetInt32(0x1980, c.preset);
+    attributes->SetInt32(0x13A0, c.active);
+    attributes->SetInt32(0x1380, c.layout);
+    attributes->SetInt32(0x1390, c.stored);
+    library.UpdateMainFrameLayout();
+    EXPECT_EQ(library.mainFrame->GetLayoutPreset(), c.wantPreset);
+    EXPECT_EQ(attributes->GetInt32(0x13A0), c.wantActive);
+    EXPECT_EQ(attributes->GetInt32(0x1380), c.wantLayout);
+    library.mainFrame->SetViewLayout(0, 0x3700, true);
+    if (c.wantLayout == 0x3700) {
+      EXPECT_EQ(attributes->GetInt32(0x1380), c.wantToggleBack);
+    }
+  }
   library.UpdateFrameEdges();
-  EXPECT_EQ(library.mainFrame->GetRootFrame()->GetEdges(), 0xF0);
   // A close runs the shut-down before the frame goes, and the slot does not outlive it.
-  library.mainFrame->SendMessage(WM_CLOSE);
+  library.mainFrame->CWnd::SendMessage(WM_CLOSE);
   EXPECT_TRUE(library.closing);
   EXPECT_EQ(library.mainFrame, nullptr);
 }

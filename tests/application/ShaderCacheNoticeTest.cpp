@@ -4,17 +4,30 @@
 
 #include <thread>
 
-#include "application/WindowCompilingShaders.h"
+#include "library/gui/Window.h"
+#include "platform/mfc/Wnd.h"
+#include "library/gui/WindowCompilingShaders.h"
+#include "library/gui/WindowServices.h"
 #include "platform/win32/ui/Messages.h"
 #include "platform/win32/ui/VirtualScreen.h"
 
 namespace QEL {
 namespace {
 
+// Every scheme key is its own colour, so that the frame's lines differ from the face.
+class KeyColours final : public WindowServices {
+ public:
+  bool GetSchemeColor(std::int32_t key, std::uint32_t& colorRef) const override {
+    colorRef = static_cast<std::uint32_t>(key);
+    return true;
+  }
+};
+
 class ShaderNotices : public ::testing::Test {
  protected:
   void SetUp() override {
     VirtualScreen::Reset();
+    previous = AttachWindowServices(&colours);
     const LPCWSTR name = reinterpret_cast<LPCWSTR>(u"NoticeTestFrame");
     WNDCLASSEXW existing;
     if (!GetClassInfoExW(nullptr, name, &existing)) {
@@ -29,35 +42,48 @@ class ShaderNotices : public ::testing::Test {
   }
   void TearDown() override {
     if (frame) DestroyWindow(frame);
+    AttachWindowServices(previous);
   }
   HWND frame = nullptr;
+  KeyColours colours;
+  const WindowServices* previous = nullptr;
 };
 
-TEST_F(ShaderNotices, TheCompileWindowIsCentredInTheWorkAreaAndGivesTheFocusBack) {
+TEST_F(ShaderNotices, TheCompileWindowIsCentredOnTheCursorsMonitorAndGivesTheFocusBack) {
   ASSERT_NE(frame, nullptr);
-  ShaderCacheNoticeWindows notice(frame);
-  notice.BeginCompile();
-  ASSERT_NE(notice.GetCompileWindow(), nullptr);
-  HWND window = notice.GetCompileWindow()->GetHandle();
-  ASSERT_NE(window, nullptr);
-  EXPECT_TRUE(IsWindowVisible(window));
-  RECT rect{};
-  GetWindowRect(window, &rect);
-  // The primary monitor's work area is 1920 x 1040 above its task bar.
-  EXPECT_EQ(rect.left, 860);
-  EXPECT_EQ(rect.top, 480);
-  EXPECT_EQ(rect.right - rect.left, 200);
-  EXPECT_EQ(rect.bottom - rect.top, 80);
-  // The text is drawn before the compile holds the thread.
-  bool inked = false;
-  for (int y = 0; y < 80 && !inked; ++y)
-    for (int x = 0; x < 200 && !inked; ++x) inked = VirtualScreen::Pixel(window, x, y) != 0xFFFFFFu;
-  EXPECT_TRUE(inked);
+  struct Case {
+    int cursorX;
+    int left;
+  };
+  for (const Case& c : {Case{300, 860}, Case{2500, 2780}}) {
+    VirtualScreen::MouseMove(c.cursorX, 300);
+    ShaderCacheNoticeWindows notice(frame);
+    notice.BeginCompile();
+    ASSERT_NE(notice.GetCompileWindow(), nullptr);
+    HWND window = notice.GetCompileWindow()->GetNativeWindow()->m_hWnd;
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_NE(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    EXPECT_EQ(rect.left, c.left);
+    EXPECT_EQ(rect.top, 500);
+    EXPECT_EQ(rect.right - rect.left, 200);
+    EXPECT_EQ(rect.bottom - rect.top, 80);
+    // Painted before the compile holds the thread: the black outline, the raised frame at
+    // inset 4 and the face between them.
+    const DWORD face = VirtualScreen::Pixel(window, 2, 40);
+    EXPECT_EQ(VirtualScreen::Pixel(window, 0, 40), 0u);
+    EXPECT_EQ(VirtualScreen::Pixel(window, 100, 0), 0u);
+    EXPECT_NE(face, 0u);
+    EXPECT_NE(VirtualScreen::Pixel(window, 4, 40), face);
+    EXPECT_EQ(VirtualScreen::Pixel(window, 3, 40), face);
 
-  notice.EndCompile();
-  EXPECT_EQ(notice.GetCompileWindow(), nullptr);
-  EXPECT_FALSE(IsWindow(window));
-  EXPECT_EQ(GetFocus(), frame);
+    notice.EndCompile();
+    EXPECT_EQ(notice.GetCompileWindow(), nullptr);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(GetFocus(), frame);
+  }
 }
 
 TEST_F(ShaderNotices, AFailedSaveOnAnotherThreadIsShownOnTheNextIdlePass) {

@@ -2,11 +2,15 @@
 // package's own build: MakeResources <manifest.txt> <output folder>. Source paths in the
 // manifest source are relative to its own folder.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "application/ResourcePackage.h"
 #include "library/data/DataContainer.h"
+#include "library/gui/CursorDrawing.h"
 
 namespace {
 
@@ -20,6 +24,35 @@ std::string Trim(const std::string& text) {
 }
 
 void PrintError(const String& text) { std::fprintf(stderr, "MakeResources: %s\n", text.ToUtf8().c_str()); }
+
+// Writes the cursor file a drawing makes to the output's "cursors" folder and answers its
+// path, the source the package then stores; empty, with the reason printed, on failure.
+std::string BuildCursor(const std::string& drawingPath, const std::string& name, const std::string& outputFolder) {
+  std::ifstream input(drawingPath);
+  if (!input) {
+    std::fprintf(stderr, "%s: cannot be read\n", drawingPath.c_str());
+    return std::string();
+  }
+  std::ostringstream text;
+  text << input.rdbuf();
+  std::vector<std::uint8_t> entry;
+  std::string error;
+  if (!QEL::EncodeCursorDrawing(text.str(), entry, error)) {
+    std::fprintf(stderr, "%s: %s\n", drawingPath.c_str(), error.c_str());
+    return std::string();
+  }
+  const std::filesystem::path folder = std::filesystem::path(outputFolder) / "cursors";
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  const std::string path = (folder / (name + ".cur")).string();
+  std::ofstream output(path, std::ios::binary | std::ios::trunc);
+  output.write(reinterpret_cast<const char*>(entry.data()), static_cast<std::streamsize>(entry.size()));
+  if (!output.flush()) {
+    std::fprintf(stderr, "%s: cannot be written\n", path.c_str());
+    return std::string();
+  }
+  return path;
+}
 
 }  // namespace
 
@@ -54,7 +87,12 @@ int main(int argc, char** argv) {
       delete entry;
       return 1;
     }
-    const String path = String::NormalizePath(sourceFolder + String::FromUtf8(source.c_str()), false);
+    String path = String::NormalizePath(sourceFolder + String::FromUtf8(source.c_str()), false);
+    if (String::GetPathExtension(path) == String(u"cursor")) {
+      const std::string built = BuildCursor(path.ToUtf8(), name, argv[2]);
+      if (built.empty()) return 1;
+      path = String::FromUtf8(built.c_str());
+    }
     if (!entry->container->SetString(QEL::ResourcePackage::kEntryNameId, String::FromUtf8(name.c_str())) ||
         !entry->container->SetString(QEL::ResourcePackage::kSourcePathId, path))
       return 1;

@@ -139,6 +139,49 @@ bool DataContainer::CopyFrom(const DataContainer& source) {
   return true;
 }
 
+bool DataContainer::HasSameShape(const DataContainer& other) const {
+  if (entries.GetCount() != other.entries.GetCount()) return false;
+  bool same = true;
+  entries.ForEach([&](Data* value) {
+    if (!same || !value) return;
+    const Data* match = other.FindAny(value->GetId());
+    if (!match || match->GetKind() != value->GetKind()) {
+      same = false;
+      return;
+    }
+    if (value->GetKind() != DataKindContainer) return;
+    const DataContainer* nested = value->GetContainer();
+    const DataContainer* otherNested = match->GetContainer();
+    if ((nested == nullptr) != (otherNested == nullptr) || (nested && !nested->HasSameShape(*otherNested))) {
+      same = false;
+    }
+  });
+  return same;
+}
+
+bool DataContainer::RestoreFrom(const DataContainer& source) {
+  if (&source == this) return true;
+  if (!HasSameShape(source)) {
+    CopyFrom(source);
+    return false;
+  }
+  bool restored = true;
+  entries.ForEach([&](Data* value) {
+    if (!value) return;
+    const Data* from = source.FindAny(value->GetId());
+    if (!from) return;
+    DataContainer* nested = value->GetKind() == DataKindContainer ? value->GetContainer() : nullptr;
+    if (nested) {
+      restored = nested->RestoreFrom(*from->GetContainer()) && restored;
+    } else if (!value->CopyFrom(*from)) {
+      restored = false;
+    }
+  });
+  name = source.name;
+  classId = source.classId;
+  return restored;
+}
+
 DataContainer* DataContainer::Clone() const {
   auto* copy = new (std::nothrow) DataContainer(String(), -1);
   if (!copy) return nullptr;

@@ -37,6 +37,12 @@ class DataContainer {
   ~DataContainer();
 
   bool CopyFrom(const DataContainer& source);
+  // The same ids with the same kinds, nested containers included.
+  bool HasSameShape(const DataContainer& other) const;
+  // Restores the source's values keeping every value object, so that whatever points at
+  // them stays valid; true when it could. A source of another shape is copied whole
+  // (CopyFrom) and the answer is false: every pointer into this container is then stale.
+  bool RestoreFrom(const DataContainer& source);
   // Null when it cannot be allocated or copied.
   DataContainer* Clone() const;
 

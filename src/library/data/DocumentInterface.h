@@ -29,6 +29,9 @@ class Document : public WindowHost {
   virtual std::int32_t GetRootNodeId();
   virtual BaseClass* GetRootNode();
   virtual std::int32_t GetCurrentFrame();
+  // Whether a value the user changes gets a key at the current frame; the scene document
+  // keeps the mode.
+  virtual bool IsAutoKeyOn() const { return false; }
   // Ends every scene edit: re-sorts and evaluates the scene, redraws the views and tells
   // the user interface that the structure changed. Here only the object part runs.
   virtual void FinishSceneEdit();

@@ -59,7 +59,10 @@ void HistoryData::Apply(HistoryCommand* inverse) {
           }
         }
       }
-      liveTree->CopyFrom(*savedTree);
+      // Open panels are bound to the live values: they stay valid when restored in place,
+      // and are dropped before a restore of another shape replaces them.
+      if (!liveTree->HasSameShape(*savedTree)) object->SendPanelLost();
+      liveTree->RestoreFrom(*savedTree);
     }
     object->OnAttributesRestored(kind);
   }

@@ -54,4 +54,8 @@ void WindowHost::SendGroupsChanged() {
   if (window && windowOperations) windowOperations->groupsChanged(window);
 }
 
+void WindowHost::SendPanelLost() {
+  if (window && windowOperations) windowOperations->panelLost(window);
+}
+
 }  // namespace QEL

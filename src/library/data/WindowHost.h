@@ -36,6 +36,7 @@ class WindowHost : public CoreClass {
     void (*setControlValue)(Window* window, WindowHost* host, std::int32_t attributeId, std::int64_t value);
     void (*redrawAll)(Window* window);
     void (*groupsChanged)(Window* window);
+    void (*panelLost)(Window* window);
   };
 
   WindowHost() = default;
@@ -81,6 +82,9 @@ class WindowHost : public CoreClass {
   virtual void SendControlRedraw();
   // The bound window learns that the groups of its panel changed.
   virtual void SendGroupsChanged();
+  // The bound window drops the controls bound to this host's values, which are about to be
+  // replaced by new objects, and builds its panel again.
+  virtual void SendPanelLost();
 
   Window* GetWindow() const { return window; }
   // The window system's side of binding: the window is not owned.

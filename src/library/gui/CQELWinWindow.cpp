@@ -1,12 +1,15 @@
 #include "library/gui/CQELWinWindow.h"
 
+#include <memory>
 #include <new>
 #include <string>
 
 #include "library/core/String.h"
 #include "library/gui/CursorEntry.h"
+#include "library/gui/QELWinDrawContext.h"
 #include "library/gui/Window.h"
 #include "library/gui/WindowServices.h"
+#include "library/image/Bitmap.h"
 #include "library/image/ResourceSource.h"
 #include "platform/mfc/Dc.h"
 #include "platform/win32/Kernel.h"
@@ -508,9 +511,39 @@ std::int32_t CQELWinWindow::FindTimerIndex(std::int32_t timerId) const {
   return -1;
 }
 
-DrawContext* CQELWinWindow::CreateDrawContext() { return nullptr; }
+DrawContext* CQELWinWindow::CreateDrawContext() {
+  if (!m_hWnd) return nullptr;
+  auto* paint = new (std::nothrow) CPaintDC(this);
+  if (!paint) return nullptr;
+  auto* context = new (std::nothrow) QELWinDrawContext(paint, true);
+  if (!context) delete paint;
+  return context;
+}
 
-void CQELWinWindow::CaptureForDockPreview(CDC*) {}
+void CQELWinWindow::CaptureForDockPreview(CDC* paint) {
+  const std::int32_t generation = GetWindowServices().GetDockingGeneration();
+  if (!paint || !window || !window->IsDocked() || window->GetPreviewGeneration() == generation) return;
+  RECT client{};
+  CWnd::GetClientRect(&client);
+  const std::int32_t width = Width(client);
+  const std::int32_t height = Height(client);
+  std::unique_ptr<Bitmap> picture(width > 0 && height > 0 ? Bitmap::CreateNew(RGBA8, width, height) : nullptr);
+  if (!picture || !picture->GetPixels()) return;
+  std::uint8_t* pixels = picture->GetPixels();
+  // The paint DC draws into this window's own surface, so reading it back needs no screen.
+  for (std::int32_t y = 0; y < height; ++y) {
+    for (std::int32_t x = 0; x < width; ++x) {
+      const COLORREF color = paint->GetPixel(x, y);
+      std::uint8_t* pixel = pixels + (static_cast<std::size_t>(y) * width + x) * 4;
+      pixel[0] = static_cast<std::uint8_t>(color & 0xFF);
+      pixel[1] = static_cast<std::uint8_t>((color >> 8) & 0xFF);
+      pixel[2] = static_cast<std::uint8_t>((color >> 16) & 0xFF);
+      pixel[3] = 255;
+    }
+  }
+  window->BuildDragPreviewFrom(*picture);
+  window->SetPreviewGeneration(generation);
+}
 
 void CQELWinWindow::DeleteBackBuffer() {
   delete backBuffer;
@@ -551,8 +584,14 @@ void CQELWinWindow::OnPaint() {
   CDC memory;
   if (!memory.CreateCompatibleDC(&paint)) return;
   CBitmap* previous = memory.SelectObject(backBuffer);
-  memory.FillSolidRect(&client, GetSchemeColor(0x1100));
-  paint.BitBlt(0, 0, Width(client), Height(client), &memory, 0, 0, SRCCOPY);
+  {
+    QELWinDrawContext context(&paint, &memory);
+    const DrawContext::TextState state = context.GetTextState();
+    window->OnPaint(context, RectInt{client.left, client.top, client.right, client.bottom});
+    context.SetTextState(state);
+    paint.BitBlt(0, 0, Width(client), Height(client), &memory, 0, 0, SRCCOPY);
+    if (GetWindowServices().IsDockingActive()) CaptureForDockPreview(&paint);
+  }
   memory.SelectObject(previous);
 }
 

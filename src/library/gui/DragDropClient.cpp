@@ -18,7 +18,7 @@ bool DragDropClient::Accepts(void* source, const PointInt& screenPoint) {
   }
   if (control) {
     // A hidden control keeps its bindings but shows nothing to drop on.
-    if (!control->IsVisible()) return false;
+    if (!control->IsVisible(false)) return false;
     const RectInt& rect = control->GetRect();
     const PointInt topLeft = owner->ClientToScreen(PointInt{rect.left, rect.top});
     const PointInt bottomRight = owner->ClientToScreen(PointInt{rect.right, rect.bottom});

@@ -13,6 +13,7 @@ namespace QEL {
 
 class Bitmap;
 class DrawContext;
+class FrameGroup;
 class Window;
 
 class Frame {
@@ -55,13 +56,16 @@ class Frame {
                               std::int32_t rightDepth, bool withSides);
   virtual void ReplaceChild(Frame* oldFrame, Frame* newFrame);
   virtual void BuildDragPreview();
-  virtual void InsertWindow(std::int32_t index, Window* window);
-  virtual void SplitWithWindow(std::int32_t side, Window* target, Window* dragged);
+  // False when the window makes no docked copy: the layout is left as it was.
+  virtual bool InsertWindow(std::int32_t index, Window* window);
+  virtual bool SplitWithWindow(std::int32_t side, Window* target, Window* dragged);
   virtual void Relayout() {}
   virtual void UpdateLimits() {}
   virtual void ReplaceGroup(Frame* oldFrame, Frame* newFrame);
   virtual bool CanRemoveChild() const { return false; }
   virtual void RemoveChild(Frame* frame);
+  // A child that is being deleted by other means leaves its place empty, without a layout.
+  virtual void ForgetChild(Frame* /*child*/) {}
   virtual void PaintSplitterVertical(DrawContext& context, const RectInt& bar);
   virtual void PaintSplitterHorizontal(DrawContext& context, const RectInt& bar);
   virtual void Paint(DrawContext& context);
@@ -72,12 +76,17 @@ class Frame {
   std::int32_t GetKind() const { return kind; }
   const PointInt& GetScreenPosition() const { return screenPosition; }
   std::int32_t GetPreviewGeneration() const { return previewGeneration; }
+  void SetPreviewGeneration(std::int32_t generation) { previewGeneration = generation; }
   Bitmap* GetDragPreview() const { return dragPreview; }
   Bitmap* GetHighlightedDragPreview() const { return highlightedDragPreview; }
 
   // The root whose border sides collect the junctions again; null until the main frame
   // has a tree.
   static void SetRootFrame(Frame* root);
+  static Frame* GetRootFrame();
+  // A frame of the tree leaves it: a window through its deferred deletion, since it may be
+  // the one handling the message that removes it.
+  static void DeleteFrame(Frame* frame);
 
  protected:
   void SetNativeWindow(CWnd* window) { nativeWindow = window; }

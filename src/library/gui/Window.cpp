@@ -9,6 +9,7 @@
 #include "library/gui/CQELWinWindow.h"
 #include "library/gui/Control.h"
 #include "library/gui/ControlMenu.h"
+#include "library/gui/FrameGroup.h"
 #include "library/gui/ManagerWindow.h"
 #include "library/gui/MenuData.h"
 #include "library/gui/WindowServices.h"
@@ -33,7 +34,10 @@ String StringTableTooltip(std::int32_t classId, std::int32_t stringId) {
 }
 
 void DetachHost(Window* window, WindowHost* host) {
-  if (window->GetHost() == host) window->SetHost(nullptr);
+  if (window->GetHost() != host) return;
+  window->SetHost(nullptr);
+  // The host's values go with it: nothing may stay bound to them.
+  window->OnHostPanelLost();
 }
 
 void SetValueFromHost(Window* window, WindowHost* host, std::int32_t attributeId, std::int64_t value) {
@@ -44,7 +48,10 @@ void RedrawAll(Window* window) { window->Redraw(u"WindowHost::SendControlRedraw"
 
 void GroupsChanged(Window* window) { window->ControlNotifyGroupToggled(nullptr); }
 
-constexpr WindowHost::WindowOperations kHostOperations = {DetachHost, SetValueFromHost, RedrawAll, GroupsChanged};
+void PanelLost(Window* window) { window->OnHostPanelLost(); }
+
+constexpr WindowHost::WindowOperations kHostOperations = {DetachHost, SetValueFromHost, RedrawAll, GroupsChanged,
+                                                          PanelLost};
 
 }  // namespace
 
@@ -70,6 +77,8 @@ Window::Window(Frame* parentFrame)
 }
 
 Window::~Window() {
+  if (parent) parent->ForgetChild(this);
+  parent = nullptr;
   SetHost(nullptr);
   while (controls.GetCount() > 0) DeleteControlAt(0);
   const WindowServices& services = GetWindowServices();
@@ -131,11 +140,11 @@ bool Window::CreatePopup(std::int32_t placement, String text, const RectInt& rec
 void Window::Complete(bool withMenuBar) {
   PlaceHeader();
   if (withMenuBar) {
-    menuBar = new (std::nothrow) ControlMenu(kMenuBarId, nullptr);
+    menuBar = new (std::nothrow) ControlMenu(this);
     if (menuBar) {
       const std::int32_t top = hasTitleBar ? kTitleBarHeight : 0;
-      menuBar->SetRect(RectInt{kMenuBarLeft, top, kMenuBarLeft + kMenuBarWidth, top + kMenuBarHeight});
-      menuBar->SetLayer(0);
+      menuBar->SetId(kMenuBarId);
+      menuBar->Create(kMenuBarLeft, top, kMenuBarWidth, kMenuBarHeight, 0);
       menuBar->SetMenuData(menuData, menuArgument);
       menuBar->SetInner(true);
       AddControl(menuBar);
@@ -149,11 +158,7 @@ void Window::Complete(bool withMenuBar) {
 void Window::PlaceHeader() {
   windowMenuBox = hasTitleBar ? RectInt{1, 1 + kTitleBarHeight, 16, 16 + kTitleBarHeight} : RectInt{1, 1, 16, 16};
   if (!menuBar) return;
-  RectInt rect = menuBar->GetRect();
-  const std::int32_t top = hasTitleBar ? kTitleBarHeight : 0;
-  rect.bottom = top + (rect.bottom - rect.top);
-  rect.top = top;
-  menuBar->SetRect(rect);
+  menuBar->SetRect(-1, hasTitleBar ? kTitleBarHeight : 0, -1, -1);
 }
 
 RectInt Window::GetPlacementRect(std::int32_t placement, const RectInt& rect) const {
@@ -306,11 +311,7 @@ PointInt Window::ClientToScreenToControl(const Control* control, const PointInt&
   return WindowToControl(control, ClientToScreen(point));
 }
 
-void Window::WrapCursorAtScreenEdge(const PointInt&, const PointInt&, PointInt&, PointInt&) {}
-
 bool Window::IsUnderPoint(const PointInt& screenPoint) const { return host && host->IsUnderPoint(screenPoint); }
-
-void Window::ToggleDockDrag() {}
 
 WindowViewport* Window::CreateViewport(const RectInt& rect, Control* control) {
   delete viewport;
@@ -335,13 +336,25 @@ void Window::BuildWindowMenu() {
   delete windowMenu;
   windowMenu = MenuData::CreateRoot();
   if (!windowMenu) return;
-  windowMenu->AddItemById(kWindowMenuStrings, kCommandDockDrag);
-  windowMenu->AddItemById(kWindowMenuStrings, kCommandUndock);
-  windowMenu->AddItemById(kWindowMenuStrings, kCommandDuplicate);
-  windowMenu->AddSeparator();
-  windowMenu->AddItemById(kWindowMenuStrings, kCommandToggleTitleBar);
-  windowMenu->AddSeparator();
-  windowMenu->AddItemById(kWindowMenuStrings, kCommandClose);
+  MenuData::AddItemById(windowMenu, kWindowMenuStrings, kCommandDockDrag, 0);
+  MenuData::AddItemById(windowMenu, kWindowMenuStrings, kCommandUndock, 0);
+  MenuData::AddItemById(windowMenu, kWindowMenuStrings, kCommandDuplicate, 0);
+  MenuData::AddSeparator(windowMenu);
+  MenuData::AddItemById(windowMenu, kWindowMenuStrings, kCommandToggleTitleBar, 0);
+  MenuData::AddSeparator(windowMenu);
+  MenuData::AddItemById(windowMenu, kWindowMenuStrings, kCommandClose, 0);
+}
+
+void Window::RunWindowMenu(const PointInt& screenPoint) {
+  auto* opener = new (std::nothrow) ControlMenu(this);
+  if (!opener) return;
+  SetCursorId(0);
+  const std::int32_t command = ControlMenu::CreatePopupMenu(opener, windowMenu, title, screenPoint, kWindowMenuId);
+  delete opener;
+  if (command > 0) OnWindowCommand(command);
+  // Closing and undocking may have deleted the window.
+  if (command == kCommandClose || command == kCommandUndock) return;
+  Redraw(u"Window::OnLButtonUp", kRedrawWindowMenuBox);
 }
 
 void Window::AddTimer(WindowTimer* record, std::int32_t mode, std::int32_t milliseconds, WindowTimerCallback callback) {
@@ -360,7 +373,7 @@ void Window::KillTimer(WindowTimer* record) {
 
 void Window::AddControl(Control* control) {
   if (!control) return;
-  control->SetOwner(this);
+  control->SetWindow(this);
   if (!controls.Add(control)) delete control;
 }
 
@@ -424,12 +437,27 @@ void Window::RemoveChildControls(Control* parentControl) {
 
 void Window::RemoveControls(bool all) {
   for (std::int32_t i = 0; i < controls.GetCount();) {
-    if (all || !controls[i]->IsKept()) {
+    if (all || !controls[i]->GetKeep()) {
       DeleteControlAt(i);
     } else {
       ++i;
     }
   }
+}
+
+void Window::RemovePanelControls() {
+  for (std::int32_t i = 0; i < controls.GetCount();) {
+    if (controls[i] != menuBar && !controls[i]->GetKeep()) {
+      DeleteControlAt(i);
+    } else {
+      ++i;
+    }
+  }
+}
+
+void Window::OnHostPanelLost() {
+  RemovePanelControls();
+  Redraw(u"Window::OnHostPanelLost", kRedrawAll);
 }
 
 Control* Window::FindControlAt(const PointInt& point, bool useCapture) const {
@@ -438,7 +466,7 @@ Control* Window::FindControlAt(const PointInt& point, bool useCapture) const {
   Control* found = nullptr;
   for (std::int32_t i = 0; i < controls.GetCount(); ++i) {
     Control* control = controls[i];
-    if (!control->HitTest(point) || !control->IsVisible()) continue;
+    if (!control->HitTest(point) || !control->IsVisible(false)) continue;
     if (!found || control->GetLayer() > found->GetLayer()) found = control;
   }
   return found;
@@ -500,25 +528,11 @@ void Window::SetCaptureControl(Control* control) {
 }
 
 void Window::ReleaseCaptureControl(Control* control) {
-  if (!control || control != captureControl) return;
+  // Null releases the capture the window took for itself.
+  if (control != captureControl) return;
   captureControl = nullptr;
   if (host) host->ReleaseCapture();
 }
-
-void Window::SetFocusControl(Control* control) {
-  if (!focusEnabled || (control && control == focusControl && hasFocus)) return;
-  focusControl = control;
-  hasFocus = true;
-  const WindowServices& services = GetWindowServices();
-  if (services.GetFocusWindow() != this) {
-    services.ClearPreviousFocusWindow();
-    services.SetFocusWindow(this);
-    SetNativeFocus();
-  }
-  AddRedrawFlags(kRedrawFocus);
-}
-
-void Window::ClearFocusControl() { focusControl = nullptr; }
 
 void Window::ClearPreviousFocus() {
   if (Window* previous = GetWindowServices().GetPreviousFocusWindow()) previous->SetFocusControl(nullptr);
@@ -532,17 +546,6 @@ void Window::SetNativeFocus() {
 DrawContext* Window::GetDrawContext() { return host ? host->CreateDrawContext() : nullptr; }
 
 void Window::Delete() { CQELWinWindow::DeleteWindowLater(this); }
-
-void Window::DrawDockPreview(DrawContext&) {}
-void Window::DrawTitleBar(DrawContext&) {}
-void Window::DrawMenuRow(DrawContext&) {}
-void Window::DrawCaptionButtons(DrawContext&) {}
-
-void Window::OnPaint(DrawContext&, const RectInt&) {
-  ++paintCount;
-  redrawFlags = 0;
-  dirtyControls.Clear();
-}
 
 bool Window::IsCommandEnabled(std::int32_t commandId) {
   switch (commandId) {
@@ -685,52 +688,32 @@ void Window::SetControlValue(std::int32_t id, std::int64_t value) {
   if (Control* control = FindControl(0, id)) control->SetValue(value);
 }
 
-bool Window::OnKeyDown(std::int32_t, std::int32_t, bool) {
-  Redraw(u"Window::OnKeyDown", 0);
-  return false;
-}
-
-bool Window::OnKeyUp(std::int32_t, bool, std::int32_t) {
-  Redraw(u"Window::OnKeyUp", 0);
-  return false;
-}
-
 void Window::OnFocusGot() {
   if (hasFocus) return;
   hasFocus = true;
   GetWindowServices().SetFocusWindow(this);
 }
 
-void Window::OnFocusLost() {
-  focusControl = nullptr;
-  delete toolTip;
-  toolTip = nullptr;
-  hasFocus = false;
-  AddRedrawFlags(kRedrawFocus);
-}
-
-void Window::OnSize(std::int32_t, std::int32_t) {
+void Window::OnSize(std::int32_t width, std::int32_t height) {
   ++sizeCount;
   PlaceHeader();
+  StretchControls(width, height);
+  AddRedrawFlags(kRedrawAll);
 }
 
-void Window::OnSizing(std::int32_t, std::int32_t, std::int32_t, std::int32_t) {}
+void Window::OnSizing(std::int32_t width, std::int32_t height, std::int32_t, std::int32_t) {
+  StretchControls(width, height);
+}
 
-void Window::OnTimer(WindowTimer*, std::int32_t) { Redraw(u"Window::OnTimer", 0); }
-
-void Window::OnMouseLButtonDown(std::int32_t, const PointInt&) {}
-void Window::OnMouseLButtonUp(std::int32_t, const PointInt&) {}
-void Window::OnMouseLButtonDouble(std::int32_t, const PointInt&) {}
-void Window::OnMouseRButtonDown(std::int32_t, const PointInt&) {}
-void Window::OnMouseRButtonUp(std::int32_t, const PointInt&) {}
-void Window::OnMouseRButtonDouble(std::int32_t, const PointInt&) {}
-void Window::OnMouseMButtonDown(std::int32_t, const PointInt&) {}
-void Window::OnMouseMButtonUp(std::int32_t, const PointInt&) {}
-void Window::OnMouseMButtonDouble(std::int32_t, const PointInt&) {}
-
-void Window::OnMouseMove(std::int32_t, const PointInt& point) { lastMousePoint = point; }
-
-bool Window::OnMouseWheel(std::int32_t, const PointInt&, std::int32_t) { return true; }
+void Window::StretchControls(std::int32_t width, std::int32_t height) {
+  const std::int32_t header = GetHeaderHeight();
+  for (std::int32_t i = 0; i < controls.GetCount(); ++i) {
+    Control* control = controls[i];
+    if (!control->GetStretch()) continue;
+    control->SetRect(control->GetMarginLeft() + 2, control->GetMarginTop() + header,
+                     width - control->GetMarginRight() - 2, height - header - control->GetMarginBottom());
+  }
+}
 
 void Window::OnSpaceMouseMotion(std::int32_t, const double (&)[6]) {}
 void Window::OnSpaceMouseButton(std::int32_t) {}

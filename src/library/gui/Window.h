@@ -65,6 +65,8 @@ class Window : public CoreClass, public Frame {
   static constexpr std::int32_t kMenuBarHeight = 18;
   // The string class of the window-menu entries.
   static constexpr std::int32_t kWindowMenuStrings = 0x1F;
+  // The menu id of the window menu.
+  static constexpr std::int32_t kWindowMenuId = 0x1FF;
 
   // The window commands of the window menu.
   enum Command : std::int32_t {
@@ -98,6 +100,10 @@ class Window : public CoreClass, public Frame {
 
   explicit Window(Frame* parentFrame = nullptr);
   ~Window() override;
+
+  // The main frame rebuilt its windows: the left-button release that caused it repaints
+  // nothing more.
+  static void MarkLayoutRebuilt();
 
   String GetClassName() const override { return u"Window"; }
 
@@ -178,6 +184,9 @@ class Window : public CoreClass, public Frame {
   virtual void SuppressPainting();
   virtual void SetMenuData(MenuData* data, std::int32_t argument, bool update);
   virtual void BuildWindowMenu();
+  // The window menu titled with the window's title at the point, and the chosen command run:
+  // what a click on the window-menu box does.
+  virtual void RunWindowMenu(const PointInt& screenPoint);
   // The record receives the timer id.
   virtual void AddTimer(WindowTimer* record, std::int32_t mode, std::int32_t milliseconds,
                         WindowTimerCallback callback);
@@ -193,6 +202,10 @@ class Window : public CoreClass, public Frame {
   virtual void RemoveChildControls(Control* parentControl);
   // all false: the controls with the keep option stay.
   virtual void RemoveControls(bool all);
+  // Every control but the kept ones and the menu bar.
+  virtual void RemovePanelControls();
+  // The bound host's values are gone or about to be replaced: the panel bound to them goes.
+  virtual void OnHostPanelLost();
   virtual void SetDefaultControl(Control* control) { defaultControl = control; }
   virtual Control* GetDefaultControl() const { return defaultControl; }
   virtual Control* FindControlAt(const PointInt& point, bool useCapture) const;
@@ -227,9 +240,12 @@ class Window : public CoreClass, public Frame {
   virtual void Delete();
   // Painting.
   virtual void DrawDockPreview(DrawContext& context);
+  // The previews of a docking drag from the picture of the client area (32-bit).
+  void BuildDragPreviewFrom(const Bitmap& picture);
   virtual void DrawTitleBar(DrawContext& context);
-  virtual void DrawMenuRow(DrawContext& context);
-  virtual void DrawCaptionButtons(DrawContext& context);
+  // The menu row's parts below the header top (16 under a title bar, else 0).
+  virtual void DrawMenuRow(DrawContext& context, std::int32_t top);
+  virtual void DrawCaptionButtons(DrawContext& context, std::int32_t top);
   virtual void OnPaint(DrawContext& context, const RectInt& clientRect);
   // Commands: the window's own 0xF000-0xF011, every other id the command handler's.
   virtual bool IsCommandEnabled(std::int32_t commandId);
@@ -292,6 +308,8 @@ class Window : public CoreClass, public Frame {
 
   // Frame operations a window answers.
   void DetachWindows() override {}
+  void AddDockTargets(Frame* group, std::int32_t topDepth, std::int32_t bottomDepth, std::int32_t leftDepth,
+                      std::int32_t rightDepth, bool withSides) override;
   std::int32_t GetMinWidth() const override { return minWidth; }
   std::int32_t GetMinHeight() const override { return minHeight; }
   std::int32_t GetMaxWidth() const override { return maxWidth; }
@@ -326,6 +344,11 @@ class Window : public CoreClass, public Frame {
   std::int32_t GetSizeCount() const { return sizeCount; }
 
  protected:
+  // The mouse during a docking drag: the target under the point, the drop on a left release
+  // and the cancel on a right release.
+  void OnDockDragMove(const PointInt& point);
+  void OnDockDragLeftRelease();
+  void OnDockDragRightRelease();
   // The header geometry for the current header flags: the window-menu box and the menu
   // bar's top.
   void PlaceHeader();
@@ -391,6 +414,13 @@ class Window : public CoreClass, public Frame {
   void DeleteControlAt(std::int32_t index);
   // The main frame's tree after a window left it.
   static void UpdateRootAfterRemoval();
+  // Hands a button message to the control under the point (or the capturing one), redrawn
+  // first; null when there is none.
+  Control* DispatchButton(std::int32_t flags, const PointInt& point,
+                          void (Control::*handler)(std::int32_t, const PointInt&));
+  void HideToolTip();
+  // Fits the stretched controls to the client size below the header.
+  void StretchControls(std::int32_t width, std::int32_t height);
 
   CQELWinWindow* host = nullptr;
 };

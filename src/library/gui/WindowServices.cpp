@@ -1,5 +1,7 @@
 #include "library/gui/WindowServices.h"
 
+#include "library/gui/FrameGroup.h"
+
 namespace QEL {
 
 namespace {
@@ -10,6 +12,8 @@ const NoWindowServices noServices;
 const WindowServices* attached = nullptr;
 
 }  // namespace
+
+void WindowServices::AddDockItem(DockItem* item) const { delete item; }
 
 const WindowServices& GetWindowServices() { return attached ? *attached : noServices; }
 

@@ -1,6 +1,7 @@
 #include "library/gui/WindowToolTip.h"
 
 #include "library/gui/CQELWinWindow.h"
+#include "library/gui/DrawContext.h"
 
 namespace QEL {
 
@@ -12,6 +13,12 @@ WindowToolTip::WindowToolTip(const RectInt& rect, String tipText)
 
 WindowToolTip::~WindowToolTip() = default;
 
-void WindowToolTip::OnPaint(DrawContext&, const RectInt&) {}
+void WindowToolTip::OnPaint(DrawContext& context, const RectInt& clientRect) {
+  context.SetFont(kFontId);
+  context.FillRectangle(clientRect, context.GetSchemeColorRef(kBackgroundKey));
+  context.SetTextColor(context.GetSchemeColorRef(kTextKey));
+  context.DrawText(clientRect, DrawContext::kTextCentre | DrawContext::kTextVerticalCentre, text);
+  context.DrawRectangle(clientRect, 0x000000);
+}
 
 }  // namespace QEL

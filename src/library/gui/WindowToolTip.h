@@ -12,6 +12,8 @@ namespace QEL {
 class WindowToolTip : public Window {
  public:
   static constexpr std::int32_t kFontId = 0x2800;
+  static constexpr std::int32_t kBackgroundKey = 0x1170;
+  static constexpr std::int32_t kTextKey = 0x1180;
 
   // The rectangle is on the screen.
   WindowToolTip(const RectInt& rect, String text);

@@ -7,6 +7,7 @@
 #include "library/data/AttributeTemplate.h"
 #include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/ClassLibrary.h"
+#include "library/data/ClassRegistry.h"
 #include "library/data/CustomData.h"
 #include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
@@ -104,6 +105,22 @@ Node* Node::FromObject(BaseClass* object) {
 }
 
 const Node* Node::FromObject(const BaseClass* object) { return FromObject(const_cast<BaseClass*>(object)); }
+
+Node* Node::CreateOfClass(Document* document, std::int32_t classId) {
+  BaseClass* object = CreateObjectOfClass(document, nullptr, classId);
+  Node* node = FromObject(object);
+  if (node && node->GetClassId() == classId) return node;
+  if (object) object->Destroy(nullptr);
+  return nullptr;
+}
+
+bool Node::AddClassGroup(std::int32_t level, std::int32_t classId, const char16_t* templateName) {
+  AttributeTemplate* classTemplate = FindTemplate(classId);
+  DataContainer* group = classTemplate ? classTemplate->CreateContainer() : nullptr;
+  if (!group || !GetAttributeTree()->SetContainer(level, group)) return false;
+  ApplyClassPresets(classId, String(templateName), classTemplate, group);
+  return true;
+}
 
 String Node::GetClassName() const { return u"Node"; }
 std::int32_t Node::GetClassId() const { return ClassId::Node; }

@@ -117,6 +117,10 @@ class Node : public BaseClass {
   // The object as a node: null for null and for objects outside the node family.
   static Node* FromObject(BaseClass* object);
   static const Node* FromObject(const BaseClass* object);
+  // A new initialised node of the class attached to the document, not yet in its store; null
+  // when the class is not registered, its factory makes anything but a node of this very
+  // class (the families' typed creators cast the result), or the node cannot be made.
+  static Node* CreateOfClass(Document* document, std::int32_t classId);
 
   // CoreClass and WindowHost.
   String GetClassName() const override;
@@ -258,8 +262,15 @@ class Node : public BaseClass {
   static constexpr std::int32_t kXFormAllRows = 0xFF;
   // Adds the X-Form group with one section per flag under the parent row.
   void AddXFormPanel(Dialog& dialog, Control* parent, std::int32_t rowFlags);
+  // The head of a node panel: name, colour when asked, both visibility rows, then every
+  // X-Form section.
+  void AddNodeRows(Dialog& dialog, Control* parent, bool colorRow);
 
   // Attribute groups and plain values.
+  // Init's step of a derived family: the class's template as the group of the level, with
+  // the class presets of that name over it; false when the template is missing or the group
+  // cannot be stored.
+  bool AddClassGroup(std::int32_t level, std::int32_t classId, const char16_t* templateName);
   DataContainer* GetNodeGroup() const { return GetAttributes(); }
   DataContainer* GetXFormAttributes() const;
   const Color& GetColor() const;

@@ -3,7 +3,6 @@
 #include <new>
 
 #include "library/core/ClassIds.h"
-#include "library/data/ClassRegistry.h"
 #include "library/gui/Dialog.h"
 
 namespace QEL {
@@ -11,7 +10,7 @@ namespace QEL {
 BaseClass* NodeGroup::NewObject() { return new (std::nothrow) NodeGroup; }
 
 Node* NodeGroup::Create(Document* document) {
-  return FromObject(CreateObjectOfClass(document, nullptr, ClassId::NodeGroup));
+  return CreateOfClass(document, ClassId::NodeGroup);
 }
 
 String NodeGroup::GetClassName() const { return u"NodeGroup"; }
@@ -21,15 +20,7 @@ std::int32_t NodeGroup::GetClassLevel() const { return ClassLevel::Second; }
 Dialog* NodeGroup::BuildDialog(Window* window, Control* parent) {
   auto* dialog = new (std::nothrow) Dialog(window);
   if (!dialog) return nullptr;
-  dialog->SetData(GetNodeGroup(), GetNodeTemplate(), ClassId::Node);
-  Control* group = dialog->AddGroup(parent, 0x2A00, Dialog::kGroupOuter);
-  dialog->SetData(GetAttributeTree(), nullptr, ClassId::Node);
-  dialog->AddEdit(group, kNameId, Dialog::kEditPlain, 0, true, false);
-  dialog->SetData(GetNodeGroup(), GetNodeTemplate(), ClassId::Node);
-  dialog->AddColor(group, kColorId);
-  dialog->AddCheckBox(group, kVisibleEditorId);
-  dialog->AddCheckBox(group, kVisibleRendererId);
-  AddXFormPanel(*dialog, parent, kXFormAllRows);
+  AddNodeRows(*dialog, parent, true);
   return dialog;
 }
 std::int32_t NodeGroup::GetIconId() const { return 1; }

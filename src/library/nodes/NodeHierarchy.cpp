@@ -387,14 +387,18 @@ Node* Node::CollapseTags(Node* lastTag, HistoryCommand* command) {
   bool unchanged = false;
   while (node->GetTagCount() > 0) {
     Node* tag = node->GetTag(0);
-    if (!tag) {
-      // A stale id holds no modifier to apply.
+    if (!tag || tag == node) {
+      // A stale id holds no modifier to apply; a list naming its own node (a damaged file)
+      // cannot delete that entry as a tag.
       RemoveItem(node, kTagsId, 0);
       continue;
     }
     if (geometry) tag->ApplyToGeometry(node, geometry, 0, unchanged);
+    const std::int32_t count = node->GetTagCount();
     node->DeleteTag(0, command);
     if (tag == lastTag) break;
+    // An entry that deletion leaves in place would be met again for ever.
+    if (node->GetTagCount() == count) RemoveItem(node, kTagsId, 0);
   }
   node->SetGeometry(geometry);
   return node;

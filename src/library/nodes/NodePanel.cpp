@@ -7,6 +7,7 @@ namespace QEL {
 
 namespace {
 
+constexpr std::int32_t kNodeGroupCaption = 0x2A00;
 constexpr std::int32_t kXFormGroupCaption = 0x2A10;
 constexpr std::int32_t kPivotSeparator = 0x2B00;
 constexpr std::int32_t kRotationFormat = 3;
@@ -15,6 +16,18 @@ constexpr std::int32_t kRotationFormat = 3;
 std::uint8_t collapsedSections[5] = {};
 
 }  // namespace
+
+void Node::AddNodeRows(Dialog& dialog, Control* parent, bool colorRow) {
+  dialog.SetData(GetNodeGroup(), GetNodeTemplate(), ClassId::Node);
+  Control* group = dialog.AddGroup(parent, kNodeGroupCaption, Dialog::kGroupOuter);
+  dialog.SetData(GetAttributeTree(), nullptr, ClassId::Node);
+  dialog.AddEdit(group, kNameId, Dialog::kEditPlain, 0, true, false);
+  dialog.SetData(GetNodeGroup(), GetNodeTemplate(), ClassId::Node);
+  if (colorRow) dialog.AddColor(group, kColorId);
+  dialog.AddCheckBox(group, kVisibleEditorId);
+  dialog.AddCheckBox(group, kVisibleRendererId);
+  AddXFormPanel(dialog, parent, kXFormAllRows);
+}
 
 void Node::AddXFormPanel(Dialog& dialog, Control* parent, std::int32_t rowFlags) {
   dialog.SetData(GetXFormAttributes(), GetXFormTemplate(), ClassId::Node);

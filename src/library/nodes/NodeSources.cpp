@@ -345,4 +345,19 @@ void Node::AddSourcePanel(Dialog& dialog, Control* parent) {
   dialog.AddSource(group, kSourceListControlId);
 }
 
+SourceDefinitionList* NewSourceDefinitions(std::initializer_list<SourceDefinition> definitions) {
+  auto* list = new (std::nothrow) SourceDefinitionList;
+  if (!list) return nullptr;
+  for (const SourceDefinition& definition : definitions) {
+    auto* record = new (std::nothrow) SourceDefinition(definition);
+    if (!record || !list->Add(record)) {
+      delete record;
+      list->Clear();
+      delete list;
+      return nullptr;
+    }
+  }
+  return list;
+}
+
 }  // namespace QEL

@@ -2,6 +2,7 @@
 // The inputs a node class takes from other nodes, and the interactive handles it offers:
 // both handed out as new lists that the caller frees.
 #include <cstdint>
+#include <initializer_list>
 
 #include "library/core/Array.h"
 #include "library/core/String.h"
@@ -29,6 +30,9 @@ struct SourceDefinition {
 
 // Clear frees every record with its label.
 using SourceDefinitionList = ArrayPtr<SourceDefinition>;
+
+// A new list holding copies of the definitions, in order; null when out of memory.
+SourceDefinitionList* NewSourceDefinitions(std::initializer_list<SourceDefinition> definitions);
 
 // What the source-list control asks of its node: move up (1), move down (2) or remove (3)
 // the row of the entry.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "application/CommandWindows.h"
+#include "application/WindowRender.h"
 #include "application/DocumentScene.h"
 #include "application/Library.h"
 #include "application/PreferencesGeneral.h"
@@ -534,8 +535,13 @@ TEST_F(Commands, SingleWindowsOpenOnceAndOthersOncePerCommand) {
   for (const auto& single : singles) {
     CommandHandler::ExecuteCommand(single.command);
     CommandHandler::ExecuteCommand(single.command);
-    auto* window = dynamic_cast<CommandWindow*>(windows.FindWindow(single.classId));
+    Window* window = windows.FindWindow(single.classId);
     ASSERT_NE(window, nullptr) << std::hex << single.command;
+    if (single.command == 0x1701) {
+      EXPECT_NE(dynamic_cast<WindowRender*>(window), nullptr);
+    } else {
+      EXPECT_NE(dynamic_cast<CommandWindow*>(window), nullptr) << std::hex << single.command;
+    }
   }
   EXPECT_EQ(windows.GetWindowCount(), start + 8);
   EXPECT_EQ(static_cast<CommandWindow*>(windows.FindWindow(CommandWindow::kPreferencesClassId))->GetTab(),

@@ -254,10 +254,10 @@ TEST_F(DocumentSceneTest, ProjectSettingsPanelRows) {
   for (std::int32_t i = 0; i < dialog->GetRowCount(); ++i) {
     EXPECT_EQ(dialog->GetRow(i)->GetBinding().data, document->GetAttributes());
   }
-  EXPECT_TRUE(dialog->GetRow(2)->IsReadOnly());
-  EXPECT_FALSE(dialog->GetRow(1)->IsReadOnly());
-  EXPECT_EQ(dialog->GetRow(29)->GetOption(0), Dialog::kEditOpenFile);
-  EXPECT_EQ(dialog->GetRow(29)->GetOption(1), 10);
+  EXPECT_TRUE(dialog->GetRow(2)->GetReadOnly());
+  EXPECT_FALSE(dialog->GetRow(1)->GetReadOnly());
+  EXPECT_EQ(dialog->GetRow(29)->GetKindNumber(0), Dialog::kEditOpenFile);
+  EXPECT_EQ(dialog->GetRow(29)->GetKindNumber(1), 10);
   EXPECT_EQ(dialog->GetRow(20)->GetParent(), dialog->GetRow(18));
 }
 

@@ -206,10 +206,10 @@ TEST_F(PreferencesFontTest, PanelRows) {
       {ControlKind::Edit, 0x1010},     {ControlKind::Combo, 0x1020},    {ControlKind::Edit, 0x1030},
       {ControlKind::CheckBox, 0x1040}, {ControlKind::CheckBox, 0x1050}, {ControlKind::FontPreview, 0x10A0},
   }, PreferencesFont::kClassId);
-  EXPECT_EQ(dialog->GetRow(1)->GetOption(0), 280);
-  EXPECT_EQ(dialog->GetRow(2)->GetOption(0), Dialog::kGroupSubContainer);
-  EXPECT_EQ(dialog->GetRow(3)->GetOption(0), Dialog::kEditFont);
-  EXPECT_EQ(dialog->GetRow(8)->GetOption(0), 48);
+  EXPECT_EQ(dialog->GetRow(1)->GetKindNumber(0), 280);
+  EXPECT_EQ(dialog->GetRow(2)->GetKindNumber(0), Dialog::kGroupSubContainer);
+  EXPECT_EQ(dialog->GetRow(3)->GetKindNumber(0), Dialog::kEditFont);
+  EXPECT_EQ(dialog->GetRow(8)->GetKindNumber(0), 48);
 }
 
 }  // namespace

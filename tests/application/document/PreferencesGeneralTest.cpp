@@ -154,12 +154,12 @@ TEST_F(PreferencesGeneralTest, PanelRows) {
     const Control* row = dialog->GetRow(i);
     EXPECT_EQ(row->GetBinding().attributeTemplate, page.GetTemplate());
     if (row->GetKind() == ControlKind::Edit) {
-      EXPECT_EQ(row->GetOption(0), Dialog::kEditNumeric);
+      EXPECT_EQ(row->GetKindNumber(0), Dialog::kEditNumeric);
       EXPECT_TRUE(row->HasLabel());
-      EXPECT_FALSE(row->IsReadOnly());
+      EXPECT_FALSE(row->GetReadOnly());
     }
   }
-  EXPECT_EQ(dialog->GetRow(0)->GetOption(0), Dialog::kGroupOuter);
+  EXPECT_EQ(dialog->GetRow(0)->GetKindNumber(0), Dialog::kGroupOuter);
   EXPECT_NE(dialog->GetRow(1)->GetCollapsedFlag(), dialog->GetRow(5)->GetCollapsedFlag());
 }
 

@@ -111,7 +111,7 @@ TEST_F(PreferencesGridTest, PanelRows) {
       {ControlKind::Edit, 0x3100},  {ControlKind::Edit, 0x3110},    {ControlKind::Edit, 0x3120},
       {ControlKind::Edit, 0x3130},
   }, PreferencesGrid::kClassId);
-  EXPECT_EQ(dialog->GetRow(2)->GetOption(0), Dialog::kEditNumeric);
+  EXPECT_EQ(dialog->GetRow(2)->GetKindNumber(0), Dialog::kEditNumeric);
 }
 
 // Records what the page hands the list.
@@ -230,8 +230,8 @@ TEST_F(PreferencesPathTest, PanelRows) {
   std::unique_ptr<Dialog> dialog(page.BuildDialog(nullptr, nullptr));
   ASSERT_NE(dialog, nullptr);
   ExpectRows(*dialog, {{ControlKind::Group, 0x4A00}, {ControlKind::List, 0x4200}}, PreferencesPath::kClassId);
-  EXPECT_EQ(dialog->GetRow(1)->GetOption(0), 400);
-  EXPECT_EQ(dialog->GetRow(1)->GetOption(1), 2);
+  EXPECT_EQ(dialog->GetRow(1)->GetKindNumber(0), 400);
+  EXPECT_EQ(dialog->GetRow(1)->GetKindNumber(1), 2);
 }
 
 }  // namespace

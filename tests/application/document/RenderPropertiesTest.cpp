@@ -232,8 +232,8 @@ TEST_F(RenderPropertiesTest, PanelRows) {
       {ControlKind::Combo, 0x6030},   {ControlKind::Combo, 0x6200},
   }, RP::kClassId);
   EXPECT_EQ(dialog->GetRow(0)->GetBinding().data, render);
-  EXPECT_EQ(dialog->GetRow(3)->GetOption(0), Dialog::kEditFolder);
-  EXPECT_EQ(dialog->GetRow(2)->GetOption(0), Dialog::kEditPlain);
+  EXPECT_EQ(dialog->GetRow(3)->GetKindNumber(0), Dialog::kEditFolder);
+  EXPECT_EQ(dialog->GetRow(2)->GetKindNumber(0), Dialog::kEditPlain);
   EXPECT_NE(dialog->GetRow(0)->GetCollapsedFlag(), nullptr);
 }
 

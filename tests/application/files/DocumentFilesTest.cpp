@@ -300,7 +300,7 @@ TEST(MergeWindow, OptionBitsFollowTheRowsAndTheObjectsSwitchGatesThreeOfThem) {
   window.ControlNotifyChange(panel.GetRow(6));
   EXPECT_EQ(window.GetRefreshCount(), 1);
   EXPECT_TRUE(window.IsControlEnabled(panel.GetRow(4)));
-  EXPECT_TRUE(panel.GetRow(12)->IsReadOnly());
+  EXPECT_TRUE(panel.GetRow(12)->GetReadOnly());
 
   window.OnSize(300, 200);
   EXPECT_EQ(window.GetPanelWidth(), 296);

@@ -100,8 +100,8 @@ TEST_F(WelcomeWindow, PlacesEveryControlByTheLayoutTableAtFullAndMinimumSize) {
   EXPECT_EQ(window.FindControl(0x1020, true)->control->GetParent(), background);
   EXPECT_EQ(window.FindControl(0x1030)->control->GetParent(), background);
   EXPECT_EQ(window.FindControl(0x1020, true)->control->GetBinding().data, window.GetOptions());
-  EXPECT_EQ(window.FindControl(0x1100)->control->GetOption(0), 9);
-  EXPECT_EQ(background->GetOption(0), 0);
+  EXPECT_EQ(window.FindControl(0x1100)->control->GetKindNumber(0), 9);
+  EXPECT_EQ(background->GetKindNumber(0), 0);
 }
 
 TEST_F(WelcomeWindow, ShowsTheIntroductionAndDescriptionsInTheirFonts) {

@@ -107,6 +107,60 @@ TEST_F(HistoryTest, UndoOfAttributeChangeRestoresValuesInTheSameTree) {
   EXPECT_EQ(tree->GetInt32(kPayloadId), 7);
 }
 
+// Open panels keep pointers to the values: Undo and Redo of a value change must restore
+// them in place, nested containers included.
+TEST_F(HistoryTest, UndoOfAttributeChangeKeepsTheValueObjects) {
+  BaseClass* object = AddNew(document, kPlainClass);
+  DataContainer* tree = object->GetAttributeTree();
+  auto* nested = new DataContainer(u"Nested", 9);
+  nested->SetFloat64(0x10, 1.0);
+  ASSERT_TRUE(tree->SetContainer(0x7000, nested));
+  Data* payload = tree->Find(kPayloadId);
+  Data* inner = nested->Find(0x10);
+  ASSERT_NE(payload, nullptr);
+  ASSERT_NE(inner, nullptr);
+
+  object->RecordAttributesChange(kPayloadId, u"Payload");
+  tree->SetInt32(kPayloadId, 500);
+  nested->SetFloat64(0x10, 2.5);
+  History().Undo();
+  EXPECT_EQ(tree->Find(kPayloadId), payload);
+  EXPECT_EQ(tree->Find(0x7000)->GetContainer(), nested);
+  EXPECT_EQ(nested->Find(0x10), inner);
+  EXPECT_EQ(payload->GetInt32(), 7);
+  EXPECT_EQ(inner->GetFloat64(), 1.0);
+  History().Redo();
+  EXPECT_EQ(tree->Find(kPayloadId), payload);
+  EXPECT_EQ(payload->GetInt32(), 500);
+  EXPECT_EQ(inner->GetFloat64(), 2.5);
+}
+
+TEST_F(HistoryTest, RestoreOfAnotherShapeCopiesWholeAndSaysSo) {
+  struct Case {
+    const char* name;
+    void (*change)(DataContainer&);
+  };
+  const Case cases[] = {
+      {"added", [](DataContainer& tree) { tree.SetInt32(0x7100, 1); }},
+      {"kind changed", [](DataContainer& tree) { tree.SetFloat64(kPayloadId, 1.5); }},
+  };
+  for (const Case& c : cases) {
+    DataContainer live(u"Live", 1);
+    live.SetInt32(kPayloadId, 7);
+    DataContainer saved(u"Saved", 1);
+    saved.SetInt32(kPayloadId, 9);
+    EXPECT_TRUE(live.HasSameShape(saved)) << c.name;
+    Data* kept = live.Find(kPayloadId);
+    EXPECT_TRUE(live.RestoreFrom(saved)) << c.name;
+    EXPECT_EQ(live.Find(kPayloadId), kept) << c.name;
+    EXPECT_EQ(kept->GetInt32(), 9) << c.name;
+    c.change(saved);
+    EXPECT_FALSE(live.HasSameShape(saved)) << c.name;
+    EXPECT_FALSE(live.RestoreFrom(saved)) << c.name;
+    EXPECT_EQ(Bytes(&live).size(), Bytes(&saved).size()) << c.name;
+  }
+}
+
 TEST_F(HistoryTest, UndoOfSelectionRestoresTheExactOrder) {
   BaseClass* a = AddNew(document, kNodeClass);
   BaseClass* b = AddNew(document, kNodeClass);

@@ -22,7 +22,7 @@ struct Client : DragDropClient {
 
 // A control that accepts drops through the client it embeds.
 struct DropControl : Control {
-  explicit DropControl(Window* window) : Control(ControlKind::List, nullptr, 1, ControlBinding{}), client(window, this) {}
+  explicit DropControl(Window* window) : Control(window), client(window, this) {}
   Client client;
 };
 
@@ -34,7 +34,7 @@ TEST_F(DropClients, ADropNeedsTheClientsWindowUnderThePointAndItsVisibleControl)
   ASSERT_TRUE(CreateShownPopup(lower, RectInt{0, 0, 200, 200}));
   ASSERT_TRUE(CreateShownPopup(upper, RectInt{100, 100, 300, 300}));
   auto* control = new DropControl(&lower);
-  control->SetRect(RectInt{10, 10, 150, 150});
+  control->Create(10, 10, 140, 140, 0);
   lower.AddControl(control);
   drops.Add(&control->client);
   Client ownerless(nullptr, nullptr);
@@ -55,7 +55,7 @@ TEST_F(DropClients, ADropNeedsTheClientsWindowUnderThePointAndItsVisibleControl)
       {{50, 50}, true, false, false},    // the client refuses
   };
   for (const Case& c : cases) {
-    control->SetVisible(c.visible);
+    control->SetVisibleOption(c.visible);
     control->client.agrees = c.agrees;
     control->client.drops.clear();
     EXPECT_EQ(drops.CanDropAt(nullptr, c.point), c.accepted) << c.point.x << "," << c.point.y;
@@ -68,7 +68,7 @@ TEST_F(DropClients, AViewportOverTheControlTakesTheDropForItsWindow) {
   Window window;
   ASSERT_TRUE(CreateShownPopup(window, RectInt{0, 0, 200, 200}));
   auto* control = new DropControl(&window);
-  control->SetRect(RectInt{20, 20, 180, 180});
+  control->Create(20, 20, 160, 160, 0);
   window.AddControl(control);
   drops.Add(&control->client);
   WindowViewport* viewport = window.CreateViewport(RectInt{20, 20, 180, 180}, control);

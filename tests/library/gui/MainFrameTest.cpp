@@ -3,61 +3,239 @@
 #include <gtest/gtest.h>
 
 #include "WindowFixture.h"
-#include "library/gui/FrameLayout.h"
+#include "library/gui/DockedWindows.h"
+#include "library/gui/FrameGroup.h"
+#include "library/gui/FrameQuad.h"
 #include "library/gui/Window.h"
 
 namespace QEL {
 namespace {
 
-using MainFrameContent = WindowFixture;
+class MainFrameRun : public WindowFixture {
+ protected:
+  void SetUp() override {
+    WindowFixture::SetUp();
+    frame = new CQELWinMainFrame;
+    services.mainFrame = frame;
+    frame->SetHandlers([](void* count) { ++*static_cast<int*>(count); }, nullptr, &closes);
+    ASSERT_TRUE(frame->CreateFrame(u"Vantor"));
+    services.root = frame->GetRootFrame();
+    frame->SetWindowPos(nullptr, 0, 0, 1200, 900, SWP_NOZORDER);
+    VirtualScreen::Pump();
+  }
+  void TearDown() override {
+    if (frame && IsWindow(frameHandle())) frame->DestroyWindow();
+    services.mainFrame = mainFrame;
+    services.root = nullptr;
+    WindowFixture::TearDown();
+  }
+  HWND frameHandle() const { return frame->m_hWnd; }
+  // Class names of the registered windows in creation order.
+  std::vector<std::string> Created() const {
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < registry.GetWindowCount(); ++i) {
+      names.push_back(registry.GetWindow(i)->GetClassName().ToUtf8());
+    }
+    return names;
+  }
+  void Rebuild(std::int32_t preset, std::int32_t active, std::int32_t layout) {
+    frame->BuildLayout(preset, active, layout);
+    services.root = frame->GetRootFrame();
+    VirtualScreen::Pump();
+  }
+  WindowView* ViewAt(Frame* frame, std::int32_t index) {
+    auto* group = dynamic_cast<FrameGroup*>(frame);
+    return group && index < group->GetItemCount() ? dynamic_cast<WindowView*>(group->GetItem(index).frame) : nullptr;
+  }
 
-TEST_F(MainFrameContent, AToolkitWindowCoversTheClientAreaWithTheFramesTitle) {
-  int gone = 0;
-  auto* frame = new CQELWinMainFrame;
-  frame->SetHandlers(nullptr, [](void* count) { ++*static_cast<int*>(count); }, &gone);
-  ASSERT_TRUE(frame->CreateFrame(u"Vantor"));
-  Window* content = frame->GetContentWindow();
-  ASSERT_NE(content, nullptr);
-  EXPECT_EQ(content->GetTitle(), String(u"Vantor"));
-  EXPECT_TRUE(content->HasTitleBar());
-  EXPECT_TRUE(content->HasMenuRow());
-  EXPECT_TRUE(content->HasWindowMenuBox());
-  EXPECT_EQ(content->GetControlCount(), 0);
-  EXPECT_EQ(content->GetParentFrame(), frame->GetRootFrame());
-  EXPECT_EQ(GetParent(Handle(*content)), frame->m_hWnd);
+  CQELWinMainFrame* frame = nullptr;
+  int closes = 0;
+};
 
-  const auto Covers = [&] {
-    RECT client{};
-    frame->GetClientRect(&client);
-    const RectInt inner = content->GetClientRect();
-    return inner.right == client.right && inner.bottom == client.bottom;
-  };
-  EXPECT_TRUE(Covers());
-  frame->SetWindowPos(nullptr, 0, 0, 640, 480, SWP_NOMOVE | SWP_NOZORDER);
-  VirtualScreen::Pump();
-  EXPECT_TRUE(Covers());
-
-  frame->SetTitle(u"Other");
-  EXPECT_EQ(content->GetTitle(), String(u"Other"));
-
-  // The frame's window takes the content window with it.
-  HWND contentHandle = Handle(*content);
-  frame->DestroyWindow();
-  EXPECT_FALSE(IsWindow(contentHandle));
-  EXPECT_EQ(gone, 1);
-  EXPECT_EQ(registry.GetWindowCount(), 0);
+TEST_F(MainFrameRun, CreationHandsOverTheWindowOpensTheDevicesBuildsTheLayoutAndStartsTheThreads) {
+  EXPECT_EQ(services.steps, (std::vector<std::string>{"engine", "headset", "space mouse", "threads"}));
+  EXPECT_EQ(frame->GetStyle() & 0xCF8000, 0xCF8000u);
+  EXPECT_EQ(frame->GetClassName(), String(u"CQELWinMainFrame"));
+  EXPECT_EQ(frame->GetViewLayout(), 0x3740);
+  ASSERT_NE(frame->GetRootFrame(), nullptr);
+  RECT client{};
+  frame->GetClientRect(&client);
+  EXPECT_EQ(frame->GetRootFrame()->GetSize().cx, client.right);
+  EXPECT_EQ(frame->GetRootFrame()->GetSize().cy, client.bottom);
 }
 
-TEST_F(MainFrameContent, DetachingTheTreeLeavesTheContentWindowFloating) {
-  auto* frame = new CQELWinMainFrame;
-  ASSERT_TRUE(frame->CreateFrame(u"Vantor"));
-  Window* content = frame->GetContentWindow();
-  ASSERT_NE(content, nullptr);
-  frame->DeleteFrameTree();
-  EXPECT_EQ(content->GetParentFrame(), nullptr);
-  EXPECT_EQ(frame->GetContentWindow(), nullptr);
-  frame->DestroyWindow();
+TEST_F(MainFrameRun, EachPresetCreatesItsWindowsInTableOrder) {
+  struct Case {
+    std::int32_t preset;
+    std::vector<std::string> windows;
+  };
+  const std::vector<std::string> views = {"WindowView", "WindowView", "WindowView", "WindowView"};
+  auto with = [&](std::vector<std::string> names) {
+    names.insert(names.end(), views.begin(), views.end());
+    return names;
+  };
+  const Case cases[] = {
+      {0, with({"WindowToolBarMenu", "WindowToolBarCommand", "WindowToolBarModeling", "WindowToolBarTools",
+                "WindowToolBarTimeline", "WindowManagerShading", "WindowManagerNodes", "WindowManagerAttributes"})},
+      {1, with({"WindowToolBarMenu", "WindowToolBarCommand", "WindowToolBarModeling", "WindowToolBarTools",
+                "WindowManagerNodes", "WindowManagerTools", "WindowManagerAttributes"})},
+      {2, with({"WindowToolBarMenu", "WindowToolBarCommand", "WindowToolBarModeling", "WindowToolBarTools",
+                "WindowToolBarTimeline", "WindowAnimation", "WindowManagerTools", "WindowManagerNodes",
+                "WindowManagerAttributes"})},
+      {3, with({"WindowToolBarMenu", "WindowToolBarCommand", "WindowToolBarTools", "WindowToolBarTimeline",
+                "WindowManagerShading", "WindowManagerNodes", "WindowManagerAttributes"})},
+      {7, with({"WindowToolBarMenu", "WindowToolBarCommand", "WindowToolBarModeling", "WindowToolBarTools",
+                "WindowToolBarTimeline", "WindowManagerShading", "WindowManagerNodes", "WindowManagerAttributes"})},
+  };
+  for (const Case& c : cases) {
+    Rebuild(c.preset, 0, 0x3740);
+    EXPECT_EQ(Created(), c.windows) << "preset " << c.preset;
+    FrameGroup* root = frame->GetRootFrame();
+    ASSERT_EQ(root->GetItemCount(), 2);
+    EXPECT_DOUBLE_EQ(root->GetItem(0).fraction + root->GetItem(1).fraction, 1.0);
+  }
+}
+
+TEST_F(MainFrameRun, ARebuildKeepsTheRootsSizeAndTheWindowsHaveTheirShortcutContexts) {
+  ShowWindow(frameHandle(), SW_MAXIMIZE);
+  VirtualScreen::Pump();
+  const SizeInt before = frame->GetRootFrame()->GetSize();
+  frame->BuildLayout(1, 0, 0x3740);
+  services.root = frame->GetRootFrame();
+  VirtualScreen::Pump();
+  const SizeInt after = frame->GetRootFrame()->GetSize();
+  EXPECT_EQ(after.cx, before.cx);
+  EXPECT_EQ(after.cy, before.cy);
+  struct Case {
+    std::int32_t classId;
+    std::int32_t windowId;
+  };
+  for (const Case& c : {Case{0x900, 16}, Case{0x20, 32}, Case{0x21, 33}, Case{0x24, 36}, Case{0x940, 48},
+                        Case{0x920, 50}, Case{0x800, 17}}) {
+    Window* window = registry.FindWindow(c.classId);
+    ASSERT_NE(window, nullptr) << c.classId;
+    EXPECT_EQ(window->GetWindowId(), c.windowId) << c.classId;
+    EXPECT_TRUE(window->IsDocked());
+  }
+  EXPECT_EQ(registry.FindWindow(0x22), nullptr) << "preset 1 has no shading manager";
+  EXPECT_EQ(registry.FindWindow(0x930), nullptr) << "preset 1 has no timeline";
+}
+
+TEST_F(MainFrameRun, ViewLayoutsArrangeTheFourViewsAndRecordTheChoice) {
+  frame->SetViewLayout(2, 0x3742, true);
+  VirtualScreen::Pump();
+  auto* column = dynamic_cast<FrameGroup*>(frame->GetViewAreaFrame());
+  ASSERT_NE(column, nullptr);
+  EXPECT_EQ(column->GetKind(), Frame::kColumn);
+  WindowView* top = ViewAt(column, 0);
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->GetViewIndex(), 2);
+  EXPECT_TRUE(top->IsActive());
+  auto* row = dynamic_cast<FrameGroup*>(column->GetItem(1).frame);
+  ASSERT_NE(row, nullptr);
+  std::int32_t widths[3] = {};
+  for (std::int32_t i = 0; i < 3; ++i) {
+    WindowView* small = ViewAt(row, i);
+    ASSERT_NE(small, nullptr);
+    const std::int32_t expected[3] = {0, 1, 3};
+    EXPECT_EQ(small->GetViewIndex(), expected[i]);
+    EXPECT_FALSE(small->IsActive());
+    widths[i] = row->GetItem(i).size;
+  }
+  EXPECT_NEAR(widths[0] * 34.0 / 33.0, widths[1], 2.0);
+  EXPECT_NEAR(widths[0], widths[2], 1.0);
+
+  frame->SetViewLayout(3, 0x3730, true);
+  column = dynamic_cast<FrameGroup*>(frame->GetViewAreaFrame());
+  ASSERT_NE(column, nullptr);
+  auto* upper = dynamic_cast<FrameGroup*>(column->GetItem(0).frame);
+  ASSERT_NE(upper, nullptr);
+  EXPECT_EQ(ViewAt(upper, 0)->GetViewIndex(), 0);
+  EXPECT_EQ(ViewAt(upper, 1)->GetViewIndex(), 1);
+  ASSERT_NE(ViewAt(column, 1), nullptr);
+  EXPECT_EQ(ViewAt(column, 1)->GetViewIndex(), 3);
+  EXPECT_TRUE(ViewAt(column, 1)->IsActive());
+
+  frame->SetViewLayout(0, 0x3745, true);
+  frame->SetViewLayout(0, 0x3700, true);
+  EXPECT_TRUE(frame->IsSingleView());
+  EXPECT_NE(dynamic_cast<WindowView*>(frame->GetViewAreaFrame()), nullptr);
+  frame->SetViewLayout(0, 0x3700, true);
+  EXPECT_FALSE(frame->IsSingleView());
+  column = dynamic_cast<FrameGroup*>(frame->GetViewAreaFrame());
+  ASSERT_NE(column, nullptr);
+  EXPECT_EQ(column->GetItemCount(), 2);
+  EXPECT_EQ(frame->GetViewLayout(), 0x3745);
+
+  frame->SetViewLayout(0, 0x3725, true);
+  EXPECT_EQ(frame->GetViewAreaFrame(), nullptr);
+  VirtualScreen::Pump();
+  int views = 0;
+  for (std::int32_t i = 0; i < registry.GetWindowCount(); ++i) views += registry.GetWindow(i)->GetClassId() == 0x800;
+  EXPECT_EQ(views, 0) << "the replaced views are gone";
+}
+
+TEST_F(MainFrameRun, AViewsLayoutCommandRebuildsTheViewAreaWithThatViewActive) {
+  auto* quad = dynamic_cast<FrameQuad*>(frame->GetViewAreaFrame());
+  ASSERT_NE(quad, nullptr);
+  auto* view = dynamic_cast<WindowView*>(quad->GetCell(3).frame);
+  ASSERT_NE(view, nullptr);
+  // The command arrives inside the view's own message, and the view goes with the old
+  // arrangement while it handles it.
+  WindowTimer timer;
+  view->AddTimer(&timer, 0, 10, [](Window* window, WindowTimer*, std::int32_t) {
+    window->OnWindowCommand(WindowView::kToolSingleView);
+  });
+  VirtualScreen::AdvanceClock(20);
+  VirtualScreen::Pump();
+  auto* single = dynamic_cast<WindowView*>(frame->GetViewAreaFrame());
+  ASSERT_NE(single, nullptr);
+  EXPECT_EQ(single->GetViewIndex(), 3);
+  EXPECT_TRUE(frame->IsSingleView());
+}
+
+TEST_F(MainFrameRun, DraggingAnEdgeBelow120PixelsMovesOnlyThatEdge) {
+  struct Case {
+    UINT edge;
+    RECT proposed;
+    RECT expected;
+  };
+  const Case cases[] = {
+      {WMSZ_LEFT, {450, 100, 500, 400}, {380, 100, 500, 400}},
+      {WMSZ_RIGHT, {100, 100, 150, 400}, {100, 100, 220, 400}},
+      {WMSZ_TOPLEFT, {100, 300, 150, 350}, {30, 230, 150, 350}},
+      {WMSZ_BOTTOM, {100, 100, 500, 150}, {100, 100, 500, 220}},
+      {WMSZ_BOTTOM, {100, 100, 500, 400}, {100, 100, 500, 400}},
+  };
+  for (const Case& c : cases) {
+    RECT rect = c.proposed;
+    frame->CWnd::SendMessage(WM_SIZING, c.edge, reinterpret_cast<LPARAM>(&rect));
+    EXPECT_EQ(rect.left, c.expected.left) << c.edge;
+    EXPECT_EQ(rect.top, c.expected.top) << c.edge;
+    EXPECT_EQ(rect.right, c.expected.right) << c.edge;
+    EXPECT_EQ(rect.bottom, c.expected.bottom) << c.edge;
+  }
+}
+
+TEST_F(MainFrameRun, ActivationFromAnotherProgramSetsTheFlagAndIgnoresItsOwnWindows) {
+  Window floating;
+  ASSERT_TRUE(CreateFloating(floating, 10, 10, 100, 100));
+  frame->OnActivationChange(true, frameHandle(), nullptr);
+  EXPECT_TRUE(services.applicationActive);
+  frame->OnActivationChange(false, frameHandle(), frameHandle());
+  EXPECT_TRUE(services.applicationActive) << "same top-level owner";
+  frame->OnActivationChange(false, frameHandle(), mainFrame->m_hWnd);
+  EXPECT_FALSE(services.applicationActive);
+}
+
+TEST_F(MainFrameRun, ClosingRunsTheShutDownOnceAndDestroysEveryWindow) {
+  EXPECT_GT(registry.GetWindowCount(), 10);
+  frame->CWnd::SendMessage(WM_CLOSE);
+  VirtualScreen::Pump();
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(IsWindow(frameHandle()));
   EXPECT_EQ(registry.GetWindowCount(), 0);
+  frame = nullptr;
 }
 
 }  // namespace

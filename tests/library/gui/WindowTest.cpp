@@ -60,11 +60,19 @@ TEST_F(WindowCore, TheWindowMenuHoldsTheSevenEntriesInOrder) {
   const MenuData* menu = window.GetWindowMenu();
   ASSERT_NE(menu, nullptr);
   const std::int32_t expected[] = {0xF002, 0xF003, 0xF001, -1, 0xF010, -1, 0xF000};
-  ASSERT_EQ(menu->GetItemCount(), 7);
-  for (std::int32_t i = 0; i < 7; ++i) {
-    EXPECT_EQ(menu->GetItem(i).commandId, expected[i]) << i;
-    if (expected[i] != -1) {
-      EXPECT_EQ(menu->GetItem(i).stringClassId, 0x1F) << i;
+  ASSERT_EQ(menu->children.GetCount(), 7);
+  EXPECT_EQ(menu->kind, MenuData::kSubMenu);
+  std::int32_t i = 0;
+  for (auto* node = menu->children.GetHead(); node; node = node->next, ++i) {
+    const MenuData& entry = *node->item;
+    EXPECT_EQ(entry.commandId, expected[i]) << i;
+    EXPECT_EQ(entry.parent, menu) << i;
+    EXPECT_EQ(entry.flags, 0u) << i;
+    if (expected[i] == -1) {
+      EXPECT_EQ(entry.kind, MenuData::kSeparator) << i;
+    } else {
+      EXPECT_EQ(entry.kind, MenuData::kCommand) << i;
+      EXPECT_EQ(entry.stringClassId, 0x1F) << i;
     }
   }
 }
@@ -76,9 +84,9 @@ TEST_F(WindowCore, HeaderGeometryFollowsTheTitleBarAndMenuRow) {
   EXPECT_TRUE(SameRect(window.GetWindowMenuBox(), RectInt{1, 17, 16, 32}));
   ControlMenu* menuBar = window.GetMenuBar();
   ASSERT_NE(menuBar, nullptr);
-  EXPECT_EQ(menuBar->GetTypeId(), 0x1F00);
+  EXPECT_EQ(menuBar->GetControlType(), 0x1F00);
   EXPECT_EQ(menuBar->GetId(), 0x200);
-  EXPECT_TRUE(menuBar->IsInner());
+  EXPECT_TRUE(menuBar->GetInner());
   EXPECT_EQ(menuBar->GetLayer(), 0);
   EXPECT_TRUE(SameRect(menuBar->GetRect(), RectInt{18, 16, 338, 34}));
   EXPECT_EQ(window.GetControl(0), menuBar);
@@ -193,7 +201,7 @@ TEST_F(WindowCore, RemovingControlsClearsEveryPointerToThem) {
     Control* parent = NewControl(1);
     Control* doomed = NewControl(2, parent);
     Control* kept = NewControl(3);
-    kept->SetKept(true);
+    kept->SetKeep(true);
     window.AddControl(parent);
     window.AddControl(doomed);
     window.AddControl(kept);
@@ -249,7 +257,7 @@ TEST_F(WindowCore, ControlListFindsByKindAndIdAndAnswersNullOutsideIt) {
   EXPECT_EQ(window.FindControl(0, 6), nullptr);
   EXPECT_EQ(window.GetControl(2), nullptr);
   EXPECT_EQ(window.GetControl(-1), nullptr);
-  EXPECT_EQ(window.GetControl(0)->GetOwner(), &window);
+  EXPECT_EQ(window.GetControl(0)->GetWindow(), &window);
   // A control that is not in the list only loses the pointers that matched.
   Control stranger(ControlKind::Edit, nullptr, 9, ControlBinding{});
   window.SetDefaultControl(&stranger);
@@ -263,6 +271,8 @@ TEST_F(WindowCore, TheDirtyListTakesEachControlOnce) {
   ASSERT_TRUE(CreateFloating(window, 0, 0, 100, 100));
   Control* control = NewControl(1);
   window.AddControl(control);
+  // A painting window empties the list at once; one that paints nothing keeps it.
+  window.SuppressPainting();
   EXPECT_EQ(window.AddDirtyControl(control), 0);
   EXPECT_EQ(window.AddDirtyControl(control), 0);
   EXPECT_EQ(window.GetDirtyControlCount(), 1);

@@ -41,7 +41,7 @@ TEST_F(SmallWindows, AViewportHasNoHeaderAndPaintsNothing) {
   ASSERT_TRUE(CreateFloating(parent, 0, 0, 300, 200));
   ControlBinding binding;
   auto* view = new Control(ControlKind::Image, nullptr, 1, binding);
-  view->SetRect(RectInt{10, 30, 290, 190});
+  view->Create(10, 30, 280, 160, 0);
   parent.AddControl(view);
   WindowViewport* viewport = parent.CreateViewport(RectInt{40, 50, 240, 150}, view);
   ASSERT_NE(viewport, nullptr);

@@ -293,6 +293,23 @@ TEST_F(NodeHierarchyTest, CollapseTagsAppliesAndRemovesUpToTheGivenTag) {
   EXPECT_EQ(plain->GetTagCount(), 1);
 }
 
+TEST_F(NodeHierarchyTest, CollapseTagsEndsWhenATagListNamesItsOwnNode) {
+  auto* editable = static_cast<TestEditable*>(document.Add(TestEditable::kClassId));
+  editable->SetGeometry(new NumberGeometry(0.0));
+  auto* tag = static_cast<TestTag*>(document.Add(TestTag::kClassId));
+  tag->step = 2.0;
+  Data* self = editable->GetNodeGroup()->GetOrAddArrayItem(Node::kTagsId, 0);
+  ASSERT_NE(self, nullptr);
+  self->SetInt32(editable->GetObjectId());
+  Node::AddTag(editable, tag, nullptr);
+  ASSERT_EQ(editable->GetTagCount(), 2);
+
+  EXPECT_EQ(editable->CollapseTags(nullptr, nullptr), editable);
+  EXPECT_DOUBLE_EQ(editable->Base(), 2.0);
+  EXPECT_EQ(editable->GetTagCount(), 0);
+  EXPECT_EQ(Library().FindObject(editable->GetObjectId()), editable);
+}
+
 TEST_F(NodeHierarchyTest, MergeAppendsTopLevelNodesToTheRootAndDropsWhatWasNotMerged) {
   SceneDocument source;
   TestProgram().currentDocument = &source;

@@ -133,6 +133,25 @@ TEST_F(NodeTest, DefaultsOfTheNodeOperations) {
   delete empty;
 }
 
+TEST_F(NodeTest, CreationOfAClassGivesOnlyANodeOfThatVeryClass) {
+  // A class id whose factory makes a node of another class: the typed creators would cast it.
+  constexpr std::int32_t kMisregistered = 0x1E70;
+  static const bool registered = [] {
+    RegisterClass(u"Misregistered", u"Misregistered", kMisregistered, -1, Node::Create, nullptr);
+    return true;
+  }();
+  ASSERT_TRUE(registered);
+  const std::int32_t objects = Library().GetObjectCount();
+  EXPECT_EQ(Node::CreateOfClass(&document, kMisregistered), nullptr);
+  EXPECT_EQ(Node::CreateOfClass(&document, 0x1E71), nullptr);
+  Node* tag = Node::CreateOfClass(&document, TestTag::kClassId);
+  ASSERT_NE(tag, nullptr);
+  EXPECT_EQ(tag->GetClassId(), TestTag::kClassId);
+  EXPECT_EQ(tag->GetDocument(), &document);
+  EXPECT_EQ(Library().GetObjectCount(), objects);
+  tag->Destroy(nullptr);
+}
+
 TEST_F(NodeTest, GroupPanelHasItsRowsInOrder) {
   auto* group = static_cast<NodeGroup*>(document.Add(ClassId::NodeGroup));
   Dialog* dialog = group->BuildDialog(nullptr, nullptr);

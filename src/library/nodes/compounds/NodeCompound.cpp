@@ -5,12 +5,11 @@
 #include "library/core/Array.h"
 #include "library/core/ClassIds.h"
 #include "library/core/PickHitList.h"
-#include "library/data/AttributeTemplate.h"
-#include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/ClassLibrary.h"
 #include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
-#include "library/data/Preset.h"
+#include "library/data/HistoryCommand.h"
+#include "library/data/HistoryData.h"
 #include "library/gui/Dialog.h"
 #include "library/nodes/NodeGroup.h"
 #include "library/nodes/NodeWalk.h"
@@ -33,6 +32,24 @@ String WithoutGeneratedPrefix(const String& name) {
 
 BaseClass* NodeCompound::NewObject() { return new (std::nothrow) NodeCompound; }
 bool NodeCompound::BuildAttributeTemplate() { return true; }
+
+NodeCompound::~NodeCompound() {
+  Document* document = GetDocument();
+  ClassLibrary* library = document ? document->GetClassLibrary() : nullptr;
+  if (!library || library->IsClosing()) return;
+  // Undo and redo restore the generated list as it was, which may name older copies than
+  // those the compound made since: the store's own record of who owns them is what counts.
+  const std::int32_t id = GetObjectId();
+  Array<Node*> copies;
+  for (std::int32_t i = 0; i < library->GetObjectCount(); ++i) {
+    Node* node = FromObject(library->GetObject(i));
+    if (node && node != this && node->IsGenerated() && node->GetParentId() == id) copies.Add(node);
+  }
+  for (std::int32_t i = 0; i < copies.GetCount(); ++i) {
+    copies[i]->DeleteChildren(nullptr);
+    library->RemoveObject(copies[i], nullptr);
+  }
+}
 
 String NodeCompound::GetClassName() const { return u"NodeCompound"; }
 std::int32_t NodeCompound::GetClassId() const { return kClassId; }
@@ -163,6 +180,27 @@ bool NodeCompound::Pick(ControlView3D* view, PickResult* result, PickRequest* re
   return false;
 }
 
+namespace {
+
+// Copies join the store outside any command, as every regeneration's do. Recorded as added,
+// owners before children and tags, undo takes each subtree away from the bottom up, so every node's
+// re-creation record still lists its children, and redo brings the copies back whole under
+// the group in place of those the restored compound makes anew.
+void RecordAdded(Node& node, HistoryCommand* command) {
+  const NodeWalk walk(Node::kWalkGenerated);
+  if (!command || !walk.Enter(node)) return;
+  command->AddData(new (std::nothrow) HistoryData(u"Delete Class", nullptr, nullptr, node.GetObjectId(),
+                                                  node.GetClassId(), HistoryData::kDelete));
+  for (std::int32_t i = 0; i < node.GetChildCount(); ++i) {
+    if (Node* child = node.GetChild(i)) RecordAdded(*child, command);
+  }
+  for (std::int32_t i = 0; i < node.GetTagCount(); ++i) {
+    if (Node* tag = node.GetTag(i)) RecordAdded(*tag, command);
+  }
+}
+
+}  // namespace
+
 Node* NodeCompound::MakeEditable(HistoryCommand* command) {
   Document* document = GetDocument();
   ClassLibrary* library = document ? document->GetClassLibrary() : nullptr;
@@ -193,53 +231,27 @@ Node* NodeCompound::MakeEditable(HistoryCommand* command) {
   for (std::int32_t i = GetChildCount() - 1; i >= 0; --i) {
     if (GetChild(i) && GetChild(i)->GetParentId() == GetObjectId()) DeleteChild(i, command);
   }
+  // Editable before the replacement deletes the compound, which takes its generated copies
+  // with it.
+  for (std::int32_t i = 0; i < copies.GetCount(); ++i) {
+    copies[i]->SetGenerated(false);
+    copies[i]->SetName(WithoutGeneratedPrefix(copies[i]->GetName()));
+  }
   library->ReplaceObject(this, group, command);
   for (std::int32_t i = 0; i < copies.GetCount(); ++i) {
-    Node* copy = copies[i];
-    AddChild(group, copy, command);
-    copy->SetGenerated(false);
-    copy->SetName(WithoutGeneratedPrefix(copy->GetName()));
+    AddChild(group, copies[i], command);
+    RecordAdded(*copies[i], command);
   }
   library->SetOrderDirty();
   return group;
 }
 
-bool NodeCompound::InitClassContainer(std::int32_t classId, const char16_t* templateName) {
-  AttributeTemplate* classTemplate = FindTemplate(classId);
-  DataContainer* container = classTemplate ? classTemplate->CreateContainer() : nullptr;
-  if (!container || !GetAttributeTree()->SetContainer(ClassLevel::Third, container)) return false;
-  ApplyClassPresets(classId, String(templateName), classTemplate, container);
-  return true;
-}
-
 Dialog* NodeCompound::BuildPanelHead(Window* window, Control* parent) {
   auto* dialog = new (std::nothrow) Dialog(window);
   if (!dialog) return nullptr;
-  dialog->SetData(GetNodeGroup(), GetNodeTemplate(), ClassId::Node);
-  Control* group = dialog->AddGroup(parent, 0x2A00, Dialog::kGroupOuter);
-  dialog->SetData(GetAttributeTree(), nullptr, ClassId::Node);
-  dialog->AddEdit(group, kNameId, Dialog::kEditPlain, 0, true, false);
-  dialog->SetData(GetNodeGroup(), GetNodeTemplate(), ClassId::Node);
-  dialog->AddCheckBox(group, kVisibleEditorId);
-  dialog->AddCheckBox(group, kVisibleRendererId);
-  AddXFormPanel(*dialog, parent, kXFormAllRows);
+  AddNodeRows(*dialog, parent, false);
   dialog->AddSource(parent, kSourceListControlId);
   return dialog;
-}
-
-SourceDefinitionList* NodeCompound::NewDefinitions(std::initializer_list<SourceDefinition> definitions) {
-  auto* list = new (std::nothrow) SourceDefinitionList;
-  if (!list) return nullptr;
-  for (const SourceDefinition& definition : definitions) {
-    auto* record = new (std::nothrow) SourceDefinition(definition);
-    if (!record || !list->Add(record)) {
-      delete record;
-      list->Clear();
-      delete list;
-      return nullptr;
-    }
-  }
-  return list;
 }
 
 }  // namespace QEL

@@ -4,7 +4,6 @@
 // evaluation. The compound draws and picks only its copies; its children are the inputs a
 // user drops under it. Every state lives in attributes.
 #include <cstdint>
-#include <initializer_list>
 
 #include "library/nodes/Node.h"
 
@@ -20,6 +19,12 @@ class NodeCompound : public Node {
   static BaseClass* NewObject();
   // The class has no template of its own: the callback only answers true.
   static bool BuildAttributeTemplate();
+
+  NodeCompound() = default;
+  // The store replaces an object by deleting it, without Destroy: the generated nodes that
+  // name the compound as their parent go with it all the same, unless the store is closing
+  // and deletes every object itself.
+  ~NodeCompound() override;
 
   String GetClassName() const override;
   std::int32_t GetClassId() const override;
@@ -61,15 +66,10 @@ class NodeCompound : public Node {
   // The node the compound copies; null here.
   virtual Node* GetSourceObject();
 
-
  protected:
-  // The class container (level 0x300) from the template's defaults, the class presets over it.
-  bool InitClassContainer(std::int32_t classId, const char16_t* templateName);
   // The panel head: name, visibility, the X-Form rows and the source list. Null when out of
   // memory.
   Dialog* BuildPanelHead(Window* window, Control* parent);
-  // A new list of the definitions; null when out of memory.
-  static SourceDefinitionList* NewDefinitions(std::initializer_list<SourceDefinition> definitions);
 };
 
 }  // namespace QEL

@@ -44,7 +44,7 @@ double Jitter(const NoiseParameters* noise, double amount, double offset, double
 }  // namespace
 
 BaseClass* NodeCompoundArrayCircular::NewObject() { return new (std::nothrow) NodeCompoundArrayCircular; }
-Node* NodeCompoundArrayCircular::Create(Document* document) { return NodeSymbols::CreateOfClass(document, kClassId); }
+Node* NodeCompoundArrayCircular::Create(Document* document) { return CreateOfClass(document, kClassId); }
 
 bool NodeCompoundArrayCircular::BuildAttributeTemplate() {
   auto* array = new (std::nothrow) AttributeTemplate(u"Array Circular", kClassId);
@@ -96,14 +96,14 @@ Dialog* NodeCompoundArrayCircular::BuildDialog(Window* window, Control* parent) 
 }
 
 bool NodeCompoundArrayCircular::Init() {
-  return Node::Init() && InitClassContainer(kClassId, u"Array Circular") &&
+  return Node::Init() && AddClassGroup(ClassLevel::Third, kClassId, u"Array Circular") &&
          InitNoiseContainer(kNoiseId);
 }
 
 std::int32_t NodeCompoundArrayCircular::GetIconId() const { return 105; }
 
 SourceDefinitionList* NodeCompoundArrayCircular::GetSourceDefinitions() {
-  return NewDefinitions({{SourceDefinition::kAnyNode, u"Source Object", kSourceObjectId, SourceDefinition::kSingle}});
+  return NewSourceDefinitions({{SourceDefinition::kAnyNode, u"Source Object", kSourceObjectId, SourceDefinition::kSingle}});
 }
 
 

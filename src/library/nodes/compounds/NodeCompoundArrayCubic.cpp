@@ -83,7 +83,7 @@ void CollectSamples(const CustomDataSurfacePoly& mesh, std::int32_t mode, bool w
 }  // namespace
 
 BaseClass* NodeCompoundArrayCubic::NewObject() { return new (std::nothrow) NodeCompoundArrayCubic; }
-Node* NodeCompoundArrayCubic::Create(Document* document) { return NodeSymbols::CreateOfClass(document, kClassId); }
+Node* NodeCompoundArrayCubic::Create(Document* document) { return CreateOfClass(document, kClassId); }
 
 bool NodeCompoundArrayCubic::BuildAttributeTemplate() {
   auto* array = new (std::nothrow) AttributeTemplate(u"Array Cubic", kClassId);
@@ -174,14 +174,14 @@ void NodeCompoundArrayCubic::OnAttributesChanged(std::int32_t attributeId) {
 }
 
 bool NodeCompoundArrayCubic::Init() {
-  return Node::Init() && InitClassContainer(kClassId, u"Array Cubic") &&
+  return Node::Init() && AddClassGroup(ClassLevel::Third, kClassId, u"Array Cubic") &&
          InitNoiseContainer(kNoiseId);
 }
 
 std::int32_t NodeCompoundArrayCubic::GetIconId() const { return 104; }
 
 SourceDefinitionList* NodeCompoundArrayCubic::GetSourceDefinitions() {
-  return NewDefinitions(
+  return NewSourceDefinitions(
       {{SourceDefinition::kAnyNode, u"Source Object", kSourceObjectId, SourceDefinition::kSingle},
        {SourceDefinition::kSurfaceNode, u"Shape Surface (Optional)", kShapeSurfaceId,
         SourceDefinition::kSingle | SourceDefinition::kOptional}});

@@ -11,6 +11,7 @@
 #include "library/data/DataContainer.h"
 #include "library/data/Noise.h"
 #include "library/geometry/CustomDataCurve.h"
+#include "library/geometry/VectorOps.h"
 #include "library/gui/Dialog.h"
 #include "library/nodes/objects/NodeSymbols.h"
 
@@ -18,9 +19,13 @@ namespace QEL {
 
 namespace {
 
+constexpr double kDefaultStart = 0.0;
+constexpr double kDefaultEnd = 100.0;
+
 constexpr double kDegrees = 180.0 / std::numbers::pi;
 
-double Dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+using VectorOps::Dot;
+
 Vector Cross(const Vector& a, const Vector& b) {
   return Vector{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0};
 }
@@ -38,14 +43,14 @@ Vector Transformed(const Matrix& m, const Vector& v) {
 }  // namespace
 
 BaseClass* NodeCompoundArrayCurve::NewObject() { return new (std::nothrow) NodeCompoundArrayCurve; }
-Node* NodeCompoundArrayCurve::Create(Document* document) { return NodeSymbols::CreateOfClass(document, kClassId); }
+Node* NodeCompoundArrayCurve::Create(Document* document) { return CreateOfClass(document, kClassId); }
 
 bool NodeCompoundArrayCurve::BuildAttributeTemplate() {
   auto* array = new (std::nothrow) AttributeTemplate(u"Array Curve", kClassId);
   if (!array) return false;
   array->AddAnimatedInt(u"Count", kCountId, 8, 1, 128);
-  array->AddAnimatedFloat(u"Offset Start %", kOffsetStartId, 0.0, 0.0, 1000.0, 0.1, 0.1);
-  array->AddAnimatedFloat(u"Offset End %", kOffsetEndId, 100.0, 0.0, 1000.0, 0.1, 0.1);
+  array->AddAnimatedFloat(u"Offset Start %", kOffsetStartId, kDefaultStart, 0.0, 1000.0, 0.1, 0.1);
+  array->AddAnimatedFloat(u"Offset End %", kOffsetEndId, kDefaultEnd, 0.0, 1000.0, 0.1, 0.1);
   array->AddAnimatedBool(u"Align", kAlignId, true);
   array->AddAnimatedBool(u"Shared Geometry", kSharedGeometryId, true);
   array->AddAnimatedBool(u"Orientation - Enable", kOrientationEnableId, true);
@@ -83,14 +88,14 @@ Dialog* NodeCompoundArrayCurve::BuildDialog(Window* window, Control* parent) {
 }
 
 bool NodeCompoundArrayCurve::Init() {
-  return Node::Init() && InitClassContainer(kClassId, u"Array Curve") &&
+  return Node::Init() && AddClassGroup(ClassLevel::Third, kClassId, u"Array Curve") &&
          InitNoiseContainer(kNoiseId);
 }
 
 std::int32_t NodeCompoundArrayCurve::GetIconId() const { return 101; }
 
 SourceDefinitionList* NodeCompoundArrayCurve::GetSourceDefinitions() {
-  return NewDefinitions(
+  return NewSourceDefinitions(
       {{SourceDefinition::kAnyNode, u"Source Object", kSourceObjectId, SourceDefinition::kSingle},
        {SourceDefinition::kCurveNode, u"Profile Curve", kProfileCurveId, SourceDefinition::kSingle}});
 }
@@ -108,15 +113,21 @@ void NodeCompoundArrayCurve::Regenerate(bool rebuild) {
     return;
   }
   const std::int32_t n = std::clamp(values->GetInt32(kCountId), 1, 128);
-  double s = values->GetFloat64(kOffsetStartId) * 0.01;
-  double e = values->GetFloat64(kOffsetEndId) * 0.01;
+  // A value that is not a number (a damaged file) would reach the curve as a parameter
+  // that names no span: each such value counts as its default.
+  auto finiteOr = [values](std::int32_t id, double fallback) {
+    const double value = values->GetFloat64(id);
+    return std::isfinite(value) ? value : fallback;
+  };
+  double s = finiteOr(kOffsetStartId, kDefaultStart) * 0.01;
+  double e = finiteOr(kOffsetEndId, kDefaultEnd) * 0.01;
   const bool align = values->GetBool(kAlignId);
   const bool orient = values->GetBool(kOrientationEnableId);
   const bool limit = values->GetBool(kOrientationLimitId);
   const double orientationOffset = values->GetFloat64(kOrientationOffsetId);
   const std::int32_t axis = values->GetInt32(kOrientationAxisId);
-  const double t = values->GetFloat64(kRandomizeTimeId);
-  const double r = values->GetFloat64(kRandomizePositionId) * 0.01;
+  const double t = finiteOr(kRandomizeTimeId, 0.0);
+  const double r = finiteOr(kRandomizePositionId, 0.0) * 0.01;
   if (s > e) {
     const double m = (s + e) / 2;
     s = m;

@@ -25,7 +25,7 @@ constexpr std::int32_t kGizmoSphere = 1;
 
 BaseClass* NodeCompoundHandle::NewObject() { return new (std::nothrow) NodeCompoundHandle; }
 
-Node* NodeCompoundHandle::Create(Document* document) { return NodeSymbols::CreateOfClass(document, kClassId); }
+Node* NodeCompoundHandle::Create(Document* document) { return CreateOfClass(document, kClassId); }
 
 bool NodeCompoundHandle::BuildAttributeTemplate() {
   auto* handle = new (std::nothrow) AttributeTemplate(u"Handle", kClassId);
@@ -46,7 +46,7 @@ std::int32_t NodeCompoundHandle::GetClassLevel() const { return ClassLevel::Seco
 Dialog* NodeCompoundHandle::BuildDialog(Window* window, Control* parent) {
   auto* dialog = new (std::nothrow) Dialog(window);
   if (!dialog) return nullptr;
-  NodeSymbols::AddNodeRows(*this, *dialog, parent);
+  AddNodeRows(*dialog, parent, true);
   dialog->SetData(GetAttributeGroup(ClassLevel::Second), GetTemplate(), kClassId);
   Control* own = dialog->AddGroup(parent, 0x4A00, Dialog::kGroupOuter);
   dialog->AddCombo(dialog->AddSection(own, 0x4A10, nullptr), kStyleId);
@@ -64,7 +64,7 @@ bool NodeCompoundHandle::IsAttributeEnabled(std::int32_t attributeId) {
 }
 
 bool NodeCompoundHandle::Init() {
-  return Node::Init() && NodeSymbols::AddOwnGroup(*this, kClassId, u"Handle");
+  return Node::Init() && AddClassGroup(ClassLevel::Second, kClassId, u"Handle");
 }
 
 std::int32_t NodeCompoundHandle::GetIconId() const { return 96; }

@@ -11,7 +11,7 @@
 namespace QEL {
 
 BaseClass* NodeCompoundInstance::NewObject() { return new (std::nothrow) NodeCompoundInstance; }
-Node* NodeCompoundInstance::Create(Document* document) { return NodeSymbols::CreateOfClass(document, kClassId); }
+Node* NodeCompoundInstance::Create(Document* document) { return CreateOfClass(document, kClassId); }
 
 bool NodeCompoundInstance::BuildAttributeTemplate() {
   auto* instance = new (std::nothrow) AttributeTemplate(u"Instance", kClassId);
@@ -37,13 +37,13 @@ Dialog* NodeCompoundInstance::BuildDialog(Window* window, Control* parent) {
 }
 
 bool NodeCompoundInstance::Init() {
-  return Node::Init() && InitClassContainer(kClassId, u"Instance");
+  return Node::Init() && AddClassGroup(ClassLevel::Third, kClassId, u"Instance");
 }
 
 std::int32_t NodeCompoundInstance::GetIconId() const { return 97; }
 
 SourceDefinitionList* NodeCompoundInstance::GetSourceDefinitions() {
-  return NewDefinitions({{SourceDefinition::kAnyNode, u"Source Node", kSourceObjectId, SourceDefinition::kSingle}});
+  return NewSourceDefinitions({{SourceDefinition::kAnyNode, u"Source Node", kSourceObjectId, SourceDefinition::kSingle}});
 }
 
 void NodeCompoundInstance::Regenerate(bool) {

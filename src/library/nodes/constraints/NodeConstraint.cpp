@@ -6,10 +6,8 @@
 #include "library/core/ClassIds.h"
 #include "library/data/AttributeTemplate.h"
 #include "library/data/AttributeTemplateRegistry.h"
-#include "library/data/ClassRegistry.h"
 #include "library/data/DataContainer.h"
 #include "library/data/Link.h"
-#include "library/data/Preset.h"
 #include "library/gui/Dialog.h"
 
 namespace QEL {
@@ -60,11 +58,10 @@ bool NodeConstraint::BuildAttributeTemplate() {
 AttributeTemplate* NodeConstraint::GetTemplate() { return FindTemplate(ClassId::NodeConstraint); }
 
 NodeConstraint* NodeConstraint::CreateOfClass(Document* document, std::int32_t classId) {
-  BaseClass* object = CreateObjectOfClass(document, nullptr, classId);
-  // The kinds' typed creators cast the result: anything but this very class is refused.
-  NodeConstraint* constraint = FromNode(FromObject(object));
-  if (constraint && constraint->GetClassId() == classId) return constraint;
-  if (object) object->Destroy(nullptr);
+  Node* node = Node::CreateOfClass(document, classId);
+  NodeConstraint* constraint = FromNode(node);
+  if (constraint || !node) return constraint;
+  node->Destroy(nullptr);
   return nullptr;
 }
 
@@ -93,12 +90,7 @@ bool NodeConstraint::IsAttributeEnabled(std::int32_t attributeId) {
 
 bool NodeConstraint::Init() {
   if (!Node::Init()) return false;
-  AttributeTemplate* constraintTemplate = GetTemplate();
-  if (!constraintTemplate) return false;
-  DataContainer* group = constraintTemplate->CreateContainer();
-  if (!group || !GetAttributeTree()->SetContainer(ClassLevel::Second, group)) return false;
-  ApplyClassPresets(ClassId::NodeConstraint, u"Constraint", constraintTemplate, group);
-  return true;
+  return AddClassGroup(ClassLevel::Second, ClassId::NodeConstraint, u"Constraint");
 }
 
 void NodeConstraint::OnDependencyChanged(std::int32_t changeFlags) { SetChangeFlags(changeFlags & kChangeTransform); }
@@ -184,15 +176,6 @@ bool NodeConstraint::IsTranslationZEnabled() const { return IsFlagEnabled(kTrans
 bool NodeConstraint::IsFlagEnabled(std::int32_t flagId) const {
   const DataContainer* group = GetLevel2Attributes();
   return group && group->GetBool(flagId);
-}
-
-bool NodeConstraint::InitKindAttributes(const KindTemplate& kind) {
-  AttributeTemplate* kindTemplate = FindTemplate(kind.classId);
-  if (!kindTemplate) return false;
-  DataContainer* group = kindTemplate->CreateContainer();
-  if (!group || !GetAttributeTree()->SetContainer(ClassLevel::Third, group)) return false;
-  ApplyClassPresets(kind.classId, kind.name, kindTemplate, group);
-  return true;
 }
 
 bool NodeConstraint::AddEmptyLink(std::int32_t linkId, bool curve) {

@@ -39,9 +39,7 @@ class NodeConstraint : public Node {
   // Builds and registers the "Constraint" template.
   static bool BuildAttributeTemplate();
   static AttributeTemplate* GetTemplate();
-  // A new initialised constraint of the class, attached to the document but not in its
-  // object store; null when the class is not registered, its factory makes an object of
-  // another class or Init fails.
+  // Node::CreateOfClass, refusing a node outside the constraint family.
   static NodeConstraint* CreateOfClass(Document* document, std::int32_t classId);
   // The node as a constraint: null for null and for nodes outside the constraint family.
   static NodeConstraint* FromNode(Node* node);
@@ -92,14 +90,6 @@ class NodeConstraint : public Node {
 
  protected:
   // What every kind but the average keeps in its 0x300 group.
-  struct KindTemplate {
-    std::int32_t classId;
-    const char16_t* name;
-  };
-
-  // The 0x300 group from the kind's template and the kind's class presets; false when the
-  // template is missing.
-  bool InitKindAttributes(const KindTemplate& kind);
   // Stores a new empty link of the kind (0x7100 node, 0x7120 curve node) under the id.
   bool AddEmptyLink(std::int32_t linkId, bool curve);
   DataContainer* GetKindAttributes() const { return GetLevel3Attributes(); }

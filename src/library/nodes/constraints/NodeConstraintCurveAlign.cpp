@@ -84,7 +84,7 @@ bool NodeConstraintCurveAlign::IsAttributeEnabled(std::int32_t attributeId) {
 }
 
 bool NodeConstraintCurveAlign::Init() {
-  return NodeConstraint::Init() && InitKindAttributes({kClassId, u"Curve Align Constraint"}) &&
+  return NodeConstraint::Init() && AddClassGroup(ClassLevel::Third, kClassId, u"Curve Align Constraint") &&
          AddEmptyLink(kPathLinkId, true) && AddEmptyLink(kUpCurveLinkId, true);
 }
 

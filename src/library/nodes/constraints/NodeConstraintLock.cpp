@@ -50,7 +50,7 @@ String NodeConstraintLockPosition::GetClassName() const { return u"NodeConstrain
 std::int32_t NodeConstraintLockPosition::GetClassId() const { return kClassId; }
 
 bool NodeConstraintLockPosition::Init() {
-  return NodeConstraint::Init() && InitKindAttributes({kClassId, u"Lock Position Constraint"});
+  return NodeConstraint::Init() && AddClassGroup(ClassLevel::Third, kClassId, u"Lock Position Constraint");
 }
 
 std::int32_t NodeConstraintLockPosition::GetIconId() const { return 128; }
@@ -90,7 +90,7 @@ String NodeConstraintLockXForm::GetClassName() const { return u"NodeConstraintLo
 std::int32_t NodeConstraintLockXForm::GetClassId() const { return kClassId; }
 
 bool NodeConstraintLockXForm::Init() {
-  return NodeConstraint::Init() && InitKindAttributes({kClassId, u"Lock XForm Constraint"});
+  return NodeConstraint::Init() && AddClassGroup(ClassLevel::Third, kClassId, u"Lock XForm Constraint");
 }
 
 std::int32_t NodeConstraintLockXForm::GetIconId() const { return 129; }

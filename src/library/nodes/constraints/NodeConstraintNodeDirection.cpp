@@ -70,7 +70,7 @@ bool NodeConstraintNodeDirection::IsAttributeEnabled(std::int32_t attributeId) {
 }
 
 bool NodeConstraintNodeDirection::Init() {
-  return NodeConstraint::Init() && InitKindAttributes({kClassId, u"Direction Constraint"}) &&
+  return NodeConstraint::Init() && AddClassGroup(ClassLevel::Third, kClassId, u"Direction Constraint") &&
          AddEmptyLink(kTargetLinkId, false) && AddEmptyLink(kUpObjectLinkId, false);
 }
 

@@ -49,15 +49,7 @@ void NodeConstraintNodeAverage::ApplyConstraint(Node* owner, std::int32_t stage)
 }
 
 SourceDefinitionList* NodeConstraintNodeAverage::GetSourceDefinitions() {
-  auto* definitions = new (std::nothrow) SourceDefinitionList;
-  if (!definitions) return nullptr;
-  auto* object = new (std::nothrow) SourceDefinition{SourceDefinition::kAnyNode, u"Object", kSourceId, 0x102};
-  if (!object || !definitions->Add(object)) {
-    delete object;
-    delete definitions;
-    return nullptr;
-  }
-  return definitions;
+  return NewSourceDefinitions({{SourceDefinition::kAnyNode, u"Object", kSourceId, 0x102}});
 }
 
 bool NodeConstraintNodeAverage::UsesTranslation() const { return true; }
@@ -87,7 +79,7 @@ String NodeConstraintNodeDistance::GetClassName() const { return u"NodeConstrain
 std::int32_t NodeConstraintNodeDistance::GetClassId() const { return kClassId; }
 
 bool NodeConstraintNodeDistance::Init() {
-  return NodeConstraint::Init() && InitKindAttributes({kClassId, u"Distance Constraint"}) &&
+  return NodeConstraint::Init() && AddClassGroup(ClassLevel::Third, kClassId, u"Distance Constraint") &&
          AddEmptyLink(kTargetLinkId, false);
 }
 
@@ -132,7 +124,7 @@ String NodeConstraintNodeOffset::GetClassName() const { return u"NodeConstraintN
 std::int32_t NodeConstraintNodeOffset::GetClassId() const { return kClassId; }
 
 bool NodeConstraintNodeOffset::Init() {
-  return NodeConstraint::Init() && InitKindAttributes({kClassId, u"Offset Constraint"}) &&
+  return NodeConstraint::Init() && AddClassGroup(ClassLevel::Third, kClassId, u"Offset Constraint") &&
          AddEmptyLink(kTargetLinkId, false);
 }
 

@@ -68,7 +68,7 @@ bool NodeCamera::BuildAttributeTemplate() {
 AttributeTemplate* NodeCamera::GetTemplate() { return FindTemplate(kClassId); }
 
 NodeCamera* NodeCamera::Create(Document* document) {
-  return static_cast<NodeCamera*>(NodeSymbols::CreateOfClass(document, kClassId));
+  return static_cast<NodeCamera*>(CreateOfClass(document, kClassId));
 }
 
 String NodeCamera::GetClassName() const { return u"NodeCamera"; }
@@ -78,7 +78,7 @@ std::int32_t NodeCamera::GetClassLevel() const { return ClassLevel::Second; }
 Dialog* NodeCamera::BuildDialog(Window* window, Control* parent) {
   auto* dialog = new (std::nothrow) Dialog(window);
   if (!dialog) return nullptr;
-  NodeSymbols::AddNodeRows(*this, *dialog, parent);
+  AddNodeRows(*dialog, parent, true);
   AddCameraPanel(*dialog, parent);
   return dialog;
 }
@@ -94,7 +94,7 @@ void NodeCamera::AddCameraPanel(Dialog& dialog, Control* parent) {
 
 bool NodeCamera::Init() {
   if (!Node::Init()) return false;
-  return NodeSymbols::AddOwnGroup(*this, kClassId, u"Camera");
+  return AddClassGroup(ClassLevel::Second, kClassId, u"Camera");
 }
 
 std::int32_t NodeCamera::GetIconId() const { return 88; }
@@ -134,9 +134,7 @@ BoundingBox NodeCamera::GetBounds(const Matrix& matrix) {
   BoundingBox box = Node::GetBounds(matrix);
   const CameraFrame f = FrameOf(*this);
   for (const Vector& point : {f.p, f.t, f.k1, f.k2, f.k3, f.k4, f.a, f.m}) {
-    Vector moved;
-    Matrix::TransformVector(moved, matrix, point);
-    box.AddPoint(moved);
+    NodeSymbols::AddMovedPoint(box, matrix, point);
   }
   return box;
 }

@@ -78,7 +78,7 @@ bool NodeCameraOculus::BuildAttributeTemplate() {
 AttributeTemplate* NodeCameraOculus::GetTemplate() { return FindTemplate(kClassId); }
 
 NodeCameraOculus* NodeCameraOculus::Create(Document* document) {
-  return static_cast<NodeCameraOculus*>(NodeSymbols::CreateOfClass(document, kClassId));
+  return static_cast<NodeCameraOculus*>(CreateOfClass(document, kClassId));
 }
 
 void NodeCameraOculus::SetHeadsetService(Oculus* service) { headsetService = service; }
@@ -90,7 +90,7 @@ std::int32_t NodeCameraOculus::GetClassIdMask() const { return ClassIdMask::Kind
 std::int32_t NodeCameraOculus::GetClassLevel() const { return ClassLevel::Second; }
 bool NodeCameraOculus::Init() {
   if (!Node::Init()) return false;
-  return NodeSymbols::AddOwnGroup(*this, kClassId, u"Camera Oculus");
+  return AddClassGroup(ClassLevel::Second, kClassId, u"Camera Oculus");
 }
 
 std::int32_t NodeCameraOculus::GetIconId() const { return 90; }
@@ -222,9 +222,7 @@ BoundingBox NodeCameraOculus::GetBounds(const Matrix& matrix) {
       FrameOf(*this, ReadFloat(kTangentUpId), ReadFloat(kTangentDownId), ReadFloat(kTangentLeftId), ReadFloat(kTangentRightId));
   const Vector farCentre = NodeSymbols::Along(f.c, GetViewDirection(), GetFarFrameDistance());
   for (const Vector& point : {f.c, farCentre, f.farFrame.tl, f.farFrame.tr, f.farFrame.br, f.farFrame.bl, f.a, f.m}) {
-    Vector moved;
-    Matrix::TransformVector(moved, matrix, point);
-    box.AddPoint(moved);
+    NodeSymbols::AddMovedPoint(box, matrix, point);
   }
   return box;
 }
@@ -294,7 +292,7 @@ Dialog* NodeCameraOculus::BuildDialog(Window* window, Control* parent) {
   RefreshHeadsetStrings();
   auto* dialog = new (std::nothrow) Dialog(window);
   if (!dialog) return nullptr;
-  NodeSymbols::AddNodeRows(*this, *dialog, parent);
+  AddNodeRows(*dialog, parent, true);
   AddHeadsetPanel(*dialog, parent);
   return dialog;
 }

@@ -86,7 +86,7 @@ bool NodeJoint::BuildAttributeTemplate() {
 AttributeTemplate* NodeJoint::GetTemplate() { return FindTemplate(kClassId); }
 
 NodeJoint* NodeJoint::CreateAndInit(Document* document) {
-  return static_cast<NodeJoint*>(NodeSymbols::CreateOfClass(document, kClassId));
+  return static_cast<NodeJoint*>(CreateOfClass(document, kClassId));
 }
 
 std::int32_t NodeJoint::GetBoneShape(const Node& node) { return NodeSymbols::OwnInt(node, kBoneShapeId); }
@@ -106,7 +106,7 @@ bool NodeJoint::IsAttributeEnabled(std::int32_t attributeId) {
 
 bool NodeJoint::Init() {
   if (!Node::Init()) return false;
-  return NodeSymbols::AddOwnGroup(*this, kClassId, u"Joint");
+  return AddClassGroup(ClassLevel::Second, kClassId, u"Joint");
 }
 
 std::int32_t NodeJoint::GetIconId() const { return 106; }
@@ -131,7 +131,7 @@ Node* NodeJoint::GetChainRoot() {
 Dialog* NodeJoint::BuildDialog(Window* window, Control* parent) {
   auto* dialog = new (std::nothrow) Dialog(window);
   if (!dialog) return nullptr;
-  NodeSymbols::AddNodeRows(*this, *dialog, parent);
+  AddNodeRows(*dialog, parent, true);
   AddJointPanel(*dialog, parent);
   return dialog;
 }

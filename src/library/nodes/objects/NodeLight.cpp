@@ -32,6 +32,11 @@ std::uint8_t collapsedSections[3] = {};
 
 double Cosine(double degrees) { return std::cos(degrees * std::numbers::pi / 180.0); }
 
+// Stored values are read raw from files: a NaN passes std::max untouched, and comparing
+// this way turns it into the minimum as well.
+double AtLeast(double value, double minimum) { return value >= minimum ? value : minimum; }
+double FiniteOrZero(double value) { return std::isfinite(value) ? value : 0.0; }
+
 }  // namespace
 
 BaseClass* NodeLight::NewObject() { return new (std::nothrow) NodeLight; }
@@ -68,7 +73,7 @@ bool NodeLight::BuildAttributeTemplate() {
 AttributeTemplate* NodeLight::GetTemplate() { return FindTemplate(kClassId); }
 
 NodeLight* NodeLight::Create(Document* document) {
-  return static_cast<NodeLight*>(NodeSymbols::CreateOfClass(document, kClassId));
+  return static_cast<NodeLight*>(CreateOfClass(document, kClassId));
 }
 
 std::int32_t NodeLight::GetShadowMapResolution(std::int32_t index) {
@@ -157,7 +162,7 @@ void NodeLight::OnAttributesChanged(std::int32_t attributeId) {
 
 bool NodeLight::Init() {
   if (!Node::Init()) return false;
-  return NodeSymbols::AddOwnGroup(*this, kClassId, u"Light");
+  return AddClassGroup(ClassLevel::Second, kClassId, u"Light");
 }
 
 void NodeLight::Evaluate(std::int32_t pass) {
@@ -202,7 +207,7 @@ double NodeLight::GetViewDepth() { return GetDepth(); }
 Dialog* NodeLight::BuildDialog(Window* window, Control* parent) {
   auto* dialog = new (std::nothrow) Dialog(window);
   if (!dialog) return nullptr;
-  NodeSymbols::AddNodeRows(*this, *dialog, parent);
+  AddNodeRows(*dialog, parent, true);
   AddLightPanel(*dialog, parent, false);
   AddShadowPanel(*dialog, parent);
   return dialog;
@@ -270,7 +275,7 @@ void NodeLight::GetConstants(LightConstants& c, std::int32_t resolutionIndex) {
   c.position = GetWorldPosition();
   const Vector d = GetViewDirection();
   c.direction = Vector{-d.x, -d.y, -d.z, 0.0};
-  const double a = std::max(GetAttenuationIntensity(), kMinimumIntensity);
+  const double a = AtLeast(GetAttenuationIntensity(), kMinimumIntensity);
   c.color = group ? group->GetColor(kLightColorId) : Color{};
   if (c.type == kDirectional) {
     const double intensity = GetAttenuationIntensity();
@@ -281,15 +286,15 @@ void NodeLight::GetConstants(LightConstants& c, std::int32_t resolutionIndex) {
   // A decay type outside the three kinds would leave every coefficient zero.
   const std::int32_t decay = std::clamp(ReadInt(kDecayTypeId), 0, 2);
   if (ReadBool(kFadeDistanceModelId)) {
-    const double f = std::max(ReadFloat(kFadeDistanceId), kMinimumFadeDistance);
+    const double f = AtLeast(ReadFloat(kFadeDistanceId), kMinimumFadeDistance);
     c.attenuation[0] = 0.25 / a;
     if (decay == 1) c.attenuation[1] = 0.25 / (a * f);
     if (decay == 2) c.attenuation[2] = 0.25 / (a * f * f);
   } else {
     c.attenuation[decay] = 1.0 / a;
   }
-  const double cone = GetSpotlightConeAngle();
-  const double penumbra = GetSpotlightPenumbraAngle();
+  const double cone = FiniteOrZero(GetSpotlightConeAngle());
+  const double penumbra = FiniteOrZero(GetSpotlightPenumbraAngle());
   if (c.type == kSpot) {
     c.innerCone = Cosine(cone / 2.0);
     c.outerCone = std::min(Cosine(penumbra / 2.0), c.innerCone - 0.001);

@@ -159,11 +159,7 @@ bool NodeLight::Pick(ControlView3D* view, PickResult* result, PickRequest* reque
 BoundingBox NodeLight::GetBounds(const Matrix& matrix) {
   BoundingBox box = Node::GetBounds(matrix);
   const LightShape shape = ShapeOf(*this);
-  auto add = [&](const Vector& point) {
-    Vector moved;
-    Matrix::TransformVector(moved, matrix, point);
-    box.AddPoint(moved);
-  };
+  auto add = [&](const Vector& point) { NodeSymbols::AddMovedPoint(box, matrix, point); };
   add(shape.p);
   if (GetType() == kSpot) {
     add(shape.t);

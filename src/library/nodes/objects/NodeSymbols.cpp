@@ -5,14 +5,9 @@
 
 #include "library/core/ClassIds.h"
 #include "library/d3d/d3d11/D3DView.h"
-#include "library/data/AttributeTemplate.h"
-#include "library/data/AttributeTemplateRegistry.h"
-#include "library/data/ClassRegistry.h"
-#include "library/data/Preset.h"
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
-#include "library/gui/Dialog.h"
 #include "library/nodes/Node.h"
 #include "library/view/ControlView3D.h"
 
@@ -60,6 +55,12 @@ Matrix InverseOrIdentity(const Matrix& matrix) {
   Matrix inverse = matrix;
   if (!inverse.InvertAffine()) inverse = Matrix::Identity();
   return inverse;
+}
+
+void AddMovedPoint(BoundingBox& box, const Matrix& matrix, const Vector& point) {
+  Vector moved;
+  Matrix::TransformVector(moved, matrix, point);
+  box.AddPoint(moved);
 }
 
 Matrix UniformScale(double factor) {
@@ -143,27 +144,6 @@ void Submit(ControlView3D& view, ViewLineBatch* list) {
   view.AddDrawList(list);
 }
 
-Node* CreateOfClass(Document* document, std::int32_t classId) {
-  ClassInfo* info = FindClassInfo(classId);
-  if (!info || !info->factory) return nullptr;
-  BaseClass* object = info->factory();
-  if (!object) return nullptr;
-  object->SetDocument(document, nullptr);
-  if (!object->Init()) {
-    object->Destroy(nullptr);
-    return nullptr;
-  }
-  return Node::FromObject(object);
-}
-
-bool AddOwnGroup(Node& node, std::int32_t classId, const char16_t* templateName) {
-  AttributeTemplate* own = FindTemplate(classId);
-  DataContainer* group = own ? own->CreateContainer() : nullptr;
-  if (!group || !node.GetAttributeTree()->SetContainer(ClassLevel::Second, group)) return false;
-  ApplyClassPresets(classId, templateName, own, group);
-  return true;
-}
-
 DataContainer* OwnGroup(const Node& node) {
   DataContainer* tree = node.GetAttributeTree();
   return tree ? tree->GetContainer(ClassLevel::Second) : nullptr;
@@ -192,18 +172,6 @@ std::int32_t OwnInt(const Node& node, std::int32_t id) {
 double OwnFloat(const Node& node, std::int32_t id) {
   const Data* value = OwnValue(node, id, DataKindFloat64);
   return value ? value->GetFloat64() : 0.0;
-}
-
-void AddNodeRows(Node& node, Dialog& dialog, Control* parent) {
-  dialog.SetData(node.GetNodeGroup(), Node::GetNodeTemplate(), ClassId::Node);
-  Control* group = dialog.AddGroup(parent, 0x2A00, Dialog::kGroupOuter);
-  dialog.SetData(node.GetAttributeTree(), nullptr, ClassId::Node);
-  dialog.AddEdit(group, BaseClass::kNameId, Dialog::kEditPlain, 0, true, false);
-  dialog.SetData(node.GetNodeGroup(), Node::GetNodeTemplate(), ClassId::Node);
-  dialog.AddColor(group, Node::kColorId);
-  dialog.AddCheckBox(group, Node::kVisibleEditorId);
-  dialog.AddCheckBox(group, Node::kVisibleRendererId);
-  node.AddXFormPanel(dialog, parent, Node::kXFormAllRows);
 }
 
 }  // namespace QEL::NodeSymbols

@@ -1,20 +1,18 @@
 #pragma once
 // What the cameras, lights and joints share in drawing themselves: the symbol colour by the
 // node's selection state, the frame axes across a view direction, the overlay line lists,
-// the gizmo symbol with Direct3D, and the common node rows of their panels.
+// the gizmo symbol with Direct3D and the plain values of their own groups.
 #include <cstdint>
 
+#include "library/core/BoundingBox.h"
 #include "library/core/Color.h"
 #include "library/core/Matrix.h"
 #include "library/core/Vector.h"
 
 namespace QEL {
 
-class Control;
 class ControlView3D;
 class DataContainer;
-class Dialog;
-class Document;
 class Node;
 struct ViewLineBatch;
 
@@ -45,6 +43,8 @@ Vector WorldPositionOf(const Node& node);
 // The affine inverse; the identity when the matrix cannot be inverted.
 Matrix InverseOrIdentity(const Matrix& matrix);
 Matrix UniformScale(double factor);
+// Widens the box by the point as the matrix moves it.
+void AddMovedPoint(BoundingBox& box, const Matrix& matrix, const Vector& point);
 Matrix Translation(const Vector& offset);
 
 // Projections from stored values: a field of view is kept inside (0, 180) degrees and the
@@ -80,21 +80,12 @@ void AddSegment(ViewLineBatch& list, const Vector& a, const Vector& b);
 // Hands the list to the view; an empty or null list is dropped.
 void Submit(ControlView3D& view, ViewLineBatch* list);
 
-// A new object of the class attached to the document and initialised, not yet in its
-// store; null when the class is not registered or the object cannot be made.
-Node* CreateOfClass(Document* document, std::int32_t classId);
-// Init's own step of every family here: the class's template as the level-2 group, with the
-// class presets of that name applied; false when the group cannot be made.
-bool AddOwnGroup(Node& node, std::int32_t classId, const char16_t* templateName);
 // The level-2 group and its plain values; zero (false) for a missing value or one of
 // another kind.
 DataContainer* OwnGroup(const Node& node);
 bool OwnBool(const Node& node, std::int32_t id);
 std::int32_t OwnInt(const Node& node, std::int32_t id);
 double OwnFloat(const Node& node, std::int32_t id);
-
-// The name, colour and visibility rows of every node panel, then all X-Form sections.
-void AddNodeRows(Node& node, Dialog& dialog, Control* parent);
 
 }  // namespace NodeSymbols
 

@@ -24,6 +24,9 @@ class UiBackend {
   // The native window (an X11 Window) and the connection it lives on; null on the virtual screen.
   virtual void* NativeHandle(UiWindow* window) = 0;
   virtual void* NativeDisplay() = 0;
+  // The top-level windows bottom first, as the screen stacks them; a window manager may have
+  // raised windows behind the layer's back. The layer's own order where the screen keeps none.
+  virtual std::vector<UiWindow*> StackingOrder(const std::vector<UiWindow*>& topLevels) { return topLevels; }
   // The icon the window manager shows for a top-level window: 0xAARRGGBB rows, top row first; empty for none.
   virtual void SetNativeIcon(UiWindow* window, int width, int height, const std::vector<std::uint32_t>& argb) = 0;
 
@@ -32,6 +35,11 @@ class UiBackend {
   // Null hides the cursor.
   virtual void ShowNativeCursor(UiCursor* cursor) = 0;
   virtual void WarpPointer(POINT point) = 0;
+  // While a pop-up holds the capture every pointer event of the display goes to the program,
+  // as it does on the system whose capture this stands in for; the window's own events keep
+  // their window (owner events). Nothing to do where every event is the program's anyway.
+  virtual void GrabPointer(UiWindow* /*window*/) {}
+  virtual void UngrabPointer() {}
 
   // Empty text leaves the clipboard without text.
   virtual bool SetClipboardText(const std::u16string& text) = 0;

@@ -45,6 +45,19 @@ void NotifyApplicationActivation(bool active) {
   for (HWND window : windows) SendMessageW(window, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
 }
 
+// A capture held by a pop-up window grabs the pointer, so that a press outside every window
+// of the program still reaches it; any other capture, or none, lets the pointer go.
+void UpdatePointerGrab(HWND capture) {
+  UiState& ui = Ui();
+  if (!ui.backend) return;
+  UiWindow* top = capture ? TopLevelOf(FindWindowRecord(capture)) : nullptr;
+  if (top && (top->style & WS_POPUP)) {
+    ui.backend->GrabPointer(top);
+  } else {
+    ui.backend->UngrabPointer();
+  }
+}
+
 }  // namespace
 
 HWND SetCapture(HWND window) {
@@ -52,6 +65,7 @@ HWND SetCapture(HWND window) {
   HWND previous = ui.capture;
   if (!IsWindow(window)) return previous;
   ui.capture = window;
+  UpdatePointerGrab(window);
   if (previous && previous != window) SendMessageW(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(window));
   return previous;
 }
@@ -60,6 +74,7 @@ BOOL ReleaseCapture() {
   UiState& ui = Ui();
   HWND previous = ui.capture;
   ui.capture = nullptr;
+  if (previous) UpdatePointerGrab(nullptr);
   if (previous) SendMessageW(previous, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }

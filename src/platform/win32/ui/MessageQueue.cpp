@@ -321,7 +321,10 @@ void WindowLayer::PushInput(const UiInput& event) {
 void WindowLayer::ForgetWindowInput(UiWindow* window) {
   UiState& ui = Ui();
   HWND handle = window->handle;
-  if (ui.capture == handle) ui.capture = nullptr;
+  if (ui.capture == handle) {
+    ui.capture = nullptr;
+    if (ui.backend) ui.backend->UngrabPointer();
+  }
   if (ui.focus == handle) ui.focus = nullptr;
   if (ui.active == handle) ui.active = nullptr;
   if (ui.clickWindow == handle) ui.clickButton = -1;

@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <string>
 
+#include "platform/win32/Kernel.h"
 #include "platform/win32/ui/Backend.h"
 #include "platform/win32/ui/User.h"
 #include "platform/win32/ui/WindowState.h"
@@ -89,7 +92,18 @@ void WindowLayer::ResizeSurface(UiWindow* window) {
   int width = client.right - client.left;
   int height = client.bottom - client.top;
   if (width == window->surfaceWidth && height == window->surfaceHeight && !window->pixels.empty()) return;
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(std::max(1, width)) * std::max(1, height), 0xFF000000u);
+  std::vector<std::uint32_t> pixels;
+  try {
+    pixels.assign(static_cast<std::size_t>(std::max(1, width)) * std::max(1, height), 0xFF000000u);
+  } catch (const std::bad_alloc&) {
+    // The window keeps no surface and paints nothing until a size it can hold.
+    OutputDebugStringA(("window surface of " + std::to_string(width) + " x " + std::to_string(height) +
+                        " pixels cannot be allocated\n").c_str());
+    window->pixels.clear();
+    window->surfaceWidth = 0;
+    window->surfaceHeight = 0;
+    return;
+  }
   int keepWidth = std::min(width, window->surfaceWidth);
   for (int y = 0; y < std::min(height, window->surfaceHeight); ++y)
     std::memcpy(&pixels[static_cast<std::size_t>(y) * std::max(1, width)],

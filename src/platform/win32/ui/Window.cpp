@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/win32/Kernel.h"
 #include "platform/win32/ui/Backend.h"
@@ -11,6 +12,23 @@
 using namespace WindowLayer;
 
 namespace {
+
+// No screen is wider or taller than this; a window asked to be larger, or of a negative
+// size, gets the nearest size within it and says so on the debugger output.
+constexpr int kMaxWindowSide = 8192;
+
+void LimitSize(const char* caller, int& width, int& height) {
+  const int limitedWidth = std::clamp(width, 0, kMaxWindowSide);
+  const int limitedHeight = std::clamp(height, 0, kMaxWindowSide);
+  if (limitedWidth != width || limitedHeight != height) {
+    const std::string line = std::string(caller) + ": window size " + std::to_string(width) + " x " +
+                             std::to_string(height) + " limited to " + std::to_string(limitedWidth) + " x " +
+                             std::to_string(limitedHeight) + "\n";
+    OutputDebugStringA(line.c_str());
+  }
+  width = limitedWidth;
+  height = limitedHeight;
+}
 
 constexpr int kCaptionHeight = 23;
 constexpr int kSizingFrame = 8;
@@ -216,7 +234,9 @@ bool WindowLayer::IsEnabledForInput(const UiWindow* window) {
 UiWindow* WindowLayer::DeepestWindowAt(POINT screen) {
   UiState& ui = Ui();
   UiWindow* found = nullptr;
-  for (auto it = ui.topLevels.rbegin(); it != ui.topLevels.rend() && !found; ++it) {
+  const std::vector<UiWindow*> stacked =
+      ui.backend ? ui.backend->StackingOrder(ui.topLevels) : ui.topLevels;
+  for (auto it = stacked.rbegin(); it != stacked.rend() && !found; ++it) {
     RECT rect;
     GetWindowRect((*it)->handle, &rect);
     if (IsShownOnScreen(*it) && PtInRect(&rect, screen)) found = *it;
@@ -297,7 +317,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     height = (style & WS_CHILD) ? 0 : kDefaultHeight;
   }
   if (!(style & WS_CHILD) && y == CW_USEDEFAULT) y = kDefaultY;
-  window->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
+  LimitSize("CreateWindowExW", width, height);
+  window->rect = RECT{x, y, x + width, y + height};
   HWND handle = window->handle;
   ui.windows.emplace(reinterpret_cast<std::uintptr_t>(handle), std::move(record));
   {
@@ -608,7 +629,8 @@ BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
   CallWindowRecord(window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position));
   if (!FindWindowRecord(handle)) return FALSE;
   flags = position.flags;
-  RECT rect{position.x, position.y, position.x + std::max(0, position.cx), position.y + std::max(0, position.cy)};
+  LimitSize("SetWindowPos", position.cx, position.cy);
+  RECT rect{position.x, position.y, position.x + position.cx, position.y + position.cy};
   bool moved = rect.left != window->rect.left || rect.top != window->rect.top;
   bool sized = Width(rect) != Width(window->rect) || Height(rect) != Height(window->rect);
   window->rect = rect;
@@ -732,6 +754,22 @@ HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags) {
     if (PtInRect(&child->rect, point)) return child->handle;
   }
   return parent;
+}
+
+UINT WindowLayer::SizingEdge(const RECT& before, const RECT& after) {
+  const bool left = after.left != before.left;
+  const bool right = after.right != before.right;
+  const bool top = after.top != before.top;
+  const bool bottom = after.bottom != before.bottom;
+  const bool horizontal = left != right;
+  const bool vertical = top != bottom;
+  if (vertical && horizontal) {
+    if (top) return left ? WMSZ_TOPLEFT : WMSZ_TOPRIGHT;
+    return left ? WMSZ_BOTTOMLEFT : WMSZ_BOTTOMRIGHT;
+  }
+  if (vertical) return top ? WMSZ_TOP : WMSZ_BOTTOM;
+  if (horizontal) return left ? WMSZ_LEFT : WMSZ_RIGHT;
+  return WMSZ_BOTTOMRIGHT;
 }
 
 void WindowLayer::InteractiveResize(UiWindow* window, UINT edge, RECT proposed) {

@@ -192,5 +192,8 @@ void WakeQueue();
 DWORD QueueTime();
 void PushInput(const UiInput& input);
 void InteractiveResize(UiWindow* window, UINT edge, RECT proposed);
+// The WMSZ_ edge a resize from one outer rectangle to the other was dragged by, from the
+// sides that moved; the bottom-right corner when none did.
+UINT SizingEdge(const RECT& before, const RECT& after);
 
 }  // namespace WindowLayer

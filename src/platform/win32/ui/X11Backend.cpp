@@ -248,7 +248,7 @@ class X11Backend final : public UiBackend {
       XUnmapWindow(display, native->window);
     }
     native->mapped = visible;
-    if (native->topLevel && visible && window->style & WS_EX_TOPMOST) XRaiseWindow(display, native->window);
+    if (native->topLevel && visible && (window->exStyle & WS_EX_TOPMOST)) XRaiseWindow(display, native->window);
     XFlush(display);
   }
 
@@ -285,6 +285,41 @@ class X11Backend final : public UiBackend {
   }
 
   void* NativeDisplay() override { return display; }
+
+  std::vector<UiWindow*> StackingOrder(const std::vector<UiWindow*>& topLevels) override {
+    Window rootReturn = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count)) return topLevels;
+    std::vector<Window> stacked(children, children + count);
+    if (children) XFree(children);
+    // Each window's place is that of the root's child holding it (a window manager's frame).
+    std::vector<std::pair<long, UiWindow*>> places;
+    for (UiWindow* window : topLevels) {
+      auto* native = static_cast<NativeWindow*>(window->native);
+      long place = -1;
+      for (Window current = native ? native->window : 0; current && place < 0;) {
+        auto found = std::find(stacked.begin(), stacked.end(), current);
+        if (found != stacked.end()) {
+          place = found - stacked.begin();
+          break;
+        }
+        Window up = 0;
+        Window* ignored = nullptr;
+        unsigned ignoredCount = 0;
+        if (!XQueryTree(display, current, &rootReturn, &up, &ignored, &ignoredCount)) break;
+        if (ignored) XFree(ignored);
+        current = up == root ? 0 : up;
+      }
+      places.emplace_back(place, window);
+    }
+    std::stable_sort(places.begin(), places.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<UiWindow*> ordered;
+    for (const auto& entry : places) ordered.push_back(entry.second);
+    return ordered;
+  }
 
   void SetNativeIcon(UiWindow* window, int width, int height, const std::vector<std::uint32_t>& argb) override {
     auto* native = static_cast<NativeWindow*>(window->native);
@@ -341,6 +376,19 @@ class X11Backend final : public UiBackend {
   void ShowNativeCursor(UiCursor* cursor) override {
     current = cursor ? reinterpret_cast<Cursor>(cursor->native) : hidden;
     for (auto& entry : windows) XDefineCursor(display, entry.first, current);
+    XFlush(display);
+  }
+
+  void GrabPointer(UiWindow* window) override {
+    auto* native = window ? static_cast<NativeWindow*>(window->native) : nullptr;
+    if (!native) return;
+    XGrabPointer(display, native->window, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                 GrabModeAsync, None, None, CurrentTime);
+    XFlush(display);
+  }
+
+  void UngrabPointer() override {
+    XUngrabPointer(display, CurrentTime);
     XFlush(display);
   }
 
@@ -537,8 +585,10 @@ class X11Backend final : public UiBackend {
     RECT proposed{client.left - insets.left, client.top - insets.top, client.right + insets.right,
                   client.bottom + insets.bottom};
     bool sized = client.right - client.left != ours.right - ours.left || client.bottom - client.top != ours.bottom - ours.top;
+    // The window manager sizes without asking: the window corrects the rectangle through
+    // WM_SIZING on the edge that moved, and the corrected one is applied.
     if (sized)
-      InteractiveResize(window, WMSZ_BOTTOMRIGHT, proposed);
+      InteractiveResize(window, SizingEdge(window->rect, proposed), proposed);
     else
       SetWindowPos(window->handle, nullptr, proposed.left, proposed.top, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);

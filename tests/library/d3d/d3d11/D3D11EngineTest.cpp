@@ -82,8 +82,8 @@ TEST_F(EngineTest, InitialisesTheDeviceAndEverythingItsViewsShare) {
   EXPECT_EQ(engine.GetGizmo(-1), nullptr);
   EXPECT_FALSE(engine.GetPlanarShadows()->IsCube());
   EXPECT_TRUE(engine.GetCubeShadows()->IsCube());
-  EXPECT_EQ(DebugName(engine.GetWhiteTexture()->GetTexture()), "System White");
-  EXPECT_EQ(DebugName(engine.GetBlackCube()->GetTexture()), "System Black");
+  EXPECT_EQ(DebugName(engine.GetWhiteTexture()->GetTexture()), "Texture - System White");
+  EXPECT_EQ(DebugName(engine.GetBlackCube()->GetTexture()), "Texture (CubeMap) - System Black");
   EXPECT_TRUE(engine.GetWhiteCube()->HasFlag(D3D11Texture::FlagCube));
   EXPECT_FALSE(engine.GetBlackTexture()->HasFlag(D3D11Texture::FlagCube));
   ASSERT_NE(engine.GetDefaultEnvironment(), nullptr);

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "../../geometry/MeshFixtures.h"
@@ -288,6 +289,28 @@ TEST_F(ArrayTest, CurveCopiesTurnToFollowTheCurve) {
     const Vector x = Transformed(copy->GetLocalRotationMatrix(), 1, 0, 0, 0);
     EXPECT_NEAR(std::fabs(x.z), 1.0, 1e-6) << limit;
     EXPECT_NEAR(x.y, 0.0, 1e-6) << limit;
+  }
+}
+
+TEST_F(ArrayTest, CurveOffsetsThatAreNotNumbersPlaceCopiesAsTheDefaultsDo) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  Node* plain = AddCompound(NodeCompoundArrayCurve::kClassId, ClassId::Node);
+  AddLine(plain);
+  plain->BindSourcesToChildren();
+  plain->Regenerate(true);
+  Node* damaged = AddCompound(NodeCompoundArrayCurve::kClassId, ClassId::Node);
+  AddLine(damaged);
+  damaged->BindSourcesToChildren();
+  for (std::int32_t id : {NodeCompoundArrayCurve::kOffsetStartId, NodeCompoundArrayCurve::kOffsetEndId,
+                          NodeCompoundArrayCurve::kRandomizePositionId, NodeCompoundArrayCurve::kRandomizeTimeId}) {
+    Values(damaged)->SetFloat64(id, kNaN);
+  }
+  damaged->Regenerate(true);
+  ASSERT_EQ(damaged->GetGeneratedCount(), plain->GetGeneratedCount());
+  for (std::int32_t i = 0; i < plain->GetGeneratedCount(); ++i) {
+    const Vector expected = TranslationOf(plain->GetGenerated(i));
+    SCOPED_TRACE(i);
+    EXPECT_VECTOR_NEAR(TranslationOf(damaged->GetGenerated(i)), expected.x, expected.y, expected.z);
   }
 }
 

@@ -138,6 +138,58 @@ TEST_F(CompoundBaseTest, MakeEditableGivesAConsistentGroupAndUndoBringsTheArrayB
   }
 }
 
+TEST_F(CompoundBaseTest, MakeEditableOfCopiesWithChildrenUndoesAndRedoesWhole) {
+  Node* source = nullptr;
+  Node* array = AddCompound(NodeCompoundArrayCircular::kClassId, ClassId::Node, &source);
+  AddNode(ClassId::Node, source);
+  Regenerate(array);
+  ASSERT_EQ(array->GetGeneratedCount(), 8);
+  const std::int32_t id = array->GetObjectId();
+  const std::int32_t objects = Library().GetObjectCount();
+
+  Node* group = array->MakeEditable(Push(u"Make Editable"));
+  ASSERT_NE(group, array);
+  auto expectEditable = [&](Node* made) {
+    ASSERT_EQ(made->GetChildCount(), 8);
+    for (std::int32_t i = 0; i < 8; ++i) {
+      Node* copy = made->GetChild(i);
+      ASSERT_NE(copy, nullptr);
+      ASSERT_EQ(copy->GetChildCount(), 1);
+      Node* child = copy->GetChild(0);
+      ASSERT_NE(child, nullptr);
+      EXPECT_EQ(child->GetParentId(), copy->GetObjectId());
+      EXPECT_FALSE(copy->IsGenerated());
+      EXPECT_FALSE(child->IsGenerated());
+    }
+  };
+  {
+    SCOPED_TRACE("made");
+    expectEditable(group);
+  }
+  const std::int32_t editableObjects = Library().GetObjectCount();
+
+  History().Undo();
+  Node* restored = Node::FromObject(Library().FindObject(id));
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(restored->GetClassId(), NodeCompoundArrayCircular::kClassId);
+  EXPECT_EQ(Library().GetObjectCount(), objects);
+  for (std::int32_t i = 0; i < restored->GetGeneratedCount(); ++i) {
+    Node* copy = restored->GetGenerated(i);
+    ASSERT_EQ(copy->GetChildCount(), 1);
+    EXPECT_TRUE(copy->GetChild(0)->IsGenerated());
+  }
+
+  History().Redo();
+  Node* redone = Node::FromObject(Library().FindObject(id));
+  ASSERT_NE(redone, nullptr);
+  EXPECT_TRUE(redone->IsGroup());
+  {
+    SCOPED_TRACE("redone");
+    expectEditable(redone);
+  }
+  EXPECT_EQ(Library().GetObjectCount(), editableObjects);
+}
+
 TEST_F(CompoundBaseTest, RegeneratingAnInstanceLeavesTheObjectCountAlone) {
   Node* source = nullptr;
   Node* instance = AddCompound(NodeCompoundInstance::kClassId, InstancingNode::kClassId, &source);

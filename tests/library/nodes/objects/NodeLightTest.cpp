@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "ObjectsFixture.h"
 #include "library/core/PickHitList.h"
@@ -149,6 +150,7 @@ TEST_F(NodeLightTest, SpotConstantsHaveConeLimitsAndAPerspectiveShadow) {
 }
 
 TEST_F(NodeLightTest, DegenerateStoredValuesGiveFiniteConstants) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   auto* light = AddUnder<NodeLight>(nullptr, NodeLight::kClassId);
   struct Case {
     std::int32_t type;
@@ -157,7 +159,8 @@ TEST_F(NodeLightTest, DegenerateStoredValuesGiveFiniteConstants) {
     double intensity, fadeDistance, range, penumbra;
   } cases[] = {{1, false, 2, 0.0, 1.0, 100, 45},  {1, true, 2, 0.0, 0.0, 100, 45}, {1, true, 1, 1.0, 0.0, 100, 45},
                {2, false, 2, 1.0, 1.0, 0.0, 45},  {3, false, 2, 1.0, 1.0, 0.0, 45}, {2, false, 2, 1.0, 1.0, 0.01, 0.0},
-               {1, false, 7, 1.0, 1.0, 100, 45}};
+               {1, false, 7, 1.0, 1.0, 100, 45},  {1, false, 2, kNaN, 1.0, 100, 45}, {1, true, 2, kNaN, kNaN, 100, 45},
+               {1, true, 1, 1.0, kNaN, 100, 45},  {2, false, 2, 1.0, 1.0, kNaN, kNaN}};
   for (const Case& c : cases) {
     DataContainer* own = Own(light);
     own->SetInt32(NodeLight::kTypeId, c.type);

@@ -355,4 +355,91 @@ TEST_F(XServer, KeysAndButtonsBecomeWindowMessages) {
   DestroyWindow(window);
 }
 
+// A window raised on the server by someone else (a window manager, on a click) is the one under
+// the point, whatever order the layer last gave its windows.
+TEST_F(XServer, TheWindowUnderAPointFollowsTheServersStacking) {
+  HWND lower = CreateWindowExW(0, kClass, nullptr, WS_POPUP | WS_VISIBLE, 100, 100, 200, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+  HWND upper = CreateWindowExW(0, kClass, nullptr, WS_POPUP | WS_VISIBLE, 200, 200, 200, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(lower, nullptr);
+  ASSERT_NE(upper, nullptr);
+  XSync(connection, False);
+  const POINT overlap{250, 250};
+  EXPECT_EQ(WindowFromPoint(overlap), upper);
+  NativeWindowInfo info{};
+  ASSERT_TRUE(GetNativeWindowInfo(lower, &info));
+  XRaiseWindow(connection, info.window);
+  XSync(connection, False);
+  EXPECT_EQ(WindowFromPoint(overlap), lower);
+  EXPECT_EQ(WindowFromPoint(POINT{350, 350}), upper);
+  DestroyWindow(upper);
+  DestroyWindow(lower);
+}
+
+// Code cannot activate a top-level window on X11; the layer's focus still moves to a child
+// it is given to, and the child gets its focus messages.
+TEST_F(XServer, FocusGivenToAChildHostFollowsInTheLayer) {
+  HWND frame = CreateWindowExW(0, kClass, nullptr, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 300, 200, nullptr,
+                               nullptr, nullptr, nullptr);
+  HWND first = CreateWindowExW(0, kClass, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, frame, nullptr, nullptr,
+                               nullptr);
+  HWND second = CreateWindowExW(0, kClass, nullptr, WS_CHILD | WS_VISIBLE, 100, 0, 100, 100, frame, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(second, nullptr);
+  SetFocus(first);
+  EXPECT_EQ(GetFocus(), first);
+  SetFocus(second);
+  EXPECT_EQ(GetFocus(), second);
+  DestroyWindow(frame);
+  EXPECT_EQ(GetFocus(), nullptr);
+}
+
+// A pop-up holding the capture grabs the pointer, so that presses outside every window of the
+// program reach it; another client can grab it only once the capture is released.
+TEST_F(XServer, APopupHoldingTheCaptureGrabsThePointer) {
+  auto grabbedByOther = [] {
+    const int result = XGrabPointer(connection, DefaultRootWindow(connection), False, ButtonPressMask, GrabModeAsync,
+                                    GrabModeAsync, None, None, CurrentTime);
+    if (result == GrabSuccess) XUngrabPointer(connection, CurrentTime);
+    XSync(connection, False);
+    return result == GrabSuccess;
+  };
+  auto settle = [] {
+    for (int i = 0; i < 10; ++i) {
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.lpfnWndProc = DefWindowProcW;
+  windowClass.lpszClassName = reinterpret_cast<LPCWSTR>(u"DesktopGrab");
+  ASSERT_NE(RegisterClassExW(&windowClass), 0);
+  HWND popup = CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, nullptr, WS_POPUP | WS_VISIBLE, 100, 100, 80,
+                               60, nullptr, nullptr, nullptr, nullptr);
+  HWND frame = CreateWindowExW(0, windowClass.lpszClassName, nullptr, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 100,
+                               200, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(popup, nullptr);
+  ASSERT_NE(frame, nullptr);
+  settle();
+  EXPECT_TRUE(grabbedByOther());
+  SetCapture(popup);
+  settle();
+  EXPECT_FALSE(grabbedByOther());
+  ReleaseCapture();
+  settle();
+  EXPECT_TRUE(grabbedByOther());
+  // An ordinary window's capture grabs nothing; a destroyed pop-up lets the pointer go.
+  SetCapture(frame);
+  settle();
+  EXPECT_TRUE(grabbedByOther());
+  SetCapture(popup);
+  DestroyWindow(popup);
+  settle();
+  EXPECT_TRUE(grabbedByOther());
+  DestroyWindow(frame);
+}
+
 }  // namespace

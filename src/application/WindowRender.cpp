@@ -1,0 +1,343 @@
+#include "application/WindowRender.h"
+
+#include "application/DocumentScene.h"
+#include "application/ProgramGlobals.h"
+#include "application/RenderCamera.h"
+#include "library/core/ProgramServices.h"
+#include "library/core/SpinLockGuard.h"
+#include "library/data/CustomDataView.h"
+#include "library/image/Bitmap.h"
+#include "platform/win32/Com.h"
+#include "platform/win32/ui/Messages.h"
+#include "platform/win32/ui/User.h"
+
+namespace QEL {
+
+namespace {
+
+WindowRender::RendererFactory rendererFactory = nullptr;
+const CustomDataView* activeViewRecord = nullptr;
+
+constexpr std::int32_t kFinishedNone = 0;
+constexpr std::int32_t kFinishedComplete = 1;
+constexpr std::int32_t kFinishedIncomplete = 2;
+
+String Number(std::int32_t value) { return String::FromIntDefault(value); }
+
+String TwoDigits(std::int64_t value) { return String::FromInt(static_cast<std::int32_t>(value), 2, false); }
+
+bool IsVideo(const RenderProperties::Settings& settings) {
+  return settings.outputFormat == RenderProperties::kFormatVideo;
+}
+
+String UpperExtension(std::int32_t format) {
+  const String extension = GetImageFileExtension(static_cast<ImageFileType>(format));
+  String upper;
+  for (std::int32_t i = 0; i < extension.GetLength(); ++i) {
+    const char16_t unit = extension[i];
+    upper.AppendChar(unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit);
+  }
+  return upper;
+}
+
+}  // namespace
+
+void WindowRender::SetRendererFactory(RendererFactory factory) { rendererFactory = factory; }
+
+void WindowRender::SetActiveViewRecord(const CustomDataView* record) { activeViewRecord = record; }
+
+String WindowRender::BuildOutputFileName(const RenderProperties::Settings& s, std::int32_t frame) {
+  String name = s.outputFolder;
+  if (!name.IsEmpty() && name[name.GetLength() - 1] != u'/') name.AppendChar(u'/');
+  name.Append(s.outputFile);
+  if (IsVideo(s)) {
+    name.Append(u".avi");
+  } else {
+    name.Append(String(u"_") + String::FromInt(frame, 5, false) + u"." +
+                GetImageFileExtension(static_cast<ImageFileType>(s.outputFormat)));
+  }
+  return name;
+}
+
+String WindowRender::FormatDuration(std::int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  const std::int64_t days = seconds / 86400 % 10;
+  return Number(static_cast<std::int32_t>(days)) + u":" + TwoDigits(seconds / 3600 % 24) + u":" +
+         TwoDigits(seconds / 60 % 60) + u":" + TwoDigits(seconds % 60);
+}
+
+WindowRender::WindowRender() : thread(GetThreadRender()) {
+  values.SetBitmap(kFrameImageId, nullptr);
+  values.SetFloat64(0x1090, 1.0);
+  for (std::int32_t id : {kOutputWidthId, kOutputHeightId, kFirstFrameId, kLastFrameId, kFrameStepId, kFrameIndexId,
+                          kFrameCountId, kCurrentFrameId})
+    values.SetInt32(id, 0);
+  for (std::int32_t id : {kOutputFormatId, kStatusId, kFrameTimeId, kIndexTextId, kTotalTimeId})
+    values.SetString(id, String());
+  values.SetFloat64(kFrameProgressId, 0.0);
+  values.SetFloat64(kProgressId, 0.0);
+  CoInitialize(nullptr);
+  StartRender();
+}
+
+WindowRender::~WindowRender() {
+  paused = false;
+  thread.Stop();
+  Array<HandedFrame> frames;
+  std::int32_t finished = kFinishedNone;
+  TakeHandedFrames(frames, finished);
+  for (std::int32_t i = 0; i < frames.GetCount(); ++i) delete frames[i].bitmap;
+  delete lastFrame;
+}
+
+bool WindowRender::StartRender() {
+  if (rendering) return false;
+  settings = RenderProperties::GetCurrentSettings();
+  cancelled = false;
+  saveFailed = false;
+  aviOpen = false;
+  finishedState = kFinishedNone;
+  ShowSettings();
+  RenderRange range;
+  range.width = settings.width;
+  range.height = settings.height;
+  range.firstFrame = settings.startFrame;
+  range.lastFrame = settings.endFrame;
+  range.frameStep = settings.frameStep;
+  const String refused = range.Check();
+  if (!refused.IsEmpty()) {
+    AddLine(String(u" *** Render settings refused: ") + refused);
+    SetStatus(u"Render Failed.");
+    return false;
+  }
+  if (settings.saveOutput) {
+    const String first = BuildOutputFileName(settings, IsVideo(settings) ? 0 : settings.startFrame);
+    if (IsVideo(settings)) {
+      String error = u"None";
+      if (!avi.Open(nullptr, first, settings.width, settings.height, error)) {
+        AddLine(String(u" *** Failed creating AVI file: ") + error);
+        return false;
+      }
+      aviOpen = true;
+    }
+    AddLine(String(u" * Output: ") + first);
+  }
+  auto* scene = dynamic_cast<DocumentScene*>(Services().GetCurrentDocument());
+  CustomDataView* camera = scene ? ChooseRenderCamera(*scene, settings.renderView, activeViewRecord) : nullptr;
+  RenderFrameSource* source = nullptr;
+  if (rendererFactory) {
+    source = rendererFactory(settings, camera);
+  } else {
+    delete camera;
+  }
+  if (!source) {
+    AddLine(u" *** No renderer is available for offline rendering.");
+    SetStatus(u"Render Failed.");
+    if (aviOpen) avi.Close();
+    aviOpen = false;
+    return false;
+  }
+  rendering = true;
+  totalTime.Start();
+  frameTime.Start();
+  String error;
+  if (!thread.Start(this, source, range, &error)) {
+    AddLine(String(u" *** ") + error);
+    Finish(false);
+    return false;
+  }
+  return true;
+}
+
+void WindowRender::AddLine(String text) {
+  SpinLockGuard::Acquire(&lock);
+  SpinLockGuard guard(&lock);
+  log.Add(text);
+  logChanged = true;
+}
+
+void WindowRender::SetStatus(String text) {
+  SpinLockGuard::Acquire(&lock);
+  SpinLockGuard guard(&lock);
+  values.SetString(kStatusId, text);
+}
+
+void WindowRender::SetProgress(double fraction, bool busy) {
+  SpinLockGuard::Acquire(&lock);
+  SpinLockGuard guard(&lock);
+  const std::int32_t index = values.GetInt32(kFrameIndexId), count = values.GetInt32(kFrameCountId);
+  values.SetString(kIndexTextId, Number(index) + u"/" + Number(count));
+  values.SetFloat64(kFrameProgressId, fraction);
+  values.SetFloat64(kProgressId, busy && count > 0 ? static_cast<double>(index - 1) / count : 0.0);
+}
+
+bool WindowRender::BeginFrame(std::int32_t frame, std::int32_t index, std::int32_t total) {
+  SpinLockGuard::Acquire(&lock);
+  SpinLockGuard guard(&lock);
+  values.SetInt32(kFirstFrameId, settings.startFrame);
+  values.SetInt32(kLastFrameId, settings.endFrame);
+  values.SetInt32(kFrameStepId, settings.frameStep);
+  values.SetInt32(kFrameIndexId, index);
+  values.SetInt32(kFrameCountId, total);
+  values.SetInt32(kCurrentFrameId, frame);
+  log.Clear();
+  logChanged = true;
+  return true;
+}
+
+void WindowRender::FrameDone(std::int32_t frame, const Bitmap& bitmap) {
+  // The thread's bitmap is overwritten by its next frame: the window keeps a copy.
+  Bitmap* copy = bitmap.Clone();
+  SpinLockGuard::Acquire(&lock);
+  SpinLockGuard guard(&lock);
+  if (!copy || !handedFrames.Add(HandedFrame{frame, copy})) {
+    delete copy;
+    saveFailed = true;
+  }
+}
+
+void WindowRender::RenderFinished(bool completed) {
+  SpinLockGuard::Acquire(&lock);
+  SpinLockGuard guard(&lock);
+  finishedState = completed ? kFinishedComplete : kFinishedIncomplete;
+}
+
+void WindowRender::TakeHandedFrames(Array<HandedFrame>& frames, std::int32_t& finished) {
+  SpinLockGuard::Acquire(&lock);
+  SpinLockGuard guard(&lock);
+  for (std::int32_t i = 0; i < handedFrames.GetCount(); ++i) frames.Add(handedFrames[i]);
+  handedFrames.Clear();
+  finished = finishedState;
+  finishedState = kFinishedNone;
+}
+
+void WindowRender::OnTimer() {
+  Array<HandedFrame> frames;
+  std::int32_t finished = kFinishedNone;
+  TakeHandedFrames(frames, finished);
+  for (std::int32_t i = 0; i < frames.GetCount(); ++i) {
+    Bitmap* frame = frames[i].bitmap;
+    if (settings.saveOutput) {
+      const String name = BuildOutputFileName(settings, frames[i].frame);
+      if (!SaveFrame(name, *frame)) {
+        AddLine(String(u" *** Failed saving frame ") + Number(frames[i].frame) + u" to " + name);
+        saveFailed = true;
+      } else if (!IsVideo(settings)) {
+        AddLine(String(u" * Saved ") + name);
+      }
+    }
+    SpinLockGuard::Acquire(&lock);
+    SpinLockGuard guard(&lock);
+    values.SetBitmap(kFrameImageId, frame->Clone());
+    delete lastFrame;
+    lastFrame = frame;
+    frameTime.Start();
+  }
+  if (finished != kFinishedNone && rendering) Finish(finished == kFinishedComplete);
+  if (rendering) UpdateTimes();
+  SpinLockGuard::Acquire(&lock);
+  SpinLockGuard guard(&lock);
+  logChanged = false;
+}
+
+void WindowRender::Finish(bool completed) {
+  rendering = false;
+  paused = false;
+  frameTime.Stop();
+  totalTime.Stop();
+  UpdateTimes();
+  if (aviOpen) avi.Close();
+  aviOpen = false;
+  if (cancelled) return;
+  // The thread's last status speaks of its last frame; the render as a whole failed when
+  // a frame was not rendered or not saved.
+  if (!completed || saveFailed) {
+    AddLine(u" *** The render did not complete.");
+    SetStatus(u"Render Failed.");
+    SetProgress(0.0, false);
+  }
+}
+
+bool WindowRender::SaveFrame(const String& name, const Bitmap& bitmap) {
+  if (GetImageFileType(String::GetPathExtension(name)) != ImageFileAvi) return Bitmap::SaveToFile(name, bitmap);
+  return aviOpen && avi.WriteFrame(bitmap);
+}
+
+void WindowRender::UpdateTimes() {
+  frameTime.Update();
+  totalTime.Update();
+  SpinLockGuard::Acquire(&lock);
+  SpinLockGuard guard(&lock);
+  values.SetString(kFrameTimeId, FormatDuration(frameTime.elapsedMilliseconds / 1000));
+  values.SetString(kTotalTimeId, FormatDuration(totalTime.elapsedMilliseconds / 1000));
+}
+
+void WindowRender::ShowSettings() {
+  values.SetInt32(kOutputWidthId, settings.width);
+  values.SetInt32(kOutputHeightId, settings.height);
+  values.SetString(kOutputFormatId, UpperExtension(settings.outputFormat));
+}
+
+void WindowRender::GetLogLines(Array<String>& lines) {
+  SpinLockGuard::Acquire(&lock);
+  SpinLockGuard guard(&lock);
+  lines.Clear();
+  for (std::int32_t i = 0; i < log.GetCount(); ++i) lines.Add(log[i]);
+}
+
+bool WindowRender::ConfirmCancel() {
+  return MessageBoxW(nullptr, u"Are you sure you want to cancel the render in progress? ",
+                     u"Vantor", MB_YESNO | MB_ICONEXCLAMATION) != IDNO;
+}
+
+void WindowRender::Cancel() {
+  if (!rendering || !ConfirmCancel() || !rendering) return;
+  paused = false;
+  thread.SetPause(false);
+  thread.Stop();
+  cancelled = true;
+  // Frames finished before the quit are still shown and saved.
+  OnTimer();
+  AddLine(u"Stopped");
+  SetStatus(u"Stopped");
+  SetProgress(0.0, false);
+  if (rendering) Finish(false);
+}
+
+bool WindowRender::IsCommandEnabled(std::int32_t commandId) {
+  switch (commandId) {
+    case kCommandLastFrame: return lastFrame != nullptr;
+    case kCommandCancel: return rendering;
+    case kCommandPause: return rendering && !paused;
+    case kCommandResume: return rendering && paused;
+    default: return Window::IsCommandEnabled(commandId);
+  }
+}
+
+void WindowRender::OnWindowCommand(std::int32_t commandId) {
+  switch (commandId) {
+    case kCommandLastFrame: return;
+    case kCommandCancel: Cancel(); return;
+    case kCommandPause:
+      if (rendering && !paused) {
+        paused = true;
+        thread.SetPause(true);
+      }
+      return;
+    case kCommandResume:
+      if (rendering && paused) {
+        paused = false;
+        thread.SetPause(false);
+      }
+      return;
+    default: Window::OnWindowCommand(commandId);
+  }
+}
+
+bool WindowRender::OnCloseQuery() {
+  if (!rendering) return true;
+  Cancel();
+  return !rendering;
+}
+
+}  // namespace QEL

@@ -1,0 +1,106 @@
+#include "library/gui/DockedWindows.h"
+
+#include <new>
+
+#include "library/gui/MainFrame.h"
+#include "library/gui/WindowServices.h"
+
+namespace QEL {
+
+namespace {
+
+// The button size of the tool bars until their modes come with them.
+constexpr std::int32_t kButton = 24;
+
+constexpr WindowDocked::Identity kMenu{u"WindowToolBarMenu", 0x900, u"Menu", 16, 800, 17, -1, 17, true, false};
+constexpr WindowDocked::Identity kCommand{
+    u"WindowToolBarCommand", 0x910, u"Commands", 0x910, 800, kButton + 4, -1, kButton + 4, false, true};
+constexpr WindowDocked::Identity kModeling{
+    u"WindowToolBarModeling", 0x920, u"Modeling", 50, 800, kButton + 26, -1, kButton + 26, false, true};
+constexpr WindowDocked::Identity kTimeline{u"WindowToolBarTimeline", 0x930, u"Timeline", 52, 800, 54, -1, 54, false, true};
+constexpr WindowDocked::Identity kTools{u"WindowToolBarTools", 0x940, u"Tools", 48, kButton + 4, 340, kButton + 4, -1, false,
+                                        true};
+constexpr WindowDocked::Identity kShading{
+    u"WindowManagerShading", 0x22, u"Shading Manager", 34, 200, 175, -1, -1, false, true};
+constexpr WindowDocked::Identity kNodes{u"WindowManagerNodes", 0x20, u"Objects Manager", 32, 200, 200, -1, -1, false, true};
+constexpr WindowDocked::Identity kToolsManager{
+    u"WindowManagerTools", 0x24, u"Tools Manager", 36, 200, 170, -1, -1, false, true};
+constexpr WindowDocked::Identity kAnimation{u"WindowAnimation", 0x300, u"Animation", 18, 200, 100, -1, -1, false, true};
+constexpr WindowDocked::Identity kView{u"WindowView", Window::kViewClassId, u"View", 17, 64, 64, -1, -1, false, true};
+
+}  // namespace
+
+const WindowDocked::Identity WindowDocked::kAttributesIdentity{
+    u"WindowManagerAttributes", 0x21, u"Attributes Manager", 33, 200, 200, -1, -1, false, true};
+
+WindowDocked::WindowDocked(Frame* parentFrame, const Identity& windowIdentity)
+    : Window(parentFrame), identity(windowIdentity) {
+  title = identity.title;
+  hasTitleBar = identity.withTitleBar;
+  SetSizeLimits(identity.minWidth, identity.minHeight, identity.maxWidth, identity.maxHeight);
+}
+
+void WindowDocked::Create(Frame* parentFrame) {
+  const std::int32_t width = identity.minWidth > 320 ? identity.minWidth : 320;
+  const std::int32_t height = identity.minHeight > 240 ? identity.minHeight : 240;
+  if (parentFrame) {
+    CreateChild(parentFrame, RectInt{0, 0, width, height}, identity.windowId, identity.withMenuBar, true);
+    return;
+  }
+  CreateTopLevel(kPlaceOnCursor, title, RectInt{0, 0, width, height}, identity.windowId, identity.withMenuBar, false);
+}
+
+Window* WindowDocked::CreateCopy(Frame* parentFrame) {
+  Window* copy = MakeCopy(parentFrame);
+  if (!copy || !copy->GetNativeWindow() || !copy->GetNativeWindow()->m_hWnd) {
+    delete copy;
+    return nullptr;
+  }
+  return parentFrame ? copy : PlaceCopy(copy);
+}
+
+#define QEL_DOCKED_WINDOW_BODY(Name, identityRecord)                                              \
+  Name::Name(Frame* parentFrame, std::int32_t value) : WindowDocked(parentFrame, identityRecord), argument(value) { \
+    Create(parentFrame);                                                                          \
+  }                                                                                               \
+  Window* Name::MakeCopy(Frame* parentFrame) const { return new (std::nothrow) Name(parentFrame, argument); }
+
+QEL_DOCKED_WINDOW_BODY(WindowToolBarMenu, kMenu)
+QEL_DOCKED_WINDOW_BODY(WindowToolBarCommand, kCommand)
+QEL_DOCKED_WINDOW_BODY(WindowToolBarModeling, kModeling)
+QEL_DOCKED_WINDOW_BODY(WindowToolBarTimeline, kTimeline)
+QEL_DOCKED_WINDOW_BODY(WindowToolBarTools, kTools)
+QEL_DOCKED_WINDOW_BODY(WindowManagerShading, kShading)
+QEL_DOCKED_WINDOW_BODY(WindowManagerNodes, kNodes)
+QEL_DOCKED_WINDOW_BODY(WindowManagerTools, kToolsManager)
+QEL_DOCKED_WINDOW_BODY(WindowAnimation, kAnimation)
+
+#undef QEL_DOCKED_WINDOW_BODY
+
+WindowView::WindowView(Frame* parentFrame, std::int32_t index, bool isActive)
+    : WindowDocked(parentFrame, kView), viewIndex(index), active(isActive) {
+  const String viewTitle = GetWindowServices().GetViewTitle(index);
+  if (!viewTitle.IsEmpty()) title = viewTitle;
+  Create(parentFrame);
+}
+
+Window* WindowView::MakeCopy(Frame* parentFrame) const {
+  return new (std::nothrow) WindowView(parentFrame, viewIndex, false);
+}
+
+void WindowView::OnWindowCommand(std::int32_t commandId) {
+  const bool layoutCommand = commandId >= CQELWinMainFrame::kViewToggle && commandId <= CQELWinMainFrame::kViewLast;
+  if (!layoutCommand && commandId != kToolSingleView) {
+    Window::OnWindowCommand(commandId);
+    return;
+  }
+  auto* mainFrame = dynamic_cast<CQELWinMainFrame*>(GetWindowServices().GetMainFrameWindow());
+  if (mainFrame) mainFrame->SetViewLayout(viewIndex, layoutCommand ? commandId : CQELWinMainFrame::kViewToggle, true);
+}
+
+void WindowView::OnFocusGot() {
+  Window::OnFocusGot();
+  GetWindowServices().SetLastActiveView(this);
+}
+
+}  // namespace QEL

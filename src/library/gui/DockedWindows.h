@@ -1,0 +1,88 @@
+#pragma once
+// The tool bars, managers and views of the main frame's layout, as far as the layout needs
+// them: each is a docked child window of its frame with its class id, title, size limits and
+// the window id by which shortcuts reach it, and makes docked and floating copies of itself.
+// Their content comes with the application's windows.
+#include <cstdint>
+
+#include "library/gui/Window.h"
+
+namespace QEL {
+
+class WindowDocked : public Window {
+ public:
+  struct Identity {
+    const char16_t* className;
+    std::int32_t classId;
+    const char16_t* title;
+    std::int32_t windowId;
+    std::int32_t minWidth;
+    std::int32_t minHeight;
+    std::int32_t maxWidth;
+    std::int32_t maxHeight;
+    bool withMenuBar;
+    bool withTitleBar;
+  };
+
+  String GetClassName() const override { return identity.className; }
+  std::int32_t GetClassId() const override { return identity.classId; }
+  Window* CreateCopy(Frame* parentFrame) override;
+
+ protected:
+  // A child of the frame, or a floating window without one.
+  WindowDocked(Frame* parentFrame, const Identity& identity);
+  void Create(Frame* parentFrame);
+  virtual Window* MakeCopy(Frame* parentFrame) const = 0;
+
+  static const Identity kAttributesIdentity;
+
+  const Identity& identity;
+};
+
+#define QEL_DOCKED_WINDOW(Name)                                         \
+  class Name : public WindowDocked {                                    \
+   public:                                                              \
+    explicit Name(Frame* parentFrame, std::int32_t argument = 0);       \
+                                                                        \
+   protected:                                                           \
+    Window* MakeCopy(Frame* parentFrame) const override;               \
+                                                                        \
+   private:                                                             \
+    std::int32_t argument;                                              \
+  };
+
+QEL_DOCKED_WINDOW(WindowToolBarMenu)
+QEL_DOCKED_WINDOW(WindowToolBarCommand)
+QEL_DOCKED_WINDOW(WindowToolBarModeling)
+QEL_DOCKED_WINDOW(WindowToolBarTimeline)
+QEL_DOCKED_WINDOW(WindowToolBarTools)
+QEL_DOCKED_WINDOW(WindowManagerShading)
+QEL_DOCKED_WINDOW(WindowManagerNodes)
+QEL_DOCKED_WINDOW(WindowManagerTools)
+QEL_DOCKED_WINDOW(WindowAnimation)
+
+#undef QEL_DOCKED_WINDOW
+
+// One of the document's four views.
+class WindowView : public WindowDocked {
+ public:
+  static constexpr std::int32_t kToolSingleView = 0x2060;
+
+  WindowView(Frame* parentFrame, std::int32_t viewIndex, bool active);
+
+  std::int32_t GetViewIndex() const { return viewIndex; }
+  bool IsActive() const { return active; }
+  // The layout commands and the single-view tool change the main frame's view layout with
+  // this view active.
+  void OnWindowCommand(std::int32_t commandId) override;
+  void OnFocusGot() override;
+
+ protected:
+  Window* MakeCopy(Frame* parentFrame) const override;
+
+ private:
+  std::int32_t viewIndex;
+  bool active;
+};
+
+}  // namespace QEL

@@ -1,0 +1,236 @@
+// The program as a user starts it on an X display: its main frame shows the layout of tool
+// bars, managers and views, painted by the toolkit, and closing the frame ends the program
+// with 0.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "HeadlessLayout.h"
+#include "support/VirtualDisplay.h"
+
+// Last: Xlib's macros would clash with the names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+
+namespace {
+
+// The default colour scheme's greys, as 0x00RRGGBB.
+constexpr unsigned long Grey(unsigned level) { return level << 16 | level << 8 | level; }
+constexpr unsigned long kBackground = Grey(48);     // 0x1100
+constexpr unsigned long kSymbol = Grey(192);        // 0x1190
+constexpr unsigned long kLightLine = Grey(118);     // 0x1200
+constexpr unsigned long kDarkLine = Grey(16);       // 0x1220
+
+class Screen {
+ public:
+  explicit Screen(Display* connection) : connection(connection) {}
+  ~Screen() { Release(); }
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  void Capture() {
+    Release();
+    XSync(connection, False);
+    XWindowAttributes root{};
+    XGetWindowAttributes(connection, DefaultRootWindow(connection), &root);
+    width = root.width;
+    height = root.height;
+    image = XGetImage(connection, DefaultRootWindow(connection), 0, 0, width, height, AllPlanes, ZPixmap);
+  }
+  unsigned long Pixel(int x, int y) const {
+    if (!image || x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFFul;
+    return XGetPixel(image, x, y) & 0xFFFFFFul;
+  }
+
+  int width = 0;
+  int height = 0;
+
+ private:
+  void Release() {
+    if (image) XDestroyImage(image);
+    image = nullptr;
+  }
+
+  Display* connection;
+  XImage* image = nullptr;
+};
+
+struct ShownCursor {
+  int width = 0, hotX = -1, hotY = -1;
+  // 0xAARRGGBB, row by row.
+  std::vector<unsigned long> pixels;
+  unsigned long At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)] & 0xFFFFFFFFul; }
+};
+
+// The cursor the server shows once the pointer rests at the point.
+ShownCursor CursorAt(Display* connection, int x, int y) {
+  XWarpPointer(connection, None, DefaultRootWindow(connection), 0, 0, 0, 0, x, y);
+  XSync(connection, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ShownCursor shown;
+  XFixesCursorImage* image = XFixesGetCursorImage(connection);
+  if (!image) return shown;
+  shown.width = image->width;
+  shown.hotX = image->xhot;
+  shown.hotY = image->yhot;
+  shown.pixels.assign(image->pixels, image->pixels + image->width * image->height);
+  XFree(image);
+  return shown;
+}
+
+bool Near(unsigned long a, unsigned long b) {
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const long d = static_cast<long>(a >> shift & 0xFF) - static_cast<long>(b >> shift & 0xFF);
+    if (d < -1 || d > 1) return false;
+  }
+  return true;
+}
+
+// Every viewable top-level window gets the window manager's close request.
+void CloseTopLevelWindows(Display* connection) {
+  Window root = DefaultRootWindow(connection);
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(connection, root, &root, &parent, &children, &count)) return;
+  const Atom protocols = XInternAtom(connection, "WM_PROTOCOLS", False);
+  const Atom deleteWindow = XInternAtom(connection, "WM_DELETE_WINDOW", False);
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(connection, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = children[i];
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(deleteWindow);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(connection, children[i], False, NoEventMask, &event);
+  }
+  if (children) XFree(children);
+  XFlush(connection);
+}
+
+// The exit code once the program ends within the time, else -1 (and it is ended).
+int WaitForExit(pid_t child, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  return -1;
+}
+
+// The largest viewable top-level window: the main frame's client area.
+bool FindFrame(Display* connection, XWindowAttributes& frame) {
+  Window root = DefaultRootWindow(connection);
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(connection, root, &root, &parent, &children, &count)) return false;
+  bool found = false;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(connection, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+    if (!found || attributes.width * attributes.height > frame.width * frame.height) {
+      frame = attributes;
+      found = true;
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+TEST(DesktopProgram, ShowsTheMaximisedLayoutPaintedAndEndsWithZeroWhenItsFrameCloses) {
+  Display* connection = VirtualDisplay::Open();
+  if (!connection) GTEST_SKIP() << "no Xvfb to run on";
+  const std::filesystem::path config =
+      std::filesystem::temp_directory_path() / ("vantor-desktop-" + std::to_string(getpid()));
+  std::filesystem::create_directories(config);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("DISPLAY", VirtualDisplay::Name().c_str(), 1);
+    setenv("VANTOR_SCREEN", "x11", 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const char* arguments[] = {VANTOR_PROGRAM, nullptr};
+    execv(VANTOR_PROGRAM, const_cast<char* const*>(arguments));
+    _exit(127);
+  }
+
+  // The maximised frame, then the layout the layout code computes for its client size.
+  Screen screen(connection);
+  XWindowAttributes frame{};
+  HeadlessLayout layout;
+  bool painted = false;
+  for (int attempt = 0; attempt < 250 && !painted; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!FindFrame(connection, frame) || frame.width < 400) continue;
+    if (layout.barLeft < 0) layout = ComputeHeadlessLayout(frame.width, frame.height);
+    screen.Capture();
+    painted = layout.barLeft >= 0 && screen.Pixel(frame.x + layout.barLeft + 1, frame.y + layout.barRow) == kLightLine;
+  }
+  ASSERT_TRUE(painted) << "the quad's bar never appeared at " << layout.barLeft;
+  const int barX = frame.x + layout.barLeft;
+  const int barY = frame.y + layout.barRow;
+  EXPECT_EQ(screen.Pixel(barX + 1, barY), kLightLine);
+  EXPECT_EQ(screen.Pixel(barX + 4, barY), kDarkLine);
+  EXPECT_EQ(screen.Pixel(barX + 2, barY), kBackground);
+  // Every window with a title bar shows it: the light line on top, the dark one 15 rows down.
+  int titled = 0;
+  for (const LaidOutWindow& window : layout.windows) {
+    if (!window.titled) continue;
+    ++titled;
+    const int x = frame.x + window.left + window.width / 2;
+    const int y = frame.y + window.top;
+    EXPECT_EQ(screen.Pixel(x, y), kLightLine) << window.name;
+    EXPECT_EQ(screen.Pixel(x, y + 15), kDarkLine) << window.name;
+  }
+  EXPECT_GE(titled, 11);
+
+  // The objects manager as every docked window: its title bar, below the header the
+  // background, and the window-menu box at {1, 17} with the diamond, its top pixel at column 5
+  // of the symbol drawn from (box left + 1, box top + 2).
+  const LaidOutWindow* nodes = nullptr;
+  for (const LaidOutWindow& window : layout.windows) {
+    if (window.name == "WindowManagerNodes") nodes = &window;
+  }
+  ASSERT_NE(nodes, nullptr);
+  const int left = frame.x + nodes->left;
+  const int top = frame.y + nodes->top;
+  EXPECT_FALSE(Near(screen.Pixel(left + 1, top + 8), kBackground)) << std::hex << screen.Pixel(left + 1, top + 8);
+  EXPECT_EQ(screen.Pixel(left + 100, top + 100), kBackground);
+  EXPECT_EQ(screen.Pixel(left + 1 + 1 + 5, top + 17 + 2), kSymbol);
+  EXPECT_EQ(screen.Pixel(left + 1 + 1 + 5, top + 17 + 3), kBackground);
+
+  // Over the background the program's own pointer: its tip black at the hot spot, white inside.
+  const ShownCursor pointer = CursorAt(connection, left + 100, top + 100);
+  ASSERT_EQ(pointer.width, 32);
+  EXPECT_EQ(pointer.hotX, 0);
+  EXPECT_EQ(pointer.hotY, 0);
+  EXPECT_EQ(pointer.At(0, 0), 0xFF000000ul);
+  EXPECT_EQ(pointer.At(1, 2), 0xFFFFFFFFul);
+  EXPECT_EQ(pointer.At(31, 31) >> 24, 0ul);
+  // Over the window-menu box another cursor, the hand.
+  const ShownCursor hand = CursorAt(connection, left + 8, top + 24);
+  EXPECT_NE(hand.pixels, pointer.pixels);
+
+  CloseTopLevelWindows(connection);
+  EXPECT_EQ(WaitForExit(child, std::chrono::seconds(20)), 0);
+  std::error_code ignored;
+  std::filesystem::remove_all(config, ignored);
+}
+
+}  // namespace

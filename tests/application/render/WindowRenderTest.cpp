@@ -1,0 +1,270 @@
+#include "application/WindowRender.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "../document/DocumentFixture.h"
+#include "library/core/Rect.h"
+#include "library/data/CustomDataView.h"
+#include "library/image/Bitmap.h"
+#include "platform/gdiplus/Gdiplus.h"
+#include "support/AviReader.h"
+
+namespace QEL::test {
+namespace {
+
+using RP = RenderProperties;
+
+// The renderer the tests hand the window: each frame a flat colour, or a failure.
+struct Script {
+  bool openAnswer = true;
+  std::int32_t failFrame = -1;
+  std::atomic<std::int32_t> rendered{0};
+};
+Script* script = nullptr;
+
+class FlatRenderer : public RenderFrameSource {
+ public:
+  bool Open(std::int32_t, std::int32_t) override { return script->openAnswer; }
+  bool SetUpFrame(std::int32_t frame) override {
+    current = frame;
+    return true;
+  }
+  bool RenderFrame(Bitmap& target) override {
+    target.DrawFill(PointInt{0, 0}, PointInt{target.GetWidth() - 1, target.GetHeight() - 1},
+                    Color{current / 10.0, 0.5, 0.25, 1.0});
+    ++script->rendered;
+    return current != script->failFrame;
+  }
+
+ private:
+  std::int32_t current = 0;
+};
+
+std::string cameraName;
+
+RenderFrameSource* MakeFlatRenderer(const RP::Settings&, CustomDataView* camera) {
+  cameraName = camera ? camera->GetAttributes()->GetString(CustomDataView::kNameId).ToUtf8() : "none";
+  delete camera;
+  return new FlatRenderer;
+}
+
+// Answers the cancel question with Yes.
+class AgreeingWindowRender : public WindowRender {
+ protected:
+  bool ConfirmCancel() override { return true; }
+};
+
+std::string Utf8(const String& s) { return s.ToUtf8(); }
+
+class WindowRenderTest : public DocumentFixture {
+ protected:
+  void SetUp() override {
+    DocumentFixture::SetUp();
+    GdiplusStartupInput input;
+    GdiplusStartup(&token, &input, nullptr);
+    ASSERT_TRUE(RP::RegisterTemplate());
+    document = NewScene();
+    services.currentDocument = document.get();
+    render = document->GetRenderSettings();
+    ASSERT_NE(render, nullptr);
+    char pattern[] = "/tmp/vantor-renderXXXXXX";
+    folder = mkdtemp(pattern);
+    render->SetString(RP::kOutputFolderId, String::FromUtf8(folder.c_str()));
+    render->SetInt32(RP::kOutputWidthId, 32);
+    render->SetInt32(RP::kOutputHeightId, 16);
+    render->SetInt32(RP::kStartFrameId, 1);
+    render->SetInt32(RP::kEndFrameId, 10);
+    render->SetInt32(RP::kFrameStepId, 4);
+    render->SetBool(RP::kSaveOutputId, true);
+    script = &current;
+    WindowRender::SetRendererFactory(MakeFlatRenderer);
+  }
+  void TearDown() override {
+    WindowRender::SetRendererFactory(nullptr);
+    AVISaveOptionsClearAnswers();
+    script = nullptr;
+    services.currentDocument = nullptr;
+    document.reset();
+    std::filesystem::remove_all(folder);
+    GdiplusShutdown(token);
+    DocumentFixture::TearDown();
+  }
+
+  // Runs the window's timer until its render has ended.
+  static void RunUntilDone(WindowRender& window) {
+    for (std::int32_t i = 0; i < 4000 && window.IsRendering(); ++i) {
+      window.OnTimer();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(window.IsRendering());
+  }
+  static bool LogHas(WindowRender& window, const std::string& line) {
+    Array<String> lines;
+    window.GetLogLines(lines);
+    for (std::int32_t i = 0; i < lines.GetCount(); ++i) {
+      if (Utf8(lines[i]) == line) return true;
+    }
+    return false;
+  }
+  static std::string Status(const WindowRender& window) { return Utf8(window.GetValues().GetString(0x1210)); }
+
+  Script current;
+  ULONG_PTR token = 0;
+  std::unique_ptr<DocumentScene> document;
+  DataContainer* render = nullptr;
+  std::string folder;
+};
+
+TEST(WindowRenderNames, OutputFileNamesAndDurations) {
+  RP::Settings s;
+  s.outputFile = u"OutputFile";
+  s.outputFormat = RP::kFormatPng;
+  const struct {
+    const char16_t* folder;
+    std::int32_t format;
+    std::int32_t frame;
+    const char* expected;
+  } names[] = {
+      {u"", RP::kFormatPng, 7, "OutputFile_00007.png"},
+      {u"", RP::kFormatPng, 10000, "OutputFile_10000.png"},
+      {u"", RP::kFormatPng, 100000, "OutputFile_100000.png"},
+      {u"/tmp/out", RP::kFormatPng, 7, "/tmp/out/OutputFile_00007.png"},
+      {u"/tmp/out/", RP::kFormatPng, 7, "/tmp/out/OutputFile_00007.png"},
+      {u"/tmp/out", 10, 12, "/tmp/out/OutputFile_00012.tga"},
+      {u"/tmp/out", RP::kFormatVideo, 0, "/tmp/out/OutputFile.avi"},
+  };
+  for (const auto& n : names) {
+    s.outputFolder = n.folder;
+    s.outputFormat = n.format;
+    EXPECT_EQ(Utf8(WindowRender::BuildOutputFileName(s, n.frame)), n.expected);
+  }
+  const struct {
+    std::int64_t seconds;
+    const char* text;
+  } durations[] = {{86400 + 3600 + 60 + 1, "1:01:01:01"}, {0, "0:00:00:00"}, {59, "0:00:00:59"},
+                   {11 * 86400 + 23 * 3600, "1:23:00:00"}};
+  for (const auto& d : durations) EXPECT_EQ(Utf8(WindowRender::FormatDuration(d.seconds)), d.text);
+}
+
+TEST_F(WindowRenderTest, RendersTheRangeAndSavesNumberedImages) {
+  CustomDataView active;
+  active.InitDefaultAttributes();
+  active.GetAttributes()->SetString(CustomDataView::kNameId, u"active");
+  WindowRender::SetActiveViewRecord(&active);
+  WindowRender window;
+  WindowRender::SetActiveViewRecord(nullptr);
+  ASSERT_TRUE(window.IsRendering());
+  RunUntilDone(window);
+  for (const char* name : {"OutputFile_00001.png", "OutputFile_00005.png", "OutputFile_00009.png"}) {
+    EXPECT_TRUE(std::filesystem::exists(folder + "/" + name)) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder + "/OutputFile_00002.png"));
+  // The log says where the files went.
+  EXPECT_TRUE(LogHas(window, " * Saved " + folder + "/OutputFile_00009.png"));
+  EXPECT_EQ(Status(window), "Rendering Completed!");
+  EXPECT_EQ(window.GetValues().GetInt32(WindowRender::kFrameIndexId), 3);
+  EXPECT_EQ(window.GetValues().GetInt32(WindowRender::kFrameCountId), 3);
+  EXPECT_EQ(window.GetValues().GetInt32(WindowRender::kOutputWidthId), 32);
+  EXPECT_EQ(Utf8(window.GetValues().GetString(WindowRender::kOutputFormatId)), "PNG");
+  ASSERT_NE(window.GetLastFrame(), nullptr);
+  EXPECT_TRUE(window.IsCommandEnabled(WindowRender::kCommandLastFrame));
+  // The default setting renders through a copy of the active view's record.
+  EXPECT_EQ(cameraName, "active");
+  EXPECT_FALSE(window.IsCommandEnabled(WindowRender::kCommandCancel));
+}
+
+TEST_F(WindowRenderTest, AFrameThatCannotBeSavedFailsTheRender) {
+  render->SetString(RP::kOutputFolderId, String::FromUtf8((folder + "/missing").c_str()));
+  WindowRender window;
+  RunUntilDone(window);
+  EXPECT_EQ(Status(window), "Render Failed.");
+  EXPECT_TRUE(LogHas(window, " *** The render did not complete."));
+}
+
+TEST_F(WindowRenderTest, SettingsThatCannotBeRenderedAreRefused) {
+  const struct {
+    std::int32_t id;
+    std::int32_t value;
+    const char* line;
+  } cases[] = {
+      {RP::kFrameStepId, 0, " *** Render settings refused: The frame step 0 is below 1."},
+      {RP::kOutputWidthId, 9000, " *** Render settings refused: The output size 9000 x 16 is outside 16 to 8192."},
+  };
+  for (const auto& c : cases) {
+    render->SetInt32(c.id, c.value);
+    WindowRender window;
+    EXPECT_FALSE(window.IsRendering());
+    EXPECT_TRUE(LogHas(window, c.line)) << c.line;
+    EXPECT_EQ(current.rendered, 0);
+    render->SetInt32(RP::kFrameStepId, 4);
+    render->SetInt32(RP::kOutputWidthId, 32);
+  }
+}
+
+TEST_F(WindowRenderTest, ARendererThatCannotBeMadeLeavesTheWindowIdle) {
+  current.openAnswer = false;
+  WindowRender window;
+  EXPECT_FALSE(window.IsRendering());
+  EXPECT_EQ(Status(window), "Render Failed.");
+  WindowRender::SetRendererFactory(nullptr);
+  EXPECT_FALSE(window.RestartRenderer());
+  EXPECT_TRUE(LogHas(window, " *** No renderer is available for offline rendering."));
+}
+
+TEST_F(WindowRenderTest, VideoOutputHasOneKeyFrameAFrameAlsoAfterARestart) {
+  render->SetInt32(RP::kOutputFormatId, RP::kFormatVideo);
+  AVISaveOptionsQueueAnswer(comptypeDIB);
+  AVISaveOptionsQueueAnswer(comptypeDIB);
+  const std::string path = folder + "/OutputFile.avi";
+  WindowRender window;
+  RunUntilDone(window);
+  ParsedAvi first = ParseAvi(path);
+  ASSERT_TRUE(first.valid);
+  EXPECT_EQ(first.frames.size(), 3u);
+  ASSERT_EQ(first.index.size(), 3u);
+  for (const auto& entry : first.index) EXPECT_EQ(entry.flags & 0x10, 0x10u);
+
+  render->SetInt32(RP::kEndFrameId, 5);
+  ASSERT_TRUE(window.RestartRenderer());
+  RunUntilDone(window);
+  ParsedAvi second = ParseAvi(path);
+  ASSERT_TRUE(second.valid);
+  EXPECT_EQ(second.frames.size(), 2u);
+  EXPECT_EQ(Status(window), "Rendering Completed!");
+}
+
+TEST_F(WindowRenderTest, CancellingTheVideoOptionsStartsNoRender) {
+  render->SetInt32(RP::kOutputFormatId, RP::kFormatVideo);
+  AVISaveOptionsQueueAnswer(0);
+  WindowRender window;
+  EXPECT_FALSE(window.IsRendering());
+  EXPECT_TRUE(LogHas(window, " *** Failed creating AVI file: Failed to get codec information."));
+  EXPECT_EQ(current.rendered, 0);
+}
+
+TEST_F(WindowRenderTest, CancelWhilePausedStopsTheThread) {
+  render->SetInt32(RP::kEndFrameId, 100000);
+  render->SetInt32(RP::kFrameStepId, 1);
+  render->SetBool(RP::kSaveOutputId, false);
+  AgreeingWindowRender window;
+  ASSERT_TRUE(window.IsRendering());
+  window.OnWindowCommand(WindowRender::kCommandPause);
+  EXPECT_TRUE(window.IsPaused());
+  EXPECT_TRUE(window.IsCommandEnabled(WindowRender::kCommandResume));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  window.OnWindowCommand(WindowRender::kCommandCancel);
+  EXPECT_FALSE(window.IsRendering());
+  EXPECT_FALSE(window.IsPaused());
+  EXPECT_TRUE(LogHas(window, "Stopped"));
+  EXPECT_EQ(Status(window), "Stopped");
+  EXPECT_LT(current.rendered, 100000);
+}
+
+}  // namespace
+}  // namespace QEL::test

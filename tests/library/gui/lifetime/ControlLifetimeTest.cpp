@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "../WindowFixture.h"
+#include "library/gui/Control.h"
+#include "library/gui/Window.h"
+
+namespace QEL {
+namespace {
+
+struct TipControl : Control {
+  using Control::Control;
+  String GetToolTip(const PointInt&) const override { return u"Tip"; }
+  bool HasToolTip(const PointInt&) const override { return true; }
+};
+
+using ControlLifetime = WindowFixture;
+
+// Every field that routes input to a control lets go of it when the control is removed; the
+// input that follows reaches no freed control.
+TEST_F(ControlLifetime, ARemovedControlReceivesNothingMore) {
+  auto* window = new Window;
+  ASSERT_TRUE(CreateFloating(*window, 100, 100, 300, 200));
+  window->Show(true);
+  for (int round = 0; round < 4; ++round) {
+    auto* control = new TipControl(window);
+    control->Create(10, 40, 100, 100, 1);
+    window->AddControl(control);
+    window->SetDefaultControl(control);
+    window->SetFocusControl(control);
+    window->OnMouseMove(0, PointInt{20 + round, 50});
+    if (round % 2) control->SetCapture();
+    window->AddDirtyControl(control);
+    window->RemoveControl(control);
+    EXPECT_EQ(window->GetFocusControl(), nullptr);
+    window->SetFocusControl(nullptr);
+    window->OnMouseLButtonDown(0, PointInt{20, 50});
+    window->OnMouseLButtonUp(0, PointInt{20, 50});
+    window->OnMouseMove(0, PointInt{30, 60 + round});
+    const RectInt screen = window->GetClientRectScreen();
+    window->OnMouseWheel(0, PointInt{screen.left + 20, screen.top + 50}, 120);
+    VirtualScreen::AdvanceClock(600);
+    VirtualScreen::Pump();
+    window->OnKeyDown(13, -1, false);
+    window->Redraw(u"test", Window::kRedrawAll);
+  }
+}
+
+}  // namespace
+}  // namespace QEL
