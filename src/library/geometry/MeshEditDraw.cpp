@@ -25,12 +25,12 @@ namespace {
 
 // A plain and a selected list of one kind, handed to the view together.
 struct OverlayPair {
-  ViewDrawList* lists[2] = {nullptr, nullptr};
+  ViewLineBatch* lists[2] = {nullptr, nullptr};
 
   OverlayPair(ControlView3D& view, std::int32_t kind, double size, std::int32_t plainKey, std::int32_t selectedKey) {
     const std::int32_t keys[2] = {plainKey, selectedKey};
     for (std::int32_t i = 0; i < 2; ++i) {
-      lists[i] = new (std::nothrow) ViewDrawList;
+      lists[i] = new (std::nothrow) ViewLineBatch;
       if (!lists[i]) continue;
       lists[i]->kind = kind;
       lists[i]->matrix = Matrix::Identity();
@@ -42,16 +42,16 @@ struct OverlayPair {
   OverlayPair(const OverlayPair&) = delete;
   OverlayPair& operator=(const OverlayPair&) = delete;
   ~OverlayPair() {
-    for (ViewDrawList* list : lists) delete list;
+    for (ViewLineBatch* list : lists) delete list;
   }
 
   void Add(std::uint32_t displayFlags, const Vector& a, const Vector& b) {
-    ViewDrawList* list = lists[displayFlags & MeshDisplayFlags::kSelected ? 1 : 0];
+    ViewLineBatch* list = lists[displayFlags & MeshDisplayFlags::kSelected ? 1 : 0];
     if (list) list->segments.Add(VectorPair{a, b});
   }
 
   void HandTo(ControlView3D& view) {
-    for (ViewDrawList*& list : lists) {
+    for (ViewLineBatch*& list : lists) {
       if (list) view.AddDrawList(list);
       list = nullptr;
     }
@@ -70,7 +70,7 @@ void AddEditCageOverlays(ControlView3D& view, const CustomDataSurfacePoly& mesh,
   const MeshArray<Vector>& points = positions->values;
   const Vector zero{};
 
-  OverlayPair vertices(view, ViewDrawList::kPoints, 4.0, 0x9100, 0x9200);
+  OverlayPair vertices(view, ViewLineBatch::kPoints, 4.0, 0x9100, 0x9200);
   const VertexArray& vertexArray = mesh.GetVertices();
   for (std::int32_t i = 0; i < vertexArray.GetCount() && i < points.GetCount(); ++i) {
     const std::uint32_t flags = flagsOf(vertexArray[i].displayFlags);
@@ -88,7 +88,7 @@ void AddEditCageOverlays(ControlView3D& view, const CustomDataSurfacePoly& mesh,
     return true;
   };
 
-  OverlayPair centres(view, ViewDrawList::kPoints, 3.0, 0x9150, 0x9250);
+  OverlayPair centres(view, ViewLineBatch::kPoints, 3.0, 0x9150, 0x9250);
   if (view.ShowFaceCenters()) {
     for (std::int32_t f = 0; f < faces.GetCount(); ++f) {
       const std::uint32_t flags = flagsOf(faces[f].displayFlags);
@@ -97,7 +97,7 @@ void AddEditCageOverlays(ControlView3D& view, const CustomDataSurfacePoly& mesh,
   }
   centres.HandTo(view);
 
-  OverlayPair edges(view, ViewDrawList::kLines, 1.0, 0x9110, 0x9210);
+  OverlayPair edges(view, ViewLineBatch::kLines, 1.0, 0x9110, 0x9210);
   const EdgeArray& edgeArray = mesh.GetEdges();
   for (std::int32_t e = 0; e < edgeArray.GetCount(); ++e) {
     const MeshEdge& edge = edgeArray[e];
@@ -109,7 +109,7 @@ void AddEditCageOverlays(ControlView3D& view, const CustomDataSurfacePoly& mesh,
   }
   edges.HandTo(view);
 
-  OverlayPair normals(view, ViewDrawList::kLines, 1.0, 0x9140, 0x9240);
+  OverlayPair normals(view, ViewLineBatch::kLines, 1.0, 0x9140, 0x9240);
   if (view.ShowFaceNormals()) {
     const double length = view.GetPixelSize() * 16.0;
     for (std::int32_t f = 0; f < faces.GetCount(); ++f) {

@@ -312,10 +312,10 @@ Vector Transformed(const Matrix& matrix, const Vector& point) {
   return out;
 }
 
-bool AddSegment(ViewDrawList& list, const Vector& a, const Vector& b) { return list.segments.Add(VectorPair{a, b}); }
+bool AddSegment(ViewLineBatch& list, const Vector& a, const Vector& b) { return list.segments.Add(VectorPair{a, b}); }
 
-ViewDrawList* NewOverlay(std::int32_t kind, const Color& color, double size) {
-  auto* list = new (std::nothrow) ViewDrawList;
+ViewLineBatch* NewOverlay(std::int32_t kind, const Color& color, double size) {
+  auto* list = new (std::nothrow) ViewLineBatch;
   if (!list) return nullptr;
   list->kind = kind;
   list->matrix = Matrix::Identity();
@@ -329,9 +329,9 @@ ViewDrawList* NewOverlay(std::int32_t kind, const Color& color, double size) {
 void AddOverlays(ControlView3D& view, const CustomDataSurfacePoly& mesh, const Matrix& world, const Color& lineColor,
                  bool normals) {
   const SurfaceChannel* positions = mesh.GetChannel(CustomDataSurfacePoly::SlotPositions);
-  ViewDrawList* edges = NewOverlay(ViewDrawList::kLines, lineColor, 1.0);
-  ViewDrawList* normalLines = NewOverlay(ViewDrawList::kLines, view.GetSchemeColor(0x2400), 1.0);
-  ViewDrawList* bases = NewOverlay(ViewDrawList::kPoints, view.GetSchemeColor(0x2400), 3.0);
+  ViewLineBatch* edges = NewOverlay(ViewLineBatch::kLines, lineColor, 1.0);
+  ViewLineBatch* normalLines = NewOverlay(ViewLineBatch::kLines, view.GetSchemeColor(0x2400), 1.0);
+  ViewLineBatch* bases = NewOverlay(ViewLineBatch::kPoints, view.GetSchemeColor(0x2400), 3.0);
   if (!edges || !normalLines || !bases) {
     delete edges;
     delete normalLines;
@@ -390,10 +390,10 @@ bool NodeSurfacePoly::Draw(ControlView3D* view) {
   const BoundingBox bounds = GetCachedBounds();
   const Matrix world = GetWorldMatrix();
   if (IsDescendantSelected(true) && bounds.valid) {
-    view->AddBoundsBrackets(bounds.minimum, bounds.maximum, world, view->GetSchemeColor(IsSelected() ? 0x2500 : 0x2520));
+    view->AddBoundsBox(bounds.minimum, bounds.maximum, world, view->GetSchemeColor(IsSelected() ? 0x2500 : 0x2520));
   }
   if (GetShowAsBox() && bounds.valid) {
-    view->AddBox(bounds.minimum, bounds.maximum, world, lineColor);
+    view->AddBoxLines(bounds.minimum, bounds.maximum, world, lineColor);
     return NodeSurface::Draw(view);
   }
   CustomDataSurfacePoly* mesh = GetMesh();

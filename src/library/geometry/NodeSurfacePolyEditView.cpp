@@ -65,7 +65,7 @@ bool NodeSurfacePolyEdit::Draw(ControlView3D* view) {
   if (!view || !view->ShowSurfaces()) return NodeSurface::Draw(view);
   if (GetMeshSelectionMode() == 0 || !IsBeingEdited()) return NodeSurfacePoly::Draw(view);
 
-  view->AddCross(GetSelectionCenter(false));
+  view->AddPointCross(GetSelectionCenter(false));
   const bool local = GetEditLocalMeshFlag() != 0;
   if (D3DView* renderer = view->GetD3DView()) {
     D3DRenderEventCollection* collection = renderer->CreateRenderEventCollection(8, GetWorldPosition());

@@ -277,7 +277,7 @@ bool Node::Draw(ControlView3D* view) {
   const NodeWalk walk(kWalkDraw);
   if (!walk.Enter(*this)) return false;
   if (view && view->ShowNodeAxes() && IsDescendantSelected(true)) {
-    if (const DataContainer* group = GetNodeGroup()) view->AddCross(group->GetVector(kWorldPivotPositionId));
+    if (const DataContainer* group = GetNodeGroup()) view->AddPointCross(group->GetVector(kWorldPivotPositionId));
   }
   for (std::int32_t i = 0; i < GetChildCount(); ++i) {
     Node* child = GetChild(i);

@@ -7,6 +7,7 @@
 
 namespace QEL {
 
+class ControlView3D;
 class Document;
 
 class Tool {
@@ -18,6 +19,8 @@ class Tool {
   virtual std::int32_t GetClassId() const { return 0; }
   // True for a tool that does not want the element under the cursor highlighted.
   virtual bool RefusesHoverHighlight() const { return false; }
+  // Adds the tool's gizmo to the view's frame.
+  virtual void DrawGizmo(ControlView3D*) {}
 };
 
 // The select tool, as far as the editable nodes ask for it: its class id. The tools

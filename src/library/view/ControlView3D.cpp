@@ -2,13 +2,26 @@
 
 #include <initializer_list>
 #include <cmath>
+#include <limits>
 #include <new>
 
+#include "library/core/PickHitList.h"
 #include "library/core/ProgramServices.h"
 #include "library/data/ClassLibrary.h"
+#include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
 #include "library/nodes/Node.h"
+#include "library/d3d/d3d11/D3DRenderEvent.h"
+#include "library/d3d/d3d11/D3DRenderEventKinds.h"
+#include "library/d3d/d3d11/D3DView.h"
+#include "library/geometry/CustomDataSurface.h"
+#include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/image/Bitmap.h"
+#include "library/tools/Tool.h"
 #include "library/view/PickRequest.h"
+#include "library/view/ViewIndicators.h"
+#include "platform/win32/ui/Messages.h"
+#include "platform/win32/ui/User.h"
 
 namespace QEL {
 
@@ -22,13 +35,11 @@ bool ControlView3D::IsHeadsetPass() const { return collectingHeadset && headsetO
 namespace {
 
 double Dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vector Offset(const Vector& p, const Vector& axis, double length) {
-  return Vector{p.x + axis.x * length, p.y + axis.y * length, p.z + axis.z * length, p.w};
-}
-Vector Transformed(const Matrix& matrix, const Vector& point) {
-  Vector out;
-  Matrix::TransformVector(out, matrix, Vector{point.x, point.y, point.z, 1.0});
-  return out;
+// Callers pass positions as doubles; a pixel beyond the int32 range is clamped to it.
+std::int32_t PixelOf(double value) {
+  if (!(value > -2147483648.0)) return std::numeric_limits<std::int32_t>::min();
+  if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(value);
 }
 
 }  // namespace
@@ -68,98 +79,79 @@ Vector ControlView3D::GetDirection() const {
   return depth;
 }
 
-Vector ControlView3D::GetViewDirection() const {
-  switch (viewType) {
-    case kFront: return Vector{0.0, 0.0, 1.0, 0.0};
-    case kTop: return Vector{0.0, -1.0, 0.0, 0.0};
-    case kSide: return Vector{-1.0, 0.0, 0.0, 0.0};
-    case kOrthoBall:
-    case kCamera:
-    case kSpotlight:
-    case kOrbit: return Vector{storedDirection.x, storedDirection.y, storedDirection.z, 0.0};
-    default: return Vector{0.0, 0.0, 1.0, 0.0};
-  }
-}
+Vector ControlView3D::GetViewDirection() const { return GetGeometry().GetViewDirection(); }
 
 void ControlView3D::SetStoredDirection(const Vector& direction, const Vector& up) {
   storedDirection = direction;
   storedUp = up;
 }
 
-bool ControlView3D::GetEye(Vector& eye) const {
-  if (viewType == kOrbit) {
-    eye = orbitEye;
-    return true;
-  }
-  if (viewType != kCamera && viewType != kSpotlight) return false;
+Node* ControlView3D::GetViewNode() const {
+  if (viewType != kCamera && viewType != kSpotlight) return nullptr;
   Document* owner = document ? document : Services().GetCurrentDocument();
   ClassLibrary* library = owner ? owner->GetClassLibrary() : nullptr;
-  const Node* node =
-      Node::FromObject(library ? library->FindObject(viewType == kCamera ? cameraNodeId : lightNodeId) : nullptr);
-  if (!node) return false;
-  eye = node->GetWorldPosition();
-  return true;
+  return Node::FromObject(library ? library->FindObject(viewType == kCamera ? cameraNodeId : lightNodeId) : nullptr);
 }
 
-double ControlView3D::GetScreenScale(const Vector& point) const {
-  if (viewType >= kFront && viewType <= kOrthoBall) return 200.0 * GetPixelSize();
-  Vector eye;
-  if (GetEye(eye)) {
-    const Vector d{point.x - eye.x, point.y - eye.y, point.z - eye.z, 0.0};
-    return 0.2 * std::sqrt(Dot(d, d));
+ViewGeometry ControlView3D::GetGeometry() const {
+  ViewGeometry geometry;
+  geometry.kind = viewType;
+  geometry.width = clientWidth;
+  geometry.height = clientHeight;
+  geometry.SetAspectScales(renderAspect > 0.0 ? renderAspect : 0.0);
+  geometry.viewAngle = viewAngle;
+  geometry.centre = centre;
+  geometry.direction = storedDirection;
+  geometry.up = storedUp;
+  geometry.extent = extent;
+  if (viewType == kOrbit) {
+    geometry.hasViewNode = true;
+    geometry.nodePosition = orbitEye;
+  } else if (Node* node = GetViewNode()) {
+    geometry.hasViewNode = true;
+    geometry.nodePosition = node->GetWorldPosition();
+    geometry.nodeDirection = node->GetViewDirection();
+    geometry.nodeUp = node->GetViewUp();
+    geometry.fov = node->GetFieldOfView();
+    geometry.nodeDepth = node->GetViewDepth();
   }
-  return 1.0;
+  geometry.SetMatricesFromRays();
+  return geometry;
 }
 
-double ControlView3D::GetWorldSizeAt(const Vector& point) const { return GetScreenScale(point); }
+double ControlView3D::GetScreenScale(const Vector& point) const { return GetGizmoSizeAt(point); }
+
+double ControlView3D::GetWorldSizeAt(const Vector& point) const { return GetGizmoSizeAt(point); }
+
+double ControlView3D::GetGizmoSizeAt(const Vector& point) const { return GetGeometry().GetGizmoSizeAt(point); }
 
 Vector ControlView3D::GetWorldOffset(const Vector& point, double dx, double dy) const {
-  Vector right, up, depth;
-  Axes(right, up, depth);
-  // The world size answers for 200 pixels.
-  const double perPixel = GetWorldSizeAt(point) / 200.0;
-  return Vector{(right.x * dx - up.x * dy) * perPixel, (right.y * dx - up.y * dy) * perPixel,
-                (right.z * dx - up.z * dy) * perPixel, 1.0};
+  return GetGeometry().CenteredDeltaToWorld(point, dx, -dy);
 }
 
-void ControlView3D::SetProjection(std::int32_t type, const Vector& viewCentre, double width, std::int32_t width2,
+void ControlView3D::SetProjection(std::int32_t type, const Vector& viewCentre, double size, std::int32_t width,
                                   std::int32_t height) {
   viewType = type;
   centre = viewCentre;
-  extent = Vector{width, width, width, 0.0};
-  clientWidth = width2;
+  extent = Vector{size, size, size, 0.0};
+  clientWidth = width;
   clientHeight = height;
 }
 
-double ControlView3D::GetPixelSize() const {
-  std::int32_t side = clientWidth < clientHeight ? clientWidth : clientHeight;
-  if (side < 1) side = 1;
-  return extent.x / (2.0 * side);
-}
+double ControlView3D::GetPixelSize() const { return GetGeometry().GetPixelSize(); }
+
+double ControlView3D::GetPickPixelSize() const { return GetGeometry().GetPickPixelSize(); }
 
 void ControlView3D::WorldToScreen(const Vector& point, double& x, double& y) const {
-  Vector right, up, depth;
-  Axes(right, up, depth);
-  const Vector d{point.x - centre.x, point.y - centre.y, point.z - centre.z, 0.0};
-  x = clientWidth / 2.0 + Dot(d, right) / GetPixelSize();
-  y = clientHeight / 2.0 - Dot(d, up) / GetPixelSize();
+  const Vector pixel = GetGeometry().WorldToPixel(point);
+  x = pixel.x;
+  y = pixel.y;
 }
 
-Vector ControlView3D::ScreenToWorld(double x, double y) const {
-  Vector right, up, depth;
-  Axes(right, up, depth);
-  const Vector across = Offset(centre, right, (x - clientWidth / 2.0) * GetPixelSize());
-  return Offset(across, up, (clientHeight / 2.0 - y) * GetPixelSize());
-}
+Vector ControlView3D::ScreenToWorld(double x, double y) const { return GetGeometry().PixelToWorld(x, y); }
 
 void ControlView3D::GetPickRay(double x, double y, Vector& start, Vector& second) const {
-  Vector right, up, depth;
-  Axes(right, up, depth);
-  const Vector onPlane = ScreenToWorld(x, y);
-  // Ray casts take the two points as a segment: both lie far enough from the plane that
-  // the whole scene lies between them.
-  start = Offset(onPlane, depth, -1e6);
-  second = Offset(onPlane, depth, 1e6);
+  GetGeometry().GetPickRay(PixelOf(x), PixelOf(y), start, second);
 }
 
 std::uint32_t ControlView3D::GetColorSchemeColorRef(std::int32_t key) const {
@@ -184,62 +176,154 @@ Color ControlView3D::GetSchemeColor(std::int32_t key) const {
   return Color{(ref & 0xFF) / 255.0, ((ref >> 8) & 0xFF) / 255.0, ((ref >> 16) & 0xFF) / 255.0, 1.0};
 }
 
-namespace {
-
-ViewDrawList* NewLines(const Matrix& matrix, const Color& color) {
-  auto* list = new (std::nothrow) ViewDrawList;
-  if (!list) return nullptr;
-  list->matrix = matrix;
-  list->color = color;
-  return list;
+void ControlView3D::AddPointCross(const Vector& point) {
+  AddDrawList(BuildPointCross(GetGeometry(), point, GetSchemeColor(0x2300)));
 }
 
-}  // namespace
+void ControlView3D::AddBoxLines(const Vector& minimum, const Vector& maximum, const Matrix& matrix,
+                                const Color& color) {
+  AddDrawList(BuildBoxLines(minimum, maximum, matrix, color));
+}
 
-void ControlView3D::AddCross(const Vector& point) {
-  ViewDrawList* list = NewLines(Matrix::Identity(), GetSchemeColor(0x2300));
-  if (!list) return;
-  const double size = 8.0 * GetPixelSize();
-  for (const Vector axis : {Vector{1, 0, 0, 0}, Vector{0, 1, 0, 0}, Vector{0, 0, 1, 0}}) {
-    list->segments.Add(VectorPair{Offset(point, axis, -size), Offset(point, axis, size)});
+void ControlView3D::AddBoundsBox(const Vector& minimum, const Vector& maximum, const Matrix& matrix,
+                                 const Color& color) {
+  if (!d3dView) {
+    AddBoxLines(minimum, maximum, matrix, color);
+    return;
   }
-  AddDrawList(list);
+  D3DRenderEventCollection* collection = d3dView->CreateRenderEventCollection(D3DRenderEvent::SortDefault, Vector{});
+  if (!collection) return;
+  d3dView->CreateMatrixEvent(collection, D3DRenderEventMatrix::World, Matrix::Identity());
+  Vector position;
+  Matrix::TransformVector(position, matrix,
+                          Vector{(minimum.x + maximum.x) / 2.0, (minimum.y + maximum.y) / 2.0,
+                                 (minimum.z + maximum.z) / 2.0, minimum.w});
+  Matrix scale = Matrix::Identity();
+  scale.m[0][0] = (maximum.x - minimum.x) / 2.0;
+  scale.m[1][1] = (maximum.y - minimum.y) / 2.0;
+  scale.m[2][2] = (maximum.z - minimum.z) / 2.0;
+  Matrix scaled;
+  MultiplyMatrix(scaled, matrix, scale);
+  d3dView->CreateGizmoEvent(collection, 0, position, scaled, GetViewDirection(), color, false);
 }
 
-void ControlView3D::AddBoundsBrackets(const Vector& minimum, const Vector& maximum, const Matrix& matrix,
-                                      const Color& color) {
-  ViewDrawList* list = NewLines(Matrix::Identity(), color);
-  if (!list) return;
-  const Vector mid{(minimum.x + maximum.x) / 2, (minimum.y + maximum.y) / 2, (minimum.z + maximum.z) / 2, 1.0};
-  const Vector half{(maximum.x - minimum.x) * 0.525, (maximum.y - minimum.y) * 0.525,
-                    (maximum.z - minimum.z) * 0.525, 0.0};
-  for (std::int32_t corner = 0; corner < 8; ++corner) {
-    const double sx = corner & 1 ? 1.0 : -1.0;
-    const double sy = corner & 2 ? 1.0 : -1.0;
-    const double sz = corner & 4 ? 1.0 : -1.0;
-    const Vector c{mid.x + sx * half.x, mid.y + sy * half.y, mid.z + sz * half.z, 1.0};
-    const Vector world = Transformed(matrix, c);
-    // Each bracket arm runs a quarter of the way along its edge, towards the box.
-    const Vector arms[3] = {Vector{c.x - sx * half.x / 2, c.y, c.z, 1.0}, Vector{c.x, c.y - sy * half.y / 2, c.z, 1.0},
-                            Vector{c.x, c.y, c.z - sz * half.z / 2, 1.0}};
-    for (const Vector& arm : arms) list->segments.Add(VectorPair{world, Transformed(matrix, arm)});
+Node* ControlView3D::PickNodeAt(const PointInt& pixel, bool uniqueOnly) {
+  Document* owner = document ? document : Services().GetCurrentDocument();
+  if (!owner) return nullptr;
+  PickResult result;
+  PickRequest request;
+  request.point = ScreenToWorld(pixel.x, pixel.y);
+  request.pixel[0] = pixel.x;
+  request.pixel[1] = pixel.y;
+  request.radius = GetPickRadius();
+  ClassLibrary* library = owner->GetClassLibrary();
+  Node* single = nullptr;
+  if (library && library->GetSelectedCount(ClassLibrary::kSelectionNodes) == 1) {
+    single = Node::FromObject(library->GetSelected(ClassLibrary::kSelectionNodes, 0));
   }
-  AddDrawList(list);
+  if (!single || !single->Pick(this, &result, &request)) {
+    if (Node* root = Node::FromObject(owner->GetRootNode())) root->Pick(this, &result, &request);
+  }
+  if (result.GetHits().GetCount() == 0) return nullptr;
+  result.CollectNodes();
+  const std::int32_t distinct = result.GetNodes().GetCount();
+  if (distinct == 1) return result.GetNodes().GetHead()->value;
+  if (uniqueOnly) return nullptr;
+  const bool shift = (GetKeyState(VK_LSHIFT) & 0x8000) || (GetKeyState(VK_RSHIFT) & 0x8000);
+  const PickHit* hit = shift ? result.FindNearestHit() : result.FindFrontHit();
+  return hit ? hit->node : nullptr;
 }
 
-void ControlView3D::AddBox(const Vector& minimum, const Vector& maximum, const Matrix& matrix, const Color& color) {
-  ViewDrawList* list = NewLines(Matrix::Identity(), color);
-  if (!list) return;
-  auto corner = [&](std::int32_t i) {
-    return Transformed(matrix, Vector{i & 1 ? maximum.x : minimum.x, i & 2 ? maximum.y : minimum.y,
-                                      i & 4 ? maximum.z : minimum.z, 1.0});
+void ControlView3D::BuildToolGizmo() {
+  Document* owner = document ? document : Services().GetCurrentDocument();
+  if (!owner) return;
+  ClassLibrary* library = owner->GetClassLibrary();
+  // Through a selected camera or light the gizmo would sit on the eye.
+  Node* viewNode = GetViewNode();
+  const bool throughSelected =
+      viewNode && library && library->IsSelected(ClassLibrary::kSelectionNodes, viewNode);
+  owner->UpdateSelectionCenter(false);
+  bool hasCentre = false;
+  for (std::int32_t i = 0; library && i < library->GetSelectedCount(ClassLibrary::kSelectionNodes); ++i) {
+    const Node* node = Node::FromObject(library->GetSelected(ClassLibrary::kSelectionNodes, i));
+    if (node && !node->IsRoot()) hasCentre = true;
+  }
+  if (!throughSelected) {
+    ManagerTool* tools = owner->GetToolManager();
+    if (Tool* tool = tools ? tools->GetCurrentTool() : nullptr) tool->DrawGizmo(this);
+  }
+  const DataContainer* attributes = owner->GetAttributes();
+  if (!attributes || attributes->GetBool(0x1310)) return;
+  if (hasCentre && ShowNodeAxes()) AddPointCross(attributes->GetVector(0x1550));
+}
+
+void ControlView3D::RenderRaycastImage(std::uint8_t* pixels, std::int32_t width, std::int32_t height) const {
+  if (!pixels || width <= 0 || height <= 0) return;
+  struct Surface {
+    const Matrix* toWorld;
+    const Matrix* toLocal;
+    const Color* color;
+    CustomDataSurface* mesh;
   };
-  for (std::int32_t i = 0; i < 8; ++i) {
-    for (std::int32_t bit : {1, 2, 4}) {
-      if (!(i & bit)) list->segments.Add(VectorPair{corner(i), corner(i | bit)});
+  Array<Surface> surfaces;
+  Document* owner = document ? document : Services().GetCurrentDocument();
+  ClassLibrary* library = owner ? owner->GetClassLibrary() : nullptr;
+  if (ArrayPtr<BaseClass>* found = library ? library->GetObjectsOfClass(0x1510, 0xFF00) : nullptr) {
+    for (std::int32_t i = 0; i < found->GetCount(); ++i) {
+      const DataContainer* level1 = (*found)[i]->GetAttributes();
+      const DataContainer* level2 = (*found)[i]->GetLevel2Attributes();
+      auto* mesh = dynamic_cast<CustomDataSurface*>(level2 ? level2->GetCustomData(0x3010) : nullptr);
+      if (!level1 || !mesh) continue;
+      // Polygon meshes answer rays through their accelerator, built on first use.
+      if (auto* poly = dynamic_cast<CustomDataSurfacePoly*>(mesh); poly && !poly->GetAccelerator()) {
+        poly->BuildAccelerator();
+      }
+      surfaces.Add(Surface{&level1->GetMatrix(Node::kWorldMatrixId), &level1->GetMatrix(Node::kWorldMatrixInverseId),
+                           &level1->GetColor(0x2100), mesh});
+    }
+    found->ReleaseStorage();
+    delete found;
+  }
+  const ViewGeometry geometry = GetGeometry();
+  const Color light{0.5, 0.5, 0.5, 1.0};
+  const Color dark{0.2f, 0.2f, 0.2f, 1.0};
+  auto byte = [](double channel) { return static_cast<std::uint8_t>(static_cast<std::int32_t>(channel * 255.0 + 0.5)); };
+  for (std::int32_t y = 0; y < height; ++y) {
+    for (std::int32_t x = 0; x < width; ++x) {
+      Color color = (y / 8) % 2 == (x / 8) % 2 ? light : dark;
+      double best = 1e14;
+      for (std::int32_t k = 0; k < surfaces.GetCount(); ++k) {
+        Vector start{0.0, 0.0, 0.0, 1.0}, end{0.0, 0.0, 0.0, 1.0};
+        geometry.GetPickRay(x, y, start, end);
+        double distance = 1e14;
+        std::int32_t face = -1;
+        if (!surfaces[k].mesh->RayCast(*surfaces[k].toWorld, *surfaces[k].toLocal, start, end, &distance, &face)) {
+          continue;
+        }
+        const Vector d = Vector::Normalized(Vector{end.x - start.x, end.y - start.y, end.z - start.z, 0.0});
+        const double depth =
+            geometry.ViewDepth(Vector{start.x + d.x * distance, start.y + d.y * distance, start.z + d.z * distance, 1.0});
+        if (depth < best) {
+          best = depth;
+          color = *surfaces[k].color;
+        }
+      }
+      std::uint8_t* pixel = pixels + 4 * (static_cast<std::int64_t>(y) * width + x);
+      pixel[0] = byte(color.blue);
+      pixel[1] = byte(color.green);
+      pixel[2] = byte(color.red);
+      pixel[3] = byte(color.alpha);
     }
   }
-  AddDrawList(list);
+}
+
+bool ControlView3D::WriteRaycastImage(const String& path) const {
+  Bitmap* bitmap = Bitmap::CreateNew(RGBA8, clientWidth, clientHeight);
+  if (!bitmap) return false;
+  RenderRaycastImage(bitmap->GetPixels(), clientWidth, clientHeight);
+  const bool written = Bitmap::SaveTga(path, *bitmap);
+  delete bitmap;
+  return written;
 }
 
 std::int32_t ControlView3D::GetSelectionState(Node* node) const {
@@ -251,67 +335,16 @@ std::int32_t ControlView3D::GetSelectionState(Node* node) const {
 }
 
 bool ControlView3D::HitTestPoint(PickRequest& request, const Vector& point, double scale) const {
-  Vector right, up, depth;
-  Axes(right, up, depth);
-  const double u = Dot(point, right);
-  const double v = Dot(point, up);
-  if (request.rectangle) {
-    const double u0 = Dot(request.corners[0], right), u1 = Dot(request.corners[1], right);
-    const double v0 = Dot(request.corners[0], up), v1 = Dot(request.corners[1], up);
-    const double slack = 1e-14;
-    return u >= std::fmin(u0, u1) - slack && u <= std::fmax(u0, u1) + slack && v >= std::fmin(v0, v1) - slack &&
-           v <= std::fmax(v0, v1) + slack;
-  }
-  const double du = u - Dot(request.point, right);
-  const double dv = v - Dot(request.point, up);
-  const double distance = std::sqrt(du * du + dv * dv);
-  if (!(distance < scale * request.radius)) return false;
-  request.distance = distance;
-  request.depth = Dot(point, depth);
-  return true;
+  return GetGeometry().HitTestPoint(request, point, scale);
 }
-
-namespace {
-
-// Whether the plane segments p..q and a..b cross (2-D, by orientation signs).
-bool Crosses(double px, double py, double qx, double qy, double ax, double ay, double bx, double by) {
-  auto side = [](double x0, double y0, double x1, double y1, double x, double y) {
-    return (x1 - x0) * (y - y0) - (y1 - y0) * (x - x0);
-  };
-  const double d1 = side(ax, ay, bx, by, px, py), d2 = side(ax, ay, bx, by, qx, qy);
-  const double d3 = side(px, py, qx, qy, ax, ay), d4 = side(px, py, qx, qy, bx, by);
-  return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0));
-}
-
-}  // namespace
 
 bool ControlView3D::HitTestSegment(PickRequest& request, const Vector& a, const Vector& b, double scale) const {
-  if (request.rectangle) {
-    if (HitTestPoint(request, a, scale) || HitTestPoint(request, b, scale)) return true;
-    Vector right, up, depth;
-    Axes(right, up, depth);
-    const double u0 = Dot(request.corners[0], right), u1 = Dot(request.corners[1], right);
-    const double v0 = Dot(request.corners[0], up), v1 = Dot(request.corners[1], up);
-    const double ax = Dot(a, right), ay = Dot(a, up), bx = Dot(b, right), by = Dot(b, up);
-    return Crosses(ax, ay, bx, by, u0, v0, u1, v0) || Crosses(ax, ay, bx, by, u1, v0, u1, v1) ||
-           Crosses(ax, ay, bx, by, u1, v1, u0, v1) || Crosses(ax, ay, bx, by, u0, v1, u0, v0);
-  }
-  Vector right, up, depth;
-  Axes(right, up, depth);
-  const double ax = Dot(a, right), ay = Dot(a, up), bx = Dot(b, right), by = Dot(b, up);
-  const double px = Dot(request.point, right), py = Dot(request.point, up);
-  const double ex = bx - ax, ey = by - ay;
-  const double length = std::sqrt(ex * ex + ey * ey);
-  if (length < 1e-7) return false;
-  const double t = ((px - ax) * ex + (py - ay) * ey) / (length * length);
-  const double fx = ax + t * ex, fy = ay + t * ey;
-  const double distance = std::sqrt((px - fx) * (px - fx) + (py - fy) * (py - fy));
-  const double toA = std::sqrt((fx - ax) * (fx - ax) + (fy - ay) * (fy - ay));
-  const double toB = std::sqrt((fx - bx) * (fx - bx) + (fy - by) * (fy - by));
-  if (toA + toB > 1.05 * length || distance > scale * request.radius) return false;
-  request.distance = distance;
-  request.depth = Dot(a, depth) + t * (Dot(b, depth) - Dot(a, depth));
-  return true;
+  return GetGeometry().HitTestSegment(request, a, b, scale);
+}
+
+bool ControlView3D::HitTestTriangle(PickRequest& request, const Vector& a, const Vector& b, const Vector& c,
+                                    double scale) const {
+  return GetGeometry().HitTestTriangle(request, a, b, c, scale);
 }
 
 }  // namespace QEL

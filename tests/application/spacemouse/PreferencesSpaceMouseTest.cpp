@@ -152,11 +152,11 @@ TEST_F(PreferencesSpaceMouseTest, TheOpenDeviceGetsItsLightsAndRezero) {
   page.OnControlCommand(0x6040, 0);
   EXPECT_EQ(SiGetSimulatedCalls(), (std::vector<std::string>{"SiSetLEDs 1", "SiSetLEDs 0", "SiRezero"}));
 
-  // At exit an opened device is closed and the SDK shut down.
+  // At exit an opened device's light goes out, it is closed and the SDK shut down, once.
   SiClearSimulatedCalls();
   GetSpaceMouse().Close();
   GetSpaceMouse().Close();
-  EXPECT_EQ(SiGetSimulatedCalls(), (std::vector<std::string>{"SiClose", "SiTerminate"}));
+  EXPECT_EQ(SiGetSimulatedCalls(), (std::vector<std::string>{"SiSetLEDs 0", "SiClose", "SiTerminate"}));
   EXPECT_FALSE(GetSpaceMouse().IsOpen());
 }
 

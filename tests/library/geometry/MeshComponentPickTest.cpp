@@ -25,7 +25,9 @@ struct PickScene {
   ComponentPickTarget target;
 
   explicit PickScene(CustomDataSurfacePoly* built) : mesh(built) {
-    view.SetProjection(ControlView3D::kFront, Vector{1.0, 1.0, 0.0, 1.0}, 4.0, 100, 100);
+    // 50 pixels per world unit and a click radius of 0.24 units.
+    view.SetProjection(ControlView3D::kFront, Vector{1.0, 1.0, 0.0, 1.0}, 2.0, 100, 100);
+    view.SetPickRadiusPixels(24.0);
     MeshFixtures::Finish(*mesh);
     target.mesh = mesh.get();
     target.tested = mesh.get();

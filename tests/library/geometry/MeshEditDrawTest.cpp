@@ -73,7 +73,7 @@ struct CageScene {
   }
 
   // The key a list's colour came from.
-  static std::int32_t KeyOf(const ViewDrawList& list) {
+  static std::int32_t KeyOf(const ViewLineBatch& list) {
     return static_cast<std::int32_t>(std::lround(list.color.red * 255)) |
            static_cast<std::int32_t>(std::lround(list.color.green * 255)) << 8 |
            static_cast<std::int32_t>(std::lround(list.color.blue * 255)) << 16;
@@ -83,17 +83,17 @@ struct CageScene {
 TEST(EditCageOverlaysTest, EightListsInOrderWithTheSchemeColoursKindsAndSizes) {
   CageScene scene;
   AddEditCageOverlays(scene.view, *scene.mesh, false);
-  const ArrayPtr<ViewDrawList>& lists = scene.view.GetDrawLists();
+  const ArrayPtr<ViewLineBatch>& lists = scene.view.GetDrawLists();
   ASSERT_EQ(lists.GetCount(), 8);
   struct Expected {
     std::int32_t key, kind;
     double size;
     std::int32_t count;
   } expected[] = {
-      {0x9100, ViewDrawList::kPoints, 4.0, 9}, {0x9200, ViewDrawList::kPoints, 4.0, 0},
-      {0x9150, ViewDrawList::kPoints, 3.0, 0}, {0x9250, ViewDrawList::kPoints, 3.0, 0},
-      {0x9110, ViewDrawList::kLines, 1.0, 12}, {0x9210, ViewDrawList::kLines, 1.0, 0},
-      {0x9140, ViewDrawList::kLines, 1.0, 0},  {0x9240, ViewDrawList::kLines, 1.0, 0},
+      {0x9100, ViewLineBatch::kPoints, 4.0, 9}, {0x9200, ViewLineBatch::kPoints, 4.0, 0},
+      {0x9150, ViewLineBatch::kPoints, 3.0, 0}, {0x9250, ViewLineBatch::kPoints, 3.0, 0},
+      {0x9110, ViewLineBatch::kLines, 1.0, 12}, {0x9210, ViewLineBatch::kLines, 1.0, 0},
+      {0x9140, ViewLineBatch::kLines, 1.0, 0},  {0x9240, ViewLineBatch::kLines, 1.0, 0},
   };
   for (std::int32_t i = 0; i < 8; ++i) {
     EXPECT_EQ(CageScene::KeyOf(*lists[i]), expected[i].key) << i;
@@ -119,7 +119,7 @@ TEST(EditCageOverlaysTest, DisplayFlagsDecideWhatIsShownAndInWhichColour) {
   mesh.GetEdges()[0].displayFlags |= MeshDisplayFlags::kSelected;
   AddEditCageOverlays(scene.view, mesh, false);
 
-  const ArrayPtr<ViewDrawList>& lists = scene.view.GetDrawLists();
+  const ArrayPtr<ViewLineBatch>& lists = scene.view.GetDrawLists();
   ASSERT_EQ(lists.GetCount(), 8);
   EXPECT_EQ(lists[0]->segments.GetCount(), 7) << "vertex 8 is not shown, vertex 4 is selected";
   ASSERT_EQ(lists[1]->segments.GetCount(), 1);

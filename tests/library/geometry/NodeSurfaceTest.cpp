@@ -347,22 +347,22 @@ TEST_F(SurfaceDrawTest, WithoutDirect3DTheEdgesAndNormalsBecomeOverlays) {
   view.SetSchemeColor(0x2400, 0x00FF00);
   cube->Draw(&view);
   ASSERT_EQ(view.GetDrawLists().GetCount(), 3);
-  const ViewDrawList& edges = *view.GetDrawLists()[0];
-  const ViewDrawList& normals = *view.GetDrawLists()[1];
-  const ViewDrawList& bases = *view.GetDrawLists()[2];
-  EXPECT_EQ(edges.kind, ViewDrawList::kLines);
+  const ViewLineBatch& edges = *view.GetDrawLists()[0];
+  const ViewLineBatch& normals = *view.GetDrawLists()[1];
+  const ViewLineBatch& bases = *view.GetDrawLists()[2];
+  EXPECT_EQ(edges.kind, ViewLineBatch::kLines);
   EXPECT_EQ(edges.segments.GetCount(), 12);
   EXPECT_DOUBLE_EQ(edges.color.red, 1.0);
   EXPECT_EQ(normals.segments.GetCount(), 6);
   EXPECT_DOUBLE_EQ(normals.color.green, 1.0);
-  EXPECT_EQ(bases.kind, ViewDrawList::kPoints);
+  EXPECT_EQ(bases.kind, ViewLineBatch::kPoints);
   EXPECT_DOUBLE_EQ(bases.size, 3.0);
   // The bottom face (z = 0) faces -z: its normal line runs 16 view widths down.
   EXPECT_VECTOR_NEAR(normals.segments[0].first, 0.5, 0.5, 0.0);
   EXPECT_VECTOR_NEAR(normals.segments[0].second, 0.5, 0.5, -160.0);
 }
 
-TEST_F(SurfaceDrawTest, ASelectedSurfaceDrawsInTheSelectionColourWithBrackets) {
+TEST_F(SurfaceDrawTest, ASelectedSurfaceDrawsInTheSelectionColourWithItsBoundsBox) {
   Node* parent = document.Add(ClassId::NodeGroup);
   NodeSurfacePoly* cube = AddCube();
   Node::AddChild(parent, cube, nullptr);
@@ -372,12 +372,12 @@ TEST_F(SurfaceDrawTest, ASelectedSurfaceDrawsInTheSelectionColourWithBrackets) {
   Library().SelectOnly(ClassLibrary::kSelectionNodes, cube, nullptr);
   cube->Draw(&view);
   ASSERT_EQ(view.GetDrawLists().GetCount(), 4);
-  EXPECT_EQ(view.GetDrawLists()[0]->segments.GetCount(), 24);
+  EXPECT_EQ(view.GetDrawLists()[0]->segments.GetCount(), 12) << "the wire box around the bounds";
   EXPECT_DOUBLE_EQ(view.GetDrawLists()[0]->color.blue, 1.0);
   EXPECT_DOUBLE_EQ(view.GetDrawLists()[1]->color.green, 1.0);
   EXPECT_DOUBLE_EQ(view.GetDrawLists()[1]->color.red, 0.0);
 
-  // A selected ancestor: the ancestor colour and no brackets.
+  // A selected ancestor: the ancestor colour and no bounds box.
   ControlView3D other;
   other.SetSchemeColor(0x2610, 0x00FFFF00);
   Library().SelectOnly(ClassLibrary::kSelectionNodes, parent, nullptr);
@@ -550,6 +550,85 @@ TEST_F(SurfaceDrawTest, TagsDrawAndArePickedOnlyWhileVisibleInTheEditor) {
   EXPECT_EQ(shown->picks, 1);
   EXPECT_EQ(hidden->draws, 0);
   EXPECT_EQ(hidden->picks, 0);
+}
+
+}  // namespace
+}  // namespace QEL::test
+
+namespace QEL::test {
+namespace {
+
+class RaycastImageTest : public SurfaceNodeTest {
+ protected:
+  // A unit cube moved along z, in a colour of its own.
+  NodeSurfacePoly* AddColouredCube(double z, const Color& color) {
+    NodeSurfacePoly* cube = AddCube();
+    cube->GetXFormAttributes()->SetVector(Node::kTranslationId, Vector{0.0, 0.0, z, 1.0});
+    cube->UpdateLocalMatrices();
+    cube->UpdateWorldMatrices();
+    cube->GetAttributes()->SetColor(0x2100, color);
+    return cube;
+  }
+
+  // 64 x 64 pixels over 4 units around the cube's centre: 16 pixels a unit.
+  std::vector<std::uint8_t> Render(std::int32_t kind) {
+    ControlView3D view;
+    view.SetDocument(&document);
+    view.SetProjection(kind, Vector{0.5, 0.5, 0.5, 1.0}, 4.0, 64, 64);
+    std::vector<std::uint8_t> pixels(64 * 64 * 4, 0);
+    view.RenderRaycastImage(pixels.data(), 64, 64);
+    return pixels;
+  }
+
+  static const std::uint8_t* At(const std::vector<std::uint8_t>& pixels, std::int32_t x, std::int32_t y) {
+    return &pixels[4 * (y * 64 + x)];
+  }
+};
+
+TEST_F(RaycastImageTest, SurfacesOverTheCheckerboardNearestByViewDepth) {
+  const std::vector<std::uint8_t> empty = Render(ControlView3D::kFront);
+  struct Square {
+    std::int32_t x, y, grey;
+  } squares[] = {{0, 0, 128}, {7, 7, 128}, {8, 0, 51}, {0, 8, 51}, {8, 8, 128}, {63, 63, 128}, {32, 32, 128}};
+  for (const Square& s : squares) {
+    const std::uint8_t* p = At(empty, s.x, s.y);
+    EXPECT_EQ(p[0], s.grey) << s.x << "," << s.y;
+    EXPECT_EQ(p[1], s.grey);
+    EXPECT_EQ(p[2], s.grey);
+    EXPECT_EQ(p[3], 255);
+  }
+
+  AddColouredCube(0.0, Color{1, 0, 0, 1});
+  const std::vector<std::uint8_t> red = Render(ControlView3D::kFront);
+  EXPECT_EQ(At(red, 32, 32)[2], 255);
+  EXPECT_EQ(At(red, 32, 32)[0], 0) << "blue, green, red, alpha";
+  EXPECT_EQ(At(red, 2, 2)[2], 128) << "the checkerboard around it";
+
+  // A green cube in front of the red one: its z is smaller.
+  AddColouredCube(-3.0, Color{0, 1, 0, 1});
+  const std::vector<std::uint8_t> front = Render(ControlView3D::kFront);
+  EXPECT_EQ(At(front, 32, 32)[1], 255);
+  EXPECT_EQ(At(front, 32, 32)[2], 0);
+}
+
+TEST_F(RaycastImageTest, SideViewsPreferTheSmallerX) {
+  AddColouredCube(0.0, Color{1, 0, 0, 1});
+  NodeSurfacePoly* near = AddColouredCube(0.0, Color{0, 0, 1, 1});
+  near->GetXFormAttributes()->SetVector(Node::kTranslationId, Vector{-3.0, 0.0, 0.0, 1.0});
+  near->UpdateLocalMatrices();
+  near->UpdateWorldMatrices();
+  const std::vector<std::uint8_t> side = Render(ControlView3D::kSide);
+  EXPECT_EQ(At(side, 32, 32)[0], 255) << "the cube at x = -3 is nearer";
+  EXPECT_EQ(At(side, 32, 32)[2], 0);
+}
+
+TEST_F(RaycastImageTest, AFailedWriteIsReported) {
+  ControlView3D view;
+  view.SetDocument(&document);
+  view.SetProjection(ControlView3D::kFront, Vector{0, 0, 0, 1}, 4.0, 16, 16);
+  EXPECT_FALSE(view.WriteRaycastImage(u"/nonexistent-folder/ViewRaycast.tga"));
+  view.SetProjection(ControlView3D::kFront, Vector{0, 0, 0, 1}, 4.0, 0, 0);
+  EXPECT_FALSE(view.WriteRaycastImage(u"ViewRaycast-empty.tga")) << "no picture to write";
 }
 
 }  // namespace

@@ -228,7 +228,7 @@ TEST_F(NodeTransformCommandsTest, ThePivotCrossFollowsTheSelectionBelowTheNode) 
   Library().AddToSelection(ClassLibrary::kSelectionNodes, node, nullptr);
   node->Draw(&view);
   ASSERT_GE(view.GetDrawLists().GetCount(), 1);
-  const ViewDrawList& cross = *view.GetDrawLists()[0];
+  const ViewLineBatch& cross = *view.GetDrawLists()[0];
   ASSERT_EQ(cross.segments.GetCount(), 3);
   const VectorPair& x = cross.segments[0];
   EXPECT_NEAR((x.first.x + x.second.x) / 2, 1.0, 1e-12);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "library/view/PickRequest.h"
 
 namespace QEL {
@@ -13,14 +15,15 @@ struct ProjectionCase {
   double x, y;
 };
 
-// A 10-wide view over 100 x 100 pixels around the origin: 0.05 world units per pixel.
+// A view 10 world units high over 100 x 100 pixels around the origin: 0.1 world units per
+// pixel, and a pixel size of half that.
 void Project(ControlView3D& view, std::int32_t type) { view.SetProjection(type, Vector{0, 0, 0, 1}, 10.0, 100, 100); }
 
 TEST(ControlView3D, EachOrthographicViewProjectsAndPicksAlongItsOwnAxis) {
   const ProjectionCase cases[] = {
-      {ControlView3D::kFront, {1, 2, 7, 1}, 70, 10},
-      {ControlView3D::kTop, {1, 7, 2, 1}, 70, 10},
-      {ControlView3D::kSide, {7, 2, -1, 1}, 70, 10},
+      {ControlView3D::kFront, {1, 2, 7, 1}, 60, 30},
+      {ControlView3D::kTop, {1, 7, 2, 1}, 60, 30},
+      {ControlView3D::kSide, {7, 2, -1, 1}, 40, 30},
   };
   for (const ProjectionCase& c : cases) {
     ControlView3D view;
@@ -92,14 +95,18 @@ TEST(ControlView3D, SchemeColoursArePackedBytesAndRedWhenMissing) {
   EXPECT_EQ(view.GetColorSchemeColorRef(0x2500), 0x0000FFu);
 }
 
-TEST(ControlView3D, BracketsMarkTheEightCornersOfTheGrownBox) {
+TEST(ControlView3D, WithoutDirect3DTheBoundsBoxIsTheGrownWireBox) {
   ControlView3D view;
-  view.AddBoundsBrackets(Vector{0, 0, 0, 1}, Vector{2, 2, 2, 1}, Matrix::Identity(), Color{1, 0, 0, 1});
+  Matrix moved = Matrix::Identity();
+  moved.m[0][3] = 10.0;
+  view.AddBoundsBox(Vector{0, 0, 0, 1}, Vector{2, 2, 2, 1}, moved, Color{1, 0, 0, 1});
   ASSERT_EQ(view.GetDrawLists().GetCount(), 1);
-  const ViewDrawList& brackets = *view.GetDrawLists()[0];
-  ASSERT_EQ(brackets.segments.GetCount(), 24);
-  EXPECT_NEAR(brackets.segments[0].first.x, -0.05, 1e-12);
-  EXPECT_NEAR(brackets.segments[23].first.z, 2.05, 1e-12);
+  const ViewLineBatch& box = *view.GetDrawLists()[0];
+  ASSERT_EQ(box.segments.GetCount(), 12);
+  EXPECT_NEAR(box.segments[0].first.x, 10.0 - 0.05, 1e-12);
+  EXPECT_NEAR(box.segments[0].first.y, -0.05, 1e-12);
+  EXPECT_NEAR(box.segments[11].second.z, 2.05, 1e-12);
+  EXPECT_EQ(box.color.red, 1.0);
 }
 
 TEST(ControlView3D, ViewDirectionFollowsTheViewType) {
@@ -137,21 +144,23 @@ TEST(ControlView3D, HeadsetPassNeedsTheCollectionAndOptionOne) {
   }
 }
 
-// A 10-wide view over 100 x 50 pixels: the smaller side counts, 0.1 world units per pixel.
+// A view 10 high over 100 x 50 pixels: the smaller side counts, a pixel size of 0.1. The
+// orbit's eye sits on its target (3, 4, 0) and its projection centre one unit behind.
 TEST(ControlView3D, ScreenScaleAndWorldSizeByViewType) {
   struct Case {
     std::int32_t type;
     double scale;
-  } cases[] = {{ControlView3D::kFront, 20.0}, {ControlView3D::kTop, 20.0}, {ControlView3D::kSide, 20.0},
-               {ControlView3D::kOrthoBall, 20.0}, {ControlView3D::kOrbit, 0.2 * 5.0}, {0, 1.0},
-               {ControlView3D::kCamera, 1.0}};
+  } cases[] = {{ControlView3D::kFront, 20.0}, {ControlView3D::kTop, 20.0},
+               {ControlView3D::kSide, 20.0},  {ControlView3D::kOrthoBall, 20.0},
+               {ControlView3D::kOrbit, 0.2 * std::sqrt(26.0)}, {0, 20.0},
+               {ControlView3D::kCamera, 1.0}, {9, 1.0}};
   for (const Case& c : cases) {
     ControlView3D view;
     view.SetProjection(c.type, Vector{0, 0, 0, 1}, 10.0, 100, 50);
     view.SetOrbitEye(Vector{3, 4, 0, 1});
     const Vector point{0, 0, 0, 1};
-    EXPECT_DOUBLE_EQ(view.GetScreenScale(point), c.scale) << c.type << " (a camera view without its node: 1)";
-    EXPECT_DOUBLE_EQ(view.GetWorldSizeAt(point), c.scale) << c.type;
+    EXPECT_NEAR(view.GetScreenScale(point), c.scale, 1e-12) << c.type << " (a camera view without its node: 1)";
+    EXPECT_NEAR(view.GetWorldSizeAt(point), c.scale, 1e-12) << c.type;
   }
 }
 
@@ -159,10 +168,10 @@ TEST(ControlView3D, WorldOffsetOfPixelsAtAPoint) {
   ControlView3D view;
   view.SetProjection(ControlView3D::kSide, Vector{0, 0, 0, 1}, 10.0, 100, 100);
   const Vector right = view.GetWorldOffset(Vector{0, 0, 0, 1}, 16.0, 0.0);
-  EXPECT_NEAR(right.z, -16 * 0.05, 1e-12) << "screen right is -z in a Side view";
+  EXPECT_NEAR(right.z, 16 * 0.1, 1e-12) << "screen right is +z in a Side view, which looks along its depth +x";
   EXPECT_EQ(right.w, 1.0);
   const Vector down = view.GetWorldOffset(Vector{0, 0, 0, 1}, 0.0, 10.0);
-  EXPECT_NEAR(down.y, -0.5, 1e-12) << "screen y grows downwards";
+  EXPECT_NEAR(down.y, -1.0, 1e-12) << "screen y grows downwards";
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "library/data/DocumentInterface.h"
 #include "library/geometry/NodeSurface.h"
 #include "library/view/ControlView3D.h"
-#include "library/view/ViewOverlayPrimitive.h"
+#include "library/view/ViewLineBatch.h"
 #include "platform/d3d11/D2D1.h"
 #include "platform/d3d11/D3D11.h"
 #include "platform/d3d11/Dxgi.h"
@@ -471,11 +471,11 @@ D3DRenderEvent* D3D11View::CreateOverlayText(std::int32_t font, const String& te
   return event;
 }
 
-D3DRenderEventCollection* D3D11View::CreateOverlayLinesCollection(ViewOverlayPrimitive& primitive) {
-  if (primitive.kind != ViewOverlayPrimitive::KindLines) return nullptr;
+D3DRenderEventCollection* D3D11View::CreateOverlayLinesCollection(ViewLineBatch& primitive) {
+  if (primitive.kind != ViewLineBatch::kLines) return nullptr;
   D3DRenderEventCollection* collection = CreateRenderEventCollection(D3DRenderEvent::SortDefault, Vector{});
   if (!collection) return nullptr;
-  CreateMatrixEvent(collection, D3DRenderEventMatrix::World, primitive.world);
+  CreateMatrixEvent(collection, D3DRenderEventMatrix::World, primitive.matrix);
   const std::int32_t n = primitive.segments.GetCount();
   Array<Vector> points;
   if (points.Reserve(2 * n)) {

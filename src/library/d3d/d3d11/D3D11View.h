@@ -67,7 +67,7 @@ class D3D11View : public D3DView {
                                       const Color& color) override;
   D3DRenderEvent* CreateMatrixEvent(D3DRenderEventCollection* collection, std::int32_t mode,
                                     const Matrix& matrix) override;
-  D3DRenderEventCollection* CreateOverlayLinesCollection(ViewOverlayPrimitive& primitive) override;
+  D3DRenderEventCollection* CreateOverlayLinesCollection(ViewLineBatch& primitive) override;
   D3DRenderEvent* CreateSurfaceEvent(D3DRenderEventCollection* collection, NodeSurface* node,
                                      std::int32_t selectionState, bool build, bool highlight) override;
   D3DRenderEvent* CreateSurfaceEditEvent(D3DRenderEventCollection* collection, Document* document,

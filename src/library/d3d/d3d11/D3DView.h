@@ -25,7 +25,7 @@ class NodeLight;
 class NodeSurface;
 class Poly;
 class Window;
-struct ViewOverlayPrimitive;
+struct ViewLineBatch;
 
 
 class D3DView {
@@ -90,7 +90,7 @@ class D3DView {
     return nullptr;
   }
   // Null unless the primitive holds lines; the primitive's segments are used up.
-  virtual D3DRenderEventCollection* CreateOverlayLinesCollection(ViewOverlayPrimitive&) { return nullptr; }
+  virtual D3DRenderEventCollection* CreateOverlayLinesCollection(ViewLineBatch&) { return nullptr; }
   virtual D3DRenderEvent* CreateGizmoEvent(D3DRenderEventCollection*, std::int32_t, const Vector&, const Matrix&,
                                            const Vector&, const Color&, bool) {
     return nullptr;

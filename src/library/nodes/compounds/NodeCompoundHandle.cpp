@@ -117,7 +117,7 @@ bool NodeCompoundHandle::Draw(ControlView3D* view) {
     }
     return false;
   }
-  ViewDrawList* drawing = NodeSymbols::NewLines(color);
+  ViewLineBatch* drawing = NodeSymbols::NewLines(color);
   if (!drawing) return false;
   AddCross(drawing->segments, s);
   NodeSymbols::Submit(*view, drawing);

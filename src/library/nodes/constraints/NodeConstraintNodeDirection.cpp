@@ -113,12 +113,12 @@ bool NodeConstraintNodeDirection::Draw(ControlView3D* view) {
   const Node* owner = GetParent();
   const Node* target = GetLinkedNode(kTargetLinkId);
   if (!owner || !target) return false;
-  auto* line = new (std::nothrow) ViewDrawList;
+  auto* line = new (std::nothrow) ViewLineBatch;
   if (!line) return false;
-  line->kind = ViewDrawList::kLines;
+  line->kind = ViewLineBatch::kLines;
   line->matrix = Matrix::Identity();
   line->size = 1.0;
-  line->dotted = false;
+  line->styled = false;
   line->color = view->GetSchemeColor(IsAncestorSelected(true) ? kSelectedColor : kLineColor);
   if (!AddVectorPair(line->segments, owner->GetWorldPosition(), target->GetWorldPosition())) {
     delete line;

@@ -153,7 +153,7 @@ bool NodeCamera::Draw(ControlView3D* view) {
     MultiplyMatrix(model, GetWorldRotationMatrix(), UniformScale(kGizmoScale));
     AddGizmoSymbol(*view, GetWorldPosition(), 3, f.p, model, color, false);
   }
-  if (ViewDrawList* lines = NewLines(color)) {
+  if (ViewLineBatch* lines = NewLines(color)) {
     const Vector segments[9][2] = {{f.p, f.k1},  {f.p, f.k2},  {f.p, f.k3},  {f.p, f.k4}, {f.m, f.a},
                                    {f.k1, f.k2}, {f.k2, f.k3}, {f.k3, f.k4}, {f.k4, f.k1}};
     for (const auto& segment : segments) AddSegment(*lines, segment[0], segment[1]);

@@ -243,7 +243,7 @@ bool NodeCameraOculus::Draw(ControlView3D* view) {
     MultiplyMatrix(model, rotated, UniformScale(kGizmoScale));
     AddGizmoSymbol(*view, GetWorldPosition(), 3, f.c, model, color, false);
   }
-  if (ViewDrawList* lines = NewLines(color)) {
+  if (ViewLineBatch* lines = NewLines(color)) {
     const Rectangle& n = f.nearFrame;
     const Rectangle& r = f.farFrame;
     const Vector segments[13][2] = {{n.tl, r.tl}, {n.tr, r.tr}, {n.br, r.br}, {n.bl, r.bl}, {f.m, f.a},

@@ -170,7 +170,7 @@ bool NodeJoint::Draw(ControlView3D* view) {
   const Color color = SelectionColor(*view, *this, GetColor());
   D3DView* renderer = view->GetD3DView();
   if (!renderer || !DrawsHelperSymbols(*view)) {
-    if (ViewDrawList* line = NewLines(color)) {
+    if (ViewLineBatch* line = NewLines(color)) {
       AddSegment(*line, j, p);
       view->AddDrawList(line);
     }
@@ -200,7 +200,7 @@ bool NodeJoint::Draw(ControlView3D* view) {
   if (symbol.shape == kSymbolTripod) {
     const Color axes[3] = {Color{1.0, 0.0, 0.0, 1.0}, Color{0.0, 1.0, 0.0, 1.0}, Color{0.0, 0.0, 1.0, 1.0}};
     for (std::int32_t k = 0; k < 3; ++k) {
-      ViewDrawList* line = NewLines(axes[k]);
+      ViewLineBatch* line = NewLines(axes[k]);
       if (!line) continue;
       const Vector column{symbolMatrix.m[0][k], symbolMatrix.m[1][k], symbolMatrix.m[2][k], 0.0};
       AddSegment(*line, p, Along(p, column, 2.0));

@@ -52,7 +52,7 @@ LightShape ShapeOf(NodeLight& light) {
 }
 
 // The four rays, the up tick and the 32 rim segments of a circle.
-void AddCircle(ViewDrawList& list, const LightShape& shape, const Circle& circle) {
+void AddCircle(ViewLineBatch& list, const LightShape& shape, const Circle& circle) {
   using namespace NodeSymbols;
   for (std::int32_t i = 0; i < kCirclePoints; i += kCirclePoints / 4) AddSegment(list, shape.p, circle.points[i]);
   AddSegment(list, circle.points[0], circle.tick);
@@ -99,8 +99,8 @@ bool NodeLight::Draw(ControlView3D* view) {
   const Color a = view->GetSchemeColor(key);
   const DataContainer* own = GetLightAttributes();
   const Color b = key != kOwnColorKey || !own ? a : own->GetColor(kLightColorId);
-  ViewDrawList* l1 = NewLines(a);
-  ViewDrawList* l2 = NewLines(Color{a.red * 0.75, a.green * 0.75, a.blue * 0.75, a.alpha});
+  ViewLineBatch* l1 = NewLines(a);
+  ViewLineBatch* l2 = NewLines(Color{a.red * 0.75, a.green * 0.75, a.blue * 0.75, a.alpha});
   if (!ownView) {
     bool spotGizmo = false;
     if (DrawsHelperSymbols(*view)) {

@@ -123,19 +123,19 @@ void AddGizmoSymbol(ControlView3D& view, const Vector& collectionPosition, std::
   renderer->CreateGizmoEvent(collection, shape, position, matrix, view.GetViewDirection(), color, seeThrough);
 }
 
-ViewDrawList* NewLines(const Color& color) {
-  auto* list = new (std::nothrow) ViewDrawList;
+ViewLineBatch* NewLines(const Color& color) {
+  auto* list = new (std::nothrow) ViewLineBatch;
   if (!list) return nullptr;
-  list->kind = ViewDrawList::kLines;
+  list->kind = ViewLineBatch::kLines;
   list->matrix = Matrix::Identity();
   list->color = color;
   list->size = 1.0;
   return list;
 }
 
-void AddSegment(ViewDrawList& list, const Vector& a, const Vector& b) { list.segments.Add(VectorPair{a, b}); }
+void AddSegment(ViewLineBatch& list, const Vector& a, const Vector& b) { list.segments.Add(VectorPair{a, b}); }
 
-void Submit(ControlView3D& view, ViewDrawList* list) {
+void Submit(ControlView3D& view, ViewLineBatch* list) {
   if (!list) return;
   if (list->segments.GetCount() == 0) {
     delete list;

@@ -14,7 +14,7 @@ namespace QEL {
 class ControlView3D;
 class DataContainer;
 class Node;
-struct ViewDrawList;
+struct ViewLineBatch;
 
 namespace NodeSymbols {
 
@@ -74,11 +74,11 @@ bool DrawsHelperSymbols(const ControlView3D& view);
 // gizmo; nothing without Direct3D.
 void AddGizmoSymbol(ControlView3D& view, const Vector& collectionPosition, std::int32_t shape,
                     const Vector& position, const Matrix& matrix, const Color& color, bool seeThrough);
-// A new kind-2 list of width 1, not dotted, identity matrix; null when out of memory.
-ViewDrawList* NewLines(const Color& color);
-void AddSegment(ViewDrawList& list, const Vector& a, const Vector& b);
+// A new kind-2 list of width 1, not styled, identity matrix; null when out of memory.
+ViewLineBatch* NewLines(const Color& color);
+void AddSegment(ViewLineBatch& list, const Vector& a, const Vector& b);
 // Hands the list to the view; an empty or null list is dropped.
-void Submit(ControlView3D& view, ViewDrawList* list);
+void Submit(ControlView3D& view, ViewLineBatch* list);
 
 // The level-2 group and its plain values; zero (false) for a missing value or one of
 // another kind.

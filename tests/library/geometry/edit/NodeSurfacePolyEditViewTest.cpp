@@ -13,15 +13,15 @@
 namespace QEL::test {
 namespace {
 
-// The cube seen from the front (x right, y up, looking along +z): 4 x 4 world units on
+// The cube seen from the front (x right, y up, looking along +z): 2 x 2 world units on
 // 100 x 100 pixels centred on (0.5, 0.5), so world (x, y) is pixel (50 + 50 (x - 0.5),
-// 50 - 50 (y - 0.5)) and the click radius of 12 pixels is 0.24 units.
+// 50 - 50 (y - 0.5)) and the click radius of 12 pixel sizes is 0.12 units.
 class EditViewTest : public EditNodeTest {
  protected:
   void SetUp() override {
     EditNodeTest::SetUp();
     VirtualScreen::Reset();
-    view.SetProjection(ControlView3D::kFront, Vector{0.5, 0.5, 0.0, 1.0}, 4.0, 100, 100);
+    view.SetProjection(ControlView3D::kFront, Vector{0.5, 0.5, 0.0, 1.0}, 2.0, 100, 100);
     document.GetAttributes()->SetBool(0x1610, true);
     document.tools.AddTool(&selectTool);
     document.tools.AddTool(&otherTool);
@@ -137,7 +137,7 @@ TEST_F(EditViewTest, WithoutDirect3DTheCageDrawsItsSelectedVerticesInTheSelectio
   SelectFaces(*node->GetEditMesh(), {0});
   node->FinishSelectionChange();
   node->Draw(&view);
-  const ArrayPtr<ViewDrawList>& lists = view.GetDrawLists();
+  const ArrayPtr<ViewLineBatch>& lists = view.GetDrawLists();
   ASSERT_EQ(lists.GetCount(), 9) << "the cross and eight lists";
   EXPECT_EQ(lists[1]->segments.GetCount(), 7);
   ASSERT_EQ(lists[2]->segments.GetCount(), 1);

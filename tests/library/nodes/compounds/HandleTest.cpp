@@ -49,8 +49,8 @@ TEST_F(HandleTest, WithoutDirect3DEveryStyleDrawsTheCross) {
   Values()->SetInt32(NodeCompoundHandle::kStyleId, NodeCompoundHandle::kHidden);
   handle->Draw(&view);
   ASSERT_EQ(view.GetDrawLists().GetCount(), 1);
-  const ViewDrawList& cross = *view.GetDrawLists()[0];
-  EXPECT_EQ(cross.kind, ViewDrawList::kLines);
+  const ViewLineBatch& cross = *view.GetDrawLists()[0];
+  EXPECT_EQ(cross.kind, ViewLineBatch::kLines);
   ASSERT_EQ(cross.segments.GetCount(), 3);
   EXPECT_VECTOR_NEAR(cross.segments[0].first, 1.5, 2, 3);
   EXPECT_VECTOR_NEAR(cross.segments[1].second, 1, 1.5, 3);
@@ -122,9 +122,9 @@ TEST_F(HandleTest, WithNodeAxesShownTheHandlePicksItselfOncePerTest) {
     double dx, dy;
     std::int32_t hits;
   };
-  // Pixels from the handle: its cross reaches 30 pixels each way and the pick radius is 3
-  // pixels. The child is never picked.
-  for (const Case c : {Case{0, 0, 2}, Case{20, 0, 1}, Case{0, -25, 1}, Case{20, 20, 0}}) {
+  // Pixels from the handle: its cross reaches 30 pixel sizes (15 pixels) each way and the
+  // pick radius is 3 pixel sizes (1.5 pixels). The child is never picked.
+  for (const Case c : {Case{0, 0, 2}, Case{10, 0, 1}, Case{0, -12, 1}, Case{10, 10, 0}, Case{17, 0, 0}}) {
     PickRequest request;
     request.pixel[0] = static_cast<std::int32_t>(hx + c.dx);
     request.pixel[1] = static_cast<std::int32_t>(hy + c.dy);

@@ -40,9 +40,9 @@ class DirectionDrawTest : public ConstraintTest {
 TEST_F(DirectionDrawTest, DrawsOneLineFromTheOwnerToTheTarget) {
   EXPECT_FALSE(direction->Draw(&view));
   ASSERT_EQ(view.GetDrawLists().GetCount(), 1);
-  const ViewDrawList& line = *view.GetDrawLists()[0];
-  EXPECT_EQ(line.kind, ViewDrawList::kLines);
-  EXPECT_FALSE(line.dotted);
+  const ViewLineBatch& line = *view.GetDrawLists()[0];
+  EXPECT_EQ(line.kind, ViewLineBatch::kLines);
+  EXPECT_FALSE(line.styled);
   EXPECT_EQ(line.size, 1.0);
   ASSERT_EQ(line.segments.GetCount(), 1);
   EXPECT_VECTOR_NEAR(line.segments[0].first, -2, 1, 0);

@@ -73,7 +73,7 @@ TEST_F(NodeCameraOculusTest, NewNodeDrawsNearAndFarFramesFromTheDefaultTangents)
   Place(headset, Vector{1, 0, 0});
   headset->Draw(&view);
   ASSERT_EQ(view.GetDrawLists().GetCount(), 1);
-  const ViewDrawList& list = *view.GetDrawLists()[0];
+  const ViewLineBatch& list = *view.GetDrawLists()[0];
   ASSERT_EQ(list.segments.GetCount(), 13);
   // Connecting edge near TL to far TL: up tangent 1.3, left 1.0 at 0.75 and 3.5.
   EXPECT_VECTOR_NEAR(list.segments[0].first, 1 - 0.75, 1.3 * 0.75, 0.75);

@@ -33,11 +33,11 @@ TEST_F(NodeCameraTest, FrustumHasNineSegmentsAtTheDepthsHalfSize) {
   Place(camera, Vector{1, 2, 3});
   camera->Draw(&view);
   ASSERT_EQ(view.GetDrawLists().GetCount(), 1);
-  const ViewDrawList& list = *view.GetDrawLists()[0];
+  const ViewLineBatch& list = *view.GetDrawLists()[0];
   ASSERT_EQ(list.segments.GetCount(), 9);
-  EXPECT_EQ(list.kind, ViewDrawList::kLines);
+  EXPECT_EQ(list.kind, ViewLineBatch::kLines);
   EXPECT_EQ(list.size, 1.0);
-  EXPECT_FALSE(list.dotted);
+  EXPECT_FALSE(list.styled);
   const double half = std::tan(15.0 * std::acos(-1.0) / 180.0) * 7.0;
   EXPECT_NEAR(half, 1.8756, 1e-4);
   // P-K1 starts at the eye; K1-K2 is the top edge, 2s long, at z = 3 + 7.
@@ -79,16 +79,21 @@ TEST_F(NodeCameraTest, EyeSymbolIsAGizmoOfTheOverlayPassOnlyWithHelpers) {
 TEST_F(NodeCameraTest, ItsOwnViewDrawsAndPicksOnlyTheChildren) {
   auto* camera = AddUnder<NodeCamera>(nullptr, NodeCamera::kClassId);
   auto* child = AddUnder<NodeCamera>(camera, NodeCamera::kClassId);
-  Place(child, Vector{0, 0, 0});
+  const Vector ahead = camera->GetViewDirection();
+  Place(child, Vector{5 * ahead.x, 5 * ahead.y, 5 * ahead.z});
   view.SetProjection(ControlView3D::kCamera, Vector{0, 0, 0, 1}, 20.0, 200, 200);
   view.SetCameraNodeId(camera->GetObjectId());
   camera->Draw(&view);
   EXPECT_EQ(view.GetDrawLists().GetCount(), 1) << "the child's frustum only";
 
+  // A click on the child's pivot, which both symbols reach.
   PickResult result;
   PickRequest request;
-  request.point = Vector{0, 0, 0, 1};
-  request.radius = 0.5;
+  double x = 0, y = 0;
+  view.WorldToScreen(child->GetWorldPosition(), x, y);
+  request.pixel[0] = static_cast<std::int32_t>(x);
+  request.pixel[1] = static_cast<std::int32_t>(y);
+  request.radius = 4.0;
   camera->Pick(&view, &result, &request);
   ASSERT_GE(result.GetHits().GetCount(), 1);
   for (std::int32_t i = 0; i < result.GetHits().GetCount(); ++i) EXPECT_EQ(result.GetHits()[i]->node, child);

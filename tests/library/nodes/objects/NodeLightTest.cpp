@@ -242,8 +242,8 @@ TEST_F(NodeLightTest, SpotlightCirclesHaveTheConeAndPenumbraRadii) {
   Place(light, Vector{0, 0, 0});
   light->Draw(&view);
   ASSERT_EQ(view.GetDrawLists().GetCount(), 2);
-  const ViewDrawList& cone = *view.GetDrawLists()[0];
-  const ViewDrawList& penumbra = *view.GetDrawLists()[1];
+  const ViewLineBatch& cone = *view.GetDrawLists()[0];
+  const ViewLineBatch& penumbra = *view.GetDrawLists()[1];
   // The first ray of each list runs from the light to the circle's top point at depth 1.
   const VectorPair& coneRay = cone.segments[4];
   const VectorPair& penumbraRay = penumbra.segments[0];
