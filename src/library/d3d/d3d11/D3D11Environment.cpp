@@ -50,8 +50,10 @@ void D3D11Environment::BuildIrradianceMatrices(const CustomDataSphericalHarmonic
   if (!sh) return;
   const CustomDataSphericalHarmonics& L = *sh;
   for (std::int32_t c = 0; c < kChannels; ++c) {
-    const double l00 = Channel(L[0], c), l1m1 = Channel(L[1], c), l10 = Channel(L[2], c), l11 = Channel(L[3], c);
-    const double l2m2 = Channel(L[4], c), l2m1 = Channel(L[5], c), l20 = Channel(L[6], c), l21 = Channel(L[7], c);
+    // Stored coefficients follow the project's basis, whose odd orders carry a minus sign; the
+    // irradiance formula is that of the sign-free basis, so those four enter negated.
+    const double l00 = Channel(L[0], c), l1m1 = -Channel(L[1], c), l10 = Channel(L[2], c), l11 = -Channel(L[3], c);
+    const double l2m2 = Channel(L[4], c), l2m1 = -Channel(L[5], c), l20 = Channel(L[6], c), l21 = -Channel(L[7], c);
     const double l22 = Channel(L[8], c);
     const double m[16] = {
         c1 * l22,  c1 * l2m2,  c1 * l21,  c2 * l11,   //
