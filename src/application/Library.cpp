@@ -497,6 +497,8 @@ CQELWinMainFrame* Library::CreateMainFrame(String title) {
     direct3D[1] = false;
   }
   GetThreadShaderCache().Start();
+  // Without a runtime or a headset the session stays closed and the product reads "Not Found".
+  GetOculus().Init();
   if (application) application->OnMainFrameCreated();
   return frame;
 }
