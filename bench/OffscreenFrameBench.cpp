@@ -16,8 +16,8 @@
 #include "library/d3d/d3d11/D3DRenderEvent.h"
 #include "library/d3d/d3d11/D3DResource.h"
 #include "library/image/Bitmap.h"
+#include "PositionProgram.h"
 #include "platform/d3d11/D3D11.h"
-#include "platform/d3d11/D3DCompiler.h"
 
 namespace {
 
@@ -79,19 +79,16 @@ void OffscreenFrame(benchmark::State& state) {
     state.SkipWithError("no device");
     return;
   }
-  ID3DBlob* vsCode = nullptr;
-  ID3DBlob* psCode = nullptr;
-  D3DCompile(kSource, std::strlen(kSource), "cube.hlsl", nullptr, nullptr, "VS", "vs_5_0", 0, 0, &vsCode, nullptr);
-  D3DCompile(kSource, std::strlen(kSource), "cube.hlsl", nullptr, nullptr, "PS", "ps_5_0", 0, 0, &psCode, nullptr);
   ID3D11Device* device = engine.GetDevice();
-  ID3D11VertexShader* vs = nullptr;
-  ID3D11PixelShader* ps = nullptr;
-  ID3D11InputLayout* layout = nullptr;
+  PositionProgram program;
+  if (!program.Make(device, kSource)) {
+    state.SkipWithError("no program");
+    return;
+  }
+  ID3D11VertexShader* vs = program.vs;
+  ID3D11PixelShader* ps = program.ps;
+  ID3D11InputLayout* layout = program.layout;
   ID3D11Buffer* vertices = nullptr;
-  device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, &vs);
-  device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, &ps);
-  const D3D11_INPUT_ELEMENT_DESC element = {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
-  device->CreateInputLayout(&element, 1, vsCode->GetBufferPointer(), vsCode->GetBufferSize(), &layout);
   const float quads[6][3] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {1, 1, 0}};
   std::vector<float> corners;
   for (int face = 0; face < 6; ++face)
@@ -151,11 +148,6 @@ void OffscreenFrame(benchmark::State& state) {
   state.counters["plain_frame_ms"] = 1000.0 * plainWhole / n;
   state.counters["supersampled_vs_plain"] = plainWhole > 0 ? whole / plainWhole : 0;
   vertices->Release();
-  layout->Release();
-  ps->Release();
-  vs->Release();
-  vsCode->Release();
-  psCode->Release();
 }
 BENCHMARK(OffscreenFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
