@@ -15,8 +15,8 @@
 #include "library/d3d/d3d11/D3D11View.h"
 #include "library/d3d/d3d11/D3DResource.h"
 #include "library/view/ControlView3D.h"
+#include "PositionProgram.h"
 #include "platform/d3d11/D3D11.h"
-#include "platform/d3d11/D3DCompiler.h"
 #include "platform/d3d11/NativeSurface.h"
 
 namespace {
@@ -113,16 +113,16 @@ void ViewFrame(benchmark::State& state) {
     state.SkipWithError("no device");
     return;
   }
-  ID3DBlob* vsCode = nullptr;
-  ID3DBlob* psCode = nullptr;
-  D3DCompile(kSource, std::strlen(kSource), "cube.hlsl", nullptr, nullptr, "VS", "vs_5_0", 0, 0, &vsCode, nullptr);
-  D3DCompile(kSource, std::strlen(kSource), "cube.hlsl", nullptr, nullptr, "PS", "ps_5_0", 0, 0, &psCode, nullptr);
-  Cube cube;
   ID3D11Device* device = engine.GetDevice();
-  device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, &cube.vs);
-  device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, &cube.ps);
-  const D3D11_INPUT_ELEMENT_DESC element = {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
-  device->CreateInputLayout(&element, 1, vsCode->GetBufferPointer(), vsCode->GetBufferSize(), &cube.layout);
+  PositionProgram program;
+  if (!program.Make(device, kSource)) {
+    state.SkipWithError("no program");
+    return;
+  }
+  Cube cube;
+  cube.vs = program.vs;
+  cube.ps = program.ps;
+  cube.layout = program.layout;
   std::vector<float> corners(36 * 3, 0.0f);
   for (int i = 0; i < 36; ++i) corners[3 * i + (i % 3)] = (i % 2) ? 0.5f : -0.5f;
   const D3D11_BUFFER_DESC vd = {static_cast<UINT>(corners.size() * 4), D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
@@ -171,11 +171,6 @@ void ViewFrame(benchmark::State& state) {
   state.counters["collect_share"] = viewSeconds > 0 ? collectSeconds / viewSeconds : 0;
   state.counters["sort_share"] = viewSeconds > 0 ? view.sortSeconds / viewSeconds : 0;
   cube.vertices->Release();
-  cube.layout->Release();
-  cube.ps->Release();
-  cube.vs->Release();
-  vsCode->Release();
-  psCode->Release();
   SetNativeSurfaceProvider(nullptr);
 }
 BENCHMARK(ViewFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -48,6 +48,7 @@
 #include "library/d3d/d3d11/ShaderCompiler.h"
 #include "library/d3d/d3d11/ThreadShaderCache.h"
 #include "library/data/AttributeTemplateRegistry.h"
+#include "library/geometry/GeometryRenderHooks.h"
 #include "library/geometry/NodeSurfacePolyEdit.h"
 #include "library/data/ClassLibrary.h"
 #include "library/data/ClassRegistry.h"
@@ -59,6 +60,7 @@
 #include "library/data/ManagerHistory.h"
 #include "library/data/Noise.h"
 #include "library/data/Preset.h"
+#include "library/shading/EnvironmentRenderHooks.h"
 #include "library/geometry/GeometryKinds.h"
 #include "library/geometry/NodeSurfacePoly.h"
 #include "library/gui/Clipboard.h"
@@ -178,6 +180,9 @@ void Library::OnMainFrameStep(const char* step, CWnd* frame) {
       direct3D[0] = false;
       direct3D[1] = false;
     }
+  } else if (std::strcmp(step, "headset") == 0) {
+    // Without a runtime or a headset the session stays closed and the product reads "Not Found".
+    GetOculus().Init();
   } else if (std::strcmp(step, "shader cache thread") == 0) {
     GetThreadShaderCache().Start();
   }
@@ -224,6 +229,8 @@ bool Library::Startup(App* app) {
   // windows (and devices the window layer's display) before engine 17 makes its device.
   D3DLog::SetDebugMode(debugMode);
   InstallWindowSurfaceProvider();
+  InstallGeometryRenderHooks();
+  InstallEnvironmentRenderHooks();
   engineSettings = new (std::nothrow) EngineSettings(*this);
   SetD3D11EngineSettings(engineSettings);
   windowEngine = new (std::nothrow) D3D11Engine(D3D11Engine::kWindowEngineId);

@@ -38,8 +38,10 @@
 #include "library/image/BitmapJobs.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
 #include "library/d3d/d3d11/D3D11Font.h"
+#include "library/d3d/d3d11/Oculus.h"
 #include "platform/d3d11/DWrite.h"
 #include "platform/d3d11/NativeSurface.h"
+#include "platform/hmd/OVRSimulation.h"
 #include "platform/win32/ui/VirtualScreen.h"
 #include "support/ConfigFolder.h"
 
@@ -227,9 +229,23 @@ TEST_F(LibraryRun, TheMainFrameInitialisesTheWindowEngineWithThePreferencesFonts
   EXPECT_EQ(font->GetTextFormat()->GetFontSize(), 13.0f);
   EXPECT_EQ(font->GetTextFormat()->GetFontWeight(), DWRITE_FONT_WEIGHT_MEDIUM);
   EXPECT_NE(font->GetBrush(), nullptr);
-  // The headset engine waits for a headset.
+  // The headset engine waits for a headset; without one the session stays closed.
   EXPECT_FALSE(library.headsetEngine->HasDevice());
+  EXPECT_EQ(GetOculus().GetProductName(), String(u"Not Found"));
   library.mainFrame->DestroyWindow();
+}
+
+TEST_F(LibraryRun, TheMainFrameOpensTheHeadsetSessionWhenAHeadsetIsThere) {
+  OVRSimulation::Attach(OVRSimulation::DefaultDescription());
+  ASSERT_TRUE(library.Startup(&app));
+  EXPECT_FALSE(GetOculus().IsConnected()) << "not before the main frame";
+  ASSERT_NE(library.CreateMainFrame(u"Vantor"), nullptr);
+  EXPECT_TRUE(GetOculus().IsConnected());
+  EXPECT_EQ(GetOculus().GetProductName(), String(u"Simulated Headset"));
+  library.mainFrame->DestroyWindow();
+  library.Shutdown();
+  EXPECT_FALSE(GetOculus().IsConnected()) << "closed at shut-down";
+  OVRSimulation::Detach();
 }
 
 TEST_F(LibraryRun, StartUpAnswersWhatTheApplicationAnswers) {

@@ -6,6 +6,12 @@
 
 #include "library/d3d/d3d11/D3D11Buffers.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
+#include "library/d3d/d3d11/D3D11Texture.h"
+#include "library/d3d/d3d11/D3D11VertexBuffer.h"
+#include "library/d3d/d3d11/D3DRenderEvent.h"
+#include "library/d3d/d3d11/D3DResourceHolder.h"
+#include "library/d3d/d3d11/MaterialProgramRecord.h"
+#include "library/data/CustomDataView.h"
 #include "library/d3d/d3d11/FloatMatrix.h"
 #include "library/d3d/d3d11/GlobalConstantBlock.h"
 #include "library/data/CustomDataSphericalHarmonics.h"
@@ -34,15 +40,20 @@ double Channel(const Color& c, std::int32_t channel) {
 D3D11Environment::D3D11Environment(D3D11Engine* engine, BaseClass* node)
     : D3D11Resource(engine, KindEnvironment, engine ? engine->GetEngineId() : -1), node(node) {}
 
-D3D11Environment::~D3D11Environment() { delete irradiance; }
+D3D11Environment::~D3D11Environment() {
+  delete irradiance;
+  delete sky;
+}
 
 void D3D11Environment::BuildIrradianceMatrices(const CustomDataSphericalHarmonics* sh, float out[48]) {
   for (std::int32_t i = 0; i < 48; ++i) out[i] = 0.0f;
   if (!sh) return;
   const CustomDataSphericalHarmonics& L = *sh;
   for (std::int32_t c = 0; c < kChannels; ++c) {
-    const double l00 = Channel(L[0], c), l1m1 = Channel(L[1], c), l10 = Channel(L[2], c), l11 = Channel(L[3], c);
-    const double l2m2 = Channel(L[4], c), l2m1 = Channel(L[5], c), l20 = Channel(L[6], c), l21 = Channel(L[7], c);
+    // Stored coefficients follow the project's basis, whose odd orders carry a minus sign; the
+    // irradiance formula is that of the sign-free basis, so those four enter negated.
+    const double l00 = Channel(L[0], c), l1m1 = -Channel(L[1], c), l10 = Channel(L[2], c), l11 = -Channel(L[3], c);
+    const double l2m2 = Channel(L[4], c), l2m1 = -Channel(L[5], c), l20 = Channel(L[6], c), l21 = -Channel(L[7], c);
     const double l22 = Channel(L[8], c);
     const double m[16] = {
         c1 * l22,  c1 * l2m2,  c1 * l21,  c2 * l11,   //
@@ -116,7 +127,39 @@ bool D3D11Environment::Rebuild(Document* document) {
   UpdateHarmonics(document);
   if (node && node->GetClassId() == kProbeClassId) return true;
   built = BuildSkySphere(skyVertices);
+  if (!built || !engine) return built;
+  delete sky;
+  sky = new (std::nothrow) D3D11VertexBuffer(engine, engine->GetProgram(D3D11Engine::ProgramEnvironment));
+  if (sky && sky->Allocate(skyVertices.GetCount())) {
+    for (std::int32_t i = 0; i < skyVertices.GetCount(); ++i) sky->AddVertex(&skyVertices[i]);
+    DrawCommand all;
+    all.count = skyVertices.GetCount();
+    sky->AddCommand(all);
+    sky->UnlockBuffers();
+  }
   return built;
+}
+
+void D3D11Environment::Render(const RenderContext& context, std::int32_t backgroundMode) {
+  if (!built || !engine) return;
+  static constexpr std::int32_t kSchemeBackgrounds[] = {0x2600, 0x2620, 0x2610};
+  const Color color = backgroundMode >= 1 && backgroundMode <= 3
+                          ? GetD3D11EngineSettings().GetSchemeColor(kSchemeBackgrounds[backgroundMode - 1])
+                          : background;
+  engine->WriteConstantVector(GlobalConstantBlock::kDrawColor, static_cast<float>(color.red),
+                              static_cast<float>(color.green), static_cast<float>(color.blue),
+                              static_cast<float>(color.alpha));
+  engine->UpdateDrawConstants();
+  const bool headset = context.viewRecord && context.viewRecord->GetValue5664() == 1;
+  if (engine->GetShadingMode() == 0 && !headset) return;
+  if (!sky) return;
+  if (const auto* holder = dynamic_cast<const D3DResourceHolder*>(node)) {
+    D3DResourceList* list = FindD3DResources(holder->GetD3DResourceId(D3DResourceHolder::kEnvironmentImage));
+    D3DResource* texture = list ? list->FindForEngine(engine->GetEngineId()) : nullptr;
+    if (texture && texture->GetKind() == KindTexture) static_cast<D3D11Texture*>(texture)->Bind(1);
+  }
+  ApplyEnvironmentProgram(engine->GetEnvironmentProgramRecord(), engine->GetCurrentPass());
+  sky->Render(context, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, 0, false, false);
 }
 
 void D3D11Environment::Bind(std::int32_t slot) const {

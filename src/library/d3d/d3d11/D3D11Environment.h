@@ -13,6 +13,8 @@ namespace QEL {
 class BaseClass;
 class CustomDataSphericalHarmonics;
 class D3D11RWStructuredBuffer;
+class D3D11VertexBuffer;
+struct RenderContext;
 
 // A vertex of the sky sphere, the input layout of the environment program (20 bytes).
 struct SkyVertex {
@@ -46,6 +48,9 @@ class D3D11Environment : public D3D11Resource {
   virtual bool UpdateHarmonics(Document* document);
   // The irradiance buffer at that pixel-shader slot.
   virtual void Bind(std::int32_t slot) const;
+  // Background mode 0 keeps the resource's colour, 1-3 take the scheme's background colours;
+  // the sky is drawn only while shading is on or for the headset.
+  void Render(const RenderContext& context, std::int32_t backgroundMode);
 
   BaseClass* GetNode() const { return node; }
   D3D11RWStructuredBuffer* GetIrradiance() const { return irradiance; }
@@ -60,6 +65,7 @@ class D3D11Environment : public D3D11Resource {
   BaseClass* node;
   D3D11RWStructuredBuffer* irradiance = nullptr;
   Array<SkyVertex> skyVertices;
+  D3D11VertexBuffer* sky = nullptr;
   Color background{0.0, 0.0, 0.0, 1.0};
   bool built = false;
 };

@@ -138,8 +138,14 @@ void D3D11VertexBuffer::ApplyMaterialCommand(const RenderContext& context, const
 void D3D11VertexBuffer::Render(const RenderContext& context, D3D11_PRIMITIVE_TOPOLOGY topology, std::int32_t,
                                bool useCommands, bool applyProgram) {
   if (!vertexBuffer || !engine) return;
+  Timer whole;
+  whole.Start();
   ID3D11DeviceContext* deviceContext = engine->GetContext();
   const std::int32_t pass = engine->GetCurrentPass();
+  const auto addTime = [&](std::int32_t counter, Timer& timer) {
+    timer.Stop();
+    if (context.view) context.view->AddTime(pass, counter, timer.GetSeconds());
+  };
   if (D3D11Sampler* sampler = engine->GetSampler(0)) sampler->Bind();
   if (!IsShadowPass(pass) && applyProgram && program) program->Apply();
   ID3D11Buffer* buffers[] = {vertexBuffer};
@@ -149,8 +155,12 @@ void D3D11VertexBuffer::Render(const RenderContext& context, D3D11_PRIMITIVE_TOP
   if (indexBuffer) deviceContext->IASetIndexBuffer(indexBuffer, DXGI_FORMAT_R32_UINT, 0);
   deviceContext->IASetPrimitiveTopology(topology);
   if (!useCommands) {
+    Timer draw;
+    draw.Start();
     if (indexBuffer) deviceContext->DrawIndexed(static_cast<UINT>(indexCount), 0, 0);
     else deviceContext->Draw(static_cast<UINT>(vertexCount), 0);
+    addTime(kCounterDrawGeometry, draw);
+    addTime(kCounterRender, whole);
     return;
   }
   std::int32_t start = 0;
@@ -160,7 +170,12 @@ void D3D11VertexBuffer::Render(const RenderContext& context, D3D11_PRIMITIVE_TOP
     const DrawCommand& command = *commands[i];
     switch (command.kind) {
       case DrawCommand::KindMaterial:
-        if (!IsShadowPass(pass)) ApplyMaterialCommand(context, command, flat, keptLightCount);
+        if (!IsShadowPass(pass)) {
+          Timer material;
+          material.Start();
+          ApplyMaterialCommand(context, command, flat, keptLightCount);
+          addTime(kCounterSetMaterial, material);
+        }
         break;
       case DrawCommand::KindSampler:
         if (!IsShadowPass(pass)) {
@@ -171,7 +186,12 @@ void D3D11VertexBuffer::Render(const RenderContext& context, D3D11_PRIMITIVE_TOP
         flat = command.flag != 0;
         break;
       case DrawCommand::KindDraw:
-        if (command.count > 0) deviceContext->Draw(static_cast<UINT>(command.count), static_cast<UINT>(start));
+        if (command.count > 0) {
+          Timer draw;
+          draw.Start();
+          deviceContext->Draw(static_cast<UINT>(command.count), static_cast<UINT>(start));
+          addTime(kCounterDrawGeometry, draw);
+        }
         start += command.count;
         break;
       default:
@@ -179,6 +199,7 @@ void D3D11VertexBuffer::Render(const RenderContext& context, D3D11_PRIMITIVE_TOP
     }
   }
   engine->SetLightCount(keptLightCount);
+  addTime(kCounterRender, whole);
 }
 
 void D3D11VertexBuffer::FreeArrays() {

@@ -9,6 +9,7 @@
 #include "library/d3d/d3d11/D3D11Objects.h"
 #include "library/d3d/d3d11/D3D11PrimitiveEvents.h"
 #include "library/d3d/d3d11/D3D11ResourceEvents.h"
+#include "library/d3d/d3d11/D3D11ShadowArray.h"
 #include "library/d3d/d3d11/D3D11RenderEvents.h"
 #include "library/d3d/d3d11/GlobalConstantBlock.h"
 #include "library/data/BaseClass.h"
@@ -28,7 +29,6 @@ namespace QEL {
 namespace {
 
 constexpr std::int32_t kBackgroundColor = 0x2100;
-constexpr std::int32_t kSaveShadowMapsId = 0x19F0;
 constexpr std::int32_t kHeadsetPassId = 0x1620;
 
 // A headset camera view that keeps shadows and reflections whatever the shading mode.
@@ -331,9 +331,14 @@ bool D3D11View::RenderShadowMaps(RenderContext& context, std::int32_t) {
   if (engine->GetShadingMode() == 0 && !IsHeadsetPass(context)) return true;
   ID3D11ShaderResourceView* none[2] = {nullptr, nullptr};
   engine->GetContext()->PSSetShaderResources(12, 2, none);
-  DataContainer* attributes = context.document ? context.document->GetAttributes() : nullptr;
-  if (attributes && attributes->GetBool(kSaveShadowMapsId)) attributes->SetBool(kSaveShadowMapsId, false);
+  // A one-shot request of the document: the images go to the working folder.
+  D3D11ShadowArray::SaveRequestedShadowMaps(context.document, engine, String());
   engine->UploadLights();
+  D3D11ShadowArray* planar = engine->GetPlanarShadows();
+  D3D11ShadowArray* cube = engine->GetCubeShadows();
+  ID3D11ShaderResourceView* maps[2] = {planar ? planar->GetShaderResourceView() : nullptr,
+                                       cube ? cube->GetShaderResourceView() : nullptr};
+  engine->GetContext()->PSSetShaderResources(12, 2, maps);
   return true;
 }
 

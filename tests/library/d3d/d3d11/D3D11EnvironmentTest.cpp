@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 #include "EngineFixture.h"
 #include "library/d3d/d3d11/D3D11Buffers.h"
 #include "library/data/CustomDataSphericalHarmonics.h"
+#include "library/data/DataContainer.h"
 #include "library/shading/NodeEnvironment.h"
 #include "platform/d3d11/D3D11.h"
 
@@ -36,7 +38,8 @@ TEST(D3D11EnvironmentTest, MatricesPlaceEveryCoefficientPerChannel) {
   float m[48];
   D3D11Environment::BuildIrradianceMatrices(&sh, m);
   const double c1 = 0.429043, c2 = 0.511664, c3 = 0.743125, c4 = 0.886227, c5 = 0.247708;
-  const double L00 = 1, L1m1 = 2, L10 = 3, L11 = 4, L2m2 = 5, L2m1 = 6, L20 = 7, L21 = 8, L22 = 9;
+  // Odd orders enter negated: the stored ones follow the project's signed basis.
+  const double L00 = 1, L1m1 = -2, L10 = 3, L11 = -4, L2m2 = 5, L2m1 = -6, L20 = 7, L21 = -8, L22 = 9;
   const double expected[16] = {c1 * L22,  c1 * L2m2, c1 * L21,  c2 * L11,  c1 * L2m2, -c1 * L22,
                                c1 * L2m1, c2 * L1m1, c1 * L21,  c1 * L2m1, c3 * L20,  c2 * L10,
                                c2 * L11,  c2 * L1m1, c2 * L10,  c4 * L00 - c5 * L20};
@@ -46,6 +49,42 @@ TEST(D3D11EnvironmentTest, MatricesPlaceEveryCoefficientPerChannel) {
       EXPECT_NEAR(m[16 * c + i], expected[i] * scale[c], 1e-4 * scale[c]) << c << " " << i;
     }
   }
+}
+
+// Bright where the projection's direction points to +x, dark elsewhere.
+class LightFromPlusX : public EnvironmentSampler {
+ public:
+  Color SampleEnvironment(double u, double v, double, double, bool) override {
+    const double theta = v * std::numbers::pi;
+    const double phi = 1.5 * std::numbers::pi - u * 2.0 * std::numbers::pi;
+    const double x = -std::cos(phi) * std::sin(theta);
+    return x > 0.5 ? Color{1, 1, 1, 1} : Color{0, 0, 0, 1};
+  }
+};
+
+double Irradiance(const float* m, double x, double y, double z) {
+  const double n[4] = {x, y, z, 1};
+  double e = 0;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) e += n[r] * m[4 * r + c] * n[c];
+  return e;
+}
+
+TEST(D3D11EnvironmentTest, LightFromPlusXBrightensTheNormalFacingIt) {
+  DataContainer harmonics(u"Harmonics", 0x3200);
+  harmonics.SetBool(kHarmonicsComputeId, true);
+  harmonics.SetFloat64(kHarmonicsIntensityId, 1.0);
+  LightFromPlusX environment;
+  CustomDataSphericalHarmonics sh;
+  Array<Vector> sums;
+  ComputeEnvironmentSH(sh, sums, &harmonics, environment, true);
+  float m[48];
+  D3D11Environment::BuildIrradianceMatrices(&sh, m);
+  const double towards = Irradiance(m, 1, 0, 0), away = Irradiance(m, -1, 0, 0);
+  EXPECT_GT(towards, 0.0);
+  EXPECT_GT(towards, away + 0.1) << "the +x normal faces the light";
+  EXPECT_NEAR(Irradiance(m, 0, 1, 0), Irradiance(m, 0, -1, 0), 0.02) << "nothing favours y";
+  EXPECT_NEAR(Irradiance(m, 0, 0, 1), Irradiance(m, 0, 0, -1), 0.02) << "nothing favours z";
 }
 
 TEST(D3D11EnvironmentTest, SkySphereTriangles) {

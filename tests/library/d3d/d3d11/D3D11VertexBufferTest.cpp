@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "EngineTargetFixture.h"
+#include "library/d3d/d3d11/D3DView.h"
 #include "library/d3d/d3d11/GlobalConstantBlock.h"
 
 namespace QEL {
@@ -130,6 +131,60 @@ TEST_F(VertexBuffers, TheLightCountComesBackAfterTheCommands) {
   UploadConstants();
   buffer.Render(context, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, 0, true, true);
   EXPECT_EQ(engine->GetLightCount(), 5);
+}
+
+// Which statistics entries a render feeds, pass by pass.
+class TimedView : public D3DView {
+ public:
+  explicit TimedView(D3D11Engine* engine) : D3DView(engine, nullptr, nullptr) {}
+  void AddTime(std::int32_t group, std::int32_t entry, double seconds) override {
+    EXPECT_GE(seconds, 0.0);
+    samples.push_back({group, entry});
+  }
+  std::vector<std::pair<std::int32_t, std::int32_t>> samples;
+};
+
+TEST_F(VertexBuffers, EveryDrawMaterialAndWholeRenderIsTimedUnderTheCurrentPass) {
+  using Samples = std::vector<std::pair<std::int32_t, std::int32_t>>;
+  DrawCommand material;
+  material.kind = DrawCommand::KindMaterial;
+  material.value = 12345;
+  DrawCommand three;
+  three.count = 3;
+  DrawCommand none;
+  none.count = 0;
+  struct Case {
+    const char* what;
+    std::int32_t pass;
+    bool useCommands;
+    Samples expected;
+  };
+  const std::vector<Case> cases = {
+      {"without commands one draw", 2, false, {{2, 9}, {2, 8}}},
+      {"material, two draws and an empty one", 1, true, {{1, 10}, {1, 9}, {1, 9}, {1, 8}}},
+      {"a shadow pass applies no material", 3, true, {{3, 9}, {3, 9}, {3, 8}}},
+  };
+  for (const Case& c : cases) {
+    D3D11VertexBuffer buffer(engine, engine->GetProgram(D3D11Engine::ProgramPolygons));
+    ASSERT_TRUE(buffer.Allocate(6));
+    AddTwoTriangles(buffer);
+    for (const DrawCommand& command : {material, three, none, three}) buffer.AddCommand(command);
+    buffer.UnlockBuffers();
+    UploadConstants();
+    TimedView view(engine);
+    RenderContext timed = context;
+    timed.view = &view;
+    engine->SetCurrentPass(c.pass);
+    buffer.Render(timed, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, 0, c.useCommands, true);
+    EXPECT_EQ(view.samples, c.expected) << c.what;
+  }
+  engine->SetCurrentPass(0);
+  D3D11VertexBuffer unlocked(engine, engine->GetProgram(D3D11Engine::ProgramPolygons));
+  TimedView view(engine);
+  RenderContext timed = context;
+  timed.view = &view;
+  unlocked.Render(timed, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, 0, true, true);
+  EXPECT_TRUE(view.samples.empty()) << "nothing to draw is not timed";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "RenderEventProbe.h"
 #include "library/d3d/d3d11/D3D11Buffers.h"
 #include "library/d3d/d3d11/D3D11PrimitiveEvents.h"
+#include "library/d3d/d3d11/D3D11ShadowArray.h"
 #include "library/d3d/d3d11/D3D11ViewBuffer.h"
 #include "library/d3d/d3d11/GlobalConstantBlock.h"
 #include "library/core/Poly.h"
@@ -211,6 +212,41 @@ TEST_F(ViewTest, FramePassHandsTheRendererItsConstantsAndBindings) {
   EXPECT_FLOAT_EQ(block[3], 1.0f / 64.0f);
   const float* color = reinterpret_cast<const float*>(engine.GetConstantBlock() + GlobalConstantBlock::kDrawColor);
   EXPECT_FLOAT_EQ(color[1], 0.8f);
+  D3D11Layer::CallLog::Clear();
+}
+
+// The shadow pass leaves both arrays bound for the colour pass: planar at t12, cube at t13.
+TEST_F(ViewTest, TheShadowPassBindsThePlanarAndCubeArraysForThePixelShaders) {
+  std::unique_ptr<D3D11View> view = WindowView();
+  RenderContext context{nullptr, nullptr, &engine, view.get()};
+  ASSERT_TRUE(engine.GetPlanarShadows()->Update(0, 2));
+  ASSERT_TRUE(engine.GetCubeShadows()->Update(0, 1));
+  struct Case {
+    std::int32_t shadingMode;
+    bool bound;
+  };
+  for (const Case& c : {Case{0, false}, Case{1, true}}) {
+    engine.SetShadingMode(c.shadingMode);
+    D3D11Layer::CallLog::Clear();
+    D3D11Layer::CallLog::SetEnabled(true);
+    EXPECT_TRUE(view->RenderShadowMaps(context, 3));
+    D3D11Layer::CallLog::SetEnabled(false);
+    const auto bindings = D3D11Layer::CallLog::Find("PSSetShaderResources");
+    if (!c.bound) {
+      EXPECT_TRUE(bindings.empty()) << "without shading the pass does nothing";
+      continue;
+    }
+    ASSERT_EQ(bindings.size(), 2u);
+    EXPECT_EQ(bindings[0].values[0], 12);
+    EXPECT_EQ(bindings[0].objects, (std::vector<const void*>{nullptr, nullptr})) << "first unbound";
+    EXPECT_EQ(bindings[1].values[0], 12);
+    const std::vector<const void*> arrays = {engine.GetPlanarShadows()->GetShaderResourceView(),
+                                             engine.GetCubeShadows()->GetShaderResourceView()};
+    EXPECT_NE(arrays[0], nullptr);
+    EXPECT_NE(arrays[1], nullptr);
+    EXPECT_EQ(bindings[1].objects, arrays);
+  }
+  engine.SetShadingMode(0);
   D3D11Layer::CallLog::Clear();
 }
 

@@ -771,7 +771,8 @@ TEST_F(EffectSources, TheHarmonicsKernelsProjectACubeOntoIrradianceMatrices) {
   const double c1 = 0.429043, c2 = 0.511664, c3 = 0.743125, c4 = 0.886227, c5 = 0.247708;
   const auto bytes = ReadBuffer(irradiance, 3 * 64);
   for (int ch = 0; ch < 3; ++ch) {
-    auto l = [&](int k) { return L[k][ch]; };
+    // Odd orders enter the formula negated (sign-free basis).
+    auto l = [&](int k) { return (k == 1 || k == 3 || k == 5 || k == 7 ? -1.0 : 1.0) * L[k][ch]; };
     const double want[4][4] = {{c1 * l(8), c1 * l(4), c1 * l(7), c2 * l(3)},
                                {c1 * l(4), -c1 * l(8), c1 * l(5), c2 * l(1)},
                                {c1 * l(7), c1 * l(5), c3 * l(6), c2 * l(2)},
@@ -784,6 +785,12 @@ TEST_F(EffectSources, TheHarmonicsKernelsProjectACubeOntoIrradianceMatrices) {
       }
     }
   }
+  // Red grows from the face looking along -x (0.1) to the one along +x (0.2): the +x normal
+  // must receive more red than the -x one.
+  float red[16];
+  std::memcpy(red, bytes.data(), sizeof(red));
+  auto irradianceAt = [&](double x) { return red[0] * x * x + (red[3] + red[12]) * x + red[15]; };
+  EXPECT_GT(irradianceAt(1.0), irradianceAt(-1.0) + 0.05) << "environment light is not mirrored";
 }
 
 }  // namespace

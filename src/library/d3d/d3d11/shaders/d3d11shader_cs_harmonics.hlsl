@@ -7,7 +7,7 @@
 //   ReduceCS, one group per face and coefficient (1 x 9 x 6): element f x 9 + k = the sum of the
 //     face's 64 rows.
 //   FinalizeCS, one group per colour channel (3 x 1 x 1): L_k = the sum over the faces times 4 pi / W,
-//     then the channel's irradiance matrix.
+//     then the channel's irradiance matrix (odd orders negated into the sign-free basis).
 // Y_k, k = l (l + 1) + m, is the project's real basis with its signs for odd m.
 
 cbuffer Harmonics : register(b0) {
@@ -79,6 +79,11 @@ void FinalizeCS(uint3 group : SV_GroupID) {
     for (uint face = 0; face < 6; ++face) sum += Partial.Load(face * Coefficients + k)[channel];
     L[k] = sum * Normalisation.x;
   }
+  // The irradiance formula is that of the sign-free basis: the odd orders enter negated.
+  L[1] = -L[1];
+  L[3] = -L[3];
+  L[5] = -L[5];
+  L[7] = -L[7];
   const float c1 = 0.429043, c2 = 0.511664, c3 = 0.743125, c4 = 0.886227, c5 = 0.247708;
   IrradianceMatrix result;
   result.M = float4x4(c1 * L[8], c1 * L[4], c1 * L[7], c2 * L[3],
