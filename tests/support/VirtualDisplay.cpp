@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,8 @@ _XDisplay* VirtualDisplay::Open() {
     display = ":" + std::to_string(number);
     server = fork();
     if (server == 0) {
+      // The server ends with the test program, however it ends.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       const char* arguments[] = {xvfb.c_str(), display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
                                  nullptr};
       execv(xvfb.c_str(), const_cast<char* const*>(arguments));

@@ -3,6 +3,7 @@
 // with 0.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -145,6 +146,10 @@ struct ChildGuard {
   pid_t pid;
 };
 
+// The program's windows come and go while the test walks the window tree: a window gone between
+// the listing and the question is passed over, not an error that ends the test.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 // The largest viewable top-level window: the main frame's client area.
 bool FindFrame(Display* connection, XWindowAttributes& frame) {
   Window root = DefaultRootWindow(connection);
@@ -168,12 +173,15 @@ bool FindFrame(Display* connection, XWindowAttributes& frame) {
 TEST(DesktopProgram, ShowsTheMaximisedLayoutPaintedAndEndsWithZeroWhenItsFrameCloses) {
   Display* connection = VirtualDisplay::Open();
   if (!connection) GTEST_SKIP() << "no Xvfb to run on";
+  XSetErrorHandler(IgnoreXError);
   const std::filesystem::path config =
       std::filesystem::temp_directory_path() / ("vantor-desktop-" + std::to_string(getpid()));
   std::filesystem::create_directories(config);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    // The program ends with the test, however the test ends.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     setenv("DISPLAY", VirtualDisplay::Name().c_str(), 1);
     setenv("VANTOR_SCREEN", "x11", 1);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
