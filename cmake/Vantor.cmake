@@ -30,6 +30,9 @@ function(vantor_library name)
   endforeach()
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC vantor_options ${ARG_DEPS} PRIVATE ${ARG_SYSTEM})
+  # The scene, geometry, view and renderer libraries call each other; a member taken from one of
+  # them late in the link may need another again, more so with the sanitizers' type checks.
+  set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
 endfunction()
 
 function(vantor_tests name)
