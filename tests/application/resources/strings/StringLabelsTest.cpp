@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "application/Application.h"
+#include "application/Library.h"
+#include "library/core/Array.h"
+#include "library/core/HashMap.h"
+#include "library/core/StringTable.h"
+#include "library/data/AttributeTemplate.h"
+#include "platform/win32/ui/VirtualScreen.h"
+#include "support/ConfigFolder.h"
+
+namespace QEL {
+namespace {
+
+struct QuietApp : App {
+  bool OnStart() override { return true; }
+};
+
+std::string Hex(std::int32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value));
+  return text;
+}
+
+// The label row a missing descriptor needs, in the string file's own notation, so a failure
+// reads as the lines to add.
+std::string EntryLine(const AttributeDescriptor& descriptor) {
+  const std::string name = descriptor.GetName().ToUtf8();
+  std::string key;
+  for (char c : name) {
+    if (std::isalnum(static_cast<unsigned char>(c))) key += c;
+  }
+  if (key.empty()) key = "Attribute" + Hex(descriptor.GetId()).substr(2);
+  return "    entry " + Hex(descriptor.GetId()) + " " + key + " | " + name;
+}
+
+class StartedLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VirtualScreen::Reset();
+    folder = test::UseFreshConfigFolder("vantor-strings");
+    ASSERT_TRUE(library.Startup(&app));
+  }
+  void TearDown() override {
+    library.Shutdown();
+    std::filesystem::remove_all(folder);
+  }
+
+  std::vector<AttributeTemplate*> Templates() const {
+    std::vector<AttributeTemplate*> found;
+    HashMap<AttributeTemplate>* registry = library.GetTemplateRegistry();
+    if (!registry) return found;
+    Array<AttributeTemplate*>* values = registry->GetValues();
+    if (!values) return found;
+    for (std::int32_t i = 0; i < values->GetCount(); ++i) found.push_back((*values)[i]);
+    delete values;
+    std::sort(found.begin(), found.end(),
+              [](const AttributeTemplate* a, const AttributeTemplate* b) { return a->GetClassId() < b->GetClassId(); });
+    return found;
+  }
+
+  std::filesystem::path folder;
+  QuietApp app;
+  Library library;
+};
+
+TEST_F(StartedLibrary, EveryDescriptorOfEveryTemplateHasItsLabel) {
+  StringTable* strings = library.GetStringTable();
+  ASSERT_NE(strings, nullptr);
+  ASSERT_EQ(strings->GetLoadError(), 0);
+  const std::vector<AttributeTemplate*> templates = Templates();
+  ASSERT_FALSE(templates.empty());
+  std::string missing;
+  for (const AttributeTemplate* attributeTemplate : templates) {
+    StringClass* stringClass = strings->FindClass(attributeTemplate->GetClassId());
+    std::vector<const AttributeDescriptor*> descriptors;
+    attributeTemplate->GetDescriptors().ForEach([&](const AttributeDescriptor* descriptor) {
+      if (descriptor) descriptors.push_back(descriptor);
+    });
+    std::sort(descriptors.begin(), descriptors.end(),
+              [](const AttributeDescriptor* a, const AttributeDescriptor* b) { return a->GetId() < b->GetId(); });
+    std::string lines;
+    for (const AttributeDescriptor* descriptor : descriptors) {
+      StringNode* node = stringClass ? stringClass->FindChild(descriptor->GetId()) : nullptr;
+      const bool labelled = node && node->GetKind() == StringNodeEntry &&
+                            !static_cast<StringEntry*>(node)->GetText(0).IsEmpty();
+      if (!labelled) lines += EntryLine(*descriptor) + "\n";
+      // A named attribute is labelled with the template's own name for it.
+      if (labelled && !descriptor->GetName().IsEmpty()) {
+        EXPECT_EQ(static_cast<StringEntry*>(node)->GetText(0).ToUtf8(), descriptor->GetName().ToUtf8())
+            << attributeTemplate->GetName().ToUtf8() << " " << Hex(descriptor->GetId());
+      }
+    }
+    if (!lines.empty()) {
+      missing += "  class " + Hex(attributeTemplate->GetClassId()) + " " + attributeTemplate->GetName().ToUtf8() +
+                 "\n" + lines;
+    }
+  }
+  EXPECT_TRUE(missing.empty()) << "labels missing from strings.txt:\n" << missing;
+}
+
+}  // namespace
+}  // namespace QEL
