@@ -43,16 +43,14 @@ std::string EntryLine(const AttributeDescriptor &descriptor) {
   const std::string name = descriptor.GetName().ToUtf8();
   std::string key;
   for (char c : name) {
-    if (std::isalnum(static_cast<unsigned char>(c)))
-      key += c;
+    if (std::isalnum(static_cast<unsigned char>(c))) key += c;
   }
-  if (key.empty())
-    key = "Attribute" + Hex(descriptor.GetId()).substr(2);
+  if (key.empty()) key = "Attribute" + Hex(descriptor.GetId()).substr(2);
   return "    entry " + Hex(descriptor.GetId()) + " " + key + " | " + name;
 }
 
 class StartedLibrary : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     VirtualScreen::Reset();
     folder = test::UseFreshConfigFolder("vantor-strings");
@@ -66,18 +64,13 @@ protected:
   std::vector<AttributeTemplate *> Templates() const {
     std::vector<AttributeTemplate *> found;
     HashMap<AttributeTemplate> *registry = library.GetTemplateRegistry();
-    if (!registry)
-      return found;
+    if (!registry) return found;
     Array<AttributeTemplate *> *values = registry->GetValues();
-    if (!values)
-      return found;
-    for (std::int32_t i = 0; i < values->GetCount(); ++i)
-      found.push_back((*values)[i]);
+    if (!values) return found;
+    for (std::int32_t i = 0; i < values->GetCount(); ++i) found.push_back((*values)[i]);
     delete values;
     std::sort(found.begin(), found.end(),
-              [](const AttributeTemplate *a, const AttributeTemplate *b) {
-                return a->GetClassId() < b->GetClassId();
-              });
+              [](const AttributeTemplate *a, const AttributeTemplate *b) { return a->GetClassId() < b->GetClassId(); });
     return found;
   }
 
@@ -94,55 +87,43 @@ TEST_F(StartedLibrary, EveryDescriptorOfEveryTemplateHasItsLabel) {
   ASSERT_FALSE(templates.empty());
   std::string missing;
   for (const AttributeTemplate *attributeTemplate : templates) {
-    StringClass *stringClass =
-        strings->FindClass(attributeTemplate->GetClassId());
+    StringClass *stringClass = strings->FindClass(attributeTemplate->GetClassId());
     std::vector<const AttributeDescriptor *> descriptors;
-    attributeTemplate->GetDescriptors().ForEach(
-        [&](const AttributeDescriptor *descriptor) {
-          if (descriptor)
-            descriptors.push_back(descriptor);
-        });
+    attributeTemplate->GetDescriptors().ForEach([&](const AttributeDescriptor *descriptor) {
+      if (descriptor) descriptors.push_back(descriptor);
+    });
     std::sort(descriptors.begin(), descriptors.end(),
-              [](const AttributeDescriptor *a, const AttributeDescriptor *b) {
-                return a->GetId() < b->GetId();
-              });
+              [](const AttributeDescriptor *a, const AttributeDescriptor *b) { return a->GetId() < b->GetId(); });
     std::string lines;
     for (const AttributeDescriptor *descriptor : descriptors) {
-      StringNode *node =
-          stringClass ? stringClass->FindChild(descriptor->GetId()) : nullptr;
+      StringNode *node = stringClass ? stringClass->FindChild(descriptor->GetId()) : nullptr;
       const bool labelled =
-          node && node->GetKind() == StringNodeEntry &&
-          !static_cast<StringEntry *>(node)->GetText(0).IsEmpty();
-      if (!labelled)
-        lines += EntryLine(*descriptor) + "\n";
+          node && node->GetKind() == StringNodeEntry && !static_cast<StringEntry *>(node)->GetText(0).IsEmpty();
+      if (!labelled) lines += EntryLine(*descriptor) + "\n";
       // A named attribute is labelled with the template's own name for it.
       if (labelled && !descriptor->GetName().IsEmpty()) {
-        EXPECT_EQ(static_cast<StringEntry *>(node)->GetText(0).ToUtf8(),
-                  descriptor->GetName().ToUtf8())
-            << attributeTemplate->GetName().ToUtf8() << " "
-            << Hex(descriptor->GetId());
+        EXPECT_EQ(static_cast<StringEntry *>(node)->GetText(0).ToUtf8(), descriptor->GetName().ToUtf8())
+            << attributeTemplate->GetName().ToUtf8() << " " << Hex(descriptor->GetId());
       }
     }
     if (!lines.empty()) {
-      missing += "  class " + Hex(attributeTemplate->GetClassId()) + " " +
-                 attributeTemplate->GetName().ToUtf8() + "\n" + lines;
+      missing += "  class " + Hex(attributeTemplate->GetClassId()) + " " + attributeTemplate->GetName().ToUtf8() +
+                 "\n" + lines;
     }
   }
-  EXPECT_TRUE(missing.empty()) << "labels missing from strings.txt:\n"
-                               << missing;
+  EXPECT_TRUE(missing.empty()) << "labels missing from strings.txt:\n" << missing;
 }
 
 // The panels the program shows before any object is made: every row, group and
 // section caption they build is found in the string table.
 TEST_F(StartedLibrary, TheDocumentAndPreferencePanelsShowNoMissingText) {
   ASSERT_NE(library.currentDocument, nullptr);
-  const std::vector<std::pair<const char *, WindowHost *>> hosts = {
-      {"document", library.currentDocument},
-      {"general", library.general},
-      {"grid", library.grid},
-      {"fonts", library.font},
-      {"paths", library.path},
-      {"3-D mouse", library.spaceMouse}};
+  const std::vector<std::pair<const char *, WindowHost *>> hosts = {{"document", library.currentDocument},
+                                                                    {"general", library.general},
+                                                                    {"grid", library.grid},
+                                                                    {"fonts", library.font},
+                                                                    {"paths", library.path},
+                                                                    {"3-D mouse", library.spaceMouse}};
   std::string missing;
   for (const auto &[panel, host] : hosts) {
     ASSERT_NE(host, nullptr) << panel;
@@ -151,16 +132,14 @@ TEST_F(StartedLibrary, TheDocumentAndPreferencePanelsShowNoMissingText) {
     EXPECT_GT(dialog->GetRowCount(), 0) << panel;
     for (std::int32_t i = 0; i < dialog->GetRowCount(); ++i) {
       const Control *row = dialog->GetRow(i);
-      if (!row)
-        continue;
+      if (!row) continue;
       const std::string text = row->GetText().ToUtf8();
-      if (text.rfind("Not found", 0) == 0)
-        missing += std::string(panel) + ": " + text + "\n";
+      if (text.rfind("Not found", 0) == 0) missing += std::string(panel) + ": " + text + "\n";
     }
     delete dialog;
   }
   EXPECT_TRUE(missing.empty()) << missing;
 }
 
-} // namespace
-} // namespace QEL
+}  // namespace
+}  // namespace QEL
