@@ -39,7 +39,7 @@ std::string Hex(std::int32_t value) {
 
 // The label row a missing descriptor needs, in the string file's own notation,
 // so a failure reads as the lines to add.
-std::string EntryLine(const AttributeDescriptor &descriptor) {
+std::string EntryLine(const AttributeDescriptor& descriptor) {
   const std::string name = descriptor.GetName().ToUtf8();
   std::string key;
   for (char c : name) {
@@ -61,16 +61,16 @@ class StartedLibrary : public ::testing::Test {
     std::filesystem::remove_all(folder);
   }
 
-  std::vector<AttributeTemplate *> Templates() const {
-    std::vector<AttributeTemplate *> found;
-    HashMap<AttributeTemplate> *registry = library.GetTemplateRegistry();
+  std::vector<AttributeTemplate*> Templates() const {
+    std::vector<AttributeTemplate*> found;
+    HashMap<AttributeTemplate>* registry = library.GetTemplateRegistry();
     if (!registry) return found;
-    Array<AttributeTemplate *> *values = registry->GetValues();
+    Array<AttributeTemplate*>* values = registry->GetValues();
     if (!values) return found;
     for (std::int32_t i = 0; i < values->GetCount(); ++i) found.push_back((*values)[i]);
     delete values;
     std::sort(found.begin(), found.end(),
-              [](const AttributeTemplate *a, const AttributeTemplate *b) { return a->GetClassId() < b->GetClassId(); });
+              [](const AttributeTemplate* a, const AttributeTemplate* b) { return a->GetClassId() < b->GetClassId(); });
     return found;
   }
 
@@ -80,29 +80,29 @@ class StartedLibrary : public ::testing::Test {
 };
 
 TEST_F(StartedLibrary, EveryDescriptorOfEveryTemplateHasItsLabel) {
-  StringTable *strings = library.GetStringTable();
+  StringTable* strings = library.GetStringTable();
   ASSERT_NE(strings, nullptr);
   ASSERT_EQ(strings->GetLoadError(), 0);
-  const std::vector<AttributeTemplate *> templates = Templates();
+  const std::vector<AttributeTemplate*> templates = Templates();
   ASSERT_FALSE(templates.empty());
   std::string missing;
-  for (const AttributeTemplate *attributeTemplate : templates) {
-    StringClass *stringClass = strings->FindClass(attributeTemplate->GetClassId());
-    std::vector<const AttributeDescriptor *> descriptors;
-    attributeTemplate->GetDescriptors().ForEach([&](const AttributeDescriptor *descriptor) {
+  for (const AttributeTemplate* attributeTemplate : templates) {
+    StringClass* stringClass = strings->FindClass(attributeTemplate->GetClassId());
+    std::vector<const AttributeDescriptor*> descriptors;
+    attributeTemplate->GetDescriptors().ForEach([&](const AttributeDescriptor* descriptor) {
       if (descriptor) descriptors.push_back(descriptor);
     });
     std::sort(descriptors.begin(), descriptors.end(),
-              [](const AttributeDescriptor *a, const AttributeDescriptor *b) { return a->GetId() < b->GetId(); });
+              [](const AttributeDescriptor* a, const AttributeDescriptor* b) { return a->GetId() < b->GetId(); });
     std::string lines;
-    for (const AttributeDescriptor *descriptor : descriptors) {
-      StringNode *node = stringClass ? stringClass->FindChild(descriptor->GetId()) : nullptr;
+    for (const AttributeDescriptor* descriptor : descriptors) {
+      StringNode* node = stringClass ? stringClass->FindChild(descriptor->GetId()) : nullptr;
       const bool labelled =
-          node && node->GetKind() == StringNodeEntry && !static_cast<StringEntry *>(node)->GetText(0).IsEmpty();
+          node && node->GetKind() == StringNodeEntry && !static_cast<StringEntry*>(node)->GetText(0).IsEmpty();
       if (!labelled) lines += EntryLine(*descriptor) + "\n";
       // A named attribute is labelled with the template's own name for it.
       if (labelled && !descriptor->GetName().IsEmpty()) {
-        EXPECT_EQ(static_cast<StringEntry *>(node)->GetText(0).ToUtf8(), descriptor->GetName().ToUtf8())
+        EXPECT_EQ(static_cast<StringEntry*>(node)->GetText(0).ToUtf8(), descriptor->GetName().ToUtf8())
             << attributeTemplate->GetName().ToUtf8() << " " << Hex(descriptor->GetId());
       }
     }
@@ -118,20 +118,20 @@ TEST_F(StartedLibrary, EveryDescriptorOfEveryTemplateHasItsLabel) {
 // section caption they build is found in the string table.
 TEST_F(StartedLibrary, TheDocumentAndPreferencePanelsShowNoMissingText) {
   ASSERT_NE(library.currentDocument, nullptr);
-  const std::vector<std::pair<const char *, WindowHost *>> hosts = {{"document", library.currentDocument},
-                                                                    {"general", library.general},
-                                                                    {"grid", library.grid},
-                                                                    {"fonts", library.font},
-                                                                    {"paths", library.path},
-                                                                    {"3-D mouse", library.spaceMouse}};
+  const std::vector<std::pair<const char*, WindowHost*>> hosts = {{"document", library.currentDocument},
+                                                                  {"general", library.general},
+                                                                  {"grid", library.grid},
+                                                                  {"fonts", library.font},
+                                                                  {"paths", library.path},
+                                                                  {"3-D mouse", library.spaceMouse}};
   std::string missing;
-  for (const auto &[panel, host] : hosts) {
+  for (const auto& [panel, host] : hosts) {
     ASSERT_NE(host, nullptr) << panel;
-    Dialog *dialog = host->BuildDialog(nullptr, nullptr);
+    Dialog* dialog = host->BuildDialog(nullptr, nullptr);
     ASSERT_NE(dialog, nullptr) << panel;
     EXPECT_GT(dialog->GetRowCount(), 0) << panel;
     for (std::int32_t i = 0; i < dialog->GetRowCount(); ++i) {
-      const Control *row = dialog->GetRow(i);
+      const Control* row = dialog->GetRow(i);
       if (!row) continue;
       const std::string text = row->GetText().ToUtf8();
       if (text.rfind("Not found", 0) == 0) missing += std::string(panel) + ": " + text + "\n";
