@@ -19,6 +19,8 @@
 #include "library/core/HashMap.h"
 #include "library/core/StringTable.h"
 #include "library/data/AttributeTemplate.h"
+#include "library/data/BaseClass.h"
+#include "library/data/ClassRegistry.h"
 #include "library/data/WindowHost.h"
 #include "library/gui/Dialog.h"
 #include "platform/win32/ui/VirtualScreen.h"
@@ -137,6 +139,28 @@ TEST_F(StartedLibrary, TheDocumentAndPreferencePanelsShowNoMissingText) {
       if (text.rfind("Not found", 0) == 0) missing += std::string(panel) + ": " + text + "\n";
     }
     delete dialog;
+  }
+  EXPECT_TRUE(missing.empty()) << missing;
+}
+
+// A node's panel: its own groups and sections and the node and transform rows above them.
+TEST_F(StartedLibrary, TheNodePanelsShowNoMissingText) {
+  ASSERT_NE(library.currentDocument, nullptr);
+  const std::int32_t classes[] = {0x1200, 0x1210, 0x1300, 0x1510, 0x1511, 0x1910, 0x1911, 0x1913, 0x1914,
+                                  0x1915, 0x1916, 0x1B10, 0x1B11, 0x1B14, 0x1B15, 0x1B16, 0x1C00};
+  std::string missing;
+  for (std::int32_t classId : classes) {
+    BaseClass* object = CreateObjectOfClass(library.currentDocument, nullptr, classId);
+    ASSERT_NE(object, nullptr) << Hex(classId);
+    Dialog* dialog = object->BuildDialog(nullptr, nullptr);
+    ASSERT_NE(dialog, nullptr) << Hex(classId);
+    for (std::int32_t i = 0; i < dialog->GetRowCount(); ++i) {
+      const Control* row = dialog->GetRow(i);
+      const std::string text = row ? row->GetText().ToUtf8() : std::string();
+      if (text.rfind("Not found", 0) == 0) missing += Hex(classId) + ": " + text + "\n";
+    }
+    delete dialog;
+    object->Destroy(nullptr);
   }
   EXPECT_TRUE(missing.empty()) << missing;
 }
