@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "application/Application.h"
+#include "application/DocumentScene.h"
+#include "application/Library.h"
+#include "application/PreferencesFont.h"
+#include "application/PreferencesGeneral.h"
+#include "application/PreferencesGrid.h"
+#include "application/PreferencesPath.h"
+#include "application/PreferencesSpaceMouse.h"
+#include "library/core/Array.h"
+#include "library/core/HashMap.h"
+#include "library/core/StringTable.h"
+#include "library/data/AttributeTemplate.h"
+#include "library/data/BaseClass.h"
+#include "library/data/ClassRegistry.h"
+#include "library/data/WindowHost.h"
+#include "library/gui/Dialog.h"
+#include "platform/win32/ui/VirtualScreen.h"
+#include "support/ConfigFolder.h"
+
+namespace QEL {
+namespace {
+
+struct QuietApp : App {
+  bool OnStart() override { return true; }
+};
+
+std::string Hex(std::int32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value));
+  return text;
+}
+
+// The label row a missing descriptor needs, in the string file's own notation,
+// so a failure reads as the lines to add.
+std::string EntryLine(const AttributeDescriptor& descriptor) {
+  const std::string name = descriptor.GetName().ToUtf8();
+  std::string key;
+  for (char c : name) {
+    if (std::isalnum(static_cast<unsigned char>(c))) key += c;
+  }
+  if (key.empty()) key = "Attribute" + Hex(descriptor.GetId()).substr(2);
+  return "    entry " + Hex(descriptor.GetId()) + " " + key + " | " + name;
+}
+
+class StartedLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VirtualScreen::Reset();
+    folder = test::UseFreshConfigFolder("vantor-strings");
+    ASSERT_TRUE(library.Startup(&app));
+  }
+  void TearDown() override {
+    library.Shutdown();
+    std::filesystem::remove_all(folder);
+  }
+
+  std::vector<AttributeTemplate*> Templates() const {
+    std::vector<AttributeTemplate*> found;
+    HashMap<AttributeTemplate>* registry = library.GetTemplateRegistry();
+    if (!registry) return found;
+    Array<AttributeTemplate*>* values = registry->GetValues();
+    if (!values) return found;
+    for (std::int32_t i = 0; i < values->GetCount(); ++i) found.push_back((*values)[i]);
+    delete values;
+    std::sort(found.begin(), found.end(),
+              [](const AttributeTemplate* a, const AttributeTemplate* b) { return a->GetClassId() < b->GetClassId(); });
+    return found;
+  }
+
+  std::filesystem::path folder;
+  QuietApp app;
+  Library library;
+};
+
+TEST_F(StartedLibrary, EveryDescriptorOfEveryTemplateHasItsLabel) {
+  StringTable* strings = library.GetStringTable();
+  ASSERT_NE(strings, nullptr);
+  ASSERT_EQ(strings->GetLoadError(), 0);
+  const std::vector<AttributeTemplate*> templates = Templates();
+  ASSERT_FALSE(templates.empty());
+  std::string missing;
+  for (const AttributeTemplate* attributeTemplate : templates) {
+    StringClass* stringClass = strings->FindClass(attributeTemplate->GetClassId());
+    std::vector<const AttributeDescriptor*> descriptors;
+    attributeTemplate->GetDescriptors().ForEach([&](const AttributeDescriptor* descriptor) {
+      if (descriptor) descriptors.push_back(descriptor);
+    });
+    std::sort(descriptors.begin(), descriptors.end(),
+              [](const AttributeDescriptor* a, const AttributeDescriptor* b) { return a->GetId() < b->GetId(); });
+    std::string lines;
+    for (const AttributeDescriptor* descriptor : descriptors) {
+      StringNode* node = stringClass ? stringClass->FindChild(descriptor->GetId()) : nullptr;
+      const bool labelled =
+          node && node->GetKind() == StringNodeEntry && !static_cast<StringEntry*>(node)->GetText(0).IsEmpty();
+      if (!labelled) lines += EntryLine(*descriptor) + "\n";
+      // A named attribute is labelled with the template's own name for it.
+      if (labelled && !descriptor->GetName().IsEmpty()) {
+        EXPECT_EQ(static_cast<StringEntry*>(node)->GetText(0).ToUtf8(), descriptor->GetName().ToUtf8())
+            << attributeTemplate->GetName().ToUtf8() << " " << Hex(descriptor->GetId());
+      }
+    }
+    if (!lines.empty()) {
+      missing += "  class " + Hex(attributeTemplate->GetClassId()) + " " + attributeTemplate->GetName().ToUtf8() +
+                 "\n" + lines;
+    }
+  }
+  EXPECT_TRUE(missing.empty()) << "labels missing from strings.txt:\n" << missing;
+}
+
+// The panels the program shows before any object is made: every row, group and
+// section caption they build is found in the string table.
+TEST_F(StartedLibrary, TheDocumentAndPreferencePanelsShowNoMissingText) {
+  ASSERT_NE(library.currentDocument, nullptr);
+  const std::vector<std::pair<const char*, WindowHost*>> hosts = {{"document", library.currentDocument},
+                                                                  {"general", library.general},
+                                                                  {"grid", library.grid},
+                                                                  {"fonts", library.font},
+                                                                  {"paths", library.path},
+                                                                  {"3-D mouse", library.spaceMouse}};
+  std::string missing;
+  for (const auto& [panel, host] : hosts) {
+    ASSERT_NE(host, nullptr) << panel;
+    Dialog* dialog = host->BuildDialog(nullptr, nullptr);
+    ASSERT_NE(dialog, nullptr) << panel;
+    EXPECT_GT(dialog->GetRowCount(), 0) << panel;
+    for (std::int32_t i = 0; i < dialog->GetRowCount(); ++i) {
+      const Control* row = dialog->GetRow(i);
+      if (!row) continue;
+      const std::string text = row->GetText().ToUtf8();
+      if (text.rfind("Not found", 0) == 0) missing += std::string(panel) + ": " + text + "\n";
+    }
+    delete dialog;
+  }
+  EXPECT_TRUE(missing.empty()) << missing;
+}
+
+// A node's panel: its own groups and sections and the node and transform rows above them.
+TEST_F(StartedLibrary, TheNodePanelsShowNoMissingText) {
+  ASSERT_NE(library.currentDocument, nullptr);
+  const std::int32_t classes[] = {0x1200, 0x1210, 0x1300, 0x1510, 0x1511, 0x1910, 0x1911, 0x1913, 0x1914,
+                                  0x1915, 0x1916, 0x1B10, 0x1B11, 0x1B14, 0x1B15, 0x1B16, 0x1C00};
+  std::string missing;
+  for (std::int32_t classId : classes) {
+    BaseClass* object = CreateObjectOfClass(library.currentDocument, nullptr, classId);
+    ASSERT_NE(object, nullptr) << Hex(classId);
+    Dialog* dialog = object->BuildDialog(nullptr, nullptr);
+    ASSERT_NE(dialog, nullptr) << Hex(classId);
+    for (std::int32_t i = 0; i < dialog->GetRowCount(); ++i) {
+      const Control* row = dialog->GetRow(i);
+      const std::string text = row ? row->GetText().ToUtf8() : std::string();
+      if (text.rfind("Not found", 0) == 0) missing += Hex(classId) + ": " + text + "\n";
+    }
+    delete dialog;
+    object->Destroy(nullptr);
+  }
+  EXPECT_TRUE(missing.empty()) << missing;
+}
+
+}  // namespace
+}  // namespace QEL
