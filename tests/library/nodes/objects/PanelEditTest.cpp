@@ -10,6 +10,7 @@
 #include "library/gui/ControlGroup.h"
 #include "library/gui/Dialog.h"
 #include "library/gui/Window.h"
+#include "platform/win32/ui/User.h"
 
 namespace QEL::test {
 namespace {
@@ -221,6 +222,30 @@ TEST_F(PanelEditTest, SpinDragResetAndArrowKeysOnThePanelAreEachOneUndoStep) {
   Repaint();
   History().Undo();
   EXPECT_DOUBLE_EQ(TranslationX(), 1.0);
+  Repaint();
+}
+
+TEST_F(PanelEditTest, ASpinDragPastTheScreenEdgeWrapsThePointerAndKeepsCounting) {
+  ControlEdit* x = FindEdit(Node::kTranslationId, 0);
+  ASSERT_NE(x, nullptr);
+  x->Layout();
+  const double dragStep = x->GetDescriptor()->GetFloat64(AttributeDescriptor::kKeyDragStep);
+  const PointInt up = Local(*x, x->GetSpinUpRect());
+  const std::int32_t screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  const std::int32_t top = x->GetScreenY();
+  x->OnMouseLButtonDown(0, up);
+  x->OnMouseMove(0, PointInt{up.x, 3 - top});
+  const double beforeWrap = TranslationX();
+  x->OnMouseMove(0, PointInt{up.x, 2 - top});
+  EXPECT_NEAR(TranslationX() - beforeWrap, 2 * dragStep, 1e-9);
+  EXPECT_EQ(x->GetCursorPos().y, screenHeight - 8);
+  x->OnMouseMove(0, PointInt{up.x, screenHeight - 9 - top});
+  EXPECT_NEAR(TranslationX() - beforeWrap, 4 * dragStep, 1e-9);
+  x->OnMouseLButtonUp(0, PointInt{up.x, screenHeight - 9 - top});
+  EXPECT_EQ(History().GetUndoCount(), 1);
+  Repaint();
+  History().Undo();
+  EXPECT_EQ(TranslationX(), 0.0);
   Repaint();
 }
 
