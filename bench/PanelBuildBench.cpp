@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 
+#include "HashedSchemeServices.h"
 #include "library/core/Color.h"
 #include "library/core/ProgramServices.h"
 #include "library/core/Vector.h"
@@ -116,19 +117,6 @@ constexpr int kWidth = 400;
 constexpr int kHeight = 1000;
 constexpr std::int32_t kCurrentFrame = 10;
 
-struct BenchServices final : WindowServices {
-  bool GetSchemeColor(std::int32_t key, std::uint32_t& colorRef) const override {
-    colorRef = static_cast<std::uint32_t>(key * 2654435761u) & 0xFFFFFF;
-    return true;
-  }
-  bool GetSchemeColorValue(std::int32_t key, Color& color) const override {
-    std::uint32_t ref = 0;
-    GetSchemeColor(key, ref);
-    color = Color{(ref & 0xFF) / 255.0, (ref >> 8 & 0xFF) / 255.0, (ref >> 16 & 0xFF) / 255.0, 1.0};
-    return true;
-  }
-};
-
 // The panel's document: auto-key on at a fixed frame, its own history and object store.
 struct BenchDocument final : Document {
   BenchDocument() : attributes(u"Document", 0), library(this) {
@@ -188,7 +176,7 @@ struct Scene {
     return nullptr;
   }
   CWinApp application;
-  BenchServices services;
+  HashedSchemeServices services;
   BenchDocument document;
   DocumentServices programServices;
   const ProgramServices* previous = nullptr;
