@@ -1,18 +1,35 @@
-// Rebuilding an attribute panel (remove the controls, build with the panel builder, lay out)
-// of 200 attributes, as the time per attribute against a 25-attribute panel of the same mix
-// rebuilt in the same run: the builder's lookups must not grow with the panel.
+// An attribute panel of 200 attributes in a 400 x 1000 window, each measure a ratio to a
+// baseline of the same run: a rebuild (remove the controls, build with the panel builder, lay
+// out) as the time per attribute against a 25-attribute panel of the same mix, so that the
+// builder's lookups must not grow with the panel; a full repaint against the same fills,
+// frames and texts of the visible rows made straight on the drawing layer's memory DC with
+// the same copy to the window; one committed edit through the panel (undo snapshot, write,
+// automatic key, change notification, one update of the object store) against the same
+// snapshot, write, key and update made directly.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
 
+#include "HashedSchemeServices.h"
 #include "library/core/Color.h"
+#include "library/core/ProgramServices.h"
 #include "library/core/Vector.h"
 #include "library/data/AttributeTemplate.h"
+#include "library/data/BaseClass.h"
+#include "library/data/ClassLibrary.h"
+#include "library/data/Data.h"
 #include "library/data/DataContainer.h"
+#include "library/data/DocumentInterface.h"
+#include "library/data/ManagerHistory.h"
+#include "library/gui/ControlEdit.h"
 #include "library/gui/ControlGroup.h"
 #include "library/gui/Dialog.h"
 #include "library/gui/Window.h"
+#include "library/gui/WindowServices.h"
+#include "platform/mfc/Dc.h"
+#include "platform/mfc/WinApp.h"
+#include "platform/win32/ui/VirtualScreen.h"
 
 namespace QEL {
 namespace {
@@ -24,7 +41,7 @@ struct Panel {
     for (std::int32_t i = 0; i < count; ++i) {
       const std::int32_t id = 0x1000 + i;
       switch (Kind(i)) {
-        case 0: attributeTemplate.AddFloat(id, 1.0, 0.0, 10.0, 0.1, 1.0); break;
+        case 0: attributeTemplate.AddAnimatedFloat(u"Value", id, 1.0, 0.0, 10.0, 0.1, 1.0); break;
         case 1: attributeTemplate.AddVector(id, Vector{1, 2, 3}, -10, 10, 1, 1); break;
         case 2: attributeTemplate.AddBool(id, true); break;
         case 3: attributeTemplate.AddColor(id, Color{1, 0, 0, 1}); break;
@@ -65,6 +82,7 @@ struct Panel {
       }
     }
     root->SetRect(0, 0, 400, 1000);
+    root->Relayout();
   }
 
   std::int32_t count;
@@ -94,6 +112,169 @@ void PanelRebuild(benchmark::State& state) {
 }
 
 BENCHMARK(PanelRebuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 1000;
+constexpr std::int32_t kCurrentFrame = 10;
+
+// The panel's document: auto-key on at a fixed frame, its own history and object store.
+struct BenchDocument final : Document {
+  BenchDocument() : attributes(u"Document", 0), library(this) {
+    attributes.SetInt32(kCurrentFrameId, kCurrentFrame);
+  }
+  String GetClassName() const override { return u"BenchDocument"; }
+  ClassLibrary* GetClassLibrary() override { return &library; }
+  ManagerHistory* GetHistory() override { return &history; }
+  DataContainer* GetAttributes() override { return &attributes; }
+  bool IsAutoKeyOn() const override { return true; }
+  DataContainer attributes;
+  ManagerHistory history;
+  ClassLibrary library;
+};
+
+struct DocumentServices final : ProgramServices {
+  Document* GetCurrentDocument() const override { return document; }
+  Document* document = nullptr;
+};
+
+// The panel's host: an object of the document whose attributes are the panel's values.
+struct BenchObject final : BaseClass {
+  String GetClassName() const override { return u"BenchObject"; }
+};
+
+struct Scene {
+  Scene() : application(u"PanelBuildBench") {
+    VirtualScreen::Reset();
+    AttachWindowServices(&services);
+    programServices.document = &document;
+    previous = AttachServices(&programServices);
+    object.SetDocument(&document, panel.values.get());
+    window = new Window;
+    window->SetHasTitleBar(false);
+    window->SetHasMenuRow(false);
+    window->CreatePopup(Window::kPlaceAsGiven, u"", RectInt{0, 0, kWidth, kHeight}, 0);
+    window->Show(true);
+    window->SetHost(&object);
+    panel.Build(*window);
+    VirtualScreen::Pump();
+  }
+  ~Scene() {
+    window->SetHost(nullptr);
+    delete window;
+    object.SetDocument(nullptr, nullptr);
+    AttachServices(previous);
+    VirtualScreen::Reset();
+    AttachWindowServices(nullptr);
+  }
+  ControlEdit* FirstEdit() const {
+    for (std::int32_t i = 0; i < window->GetControlCount(); ++i) {
+      Control* control = window->GetControl(i);
+      if (control->GetControlType() == Control::kTypeEdit && control->GetId() == 0x1000) {
+        return static_cast<ControlEdit*>(control);
+      }
+    }
+    return nullptr;
+  }
+  CWinApp application;
+  HashedSchemeServices services;
+  BenchDocument document;
+  DocumentServices programServices;
+  const ProgramServices* previous = nullptr;
+  Panel panel{200};
+  BenchObject object;
+  Window* window = nullptr;
+};
+
+// What the panel's visible rows draw, straight on a memory DC: each control's background
+// fill, its single frame and its text, then the same copy to the window.
+void PaintDirect(const Scene& scene) {
+  const HWND handle = scene.window->GetNativeWindow()->m_hWnd;
+  HDC screen = GetDC(handle);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP buffer = CreateCompatibleBitmap(screen, kWidth, kHeight);
+  HGDIOBJ previous = SelectObject(memory, buffer);
+  auto fill = [&](int left, int top, int right, int bottom, COLORREF color) {
+    HBRUSH solid = CreateSolidBrush(color);
+    RECT rect{left, top, right, bottom};
+    FillRect(memory, &rect, solid);
+    DeleteObject(solid);
+  };
+  std::uint32_t background = 0;
+  scene.services.GetSchemeColor(0x1100, background);
+  fill(0, 0, kWidth, kHeight, background);
+  for (std::int32_t i = 0; i < scene.window->GetControlCount(); ++i) {
+    Control* control = scene.window->GetControl(i);
+    const RectInt r = control->GetRect();
+    if (r.bottom <= 0 || r.top >= kHeight || r.right <= r.left || r.bottom <= r.top) continue;
+    fill(r.left, r.top, r.right, r.bottom, background ^ 0x101010);
+    fill(r.left, r.top, r.right, r.top + 1, 0x767676);
+    fill(r.left, r.bottom - 1, r.right, r.bottom, 0x101010);
+    fill(r.left, r.top, r.left + 1, r.bottom, 0x767676);
+    fill(r.right - 1, r.top, r.right, r.bottom, 0x101010);
+    const String text = control->GetText();
+    if (!text.IsEmpty()) {
+      RECT area{r.left + 2, r.top + 1, r.right - 2, r.bottom - 1};
+      DrawTextW(memory, text.GetText(), text.GetLength(), &area, DT_SINGLELINE);
+    }
+  }
+  BitBlt(screen, 0, 0, kWidth, kHeight, memory, 0, 0, SRCCOPY);
+  SelectObject(memory, previous);
+  DeleteObject(buffer);
+  DeleteDC(memory);
+  ReleaseDC(handle, screen);
+}
+
+void PanelRepaint(benchmark::State& state) {
+  Scene scene;
+  constexpr int kDirectPaints = 20;
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kDirectPaints; ++i) PaintDirect(scene);
+  const double direct = Seconds(start) / kDirectPaints;
+  start = std::chrono::steady_clock::now();
+  for (auto _ : state) scene.window->Redraw(u"bench", Window::kRedrawAll);
+  const double panel = Seconds(start) / static_cast<double>(state.iterations());
+  state.counters["repaints_per_second"] = 1.0 / panel;
+  state.counters["panel_vs_direct"] = panel / direct;
+}
+
+BENCHMARK(PanelRepaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+
+void PanelEdit(benchmark::State& state) {
+  Scene scene;
+  ControlEdit* edit = scene.FirstEdit();
+  Data* value = scene.panel.values->Find(0x1000);
+  if (!edit || !value) {
+    state.SkipWithError("the panel has no edit of the first attribute");
+    return;
+  }
+  constexpr int kDirectEdits = 2000;
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kDirectEdits; ++i) {
+    scene.object.RecordAttributesChange(0x1000, u"Value");
+    value->SetFloat64(1.0 + (i & 7));
+    value->AddKey(kCurrentFrame, false);
+    scene.document.library.Update();
+  }
+  const double direct = Seconds(start) / kDirectEdits;
+  // The panel's edit must do all the direct path does, or the ratio means nothing.
+  scene.document.history.ClearUndo();
+  value->ClearKeys();
+  edit->SetNumericValue(9.0, true);
+  if (scene.document.history.GetUndoCount() != 1 || !value->HasKeyAt(kCurrentFrame) || value->GetFloat64() != 9.0) {
+    state.SkipWithError("the panel's edit did not record a step, write and key the value");
+    return;
+  }
+  std::int64_t edits = 0;
+  start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    edit->SetNumericValue(1.0 + (edits & 7), true);
+    ++edits;
+  }
+  const double panel = Seconds(start) / static_cast<double>(edits);
+  state.counters["edit_vs_direct"] = panel / direct;
+}
+
+BENCHMARK(PanelEdit)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(2000);
 
 }  // namespace
 }  // namespace QEL

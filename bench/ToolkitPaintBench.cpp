@@ -8,6 +8,7 @@
 #include <chrono>
 #include <vector>
 
+#include "HashedSchemeServices.h"
 #include "library/core/Color.h"
 #include "library/gui/Control.h"
 #include "library/gui/DrawContext.h"
@@ -32,19 +33,9 @@ const char* const kDiamond[11] = {".....X.....", "....X.X....", "...X...X...", "
                                   "X..XXXXX..X", ".X..XXX..X.", "..X..X..X..", "...X...X...", "....X.X....",
                                   ".....X....."};
 
-struct BenchServices final : WindowServices {
+struct BenchServices final : HashedSchemeServices {
   BenchServices() : icon(32 * 32 * 5) {
     for (std::size_t i = 0; i < icon.size(); ++i) icon[i] = static_cast<std::uint8_t>(i * 7);
-  }
-  bool GetSchemeColor(std::int32_t key, std::uint32_t& colorRef) const override {
-    colorRef = static_cast<std::uint32_t>(key * 2654435761u) & 0xFFFFFF;
-    return true;
-  }
-  bool GetSchemeColorValue(std::int32_t key, Color& color) const override {
-    std::uint32_t ref = 0;
-    GetSchemeColor(key, ref);
-    color = Color{(ref & 0xFF) / 255.0, (ref >> 8 & 0xFF) / 255.0, (ref >> 16 & 0xFF) / 255.0, 1.0};
-    return true;
   }
   const std::uint8_t* GetIconPixels(std::int32_t, std::int32_t) const override { return icon.data(); }
   std::vector<std::uint8_t> icon;

@@ -239,6 +239,54 @@ bool Data::CopyFrom(const Data& source) {
   return copied;
 }
 
+namespace {
+
+template <typename T>
+bool AssignRecord(void* to, const void* from) {
+  *static_cast<T*>(to) = *static_cast<const T*>(from);
+  return true;
+}
+
+// False where the kind has no record that can simply be overwritten.
+bool AssignSameKind(std::int32_t kind, void* to, const void* from) {
+  switch (kind) {
+    case DataKindPointInt: return AssignRecord<PointInt>(to, from);
+    case DataKindSizeInt: return AssignRecord<SizeInt>(to, from);
+    case DataKindRectInt: return AssignRecord<RectInt>(to, from);
+    case DataKindPointFloat: return AssignRecord<PointFloat>(to, from);
+    case DataKindSizeFloat: return AssignRecord<SizeFloat>(to, from);
+    case DataKindRectFloat: return AssignRecord<RectFloat>(to, from);
+    case DataKindVector: return AssignRecord<Vector>(to, from);
+    case DataKindColor: return AssignRecord<Color>(to, from);
+    case DataKindMatrix: return AssignRecord<Matrix>(to, from);
+    case DataKindString: return AssignRecord<String>(to, from);
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool Data::AssignValue(const Data& source) {
+  if (&source == this) return true;
+  MarkAnimationStale();
+  if (source.kind == kind && IsScalarKind(kind)) {
+    payload = source.payload;
+    return true;
+  }
+  void* object = Object();
+  const void* from = source.Object();
+  if (source.kind == kind && object && from && AssignSameKind(kind, object, from)) return true;
+  NoteLinkKind(source.kind);
+  Clear();
+  // The copy is this value's own; left external, nothing would ever free it.
+  external = 0;
+  kind = source.kind;
+  payload.object = nullptr;
+  const bool copied = CopyPayload(source);
+  BindTracks();
+  return copied;
+}
+
 bool Data::CopyPayload(const Data& source) {
   if (IsScalarKind(kind)) {
     payload = source.payload;

@@ -107,6 +107,10 @@ class Data : public CoreClass {
 
   // Value operations.
   bool CopyFrom(const Data& source);
+  // Takes only the source's kind and payload: id, flags, owner and above all the tracks
+  // stay, so an animated value keeps its keys. A record of the same kind is overwritten
+  // where it is (an external one too); anything else becomes this value's own copy.
+  bool AssignValue(const Data& source);
   // Nothing for an external value; else frees the payload and leaves kind Null.
   void Clear();
   // The setters clear the value first unless it already has the kind (record kinds are

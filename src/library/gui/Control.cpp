@@ -295,7 +295,7 @@ bool Control::WriteBoundValue(const Data& value) {
   Data* bound = GetData(0);
   if (!bound) return false;
   NotifyValue();
-  if (!bound->CopyFrom(value)) return false;
+  if (!bound->AssignValue(value)) return false;
   Document* document = Services().GetCurrentDocument();
   if (document && document->IsAutoKeyOn()) bound->AddKey(document->GetCurrentFrame(), false);
   NotifyChange();

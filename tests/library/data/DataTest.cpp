@@ -405,5 +405,28 @@ TEST(DataTest, RemovingArrayItemsClosesTheGap) {
   EXPECT_FALSE(RemoveDataArrayItem(items, 3));
 }
 
+TEST(DataTest, AssigningAValueKeepsIdTracksAndTheRecordItOverwrites) {
+  AttributeDescriptor descriptor(1);
+  descriptor.SetFloat64(AttributeDescriptor::kKeyMinimum, -100);
+  descriptor.SetFloat64(AttributeDescriptor::kKeyMaximum, 100);
+  Data value(Vector{1, 2, 3, 1});
+  value.SetId(9);
+  value.CreateTracks(descriptor);
+  value.AddKey(4, false);
+  Vector* record = value.GetVector();
+  ASSERT_TRUE(value.AssignValue(Data(Vector{7, 8, 9, 1})));
+  EXPECT_EQ(value.GetVector(), record);
+  EXPECT_EQ(record->y, 8);
+  EXPECT_EQ(value.GetId(), 9);
+  EXPECT_TRUE(value.HasKeyAt(4));
+  value.Evaluate(4);
+  EXPECT_EQ(record->y, 2);
+  // Another kind: the value takes a copy of its own, and the tracks stay.
+  ASSERT_TRUE(value.AssignValue(Data(String(u"text"))));
+  EXPECT_EQ(*value.GetString(), String(u"text"));
+  EXPECT_EQ(value.GetTrackCount(), 3);
+  EXPECT_EQ(value.GetId(), 9);
+}
+
 }  // namespace
 }  // namespace QEL

@@ -9,6 +9,9 @@
 #include "library/core/ManagerEvent.h"
 #include "library/core/MessageDispatcher.h"
 #include "library/core/ProgramServices.h"
+#include "library/core/Vector.h"
+#include "library/data/AnimationTrack.h"
+#include "library/data/AttributeTemplate.h"
 #include "library/data/WindowHost.h"
 #include "library/gui/Control.h"
 #include "library/gui/DrawContext.h"
@@ -359,6 +362,50 @@ TEST_F(ControlTest, AValueIsWrittenBetweenTheUndoSnapshotAndTheChange) {
   }
   AttachServices(previous);
   window->SetHost(nullptr);
+}
+
+// The written value must stay on the value's own tracks: keys set before stay, and
+// auto-key adds its key to them.
+TEST_F(ControlTest, WritingAnAnimatedValueKeepsItsKeysAndAutoKeyAddsOne) {
+  KeyDocument document{12};
+  document.autoKey = true;
+  DocumentServices programServices;
+  programServices.document = &document;
+  const ProgramServices* previous = AttachServices(&programServices);
+  AttributeDescriptor descriptor(1);
+  descriptor.SetFloat64(AttributeDescriptor::kKeyMinimum, -100);
+  descriptor.SetFloat64(AttributeDescriptor::kKeyMaximum, 100);
+  Data scalar(2.0);
+  Data vector(Vector{1, 2, 3, 1});
+  Data newScalar(7.0);
+  Data newVector(Vector{4, 5, 6, 1});
+  struct Case {
+    Data* bound;
+    const Data* written;
+    std::int32_t tracks;
+  };
+  for (const Case& c : {Case{&scalar, &newScalar, 1}, Case{&vector, &newVector, 3}}) {
+    c.bound->CreateTracks(descriptor);
+    ASSERT_EQ(c.bound->GetTrackCount(), c.tracks);
+    c.bound->AddKey(0, false);
+    AnimationTrack* firstTrack = c.bound->GetTrack(0);
+    Control control(window);
+    control.SetData(0, c.bound);
+    ASSERT_TRUE(control.WriteBoundValue(*c.written));
+    EXPECT_EQ(c.bound->GetTrack(0), firstTrack);
+    EXPECT_TRUE(c.bound->HasKeyAt(0));
+    EXPECT_TRUE(c.bound->HasKeyAt(12));
+    EXPECT_TRUE(c.bound->IsAnimated());
+  }
+  scalar.Evaluate(0);
+  vector.Evaluate(0);
+  EXPECT_EQ(scalar.GetFloat64(), 2.0);
+  EXPECT_EQ(vector.GetVector()->z, 3);
+  scalar.Evaluate(12);
+  vector.Evaluate(12);
+  EXPECT_EQ(scalar.GetFloat64(), 7.0);
+  EXPECT_EQ(vector.GetVector()->z, 6);
+  AttachServices(previous);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ class SceneDocument : public Document {
   ClassLibrary* GetClassLibrary() override { return &library; }
   ManagerHistory* GetHistory() override { return &history; }
   DataContainer* GetAttributes() override { return &attributes; }
+  bool IsAutoKeyOn() const override { return autoKey; }
 
   // A new object of the class in this document's store.
   Node* Add(std::int32_t classId, HistoryCommand* command = nullptr) {
@@ -52,6 +53,9 @@ class SceneDocument : public Document {
   DataContainer attributes;
   ManagerHistory history;
   ClassLibrary library;
+
+ public:
+  bool autoKey = false;
 };
 
 // A geometry payload: one number, so tests can see what modifiers did to it.
