@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "../../library/d3d/d3d11/ShippedEffects.h"
+#include "../document/DocumentFixture.h"
+#include "application/RenderProperties.h"
+#include "application/WindowRender.h"
+#include "application/WindowRenderSource.h"
+#include "library/d3d/d3d11/D3D11ResourceEvents.h"
+#include "library/d3d/d3d11/D3D11VertexBuffer.h"
+#include "library/d3d/d3d11/D3DRenderEvent.h"
+#include "library/d3d/d3d11/D3DResource.h"
+#include "library/d3d/d3d11/DefaultMaterialConstants.h"
+#include "library/d3d/d3d11/ShaderCache.h"
+#include "library/d3d/d3d11/ShaderCompiler.h"
+#include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/geometry/GeometryRenderHooks.h"
+#include "library/geometry/NodeSurfacePoly.h"
+#include "library/image/Bitmap.h"
+#include "library/shading/Material.h"
+#include "platform/gdiplus/Gdiplus.h"
+
+namespace QEL::test {
+namespace {
+
+using RP = RenderProperties;
+
+class WhiteMaterial : public Material {
+ public:
+  std::int32_t GetConstantBlockSize() const override { return sizeof(constants); }
+  const void* GetConstantBlock() const override { return &constants; }
+  DefaultMaterialConstants constants;
+};
+
+// Corners (+-1, +-1, +-1), faces turned outwards.
+CustomDataSurfacePoly* SixQuadCube() {
+  auto* mesh = new CustomDataSurfacePoly;
+  const std::int32_t quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  SurfaceChannel* positions = mesh->CreateChannel(CustomDataSurfacePoly::SlotPositions, 8, 6);
+  for (std::int32_t i = 0; i < 8; ++i) positions->values[i] = {i & 1 ? 1.0 : -1.0, i & 2 ? 1.0 : -1.0, i & 4 ? 1.0 : -1.0, 1.0};
+  mesh->GetVertices().Resize(8);
+  mesh->GetFaces().Resize(6);
+  for (std::int32_t f = 0; f < 6; ++f)
+    for (std::int32_t k = 0; k < 4; ++k) positions->corners[f][k] = quads[f][k];
+  mesh->BuildEdges();
+  return mesh;
+}
+
+class OfflineRender : public DocumentFixture {
+ protected:
+  void SetUp() override {
+    DocumentFixture::SetUp();
+    GdiplusStartupInput input;
+    GdiplusStartup(&token, &input, nullptr);
+    ASSERT_TRUE(RP::RegisterTemplate());
+    CreateD3DResourceRegistry();
+    ClearShaderCache();
+    SetShaderResources(&ShippedEffectPackage());
+    InstallGeometryRenderHooks();
+    SetDefaultMaterialSource([](Document*) -> Material* {
+      static WhiteMaterial material;
+      return &material;
+    });
+    document = NewScene();
+    services.currentDocument = document.get();
+    auto* cube = static_cast<NodeSurfacePoly*>(CreateObjectOfClass(document.get(), nullptr, NodeSurfacePoly::kClassId));
+    ASSERT_NE(cube, nullptr);
+    document->GetClassLibrary()->AddObject(cube, nullptr);
+    Node::AddChild(Node::FromObject(document->GetRootNode()), cube, nullptr);
+    cube->SetGeometry(SixQuadCube());
+    document->FinishSceneEdit();
+
+    // A front view of the origin, six units high, shaded.
+    view.reset(static_cast<CustomDataView*>(CustomDataView::Create()));
+    ASSERT_TRUE(view->InitDefaultAttributes());
+    DataContainer* attributes = view->GetAttributes();
+    attributes->SetInt32(CustomDataView::kViewTypeId, CustomDataView::kFront);
+    attributes->SetVector(CustomDataView::kCenterId, Vector{0, 0, 0, 1});
+    attributes->SetVector(CustomDataView::kExtentId, Vector{6, 6, 6, 0});
+    attributes->SetInt32(CustomDataView::kValue4608Id, 1);
+    WindowRender::SetActiveViewRecord(view.get());
+
+    DataContainer* render = document->GetRenderSettings();
+    ASSERT_NE(render, nullptr);
+    char pattern[] = "/tmp/vantor-offlineXXXXXX";
+    folder = mkdtemp(pattern);
+    render->SetString(RP::kOutputFolderId, String::FromUtf8(folder.c_str()));
+    render->SetString(RP::kOutputFileId, u"Cube");
+    render->SetInt32(RP::kOutputWidthId, 48);
+    render->SetInt32(RP::kOutputHeightId, 48);
+    render->SetInt32(RP::kStartFrameId, 1);
+    render->SetInt32(RP::kEndFrameId, 10);
+    render->SetInt32(RP::kFrameStepId, 4);
+    render->SetBool(RP::kSaveOutputId, true);
+    OfflineFrameSource::Install();
+  }
+  void TearDown() override {
+    WindowRender::SetRendererFactory(nullptr);
+    WindowRender::SetActiveViewRecord(nullptr);
+    services.currentDocument = nullptr;
+    document.reset();
+    view.reset();
+    SetDefaultMaterialSource(nullptr);
+    for (std::int32_t kind : {D3DRenderEvent::KindSurface, D3DRenderEvent::KindSurfaceEdit, D3DRenderEvent::KindCurve,
+                              D3DRenderEvent::KindCurveEdit})
+      SetD3DResourceOwnerHooks(kind, nullptr);
+    SetShaderResources(nullptr);
+    ClearShaderCache();
+    std::filesystem::remove_all(folder);
+    GdiplusShutdown(token);
+    DocumentFixture::TearDown();
+  }
+
+  static void RunUntilDone(WindowRender& window) {
+    for (std::int32_t i = 0; i < 20000 && window.IsRendering(); ++i) {
+      window.OnTimer();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(window.IsRendering());
+  }
+
+  ULONG_PTR token = 0;
+  std::unique_ptr<DocumentScene> document;
+  std::unique_ptr<CustomDataView> view;
+  std::string folder;
+};
+
+TEST_F(OfflineRender, EveryFrameOfTheRangeIsSavedWithTheCubeInIt) {
+  const std::int32_t currentFrame = document->GetAttributes()->GetInt32(DocumentScene::kCurrentFrameId);
+  WindowRender window;
+  RunUntilDone(window);
+  EXPECT_EQ(window.GetValues().GetString(WindowRender::kStatusId).ToUtf8(), "Rendering Completed!");
+  for (const char* name : {"Cube_00001.png", "Cube_00005.png", "Cube_00009.png"}) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<Bitmap> image(Bitmap::LoadFromFile(String::FromUtf8((folder + "/" + name).c_str())));
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->GetWidth(), 48);
+    Color corner, centre;
+    image->GetPixel(corner, PointInt{1, 1});
+    image->GetPixel(centre, PointInt{24, 24});
+    const double difference = std::fabs(centre.red - corner.red) + std::fabs(centre.green - corner.green) +
+                              std::fabs(centre.blue - corner.blue);
+    EXPECT_GT(difference, 0.05) << "the cube covers the centre";
+    EXPECT_GT(centre.red + centre.green + centre.blue, 0.1) << "and is lit";
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder + "/Cube_00002.png"));
+  EXPECT_EQ(document->GetAttributes()->GetInt32(DocumentScene::kCurrentFrameId), currentFrame)
+      << "the render evaluates its own copy, never the document the user edits";
+}
+
+}  // namespace
+}  // namespace QEL::test
