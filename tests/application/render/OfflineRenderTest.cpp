@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -75,6 +76,7 @@ class OfflineRender : public DocumentFixture {
     Node::AddChild(Node::FromObject(document->GetRootNode()), cube, nullptr);
     cube->SetGeometry(SixQuadCube());
     document->FinishSceneEdit();
+    this->cube = cube;
 
     // A front view of the origin, six units high, shaded.
     view.reset(static_cast<CustomDataView*>(CustomDataView::Create()));
@@ -125,7 +127,24 @@ class OfflineRender : public DocumentFixture {
     ASSERT_FALSE(window.IsRendering());
   }
 
+  // Whether the cube covers the pixel of the image saved for the frame.
+  bool Covered(std::int32_t frame, std::int32_t x) const {
+    char name[32];
+    std::snprintf(name, sizeof(name), "/Cube_%05d.png", frame);
+    std::unique_ptr<Bitmap> image(Bitmap::LoadFromFile(String::FromUtf8((folder + name).c_str())));
+    if (!image || image->GetWidth() != 48) {
+      ADD_FAILURE() << "no image of frame " << frame;
+      return false;
+    }
+    Color corner, pixel;
+    image->GetPixel(corner, PointInt{1, 1});
+    image->GetPixel(pixel, PointInt{x, 24});
+    return std::fabs(pixel.red - corner.red) + std::fabs(pixel.green - corner.green) +
+               std::fabs(pixel.blue - corner.blue) > 0.05;
+  }
+
   ULONG_PTR token = 0;
+  NodeSurfacePoly* cube = nullptr;
   std::unique_ptr<DocumentScene> document;
   std::unique_ptr<CustomDataView> view;
   std::string folder;
@@ -152,6 +171,29 @@ TEST_F(OfflineRender, EveryFrameOfTheRangeIsSavedWithTheCubeInIt) {
   EXPECT_FALSE(std::filesystem::exists(folder + "/Cube_00002.png"));
   EXPECT_EQ(document->GetAttributes()->GetInt32(DocumentScene::kCurrentFrameId), currentFrame)
       << "the render evaluates its own copy, never the document the user edits";
+}
+
+// Keys at frames 1 and 9 move the cube from x -1.5 to +1.5: the six-unit view shows it a
+// quarter of the image off centre at either end and over the centre at frame 5.
+TEST_F(OfflineRender, EachFrameShowsTheSceneEvaluatedAtThatFrame) {
+  Data* translation = cube->GetXFormAttributes()->Find(Node::kTranslationId);
+  ASSERT_NE(translation, nullptr);
+  cube->GetXFormAttributes()->SetVector(Node::kTranslationId, Vector{-1.5, 0, 0, 0});
+  translation->AddKey(1, false);
+  cube->GetXFormAttributes()->SetVector(Node::kTranslationId, Vector{1.5, 0, 0, 0});
+  translation->AddKey(9, false);
+  document->FinishSceneEdit();
+  WindowRender window;
+  RunUntilDone(window);
+  const bool firstLeft = Covered(1, 12), firstRight = Covered(1, 36);
+  EXPECT_NE(firstLeft, firstRight) << "frame 1 shows the cube at one side";
+  EXPECT_FALSE(Covered(1, 24));
+  EXPECT_TRUE(Covered(5, 24));
+  EXPECT_FALSE(Covered(5, 12));
+  EXPECT_FALSE(Covered(5, 36));
+  EXPECT_EQ(Covered(9, 12), firstRight) << "frame 9 shows it at the other";
+  EXPECT_EQ(Covered(9, 36), firstLeft);
+  EXPECT_FALSE(Covered(9, 24));
 }
 
 }  // namespace
