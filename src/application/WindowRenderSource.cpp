@@ -41,7 +41,6 @@ bool OfflineFrameSource::SetUpFrame(std::int32_t frame) {
   camera->UpdateProjection(width, height);
   RenderContext context{document, camera, engine, view};
   if (!view->RenderView(context)) return false;
-  engine->UploadLights();
   // The frame's events come from the nodes as a viewport collects them, through a view
   // that has no window: the copy's nodes never see the user's viewports.
   ControlView3D collector;
@@ -49,13 +48,15 @@ bool OfflineFrameSource::SetUpFrame(std::int32_t frame) {
   collector.SetDocument(document);
   collector.SetShadingMode(camera->GetValue4608());
   if (Node* root = Node::FromObject(document->GetRootNode())) root->Draw(&collector);
+  view->RenderShadowMaps(context, D3DEngine::PassPlanarShadows);
+  view->RenderReflectionMaps(context, D3DEngine::PassPlanarReflection);
   return true;
 }
 
 bool OfflineFrameSource::RenderFrame(Bitmap& target) {
   if (!view) return false;
   RenderContext context{document, camera, engine, view};
-  return view->RenderView(context, 1, 0.0, &target);
+  return view->RenderView(context, D3DEngine::PassColor, 0.0, &target);
 }
 
 RenderFrameSource* OfflineFrameSource::Create(const RenderProperties::Settings& settings, CustomDataView* camera) {
