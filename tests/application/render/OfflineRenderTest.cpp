@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <thread>
 
+#include "../../library/d3d/d3d11/CubeScene.h"
 #include "../../library/d3d/d3d11/ShippedEffects.h"
 #include "../document/DocumentFixture.h"
+#include "RenderWindowRun.h"
 #include "application/RenderProperties.h"
 #include "application/WindowRender.h"
 #include "application/WindowRenderSource.h"
@@ -31,27 +31,6 @@ namespace QEL::test {
 namespace {
 
 using RP = RenderProperties;
-
-class WhiteMaterial : public Material {
- public:
-  std::int32_t GetConstantBlockSize() const override { return sizeof(constants); }
-  const void* GetConstantBlock() const override { return &constants; }
-  DefaultMaterialConstants constants;
-};
-
-// Corners (+-1, +-1, +-1), faces turned outwards.
-CustomDataSurfacePoly* SixQuadCube() {
-  auto* mesh = new CustomDataSurfacePoly;
-  const std::int32_t quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-  SurfaceChannel* positions = mesh->CreateChannel(CustomDataSurfacePoly::SlotPositions, 8, 6);
-  for (std::int32_t i = 0; i < 8; ++i) positions->values[i] = {i & 1 ? 1.0 : -1.0, i & 2 ? 1.0 : -1.0, i & 4 ? 1.0 : -1.0, 1.0};
-  mesh->GetVertices().Resize(8);
-  mesh->GetFaces().Resize(6);
-  for (std::int32_t f = 0; f < 6; ++f)
-    for (std::int32_t k = 0; k < 4; ++k) positions->corners[f][k] = quads[f][k];
-  mesh->BuildEdges();
-  return mesh;
-}
 
 class OfflineRender : public DocumentFixture {
  protected:
@@ -119,14 +98,6 @@ class OfflineRender : public DocumentFixture {
     DocumentFixture::TearDown();
   }
 
-  static void RunUntilDone(WindowRender& window) {
-    for (std::int32_t i = 0; i < 20000 && window.IsRendering(); ++i) {
-      window.OnTimer();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_FALSE(window.IsRendering());
-  }
-
   // Whether the cube covers the pixel of the image saved for the frame.
   bool Covered(std::int32_t frame, std::int32_t x) const {
     char name[32];
@@ -153,7 +124,7 @@ class OfflineRender : public DocumentFixture {
 TEST_F(OfflineRender, EveryFrameOfTheRangeIsSavedWithTheCubeInIt) {
   const std::int32_t currentFrame = document->GetAttributes()->GetInt32(DocumentScene::kCurrentFrameId);
   WindowRender window;
-  RunUntilDone(window);
+  RunUntilDone(window, 20000);
   EXPECT_EQ(window.GetValues().GetString(WindowRender::kStatusId).ToUtf8(), "Rendering Completed!");
   for (const char* name : {"Cube_00001.png", "Cube_00005.png", "Cube_00009.png"}) {
     SCOPED_TRACE(name);
@@ -184,7 +155,7 @@ TEST_F(OfflineRender, EachFrameShowsTheSceneEvaluatedAtThatFrame) {
   translation->AddKey(9, false);
   document->FinishSceneEdit();
   WindowRender window;
-  RunUntilDone(window);
+  RunUntilDone(window, 20000);
   const bool firstLeft = Covered(1, 12), firstRight = Covered(1, 36);
   EXPECT_NE(firstLeft, firstRight) << "frame 1 shows the cube at one side";
   EXPECT_FALSE(Covered(1, 24));
