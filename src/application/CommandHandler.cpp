@@ -6,6 +6,7 @@
 #include "application/AudioSystem.h"
 #include "application/CommandWindows.h"
 #include "application/WindowRender.h"
+#include "application/WindowRenderSetup.h"
 #include "application/DocumentCommands.h"
 #include "application/DocumentScene.h"
 #include "application/Library.h"
@@ -230,6 +231,14 @@ void RunWindowCommand(Library* library, const WindowCommand& row) {
     if (!render) return;
     render->SetWindowId(row.context);
     library->windows->AddWindow(render);
+    return;
+  }
+  if (row.classId == WindowRenderSetup::kClassId) {
+    if (library->windows->ActivateWindow(row.classId)) return;
+    auto* setup = new (std::nothrow) WindowRenderSetup;
+    if (!setup) return;
+    setup->SetRect(WindowRenderSetup::GetInitialRect());
+    library->windows->AddWindow(setup);
     return;
   }
   CommandWindow* window = nullptr;

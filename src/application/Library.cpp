@@ -17,6 +17,7 @@
 #include "application/PreferencePages.h"
 #include "application/PreferencesColorScheme.h"
 #include "application/PreferencesFont.h"
+#include "application/WindowRenderSource.h"
 #include "application/PreferencesGeneral.h"
 #include "application/PreferencesSpaceMouse.h"
 #include "application/PreferencesGrid.h"
@@ -231,6 +232,7 @@ bool Library::Startup(App* app) {
   InstallWindowSurfaceProvider();
   InstallGeometryRenderHooks();
   InstallEnvironmentRenderHooks();
+  OfflineFrameSource::Install();
   engineSettings = new (std::nothrow) EngineSettings(*this);
   SetD3D11EngineSettings(engineSettings);
   windowEngine = new (std::nothrow) D3D11Engine(D3D11Engine::kWindowEngineId);

@@ -11,6 +11,7 @@
 
 #include "application/CommandWindows.h"
 #include "application/WindowRender.h"
+#include "application/WindowRenderSetup.h"
 #include "application/DocumentScene.h"
 #include "application/Library.h"
 #include "application/PreferencesGeneral.h"
@@ -539,6 +540,8 @@ TEST_F(Commands, SingleWindowsOpenOnceAndOthersOncePerCommand) {
     ASSERT_NE(window, nullptr) << std::hex << single.command;
     if (single.command == 0x1701) {
       EXPECT_NE(dynamic_cast<WindowRender*>(window), nullptr);
+    } else if (single.command == 0x1700) {
+      EXPECT_NE(dynamic_cast<WindowRenderSetup*>(window), nullptr);
     } else {
       EXPECT_NE(dynamic_cast<CommandWindow*>(window), nullptr) << std::hex << single.command;
     }

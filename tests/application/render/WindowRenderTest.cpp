@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "../document/DocumentFixture.h"
+#include "RenderWindowRun.h"
 #include "library/core/Rect.h"
 #include "library/data/CustomDataView.h"
 #include "library/image/Bitmap.h"
@@ -96,14 +97,6 @@ class WindowRenderTest : public DocumentFixture {
     DocumentFixture::TearDown();
   }
 
-  // Runs the window's timer until its render has ended.
-  static void RunUntilDone(WindowRender& window) {
-    for (std::int32_t i = 0; i < 4000 && window.IsRendering(); ++i) {
-      window.OnTimer();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_FALSE(window.IsRendering());
-  }
   static bool LogHas(WindowRender& window, const std::string& line) {
     Array<String> lines;
     window.GetLogLines(lines);

@@ -6,11 +6,21 @@
 
 #include "library/core/Rect.h"
 #include "library/d3d/d3d11/ComRelease.h"
+#include "library/d3d/d3d11/D3D11Buffers.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
+#include "library/d3d/d3d11/D3D11Light.h"
+#include "library/d3d/d3d11/D3D11View.h"
+#include "library/d3d/d3d11/D3DRenderEvent.h"
+#include "library/d3d/d3d11/D3DRenderEventKinds.h"
+#include "library/d3d/d3d11/FloatMatrix.h"
+#include "library/d3d/d3d11/GlobalConstantBlock.h"
+#include "library/d3d/d3d11/ShaderProgram.h"
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
+#include "library/geometry/NodeSurface.h"
 #include "library/image/Bitmap.h"
+#include "library/nodes/Node.h"
 #include "platform/d3d11/D3D11.h"
 
 namespace QEL {
@@ -192,6 +202,98 @@ bool D3D11ShadowArray::SaveShadowMaps(const String& folder, const String& prefix
     delete images[n];
   }
   return saved;
+}
+
+}  // namespace QEL
+
+namespace QEL {
+
+namespace {
+
+// Every collection holding a surface event, once per such event that the test lets through.
+template <typename Test>
+void ExecuteCollections(RenderContext& context, const D3DView& view, Test&& passes) {
+  for (std::int32_t i = 0; i < view.GetEvents().GetCount(); ++i) {
+    D3DRenderEvent* event = view.GetEvents()[i];
+    if (!event || event->GetKind() != D3DRenderEvent::KindCollection) continue;
+    auto* collection = static_cast<D3DRenderEventCollection*>(event);
+    for (std::int32_t k = 0; k < collection->GetItems().GetCount(); ++k) {
+      auto* surface = dynamic_cast<D3DRenderEventSurface*>(collection->GetItems()[k]);
+      if (surface && passes(surface->GetNode())) collection->Execute(context);
+    }
+  }
+}
+
+}  // namespace
+
+bool D3D11ShadowMap::RenderShadowMap(RenderContext& context, const D3D11Light& light, D3D11ShadowArray& array,
+                                     Node* node, std::int32_t index) {
+  const double start = ViewSeconds();
+  ID3D11Device* device = engine ? engine->GetDevice() : nullptr;
+  ID3D11DeviceContext* deviceContext = engine ? engine->GetContext() : nullptr;
+  const bool cube = array.IsCube();
+  if (!device || !deviceContext || !array.GetTexture() || !context.view || index < 0 || index >= array.GetMapCount())
+    return false;
+  const D3D11LightData& record = light.GetRecord();
+  Matrix faceProjections[kCubeFaces];
+  if (cube) {
+    if (!node) return false;
+    const Vector eye = node->GetWorldPosition();
+    Matrix projection;
+    projection.SetPerspective(record.nearPlane, record.farPlane, 90.0, 90.0);
+    for (std::int32_t f = 0; f < kCubeFaces; ++f) {
+      Matrix view;
+      view.SetLookDirection(eye, D3D11Engine::GetCubeFaceDirection(f), D3D11Engine::GetCubeFaceUp(f));
+      MultiplyMatrix(faceProjections[f], projection, view);
+      engine->WriteConstantMatrix(GlobalConstantBlock::kCubeFaceViews + 64 * f, FloatMatrix::FromMatrix(view));
+      engine->WriteConstantMatrix(GlobalConstantBlock::kCubeFaceViewProjections + 64 * f,
+                                  FloatMatrix::FromMatrix(faceProjections[f]));
+    }
+  }
+  D3D11_DEPTH_STENCIL_VIEW_DESC desc{};
+  desc.Format = DXGI_FORMAT_D32_FLOAT;
+  desc.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2DARRAY;
+  desc.Texture2DArray.MipSlice = 0;
+  desc.Texture2DArray.FirstArraySlice = static_cast<UINT>(cube ? index * kCubeFaces : index);
+  desc.Texture2DArray.ArraySize = cube ? kCubeFaces : 1u;
+  ID3D11DepthStencilView* depthView = nullptr;
+  const HRESULT hr = device->CreateDepthStencilView(array.GetTexture(), &desc, &depthView);
+  if (hr < 0) {
+    engine->LogErrorHr(u"D3D11ShadowMap::RenderShadowMap - CreateDepthStencilView", hr);
+    return false;
+  }
+  const std::int32_t pass = cube ? D3DEngine::PassCubeShadows : D3DEngine::PassPlanarShadows;
+  engine->SetCurrentPass(pass);
+  if (ShaderProgram* program =
+          engine->GetProgram(cube ? D3D11Engine::ProgramShadowCube : D3D11Engine::ProgramShadowPlanar))
+    program->Apply();
+  deviceContext->OMSetRenderTargets(0, nullptr, depthView);
+  const float* v = array.GetViewport();
+  const D3D11_VIEWPORT viewport{v[0], v[1], v[2], v[3], v[4], v[5]};
+  deviceContext->RSSetViewports(1, &viewport);
+  deviceContext->ClearDepthStencilView(depthView, D3D11_CLEAR_DEPTH, 1.0f, 0);
+  ID3D11Buffer* globals = engine->GetGlobalConstants() ? engine->GetGlobalConstants()->GetBuffer() : nullptr;
+  deviceContext->VSSetConstantBuffers(0, 1, &globals);
+  if (cube) {
+    deviceContext->GSSetConstantBuffers(0, 1, &globals);
+    ExecuteCollections(context, *context.view, [&](Node* surfaceNode) {
+      std::int32_t mask = 0;
+      for (std::int32_t f = 0; f < kCubeFaces; ++f)
+        if (engine->IsNodeInFrustum(faceProjections[f], surfaceNode)) mask |= 1 << f;
+      engine->WriteConstants(GlobalConstantBlock::kCubeFaceMask, &mask, sizeof(mask));
+      return true;
+    });
+  } else {
+    engine->WriteConstants(GlobalConstantBlock::kPlanarShadowViewProjection, record.shadowViewProjection,
+                           sizeof(record.shadowViewProjection));
+    const Matrix& frustum = light.GetShadowViewProjection();
+    ExecuteCollections(context, *context.view,
+                       [&](Node* surfaceNode) { return engine->IsNodeInFrustum(frustum, surfaceNode); });
+  }
+  deviceContext->OMSetRenderTargets(0, nullptr, nullptr);
+  depthView->Release();
+  context.view->AddTime(pass, 0, ViewSeconds() - start);
+  return true;
 }
 
 }  // namespace QEL

@@ -12,7 +12,10 @@ namespace QEL {
 
 class Bitmap;
 class D3D11Engine;
+class D3D11Light;
 class Document;
+class Node;
+struct RenderContext;
 
 class D3D11ShadowArray {
  public:
@@ -78,6 +81,13 @@ class D3D11ShadowMap {
  public:
   explicit D3D11ShadowMap(D3D11Engine* engine) : engine(engine) {}
   D3D11Engine* GetEngine() const { return engine; }
+
+  // Renders the depths of the view's collected events as the light sees them into slice
+  // index of a planar array, or into the six faces of cube index of a cube array (seen from
+  // the node's world position). False, drawing nothing, without a device, an array texture
+  // or a depth view of it, or for an index outside the array.
+  bool RenderShadowMap(RenderContext& context, const D3D11Light& light, D3D11ShadowArray& array, Node* node,
+                       std::int32_t index);
 
  private:
   D3D11Engine* engine;

@@ -6,6 +6,9 @@
 #include "library/d3d/d3d11/D3D11Buffers.h"
 #include "library/core/Poly.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
+#include "library/d3d/d3d11/D3D11Light.h"
+#include "library/d3d/d3d11/D3DResource.h"
+#include "library/d3d/d3d11/D3DResourceHolder.h"
 #include "library/d3d/d3d11/D3D11Objects.h"
 #include "library/d3d/d3d11/D3D11PrimitiveEvents.h"
 #include "library/d3d/d3d11/D3D11ResourceEvents.h"
@@ -27,6 +30,9 @@
 namespace QEL {
 
 namespace {
+
+// Light nodes, as the object model numbers their family.
+constexpr std::int32_t kLightFamily = 0x1300;
 
 constexpr std::int32_t kBackgroundColor = 0x2100;
 constexpr std::int32_t kHeadsetPassId = 0x1620;
@@ -326,11 +332,31 @@ bool D3D11View::RenderView(RenderContext& context) {
   return result;
 }
 
+void D3D11View::RenderLightShadows(RenderContext& context) {
+  ClassLibrary* objects = context.document ? context.document->GetClassLibrary() : nullptr;
+  const std::int32_t count = objects ? objects->GetObjectCount() : 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    BaseClass* object = objects->GetObject(i);
+    if (!object || (object->GetClassId() & 0xFF00) != kLightFamily) continue;
+    auto* holder = dynamic_cast<D3DResourceHolder*>(object);
+    D3DResourceList* list = holder ? FindD3DResources(holder->GetD3DResourceId(D3DResourceHolder::SlotMain)) : nullptr;
+    auto* light = list ? dynamic_cast<D3D11Light*>(list->FindForEngine(engine->GetEngineId())) : nullptr;
+    if (!light || !light->GetShadowMap()) continue;
+    const D3D11LightData& record = light->GetRecord();
+    D3D11ShadowArray* array = record.shadowKind == D3D11LightData::ShadowPlanar ? engine->GetPlanarShadows()
+                              : record.shadowKind == D3D11LightData::ShadowCube ? engine->GetCubeShadows()
+                                                                                 : nullptr;
+    if (array)
+      light->GetShadowMap()->RenderShadowMap(context, *light, *array, dynamic_cast<Node*>(object), record.shadowIndex);
+  }
+}
+
 bool D3D11View::RenderShadowMaps(RenderContext& context, std::int32_t) {
   if (!engine || !engine->GetContext()) return false;
   if (engine->GetShadingMode() == 0 && !IsHeadsetPass(context)) return true;
   ID3D11ShaderResourceView* none[2] = {nullptr, nullptr};
   engine->GetContext()->PSSetShaderResources(12, 2, none);
+  RenderLightShadows(context);
   // A one-shot request of the document: the images go to the working folder.
   D3D11ShadowArray::SaveRequestedShadowMaps(context.document, engine, String());
   engine->UploadLights();

@@ -135,6 +135,8 @@ class D3D11View : public D3DView {
 
  private:
   bool MakeTargets(std::uint32_t samples, std::uint32_t quality);
+  // Each shadowed light of the document renders its map from the events collected so far.
+  void RenderLightShadows(RenderContext& context);
 
   HWND viewportWindow = nullptr;
   std::uint32_t sampleCount = 1;

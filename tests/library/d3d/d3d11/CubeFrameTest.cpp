@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "../../nodes/NodeTestFixture.h"
+#include "CubeScene.h"
 #include "EngineFixture.h"
 #include "ShippedEffects.h"
+#include "library/d3d/d3d11/D3D11Light.h"
 #include "library/d3d/d3d11/D3D11ResourceEvents.h"
+#include "library/d3d/d3d11/D3D11ShadowArray.h"
 #include "library/d3d/d3d11/D3D11Surface.h"
 #include "library/d3d/d3d11/D3D11VertexBuffer.h"
 #include "library/d3d/d3d11/D3D11View.h"
@@ -19,6 +23,7 @@
 #include "library/geometry/NodeSurface.h"
 #include "library/geometry/NodeSurfacePoly.h"
 #include "library/image/Bitmap.h"
+#include "library/view/ControlView3D.h"
 #include "library/shading/Material.h"
 #include "platform/d3d11/NativeSurface.h"
 
@@ -38,28 +43,6 @@ bool ProvideCubeWindow(HWND window, NativeSurface* surface) {
   surface->pitch = 64 * 4;
   surface->presented = [](HWND, void*) {};
   return true;
-}
-
-// What the default effect needs of the document's default material: its 48-byte block.
-class WhiteMaterial : public Material {
- public:
-  std::int32_t GetConstantBlockSize() const override { return sizeof(constants); }
-  const void* GetConstantBlock() const override { return &constants; }
-  DefaultMaterialConstants constants;
-};
-
-// A cube of six quads, corners (+-1, +-1, +-1), faces turned outwards, no materials.
-CustomDataSurfacePoly* SixQuadCube() {
-  auto* mesh = new CustomDataSurfacePoly;
-  const std::int32_t quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-  SurfaceChannel* positions = mesh->CreateChannel(CustomDataSurfacePoly::SlotPositions, 8, 6);
-  for (std::int32_t i = 0; i < 8; ++i) positions->values[i] = {i & 1 ? 1.0 : -1.0, i & 2 ? 1.0 : -1.0, i & 4 ? 1.0 : -1.0, 1.0};
-  mesh->GetVertices().Resize(8);
-  mesh->GetFaces().Resize(6);
-  for (std::int32_t f = 0; f < 6; ++f)
-    for (std::int32_t k = 0; k < 4; ++k) positions->corners[f][k] = quads[f][k];
-  mesh->BuildEdges();
-  return mesh;
 }
 
 void RegisterSurfaceNodes() {
@@ -187,6 +170,92 @@ TEST_F(CubeFrame, TheOffscreenFrameShowsTheLitCubeOverTheBackground) {
   }
   EXPECT_GT(difference, 6) << "the cube covers the centre";
   EXPECT_GT(brightness, 30) << "and is lit, not black";
+}
+
+// A shadowed light over the cube: a spot (type 2) or point light (type 1) at (0, 5, 0) whose
+// +z axis is turned onto -y, so that it looks down at the cube.
+class LightOverCube {
+ public:
+  LightOverCube(D3D11Engine* engine, std::int32_t type) : light(engine, &node) {
+    auto* nodeGroup = new DataContainer(u"", 0x100);
+    Matrix world = Matrix::Identity();
+    world.SetRotationX(90.0);
+    world.m[1][3] = 5.0;
+    nodeGroup->SetMatrix(Node::kWorldMatrixId, world);
+    nodeGroup->SetVector(Node::kWorldPositionId, Vector{0.0, 5.0, 0.0, 1.0});
+    tree.SetContainer(0x100, nodeGroup);
+    auto* own = new DataContainer(u"", 0x200);
+    tree.SetContainer(0x200, own);
+    node.SetAttributeTree(&tree);
+    own->SetInt32(D3D11Light::kTypeId, type);
+    own->SetColor(D3D11Light::kColorId, Color{1.0, 1.0, 1.0, 1.0});
+    own->SetFloat64(D3D11Light::kIntensityId, 1.0);
+    own->SetFloat64(D3D11Light::kMaxRangeId, 50.0);
+    own->SetFloat64(D3D11Light::kConeAngleId, 60.0);
+    own->SetFloat64(D3D11Light::kPenumbraAngleId, 70.0);
+    own->SetBool(D3D11Light::kEnableShadowsId, true);
+    own->SetBool(D3D11Light::kShadowMapEnabledId, true);
+  }
+  ~LightOverCube() { node.SetAttributeTree(nullptr); }
+
+  DataContainer tree{u"", 0};
+  Node node;
+  D3D11Light light;
+};
+
+// The saved map's grey at a pixel.
+double GreyAt(const std::string& file, std::int32_t x, std::int32_t y) {
+  std::unique_ptr<Bitmap> image(Bitmap::LoadFromFile(String::FromUtf8(file.c_str())));
+  if (!image) {
+    ADD_FAILURE() << "no image " << file;
+    return -1.0;
+  }
+  Color c;
+  image->GetPixel(c, PointInt{x, y});
+  return c.red;
+}
+
+TEST_F(CubeFrame, EachShadowedLightRendersTheCubesDepthIntoItsMap) {
+  char pattern[] = "/tmp/vantor-shadowXXXXXX";
+  const std::string folder = mkdtemp(pattern);
+  D3D11ViewBuffer view(&engine, 64, 64, 1);
+  RenderContext context{&document, nullptr, &engine, &view};
+  engine.SetShadingMode(1);
+  ControlView3D collector;
+  collector.SetD3DView(&view);
+  collector.SetDocument(&document);
+  node->Draw(&collector);
+  ASSERT_GT(view.GetEvents().GetCount(), 0);
+  for (std::int32_t type : {2, 1}) {
+    SCOPED_TRACE(type);
+    LightOverCube over(&engine, type);
+    over.light.Rebuild(&document);
+    const bool cube = type == 1;
+    D3D11ShadowArray& array = cube ? *engine.GetCubeShadows() : *engine.GetPlanarShadows();
+    ASSERT_TRUE(array.Update(0, 2));
+    ASSERT_NE(over.light.GetShadowMap(), nullptr);
+    EXPECT_FALSE(over.light.GetShadowMap()->RenderShadowMap(context, over.light, array, &over.node, 2))
+        << "outside the array";
+    // The first map sees nothing, so that the images stretch the depths between the cube's
+    // and the far plane's.
+    D3D11ViewBuffer empty(&engine, 64, 64, 1);
+    RenderContext nothing{&document, nullptr, &engine, &empty};
+    ASSERT_TRUE(over.light.GetShadowMap()->RenderShadowMap(nothing, over.light, array, &over.node, 0));
+    ASSERT_TRUE(over.light.GetShadowMap()->RenderShadowMap(context, over.light, array, &over.node, 1));
+    ASSERT_TRUE(array.SaveShadowMaps(String::FromUtf8(folder.c_str()), u"Map"));
+    // The second map holds the cube: nearer than the cleared far plane at its centre; a
+    // cube map shows it on its -y face, the fourth of the six stacked.
+    const std::string second = folder + "/Map_2.tga";
+    const std::int32_t top = cube ? 3 * 64 : 0;
+    EXPECT_LT(GreyAt(second, 32, top + 32), GreyAt(second, 1, top + 1) - 0.2) << "the cube is drawn";
+    if (cube) {
+      EXPECT_NEAR(GreyAt(second, 32, 32), GreyAt(second, 1, 1), 0.01) << "the +x face sees nothing";
+    }
+    EXPECT_NEAR(GreyAt(folder + "/Map_1.tga", 32, top + 32), GreyAt(folder + "/Map_1.tga", 1, top + 1), 0.01)
+        << "the first map holds only the far plane";
+  }
+  view.DeleteEvents();
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// The scene pieces of the frame tests that draw a real surface through the shipped effects.
+#include <cstdint>
+
+#include "library/d3d/d3d11/DefaultMaterialConstants.h"
+#include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/shading/Material.h"
+
+namespace QEL::test {
+
+// What the default effect needs of the document's default material: its 48-byte block.
+class WhiteMaterial : public Material {
+ public:
+  std::int32_t GetConstantBlockSize() const override { return sizeof(constants); }
+  const void* GetConstantBlock() const override { return &constants; }
+  DefaultMaterialConstants constants;
+};
+
+// A cube of six quads, corners (+-1, +-1, +-1), faces turned outwards, no materials.
+inline CustomDataSurfacePoly* SixQuadCube() {
+  auto* mesh = new CustomDataSurfacePoly;
+  const std::int32_t quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  SurfaceChannel* positions = mesh->CreateChannel(CustomDataSurfacePoly::SlotPositions, 8, 6);
+  for (std::int32_t i = 0; i < 8; ++i) positions->values[i] = {i & 1 ? 1.0 : -1.0, i & 2 ? 1.0 : -1.0, i & 4 ? 1.0 : -1.0, 1.0};
+  mesh->GetVertices().Resize(8);
+  mesh->GetFaces().Resize(6);
+  for (std::int32_t f = 0; f < 6; ++f)
+    for (std::int32_t k = 0; k < 4; ++k) positions->corners[f][k] = quads[f][k];
+  mesh->BuildEdges();
+  return mesh;
+}
+
+}  // namespace QEL::test
