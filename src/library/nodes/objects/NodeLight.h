@@ -8,6 +8,7 @@
 #include "library/core/Color.h"
 #include "library/core/Matrix.h"
 #include "library/core/Vector.h"
+#include "library/d3d/d3d11/D3DResourceHolder.h"
 #include "library/nodes/Node.h"
 
 namespace QEL {
@@ -45,7 +46,8 @@ struct LightConstants {
   double texelSize = 0.0;
 };
 
-class NodeLight : public Node {
+// The renderer finds the light's GPU record through the one id it keeps.
+class NodeLight : public Node, public D3DResourceHolder {
  public:
   static constexpr std::int32_t kClassId = 0x1300;
   enum LightType : std::int32_t { kAmbient = 0, kPoint = 1, kSpot = 2, kDirectional = 3 };
@@ -120,6 +122,10 @@ class NodeLight : public Node {
   bool Pick(ControlView3D* view, PickResult* result, PickRequest* request) override;
   void SetResourceId(std::int32_t id) { resourceId = id; }
   std::int32_t GetResourceId() const { return resourceId; }
+  std::int32_t GetD3DResourceId(std::int32_t slot) const override { return slot == SlotMain ? resourceId : -1; }
+  void SetD3DResourceId(std::int32_t slot, std::int32_t id) override {
+    if (slot == SlotMain) resourceId = id;
+  }
   void InvalidateResources();
 
   // The light's attribute panel; the caller owns the builder. Null when out of memory.

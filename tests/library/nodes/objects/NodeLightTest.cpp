@@ -5,6 +5,7 @@
 
 #include "ObjectsFixture.h"
 #include "library/core/PickHitList.h"
+#include "library/d3d/d3d11/D3D11Engine.h"
 #include "library/d3d/d3d11/D3DResource.h"
 #include "library/view/PickRequest.h"
 
@@ -361,6 +362,28 @@ TEST_F(NodeLightTest, EveryEvaluationMarksTheGpuResourcesAndDeletionReleasesThem
   EXPECT_EQ(FindD3DResources(id), nullptr);
   FreeD3DResourceRegistry();
   CreateD3DResourceRegistry();
+}
+
+}  // namespace
+}  // namespace QEL::test
+
+namespace QEL::test {
+namespace {
+
+// The renderer reaches a light's GPU record through the id the light node keeps: a point light of
+// the scene gets its record and one of the light table's slots.
+TEST_F(ObjectsTest, TheRendererMakesTheRecordOfASceneLight) {
+  CreateD3DResourceRegistry();
+  D3D11Engine engine{D3D11Engine::kRenderEngineId};
+  ASSERT_TRUE(engine.InitCommon());
+  auto* light = AddUnder<NodeLight>(root, NodeLight::kClassId);
+  ASSERT_NE(light, nullptr);
+  light->GetLevel2Attributes()->SetInt32(NodeLight::kTypeId, NodeLight::kPoint);
+  ASSERT_TRUE(engine.UpdateLights(&document, nullptr, false));
+  EXPECT_NE(light->GetResourceId(), -1);
+  EXPECT_NE(engine.FindResource(light->GetResourceId()), nullptr);
+  EXPECT_TRUE(engine.IsLightInUse(1));
+  engine.Shutdown();
 }
 
 }  // namespace
