@@ -129,6 +129,41 @@ Frame* CQELWinMainFrame::GetViewAreaFrame() const {
   return workRow->GetItem(viewAreaItem).frame;
 }
 
+namespace {
+
+// Depth first in layout order, the parent's children before their own children's.
+template <typename Visit>
+Window* FindWindowInTree(Frame* frame, const Visit& accept) {
+  if (!frame) return nullptr;
+  if (frame->GetKind() == Frame::kWindow) {
+    auto* window = static_cast<Window*>(frame);
+    return accept(window) ? window : nullptr;
+  }
+  if (frame->GetKind() == Frame::kQuad) {
+    auto* quad = static_cast<FrameQuad*>(frame);
+    for (std::int32_t cell = 0; cell < 4; ++cell) {
+      if (Window* found = FindWindowInTree(quad->GetCell(cell).frame, accept)) return found;
+    }
+    return nullptr;
+  }
+  auto* group = static_cast<FrameGroup*>(frame);
+  for (std::int32_t index = 0; index < group->GetItemCount(); ++index) {
+    if (Window* found = FindWindowInTree(group->GetItem(index).frame, accept)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Window* CQELWinMainFrame::GetStartFocusWindow() const {
+  auto isActiveView = [](Window* window) {
+    auto* view = dynamic_cast<WindowView*>(window);
+    return view && view->IsActive();
+  };
+  if (Window* view = FindWindowInTree(rootFrame, isActiveView)) return view;
+  return FindWindowInTree(rootFrame, [](Window*) { return true; });
+}
+
 void CQELWinMainFrame::BuildLayout(std::int32_t preset, std::int32_t active, std::int32_t layoutId) {
   const WindowServices& services = GetWindowServices();
   services.SetLayoutRebuilt();

@@ -194,6 +194,23 @@ TEST_F(MainFrameRun, AViewsLayoutCommandRebuildsTheViewAreaWithThatViewActive) {
   EXPECT_TRUE(frame->IsSingleView());
 }
 
+TEST_F(MainFrameRun, TheKeyboardStartsInTheActiveViewOrElseTheFirstWindowOfTheLayout) {
+  auto* quadView = dynamic_cast<WindowView*>(frame->GetStartFocusWindow());
+  ASSERT_NE(quadView, nullptr);
+  EXPECT_EQ(quadView->GetViewIndex(), 0);
+  EXPECT_TRUE(quadView->IsActive());
+
+  frame->SetViewLayout(2, 0x3742, true);
+  auto* topView = dynamic_cast<WindowView*>(frame->GetStartFocusWindow());
+  ASSERT_NE(topView, nullptr);
+  EXPECT_EQ(topView->GetViewIndex(), 2) << "the active view, not the first one in the tree";
+
+  frame->SetViewLayout(0, 0x3725, true);
+  Window* first = frame->GetStartFocusWindow();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetClassName(), String(u"WindowToolBarMenu"));
+}
+
 TEST_F(MainFrameRun, DraggingAnEdgeBelow120PixelsMovesOnlyThatEdge) {
   struct Case {
     UINT edge;
