@@ -4,6 +4,7 @@
 
 #include "WindowFixture.h"
 #include "library/gui/DockedWindows.h"
+#include "library/gui/CWinFrameGroup.h"
 #include "library/gui/FrameGroup.h"
 #include "library/gui/FrameQuad.h"
 #include "library/gui/Window.h"
@@ -209,6 +210,57 @@ TEST_F(MainFrameRun, TheKeyboardStartsInTheActiveViewOrElseTheFirstWindowOfTheLa
   Window* first = frame->GetStartFocusWindow();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->GetClassName(), String(u"WindowToolBarMenu"));
+}
+
+// Every pixel of every window of the layout: the toolkit windows and the splitter windows.
+std::vector<DWORD> LayoutPixels(Frame* frame) {
+  std::vector<DWORD> pixels;
+  if (!frame) return pixels;
+  HWND handle = frame->GetNativeWindow()->m_hWnd;
+  RECT client{};
+  GetClientRect(handle, &client);
+  for (int y = 0; y < client.bottom; ++y) {
+    for (int x = 0; x < client.right; ++x) pixels.push_back(VirtualScreen::Pixel(handle, x, y));
+  }
+  auto append = [&pixels](Frame* child) {
+    const std::vector<DWORD> more = LayoutPixels(child);
+    pixels.insert(pixels.end(), more.begin(), more.end());
+  };
+  if (auto* group = dynamic_cast<FrameGroup*>(frame)) {
+    for (std::int32_t i = 0; i < group->GetItemCount(); ++i) append(group->GetItem(i).frame);
+  } else if (auto* quad = dynamic_cast<FrameQuad*>(frame)) {
+    for (std::int32_t i = 0; i < 4; ++i) append(quad->GetCell(i).frame);
+  }
+  return pixels;
+}
+
+TEST_F(MainFrameRun, ASplitterDragStepDrawsWhatAWholeRedrawDraws) {
+  frame->ShowWindow(SW_SHOW);
+  VirtualScreen::Pump();
+  auto* quad = dynamic_cast<FrameQuad*>(frame->GetViewAreaFrame());
+  ASSERT_NE(quad, nullptr);
+  CWinFrameQuad* splitter = quad->GetSplitterWindow();
+  const std::int32_t y = quad->GetSplitY() / 2;
+  const std::int32_t row = quad->GetSplitY() + quad->GetSize().cy / 4;
+  // Along the vertical bar both ways, then the horizontal one, whose ends meet the enclosing
+  // frames' bars.
+  for (const std::int32_t dx : {40, -90}) {
+    const std::int32_t x = quad->GetSplitX() + 2;
+    splitter->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    splitter->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + dx, y));
+    splitter->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x + dx, y));
+    ASSERT_EQ(quad->GetSplitX() + 2, x + dx);
+    const std::vector<DWORD> afterDrag = LayoutPixels(frame->GetRootFrame());
+    RedrawMainFrameNow();
+    EXPECT_TRUE(afterDrag == LayoutPixels(frame->GetRootFrame())) << "vertical bar moved by " << dx;
+  }
+  const std::int32_t barY = quad->GetSplitY() + 2;
+  splitter->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(quad->GetSplitX() / 2, barY));
+  splitter->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(quad->GetSplitX() / 2, row));
+  splitter->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(quad->GetSplitX() / 2, row));
+  const std::vector<DWORD> afterDrag = LayoutPixels(frame->GetRootFrame());
+  RedrawMainFrameNow();
+  EXPECT_TRUE(afterDrag == LayoutPixels(frame->GetRootFrame())) << "horizontal bar moved";
 }
 
 TEST_F(MainFrameRun, DraggingAnEdgeBelow120PixelsMovesOnlyThatEdge) {
