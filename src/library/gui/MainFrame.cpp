@@ -180,6 +180,10 @@ void CQELWinMainFrame::BuildLayout(std::int32_t preset, std::int32_t active, std
   if (!root) return;
   rootFrame = root;
   Frame::SetRootFrame(root);
+  // Hidden while it is built, so each window paints once at its laid-out size instead of
+  // also at the size it was created with.
+  CWnd* rootWindow = root->GetNativeWindow();
+  if (rootWindow && rootWindow->m_hWnd) rootWindow->ShowWindow(SW_HIDE);
   auto* left = new (std::nothrow) FrameGroup(root, Frame::kColumn);
   auto* right = new (std::nothrow) FrameGroup(root, Frame::kColumn);
   auto* work = new (std::nothrow) FrameGroup(left, Frame::kRow);
@@ -217,6 +221,10 @@ void CQELWinMainFrame::BuildLayout(std::int32_t preset, std::int32_t active, std
   SetViewLayout(active, layoutId, false);
   root->UpdateLimits();
   if (rebuilt) root->SetRect(RectInt{0, 0, oldSize.cx, oldSize.cy});
+  if (rootWindow && rootWindow->m_hWnd) {
+    rootWindow->ShowWindow(SW_SHOWNA);
+    rootWindow->RedrawWindow(nullptr, nullptr, RDW_UPDATENOW);
+  }
 }
 
 void CQELWinMainFrame::SetViewLayouts(std::int32_t multiViewLayout, std::int32_t active) {
