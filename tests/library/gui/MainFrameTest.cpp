@@ -263,6 +263,51 @@ TEST_F(MainFrameRun, ASplitterDragStepDrawsWhatAWholeRedrawDraws) {
   EXPECT_TRUE(afterDrag == LayoutPixels(frame->GetRootFrame())) << "horizontal bar moved";
 }
 
+TEST_F(MainFrameRun, AnEmptyViewAreaShowsThePlaceholderColourOfItsItem) {
+  frame->ShowWindow(SW_SHOW);
+  frame->SetViewLayout(0, 0x3725, true);
+  VirtualScreen::Pump();
+  FrameGroup* work = frame->GetWorkRow();
+  ASSERT_NE(work, nullptr);
+  const std::int32_t index = work->GetItemCount() - 1;
+  const FrameGroup::Item& area = work->GetItem(index);
+  ASSERT_EQ(area.frame, nullptr);
+  ASSERT_EQ(index, 1) << "after the tools tool bar";
+  const DWORD expected = 0xAD809C;
+  HWND bars = work->GetSplitterWindow()->m_hWnd;
+  EXPECT_EQ(VirtualScreen::Pixel(bars, (area.rect.left + area.rect.right) / 2, (area.rect.top + area.rect.bottom) / 2),
+            expected);
+  EXPECT_EQ(VirtualScreen::Pixel(bars, area.rect.left, area.rect.top), expected);
+}
+
+TEST_F(MainFrameRun, ABarBetweenFixedToolBarsShowsTheArrowAndDoesNotDrag) {
+  frame->ShowWindow(SW_SHOW);
+  VirtualScreen::Pump();
+  auto* left = dynamic_cast<FrameGroup*>(frame->GetRootFrame()->GetItem(0).frame);
+  ASSERT_NE(left, nullptr);
+  const FrameGroup::Item& menuBar = left->GetItem(0);
+  ASSERT_FALSE(menuBar.draggable) << "the menu and command tool bars both have a fixed height";
+  CWinFrameGroup* splitter = left->GetSplitterWindow();
+  const std::int32_t x = (menuBar.splitter.left + menuBar.splitter.right) / 2;
+  const std::int32_t y = menuBar.splitter.top + 2;
+  splitter->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, MAKEINTRESOURCEW(IDC_ARROW)));
+  const std::int32_t before = menuBar.size;
+  splitter->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  EXPECT_FALSE(splitter->IsDragging());
+  splitter->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y + 30));
+  splitter->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, y + 30));
+  EXPECT_EQ(left->GetItem(0).size, before);
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, MAKEINTRESOURCEW(IDC_ARROW)));
+
+  // The bar under the work row can move, and says so.
+  const std::int32_t workIndex = left->FindItem(frame->GetWorkRow());
+  const RectInt workBar = left->GetItem(workIndex).splitter;
+  ASSERT_TRUE(left->GetItem(workIndex).draggable);
+  splitter->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, workBar.top + 2));
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, MAKEINTRESOURCEW(IDC_SIZENS)));
+}
+
 TEST_F(MainFrameRun, DraggingAnEdgeBelow120PixelsMovesOnlyThatEdge) {
   struct Case {
     UINT edge;
