@@ -513,6 +513,7 @@ CQELWinMainFrame* Library::CreateMainFrame(String title) {
   if (!frame->CreateFrame(title)) return frame;
   frame->SetTitle(title);
   frame->SetMenu(nullptr);
+  if (keyboard) keyboard->SetFocusWindow(frame->GetStartFocusWindow());
   if (application) application->OnMainFrameCreated();
   return frame;
 }

@@ -248,6 +248,18 @@ TEST_F(LibraryRun, TheMainFrameOpensTheHeadsetSessionWhenAHeadsetIsThere) {
   OVRSimulation::Detach();
 }
 
+TEST_F(LibraryRun, TheMainFrameGivesTheKeyboardItsActiveView) {
+  ASSERT_TRUE(library.Startup(&app));
+  ASSERT_NE(library.CreateMainFrame(u"Vantor"), nullptr);
+  Window* focused = library.keyboard->GetFocusWindow();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(focused, library.mainFrame->GetStartFocusWindow());
+  EXPECT_EQ(focused->GetClassId(), Window::kViewClassId);
+  EXPECT_EQ(library.lastActiveView, focused) << "view shortcuts reach it before any click";
+  library.mainFrame->DestroyWindow();
+  EXPECT_EQ(library.keyboard->GetFocusWindow(), nullptr) << "forgotten with its window";
+}
+
 TEST_F(LibraryRun, StartUpAnswersWhatTheApplicationAnswers) {
   app.answer = false;
   EXPECT_FALSE(library.Startup(&app));

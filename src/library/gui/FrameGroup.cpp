@@ -36,6 +36,19 @@ void RedrawMainFrameNow() {
   }
 }
 
+void RedrawDraggedFrameNow(Frame* frame) {
+  if (!frame) return;
+  // The windows inside repainted themselves when their sizes changed; only what is still
+  // waiting there is painted with the frame's own bars.
+  if (CWnd* own = frame->GetNativeWindow(); own && own->m_hWnd) {
+    own->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  }
+  for (Frame* outer = frame->GetParentFrame(); outer; outer = outer->GetParentFrame()) {
+    CWnd* bars = outer->GetNativeWindow();
+    if (bars && bars->m_hWnd) bars->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  }
+}
+
 bool CompleteDockDrop(const DockItem& target, Window* dragged) {
   // The layouts of the drop end the drag, which frees the target list.
   const DockItem item = target;
@@ -544,7 +557,7 @@ void FrameGroup::Layout(std::int32_t width, std::int32_t height, std::int32_t sp
   for (std::int32_t i = 0; i < count; ++i) {
     if (items[i]->frame) items[i]->frame->SetRect(items[i]->rect);
   }
-  if (dragging) RedrawMainFrameNow();
+  if (dragging) RedrawDraggedFrameNow(this);
 }
 
 void FrameGroup::ForgetChild(Frame* child) {

@@ -120,6 +120,9 @@ class FrameGroup : public Frame {
 
 // Where the window system redraws the main frame with the windows inside it at once.
 void RedrawMainFrameNow();
+// After a splitter drag of the frame: its own windows, and the enclosing frames' bars that
+// show where its bars end; the windows outside it keep their pixels.
+void RedrawDraggedFrameNow(Frame* frame);
 // The docking drop at the target: a side of the target window, a new child of the group, or
 // in place of the target. False, with the layout unchanged, when a window the drop needs
 // makes no docked copy.

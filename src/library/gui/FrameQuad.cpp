@@ -248,7 +248,7 @@ void FrameQuad::Layout(std::int32_t width, std::int32_t height, std::int32_t mod
   }
   if (wantedX != splitX || mode != -1) fractionX = static_cast<double>(splitX) / width;
   if (wantedY != splitY || mode != -1) fractionY = static_cast<double>(splitY) / height;
-  if (parent && mode != -1) RedrawMainFrameNow();
+  if (parent && mode != -1) RedrawDraggedFrameNow(this);
 }
 
 void FrameQuad::ForgetChild(Frame* child) {

@@ -129,6 +129,41 @@ Frame* CQELWinMainFrame::GetViewAreaFrame() const {
   return workRow->GetItem(viewAreaItem).frame;
 }
 
+namespace {
+
+// Depth first in layout order, the parent's children before their own children's.
+template <typename Visit>
+Window* FindWindowInTree(Frame* frame, const Visit& accept) {
+  if (!frame) return nullptr;
+  if (frame->GetKind() == Frame::kWindow) {
+    auto* window = static_cast<Window*>(frame);
+    return accept(window) ? window : nullptr;
+  }
+  if (frame->GetKind() == Frame::kQuad) {
+    auto* quad = static_cast<FrameQuad*>(frame);
+    for (std::int32_t cell = 0; cell < 4; ++cell) {
+      if (Window* found = FindWindowInTree(quad->GetCell(cell).frame, accept)) return found;
+    }
+    return nullptr;
+  }
+  auto* group = static_cast<FrameGroup*>(frame);
+  for (std::int32_t index = 0; index < group->GetItemCount(); ++index) {
+    if (Window* found = FindWindowInTree(group->GetItem(index).frame, accept)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Window* CQELWinMainFrame::GetStartFocusWindow() const {
+  auto isActiveView = [](Window* window) {
+    auto* view = dynamic_cast<WindowView*>(window);
+    return view && view->IsActive();
+  };
+  if (Window* view = FindWindowInTree(rootFrame, isActiveView)) return view;
+  return FindWindowInTree(rootFrame, [](Window*) { return true; });
+}
+
 void CQELWinMainFrame::BuildLayout(std::int32_t preset, std::int32_t active, std::int32_t layoutId) {
   const WindowServices& services = GetWindowServices();
   services.SetLayoutRebuilt();
@@ -145,6 +180,10 @@ void CQELWinMainFrame::BuildLayout(std::int32_t preset, std::int32_t active, std
   if (!root) return;
   rootFrame = root;
   Frame::SetRootFrame(root);
+  // Hidden while it is built, so each window paints once at its laid-out size instead of
+  // also at the size it was created with.
+  CWnd* rootWindow = root->GetNativeWindow();
+  if (rootWindow && rootWindow->m_hWnd) rootWindow->ShowWindow(SW_HIDE);
   auto* left = new (std::nothrow) FrameGroup(root, Frame::kColumn);
   auto* right = new (std::nothrow) FrameGroup(root, Frame::kColumn);
   auto* work = new (std::nothrow) FrameGroup(left, Frame::kRow);
@@ -182,6 +221,10 @@ void CQELWinMainFrame::BuildLayout(std::int32_t preset, std::int32_t active, std
   SetViewLayout(active, layoutId, false);
   root->UpdateLimits();
   if (rebuilt) root->SetRect(RectInt{0, 0, oldSize.cx, oldSize.cy});
+  if (rootWindow && rootWindow->m_hWnd) {
+    rootWindow->ShowWindow(SW_SHOWNA);
+    rootWindow->RedrawWindow(nullptr, nullptr, RDW_UPDATENOW);
+  }
 }
 
 void CQELWinMainFrame::SetViewLayouts(std::int32_t multiViewLayout, std::int32_t active) {

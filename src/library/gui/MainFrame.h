@@ -14,6 +14,7 @@ namespace QEL {
 
 class Frame;
 class FrameGroup;
+class Window;
 
 class CQELWinMainFrame : public CFrameWnd, public CoreClass {
   DECLARE_DYNCREATE(CQELWinMainFrame)
@@ -67,6 +68,8 @@ class CQELWinMainFrame : public CFrameWnd, public CoreClass {
   FrameGroup* GetWorkRow() const { return workRow; }
   // The frame the view area holds; null while it is empty.
   Frame* GetViewAreaFrame() const;
+  // The window the keyboard starts with: the layout's active view, else its first window.
+  Window* GetStartFocusWindow() const;
   std::int32_t GetViewLayout() const { return viewLayout; }
   std::int32_t GetActiveView() const { return activeView; }
   bool IsSingleView() const { return singleView; }

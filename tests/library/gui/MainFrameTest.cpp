@@ -4,6 +4,7 @@
 
 #include "WindowFixture.h"
 #include "library/gui/DockedWindows.h"
+#include "library/gui/CWinFrameGroup.h"
 #include "library/gui/FrameGroup.h"
 #include "library/gui/FrameQuad.h"
 #include "library/gui/Window.h"
@@ -192,6 +193,119 @@ TEST_F(MainFrameRun, AViewsLayoutCommandRebuildsTheViewAreaWithThatViewActive) {
   ASSERT_NE(single, nullptr);
   EXPECT_EQ(single->GetViewIndex(), 3);
   EXPECT_TRUE(frame->IsSingleView());
+}
+
+TEST_F(MainFrameRun, TheKeyboardStartsInTheActiveViewOrElseTheFirstWindowOfTheLayout) {
+  auto* quadView = dynamic_cast<WindowView*>(frame->GetStartFocusWindow());
+  ASSERT_NE(quadView, nullptr);
+  EXPECT_EQ(quadView->GetViewIndex(), 0);
+  EXPECT_TRUE(quadView->IsActive());
+
+  frame->SetViewLayout(2, 0x3742, true);
+  auto* topView = dynamic_cast<WindowView*>(frame->GetStartFocusWindow());
+  ASSERT_NE(topView, nullptr);
+  EXPECT_EQ(topView->GetViewIndex(), 2) << "the active view, not the first one in the tree";
+
+  frame->SetViewLayout(0, 0x3725, true);
+  Window* first = frame->GetStartFocusWindow();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetClassName(), String(u"WindowToolBarMenu"));
+}
+
+// Every pixel of every window of the layout: the toolkit windows and the splitter windows.
+std::vector<DWORD> LayoutPixels(Frame* frame) {
+  std::vector<DWORD> pixels;
+  if (!frame) return pixels;
+  HWND handle = frame->GetNativeWindow()->m_hWnd;
+  RECT client{};
+  GetClientRect(handle, &client);
+  for (int y = 0; y < client.bottom; ++y) {
+    for (int x = 0; x < client.right; ++x) pixels.push_back(VirtualScreen::Pixel(handle, x, y));
+  }
+  auto append = [&pixels](Frame* child) {
+    const std::vector<DWORD> more = LayoutPixels(child);
+    pixels.insert(pixels.end(), more.begin(), more.end());
+  };
+  if (auto* group = dynamic_cast<FrameGroup*>(frame)) {
+    for (std::int32_t i = 0; i < group->GetItemCount(); ++i) append(group->GetItem(i).frame);
+  } else if (auto* quad = dynamic_cast<FrameQuad*>(frame)) {
+    for (std::int32_t i = 0; i < 4; ++i) append(quad->GetCell(i).frame);
+  }
+  return pixels;
+}
+
+TEST_F(MainFrameRun, ASplitterDragStepDrawsWhatAWholeRedrawDraws) {
+  frame->ShowWindow(SW_SHOW);
+  VirtualScreen::Pump();
+  auto* quad = dynamic_cast<FrameQuad*>(frame->GetViewAreaFrame());
+  ASSERT_NE(quad, nullptr);
+  CWinFrameQuad* splitter = quad->GetSplitterWindow();
+  const std::int32_t y = quad->GetSplitY() / 2;
+  const std::int32_t row = quad->GetSplitY() + quad->GetSize().cy / 4;
+  // Along the vertical bar both ways, then the horizontal one, whose ends meet the enclosing
+  // frames' bars.
+  for (const std::int32_t dx : {40, -90}) {
+    const std::int32_t x = quad->GetSplitX() + 2;
+    splitter->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    splitter->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + dx, y));
+    splitter->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x + dx, y));
+    ASSERT_EQ(quad->GetSplitX() + 2, x + dx);
+    const std::vector<DWORD> afterDrag = LayoutPixels(frame->GetRootFrame());
+    RedrawMainFrameNow();
+    EXPECT_TRUE(afterDrag == LayoutPixels(frame->GetRootFrame())) << "vertical bar moved by " << dx;
+  }
+  const std::int32_t barY = quad->GetSplitY() + 2;
+  splitter->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(quad->GetSplitX() / 2, barY));
+  splitter->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(quad->GetSplitX() / 2, row));
+  splitter->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(quad->GetSplitX() / 2, row));
+  const std::vector<DWORD> afterDrag = LayoutPixels(frame->GetRootFrame());
+  RedrawMainFrameNow();
+  EXPECT_TRUE(afterDrag == LayoutPixels(frame->GetRootFrame())) << "horizontal bar moved";
+}
+
+TEST_F(MainFrameRun, AnEmptyViewAreaShowsThePlaceholderColourOfItsItem) {
+  frame->ShowWindow(SW_SHOW);
+  frame->SetViewLayout(0, 0x3725, true);
+  VirtualScreen::Pump();
+  FrameGroup* work = frame->GetWorkRow();
+  ASSERT_NE(work, nullptr);
+  const std::int32_t index = work->GetItemCount() - 1;
+  const FrameGroup::Item& area = work->GetItem(index);
+  ASSERT_EQ(area.frame, nullptr);
+  ASSERT_EQ(index, 1) << "after the tools tool bar";
+  const DWORD expected = 0xAD809C;
+  HWND bars = work->GetSplitterWindow()->m_hWnd;
+  EXPECT_EQ(VirtualScreen::Pixel(bars, (area.rect.left + area.rect.right) / 2, (area.rect.top + area.rect.bottom) / 2),
+            expected);
+  EXPECT_EQ(VirtualScreen::Pixel(bars, area.rect.left, area.rect.top), expected);
+}
+
+TEST_F(MainFrameRun, ABarBetweenFixedToolBarsShowsTheArrowAndDoesNotDrag) {
+  frame->ShowWindow(SW_SHOW);
+  VirtualScreen::Pump();
+  auto* left = dynamic_cast<FrameGroup*>(frame->GetRootFrame()->GetItem(0).frame);
+  ASSERT_NE(left, nullptr);
+  const FrameGroup::Item& menuBar = left->GetItem(0);
+  ASSERT_FALSE(menuBar.draggable) << "the menu and command tool bars both have a fixed height";
+  CWinFrameGroup* splitter = left->GetSplitterWindow();
+  const std::int32_t x = (menuBar.splitter.left + menuBar.splitter.right) / 2;
+  const std::int32_t y = menuBar.splitter.top + 2;
+  splitter->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, MAKEINTRESOURCEW(IDC_ARROW)));
+  const std::int32_t before = menuBar.size;
+  splitter->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  EXPECT_FALSE(splitter->IsDragging());
+  splitter->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y + 30));
+  splitter->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, y + 30));
+  EXPECT_EQ(left->GetItem(0).size, before);
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, MAKEINTRESOURCEW(IDC_ARROW)));
+
+  // The bar under the work row can move, and says so.
+  const std::int32_t workIndex = left->FindItem(frame->GetWorkRow());
+  const RectInt workBar = left->GetItem(workIndex).splitter;
+  ASSERT_TRUE(left->GetItem(workIndex).draggable);
+  splitter->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, workBar.top + 2));
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, MAKEINTRESOURCEW(IDC_SIZENS)));
 }
 
 TEST_F(MainFrameRun, DraggingAnEdgeBelow120PixelsMovesOnlyThatEdge) {
