@@ -151,10 +151,6 @@ struct ChildGuard {
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 // The largest viewable top-level window: the main frame's client area.
-// The program makes and destroys top-level windows while it starts (the shader notice among
-// them): one gone between the tree query and its attributes is skipped, not a fatal X error.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
 bool FindFrame(Display* connection, XWindowAttributes& frame) {
   const XErrorHandler previous = XSetErrorHandler(IgnoreXError);
   struct Restore {
