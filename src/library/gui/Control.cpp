@@ -7,6 +7,7 @@
 #include "library/core/StringTable.h"
 #include "library/data/Data.h"
 #include "library/data/DocumentInterface.h"
+#include "library/gui/AutoKey.h"
 #include "library/gui/DrawContext.h"
 #include "library/gui/Window.h"
 #include "library/gui/WindowServices.h"
@@ -296,8 +297,7 @@ bool Control::WriteBoundValue(const Data& value) {
   if (!bound) return false;
   NotifyValue();
   if (!bound->AssignValue(value)) return false;
-  Document* document = Services().GetCurrentDocument();
-  if (document && document->IsAutoKeyOn()) bound->AddKey(document->GetCurrentFrame(), false);
+  KeyAtCurrentFrame(*bound);
   NotifyChange();
   return true;
 }

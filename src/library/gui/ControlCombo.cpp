@@ -3,10 +3,8 @@
 #include <new>
 
 #include "library/core/Color.h"
-#include "library/core/ProgramServices.h"
 #include "library/core/StringTable.h"
 #include "library/data/Data.h"
-#include "library/data/DocumentInterface.h"
 #include "library/gui/DrawContext.h"
 #include "library/gui/Window.h"
 
@@ -80,12 +78,7 @@ void ControlCombo::Update() {
 void ControlCombo::SelectValue(std::int32_t newValue) {
   Data* bound = BoundInt32(*this);
   if (!bound || bound->GetInt32() == newValue) return;
-  // Set in place: a copy of a new value would take the attribute's animation tracks with it.
-  NotifyValue();
-  bound->SetInt32(newValue);
-  Document* document = Services().GetCurrentDocument();
-  if (document && document->IsAutoKeyOn()) bound->AddKey(document->GetCurrentFrame(), false);
-  NotifyChange();
+  WriteBoundValue(Data(newValue));
 }
 
 void ControlCombo::AddItem(String itemText, std::int32_t itemValue, std::int32_t itemIconId) {
