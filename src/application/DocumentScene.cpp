@@ -251,7 +251,7 @@ void DocumentScene::CreateDefaultCamera() {
   if (CustomDataView* view = GetView(0)) {
     if (DataContainer* viewAttributes = view->GetAttributes()) {
       viewAttributes->SetInt32(CustomDataView::kViewTypeId, CustomDataView::kCamera);
-      viewAttributes->SetInt32(CustomDataView::kValue4608Id, 2);
+      viewAttributes->SetInt32(CustomDataView::kShadingModeId, 2);
       viewAttributes->SetInt32(CustomDataView::kCameraId, camera->GetObjectId());
     }
   }

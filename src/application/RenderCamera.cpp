@@ -25,7 +25,7 @@ CustomDataView* ChooseRenderCamera(const DocumentScene& document, std::int32_t r
       return nullptr;
     }
     DataContainer* a = camera->GetAttributes();
-    a->SetInt32(CustomDataView::kValue4608Id, 2);
+    a->SetInt32(CustomDataView::kShadingModeId, 2);
     a->SetInt32(CustomDataView::kViewTypeId, CustomDataView::kCamera);
     a->SetInt32(CustomDataView::kCameraId, renderView);
     return camera;

@@ -56,9 +56,9 @@ String ObjectName(DocumentScene& document, std::int32_t objectId, const char16_t
 String ViewText(DocumentScene& document, const CustomDataView& view) {
   switch (view.GetViewType()) {
     case CustomDataView::kCamera:
-      return String(u"Camera: ") + ObjectName(document, view.GetCameraId(), u"Unknown");
+      return String(u"Camera: ") + ObjectName(document, view.GetCameraNodeId(), u"Unknown");
     case CustomDataView::kSpotlight:
-      return String(u"Spotlight: ") + ObjectName(document, view.GetSpotlightId(), u"Unknown");
+      return String(u"Spotlight: ") + ObjectName(document, view.GetLightNodeId(), u"Unknown");
     case CustomDataView::kOrbit:
       return String(u"Orbit: ") + ObjectName(document, view.GetOrbitTargetId(), u"World");
     case CustomDataView::kFront:

@@ -46,7 +46,7 @@ bool OfflineFrameSource::SetUpFrame(std::int32_t frame) {
   ControlView3D collector;
   collector.SetD3DView(view);
   collector.SetDocument(document);
-  collector.SetShadingMode(camera->GetValue4608());
+  collector.SetShadingMode(camera->GetShadingMode());
   if (Node* root = Node::FromObject(document->GetRootNode())) root->Draw(&collector);
   view->RenderShadowMaps(context, D3DEngine::PassPlanarShadows);
   view->RenderReflectionMaps(context, D3DEngine::PassPlanarReflection);

@@ -110,11 +110,11 @@ bool CustomDataView::InitDefaultAttributes() {
   a->SetString(kNameId, u"");
   a->SetInt32(kViewTypeId, kFront);
   a->SetInt32(kValue4144Id, 0);
-  a->SetBool(kOption4160Id, false);
+  a->SetBool(kLockedId, false);
   a->SetInt32(kCameraId, -1);
-  a->SetInt32(kSpotlightId, -1);
+  a->SetInt32(kLightId, -1);
   a->SetInt32(kOrbitTargetId, -1);
-  a->SetInt32(kValue4608Id, 0);
+  a->SetInt32(kShadingModeId, 0);
   for (std::int32_t id : {0x1210, 0x1220, 0x1230, 0x1240}) a->SetBool(id, true);
   a->SetBool(0x1280, false);
   a->SetMatrix(kViewMatrixId, Matrix::Identity());
@@ -134,9 +134,9 @@ bool CustomDataView::InitDefaultAttributes() {
   a->SetBool(0x1534, true);
   a->SetBool(0x1535, true);
   a->SetBool(0x1600, false);
-  a->SetInt32(kValue5648Id, 0);
-  a->SetInt32(kValue5664Id, 0);
-  a->SetInt32(kValue5680Id, 1);
+  a->SetInt32(kHeadsetMirrorId, 0);
+  a->SetInt32(kHeadsetPassModeId, 0);
+  a->SetInt32(kHeadsetOptionId, 1);
   return true;
 }
 
@@ -168,8 +168,8 @@ const Vector& CustomDataView::GetExtent() const { return attributes ? attributes
 
 std::int32_t CustomDataView::GetViewType() const {
   const std::int32_t type = Int(kViewTypeId);
-  if (type == kCamera && !FindDocumentObject(GetCameraId())) return kFront;
-  if (type == kSpotlight && !FindDocumentObject(GetSpotlightId())) return kFront;
+  if (type == kCamera && !FindDocumentObject(GetCameraNodeId())) return kFront;
+  if (type == kSpotlight && !FindDocumentObject(GetLightNodeId())) return kFront;
   return type;
 }
 
@@ -183,7 +183,7 @@ double CustomDataView::GetViewAngle() const {
 
 bool CustomDataView::IsOculusCameraView() const {
   if (GetViewType() != kCamera) return false;
-  const BaseClass* camera = FindDocumentObject(GetCameraId());
+  const BaseClass* camera = FindDocumentObject(GetCameraNodeId());
   return camera && (camera->GetClassId() & 0xFFF0) == kOculusCameraClass;
 }
 
@@ -197,7 +197,7 @@ String CustomDataView::GetTitle() const {
     case kOrthoBall: return u"Ortho-Ball";
     case kCamera:
     case kSpotlight: {
-      const BaseClass* object = FindDocumentObject(type == kCamera ? GetCameraId() : GetSpotlightId());
+      const BaseClass* object = FindDocumentObject(type == kCamera ? GetCameraNodeId() : GetLightNodeId());
       return String::Concat(type == kCamera ? u"Camera: " : u"Spotlight: ", object ? object->GetName() : String());
     }
     case kOrbit: {
@@ -228,7 +228,7 @@ Vector CustomDataView::GetEyePosition() const {
     case kOrthoBall: return Vector{c.x - 1000.0 * d.x, c.y - 1000.0 * d.y, c.z - 1000.0 * d.z, c.w};
     case kCamera:
     case kSpotlight: {
-      BaseClass* object = FindDocumentObject(GetViewType() == kCamera ? GetCameraId() : GetSpotlightId());
+      BaseClass* object = FindDocumentObject(GetViewType() == kCamera ? GetCameraNodeId() : GetLightNodeId());
       return object && sceneQueries ? sceneQueries->GetWorldPosition(*object) : Vector{};
     }
     case kOrbit: {
@@ -287,7 +287,7 @@ void CustomDataView::UpdateProjection(std::int32_t width, std::int32_t height) {
     }
     case kCamera:
     case kSpotlight: {
-      BaseClass* object = FindDocumentObject(type == kCamera ? GetCameraId() : GetSpotlightId());
+      BaseClass* object = FindDocumentObject(type == kCamera ? GetCameraNodeId() : GetLightNodeId());
       ViewSceneQueries::ViewSource source;
       if (!object || !sceneQueries->GetViewSource(*object, *this, source)) break;
       attributes->SetVector(kDirectionId, source.direction);

@@ -55,11 +55,11 @@ class CustomDataView : public CustomData {
   static constexpr std::int32_t kNameId = 0x1010;
   static constexpr std::int32_t kViewTypeId = 0x1020;
   static constexpr std::int32_t kValue4144Id = 0x1030;
-  static constexpr std::int32_t kOption4160Id = 0x1040;
+  static constexpr std::int32_t kLockedId = 0x1040;
   static constexpr std::int32_t kCameraId = 0x1100;
-  static constexpr std::int32_t kSpotlightId = 0x1110;
+  static constexpr std::int32_t kLightId = 0x1110;
   static constexpr std::int32_t kOrbitTargetId = 0x1120;
-  static constexpr std::int32_t kValue4608Id = 0x1200;
+  static constexpr std::int32_t kShadingModeId = 0x1200;
   static constexpr std::int32_t kViewMatrixId = 0x1300;
   static constexpr std::int32_t kProjectionMatrixId = 0x1310;
   static constexpr std::int32_t kNearPlaneId = 0x1320;
@@ -68,9 +68,9 @@ class CustomDataView : public CustomData {
   static constexpr std::int32_t kDirectionId = 0x1410;
   static constexpr std::int32_t kUpVectorId = 0x1420;
   static constexpr std::int32_t kExtentId = 0x1430;
-  static constexpr std::int32_t kValue5648Id = 0x1610;
-  static constexpr std::int32_t kValue5664Id = 0x1620;
-  static constexpr std::int32_t kValue5680Id = 0x1630;
+  static constexpr std::int32_t kHeadsetMirrorId = 0x1610;
+  static constexpr std::int32_t kHeadsetPassModeId = 0x1620;
+  static constexpr std::int32_t kHeadsetOptionId = 0x1630;
   // Orbit views render and store the same far plane.
   static constexpr double kOrbitNearPlane = 0.1;
   static constexpr double kOrbitFarPlane = 1024.0;
@@ -100,11 +100,11 @@ class CustomDataView : public CustomData {
   std::int32_t GetValue4096() const { return Int(kValue4096Id); }
   String GetName() const;
   std::int32_t GetValue4144() const { return Int(kValue4144Id); }
-  bool GetOption4160() const { return Bool(kOption4160Id); }
-  std::int32_t GetCameraId() const { return Int(kCameraId); }
-  std::int32_t GetSpotlightId() const { return Int(kSpotlightId); }
+  bool IsViewLocked() const { return Bool(kLockedId); }
+  std::int32_t GetCameraNodeId() const { return Int(kCameraId); }
+  std::int32_t GetLightNodeId() const { return Int(kLightId); }
   std::int32_t GetOrbitTargetId() const { return Int(kOrbitTargetId); }
-  std::int32_t GetValue4608() const { return Int(kValue4608Id); }
+  std::int32_t GetShadingMode() const { return Int(kShadingModeId); }
   bool GetOption4624() const { return Bool(0x1210); }
   bool GetOption4640() const { return Bool(0x1220); }
   bool GetOption4656() const { return Bool(0x1230); }
@@ -116,28 +116,28 @@ class CustomDataView : public CustomData {
   const Vector& GetDirection() const;
   const Vector& GetUpVector() const;
   const Vector& GetExtent() const;
-  bool GetOption5376() const { return Bool(0x1500); }
-  bool GetOption5377() const { return Bool(0x1501); }
-  bool GetOption5378() const { return Bool(0x1502); }
-  bool GetOption5379() const { return Bool(0x1503); }
-  bool GetOption5380() const { return Bool(0x1504); }
-  bool GetOption5381() const { return Bool(0x1505); }
-  bool GetOption5382() const { return Bool(0x1506); }
-  bool GetOption5392() const { return Bool(0x1510); }
-  bool GetOption5393() const { return Bool(0x1511); }
-  bool GetOption5394() const { return Bool(0x1512); }
-  bool GetOption5395() const { return Bool(0x1513); }
-  bool GetOption5408() const { return Bool(0x1520); }
-  bool GetOption5409() const { return Bool(0x1521); }
-  bool GetOption5424() const { return Bool(0x1530); }
-  bool GetOption5425() const { return Bool(0x1531); }
-  bool GetOption5426() const { return Bool(0x1532); }
-  bool GetOption5427() const { return Bool(0x1533); }
+  bool ShowCompoundHandles() const { return Bool(0x1500); }
+  bool ShowSurfaces() const { return Bool(0x1501); }
+  bool ShowCurves() const { return Bool(0x1502); }
+  bool ShowLights() const { return Bool(0x1503); }
+  bool ShowCameras() const { return Bool(0x1504); }
+  bool ShowJoints() const { return Bool(0x1505); }
+  bool ShowEnvironments() const { return Bool(0x1506); }
+  bool ShowNodeAxes() const { return Bool(0x1510); }
+  bool ShowConstraints() const { return Bool(0x1511); }
+  bool ShowModifiers() const { return Bool(0x1512); }
+  bool ShowShadingGizmos() const { return Bool(0x1513); }
+  bool GetEditDisplayFlag1() const { return Bool(0x1520); }
+  bool GetEditDisplayFlag2() const { return Bool(0x1521); }
+  bool ShowGrid() const { return Bool(0x1530); }
+  bool ShowOrientationAxes() const { return Bool(0x1531); }
+  bool ShowTitleOverlay() const { return Bool(0x1532); }
+  bool ShowRenderFrameMask() const { return Bool(0x1533); }
   bool GetOption5428() const { return Bool(0x1534); }
-  bool GetOption5632() const { return Bool(0x1600); }
-  std::int32_t GetValue5648() const { return Int(kValue5648Id); }
-  std::int32_t GetValue5664() const { return Int(kValue5664Id); }
-  std::int32_t GetValue5680() const { return Int(kValue5680Id); }
+  bool IsHeadsetOutput() const { return Bool(0x1600); }
+  std::int32_t GetHeadsetMirror() const { return Int(kHeadsetMirrorId); }
+  std::int32_t GetHeadsetPassMode() const { return Int(kHeadsetPassModeId); }
+  std::int32_t GetHeadsetOption() const { return Int(kHeadsetOptionId); }
 
   DataContainer* GetAttributes() const { return attributes; }
   double GetScaleX() const { return scaleX; }

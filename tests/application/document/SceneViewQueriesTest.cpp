@@ -38,7 +38,7 @@ class SceneViewQueriesTest : public DocumentFixture {
 
 // 200 x 100 pixels against the default 640 x 480 output: the wider viewport scales x by 2.
 TEST_F(SceneViewQueriesTest, CameraViewTakesTheCamerasValues) {
-  Node* camera = Node::FromObject(document.GetClassLibrary()->FindObject(View().GetCameraId()));
+  Node* camera = Node::FromObject(document.GetClassLibrary()->FindObject(View().GetCameraNodeId()));
   ASSERT_NE(camera, nullptr);
   ASSERT_EQ(View().GetViewType(), CustomDataView::kCamera);
   View().UpdateProjection(200, 100);
@@ -59,7 +59,7 @@ TEST_F(SceneViewQueriesTest, CameraViewTakesTheCamerasValues) {
 }
 
 TEST_F(SceneViewQueriesTest, DegenerateCameraValuesKeepTheProjectionFinite) {
-  Node* camera = Node::FromObject(document.GetClassLibrary()->FindObject(View().GetCameraId()));
+  Node* camera = Node::FromObject(document.GetClassLibrary()->FindObject(View().GetCameraNodeId()));
   DataContainer* own = camera->GetAttributeTree()->GetContainer(0x200);
   const double cases[][3] = {{0.0, 0.01, 1000}, {180.0, 0.01, 1000}, {30, 4, 4}};
   for (const auto& c : cases) {
@@ -80,7 +80,7 @@ TEST_F(SceneViewQueriesTest, SpotlightViewUsesThePenumbraAndFixedPlanes) {
   light->GetAttributeTree()->GetContainer(0x200)->SetInt32(NodeLight::kTypeId, NodeLight::kSpot);
   DataContainer* view = View().GetAttributes();
   view->SetInt32(CustomDataView::kViewTypeId, CustomDataView::kSpotlight);
-  view->SetInt32(CustomDataView::kSpotlightId, light->GetObjectId());
+  view->SetInt32(CustomDataView::kLightId, light->GetObjectId());
   View().UpdateProjection(200, 100);
   EXPECT_EQ(view->GetFloat64(CustomDataView::kNearPlaneId), 0.1);
   EXPECT_EQ(view->GetFloat64(CustomDataView::kFarPlaneId), 1000.0);

@@ -64,7 +64,7 @@ class OfflineRender : public DocumentFixture {
     attributes->SetInt32(CustomDataView::kViewTypeId, CustomDataView::kFront);
     attributes->SetVector(CustomDataView::kCenterId, Vector{0, 0, 0, 1});
     attributes->SetVector(CustomDataView::kExtentId, Vector{6, 6, 6, 0});
-    attributes->SetInt32(CustomDataView::kValue4608Id, 1);
+    attributes->SetInt32(CustomDataView::kShadingModeId, 1);
     WindowRender::SetActiveViewRecord(view.get());
 
     DataContainer* render = document->GetRenderSettings();

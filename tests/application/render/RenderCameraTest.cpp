@@ -53,8 +53,8 @@ TEST_F(RenderCameraTest, TheSettingChoosesACopyOfItsView) {
   std::unique_ptr<CustomDataView> camera(ChooseRenderCamera(*document, root, &active));
   ASSERT_NE(camera, nullptr);
   EXPECT_EQ(camera->GetAttributes()->GetInt32(CustomDataView::kViewTypeId), CustomDataView::kCamera);
-  EXPECT_EQ(camera->GetCameraId(), root);
-  EXPECT_EQ(camera->GetValue4608(), 2);
+  EXPECT_EQ(camera->GetCameraNodeId(), root);
+  EXPECT_EQ(camera->GetShadingMode(), 2);
 }
 
 }  // namespace

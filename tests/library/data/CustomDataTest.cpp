@@ -298,10 +298,10 @@ TEST_F(CustomDataRegistry, RecordsReadBackAndWriteAgainByteForByte) {
     const auto& view = static_cast<const CustomDataView&>(*read);
     EXPECT_EQ(view.GetAttributes()->GetTreeCount(), original.GetAttributes()->GetTreeCount());
     EXPECT_EQ(view.GetCameraAngle(), 45.0);
-    EXPECT_EQ(view.GetValue5680(), 1);
+    EXPECT_EQ(view.GetHeadsetOption(), 1);
     EXPECT_EQ(view.GetExtent().x, 8.0);
     EXPECT_TRUE(view.GetOption5428());
-    EXPECT_FALSE(view.GetOption5427());
+    EXPECT_FALSE(view.ShowRenderFrameMask());
   }
 }
 

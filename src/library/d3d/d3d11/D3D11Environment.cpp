@@ -150,7 +150,7 @@ void D3D11Environment::Render(const RenderContext& context, std::int32_t backgro
                               static_cast<float>(color.green), static_cast<float>(color.blue),
                               static_cast<float>(color.alpha));
   engine->UpdateDrawConstants();
-  const bool headset = context.viewRecord && context.viewRecord->GetValue5664() == 1;
+  const bool headset = context.viewRecord && context.viewRecord->GetHeadsetPassMode() == 1;
   if (engine->GetShadingMode() == 0 && !headset) return;
   if (!sky) return;
   if (const auto* holder = dynamic_cast<const D3DResourceHolder*>(node)) {

@@ -321,7 +321,7 @@ bool D3D11Surface::Draw(const RenderContext& context, std::int32_t selectionStat
     drawOverlay(BufferFaceBinormals, D3D11_PRIMITIVE_TOPOLOGY_LINELIST, green);
   }
   const bool headset = context.viewRecord && context.viewRecord->IsOculusCameraView() &&
-                       context.viewRecord->GetValue5664() == 1;
+                       context.viewRecord->GetHeadsetPassMode() == 1;
   if (shadingMode == 0 && !headset) return true;
   if (pass == D3DEngine::PassPlanarShadows || pass == D3DEngine::PassCubeShadows) {
     const D3D11Engine::Program program =

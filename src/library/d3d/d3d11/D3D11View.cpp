@@ -42,7 +42,7 @@ bool IsHeadsetPass(const RenderContext& context) {
   CustomDataView* record = context.viewRecord;
   if (!record || !context.document || record->GetViewType() != 5) return false;
   ClassLibrary* objects = context.document->GetClassLibrary();
-  BaseClass* camera = objects ? objects->FindObject(record->GetCameraId()) : nullptr;
+  BaseClass* camera = objects ? objects->FindObject(record->GetCameraNodeId()) : nullptr;
   if (!camera || (camera->GetClassId() & 0xFFF0) != 0x1210) return false;
   return record->GetAttributes() && record->GetAttributes()->GetInt32(kHeadsetPassId) == 1;
 }

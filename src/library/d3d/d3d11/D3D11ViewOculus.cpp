@@ -20,7 +20,7 @@ namespace {
 NodeCameraOculus* HeadsetCamera(const RenderContext& context) {
   if (!context.document || !context.viewRecord) return nullptr;
   ClassLibrary* objects = context.document->GetClassLibrary();
-  BaseClass* camera = objects ? objects->FindObject(context.viewRecord->GetCameraId()) : nullptr;
+  BaseClass* camera = objects ? objects->FindObject(context.viewRecord->GetCameraNodeId()) : nullptr;
   if (!camera) return nullptr;
   const std::int32_t id = camera->GetClassId();
   if (id < Oculus::kCameraClassFirst || id > Oculus::kCameraClassLast) return nullptr;

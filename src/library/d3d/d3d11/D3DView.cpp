@@ -100,7 +100,7 @@ bool D3DView::RenderView(RenderContext& context) {
     default:
       return true;
   }
-  engine->SetShadingMode(record->GetValue4608());
+  engine->SetShadingMode(record->GetShadingMode());
   engine->SetOption1220(record->GetOption4640());
   engine->SetOption1280(record->GetOption4736());
   engine->SetOrthographic(kind <= 4);

@@ -122,7 +122,7 @@ ShaderProgram* MaterialProgramRecord::SelectProgram(Material* material, std::int
   situation.engine = engine;
   situation.engineSerial = engine->GetSerial();
   situation.pass = pass;
-  situation.flat = (view && view->GetValue4608() == 1) || flatRequest;
+  situation.flat = (view && view->GetShadingMode() == 1) || flatRequest;
   situation.shadows = view && view->GetOption4624();
   situation.option1220 = view && view->GetOption4640();
   situation.option1230 = view && view->GetOption4656();

@@ -19,7 +19,7 @@ bool UsesHeadset(const ViewportFrame& frame) {
   if (!frame.headsetView || !attributes || !attributes->GetBool(Oculus::kUseHeadsetId) || !frame.document)
     return false;
   ClassLibrary* objects = frame.document->GetClassLibrary();
-  const BaseClass* camera = objects ? objects->FindObject(frame.viewRecord->GetCameraId()) : nullptr;
+  const BaseClass* camera = objects ? objects->FindObject(frame.viewRecord->GetCameraNodeId()) : nullptr;
   return camera && camera->GetClassId() >= Oculus::kCameraClassFirst &&
          camera->GetClassId() <= Oculus::kCameraClassLast;
 }

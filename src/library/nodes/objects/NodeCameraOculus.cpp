@@ -176,7 +176,7 @@ Vector NodeCameraOculus::GetViewUp() {
 // The view and the headset renderer use the same matrix, so that what a view shows through
 // the node matches the headset also under a rotated or scaled parent.
 Matrix NodeCameraOculus::GetViewMatrix(const CustomDataView* view) {
-  const std::int32_t eye = view && view->GetValue5648() == 1 ? kLeftEye : kRightEye;
+  const std::int32_t eye = view && view->GetHeadsetMirror() == 1 ? kLeftEye : kRightEye;
   return GetEyeViewMatrix(eye);
 }
 
