@@ -50,12 +50,12 @@ class Move {
   double ExtentY() const { return Get(CustomDataView::kExtentId).y; }
 
   void Pan(std::int32_t dx, std::int32_t dy) {
-    const Vector w = context.geometry.CenteredDeltaToWorld(Vector{}, -dx, dy);
+    const Vector w = context.geometry.CenteredDeltaToWorld(Vector{}, -static_cast<double>(dx), dy);
     const Vector centre = ViewSum(Get(CustomDataView::kCenterId), w);
     if (IsFiniteVector(centre)) Set(CustomDataView::kCenterId, centre);
   }
 
-  // The extent and the document's near distance by the zoom factor of dy.
+  // The extent and the document's grid size by the zoom factor of dy.
   void Zoom(std::int32_t dy) {
     const double z = NavigationZoomFactor(dy);
     const Vector e = Get(CustomDataView::kExtentId);

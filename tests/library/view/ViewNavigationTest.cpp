@@ -316,7 +316,8 @@ TEST_F(NavigationTest, DamagedViewsAndCamerasNeverGetNonFiniteValues) {
       {"huge", {huge, huge, huge, 1}, {0, 0, 0, 0}, {huge, huge, huge, 0}, huge},
   };
   const std::int32_t deltas[][2] = {{0, 0}, {10, -10}, {-400, 400}, {std::numeric_limits<std::int32_t>::max(), 0},
-                                    {0, std::numeric_limits<std::int32_t>::min()}};
+                                    {0, std::numeric_limits<std::int32_t>::min()},
+                                    {std::numeric_limits<std::int32_t>::min(), 1}};
   for (const Camera& setup : cameras) {
     Node* camera = AddCamera(Vector{}, Vector{}, setup.at, setup.turn);
     camera->GetXFormAttributes()->SetVector(Node::kScaleId, setup.scale);
