@@ -82,9 +82,21 @@ class Move {
     Set(CustomDataView::kUpVectorId, up);
   }
 
-  // The view direction of a node the view looks through, after the node turned.
-  void FollowNode(Node& node) {
-    const Vector direction = node.GetViewDirection();
+  // The step of a Camera or Spotlight view on its node; false for other views and for one
+  // whose node is missing.
+  template <typename Step>
+  bool MoveNode(Step step) {
+    Node* node = LookedThrough();
+    if (!node) return false;
+    NodeMotion motion(*node);
+    step(motion);
+    result.nodeChanged = node;
+    return true;
+  }
+
+  // The view direction of the node the view looks through, after the node turned.
+  void FollowNode() {
+    const Vector direction = context.viewNode->GetViewDirection();
     if (IsFiniteVector(direction)) Set(CustomDataView::kDirectionId, direction);
   }
 
@@ -103,6 +115,13 @@ class Move {
   ViewNavigationResult result;
 };
 
+// The turn of a looked-through node for a drag: about the parent's y axis for dx, about
+// its own side for dy.
+Matrix NodeTurn(const NodeMotion& motion, std::int32_t dx, std::int32_t dy) {
+  const Vector side = ViewUnit(ViewCross(motion.direction, motion.up));
+  return ViewProduct(ViewRotationY(-kTurnSpeed * dx), ViewRotation(side, kTurnSpeed * dy));
+}
+
 }  // namespace
 
 double NavigationZoomFactor(std::int32_t dy) {
@@ -115,18 +134,18 @@ ViewNavigationResult NavigatePan(const ViewNavigationContext& context, std::int3
   return move.Run([&] {
     if (move.IsAxisOrFree()) {
       move.Pan(dx, dy);
-    } else if (Node* node = move.LookedThrough()) {
-      NodeMotion motion(*node);
-      const Vector right = ViewUnit(ViewCross(motion.direction, motion.up));
-      const Vector up = ViewUnit(ViewCross(right, motion.direction));
-      motion.Translate(ViewSum(ViewScaled(right, dx * move.ExtentX() * kPanSpeed),
-                               ViewScaled(up, dy * move.ExtentY() * kPanSpeed)));
-      move.result.nodeChanged = node;
     } else if (move.IsOrbit()) {
       const Vector direction = move.Get(CustomDataView::kDirectionId);
       const Vector up = move.Get(CustomDataView::kUpVectorId);
       const Vector axis = ViewUnit(ViewCross(direction, up));
       move.Turn(ViewProduct(ViewRotation(up, kTurnSpeed * dx), ViewRotation(axis, -kTurnSpeed * dy)));
+    } else {
+      move.MoveNode([&](NodeMotion& motion) {
+        const Vector right = ViewUnit(ViewCross(motion.direction, motion.up));
+        const Vector up = ViewUnit(ViewCross(right, motion.direction));
+        motion.Translate(ViewSum(ViewScaled(right, dx * move.ExtentX() * kPanSpeed),
+                                 ViewScaled(up, dy * move.ExtentY() * kPanSpeed)));
+      });
     }
   });
 }
@@ -137,12 +156,12 @@ ViewNavigationResult NavigateDolly(const ViewNavigationContext& context, std::in
     const double along = static_cast<double>(dx) - dy;
     if (move.Kind() == ViewGeometry::kOrthoBall) {
       move.Zoom(dy);
-    } else if (Node* node = move.LookedThrough()) {
-      NodeMotion motion(*node);
-      motion.Translate(ViewScaled(motion.direction, along * move.ExtentX() * kPanSpeed));
-      move.result.nodeChanged = node;
     } else if (move.IsOrbit()) {
       move.MoveOrbit(along * move.ExtentX() * kPanSpeed);
+    } else {
+      move.MoveNode([&](NodeMotion& motion) {
+        motion.Translate(ViewScaled(motion.direction, along * move.ExtentX() * kPanSpeed));
+      });
     }
   });
 }
@@ -161,21 +180,20 @@ ViewNavigationResult NavigateZoom(const ViewNavigationContext& context, std::int
 ViewNavigationResult NavigateRotate(const ViewNavigationContext& context, std::int32_t dx, std::int32_t dy) {
   Move move(context);
   return move.Run([&] {
-    const Vector direction = move.values ? move.Get(CustomDataView::kDirectionId) : Vector{};
-    const Vector up = move.values ? move.Get(CustomDataView::kUpVectorId) : Vector{};
-    if (move.Kind() == ViewGeometry::kOrthoBall) {
-      move.Turn(ViewProduct(ViewRotation(up, kTurnSpeed * dx), ViewRotation(ViewCross(direction, up), -kTurnSpeed * dy)));
-    } else if (move.IsOrbit()) {
-      move.Turn(ViewProduct(ViewRotationY(kTurnSpeed * dx), ViewRotation(ViewUnit(ViewCross(direction, up)), -kTurnSpeed * dy)));
-    } else if (Node* node = move.LookedThrough()) {
-      NodeMotion motion(*node);
-      const Vector target = motion.Target();
-      const Vector side = ViewUnit(ViewCross(motion.direction, motion.up));
-      if (motion.TurnLocal(ViewProduct(ViewRotationY(-kTurnSpeed * dx), ViewRotation(side, kTurnSpeed * dy)))) {
-        motion.PlaceBefore(target);
-      }
-      move.FollowNode(*node);
-      move.result.nodeChanged = node;
+    const std::int32_t kind = move.Kind();
+    if (kind == ViewGeometry::kOrthoBall || kind == ViewGeometry::kOrbit) {
+      const Vector direction = move.Get(CustomDataView::kDirectionId);
+      const Vector up = move.Get(CustomDataView::kUpVectorId);
+      // The Ortho-Ball's second axis is left as long as the pair makes it.
+      move.Turn(kind == ViewGeometry::kOrthoBall
+                    ? ViewProduct(ViewRotation(up, kTurnSpeed * dx), ViewRotation(ViewCross(direction, up), -kTurnSpeed * dy))
+                    : ViewProduct(ViewRotationY(kTurnSpeed * dx),
+                                  ViewRotation(ViewUnit(ViewCross(direction, up)), -kTurnSpeed * dy)));
+    } else if (move.MoveNode([&](NodeMotion& motion) {
+                 const Vector target = motion.Target();
+                 if (motion.TurnLocal(NodeTurn(motion, dx, dy))) motion.PlaceBefore(target);
+               })) {
+      move.FollowNode();
     }
   });
 }
@@ -183,24 +201,16 @@ ViewNavigationResult NavigateRotate(const ViewNavigationContext& context, std::i
 ViewNavigationResult NavigateLook(const ViewNavigationContext& context, std::int32_t dx, std::int32_t dy) {
   Move move(context);
   return move.Run([&] {
-    Node* node = move.LookedThrough();
-    if (!node) return;
-    NodeMotion motion(*node);
-    const Vector side = ViewUnit(ViewCross(motion.direction, motion.up));
-    motion.TurnLocal(ViewProduct(ViewRotationY(-kTurnSpeed * dx), ViewRotation(side, kTurnSpeed * dy)));
-    move.FollowNode(*node);
-    move.result.nodeChanged = node;
+    if (move.MoveNode([&](NodeMotion& motion) { motion.TurnLocal(NodeTurn(motion, dx, dy)); })) move.FollowNode();
   });
 }
 
 ViewNavigationResult NavigateRoll(const ViewNavigationContext& context, std::int32_t dx, std::int32_t dy) {
   Move move(context);
   return move.Run([&] {
-    Node* node = move.LookedThrough();
-    if (!node) return;
-    NodeMotion motion(*node);
-    motion.TurnLocal(ViewRotation(motion.direction, kRollSpeed * (static_cast<double>(dx) - dy)));
-    move.result.nodeChanged = node;
+    move.MoveNode([&](NodeMotion& motion) {
+      motion.TurnLocal(ViewRotation(motion.direction, kRollSpeed * (static_cast<double>(dx) - dy)));
+    });
   });
 }
 

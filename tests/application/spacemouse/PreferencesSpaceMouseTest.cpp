@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -221,7 +220,7 @@ TEST_F(PreferencesSpaceMouseTest, TheDeviceFillsThePageAndItsEventsReachTheActiv
   EXPECT_EQ(view.modes, std::vector<std::int32_t>{0});
   ASSERT_EQ(view.last.size(), 6u);
   EXPECT_NEAR(view.last[0], 0.015, 1e-12);
-  EXPECT_EQ(std::count(recorder->ids.begin(), recorder->ids.end(), MESSAGE_UI_MANAGER_ATTRIBUTES_UPDATE), 1);
+  EXPECT_EQ(recorder->Count(MESSAGE_UI_MANAGER_ATTRIBUTES_UPDATE), 1);
 
   const std::int32_t zero[6] = {};
   SiSimulateMotion(zero);

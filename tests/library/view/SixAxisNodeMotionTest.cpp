@@ -10,17 +10,6 @@ namespace {
 
 using SixAxisNodeTest = NavigationTest;
 
-struct Parent {
-  const char* name;
-  Vector at;
-  Vector turn;
-};
-const Parent kParents[] = {
-    {"top level", {0, 0, 0, 1}, {0, 0, 0, 0}},
-    {"turned parent", {0, 0, 0, 1}, {0, 90, 0, 0}},
-    {"moved and turned parent", {3, -2, 5, 1}, {30, 45, 10, 0}},
-};
-
 Vector Along(const Vector& p, const Vector& d, double k) { return Vector{p.x + d.x * k, p.y + d.y * k, p.z + d.z * k, 1}; }
 
 TEST_F(SixAxisNodeTest, TranslationsMoveTheCameraByTheWorldOffsetUnderAnyParent) {
@@ -28,7 +17,7 @@ TEST_F(SixAxisNodeTest, TranslationsMoveTheCameraByTheWorldOffsetUnderAnyParent)
   values.tx = 0.1;
   values.ty = 0.2;
   values.tz = -0.3;
-  for (const Parent& parent : kParents) {
+  for (const ParentPlacement& parent : kParents) {
     SCOPED_TRACE(parent.name);
     for (std::int32_t mode : {0, 1}) {
       Node* camera = AddCamera(parent.at, parent.turn, Vector{1, 2, 3, 1}, Vector{15, -40, 5, 0});
@@ -53,7 +42,7 @@ TEST_F(SixAxisNodeTest, TurningOrbitsTheTargetInModeOneAndTurnsInPlaceInModeZero
   values.rx = 2.0;
   values.ry = -3.0;
   values.rz = 1.0;
-  for (const Parent& parent : kParents) {
+  for (const ParentPlacement& parent : kParents) {
     SCOPED_TRACE(parent.name);
     for (std::int32_t mode : {0, 1}) {
       Node* camera = AddCamera(parent.at, parent.turn, Vector{1, 2, 3, 1}, Vector{20, 10, 0, 0});

@@ -7,39 +7,14 @@
 #include <memory>
 #include <vector>
 
-#include "../nodes/NodeTestFixture.h"
+#include "../core/MessageRecorder.h"
+#include "../nodes/objects/ObjectClasses.h"
 #include "library/core/MessageDispatcher.h"
 #include "library/core/Messages.h"
 #include "library/data/CustomDataView.h"
-#include "library/nodes/objects/NodeCamera.h"
-#include "library/nodes/objects/NodeLight.h"
 #include "library/view/ViewNavigation.h"
 
 namespace QEL::test {
-
-inline void RegisterViewNodeClasses() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  RegisterNodeClasses();
-  RegisterClass(u"NodeCamera", u"Camera", NodeCamera::kClassId, 0x12A0, NodeCamera::NewObject,
-                NodeCamera::BuildAttributeTemplate);
-  RegisterClass(u"NodeLight", u"Light", NodeLight::kClassId, 0x1291, NodeLight::NewObject,
-                NodeLight::BuildAttributeTemplate);
-}
-
-// Heap-allocated: the dispatcher deletes listeners still registered when it goes.
-class MessageRecorder : public CoreClass {
- public:
-  String GetClassName() const override { return u"MessageRecorder"; }
-  void OnMessage(std::int32_t id, std::int64_t) override { ids.push_back(id); }
-  std::int32_t Count(std::int32_t id) const {
-    std::int32_t n = 0;
-    for (std::int32_t seen : ids) n += seen == id ? 1 : 0;
-    return n;
-  }
-  std::vector<std::int32_t> ids;
-};
 
 class ModifiedDocument : public SceneDocument {
  public:
@@ -77,14 +52,28 @@ inline Vector UnitOf(const Vector& v) {
     EXPECT_NEAR(a_.z, e_.z, tolerance) << #actual;               \
   } while (0)
 
+// Where a camera's parent may sit: a camera under a moved or turned parent must move as the
+// view shows it.
+struct ParentPlacement {
+  const char* name;
+  Vector at;
+  Vector turn;
+};
+inline const ParentPlacement kParents[] = {
+    {"top level", {0, 0, 0, 1}, {0, 0, 0, 0}},
+    {"turned parent", {0, 0, 0, 1}, {0, 90, 0, 0}},
+    {"moved and turned parent", {3, -2, 5, 1}, {30, 45, 10, 0}},
+};
+
 class NavigationTest : public ::testing::Test {
  protected:
   static constexpr std::int32_t kGridSizeId = 0x1320;
 
   void SetUp() override {
-    RegisterViewNodeClasses();
+    RegisterObjectClasses();
     TestProgram().currentDocument = &document;
     TestProgram().messages = &dispatcher;
+    // On the heap: the dispatcher deletes listeners still registered when it goes.
     recorder = new MessageRecorder;
     dispatcher.AddListener(recorder);
     SetDocumentModifiedAccess(IsModified, SetModified);

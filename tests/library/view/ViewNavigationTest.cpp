@@ -12,17 +12,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 using Operation = ViewNavigationResult (*)(const ViewNavigationContext&, std::int32_t, std::int32_t);
 constexpr Operation kOperations[] = {NavigatePan, NavigateDolly, NavigateZoom, NavigateRotate, NavigateLook, NavigateRoll};
 
-struct Parent {
-  const char* name;
-  Vector at;
-  Vector turn;
-};
-const Parent kParents[] = {
-    {"top level", {0, 0, 0, 1}, {0, 0, 0, 0}},
-    {"turned parent", {0, 0, 0, 1}, {0, 90, 0, 0}},
-    {"moved and turned parent", {3, -2, 5, 1}, {30, 45, 10, 0}},
-};
-
 TEST_F(NavigationTest, ZoomFactorOfAVerticalMovement) {
   struct Case {
     std::int32_t dy;
@@ -111,7 +100,7 @@ TEST_F(NavigationTest, PanningACameraMovesItAlongItsRightAndUpVectorsUnderAnyPar
   };
   // Extent 8 and 0.002 per pixel: 10 pixels are 0.16.
   const Drag drags[] = {{10, 0, 0.16, 0.0}, {0, -5, 0.0, -0.08}, {-20, 10, -0.32, 0.16}};
-  for (const Parent& parent : kParents) {
+  for (const ParentPlacement& parent : kParents) {
     for (const Drag& drag : drags) {
       Node* camera = AddCamera(parent.at, parent.turn, Vector{1, 2, 3, 1}, Vector{15, -40, 5, 0});
       const Vector d = camera->GetViewDirection();
@@ -130,7 +119,7 @@ TEST_F(NavigationTest, PanningACameraMovesItAlongItsRightAndUpVectorsUnderAnyPar
 }
 
 TEST_F(NavigationTest, DollyingACameraMovesItAlongItsDirection) {
-  for (const Parent& parent : kParents) {
+  for (const ParentPlacement& parent : kParents) {
     Node* camera = AddCamera(parent.at, parent.turn, Vector{1, 2, 3, 1}, Vector{0, 30, 0, 0});
     const Vector d = camera->GetViewDirection();
     const Vector start = camera->GetWorldPosition();
@@ -143,7 +132,7 @@ TEST_F(NavigationTest, DollyingACameraMovesItAlongItsDirection) {
 }
 
 TEST_F(NavigationTest, RotatingACameraCirclesItsTargetAndTurnsTheView) {
-  for (const Parent& parent : kParents) {
+  for (const ParentPlacement& parent : kParents) {
     Node* camera = AddCamera(parent.at, parent.turn, Vector{1, 2, 3, 1}, Vector{20, 10, 0, 0});
     const double depth = camera->GetViewDepth();
     const Vector start = camera->GetWorldPosition();
@@ -161,7 +150,7 @@ TEST_F(NavigationTest, RotatingACameraCirclesItsTargetAndTurnsTheView) {
 }
 
 TEST_F(NavigationTest, LookingTurnsACameraWhereItStandsAndRollingKeepsItsDirection) {
-  for (const Parent& parent : kParents) {
+  for (const ParentPlacement& parent : kParents) {
     Node* camera = AddCamera(parent.at, parent.turn, Vector{1, 2, 3, 1}, Vector{0, 0, 0, 0});
     const Vector start = camera->GetWorldPosition();
     const Vector d = camera->GetViewDirection();
