@@ -15,6 +15,7 @@
 #include "application/PreferencesGeneral.h"
 #include "application/PreferencesSpaceMouse.h"
 #include "application/ProgramGlobals.h"
+#include "library/view/SpaceMouse.h"
 #include "application/ResourcePackage.h"
 #include "application/DocumentScene.h"
 #include "application/Shortcut.h"

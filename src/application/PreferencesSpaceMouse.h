@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "application/PreferencesPage.h"
-#include "library/view/SpaceMouse.h"
+#include "library/view/SpaceMousePage.h"
 
 namespace QEL {
 

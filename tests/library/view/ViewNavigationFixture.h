@@ -114,15 +114,16 @@ class NavigationTest : public ::testing::Test {
     Library().Update();
   }
 
-  // A camera at the translation and rotation, under a parent placed as given (none when
-  // both parent values are zero).
-  Node* AddCamera(const Vector& parentAt, const Vector& parentTurn, const Vector& at, const Vector& turn) {
+  // A camera (or a node of the class) at the translation and rotation, under a parent placed
+  // as given (none when both parent values are zero).
+  Node* AddCamera(const Vector& parentAt, const Vector& parentTurn, const Vector& at, const Vector& turn,
+                  std::int32_t classId = NodeCamera::kClassId) {
     Node* parent = nullptr;
     if (Norm(parentAt) > 0.0 || Norm(parentTurn) > 0.0) {
       parent = AddUnder(nullptr, ClassId::NodeGroup);
       Place(parent, parentAt, parentTurn);
     }
-    Node* camera = AddUnder(parent, NodeCamera::kClassId);
+    Node* camera = AddUnder(parent, classId);
     Place(camera, at, turn);
     Evaluate();
     return camera;

@@ -131,21 +131,27 @@ TEST_F(NavigationTest, DollyingACameraMovesItAlongItsDirection) {
   }
 }
 
-TEST_F(NavigationTest, RotatingACameraCirclesItsTargetAndTurnsTheView) {
-  for (const ParentPlacement& parent : kParents) {
-    Node* camera = AddCamera(parent.at, parent.turn, Vector{1, 2, 3, 1}, Vector{20, 10, 0, 0});
-    const double depth = camera->GetViewDepth();
-    const Vector start = camera->GetWorldPosition();
-    const Vector d = camera->GetViewDirection();
-    const Vector target{start.x + d.x * depth, start.y + d.y * depth, start.z + d.z * depth, 1};
-    const ViewNavigationResult result = NavigateRotate(Context(ViewGeometry::kCamera, camera), 30, -20);
-    EXPECT_EQ(result.nodeChanged, camera);
-    EXPECT_TRUE(result.viewChanged);
-    const Vector now = camera->GetWorldPosition();
-    const Vector d2 = camera->GetViewDirection();
-    EXPECT_GT(Norm(Minus(now, start)), 0.1) << parent.name;
-    EXPECT_NEAR_VECTOR((Vector{now.x + d2.x * depth, now.y + d2.y * depth, now.z + d2.z * depth, 1}), target, 1e-9);
-    EXPECT_NEAR_VECTOR(Record()->GetVector(CustomDataView::kDirectionId), d2, 1e-12);
+TEST_F(NavigationTest, RotatingACameraOrSpotlightCirclesItsTargetAndTurnsTheView) {
+  struct Kind {
+    std::int32_t classId, kind;
+  };
+  for (const Kind k : {Kind{NodeCamera::kClassId, ViewGeometry::kCamera}, Kind{NodeLight::kClassId, ViewGeometry::kSpotlight}}) {
+    for (const ParentPlacement& parent : kParents) {
+      SCOPED_TRACE(parent.name);
+      Node* node = AddCamera(parent.at, parent.turn, Vector{1, 2, 3, 1}, Vector{20, 10, 0, 0}, k.classId);
+      const double depth = node->GetViewDepth();
+      const Vector start = node->GetWorldPosition();
+      const Vector d = node->GetViewDirection();
+      const Vector target{start.x + d.x * depth, start.y + d.y * depth, start.z + d.z * depth, 1};
+      const ViewNavigationResult result = NavigateRotate(Context(k.kind, node), 30, -20);
+      EXPECT_EQ(result.nodeChanged, node);
+      EXPECT_TRUE(result.viewChanged);
+      const Vector now = node->GetWorldPosition();
+      const Vector d2 = node->GetViewDirection();
+      EXPECT_GT(Norm(Minus(now, start)), 0.1 * depth);
+      EXPECT_NEAR_VECTOR((Vector{now.x + d2.x * depth, now.y + d2.y * depth, now.z + d2.z * depth, 1}), target, 1e-9);
+      EXPECT_NEAR_VECTOR(Record()->GetVector(CustomDataView::kDirectionId), d2, 1e-12);
+    }
   }
 }
 
