@@ -43,11 +43,11 @@ bool PreferencesPath::FillList(std::int32_t attributeId, ListContent& list) {
   list.cells.Clear();
   list.selectedRow = -1;
   if (attributeId != kListId) return false;
-  list.columns.Add(ListColumn{GetString(kFolderId), kColumnWidth});
+  list.columns.Add(ListContentColumn{GetString(kFolderId), kColumnWidth});
   const DataContainer* a = GetAttributes();
   for (std::int32_t i = 0; i < GetPathCount(); ++i) {
     const Data* entry = a->GetArrayItem(kFoldersId, i);
-    ListCell cell;
+    ListContentCell cell;
     cell.data = entry ? entry->GetContainer() : nullptr;
     cell.attributeId = kFolderId;
     cell.buttonKind = Dialog::kEditFolder;
