@@ -15,15 +15,6 @@ class Control;
 class DataContainer;
 class Dialog;
 
-// Notifications a page hands a list through WindowHost::SetControlValue: the kind in the low
-// half, the row in the high half.
-constexpr std::int32_t kListNotifySelect = 1;
-constexpr std::int32_t kListNotifyRebuild = 7;
-constexpr std::int64_t MakeListNotification(std::int32_t kind, std::int32_t row) {
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) << 32 |
-                                   static_cast<std::uint32_t>(kind));
-}
-
 class PreferencesPage : public WindowHost {
  public:
   static constexpr std::int32_t kFamilyMask = 0xFF00;

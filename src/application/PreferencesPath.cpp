@@ -6,6 +6,7 @@
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
 #include "library/gui/Dialog.h"
+#include "library/gui/ListRow.h"
 
 namespace QEL {
 
@@ -56,6 +57,13 @@ bool PreferencesPath::FillList(std::int32_t attributeId, ListContent& list) {
   return true;
 }
 
+void PreferencesPath::SendToList(std::int32_t action, std::int32_t row) {
+  ListNotification record;
+  record.code = action;
+  record.row = row;
+  SetControlValue(kListId, reinterpret_cast<std::int64_t>(&record));
+}
+
 void PreferencesPath::OnControlAction(std::int32_t attributeId, const ListAction& action) {
   DataContainer* a = GetAttributes();
   if (attributeId != kListId || !a) return;
@@ -67,7 +75,7 @@ void PreferencesPath::OnControlAction(std::int32_t attributeId, const ListAction
       const std::int32_t target = action.code == ListAction::kMoveUp ? r - 1 : r + 1;
       if (r < 0 || r >= count || target < 0 || target >= count) return;
       a->SwapArrayItems(kFoldersId, r, target);
-      SetControlValue(kListId, MakeListNotification(kListNotifySelect, target));
+      SendToList(ListNotification::kClick, target);
       break;
     }
     case ListAction::kAdd: {
@@ -85,7 +93,7 @@ void PreferencesPath::OnControlAction(std::int32_t attributeId, const ListAction
     default:
       return;
   }
-  SetControlValue(kListId, MakeListNotification(kListNotifyRebuild, 0));
+  SendToList(ListNotification::kRebuild, 0);
   SendGroupsChanged();
   SendControlRedraw();
 }

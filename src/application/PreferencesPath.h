@@ -41,6 +41,10 @@ class PreferencesPath : public PreferencesPage {
   // the list rebuilt. A move past either end of the list, a row outside it and every other
   // action change nothing.
   void OnControlAction(std::int32_t attributeId, const ListAction& action) override;
+
+ private:
+  // The list control's own record, for the length of the call.
+  void SendToList(std::int32_t action, std::int32_t row);
 };
 
 }  // namespace QEL

@@ -12,6 +12,7 @@
 #include "library/core/Messages.h"
 #include "library/data/AttributeTemplate.h"
 #include "library/gui/Dialog.h"
+#include "library/gui/ListRow.h"
 
 namespace QEL::test {
 namespace {
@@ -117,11 +118,13 @@ TEST_F(PreferencesGridTest, PanelRows) {
 // Records what the page hands the list.
 class RecordingPathPage : public PreferencesPath {
  public:
+  // The list's record lives for the call: its action and row are kept.
   void SetControlValue(std::int32_t attributeId, std::int64_t value) override {
-    notified.emplace_back(attributeId, value);
+    const auto* record = reinterpret_cast<const ListNotification*>(value);
+    notified.emplace_back(attributeId, record ? std::pair(record->code, record->row) : std::pair(-1, -1));
   }
   void SendGroupsChanged() override { ++editsEnded; }
-  std::vector<std::pair<std::int32_t, std::int64_t>> notified;
+  std::vector<std::pair<std::int32_t, std::pair<std::int32_t, std::int32_t>>> notified;
   int editsEnded = 0;
 };
 
@@ -161,8 +164,8 @@ TEST_F(PreferencesPathTest, AddMoveAndRemove) {
   page.OnControlAction(PreferencesPath::kListId, ListAction{ListAction::kMoveUp, 1});
   EXPECT_EQ(Folders(), (std::vector<std::u16string>{u"/b", u"/a"}));
   ASSERT_EQ(page.notified.size(), 2u);
-  EXPECT_EQ(page.notified[0].second, MakeListNotification(kListNotifySelect, 0));
-  EXPECT_EQ(page.notified[1].second, MakeListNotification(kListNotifyRebuild, 0));
+  EXPECT_EQ(page.notified[0].second, std::pair(ListNotification::kClick, 0));
+  EXPECT_EQ(page.notified[1].second, std::pair(ListNotification::kRebuild, 0));
   page.OnControlAction(PreferencesPath::kListId, ListAction{ListAction::kMoveDown, 0});
   EXPECT_EQ(Folders(), (std::vector<std::u16string>{u"/a", u"/b"}));
   page.OnControlAction(PreferencesPath::kListId, ListAction{ListAction::kRemove, 0});
