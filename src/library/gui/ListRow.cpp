@@ -25,7 +25,15 @@ ListRow::~ListRow() {
     Control* editor = cells[i].editor;
     cells[i].editor = nullptr;
     if (!editor) continue;
-    if (Window* window = editor->GetWindow()) window->RemoveControl(editor);
+    // An editor no window took is the row's own.
+    Window* window = editor->GetWindow();
+    bool held = false;
+    for (std::int32_t k = 0; window && k < window->GetControlCount() && !held; ++k) held = window->GetControl(k) == editor;
+    if (held) {
+      window->RemoveControl(editor);
+    } else {
+      delete editor;
+    }
   }
 }
 

@@ -11,8 +11,11 @@
 #include "application/PreferencesPath.h"
 #include "library/core/Messages.h"
 #include "library/data/AttributeTemplate.h"
+#include "library/gui/ControlEdit.h"
+#include "library/gui/ControlList.h"
 #include "library/gui/Dialog.h"
 #include "library/gui/ListRow.h"
+#include "library/gui/Window.h"
 
 namespace QEL::test {
 namespace {
@@ -179,6 +182,38 @@ TEST_F(PreferencesPathTest, AddMoveAndRemove) {
 
 // Moves past the ends, rows outside the list, other actions and other lists change nothing
 // and ask the list for nothing.
+TEST_F(PreferencesPathTest, TheListShowsAFolderEditPerPath) {
+  Add(u"/a");
+  Add(u"/b");
+  Window window;
+  window.SetHost(&page);
+  auto* list = new ControlList(&window);
+  list->SetId(PreferencesPath::kListId);
+  list->SetRowButtonMode(PreferencesPath::kListOption);
+  window.AddControl(list);
+  list->OnWindowCreated(&window);
+  ASSERT_EQ(list->GetColumnCount(), 1);
+  EXPECT_EQ(list->GetColumn(0)->width, PreferencesPath::kColumnWidth);
+  ASSERT_GE(list->GetRowCount(), 2);
+  Control* editor = list->GetRow(1)->cells[0].editor;
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(editor->GetControlType(), Control::kTypeEdit);
+  EXPECT_EQ(static_cast<ControlEdit*>(editor)->GetButtonKind(), Dialog::kEditFolder);
+  EXPECT_EQ(editor->GetId(), PreferencesPath::kFolderId);
+  ASSERT_NE(editor->GetData(0)->GetString(), nullptr);
+  EXPECT_EQ(*editor->GetData(0)->GetString(), String(u"/b"));
+  // Rebuilding the rows replaces their editors.
+  const std::int32_t controls = window.GetControlCount();
+  EXPECT_EQ(controls, 3);
+  list->OnWindowCreated(&window);
+  EXPECT_EQ(window.GetControlCount(), controls);
+  // Another list of the window is not the page's.
+  ControlList other(&window);
+  other.SetId(0x4210);
+  EXPECT_FALSE(page.GetListColumns(&other));
+  EXPECT_FALSE(page.GetListRows(&other));
+}
+
 TEST_F(PreferencesPathTest, ActionsThatChangeNothing) {
   Add(u"/a");
   Add(u"/b");
