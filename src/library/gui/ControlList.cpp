@@ -24,6 +24,23 @@ constexpr std::uint32_t kCentredVertically = 0x10;
 constexpr std::int32_t kTransparent = 1;
 constexpr std::int32_t kOpaque = 0;
 
+// Owns the item once added; deletes it when it cannot be kept.
+template <typename T>
+bool AddOwned(ArrayPtr<T>& items, T* item) {
+  if (!item) return false;
+  if (items.Add(item)) return true;
+  delete item;
+  return false;
+}
+
+template <typename T>
+std::int32_t IndexOf(const ArrayPtr<T>& items, const T* item) {
+  for (std::int32_t i = 0; i < items.GetCount(); ++i) {
+    if (items[i] == item) return i;
+  }
+  return -1;
+}
+
 // One channel of a row colour, lightened on odd rows; a value from a file outside [0, 1]
 // still packs into its byte.
 std::uint32_t RowChannel(double channel, bool odd) {
@@ -60,23 +77,13 @@ void ControlList::UpdateColors(DrawContext& context) {
   colorSelectedText = context.GetSchemeColorRef(0x1B60);
 }
 
-bool ControlList::AddColumn(ListColumn* column) {
-  if (!column) return false;
-  if (columns.Add(column)) return true;
-  delete column;
-  return false;
-}
+bool ControlList::AddColumn(ListColumn* column) { return AddOwned(columns, column); }
 
 ListColumn* ControlList::GetColumn(std::int32_t index) const {
   return index >= 0 && index < columns.GetCount() ? columns[index] : nullptr;
 }
 
-bool ControlList::RemoveColumn(ListColumn* column) {
-  for (std::int32_t i = 0; i < columns.GetCount(); ++i) {
-    if (columns[i] == column) return RemoveColumnAt(i);
-  }
-  return false;
-}
+bool ControlList::RemoveColumn(ListColumn* column) { return RemoveColumnAt(IndexOf(columns, column)); }
 
 bool ControlList::RemoveColumnAt(std::int32_t index) {
   if (index < 0 || index >= columns.GetCount()) return false;
@@ -93,38 +100,21 @@ void ControlList::RemoveAllColumns() {
   columns.DeleteAll();
 }
 
-bool ControlList::AddRow(ListRow* row) {
-  if (!row) return false;
-  if (rows.Add(row)) return true;
-  delete row;
-  return false;
-}
+bool ControlList::AddRow(ListRow* row) { return AddOwned(rows, row); }
 
 ListRow* ControlList::GetRow(std::int32_t index) const {
   return index >= 0 && index < rows.GetCount() ? rows[index] : nullptr;
 }
 
-bool ControlList::RemoveRow(ListRow* row) {
-  for (std::int32_t i = 0; i < rows.GetCount(); ++i) {
-    if (rows[i] == row) return RemoveRowAt(i);
-  }
-  return false;
-}
+bool ControlList::RemoveRow(ListRow* row) { return RemoveRowAt(IndexOf(rows, row)); }
 
 bool ControlList::RemoveRowAt(std::int32_t index) {
   if (index < 0 || index >= rows.GetCount()) return false;
   ListRow* row = rows[index];
   // The window may have removed an editor already (a panel cleared around the list): such
   // a cell lets go of it rather than remove it twice.
-  Window* owner = GetWindow();
   for (std::int32_t i = 0; i < row->cells.GetCount(); ++i) {
-    Control* editor = row->cells[i].editor;
-    if (!editor) continue;
-    bool present = false;
-    for (std::int32_t k = 0; owner && k < owner->GetControlCount() && !present; ++k) {
-      present = owner->GetControl(k) == editor;
-    }
-    if (!present) row->cells[i].editor = nullptr;
+    if (row->cells[i].editor && !WindowHolds(GetWindow(), row->cells[i].editor)) row->cells[i].editor = nullptr;
   }
   for (std::int32_t i = 0; pressedButton && i < row->buttons.GetCount(); ++i) {
     if (&row->buttons[i] == pressedButton) pressedButton = nullptr;

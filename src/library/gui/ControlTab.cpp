@@ -150,8 +150,12 @@ void ControlTab::DrawPage(DrawContext& context, const RectInt&, TabItem& item) {
 void ControlTab::Paint(DrawContext& context) {
   context.SetFont(kFont);
   const RectInt rect = GetRect();
-  TabItem* selected = nullptr;
+  if (style != kStyleTop && style != kStyleLeft) return;
+  // Tabs first take their places, then are drawn: the selected one last, grown over its
+  // neighbours and toward its page.
+  RectInt grow{2, 2, 1, 2};
   if (style == kStyleTop) {
+    grow = RectInt{2, 2, 2, 1};
     std::int32_t tabHeight = 6;
     for (std::int32_t i = 0; i < items.GetCount(); ++i) {
       tabHeight = std::max(tabHeight, context.GetTextExtent(items[i]->title).cy);
@@ -159,37 +163,35 @@ void ControlTab::Paint(DrawContext& context) {
     context.DrawBorder(RectInt{rect.left, rect.top + tabHeight + 6, rect.right, rect.bottom}, 1, 0);
     std::int32_t x = rect.left + 2;
     for (std::int32_t i = 0; i < items.GetCount(); ++i) {
-      TabItem* item = items[i];
-      const SizeInt text = context.GetTextExtent(item->title);
-      item->tabRect = RectInt{x, rect.top + 2, x + text.cx + 12, rect.top + text.cy + 6};
+      const SizeInt text = context.GetTextExtent(items[i]->title);
+      items[i]->tabRect = RectInt{x, rect.top + 2, x + text.cx + 12, rect.top + text.cy + 6};
       x += text.cx + 13;
-      if (item->id == selectedId && !selected) {
-        selected = item;
-      } else {
-        DrawTopTab(context, item->tabRect, item->title);
-      }
     }
-    if (selected) {
-      const RectInt& tab = selected->tabRect;
-      DrawTopTab(context, RectInt{tab.left - 2, tab.top - 2, tab.right + 2, tab.bottom + 1}, selected->title);
-    }
-  } else if (style == kStyleLeft) {
+  } else {
     context.DrawBorder(RectInt{rect.left + 29, rect.top, rect.right, rect.bottom}, 1, 0);
-    std::int32_t y = rect.top + 2;
     for (std::int32_t i = 0; i < items.GetCount(); ++i) {
-      TabItem* item = items[i];
-      item->tabRect = RectInt{rect.left + 4, y, rect.left + 29, y + 25};
-      y += 27;
-      if (item->id == selectedId && !selected) {
-        selected = item;
-      } else {
-        DrawSideTab(context, item->tabRect, item->icon);
-      }
+      const std::int32_t y = rect.top + 2 + 27 * i;
+      items[i]->tabRect = RectInt{rect.left + 4, y, rect.left + 29, y + 25};
     }
-    if (selected) {
-      const RectInt& tab = selected->tabRect;
-      DrawSideTab(context, RectInt{tab.left - 2, tab.top - 2, tab.right + 1, tab.bottom + 2}, selected->icon);
+  }
+  auto drawTab = [&](const TabItem& item, const RectInt& at) {
+    if (style == kStyleTop) {
+      DrawTopTab(context, at, item.title);
+    } else {
+      DrawSideTab(context, at, item.icon);
     }
+  };
+  TabItem* selected = nullptr;
+  for (std::int32_t i = 0; i < items.GetCount(); ++i) {
+    if (items[i]->id == selectedId && !selected) {
+      selected = items[i];
+    } else {
+      drawTab(*items[i], items[i]->tabRect);
+    }
+  }
+  if (selected) {
+    const RectInt& tab = selected->tabRect;
+    drawTab(*selected, RectInt{tab.left - grow.left, tab.top - grow.top, tab.right + grow.right, tab.bottom + grow.bottom});
   }
   pageRect = GetPageArea();
   if (selected) DrawPage(context, pageRect, *selected);

@@ -5,17 +5,32 @@
 
 namespace QEL {
 
+bool WindowHolds(const Window* window, const Control* control) {
+  for (std::int32_t i = 0; window && i < window->GetControlCount(); ++i) {
+    if (window->GetControl(i) == control) return true;
+  }
+  return false;
+}
+
 void ListCell::AttachControl(AttributeDescriptor* descriptor, Data* bound, Control* control, ControlList* list,
                              std::int32_t inset, std::int32_t attributeId) {
-  if (!control || !list) return;
-  editor = control;
-  editorInsetX = inset;
-  value = bound;
+  if (!control) return;
+  Window* window = list ? list->GetWindow() : nullptr;
+  // Only a window owns controls: without one the editor is not kept.
+  if (!window) {
+    delete control;
+    return;
+  }
   control->SetParent(list);
   control->SetFrameStyle(Control::kFrameNone);
   control->SetCellStyle(true);
   control->SetInner(true);
-  if (Window* window = list->GetWindow()) window->AddControl(control);
+  window->AddControl(control);
+  // A window out of memory has deleted the control.
+  if (!WindowHolds(window, control)) return;
+  editor = control;
+  editorInsetX = inset;
+  value = bound;
   control->Create(0, 0, 0, 0, list->GetLayer() + 1);
   control->Bind(descriptor, bound, attributeId, -1, list->GetStringClassId());
 }
@@ -25,15 +40,8 @@ ListRow::~ListRow() {
     Control* editor = cells[i].editor;
     cells[i].editor = nullptr;
     if (!editor) continue;
-    // An editor no window took is the row's own.
     Window* window = editor->GetWindow();
-    bool held = false;
-    for (std::int32_t k = 0; window && k < window->GetControlCount() && !held; ++k) held = window->GetControl(k) == editor;
-    if (held) {
-      window->RemoveControl(editor);
-    } else {
-      delete editor;
-    }
+    if (WindowHolds(window, editor)) window->RemoveControl(editor);
   }
 }
 

@@ -13,6 +13,10 @@
 namespace QEL {
 
 class ControlList;
+class Window;
+
+// Whether the window still holds the control among its own.
+bool WindowHolds(const Window* window, const Control* control);
 
 class ListColumn {
  public:
@@ -28,6 +32,7 @@ class ListColumn {
 struct ListCell {
   // Embeds the editor: the list becomes its parent, the list's window owns it, and it is
   // bound to the value under the attribute id; the inset is where it sits inside the cell.
+  // The editor is taken in every case: deleted when the list has no window.
   void AttachControl(AttributeDescriptor* descriptor, Data* bound, Control* control, ControlList* list,
                      std::int32_t inset, std::int32_t attributeId);
 
