@@ -98,6 +98,7 @@ class Dialog {
   Control* MakeGradient();
   Control* MakeTasks();
   Control* MakeFont();
+  Control* MakeList(std::int32_t rowButtonMode);
 
   // The common setup of one control; false leaves the control to the caller.
   bool Setup(Control* parent, Control* control, std::int32_t attributeId, std::int32_t component,
