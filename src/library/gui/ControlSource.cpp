@@ -166,21 +166,24 @@ void ControlSource::ShowField(Control* field, Data* value) {
   if (DragDropClientList* list = GetWindowServices().GetDropClients()) list->Add(static_cast<ControlLink*>(field));
 }
 
-ControlLink* ControlSource::TakeLinkField(std::int32_t index) {
-  if (index < linkFields.GetCount()) return linkFields[index];
+bool ControlSource::AdoptField(Control* field) {
   Window* window = GetWindow();
-  if (!window) return nullptr;
-  auto* field = new (std::nothrow) ControlLink(window);
-  if (!field) return nullptr;
   window->AddControl(field);
-  if (!IsInWindow(window, field)) return nullptr;
+  if (!IsInWindow(window, field)) return false;
   field->SetParent(this);
   field->SetFrameStyle(kFrameNone);
   field->SetInner(true);
   field->Create(0, 0, 0, 0, GetLayer() + 1);
+  return true;
+}
+
+ControlLink* ControlSource::TakeLinkField(std::int32_t index) {
+  if (index < linkFields.GetCount()) return linkFields[index];
+  auto* field = GetWindow() ? new (std::nothrow) ControlLink(GetWindow()) : nullptr;
+  if (!field || !AdoptField(field)) return nullptr;
   field->Bind(nullptr, nullptr, kLinkId, -1, GetStringClassId());
   if (!linkFields.Add(field)) {
-    window->RemoveControl(field);
+    GetWindow()->RemoveControl(field);
     return nullptr;
   }
   return field;
@@ -188,23 +191,15 @@ ControlLink* ControlSource::TakeLinkField(std::int32_t index) {
 
 ControlEdit* ControlSource::TakeNumberField(std::int32_t index) {
   if (index < numberFields.GetCount()) return numberFields[index];
-  Window* window = GetWindow();
-  if (!window) return nullptr;
-  auto* field = new (std::nothrow) ControlEdit(window);
-  if (!field) return nullptr;
-  window->AddControl(field);
-  if (!IsInWindow(window, field)) return nullptr;
+  auto* field = GetWindow() ? new (std::nothrow) ControlEdit(GetWindow()) : nullptr;
+  if (!field || !AdoptField(field)) return nullptr;
   field->SetButtonKind(ControlEdit::kButtonSpin);
-  field->SetParent(this);
-  field->SetFrameStyle(kFrameNone);
-  field->SetInner(true);
-  field->Create(0, 0, 0, 0, GetLayer() + 1);
   // Templates hand out read-only descriptors; controls only read them.
   auto* descriptor =
       const_cast<AttributeDescriptor*>(ownTemplate ? ownTemplate->FindDescriptor(kNumberId) : nullptr);
   field->Bind(descriptor, nullptr, kNumberId, -1, GetStringClassId());
   if (!numberFields.Add(field)) {
-    window->RemoveControl(field);
+    GetWindow()->RemoveControl(field);
     return nullptr;
   }
   return field;

@@ -128,6 +128,9 @@ class ControlSource : public Control {
   void ForgetRemovedFields();
   // Off every row: hidden, unbound and off the drop-client list.
   void ParkField(Control* field);
+  // Into the window as a child of this list; false when the window could not take it (it is
+  // then deleted).
+  bool AdoptField(Control* field);
   ControlLink* TakeLinkField(std::int32_t index);
   ControlEdit* TakeNumberField(std::int32_t index);
   void ShowField(Control* field, Data* value);
