@@ -255,9 +255,13 @@ void ControlLink::Paint(DrawContext& context) {
   const RectInt rect = GetRect();
   RectInt field = rect;
   // A kind that makes no menu shows no button that would open nothing.
-  MenuData* probe = createMenuKind != 0 ? BuildCreateMenu() : nullptr;
-  const bool withButton = probe != nullptr;
-  MenuData::Delete(probe);
+  if (createMenuKind != probedKind) {
+    MenuData* probe = BuildCreateMenu();
+    probedButton = probe != nullptr;
+    MenuData::Delete(probe);
+    probedKind = createMenuKind;
+  }
+  const bool withButton = probedButton;
   if (withButton) {
     field.left += kButtonWidth;
   } else {

@@ -114,6 +114,9 @@ class ControlLink : public Control, public ComboHost, public MenuHost, public Dr
   std::int32_t currentIndex = -1;
   std::int32_t currentId = -1;
   bool pressed = false;
+  // Whether the kind last painted has a menu, so that a paint builds none to find out.
+  std::int32_t probedKind = 0;
+  bool probedButton = false;
 };
 
 }  // namespace QEL
