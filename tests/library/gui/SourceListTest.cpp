@@ -126,6 +126,29 @@ TEST_F(SourceList, RowsAreLaidOutAcrossTheWidth) {
   window.Redraw(u"test", Window::kRedrawAll);
 }
 
+TEST_F(SourceList, BandsTakeTheColourOfTheirTypeAndSpacersDrawNothing) {
+  SetRows({{0, 4, false, false}, {1, 4, false, false}, {2, 4, false, false}, {7, 4, false, false},
+           {0, SourceEntry::kSpacer, false, false}});
+  services.schemeColors[0x1230] = Color{0.0, 0.0, 0.2, 1.0};
+  ControlSource* list = MakeList(400);
+  list->SetRect(0, 0, 400, list->GetHeight());
+  window.Redraw(u"test", Window::kRedrawAll);
+  const HWND handle = Handle(window);
+  // Packed 0x00BBGGRR; the screen answers 0x00RRGGBB.
+  const std::uint32_t bands[] = {0x404040, 0x485C38, 0x5C5620, 0x000000};
+  for (std::int32_t i = 0; i < 4; ++i) {
+    const RectInt& band = list->GetEntry(i)->nameRect;
+    const std::uint32_t c = bands[i];
+    const DWORD shown = (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+    EXPECT_EQ(VirtualScreen::Pixel(handle, band.left + 2, band.top + 2), shown) << i;
+  }
+  // A row's frame starts with its dark top line; where a row would be, the spacer draws none.
+  const DWORD dark = 0x000033;
+  EXPECT_EQ(VirtualScreen::Pixel(handle, 20, 8 + 3 * 29), dark);
+  const std::int32_t spacerTop = 8 + 4 * 29;
+  EXPECT_NE(VirtualScreen::Pixel(handle, 20, spacerTop), dark);
+}
+
 TEST_F(SourceList, RebuildingReusesTheFieldsAndParksWhatNoRowNeeds) {
   SetRows({{0, 2, true, true}, {0, 0, true, true}, {1, 0x80, false, false}, {2, 2, true, true}});
   ControlSource* list = MakeList(400);
