@@ -187,6 +187,12 @@ String LibraryWindowServices::ShowFileDialog(std::int32_t mode, String folder, S
   return QEL::ShowFileDialog(mode, folder, filter, extension, String(), fileName);
 }
 
+String LibraryWindowServices::ShowTitledFileDialog(std::int32_t mode, String folder, String filter, String extension,
+                                                   String title) const {
+  String fileName;
+  return QEL::ShowFileDialog(mode, folder, filter, extension, title, fileName);
+}
+
 std::int32_t LibraryWindowServices::GetCommandIcon(std::int32_t commandId) const {
   const Shortcut* shortcut = FindShortcutByCommand(commandId);
   return shortcut ? shortcut->GetIconId() : -1;

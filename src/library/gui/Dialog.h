@@ -5,8 +5,8 @@
 // caller chooses the builder per attribute; the builder never looks at the value's kind.
 //
 // GetRow lists the main control of every call in call order, for the panels that read their
-// own rows back. Lists, links, sources, the world map and the date and time are recorded
-// there and shown nowhere until their controls exist.
+// own rows back. Lists, the world map and the date and time are recorded there and shown
+// nowhere until their controls exist.
 #include <cstdint>
 
 #include "library/core/Array.h"
