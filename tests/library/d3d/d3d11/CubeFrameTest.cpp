@@ -22,6 +22,7 @@
 #include "library/geometry/GeometryRenderHooks.h"
 #include "library/geometry/NodeSurface.h"
 #include "library/geometry/NodeSurfacePoly.h"
+#include "library/data/CustomDataView.h"
 #include "library/image/Bitmap.h"
 #include "library/view/ControlView3D.h"
 #include "library/shading/Material.h"
@@ -106,9 +107,10 @@ class CubeFrame : public ::testing::Test {
     engine.SetViewProjection(view, projection);
     engine.SetWorldMatrix(Matrix::Identity());
     engine.SetShadingMode(1);
-    // A light from over the camera's shoulder, as a viewport's headlight gives it.
+    // A light from over the camera's shoulder, as a viewport's headlight gives it (the
+    // direction points towards the light).
     engine.SetAmbient(Color{0.2, 0.2, 0.2, 1.0});
-    engine.SetDirectionalLight(0, Vector{-0.3, -0.4, -1.0, 0.0}, Color{0.8, 0.8, 0.8, 1.0});
+    engine.SetDirectionalLight(0, Vector{0.3, 0.4, 1.0, 0.0}, Color{0.8, 0.8, 0.8, 1.0});
     engine.SetLightCount(2);
     engine.UploadLights();
     engine.UpdateDrawConstants();
@@ -256,6 +258,166 @@ TEST_F(CubeFrame, EachShadowedLightRendersTheCubesDepthIntoItsMap) {
   }
   view.DeleteEvents();
   std::filesystem::remove_all(folder);
+}
+
+// A light of the document as the engine's light update finds it: the light family's class id
+// and the one resource id a light keeps.
+class DocumentLight : public Node, public D3DResourceHolder {
+ public:
+  static constexpr std::int32_t kClassId = 0x13F0;
+  static BaseClass* Make() { return new DocumentLight; }
+  ~DocumentLight() override { ReleaseD3DResources(resourceId); }
+  String GetClassName() const override { return u"DocumentLight"; }
+  std::int32_t GetClassId() const override { return kClassId; }
+  std::int32_t GetClassIdMask() const override { return 0xFFFF; }
+  std::int32_t GetD3DResourceId(std::int32_t slot) const override { return slot == SlotMain ? resourceId : -1; }
+  void SetD3DResourceId(std::int32_t slot, std::int32_t id) override {
+    if (slot == SlotMain) resourceId = id;
+  }
+
+ private:
+  std::int32_t resourceId = -1;
+};
+
+// A square of one quad at height y whose normal points up.
+CustomDataSurfacePoly* Floor(double y, double half) {
+  auto* mesh = new CustomDataSurfacePoly;
+  SurfaceChannel* positions = mesh->CreateChannel(CustomDataSurfacePoly::SlotPositions, 4, 1);
+  positions->values[0] = {-half, y, -half, 1.0};
+  positions->values[1] = {half, y, -half, 1.0};
+  positions->values[2] = {half, y, half, 1.0};
+  positions->values[3] = {-half, y, half, 1.0};
+  mesh->GetVertices().Resize(4);
+  mesh->GetFaces().Resize(1);
+  for (std::int32_t k = 0; k < 4; ++k) positions->corners[0][k] = k;
+  mesh->BuildEdges();
+  return mesh;
+}
+
+// The finishing passes a builder runs, so that the faces carry their normals; reversed, each
+// face's corners run the other way round.
+CustomDataSurfacePoly* Finished(CustomDataSurfacePoly* mesh, bool reversed = false) {
+  SurfaceChannel* positions = mesh->GetChannel(CustomDataSurfacePoly::SlotPositions);
+  for (std::int32_t f = 0; reversed && f < mesh->GetFaces().GetCount(); ++f)
+    std::swap(positions->corners[f][1], positions->corners[f][3]);
+  if (reversed) mesh->BuildEdges();
+  mesh->LinkEdgesToFaces();
+  mesh->FlagHardEdges(30.0);
+  mesh->ComputeNormals(30.0);
+  return mesh;
+}
+
+// The pixel of a 64 x 64 target where the engine's camera sees a world point.
+PointInt PixelOf(const D3D11Engine& engine, const Vector& point) {
+  Matrix frustum;
+  MultiplyMatrix(frustum, engine.GetProjectionMatrix(), engine.GetViewMatrix());
+  Vector clip;
+  Matrix::TransformVector(clip, frustum, point);
+  const double x = clip.x / clip.w, y = clip.y / clip.w;
+  return PointInt{static_cast<std::int32_t>((x + 1.0) * 32.0), static_cast<std::int32_t>((1.0 - y) * 32.0)};
+}
+
+class ShadowedFloor : public CubeFrame {
+ protected:
+  void SetUp() override {
+    CubeFrame::SetUp();
+    static const bool registered =
+        RegisterClass(u"DocumentLight", u"Light", DocumentLight::kClassId, -1, DocumentLight::Make, nullptr);
+    ASSERT_TRUE(registered);
+    floor = static_cast<NodeSurfacePoly*>(document.Add(NodeSurfacePoly::kClassId));
+    ASSERT_NE(floor, nullptr);
+    floor->SetGeometry(Finished(Floor(-1.01, 5.0)));
+    // The normals of the six quads point inwards: turned, the cube's faces look outwards.
+    node->SetGeometry(Finished(SixQuadCube(), true));
+    node->EvaluateGeometry(false);
+    floor->EvaluateGeometry(false);
+    ASSERT_TRUE(record.InitDefaultAttributes());
+  }
+
+  // A spot at (0, 5, 0) looking straight down, its +z axis turned onto -y.
+  void AddSpotOverCube(bool shadows) {
+    light = document.Add(DocumentLight::kClassId);
+    ASSERT_NE(light, nullptr);
+    DataContainer* tree = light->GetAttributeTree();
+    ASSERT_NE(tree, nullptr);
+    auto* nodeGroup = new DataContainer(u"", 0x100);
+    Matrix world = Matrix::Identity();
+    world.SetRotationX(90.0);
+    world.m[1][3] = 5.0;
+    nodeGroup->SetMatrix(Node::kWorldMatrixId, world);
+    nodeGroup->SetVector(Node::kWorldPositionId, Vector{0.0, 5.0, 0.0, 1.0});
+    nodeGroup->SetBool(Node::kVisibleEditorId, true);
+    tree->SetContainer(0x100, nodeGroup);
+    auto* own = new DataContainer(u"", 0x200);
+    tree->SetContainer(0x200, own);
+    own->SetInt32(D3D11Light::kTypeId, 2);
+    own->SetColor(D3D11Light::kColorId, Color{1.0, 1.0, 1.0, 1.0});
+    own->SetFloat64(D3D11Light::kIntensityId, 1.0);
+    own->SetFloat64(D3D11Light::kMaxRangeId, 50.0);
+    own->SetFloat64(D3D11Light::kConeAngleId, 80.0);
+    own->SetFloat64(D3D11Light::kPenumbraAngleId, 90.0);
+    own->SetFloat64(D3D11Light::kShadowMapBiasId, 0.01);
+    own->SetBool(D3D11Light::kEnableShadowsId, shadows);
+    own->SetBool(D3D11Light::kShadowMapEnabledId, shadows);
+  }
+
+  // One offscreen frame as the render thread runs it: lights, events, shadow and reflection
+  // maps, the colour pass; seen from the front and above.
+  std::unique_ptr<Bitmap> RenderFrame() {
+    D3D11ViewBuffer view(&engine, 64, 64, 1);
+    RenderContext context{&document, &record, &engine, &view};
+    EXPECT_TRUE(engine.UpdateLights(&document, &view, false));
+    Matrix eye, projection;
+    eye.SetLookAt(Vector{0, 6, 7, 1}, Vector{0, -1, 0, 1}, Vector{0, 1, 0, 0}, 0.0);
+    projection.SetPerspective(0.5, 100.0, 60.0, 60.0);
+    engine.SetViewProjection(eye, projection);
+    engine.SetWorldMatrix(Matrix::Identity());
+    engine.SetShadingMode(2);
+    ControlView3D collector;
+    collector.SetD3DView(&view);
+    collector.SetDocument(&document);
+    node->Draw(&collector);
+    floor->Draw(&collector);
+    EXPECT_TRUE(view.RenderShadowMaps(context, D3DEngine::PassPlanarShadows));
+    EXPECT_TRUE(view.RenderReflectionMaps(context, D3DEngine::PassPlanarReflection));
+    std::unique_ptr<Bitmap> image(Bitmap::CreateNew(5, 64, 64));
+    EXPECT_TRUE(image && view.RenderView(context, D3DEngine::PassColor, 0.0, image.get()));
+    return image;
+  }
+
+  static int Brightness(const Bitmap& image, PointInt at) {
+    const std::uint8_t* p = image.GetPixels() + 4 * (at.y * 64 + at.x);
+    return p[0] + p[1] + p[2];
+  }
+
+  NodeSurfacePoly* floor = nullptr;
+  Node* light = nullptr;
+  CustomDataView record;
+};
+
+TEST_F(ShadowedFloor, TheFloorIsDarkerInsideTheCubesShadowThanOutsideIt) {
+  AddSpotOverCube(true);
+  std::unique_ptr<Bitmap> image = RenderFrame();
+  ASSERT_TRUE(image);
+  // The light at height 5 throws the cube's top (height 1, half width 1) onto the floor 1.5
+  // from the centre: the floor just in front of the cube is in its shadow, farther out it is lit.
+  const PointInt shadowed = PixelOf(engine, Vector{0.0, -1.01, 1.25, 1.0});
+  const PointInt lit = PixelOf(engine, Vector{0.0, -1.01, 2.5, 1.0});
+  const PointInt litSide = PixelOf(engine, Vector{-2.5, -1.01, 1.25, 1.0});
+  ASSERT_NE(shadowed.y, lit.y) << "the two floor points are apart on the screen";
+  const int dark = Brightness(*image, shadowed);
+  EXPECT_LT(dark + 60, Brightness(*image, lit)) << "behind the cube, seen from the light";
+  EXPECT_LT(dark + 60, Brightness(*image, litSide)) << "beside the shadow";
+}
+
+TEST_F(ShadowedFloor, WithoutShadowsTheFloorNearTheCubeIsLitAsFarFromIt) {
+  AddSpotOverCube(false);
+  std::unique_ptr<Bitmap> image = RenderFrame();
+  ASSERT_TRUE(image);
+  const int near = Brightness(*image, PixelOf(engine, Vector{0.0, -1.01, 1.25, 1.0}));
+  const int far = Brightness(*image, PixelOf(engine, Vector{0.0, -1.01, 2.5, 1.0}));
+  EXPECT_GT(near, 60) << "the spot lights the floor";
+  EXPECT_NEAR(near, far, 60) << "no shadow where no light casts one";
 }
 
 }  // namespace
