@@ -13,6 +13,7 @@
 #include "library/d3d/d3d11/D3D11PrimitiveEvents.h"
 #include "library/d3d/d3d11/D3D11ResourceEvents.h"
 #include "library/d3d/d3d11/D3D11ShadowArray.h"
+#include "library/d3d/d3d11/D3D11Texture.h"
 #include "library/d3d/d3d11/D3D11RenderEvents.h"
 #include "library/d3d/d3d11/GlobalConstantBlock.h"
 #include "library/data/BaseClass.h"
@@ -21,6 +22,8 @@
 #include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
 #include "library/geometry/NodeSurface.h"
+#include "library/shading/MaterialUniversal.h"
+#include "library/shading/NodeEnvironment.h"
 #include "library/view/ControlView3D.h"
 #include "library/view/ViewLineBatch.h"
 #include "platform/d3d11/D2D1.h"
@@ -373,6 +376,23 @@ bool D3D11View::RenderReflectionMaps(RenderContext& context, std::int32_t) {
   if (engine->GetShadingMode() == 0 && !IsHeadsetPass(context)) return true;
   ID3D11ShaderResourceView* none[2] = {nullptr, nullptr};
   engine->GetContext()->PSSetShaderResources(8, 2, none);
+  ClassLibrary* objects = context.document ? context.document->GetClassLibrary() : nullptr;
+  const std::int32_t count = objects ? objects->GetObjectCount() : 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    BaseClass* object = objects->GetObject(i);
+    if (!object || object->GetClassId() != NodeEnvironmentProbe::kProbeClassId) continue;
+    auto* probe = dynamic_cast<NodeEnvironmentProbe*>(object);
+    auto* cube = probe ? dynamic_cast<D3D11Texture*>(engine->FindResource(probe->GetProbeResourceId())) : nullptr;
+    if (cube) cube->RenderCubeReflection(context, this, probe);
+  }
+  for (std::int32_t i = 0; i < count; ++i) {
+    BaseClass* object = objects->GetObject(i);
+    if (!object || object->GetClassId() != MaterialUniversal::kUniversalClassId) continue;
+    auto* material = dynamic_cast<MaterialUniversal*>(object);
+    if (!material || !material->UsesPlanarReflection()) continue;
+    if (auto* planar = dynamic_cast<D3D11Texture*>(engine->FindResource(material->GetPlanarResourceId())))
+      planar->RenderPlanarReflection(context, this, material);
+  }
   return true;
 }
 

@@ -297,8 +297,21 @@ TEST(D3D11TextureMirror, PlanesFacingTheCameraWithUnitNormals) {
   scaled.m[1][3] = 2.0;
   Matrix turned = Matrix::Identity();
   turned.SetRotationZ(90.0);
+  // A floor tilted by 45 degrees under a parent stretched 3 times along x and squeezed to a
+  // half along y: its plane's normal is no longer the stretched axis.
+  Matrix stretch = Matrix::Identity();
+  stretch.m[0][0] = 3.0;
+  stretch.m[1][1] = 0.5;
+  Matrix tilt = Matrix::Identity();
+  tilt.SetRotationZ(45.0);
+  Matrix stretchedTilt;
+  MultiplyMatrix(stretchedTilt, stretch, tilt);
   const MirrorNode floor({-5, -0.1, -5, 1}, {5, 0.1, 5, 1}, scaled);
   const MirrorNode wall({-0.1, -5, -5, 1}, {0.1, 5, 5, 1}, turned);
+  const MirrorNode stretched({-5, -0.1, -5, 1}, {5, 0.1, 5, 1}, stretchedTilt);
+  Vector inPlane;
+  Matrix::TransformVector(inPlane, stretchedTilt, Vector{1, 0, 0, 0});
+  const double across = std::sqrt(inPlane.x * inPlane.x + inPlane.y * inPlane.y);
   const struct {
     const char* name;
     const Node* mirror;
@@ -310,6 +323,8 @@ TEST(D3D11TextureMirror, PlanesFacingTheCameraWithUnitNormals) {
       {"no mirror, camera below", nullptr, {0, -4, 0, 1}, {0, -1, 0, 0}, -0.0001},
       {"scaled floor", &floor, {1, 9, 1, 1}, {0, 1, 0, 0}, -2.0001},
       {"wall turned onto y", &wall, {0, -9, 0, 1}, {0, -1, 0, 0}, -0.0001},
+      {"tilted floor, stretched parent", &stretched, {0, 9, 0, 1}, {-inPlane.y / across, inPlane.x / across, 0, 0},
+       -0.0001},
   };
   for (const auto& c : cases) {
     Vector n;
