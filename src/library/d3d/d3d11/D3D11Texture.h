@@ -141,6 +141,9 @@ class D3D11Texture : public D3D11Resource {
   bool CreateTargets(const String& name, bool cube);
   bool Fail(ID3D11Texture2D** made);
   bool CreateHarmonicsSetUp();
+  // Binds the colour target with its depth over the whole texture and clears them: colour to
+  // opaque black, depth to 1.
+  void BeginReflectionTarget();
 
   BaseClass* owner;
   D3D11Texture* child = nullptr;

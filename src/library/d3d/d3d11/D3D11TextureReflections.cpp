@@ -91,6 +91,16 @@ double Milliseconds(double seconds) { return seconds * 1000.0; }
 
 }  // namespace
 
+void D3D11Texture::BeginReflectionTarget() {
+  ID3D11DeviceContext* deviceContext = engine->GetContext();
+  deviceContext->OMSetRenderTargets(1, &targetView, depthView);
+  const D3D11_VIEWPORT area{viewport[0], viewport[1], viewport[2], viewport[3], viewport[4], viewport[5]};
+  deviceContext->RSSetViewports(1, &area);
+  const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  deviceContext->ClearRenderTargetView(targetView, black);
+  deviceContext->ClearDepthStencilView(depthView, D3D11_CLEAR_DEPTH, 1.0f, 0);
+}
+
 bool D3D11Texture::RenderPlanarReflection(RenderContext& context, D3DView* view, Material* material) {
   ID3D11DeviceContext* deviceContext = engine ? engine->GetContext() : nullptr;
   if (!deviceContext || !view || !targetView || !depthView || HasFlag(FlagCube)) return false;
@@ -129,23 +139,9 @@ bool D3D11Texture::RenderPlanarReflection(RenderContext& context, D3DView* view,
   engine->WriteConstantVector(G::kClipPlane, static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z),
                               static_cast<float>(d));
 
-  deviceContext->OMSetRenderTargets(1, &targetView, depthView);
-  const D3D11_VIEWPORT area{viewport[0], viewport[1], viewport[2], viewport[3], viewport[4], viewport[5]};
-  deviceContext->RSSetViewports(1, &area);
-  const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-  deviceContext->ClearRenderTargetView(targetView, black);
-  deviceContext->ClearDepthStencilView(depthView, D3D11_CLEAR_DEPTH, 1.0f, 0);
+  BeginReflectionTarget();
   engine->UploadLights();
-  ID3D11Buffer* globals = engine->GetGlobalConstants() ? engine->GetGlobalConstants()->GetBuffer() : nullptr;
-  deviceContext->VSSetConstantBuffers(0, 1, &globals);
-  deviceContext->GSSetConstantBuffers(0, 1, &globals);
-  deviceContext->PSSetConstantBuffers(0, 1, &globals);
-  ID3D11Buffer* patterns = engine->GetSamplePatterns() ? engine->GetSamplePatterns()->GetBuffer() : nullptr;
-  deviceContext->PSSetConstantBuffers(1, 1, &patterns);
-  ID3D11ShaderResourceView* lights =
-      engine->GetLightBuffer() ? engine->GetLightBuffer()->GetShaderResourceView() : nullptr;
-  deviceContext->VSSetShaderResources(0, 1, &lights);
-  deviceContext->PSSetShaderResources(0, 1, &lights);
+  engine->BindFrameBlocks();
 
   ExecuteReflected(
       context, *view,
@@ -188,12 +184,7 @@ bool D3D11Texture::RenderCubeReflection(RenderContext& context, D3DView* view, N
     engine->WriteConstantMatrix(G::kCubeFaceViewProjections + 64 * f, FloatMatrix::FromMatrix(faceFrustums[f]));
   }
 
-  deviceContext->OMSetRenderTargets(1, &targetView, depthView);
-  const D3D11_VIEWPORT area{viewport[0], viewport[1], viewport[2], viewport[3], viewport[4], viewport[5]};
-  deviceContext->RSSetViewports(1, &area);
-  const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-  deviceContext->ClearRenderTargetView(targetView, black);
-  deviceContext->ClearDepthStencilView(depthView, D3D11_CLEAR_DEPTH, 1.0f, 0);
+  BeginReflectionTarget();
   ID3D11Buffer* globals = engine->GetGlobalConstants() ? engine->GetGlobalConstants()->GetBuffer() : nullptr;
   deviceContext->VSSetConstantBuffers(0, 1, &globals);
   deviceContext->GSSetConstantBuffers(0, 1, &globals);

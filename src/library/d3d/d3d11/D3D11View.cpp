@@ -3,7 +3,6 @@
 #include <chrono>
 #include <new>
 
-#include "library/d3d/d3d11/D3D11Buffers.h"
 #include "library/core/Poly.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
 #include "library/d3d/d3d11/D3D11Light.h"
@@ -234,17 +233,7 @@ void D3D11View::WriteFrameConstants(const Vector& eye, const Vector& direction, 
   engine->WriteConstantVector(GlobalConstantBlock::kViewport, w, h, 1.0f / w, 1.0f / h);
   engine->WriteConstantVector(GlobalConstantBlock::kDrawColor, 0.2f, 0.8f, 0.4f, 1.0f);
   engine->UploadLights();
-  ID3D11DeviceContext* context = engine->GetContext();
-  ID3D11Buffer* globals = engine->GetGlobalConstants() ? engine->GetGlobalConstants()->GetBuffer() : nullptr;
-  context->VSSetConstantBuffers(0, 1, &globals);
-  context->GSSetConstantBuffers(0, 1, &globals);
-  context->PSSetConstantBuffers(0, 1, &globals);
-  ID3D11Buffer* patterns = engine->GetSamplePatterns() ? engine->GetSamplePatterns()->GetBuffer() : nullptr;
-  context->PSSetConstantBuffers(1, 1, &patterns);
-  ID3D11ShaderResourceView* lights =
-      engine->GetLightBuffer() ? engine->GetLightBuffer()->GetShaderResourceView() : nullptr;
-  context->VSSetShaderResources(0, 1, &lights);
-  context->PSSetShaderResources(0, 1, &lights);
+  engine->BindFrameBlocks();
 }
 
 void D3D11View::BeginPass(ID3D11RenderTargetView* target, ID3D11DepthStencilView* depth,

@@ -14,6 +14,7 @@
 #include "EngineFixture.h"
 #include "ShippedEffects.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
+#include "library/d3d/d3d11/D3D11Light.h"
 #include "library/d3d/d3d11/D3DResource.h"
 #include "library/d3d/d3d11/D3DResourceHolder.h"
 #include "library/d3d/d3d11/D3D11ResourceEvents.h"
@@ -96,14 +97,20 @@ class CubeFrame : public ::testing::Test {
     return resource && resource->GetKind() == D3DResource::KindSurface ? static_cast<D3D11Surface*>(resource) : nullptr;
   }
 
-  // Looking at the origin from +z+y at distance 6, 45-degree field.
-  void Camera() {
+  // The engine's camera at eye looking at target with that field of view, the world matrix
+  // the identity, and the shading mode.
+  void LookAt(const Vector& eye, const Vector& target, double fieldOfView, std::int32_t shadingMode) {
     Matrix view, projection;
-    view.SetLookAt(Vector{0, 2, 6, 1}, Vector{0, 0, 0, 1}, Vector{0, 1, 0, 0}, 0.0);
-    projection.SetPerspective(0.5, 100.0, 45.0, 45.0);
+    view.SetLookAt(eye, target, Vector{0, 1, 0, 0}, 0.0);
+    projection.SetPerspective(0.5, 100.0, fieldOfView, fieldOfView);
     engine.SetViewProjection(view, projection);
     engine.SetWorldMatrix(Matrix::Identity());
-    engine.SetShadingMode(1);
+    engine.SetShadingMode(shadingMode);
+  }
+
+  // Looking at the origin from +z+y at distance 6, 45-degree field.
+  void Camera() {
+    LookAt(Vector{0, 2, 6, 1}, Vector{0, 0, 0, 1}, 45.0, 1);
     // A light from over the camera's shoulder, as a viewport's headlight gives it (the
     // direction points towards the light).
     engine.SetAmbient(Color{0.2, 0.2, 0.2, 1.0});
@@ -140,6 +147,34 @@ class DocumentLight : public Node, public D3DResourceHolder {
  private:
   std::int32_t resourceId = -1;
 };
+
+// The node group of a light at height 5 over the origin looking straight down: its +z axis
+// turned onto -y.
+inline DataContainer* LookingDownFromAbove() {
+  auto* group = new DataContainer(u"", 0x100);
+  Matrix world = Matrix::Identity();
+  world.SetRotationX(90.0);
+  world.m[1][3] = 5.0;
+  group->SetMatrix(Node::kWorldMatrixId, world);
+  group->SetVector(Node::kWorldPositionId, Vector{0.0, 5.0, 0.0, 1.0});
+  group->SetBool(Node::kVisibleEditorId, true);
+  return group;
+}
+
+// The settings of a white light of that type (1 point, 2 spot), range 50, with those cone and
+// penumbra angles and its shadows on or off.
+inline DataContainer* WhiteLight(std::int32_t type, double cone, double penumbra, bool shadows) {
+  auto* own = new DataContainer(u"", 0x200);
+  own->SetInt32(D3D11Light::kTypeId, type);
+  own->SetColor(D3D11Light::kColorId, Color{1.0, 1.0, 1.0, 1.0});
+  own->SetFloat64(D3D11Light::kIntensityId, 1.0);
+  own->SetFloat64(D3D11Light::kMaxRangeId, 50.0);
+  own->SetFloat64(D3D11Light::kConeAngleId, cone);
+  own->SetFloat64(D3D11Light::kPenumbraAngleId, penumbra);
+  own->SetBool(D3D11Light::kEnableShadowsId, shadows);
+  own->SetBool(D3D11Light::kShadowMapEnabledId, shadows);
+  return own;
+}
 
 // A square of one quad at height y whose normal points up.
 inline CustomDataSurfacePoly* Floor(double y, double half) {

@@ -89,24 +89,9 @@ TEST_F(CubeFrame, TheOffscreenFrameShowsTheLitCubeOverTheBackground) {
 class LightOverCube {
  public:
   LightOverCube(D3D11Engine* engine, std::int32_t type) : light(engine, &node) {
-    auto* nodeGroup = new DataContainer(u"", 0x100);
-    Matrix world = Matrix::Identity();
-    world.SetRotationX(90.0);
-    world.m[1][3] = 5.0;
-    nodeGroup->SetMatrix(Node::kWorldMatrixId, world);
-    nodeGroup->SetVector(Node::kWorldPositionId, Vector{0.0, 5.0, 0.0, 1.0});
-    tree.SetContainer(0x100, nodeGroup);
-    auto* own = new DataContainer(u"", 0x200);
-    tree.SetContainer(0x200, own);
+    tree.SetContainer(0x100, LookingDownFromAbove());
+    tree.SetContainer(0x200, WhiteLight(type, 60.0, 70.0, true));
     node.SetAttributeTree(&tree);
-    own->SetInt32(D3D11Light::kTypeId, type);
-    own->SetColor(D3D11Light::kColorId, Color{1.0, 1.0, 1.0, 1.0});
-    own->SetFloat64(D3D11Light::kIntensityId, 1.0);
-    own->SetFloat64(D3D11Light::kMaxRangeId, 50.0);
-    own->SetFloat64(D3D11Light::kConeAngleId, 60.0);
-    own->SetFloat64(D3D11Light::kPenumbraAngleId, 70.0);
-    own->SetBool(D3D11Light::kEnableShadowsId, true);
-    own->SetBool(D3D11Light::kShadowMapEnabledId, true);
   }
   ~LightOverCube() { node.SetAttributeTree(nullptr); }
 
@@ -187,31 +172,16 @@ class ShadowedFloor : public CubeFrame {
     ASSERT_TRUE(record.InitDefaultAttributes());
   }
 
-  // A spot at (0, 5, 0) looking straight down, its +z axis turned onto -y.
+  // A spot at (0, 5, 0) looking straight down.
   void AddSpotOverCube(bool shadows) {
     light = document.Add(DocumentLight::kClassId);
     ASSERT_NE(light, nullptr);
     DataContainer* tree = light->GetAttributeTree();
     ASSERT_NE(tree, nullptr);
-    auto* nodeGroup = new DataContainer(u"", 0x100);
-    Matrix world = Matrix::Identity();
-    world.SetRotationX(90.0);
-    world.m[1][3] = 5.0;
-    nodeGroup->SetMatrix(Node::kWorldMatrixId, world);
-    nodeGroup->SetVector(Node::kWorldPositionId, Vector{0.0, 5.0, 0.0, 1.0});
-    nodeGroup->SetBool(Node::kVisibleEditorId, true);
-    tree->SetContainer(0x100, nodeGroup);
-    auto* own = new DataContainer(u"", 0x200);
-    tree->SetContainer(0x200, own);
-    own->SetInt32(D3D11Light::kTypeId, 2);
-    own->SetColor(D3D11Light::kColorId, Color{1.0, 1.0, 1.0, 1.0});
-    own->SetFloat64(D3D11Light::kIntensityId, 1.0);
-    own->SetFloat64(D3D11Light::kMaxRangeId, 50.0);
-    own->SetFloat64(D3D11Light::kConeAngleId, 80.0);
-    own->SetFloat64(D3D11Light::kPenumbraAngleId, 90.0);
+    tree->SetContainer(0x100, LookingDownFromAbove());
+    DataContainer* own = WhiteLight(2, 80.0, 90.0, shadows);
     own->SetFloat64(D3D11Light::kShadowMapBiasId, 0.01);
-    own->SetBool(D3D11Light::kEnableShadowsId, shadows);
-    own->SetBool(D3D11Light::kShadowMapEnabledId, shadows);
+    tree->SetContainer(0x200, own);
   }
 
   // One offscreen frame as the render thread runs it: lights, events, shadow and reflection
@@ -220,12 +190,7 @@ class ShadowedFloor : public CubeFrame {
     D3D11ViewBuffer view(&engine, 64, 64, 1);
     RenderContext context{&document, &record, &engine, &view};
     EXPECT_TRUE(engine.UpdateLights(&document, &view, false));
-    Matrix eye, projection;
-    eye.SetLookAt(Vector{0, 6, 7, 1}, Vector{0, -1, 0, 1}, Vector{0, 1, 0, 0}, 0.0);
-    projection.SetPerspective(0.5, 100.0, 60.0, 60.0);
-    engine.SetViewProjection(eye, projection);
-    engine.SetWorldMatrix(Matrix::Identity());
-    engine.SetShadingMode(2);
+    LookAt(Vector{0, 6, 7, 1}, Vector{0, -1, 0, 1}, 60.0, 2);
     ControlView3D collector;
     collector.SetD3DView(&view);
     collector.SetDocument(&document);

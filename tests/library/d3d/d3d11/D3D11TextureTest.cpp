@@ -53,16 +53,9 @@ class TextureTest : public EngineTest {
 
   // The first bytes of texel (0, 0) of a subresource, read back through a staging copy.
   std::vector<std::uint8_t> ReadTexel(ID3D11Texture2D* texture, UINT subresource, std::size_t bytes) {
-    D3D11_TEXTURE2D_DESC desc{};
-    texture->GetDesc(&desc);
-    desc.Usage = D3D11_USAGE_STAGING;
-    desc.BindFlags = 0;
-    desc.MiscFlags = 0;
-    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    ID3D11Texture2D* staging = nullptr;
-    EXPECT_GE(engine.GetDevice()->CreateTexture2D(&desc, nullptr, &staging), 0);
+    Ref<ID3D11Texture2D> staging;
+    test::CopyToStaging(engine, texture, staging);
     if (!staging) return {};
-    engine.GetContext()->CopyResource(staging, texture);
     D3D11_MAPPED_SUBRESOURCE mapped{};
     std::vector<std::uint8_t> out;
     if (engine.GetContext()->Map(staging, subresource, D3D11_MAP_READ, 0, &mapped) >= 0) {
@@ -70,7 +63,6 @@ class TextureTest : public EngineTest {
       out.assign(p, p + bytes);
       engine.GetContext()->Unmap(staging, subresource);
     }
-    staging->Release();
     return out;
   }
   D3D11_TEXTURE2D_DESC Describe(const D3D11Texture& texture) {

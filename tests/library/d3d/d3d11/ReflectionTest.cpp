@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,14 +97,15 @@ class Reflections : public CubeFrame {
     material.constants.color[1] = material.constants.color[2] = 0.0f;
     ASSERT_TRUE(record.InitDefaultAttributes());
     // Looking at the origin from above the mirror plane y = 0, lit by white ambient light only.
-    Matrix eye, projection;
-    eye.SetLookAt(Vector{0, 3, 6, 1}, Vector{0, 0, 0, 1}, Vector{0, 1, 0, 0}, 0.0);
-    projection.SetPerspective(0.5, 100.0, 60.0, 60.0);
-    engine.SetViewProjection(eye, projection);
-    engine.SetWorldMatrix(Matrix::Identity());
-    engine.SetShadingMode(2);
+    LookAt(Vector{0, 3, 6, 1}, Vector{0, 0, 0, 1}, 60.0, 2);
     engine.ClearLights();
     engine.SetAmbient(Color{1.0, 1.0, 1.0, 1.0});
+    view = std::make_unique<D3D11ViewBuffer>(&engine, 64, 64, 1);
+    context = RenderContext{&document, &record, &engine, view.get()};
+  }
+  void TearDown() override {
+    view.reset();
+    CubeFrame::TearDown();
   }
 
   // A universal material with its planar reflection on, 64 texels, no mirror node (the plane
@@ -134,9 +136,9 @@ class Reflections : public CubeFrame {
     return probe;
   }
 
-  void Collect(D3DView& view, Node* extra = nullptr) {
+  void Collect(Node* extra = nullptr) {
     ControlView3D collector;
-    collector.SetD3DView(&view);
+    collector.SetD3DView(view.get());
     collector.SetDocument(&document);
     node->Draw(&collector);
     if (extra) extra->Draw(&collector);
@@ -144,17 +146,12 @@ class Reflections : public CubeFrame {
 
   // Level 0 of a texture as float RGBA (from 8-bit BGRA).
   std::vector<std::array<float, 4>> ReadLevel0(ID3D11Texture2D* texture) {
-    D3D11_TEXTURE2D_DESC desc{};
-    texture->GetDesc(&desc);
-    desc.Usage = D3D11_USAGE_STAGING;
-    desc.BindFlags = 0;
-    desc.MiscFlags = 0;
-    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
     Ref<ID3D11Texture2D> staging;
-    EXPECT_EQ(engine.GetDevice()->CreateTexture2D(&desc, nullptr, &staging), S_OK);
+    CopyToStaging(engine, texture, staging);
     std::vector<std::array<float, 4>> pixels;
     if (!staging) return pixels;
-    engine.GetContext()->CopyResource(staging, texture);
+    D3D11_TEXTURE2D_DESC desc{};
+    texture->GetDesc(&desc);
     D3D11_MAPPED_SUBRESOURCE mapped{};
     EXPECT_EQ(engine.GetContext()->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
     for (UINT y = 0; y < desc.Height; ++y) {
@@ -176,23 +173,42 @@ class Reflections : public CubeFrame {
     return std::clamp(y, 0, 63) * 64 + std::clamp(x, 0, 63);
   }
 
+  // The mirror material's planar target, made by the frame's material update.
+  D3D11Texture* MirrorTarget() {
+    MaterialUniversal* mirror = AddMirrorMaterial();
+    EXPECT_NE(mirror, nullptr);
+    EXPECT_TRUE(mirror && engine.UpdateMaterials(&document, view.get()));
+    auto* planar = mirror ? dynamic_cast<D3D11Texture*>(engine.FindResource(mirror->GetPlanarResourceId())) : nullptr;
+    EXPECT_TRUE(planar && planar->GetTargetView());
+    return planar && planar->GetTargetView() ? planar : nullptr;
+  }
+
+  // The probe's cube target, made by the frame's environment update.
+  D3D11Texture* ProbeTarget(NodeEnvironmentProbe* probe) {
+    EXPECT_TRUE(engine.UpdateEnvironments(&document, view.get()));
+    auto* cube = dynamic_cast<D3D11Texture*>(engine.FindResource(probe->GetProbeResourceId()));
+    EXPECT_TRUE(cube && cube->GetTargetView());
+    return cube && cube->GetTargetView() ? cube : nullptr;
+  }
+
+  // The view's reflection pass, with the calls it made.
+  std::vector<CallRecord> RenderReflections() {
+    return Logged([&] { EXPECT_TRUE(view->RenderReflectionMaps(context, D3DEngine::PassPlanarReflection)); });
+  }
+
   CustomDataView record;
+  std::unique_ptr<D3D11ViewBuffer> view;
+  RenderContext context;
 };
 
 TEST_F(Reflections, ThePlanarPassLooksFromTheMirroredCameraAndClipsAtThePlane) {
-  MaterialUniversal* mirror = AddMirrorMaterial();
-  ASSERT_NE(mirror, nullptr);
-  D3D11ViewBuffer view(&engine, 64, 64, 1);
-  RenderContext context{&document, &record, &engine, &view};
-  ASSERT_TRUE(engine.UpdateMaterials(&document, &view));
-  auto* planar = dynamic_cast<D3D11Texture*>(engine.FindResource(mirror->GetPlanarResourceId()));
+  D3D11Texture* planar = MirrorTarget();
   ASSERT_NE(planar, nullptr);
-  ASSERT_NE(planar->GetTargetView(), nullptr);
-  Collect(view);
+  Collect();
   const Vector ends[2] = {{0, 2, 0, 1}, {0, 4, 0, 1}};
-  ASSERT_NE(view.CreateLinesEvent(nullptr, ends, 1, Color{1, 1, 1, 1}, false, false), nullptr);
+  ASSERT_NE(view->CreateLinesEvent(nullptr, ends, 1, Color{1, 1, 1, 1}, false, false), nullptr);
   const Matrix cameraView = engine.GetViewMatrix();
-  const auto records = Logged([&] { EXPECT_TRUE(view.RenderReflectionMaps(context, D3DEngine::PassPlanarReflection)); });
+  const auto records = RenderReflections();
 
   const Vector eye = planar->GetMirroredPosition();
   EXPECT_NEAR(eye.x, 0.0, 1e-9);
@@ -206,20 +222,21 @@ TEST_F(Reflections, ThePlanarPassLooksFromTheMirroredCameraAndClipsAtThePlane) {
     EXPECT_NEAR(image.z, seen.z, 1e-9) << p.x << " " << p.y << " " << p.z;
     EXPECT_NEAR(image.x * image.x + image.y * image.y, seen.x * seen.x + seen.y * seen.y, 1e-9);
   }
-  float block[4];
-  std::memcpy(block, engine.GetConstantBlock() + 1456, sizeof block);
-  EXPECT_FLOAT_EQ(block[1], 1.0f) << "the clip plane keeps what lies above y = 0";
-  EXPECT_FLOAT_EQ(block[0], 0.0f);
-  EXPECT_FLOAT_EQ(block[3], -0.0001f);
+  float plane[4];
+  std::memcpy(plane, engine.GetConstantBlock() + 1456, sizeof plane);
+  EXPECT_FLOAT_EQ(plane[1], 1.0f) << "the clip plane keeps what lies above y = 0";
+  EXPECT_FLOAT_EQ(plane[0], 0.0f);
+  EXPECT_FLOAT_EQ(plane[3], -0.0001f);
   const FloatMatrix mirrored = FloatMatrix::FromMatrix(planar->GetMirroredView());
   EXPECT_EQ(std::memcmp(engine.GetConstantBlock() + 64, mirrored.m, sizeof mirrored.m), 0)
       << "the pass draws with the mirrored view";
 
   EXPECT_EQ(ClearedTargets(records), std::vector<const void*>{planar->GetTargetView()});
-  for (const CallRecord& r : records)
+  for (const CallRecord& r : records) {
     if (r.name == "ClearRenderTargetView") {
-      EXPECT_EQ(r.DataAt<float>(3), 1.0f);
+      EXPECT_EQ(r.DataAt<float>(3), 1.0f) << "opaque black";
     }
+  }
   EXPECT_EQ(DrawsInto(records, planar->GetTargetView()), std::vector<std::int64_t>{36})
       << "the cube's faces only: no overlay, no edges";
   EXPECT_TRUE(std::any_of(records.begin(), records.end(), [&](const CallRecord& r) {
@@ -234,24 +251,19 @@ TEST_F(Reflections, ThePlanarPassLooksFromTheMirroredCameraAndClipsAtThePlane) {
                             defines->GetDefine(i).value);
   }
   EXPECT_TRUE(clipped) << "the material's variant with the clip plane drew the pass";
-  EXPECT_EQ(view.GetStatistics().Get(5, 0).count[view.GetStatistics().GetSlot()], 1);
-  view.DeleteEvents();
+  EXPECT_EQ(view->GetStatistics().Get(5, 0).count[view->GetStatistics().GetSlot()], 1);
+  view->DeleteEvents();
 }
 
 TEST_F(Reflections, TheMirrorShowsTheRedCubeAboveItAndNothingBelowIt) {
-  MaterialUniversal* mirror = AddMirrorMaterial();
-  ASSERT_NE(mirror, nullptr);
+  D3D11Texture* planar = MirrorTarget();
+  ASSERT_NE(planar, nullptr);
   auto* below = static_cast<NodeSurfacePoly*>(document.Add(NodeSurfacePoly::kClassId));
   ASSERT_NE(below, nullptr);
   below->SetGeometry(CubeAt(-2.5));
   below->EvaluateGeometry(false);
-  D3D11ViewBuffer view(&engine, 64, 64, 1);
-  RenderContext context{&document, &record, &engine, &view};
-  ASSERT_TRUE(engine.UpdateMaterials(&document, &view));
-  auto* planar = dynamic_cast<D3D11Texture*>(engine.FindResource(mirror->GetPlanarResourceId()));
-  ASSERT_NE(planar, nullptr);
-  Collect(view, below);
-  ASSERT_TRUE(view.RenderReflectionMaps(context, D3DEngine::PassPlanarReflection));
+  Collect(below);
+  RenderReflections();
   const auto pixels = ReadLevel0(planar->GetTexture());
   ASSERT_EQ(pixels.size(), 64u * 64u);
   const auto& reflected = pixels[TexelOf(*planar, Vector{0, 2, 0, 1})];
@@ -261,20 +273,16 @@ TEST_F(Reflections, TheMirrorShowsTheRedCubeAboveItAndNothingBelowIt) {
   const auto& clipped = pixels[TexelOf(*planar, Vector{0, -2.5, 0, 1})];
   EXPECT_LT(clipped[0] + clipped[1] + clipped[2], 0.05f) << "the cube below the mirror is clipped away";
   EXPECT_LT(pixels[0][0] + pixels[0][1] + pixels[0][2], 0.05f) << "cleared to black";
-  view.DeleteEvents();
+  view->DeleteEvents();
 }
 
 TEST_F(Reflections, ProbesRenderTheirCubeAsTheirUpdateModeSays) {
   NodeEnvironmentProbe* probe = AddProbe();
   ASSERT_NE(probe, nullptr);
   probe->SetComputeHarmonics(false);
-  D3D11ViewBuffer view(&engine, 64, 64, 1);
-  RenderContext context{&document, &record, &engine, &view};
-  ASSERT_TRUE(engine.UpdateEnvironments(&document, &view));
-  auto* cube = dynamic_cast<D3D11Texture*>(engine.FindResource(probe->GetProbeResourceId()));
+  D3D11Texture* cube = ProbeTarget(probe);
   ASSERT_NE(cube, nullptr);
-  ASSERT_NE(cube->GetTargetView(), nullptr);
-  Collect(view);
+  Collect();
   const struct {
     std::int32_t mode;
     bool first, second;
@@ -287,22 +295,19 @@ TEST_F(Reflections, ProbesRenderTheirCubeAsTheirUpdateModeSays) {
     probe->updateMode = c.mode;
     probe->rendered = false;
     for (bool expected : {c.first, c.second}) {
-      const auto records = Logged([&] { EXPECT_TRUE(view.RenderReflectionMaps(context, D3DEngine::PassPlanarReflection)); });
+      const auto records = RenderReflections();
       EXPECT_EQ(ClearedTargets(records).size(), expected ? 1u : 0u);
       EXPECT_EQ(DrawsInto(records, cube->GetTargetView()).size(), expected ? 1u : 0u);
     }
     EXPECT_EQ(probe->rendered, c.first);
   }
-  view.DeleteEvents();
+  view->DeleteEvents();
 }
 
 TEST_F(Reflections, AProbeRendersItsHarmonicsCubeFirstThenItsSixFacesAroundItself) {
   NodeEnvironmentProbe* probe = AddProbe();
   ASSERT_NE(probe, nullptr);
-  D3D11ViewBuffer view(&engine, 64, 64, 1);
-  RenderContext context{&document, &record, &engine, &view};
-  ASSERT_TRUE(engine.UpdateEnvironments(&document, &view));
-  auto* cube = dynamic_cast<D3D11Texture*>(engine.FindResource(probe->GetProbeResourceId()));
+  D3D11Texture* cube = ProbeTarget(probe);
   ASSERT_NE(cube, nullptr);
   D3D11Texture* harmonics = cube->GetChild();
   ASSERT_NE(harmonics, nullptr);
@@ -314,9 +319,9 @@ TEST_F(Reflections, AProbeRendersItsHarmonicsCubeFirstThenItsSixFacesAroundItsel
   auto* environment = new D3D11Environment(&engine, probe);
   list->Add(environment);
   ASSERT_TRUE(environment->UpdateHarmonics(nullptr));
-  Collect(view);
+  Collect();
 
-  auto records = Logged([&] { EXPECT_TRUE(view.RenderReflectionMaps(context, D3DEngine::PassPlanarReflection)); });
+  auto records = RenderReflections();
   EXPECT_EQ(ClearedTargets(records), (std::vector<const void*>{harmonics->GetTargetView(), cube->GetTargetView()}));
   EXPECT_EQ(DrawsInto(records, harmonics->GetTargetView()), std::vector<std::int64_t>{36});
   EXPECT_EQ(DrawsInto(records, cube->GetTargetView()), std::vector<std::int64_t>{36});
@@ -348,10 +353,10 @@ TEST_F(Reflections, AProbeRendersItsHarmonicsCubeFirstThenItsSixFacesAroundItsel
   EXPECT_TRUE(probe->rendered);
 
   ASSERT_TRUE(probe->exclusions.Add(node));
-  records = Logged([&] { EXPECT_TRUE(view.RenderReflectionMaps(context, D3DEngine::PassPlanarReflection)); });
+  records = RenderReflections();
   EXPECT_EQ(ClearedTargets(records).size(), 2u);
   EXPECT_EQ(CountOf(records, "Draw"), 0) << "an excluded surface stays out of both cubes";
-  view.DeleteEvents();
+  view->DeleteEvents();
   ReleaseD3DResources(list->GetResourceId());
   probe->SetD3DResourceId(D3DResourceHolder::kEnvironment, -1);
 }
