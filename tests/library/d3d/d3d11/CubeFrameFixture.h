@@ -1,7 +1,7 @@
 #pragma once
 // The scene of the frame tests that draw real surfaces through the shipped effects: a document
 // with a six-quad cube node, a window engine, surfaces drawn with the test's own default
-// material, and the pieces the shadow and reflection tests add (a light of the document, a
+// material, and what the shadow and reflection tests add (a light of the document, a
 // floor, the mesh finishing passes, the pixel a point lands on).
 #include <gtest/gtest.h>
 
