@@ -4,7 +4,6 @@
 // each written with a trailing '/'.
 #include <string>
 
-#include "platform/win32/System.h"
 #include "platform/win32/Types.h"
 
 constexpr UINT DRIVE_UNKNOWN = 0;
