@@ -256,7 +256,6 @@ struct PickerDriver : Window {
 TEST_F(FolderSelectTest, SelectFolderAnswersOkAndCancel) {
   Window focused;
   ASSERT_TRUE(CreateFloating(focused, 900, 100, 100, 100));
-  services.focus = &focused;
   PickerDriver driver;
   ASSERT_TRUE(CreateFloating(driver, 1000, 600, 100, 100));
   WindowTimer timer;
@@ -267,6 +266,8 @@ TEST_F(FolderSelectTest, SelectFolderAnswersOkAndCancel) {
     std::string path;
   } cases[] = {{true, true, folder + "Beta/"}, {false, false, folder}};
   for (const auto& c : cases) {
+    // The keyboard manager's focus as the browse button finds it.
+    services.focus = &focused;
     driver.done = false;
     driver.step = [&c](WindowFolderSelect& picker) {
       picker.ControlNotifyAction(picker.GetFolderList(), ListAction{2, RowOf(picker, "Beta")});
