@@ -8,15 +8,12 @@
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
 #include "library/data/WindowHost.h"
-#include "library/gui/CQELWinWindow.h"
 #include "library/gui/ControlButton.h"
 #include "library/gui/ControlEdit.h"
 #include "library/gui/ControlGroup.h"
 #include "library/gui/PickerList.h"
-#include "library/gui/WindowServices.h"
 #include "platform/win32/Drives.h"
 #include "platform/win32/Files.h"
-#include "platform/win32/ui/User.h"
 
 namespace QEL {
 
@@ -94,10 +91,7 @@ void WindowFolderSelect::ListPlaces(Array<PlaceEntry>& out) {
 }
 
 bool WindowFolderSelect::SelectFolder(String& path) {
-  const WindowServices& services = GetWindowServices();
-  Window* focused = services.GetFocusWindow();
-  HWND focusedHandle = focused && focused->GetHostWindow() ? focused->GetHostWindow()->m_hWnd : nullptr;
-
+  const FocusReturn focus;
   std::int32_t result = kResultCancel;
   String chosen;
   if (auto* picker = new (std::nothrow) WindowFolderSelect(path)) {
@@ -105,19 +99,13 @@ bool WindowFolderSelect::SelectFolder(String& path) {
     chosen = picker->GetPath();
     picker->Delete();
   }
-  if (focusedHandle && IsWindow(focusedHandle)) {
-    focused->OnFocusGot();
-    focused->Redraw(u"WindowFolderSelect::SelectFolder", kRedrawAll);
-  }
+  focus.Restore(u"WindowFolderSelect::SelectFolder");
   if (result != kResultOk) return false;
   path = chosen;
   return true;
 }
 
-WindowFolderSelect::WindowFolderSelect(String folder) {
-  SetHasTitleBar(false);
-  SetHasMenuRow(false);
-  SetSizeLimits(320, 320, 800, -1);
+WindowFolderSelect::WindowFolderSelect(String folder) : WindowPicker(SizeInt{600, 500}, 800) {
   SetTitle(GetString(kTitleString));
   CreateValues();
   BuildControls();
@@ -135,13 +123,6 @@ WindowFolderSelect::~WindowFolderSelect() {
   delete attributes;
 }
 
-std::int32_t WindowFolderSelect::RunModalLoop() {
-  const bool created = GetHostWindow() && GetHostWindow()->m_hWnd;
-  if (!created && !CreateTopLevel(kPlaceInWorkArea, GetTitle(), RectInt{0, 0, 600, 500}, kClassId, false, true))
-    return kResultCancel;
-  return Window::RunModalLoop();
-}
-
 void WindowFolderSelect::CreateValues() {
   attributes = new (std::nothrow) AttributeTemplate(u"Undefined", -1);
   if (!attributes) return;
@@ -149,19 +130,8 @@ void WindowFolderSelect::CreateValues() {
   values = attributes->CreateContainer();
 }
 
-void WindowFolderSelect::AddControl(Control* control, std::int32_t width, std::int32_t height, Data* value,
-                                    std::int32_t id) {
-  control->Bind(nullptr, value, id, -1, kClassId);
-  control->Create(0, 0, width, height, 1);
-  Window::AddControl(control);
-}
-
 void WindowFolderSelect::BuildControls() {
-  root = new ControlGroup(this);
-  root->Bind(nullptr, nullptr, kRootId, -1, kClassId);
-  root->Create(0, 0, 100, 100, 0);
-  Window::AddControl(root);
-
+  root = AddRoot();
   pathEdit = new ControlEdit(this);
   Data* path = values ? values->Find(kPathId) : nullptr;
   pathEdit->Bind(attributes ? const_cast<AttributeDescriptor*>(attributes->FindDescriptor(kPathId)) : nullptr, path,
@@ -183,18 +153,12 @@ void WindowFolderSelect::BuildControls() {
   for (PickerList** list : {&placesList, &folderList}) {
     *list = new PickerList(this);
     (*list)->SetFullRowSelect(true);
-    (*list)->Bind(nullptr, nullptr, list == &placesList ? kPlacesId : kFoldersId, -1, kClassId);
-    (*list)->Create(0, 0, -1, -1, 1);
-    Window::AddControl(*list);
+    AddControl(*list, -1, -1, nullptr, list == &placesList ? kPlacesId : kFoldersId);
   }
-
-  for (ControlButton** button : {&okButton, &cancelButton}) {
-    *button = new ControlButton(this, nullptr);
-    (*button)->Bind(nullptr, nullptr, button == &okButton ? kOkId : kCancelId, -1, kClassId);
-    (*button)->Create(0, 0, -1, -1, 1);
-    Window::AddControl(*button);
-  }
-  SetDefaultControl(root);
+  okButton = new ControlButton(this, nullptr);
+  AddControl(okButton, -1, -1, nullptr, kOkId);
+  cancelButton = new ControlButton(this, nullptr);
+  AddControl(cancelButton, -1, -1, nullptr, kCancelId);
 }
 
 String WindowFolderSelect::GetPath() const {

@@ -6,7 +6,7 @@
 
 #include "library/core/Array.h"
 #include "library/core/String.h"
-#include "library/gui/Window.h"
+#include "library/gui/WindowPicker.h"
 
 namespace QEL {
 
@@ -18,12 +18,9 @@ class Data;
 class DataContainer;
 class PickerList;
 
-class WindowFolderSelect : public Window {
+class WindowFolderSelect : public WindowPicker {
  public:
   static constexpr std::int32_t kClassId = 0x3D0;
-  static constexpr std::int32_t kResultOk = 1;
-  static constexpr std::int32_t kResultCancel = 2;
-  static constexpr std::int32_t kRootId = 0x1000;
   static constexpr std::int32_t kPlacesId = 0x1010;
   static constexpr std::int32_t kFoldersId = 0x1020;
   static constexpr std::int32_t kPathId = 0x1100;
@@ -52,9 +49,6 @@ class WindowFolderSelect : public Window {
 
   String GetClassName() const override { return u"WindowFolderSelect"; }
   std::int32_t GetClassId() const override { return kClassId; }
-  // Creates the native window first when it does not exist yet.
-  std::int32_t RunModalLoop() override;
-  bool OnModalStart() override { return true; }
   bool IsControlEnabled(Control* control) override;
   bool GetListColumns(Control* control) override;
   bool GetListRows(Control* control) override;
@@ -91,7 +85,6 @@ class WindowFolderSelect : public Window {
 
  private:
   void CreateValues();
-  void AddControl(Control* control, std::int32_t width, std::int32_t height, Data* value, std::int32_t id);
   void BuildControls();
   void GoTo(const String& folder);
   void PushHistory(const String& folder);

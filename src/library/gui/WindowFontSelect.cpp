@@ -5,7 +5,6 @@
 #include "library/data/CustomDataFont.h"
 #include "library/data/Data.h"
 #include "library/data/WindowHost.h"
-#include "library/gui/CQELWinWindow.h"
 #include "library/gui/ControlButton.h"
 #include "library/gui/ControlCombo.h"
 #include "library/gui/ControlEdit.h"
@@ -15,7 +14,6 @@
 #include "library/gui/WindowServices.h"
 #include "library/image/fonts/FontLibrary.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/win32/ui/User.h"
 
 namespace QEL {
 
@@ -57,10 +55,7 @@ String WindowFontSelect::GetTypeText(const FontEntry& entry) {
 }
 
 bool WindowFontSelect::SelectFont(String& name) {
-  const WindowServices& services = GetWindowServices();
-  Window* focused = services.GetFocusWindow();
-  HWND focusedHandle = focused && focused->GetHostWindow() ? focused->GetHostWindow()->m_hWnd : nullptr;
-
+  const FocusReturn focus;
   std::int32_t result = kResultCancel;
   String chosenName;
   bool hasChoice = false;
@@ -72,20 +67,16 @@ bool WindowFontSelect::SelectFont(String& name) {
     }
     picker->Delete();
   }
-  if (focusedHandle && IsWindow(focusedHandle)) {
-    focused->OnFocusGot();
-    focused->Redraw(u"CWindowFontSelect::SelectFont", kRedrawAll);
-  }
+  focus.Restore(u"CWindowFontSelect::SelectFont");
   if (result != kResultOk || !hasChoice) return false;
   name = chosenName;
   return true;
 }
 
 WindowFontSelect::WindowFontSelect(String name, const FontLibrary* library)
-    : fonts(library ? library : GetWindowServices().GetFontLibrary()), fontName(static_cast<String&&>(name)) {
-  SetHasTitleBar(false);
-  SetHasMenuRow(false);
-  SetSizeLimits(320, 320, 640, -1);
+    : WindowPicker(SizeInt{500, 700}, 640),
+      fonts(library ? library : GetWindowServices().GetFontLibrary()),
+      fontName(static_cast<String&&>(name)) {
   SetTitle(GetString(kTitleString));
   // The filter edit types only into a text value.
   filterValue = new Data;
@@ -105,26 +96,8 @@ WindowFontSelect::~WindowFontSelect() {
   delete previewValue;
 }
 
-std::int32_t WindowFontSelect::RunModalLoop() {
-  const bool created = GetHostWindow() && GetHostWindow()->m_hWnd;
-  if (!created && !CreateTopLevel(kPlaceInWorkArea, GetTitle(), RectInt{0, 0, 500, 700}, kClassId, false, true))
-    return kResultCancel;
-  return Window::RunModalLoop();
-}
-
-void WindowFontSelect::AddControl(Control* control, std::int32_t width, std::int32_t height, Data* value,
-                                  std::int32_t id) {
-  control->Bind(nullptr, value, id, -1, kClassId);
-  control->Create(0, 0, width, height, 1);
-  Window::AddControl(control);
-}
-
 void WindowFontSelect::BuildControls() {
-  root = new ControlGroup(this);
-  root->Bind(nullptr, nullptr, kRootId, -1, kClassId);
-  root->Create(0, 0, 100, 100, 0);
-  Window::AddControl(root);
-
+  root = AddRoot();
   filterEdit = new FilterEdit(this);
   AddControl(filterEdit, 80, 22, filterValue, kFilterId);
   styleCombo = new ControlCombo(this);
@@ -140,7 +113,6 @@ void WindowFontSelect::BuildControls() {
   AddControl(fontList, 20, 100, nullptr, kListId);
   preview = new ControlFont(this);
   AddControl(preview, 50, 50, previewValue, kPreviewId);
-  SetDefaultControl(root);
   // The rows do not wait for the native window: the current font is found at once.
   FillList();
 }

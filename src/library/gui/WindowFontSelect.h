@@ -6,7 +6,7 @@
 
 #include "library/core/Array.h"
 #include "library/core/String.h"
-#include "library/gui/Window.h"
+#include "library/gui/WindowPicker.h"
 
 namespace QEL {
 
@@ -20,12 +20,9 @@ class FontLibrary;
 class PickerList;
 struct FontEntry;
 
-class WindowFontSelect : public Window {
+class WindowFontSelect : public WindowPicker {
  public:
   static constexpr std::int32_t kClassId = 0x3B0;
-  static constexpr std::int32_t kResultOk = 1;
-  static constexpr std::int32_t kResultCancel = 2;
-  static constexpr std::int32_t kRootId = 0x1000;
   static constexpr std::int32_t kOkId = 0x1100;
   static constexpr std::int32_t kCancelId = 0x1110;
   static constexpr std::int32_t kFilterId = 0x1120;
@@ -46,9 +43,6 @@ class WindowFontSelect : public Window {
 
   String GetClassName() const override { return u"WindowFontSelect"; }
   std::int32_t GetClassId() const override { return kClassId; }
-  // Creates the native window first when it does not exist yet.
-  std::int32_t RunModalLoop() override;
-  bool OnModalStart() override { return true; }
   bool GetListColumns(Control* control) override;
   bool GetListRows(Control* control) override;
   void ControlNotifyCommand(Control* control, std::int32_t argument) override;
@@ -83,7 +77,6 @@ class WindowFontSelect : public Window {
   Data* GetStyleValue() const { return styleValue; }
 
  private:
-  void AddControl(Control* control, std::int32_t width, std::int32_t height, Data* value, std::int32_t id);
   void BuildControls();
   void FillList();
 

@@ -8,17 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "PickerTesting.h"
 #include "WindowFixture.h"
 #include "library/data/Data.h"
 #include "library/data/WindowHost.h"
-#include "library/gui/CQELWinWindow.h"
 #include "library/gui/ControlButton.h"
 #include "library/gui/ControlEdit.h"
 #include "library/gui/PickerList.h"
 #include "library/gui/WindowFolderSelect.h"
 #include "library/gui/WindowFontSelect.h"
 #include "library/image/fonts/FontLibrary.h"
-#include "platform/win32/ui/User.h"
 #include "platform/win32/ui/VirtualScreen.h"
 
 namespace QEL {
@@ -32,20 +31,6 @@ struct TextHost : WindowHost {
   std::string Now() const { return bound && bound->GetString() ? bound->GetString()->ToUtf8() : "-"; }
   const Data* bound = nullptr;
   std::vector<std::string> log;
-};
-
-// Acts on whichever picker has the focus while its modal loop runs.
-struct PickerDriver : Window {
-  void OnTimer(WindowTimer*, std::int32_t) override {
-    if (done) return;
-    auto* host = dynamic_cast<CQELWinWindow*>(CWnd::FromHandle(::GetFocus()));
-    Window* picker = host ? host->GetWindow() : nullptr;
-    if (!picker || picker == this) return;
-    done = true;
-    step(picker);
-  }
-  std::function<void(Window*)> step;
-  bool done = false;
 };
 
 class BrowsePickerTest : public WindowFixture {
@@ -72,7 +57,7 @@ class BrowsePickerTest : public WindowFixture {
     ASSERT_TRUE(CreateFloating(*driver, 1000, 600, 100, 100));
   }
   void TearDown() override {
-    driver->KillTimer(&timer);
+    driver->Disarm();
     panel->RemoveControls(true);
     panel->SetHost(nullptr);
     delete bound;
@@ -82,7 +67,8 @@ class BrowsePickerTest : public WindowFixture {
   }
 
   // A press and release on the browse button while the driver waits for the picker.
-  void Browse(std::int32_t buttonKind, const std::string& start, std::function<void(Window*)> step) {
+  template <typename Picker>
+  void Browse(std::int32_t buttonKind, const std::string& start, std::function<void(Picker&)> step) {
     bound->SetString(String::FromUtf8(start.c_str()));
     edit->SetButtonKind(buttonKind);
     edit->SetData(0, bound);
@@ -90,16 +76,13 @@ class BrowsePickerTest : public WindowFixture {
     edit->Layout();
     host.log.clear();
     services.focus = panel;
-    driver->done = false;
-    driver->step = static_cast<std::function<void(Window*)>&&>(step);
-    driver->SetTimer(&timer, WindowTimer::kRepeating, 10);
-    VirtualScreen::AdvanceClock(10);
+    driver->Arm<Picker>(step);
     paints = panel->GetPaintCount();
     const PointInt button{110, 9};
     edit->OnMouseLButtonDown(0, button);
     edit->OnMouseLButtonUp(0, button);
     EXPECT_TRUE(driver->done);
-    driver->KillTimer(&timer);
+    driver->Disarm();
     VirtualScreen::Pump();
   }
 
@@ -111,21 +94,18 @@ class BrowsePickerTest : public WindowFixture {
   TextHost host;
   // Closed with the other windows.
   PickerDriver* driver = nullptr;
-  WindowTimer timer;
   std::int32_t paints = 0;
 };
 
 TEST_F(BrowsePickerTest, FolderOkFillsTheFieldInOneStepAndCancelChangesNothing) {
   const std::string start = base + "/";
   for (const bool ok : {true, false}) {
-    Browse(ControlEdit::kButtonFolder, start, [ok](Window* window) {
-      auto* picker = dynamic_cast<WindowFolderSelect*>(window);
-      ASSERT_NE(picker, nullptr);
+    Browse<WindowFolderSelect>(ControlEdit::kButtonFolder, start, [ok](WindowFolderSelect& picker) {
       std::int32_t beta = -1;
-      for (std::int32_t i = 0; i < picker->GetFolderCount(); ++i)
-        if (picker->GetFolder(i).name == String(u"Beta")) beta = i;
-      picker->ControlNotifyAction(picker->GetFolderList(), ListAction{2, beta});
-      picker->ControlNotifyCommand(ok ? picker->GetOkButton() : picker->GetCancelButton(), 0);
+      for (std::int32_t i = 0; i < picker.GetFolderCount(); ++i)
+        if (picker.GetFolder(i).name == String(u"Beta")) beta = i;
+      picker.ControlNotifyAction(picker.GetFolderList(), ListAction{2, beta});
+      picker.ControlNotifyCommand(ok ? picker.GetOkButton() : picker.GetCancelButton(), 0);
     });
     const std::string expected = ok ? start + "Beta/" : start;
     EXPECT_EQ(bound->GetString()->ToUtf8(), expected);
@@ -144,11 +124,9 @@ TEST_F(BrowsePickerTest, FontOkFillsTheFieldInOneStepAndCancelChangesNothing) {
     if (fonts->GetEntry(i).style == 0) first = fonts->GetEntry(i).faceName.ToUtf8();
   if (first.empty()) GTEST_SKIP() << "no fonts installed";
   for (const bool ok : {true, false}) {
-    Browse(ControlEdit::kButtonFont, "Old Face", [ok](Window* window) {
-      auto* picker = dynamic_cast<WindowFontSelect*>(window);
-      ASSERT_NE(picker, nullptr);
-      picker->ControlNotifyAction(picker->GetFontList(), ListAction{ListAction::kSelect, 0});
-      picker->ControlNotifyCommand(ok ? picker->GetOkButton() : picker->GetCancelButton(), 0);
+    Browse<WindowFontSelect>(ControlEdit::kButtonFont, "Old Face", [ok](WindowFontSelect& picker) {
+      picker.ControlNotifyAction(picker.GetFontList(), ListAction{ListAction::kSelect, 0});
+      picker.ControlNotifyCommand(ok ? picker.GetOkButton() : picker.GetCancelButton(), 0);
     });
     const std::string expected = ok ? first : "Old Face";
     EXPECT_EQ(bound->GetString()->ToUtf8(), expected);

@@ -5,21 +5,19 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "PickerTesting.h"
 #include "WindowFixture.h"
 #include "library/core/Folders.h"
 #include "library/data/WindowHost.h"
-#include "library/gui/CQELWinWindow.h"
 #include "library/data/Data.h"
 #include "library/gui/ControlButton.h"
 #include "library/gui/ControlEdit.h"
 #include "library/gui/PickerList.h"
 #include "library/gui/WindowFolderSelect.h"
 #include "platform/win32/Drives.h"
-#include "platform/win32/ui/User.h"
 #include "platform/win32/ui/VirtualScreen.h"
 
 namespace QEL {
@@ -238,27 +236,11 @@ TEST_F(FolderPlacesTest, FixedVolumesByLabelWithRootAndHomeFirst) {
   EXPECT_EQ(picker.GetPath().ToUtf8(), base + "/data disk/");
 }
 
-// Runs a step on the picker while its modal loop runs, from a timer of another window.
-struct PickerDriver : Window {
-  void OnTimer(WindowTimer*, std::int32_t) override {
-    if (done) return;
-    CWnd* focused = CWnd::FromHandle(::GetFocus());
-    auto* host = dynamic_cast<CQELWinWindow*>(focused);
-    auto* picker = host ? dynamic_cast<WindowFolderSelect*>(host->GetWindow()) : nullptr;
-    if (!picker) return;
-    done = true;
-    step(*picker);
-  }
-  std::function<void(WindowFolderSelect&)> step;
-  bool done = false;
-};
-
 TEST_F(FolderSelectTest, SelectFolderAnswersOkAndCancel) {
   Window focused;
   ASSERT_TRUE(CreateFloating(focused, 900, 100, 100, 100));
   PickerDriver driver;
   ASSERT_TRUE(CreateFloating(driver, 1000, 600, 100, 100));
-  WindowTimer timer;
 
   const struct {
     bool ok;
@@ -268,13 +250,10 @@ TEST_F(FolderSelectTest, SelectFolderAnswersOkAndCancel) {
   for (const auto& c : cases) {
     // The keyboard manager's focus as the browse button finds it.
     services.focus = &focused;
-    driver.done = false;
-    driver.step = [&c](WindowFolderSelect& picker) {
+    driver.Arm<WindowFolderSelect>([&c](WindowFolderSelect& picker) {
       picker.ControlNotifyAction(picker.GetFolderList(), ListAction{2, RowOf(picker, "Beta")});
       picker.ControlNotifyCommand(c.ok ? picker.GetOkButton() : picker.GetCancelButton(), 0);
-    };
-    driver.SetTimer(&timer, WindowTimer::kRepeating, 10);
-    VirtualScreen::AdvanceClock(10);
+    });
     String path = Utf8(folder);
     const std::int32_t paints = focused.GetPaintCount();
     EXPECT_EQ(WindowFolderSelect::SelectFolder(path), c.answer);
@@ -282,7 +261,7 @@ TEST_F(FolderSelectTest, SelectFolderAnswersOkAndCancel) {
     EXPECT_EQ(path.ToUtf8(), c.path);
     VirtualScreen::Pump();
     EXPECT_GT(focused.GetPaintCount(), paints);
-    driver.KillTimer(&timer);
+    driver.Disarm();
   }
 }
 

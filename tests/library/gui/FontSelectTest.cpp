@@ -5,17 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "PickerTesting.h"
 #include "WindowFixture.h"
 #include "library/data/Data.h"
 #include "library/data/WindowHost.h"
-#include "library/gui/CQELWinWindow.h"
 #include "library/gui/ControlButton.h"
 #include "library/gui/ControlCombo.h"
 #include "library/gui/ControlEdit.h"
 #include "library/gui/PickerList.h"
 #include "library/gui/WindowFontSelect.h"
 #include "library/image/fonts/FontLibrary.h"
-#include "platform/win32/ui/User.h"
 #include "platform/win32/ui/VirtualScreen.h"
 
 namespace QEL {
@@ -202,26 +201,11 @@ TEST_F(FontSelectTest, StylePreviewsTheFamilysFaceOrTheRegularOneAsItIs) {
   if (styled.empty() && plain.empty()) GTEST_SKIP() << "no family with all styles or with only one";
 }
 
-// Runs a step on the picker while its modal loop runs, from a timer of another window.
-struct PickerDriver : Window {
-  void OnTimer(WindowTimer*, std::int32_t) override {
-    if (done) return;
-    auto* host = dynamic_cast<CQELWinWindow*>(CWnd::FromHandle(::GetFocus()));
-    auto* picker = host ? dynamic_cast<WindowFontSelect*>(host->GetWindow()) : nullptr;
-    if (!picker) return;
-    done = true;
-    step(*picker);
-  }
-  std::function<void(WindowFontSelect&)> step;
-  bool done = false;
-};
-
 TEST_F(FontSelectTest, SelectFontAnswersTheChosenFaceAfterOk) {
   Window focused;
   ASSERT_TRUE(CreateFloating(focused, 900, 100, 100, 100));
   PickerDriver driver;
   ASSERT_TRUE(CreateFloating(driver, 1000, 600, 100, 100));
-  WindowTimer timer;
   const std::string first = RegularNames().front();
 
   const struct {
@@ -236,13 +220,10 @@ TEST_F(FontSelectTest, SelectFontAnswersTheChosenFaceAfterOk) {
   for (const auto& c : cases) {
     // The keyboard manager's focus as the browse button finds it.
     services.focus = &focused;
-    driver.done = false;
-    driver.step = [&c](WindowFontSelect& picker) {
+    driver.Arm<WindowFontSelect>([&c](WindowFontSelect& picker) {
       if (c.pick) picker.ControlNotifyAction(picker.GetFontList(), ListAction{ListAction::kSelect, 0});
       picker.ControlNotifyCommand(c.ok ? picker.GetOkButton() : picker.GetCancelButton(), 0);
-    };
-    driver.SetTimer(&timer, WindowTimer::kRepeating, 10);
-    VirtualScreen::AdvanceClock(10);
+    });
     String name = String::FromUtf8(c.start);
     const std::int32_t paints = focused.GetPaintCount();
     EXPECT_EQ(WindowFontSelect::SelectFont(name), c.answer);
@@ -250,7 +231,7 @@ TEST_F(FontSelectTest, SelectFontAnswersTheChosenFaceAfterOk) {
     EXPECT_EQ(name.ToUtf8(), c.name);
     VirtualScreen::Pump();
     EXPECT_GT(focused.GetPaintCount(), paints) << c.name;
-    driver.KillTimer(&timer);
+    driver.Disarm();
   }
 }
 
