@@ -101,8 +101,6 @@ void WindowFontSelect::BuildControls() {
   filterEdit = new FilterEdit(this);
   AddControl(filterEdit, 80, 22, filterValue, kFilterId);
   styleCombo = new ControlCombo(this);
-  const char16_t* const styles[] = {u"Regular", u"Italic", u"Bold", u"Bold Italic"};
-  for (std::int32_t style = 0; style < 4; ++style) styleCombo->AddItem(styles[style], style, -1);
   AddControl(styleCombo, 80, 22, styleValue, kStyleId);
   okButton = new ControlButton(this, nullptr);
   AddControl(okButton, 80, 22, nullptr, kOkId);
