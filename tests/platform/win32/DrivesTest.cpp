@@ -58,7 +58,10 @@ class DrivesFixture : public ::testing::Test {
               "/dev/sdc1 " + b + "/plain ext4 rw 0 0\n"
               "/dev/sda3 /sys/firmware/efi ext4 rw 0 0\n"
               "/dev/sde1 /dev/shm/vault ext4 rw 0 0\n"
-              "/dev/sdf1 " + b + "/gone ext4 rw 0 0\n");
+              "/dev/sdf1 " + b + "/gone ext4 rw 0 0\n"
+              "/dev/sdg1 " + b + "/tab\\011and\\134back ext4 rw 0 0\n"
+              "/dev/sdh1 " + b + "/not\\08octal ext4 rw 0 0\n"
+              "short line\n");
 
     const char* home = std::getenv("HOME");
     savedHome = home ? home : "";
@@ -98,7 +101,9 @@ TEST_F(DrivesFixture, ListsRootHomeThenBlockMountsInTableOrder) {
                                           base + "/plain/",
                                           base + "/stick/",
                                           base + "/cdrom/",
-                                          base + "/gone/"};
+                                          base + "/gone/",
+                                          base + "/tab\tand\\back/",
+                                          base + "/not\\08octal/"};
   EXPECT_EQ(Drives(), expected);
 }
 
