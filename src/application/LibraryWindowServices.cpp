@@ -59,6 +59,8 @@ const CustomDataFont* LibraryWindowServices::GetFont(std::int32_t fontId) const 
   return library.font ? library.font->GetFont(fontId) : nullptr;
 }
 
+const FontLibrary* LibraryWindowServices::GetFontLibrary() const { return library.fonts; }
+
 const std::uint8_t* LibraryWindowServices::GetIconPixels(std::int32_t iconId, std::int32_t sizeClass) const {
   return library.icons ? library.icons->GetPixels(iconId, sizeClass) : nullptr;
 }
