@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "TreeFixture.h"
 
 namespace QEL {
@@ -83,6 +86,87 @@ TEST_F(TreePaint, IconCellsShowTheirSelectionFrame) {
   EXPECT_EQ(Pixel(120, 28 + 10), OnScreen(KeyRef(0x1C50)));
   EXPECT_EQ(Pixel(140, 28 + 10), OnScreen(KeyRef(0x1C00)));
   EXPECT_EQ(Pixel(112, 28 + 10), OnScreen(KeyRef(0x1C30))) << "the first column's border";
+}
+
+TEST_F(TreePaint, AScrolledTreeKeepsTheLinesOfRowsAboveTheTop) {
+  ControlTree* tree = MakeEmptyTree();
+  TreeItem* a = Item(u"A", 0);
+  for (std::int32_t i = 0; i < 30; ++i) a->AddChild(Item(u"Leaf", i + 1));
+  tree->GetRoot()->AddChild(a);
+  tree->GetRoot()->AddChild(Item(u"B", 31));
+  tree->RebuildRows();
+  tree->ScrollVertical(ControlTree::kRowPitch * 12, false);
+  ASSERT_EQ(tree->GetScrollY(), ControlTree::kRowPitch * 12);
+  Paint();
+  // A is not last: its line passes every row of its children, above the top or not.
+  for (std::int32_t y : {28 + 3, 28 + 21 * 3 + 15, 28 + 21 * 6 + 3}) {
+    EXPECT_EQ(Pixel(20, y), OnScreen(KeyRef(0x1C20))) << y;
+  }
+  tree->GetRoot()->DeleteChildAt(1);
+  tree->RebuildRows();
+  ASSERT_EQ(tree->GetScrollY(), ControlTree::kRowPitch * 12);
+  Paint();
+  EXPECT_EQ(Pixel(20, 28 + 21 * 3 + 15), OnScreen(KeyRef(0x1C10))) << "row 15: with A last no line passes";
+}
+
+TEST_F(TreePaint, AnEmptyTreeShowsEmptyRowsWithColumnLinesExceptInTextColumns) {
+  struct Case {
+    std::int32_t mode;
+    bool lines;
+  };
+  const Case cases[] = {{ControlTree::kLayoutPlain, true}, {ControlTree::kLayoutColumns, false},
+                        {ControlTree::kLayoutIcons, true}};
+  for (const Case& c : cases) {
+    ControlTree* tree = MakeEmptyTree(c.mode);
+    tree->AddColumn(new ColumnInfo(u"Objects", 100));
+    tree->AddColumn(new ColumnInfo(u"More", 60));
+    tree->RebuildRows();
+    Paint();
+    // x0 is 12: the first column ends at 112, the second at 172.
+    const std::uint32_t even = OnScreen(KeyRef(0x1C00));
+    const std::uint32_t separator = OnScreen(KeyRef(0x1C30));
+    EXPECT_EQ(Pixel(50, 28 + 5), even) << c.mode;
+    EXPECT_EQ(Pixel(50, 49 + 5), OnScreen(KeyRef(0x1C10))) << c.mode;
+    EXPECT_EQ(Pixel(112, 28 + 5), c.lines ? separator : even) << c.mode;
+    EXPECT_EQ(Pixel(172, 28 + 5), c.mode == ControlTree::kLayoutPlain ? separator : even) << c.mode;
+    window->RemoveControl(tree);
+  }
+}
+
+// Records the captions' rectangles.
+struct CaptionLog : DrawContext {
+  void DrawText(const RectInt& rect, std::uint32_t, String text) override {
+    captions.push_back(text.ToUtf8());
+    rects.push_back(rect);
+  }
+  std::vector<std::string> captions;
+  std::vector<RectInt> rects;
+};
+
+TEST_F(TreePaint, IconLayoutCaptionsReachTheScrollBar) {
+  struct Case {
+    std::int32_t mode;
+    std::int32_t objectsRight;
+    std::int32_t modifiersRight;
+  };
+  // The control is 300 wide at 10: its right edge is 310, the bar starts at 295.
+  const Case cases[] = {{ControlTree::kLayoutPlain, 12 + 200 - 4, 12 + 300 - 4},
+                        {ControlTree::kLayoutIcons, 295 - 4, 295 - 4}};
+  for (const Case& c : cases) {
+    ControlTree* tree = MakeEmptyTree(c.mode);
+    tree->AddColumn(new ColumnInfo(u"Objects", 200));
+    tree->AddColumn(new ColumnInfo(u"Modifiers", 100));
+    CaptionLog log;
+    tree->DrawHeader(log, tree->GetRect(), 12, 10);
+    ASSERT_EQ(log.captions, (std::vector<std::string>{"Objects", "Modifiers"})) << c.mode;
+    EXPECT_EQ(log.rects[0].left, 16);
+    EXPECT_EQ(log.rects[0].right, c.objectsRight);
+    EXPECT_EQ(log.rects[1].left, 216);
+    EXPECT_EQ(log.rects[1].right, c.modifiersRight);
+    EXPECT_EQ(log.rects[1].top, 12);
+    EXPECT_EQ(log.rects[1].bottom, 28);
+    window->RemoveControl(tree);
+  }
 }
 
 // A hierarchy as deep as a scene file makes it: every level holds the next one and a leaf,
