@@ -57,6 +57,8 @@ class LibraryWindowServices final : public WindowServices {
   WindowHost* GetAttributeHost() const override;
   std::int32_t GetDragSensitivity() const override;
   String ShowFileDialog(std::int32_t mode, String folder, String filter, String extension) const override;
+  String ShowTitledFileDialog(std::int32_t mode, String folder, String filter, String extension,
+                              String title) const override;
   std::int32_t GetCommandIcon(std::int32_t commandId) const override;
   String GetCommandShortcutText(std::int32_t commandId) const override;
   bool GetObjectName(std::int32_t objectId, String& name) const override;

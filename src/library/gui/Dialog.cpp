@@ -5,6 +5,8 @@
 #include "library/data/AttributeTemplate.h"
 #include "library/data/DataContainer.h"
 #include "library/gui/ControlGroup.h"
+#include "library/gui/ControlLink.h"
+#include "library/gui/ControlSource.h"
 #include "library/gui/ControlStatic.h"
 #include "library/gui/Window.h"
 
@@ -230,7 +232,7 @@ Control* Dialog::AddFont(Control* parent) {
 }
 
 Control* Dialog::AddList(Control* parent, std::int32_t attributeId, std::int32_t height, std::int32_t rowButtonMode) {
-  Control* control = AddRecorded(parent, ControlKind::List, attributeId);
+  Control* control = AddSingle(parent, MakeList(rowButtonMode), ControlKind::List, attributeId, 0, height);
   if (!control) return nullptr;
   control->SetKindNumber(0, height);
   control->SetKindNumber(1, rowButtonMode);
@@ -238,15 +240,16 @@ Control* Dialog::AddList(Control* parent, std::int32_t attributeId, std::int32_t
 }
 
 Control* Dialog::AddLink(Control* parent, std::int32_t attributeId, std::int32_t createMenuKind, bool withLabel) {
-  Control* control = AddRecorded(parent, ControlKind::Link, attributeId);
-  if (!control) return nullptr;
-  control->SetKindNumber(0, createMenuKind);
-  control->SetLabel(withLabel);
-  return control;
+  auto* link = new (std::nothrow) ControlLink(window);
+  if (!link) return nullptr;
+  link->SetCreateMenuKind(createMenuKind);
+  if (!AddLabelled(parent, link, ControlKind::Link, attributeId, withLabel, 0)) return nullptr;
+  link->SetKindNumber(0, createMenuKind);
+  return link;
 }
 
 Control* Dialog::AddSource(Control* parent, std::int32_t attributeId) {
-  return AddRecorded(parent, ControlKind::Source, attributeId);
+  return AddSingle(parent, new (std::nothrow) ControlSource(window), ControlKind::Source, attributeId, 0, 0);
 }
 
 Control* Dialog::AddWorldMap(Control* parent) {

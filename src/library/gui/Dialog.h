@@ -5,8 +5,8 @@
 // caller chooses the builder per attribute; the builder never looks at the value's kind.
 //
 // GetRow lists the main control of every call in call order, for the panels that read their
-// own rows back. Lists, links, sources, the world map and the date and time are recorded
-// there and shown nowhere until their controls exist.
+// own rows back. Lists, the world map and the date and time are recorded there and shown
+// nowhere until their controls exist.
 #include <cstdint>
 
 #include "library/core/Array.h"
@@ -98,6 +98,7 @@ class Dialog {
   Control* MakeGradient();
   Control* MakeTasks();
   Control* MakeFont();
+  Control* MakeList(std::int32_t rowButtonMode);
 
   // The common setup of one control; false leaves the control to the caller.
   bool Setup(Control* parent, Control* control, std::int32_t attributeId, std::int32_t component,

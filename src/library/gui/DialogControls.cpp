@@ -8,6 +8,7 @@
 #include "library/gui/ControlEdit.h"
 #include "library/gui/ControlGradient.h"
 #include "library/gui/ControlImage.h"
+#include "library/gui/ControlList.h"
 #include "library/gui/ControlProgress.h"
 #include "library/gui/Dialog.h"
 
@@ -52,5 +53,11 @@ Control* Dialog::MakeGradient() { return new (std::nothrow) ControlGradient(wind
 Control* Dialog::MakeTasks() { return new (std::nothrow) ControlTasks(window); }
 
 Control* Dialog::MakeFont() { return new (std::nothrow) ControlFont(window); }
+
+Control* Dialog::MakeList(std::int32_t rowButtonMode) {
+  auto* list = new (std::nothrow) ControlList(window);
+  if (list) list->SetRowButtonMode(rowButtonMode);
+  return list;
+}
 
 }  // namespace QEL

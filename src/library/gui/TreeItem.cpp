@@ -64,7 +64,7 @@ TreeNode::TreeNode(String text, std::int32_t icon, bool selected)
 
 TreeNode::~TreeNode() = default;
 
-void TreeNode::OnDragged(Array<BaseClass*>*) {}
+void TreeNode::OnDragged(Array<void*>*) {}
 
 TreeListItem::TreeListItem(String text, std::int32_t icon, bool selected)
     : TreeNode(static_cast<String&&>(text), icon, selected) {}

@@ -47,7 +47,7 @@ class TreeNode {
   virtual void SetDragFlag(bool value) { dragFlag = value; }
   virtual bool IsDragFlagged() const { return dragFlag; }
   // Called for each row that enters a drag, so that a row kind can add a payload of its own.
-  virtual void OnDragged(Array<BaseClass*>* dragList);
+  virtual void OnDragged(Array<void*>* dragList);
 
  private:
   std::uint64_t userData = 0;

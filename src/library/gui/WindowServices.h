@@ -107,6 +107,12 @@ class WindowServices {
                                 String /*extension*/) const {
     return String();
   }
+  // The same under a title of the caller's; without one of the application's own the title
+  // is left out.
+  virtual String ShowTitledFileDialog(std::int32_t mode, String folder, String filter, String extension,
+                                      String /*title*/) const {
+    return ShowFileDialog(mode, folder, filter, extension);
+  }
   // The folder and font pickers: 1 with the choice in the text, 2 when cancelled (the text
   // stays).
   virtual std::int32_t SelectFolder(String& /*text*/) const { return 2; }

@@ -53,7 +53,7 @@ NodeShadingAssign* FirstShadingTag(const Node* node) {
 }  // namespace
 
 BaseClass* GetDroppedShading(const DragSource* source) {
-  BaseClass* object = source ? source->GetSingleObject() : nullptr;
+  auto* object = static_cast<BaseClass*>(source ? source->GetSingleObject() : nullptr);
   return object && (IsTexture(object) || IsMaterial(object)) ? object : nullptr;
 }
 
