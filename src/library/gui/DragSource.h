@@ -10,6 +10,11 @@ class DragDropClient;
 struct DragSource {
   Array<void*> objects;
   DragDropClient* client = nullptr;
+
+  // The object of a drag of exactly one object; null for any other count.
+  void* GetSingleObject() const { return objects.GetCount() == 1 ? objects[0] : nullptr; }
+  // A drop client's source as a drag source; the toolkit's drags hand nothing else.
+  static DragSource* From(void* source) { return static_cast<DragSource*>(source); }
 };
 
 }  // namespace QEL
