@@ -54,6 +54,17 @@ std::string EntryLine(const AttributeDescriptor& descriptor) {
   return "    entry " + Hex(descriptor.GetId()) + " " + key + " | " + name;
 }
 
+// The rows whose text the string table lacks, one line each.
+std::string MissingTexts(const std::string& panel, const Dialog& dialog) {
+  std::string missing;
+  for (std::int32_t i = 0; i < dialog.GetRowCount(); ++i) {
+    const Control* row = dialog.GetRow(i);
+    const std::string text = row ? row->GetText().ToUtf8() : std::string();
+    if (text.rfind("Not found", 0) == 0) missing += panel + ": " + text + "\n";
+  }
+  return missing;
+}
+
 // The choices of every combo of the panel, read where the combo reads them: the entries
 // under its label. The value it starts with (the bound one, else the template's default)
 // must be one of them. A failure names the panel, the attribute and what was found.
@@ -120,6 +131,22 @@ class StartedLibrary : public ::testing::Test {
             {"colours", library.colorScheme}};
   }
 
+  // The check run over each of those panels, what it reports gathered.
+  template <typename Check>
+  std::string CheckPanels(Check check) const {
+    std::string found;
+    for (const auto& [panel, host] : Panels()) {
+      Dialog* dialog = host ? host->BuildDialog(nullptr, nullptr) : nullptr;
+      if (!dialog) {
+        ADD_FAILURE() << panel << ": no panel";
+        continue;
+      }
+      found += check(panel, *dialog);
+      delete dialog;
+    }
+    return found;
+  }
+
   std::filesystem::path folder;
   QuietApp app;
   Library library;
@@ -164,20 +191,10 @@ TEST_F(StartedLibrary, EveryDescriptorOfEveryTemplateHasItsLabel) {
 // section caption they build is found in the string table.
 TEST_F(StartedLibrary, TheDocumentAndPreferencePanelsShowNoMissingText) {
   ASSERT_NE(library.currentDocument, nullptr);
-  std::string missing;
-  for (const auto& [panel, host] : Panels()) {
-    ASSERT_NE(host, nullptr) << panel;
-    Dialog* dialog = host->BuildDialog(nullptr, nullptr);
-    ASSERT_NE(dialog, nullptr) << panel;
-    EXPECT_GT(dialog->GetRowCount(), 0) << panel;
-    for (std::int32_t i = 0; i < dialog->GetRowCount(); ++i) {
-      const Control* row = dialog->GetRow(i);
-      if (!row) continue;
-      const std::string text = row->GetText().ToUtf8();
-      if (text.rfind("Not found", 0) == 0) missing += std::string(panel) + ": " + text + "\n";
-    }
-    delete dialog;
-  }
+  const std::string missing = CheckPanels([](const std::string& panel, const Dialog& dialog) {
+    EXPECT_GT(dialog.GetRowCount(), 0) << panel;
+    return MissingTexts(panel, dialog);
+  });
   EXPECT_TRUE(missing.empty()) << missing;
 }
 
@@ -192,11 +209,7 @@ TEST_F(StartedLibrary, TheNodePanelsShowNoMissingText) {
     ASSERT_NE(object, nullptr) << Hex(classId);
     Dialog* dialog = object->BuildDialog(nullptr, nullptr);
     ASSERT_NE(dialog, nullptr) << Hex(classId);
-    for (std::int32_t i = 0; i < dialog->GetRowCount(); ++i) {
-      const Control* row = dialog->GetRow(i);
-      const std::string text = row ? row->GetText().ToUtf8() : std::string();
-      if (text.rfind("Not found", 0) == 0) missing += Hex(classId) + ": " + text + "\n";
-    }
+    missing += MissingTexts(Hex(classId), *dialog);
     delete dialog;
     object->Destroy(nullptr);
   }
@@ -207,14 +220,7 @@ TEST_F(StartedLibrary, TheNodePanelsShowNoMissingText) {
 // panels and the panel of every class the program can create.
 TEST_F(StartedLibrary, EveryComboOffersChoicesThatHoldItsStartingValue) {
   ASSERT_NE(library.currentDocument, nullptr);
-  std::string faults;
-  for (const auto& [panel, host] : Panels()) {
-    ASSERT_NE(host, nullptr) << panel;
-    Dialog* dialog = host->BuildDialog(nullptr, nullptr);
-    ASSERT_NE(dialog, nullptr) << panel;
-    faults += ComboFaults(panel, *dialog);
-    delete dialog;
-  }
+  std::string faults = CheckPanels(ComboFaults);
   std::int32_t objectPanels = 0;
   for (std::int32_t i = 0; i < GetClassInfoCount(); ++i) {
     const ClassInfo* info = GetClassInfo(i);
