@@ -13,6 +13,7 @@
 #include "application/DocumentScene.h"
 #include "application/IconTable.h"
 #include "application/KeyboardManager.h"
+#include "application/LibraryViewServices.h"
 #include "application/LibraryWindowServices.h"
 #include "application/PreferencePages.h"
 #include "application/PreferencesColorScheme.h"
@@ -159,6 +160,11 @@ Library::~Library() {
     if (attached != windowServices) AttachWindowServices(attached);
     Release(windowServices);
   }
+  if (viewServices) {
+    const ViewServices* attached = AttachViewServices(nullptr);
+    if (attached != viewServices) AttachViewServices(attached);
+    Release(viewServices);
+  }
   documents.Clear();
   dockItems.DeletePlainItems();
 }
@@ -198,6 +204,8 @@ bool Library::Startup(App* app) {
   AttachServices(this);
   if (!windowServices) windowServices = new (std::nothrow) LibraryWindowServices(*this);
   AttachWindowServices(windowServices);
+  if (!viewServices) viewServices = new (std::nothrow) LibraryViewServices(*this);
+  AttachViewServices(viewServices);
   SetCrashUserInterfaceThread(GetCurrentThreadId());
   CrashReportHooks hooks;
   hooks.buildText = kBuildText;
@@ -446,6 +454,8 @@ void Library::Shutdown() {
   AttachServices(nullptr);
   AttachWindowServices(nullptr);
   Release(windowServices);
+  AttachViewServices(nullptr);
+  Release(viewServices);
   Step("16 record store");
 }
 

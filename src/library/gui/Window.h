@@ -214,6 +214,8 @@ class Window : public CoreClass, public Frame {
   virtual std::int32_t AddDirtyControl(Control* control);
   virtual void AddRedrawFlags(std::int32_t flags) { redrawFlags |= flags; }
   virtual bool HasRedrawFlags(std::int32_t flags) const { return (redrawFlags & flags) != 0; }
+  // The view-refresh request of a navigating view: windows that host views redraw them.
+  virtual void RefreshViews() {}
   // Cursors: ids below 128 are tool pointers.
   virtual bool HasToolCursor() const { return cursorId < 128; }
   virtual std::int32_t GetCursorId() const { return cursorId; }

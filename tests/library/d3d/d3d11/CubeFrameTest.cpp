@@ -10,6 +10,7 @@
 #include "CubeScene.h"
 #include "EngineFixture.h"
 #include "ShippedEffects.h"
+#include "support/TestView.h"
 #include "library/d3d/d3d11/D3D11Light.h"
 #include "library/d3d/d3d11/D3D11ResourceEvents.h"
 #include "library/d3d/d3d11/D3D11ShadowArray.h"
@@ -221,7 +222,7 @@ TEST_F(CubeFrame, EachShadowedLightRendersTheCubesDepthIntoItsMap) {
   D3D11ViewBuffer view(&engine, 64, 64, 1);
   RenderContext context{&document, nullptr, &engine, &view};
   engine.SetShadingMode(1);
-  ControlView3D collector;
+  TestView collector;
   collector.SetD3DView(&view);
   collector.SetDocument(&document);
   node->Draw(&collector);

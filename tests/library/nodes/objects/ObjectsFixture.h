@@ -7,6 +7,7 @@
 
 #include "../NodeTestFixture.h"
 #include "support/D3DViewRecorder.h"
+#include "support/TestView.h"
 #include "library/nodes/objects/NodeCamera.h"
 #include "library/nodes/objects/NodeCameraOculus.h"
 #include "library/nodes/objects/NodeJoint.h"
@@ -106,7 +107,7 @@ class ObjectsTest : public SceneTest {
   }
 
   Node* root = nullptr;
-  ControlView3D view;
+  TestView view;
   D3DViewRecorder renderer;
 };
 
