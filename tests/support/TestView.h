@@ -54,6 +54,11 @@ class TestView : public ControlView3D {
   ~TestView() override;
 
   CustomDataView& Record() { return record; }
+  // Shows the current document's view at the index in place of the own record.
+  void UseDocumentView(std::int32_t index) {
+    SetViewRecord(nullptr);
+    SetViewIndex(index);
+  }
   DataContainer& Values() { return *record.GetAttributes(); }
   static TestViewServices& Program();
 

@@ -792,7 +792,7 @@ void ControlView3D::UpdateCursor(std::int32_t, const PointInt& point) {
     case kModeZoom: cursor = kCursorScale; break;
     default: cursor = kCursorRotate; break;
   }
-  ControlView::SetCursorId(cursor);
+  SetCursorId(cursor);
 }
 
 void ControlView3D::SetCursorId(std::int32_t cursorId) {
@@ -801,7 +801,7 @@ void ControlView3D::SetCursorId(std::int32_t cursorId) {
     return;
   }
   Tool* tool = navigationMode == kModeNone ? GetCurrentTool() : nullptr;
-  ControlView::SetCursorId(tool ? tool->GetCursor(this, GetMousePosition()) : 0);
+  SetCursorId(tool ? tool->GetCursor(this, GetMousePosition()) : 0);
 }
 
 bool ControlView3D::OnMouseWheel(std::int32_t, const PointInt&, std::int32_t delta) {
