@@ -14,6 +14,7 @@
 #include "application/IconTable.h"
 #include "application/KeyboardManager.h"
 #include "application/LibraryViewServices.h"
+#include "library/view/ViewWindowHooks.h"
 #include "application/LibraryWindowServices.h"
 #include "application/PreferencePages.h"
 #include "application/PreferencesColorScheme.h"
@@ -206,6 +207,7 @@ bool Library::Startup(App* app) {
   AttachWindowServices(windowServices);
   if (!viewServices) viewServices = new (std::nothrow) LibraryViewServices(*this);
   AttachViewServices(viewServices);
+  InstallViewWindowHooks();
   SetCrashUserInterfaceThread(GetCurrentThreadId());
   CrashReportHooks hooks;
   hooks.buildText = kBuildText;

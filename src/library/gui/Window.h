@@ -181,6 +181,10 @@ class Window : public CoreClass, public Frame {
   // The viewport is owned; every mouse message of it goes to the control.
   virtual WindowViewport* CreateViewport(const RectInt& rect, Control* control);
   virtual WindowViewport* GetViewport() const { return viewport; }
+  // The viewport was deleted with its native window.
+  void ForgetViewport(const WindowViewport* gone) {
+    if (viewport == gone) viewport = nullptr;
+  }
   virtual void SuppressPainting();
   virtual void SetMenuData(MenuData* data, std::int32_t argument, bool update);
   virtual void BuildWindowMenu();

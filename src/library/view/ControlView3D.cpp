@@ -22,6 +22,8 @@
 #include "library/gui/DrawContext.h"
 #include "library/gui/Window.h"
 #include "library/gui/WindowServices.h"
+#include "library/gui/WindowViewport.h"
+#include "platform/mfc/Wnd.h"
 #include "library/image/Bitmap.h"
 #include "library/nodes/Node.h"
 #include "library/tools/Tool.h"
@@ -850,7 +852,12 @@ void ControlView3D::OnWindowCreated(Window* created) {
     windowView = engine->CreateView(owner, this);
     if (windowView) {
       windowView->SetShowHiddenLines(services.ShowHiddenLines());
-      windowView->Init(GetWidth(), GetHeight());
+      // The swap chain presents into a child window of its own over the control, which the
+      // window's GDI copy leaves alone.
+      auto* target = dynamic_cast<D3D11View*>(windowView);
+      WindowViewport* viewport = owner && target ? owner->CreateViewport(GetRect(), this) : nullptr;
+      if (CWnd* native = viewport ? viewport->GetNativeWindow() : nullptr) target->SetViewportWindow(native->m_hWnd);
+      windowView->Init(GetWidth() > 0 ? GetWidth() : 1, GetHeight() > 0 ? GetHeight() : 1);
     }
   }
   if (D3DEngine* engine = services.GetHeadsetEngine(); engine && services.IsHeadsetRunning() && !headsetView) {
@@ -860,7 +867,12 @@ void ControlView3D::OnWindowCreated(Window* created) {
 
 void ControlView3D::SetRect(std::int32_t newX, std::int32_t newY, std::int32_t newWidth, std::int32_t newHeight) {
   ControlView::SetRect(newX, newY, newWidth, newHeight);
-  if (windowView) windowView->Resize(GetWidth(), GetHeight());
+  if (!windowView) return;
+  Window* window = GetWindow();
+  if (WindowViewport* viewport = window ? window->GetViewport() : nullptr) {
+    if (viewport->GetExclusiveControl() == this) viewport->SetRect(GetRect());
+  }
+  windowView->Resize(GetWidth(), GetHeight());
 }
 
 }  // namespace QEL
