@@ -222,26 +222,21 @@ bool ControlView::IsShiftDown() {
   return (::GetKeyState(VK_LSHIFT) & 0x8000) || (::GetKeyState(VK_RSHIFT) & 0x8000);
 }
 
-bool ControlView::OnViewLButtonDown(std::int32_t, const PointInt& point) {
+bool ControlView::StartNavigation(const PointInt& point, std::int32_t cursor) {
   if (!IsEnabled(true)) return true;
   mouseDownPosition = point;
   TakeFocus();
   if (!HasToolCursor()) return true;
   if (!IsAltDown()) return false;
-  SetCursorId(kCursorMove);
+  SetCursorId(cursor);
   SetCapture();
   return true;
 }
 
+bool ControlView::OnViewLButtonDown(std::int32_t, const PointInt& point) { return StartNavigation(point, kCursorMove); }
+
 bool ControlView::OnViewRButtonDown(std::int32_t, const PointInt& point) {
-  if (!IsEnabled(true)) return true;
-  mouseDownPosition = point;
-  TakeFocus();
-  if (!HasToolCursor()) return true;
-  if (!IsAltDown()) return false;
-  SetCursorId(kCursorScale);
-  SetCapture();
-  return true;
+  return StartNavigation(point, kCursorScale);
 }
 
 bool ControlView::OnViewMButtonDown(std::int32_t, const PointInt& point) {

@@ -130,6 +130,8 @@ class ControlView : public Control, public DragDropClient {
 
  private:
   void DrawBackSegment(const Vector& a, const Vector& b, double width, std::int32_t style, const Color& color);
+  // The press of a 2D navigation with its cursor; the answer of the press handlers.
+  bool StartNavigation(const PointInt& point, std::int32_t cursor);
 
   Bitmap* backBitmap = nullptr;
   ArrayPtr<ViewTextEntry> texts;

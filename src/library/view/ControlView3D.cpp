@@ -674,24 +674,42 @@ void ControlView3D::OnMouseLButtonDown(std::int32_t flags, const PointInt& point
     UpdateCursor(flags, point);
     return;
   }
+  StartToolAction(kButtonLeft, flags, point);
+}
+
+void ControlView3D::StartToolAction(std::int32_t button, std::int32_t flags, const PointInt& point) {
   Tool* tool = GetCurrentTool();
   if (!tool) return;
-  if (DataContainer* attributes = GetDocument()->GetAttributes()) attributes->SetInt32(kToolButtonId, 0);
+  if (DataContainer* attributes = GetDocument()->GetAttributes()) {
+    attributes->SetInt32(kToolButtonId, button == kButtonLeft ? 0 : 1);
+  }
   SetCapture();
-  tool->OnLButtonDown(this, flags, point);
+  if (button == kButtonLeft) {
+    tool->OnLButtonDown(this, flags, point);
+  } else {
+    tool->OnMButtonDown(this, flags, point);
+  }
+}
+
+bool ControlView3D::EndPress(std::int32_t button, std::int32_t flags, const PointInt& point) {
+  if (!InputAllowed() || pressedButton != button) return false;
+  pressedButton = kButtonNone;
+  ReleaseCapture();
+  if (navigationMode != kModeNone) {
+    navigationMode = kModeNone;
+  } else if (Tool* tool = GetCurrentTool()) {
+    if (button == kButtonLeft) {
+      tool->OnLButtonUp(this, flags, point);
+    } else {
+      tool->OnMButtonUp(this, flags, point);
+    }
+  }
+  RedrawWindow();
+  return true;
 }
 
 void ControlView3D::OnMouseLButtonUp(std::int32_t flags, const PointInt& point) {
-  if (!InputAllowed() || pressedButton != kButtonLeft) return;
-  pressedButton = kButtonNone;
-  ReleaseCapture();
-  if (navigationMode == kModeNone) {
-    if (Tool* tool = GetCurrentTool()) tool->OnLButtonUp(this, flags, point);
-  } else {
-    navigationMode = kModeNone;
-  }
-  RedrawWindow();
-  UpdateCursor(flags, point);
+  if (EndPress(kButtonLeft, flags, point)) UpdateCursor(flags, point);
 }
 
 void ControlView3D::OnMouseRButtonDown(std::int32_t flags, const PointInt& point) {
@@ -741,24 +759,10 @@ void ControlView3D::OnMouseMButtonDown(std::int32_t flags, const PointInt& point
     UpdateCursor(flags, point);
     return;
   }
-  Tool* tool = GetCurrentTool();
-  if (!tool) return;
-  if (DataContainer* attributes = GetDocument()->GetAttributes()) attributes->SetInt32(kToolButtonId, 1);
-  SetCapture();
-  tool->OnMButtonDown(this, flags, point);
+  StartToolAction(kButtonMiddle, flags, point);
 }
 
-void ControlView3D::OnMouseMButtonUp(std::int32_t flags, const PointInt& point) {
-  if (!InputAllowed() || pressedButton != kButtonMiddle) return;
-  pressedButton = kButtonNone;
-  ReleaseCapture();
-  if (navigationMode == kModeNone) {
-    if (Tool* tool = GetCurrentTool()) tool->OnMButtonUp(this, flags, point);
-  } else {
-    navigationMode = kModeNone;
-  }
-  RedrawWindow();
-}
+void ControlView3D::OnMouseMButtonUp(std::int32_t flags, const PointInt& point) { EndPress(kButtonMiddle, flags, point); }
 
 void ControlView3D::OnMouseMove(std::int32_t flags, const PointInt& point) {
   if (!InputAllowed()) return;

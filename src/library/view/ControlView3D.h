@@ -235,6 +235,10 @@ class ControlView3D : public ControlView {
  private:
   Tool* GetCurrentTool() const;
   bool InputAllowed();
+  // The tool's press and release of the left or middle button; EndPress answers whether the
+  // release was this control's.
+  void StartToolAction(std::int32_t button, std::int32_t flags, const PointInt& point);
+  bool EndPress(std::int32_t button, std::int32_t flags, const PointInt& point);
   // Runs one camera move and tells whom it concerns.
   template <typename Move>
   void Navigate(Move move, const PointInt& delta);
