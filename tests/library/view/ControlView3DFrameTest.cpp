@@ -5,11 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "../d3d/d3d11/CubeScene.h"
+#include "../d3d/d3d11/ShippedEffects.h"
 #include "../gui/WindowFixture.h"
 #include "ViewFixture.h"
 #include "library/core/ManagerEvent.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
+#include "library/d3d/d3d11/D3D11VertexBuffer.h"
 #include "library/d3d/d3d11/D3D11View.h"
+#include "library/d3d/d3d11/D3DResource.h"
+#include "library/d3d/d3d11/ShaderCache.h"
+#include "library/d3d/d3d11/ShaderCompiler.h"
+#include "library/geometry/GeometryRenderHooks.h"
+#include "library/geometry/NodeSurface.h"
+#include "library/geometry/NodeSurfacePoly.h"
 #include "library/gui/CQELWinWindow.h"
 #include "library/gui/WindowViewport.h"
 #include "platform/d3d11/NativeSurface.h"
@@ -20,6 +29,18 @@ namespace QEL::test {
 namespace {
 
 constexpr std::uint32_t kBackground = 0x00284060;  // 0x00BBGGRR
+constexpr std::uint32_t kGridAxis = 0x0010D0F0;
+
+void RegisterSurfaceNodes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterNodeClasses();
+  RegisterClass(u"NodeSurface", u"Surface", NodeSurface::kClassId, -1, NodeSurface::Create,
+                NodeSurface::BuildAttributeTemplate);
+  RegisterClass(u"NodeSurfacePoly", u"Poly Surface", NodeSurfacePoly::kClassId, -1, NodeSurfacePoly::Create,
+                NodeSurfacePoly::BuildAttributeTemplate);
+}
 
 class SchemeSettings : public D3D11EngineSettings {
  public:
@@ -35,14 +56,25 @@ class ViewFrames : public WindowFixture {
  protected:
   void SetUp() override {
     WindowFixture::SetUp();
-    RegisterNodeClasses();
+    RegisterSurfaceNodes();
     InstallWindowSurfaceProvider();
+    CreateD3DResourceRegistry();
+    ClearShaderCache();
+    SetShaderResources(&ShippedEffectPackage());
+    InstallGeometryRenderHooks();
+    SetDefaultMaterialSource([](Document*) -> Material* {
+      static WhiteMaterial material;
+      return &material;
+    });
     SetD3D11EngineSettings(&settings);
     services.schemeColors[0x2100] = Color{0x60 / 255.0, 0x40 / 255.0, 0x28 / 255.0, 1.0};
+    services.schemeColors[0x2200] = Color{0xF0 / 255.0, 0xD0 / 255.0, 0x10 / 255.0, 1.0};
+    services.schemeColors[0x2210] = Color{0.3, 0.3, 0.3, 1.0};
+    services.schemeColors[0x2220] = Color{0.35, 0.35, 0.35, 1.0};
     TestProgram().currentDocument = &document;
     TestProgram().events = &log;
     record = document.AddView(0);
-    document.MakeRoot();
+    root = document.MakeRoot();
     ASSERT_TRUE(engine.InitCommon());
     program.direct3D = true;
     program.windowEngine = &engine;
@@ -61,6 +93,9 @@ class ViewFrames : public WindowFixture {
     TestProgram().currentDocument = nullptr;
     SetD3D11EngineSettings(nullptr);
     SetNativeSurfaceProvider(nullptr);
+    SetDefaultMaterialSource(nullptr);
+    SetShaderResources(nullptr);
+    ClearShaderCache();
     WindowFixture::TearDown();
   }
 
@@ -68,6 +103,7 @@ class ViewFrames : public WindowFixture {
     window->Redraw(u"ViewFrames", Window::kRedrawAll);
     VirtualScreen::Pump();
   }
+  DataContainer& Values() { return *record->GetAttributes(); }
   HWND Viewport() const { return window->GetViewport() ? Handle(*window->GetViewport()) : nullptr; }
   std::uint32_t At(HWND target, int x, int y) const {
     const DWORD rgb = VirtualScreen::Pixel(target, x, y);
@@ -93,6 +129,7 @@ class ViewFrames : public WindowFixture {
   SchemeSettings settings;
   ViewDocument document;
   CustomDataView* record = nullptr;
+  Node* root = nullptr;
   ManagerEvent log;
   D3D11Engine engine{D3D11Engine::kWindowEngineId};
   TestViewServices program;
@@ -120,6 +157,26 @@ TEST_F(ViewFrames, APaintPresentsTheBackgroundIntoTheViewportAndTheWindowsCopyLe
   window->GetHostWindow()->RedrawNow();
   VirtualScreen::Pump();
   EXPECT_EQ(At(Viewport(), 3, 3), before);
+}
+
+TEST_F(ViewFrames, TheCubeAndTheGridAxisShowInTheFrame) {
+  auto* cube = static_cast<NodeSurfacePoly*>(document.Add(NodeSurfacePoly::kClassId));
+  ASSERT_NE(cube, nullptr);
+  Node::AddChild(root, cube, nullptr);
+  cube->SetGeometry(SixQuadCube());
+  cube->EvaluateGeometry(false);
+  // Without the origin arrows, which cover the axis on +x.
+  Values().SetBool(0x1531, false);
+  PaintWindow();
+  const Vector centre = view->WorldToPixel(Vector{0, 0, 0, 1});
+  const std::uint32_t middle = At(Viewport(), static_cast<int>(centre.x), static_cast<int>(centre.y));
+  EXPECT_FALSE(Near(middle, kBackground, 24)) << std::hex << middle;
+  const Vector axis = view->WorldToPixel(Vector{-1.5, 0, 0, 1});
+  bool found = false;
+  for (int dy = -1; dy <= 1 && !found; ++dy) {
+    found = Near(At(Viewport(), static_cast<int>(axis.x), static_cast<int>(axis.y) + dy), kGridAxis, 40);
+  }
+  EXPECT_TRUE(found) << std::hex << At(Viewport(), static_cast<int>(axis.x), static_cast<int>(axis.y));
 }
 
 }  // namespace
