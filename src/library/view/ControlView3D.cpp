@@ -471,6 +471,9 @@ double ControlView3D::DrawFrame(D3DView& view, bool headset) {
   const double start = ViewSeconds();
   view.RenderView(context);
   const double collecting = ViewSeconds();
+  // Each frame part collects its own batches: the window frame after a headset frame would
+  // otherwise draw the headset's grid a second time.
+  lineBatches.DeleteAll();
   headsetPass = headset && GetHeadsetPassMode() == 1;
   CollectRenderEvents();
   headsetPass = false;

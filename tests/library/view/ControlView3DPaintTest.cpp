@@ -7,6 +7,8 @@
 
 #include "ViewFixture.h"
 #include "library/core/ManagerEvent.h"
+#include "library/d3d/d3d11/D3DEngine.h"
+#include "support/D3DViewRecorder.h"
 #include "library/gui/DrawContext.h"
 #include "library/image/Bitmap.h"
 #include "platform/win32/ui/VirtualScreen.h"
@@ -219,6 +221,141 @@ TEST_F(ViewPaint, DamagedViewRecordsPaintPickAndNavigate) {
     view.Paint(drawn);
     EXPECT_GT(drawn.borderLines, 0);
   }
+}
+
+// A renderer view that records the frame steps it is asked for.
+class FrameRecorder : public D3DViewRecorder {
+ public:
+  explicit FrameRecorder(std::vector<std::string>* steps) : steps(steps) {}
+  bool RenderView(RenderContext&) override {
+    steps->push_back("begin");
+    return true;
+  }
+  bool RenderShadowMaps(RenderContext&, std::int32_t pass) override {
+    steps->push_back("shadows " + std::to_string(pass));
+    return true;
+  }
+  bool RenderReflectionMaps(RenderContext&, std::int32_t pass) override {
+    steps->push_back("maps " + std::to_string(pass));
+    return true;
+  }
+  bool RenderView(RenderContext&, std::int32_t pass, ControlView3D*, double, bool overlays) override {
+    std::int32_t lines = 0;
+    for (const RecordedCollection* collection : GetCollections())
+      for (const RecordedRenderEvent* event : collection->GetEvents())
+        if (event->kind == D3DRenderEvent::KindLines) ++lines;
+    steps->push_back("render " + std::to_string(pass) + (overlays ? " overlays" : "") + " lines " +
+                     std::to_string(lines));
+    DeleteEvents();
+    return true;
+  }
+  void AddTime(std::int32_t, std::int32_t entry, double) override { steps->push_back("time " + std::to_string(entry)); }
+  void NextFrame() override { steps->push_back("next"); }
+
+  std::vector<std::string>* steps;
+};
+
+class RecordingEngine : public D3DEngine {
+ public:
+  std::int32_t GetId() const override { return 0; }
+  D3DView* CreateView(Window*, ControlView3D*) override { return new FrameRecorder(&window); }
+  D3DView* CreateOculusView(Window*) override { return new FrameRecorder(&headset); }
+  std::vector<std::string> window, headset;
+};
+
+// Stands for the headset camera family.
+class HeadsetCamera : public Node {
+ public:
+  static constexpr std::int32_t kClassId = 0x1212;
+  static BaseClass* Make() { return new HeadsetCamera; }
+  std::int32_t GetClassId() const override { return kClassId; }
+};
+
+class ViewFrameSteps : public ViewPaint {
+ protected:
+  // The batches of the last frame part that make a lines event.
+  std::int32_t DrawnBatches() const {
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < view.GetLineBatches().GetCount(); ++i) {
+      const ViewLineBatch& batch = *view.GetLineBatches()[i];
+      if (batch.kind == ViewLineBatch::kLines && batch.segments.GetCount() > 0) ++n;
+    }
+    return n;
+  }
+  void SetUp() override {
+    ViewPaint::SetUp();
+    static bool registered = false;
+    if (!registered) RegisterClass(u"HeadsetCamera", u"Headset", HeadsetCamera::kClassId, -1, HeadsetCamera::Make, nullptr);
+    registered = true;
+    TestView::Program().direct3D = true;
+    TestView::Program().windowEngine = &engine;
+    TestView::Program().headsetEngine = &engine;
+    TestView::Program().headsetRunning = true;
+  }
+  void TearDown() override {
+    TestView::Program().direct3D = false;
+    ViewPaint::TearDown();
+  }
+  RecordingEngine engine;
+};
+
+TEST_F(ViewFrameSteps, AWindowFrameRunsItsStepsAndSubmitsTheLineBatchesOnce) {
+  view.OnWindowCreated(nullptr);
+  ASSERT_NE(view.GetWindowView(), nullptr);
+  view.Paint(context);
+  // The grid and the orientation axes, one lines event for each batch and no second one.
+  const std::int32_t batches = DrawnBatches();
+  EXPECT_GE(batches, 3);
+  EXPECT_EQ(engine.window, (std::vector<std::string>{"begin", "shadows 3", "maps 5",
+                                                     "render 1 overlays lines " + std::to_string(batches), "time 0",
+                                                     "time 2", "next"}));
+  EXPECT_TRUE(engine.headset.empty());
+  ASSERT_EQ(context.excluded.size(), 1u) << "the presented picture is kept from the window's copy";
+  EXPECT_EQ(context.excluded[0].right - context.excluded[0].left, 320);
+  EXPECT_TRUE(context.bitmaps.empty());
+}
+
+TEST_F(ViewFrameSteps, AHeadsetCameraViewDrawsTheHeadsetFrameWithTheSceneOnly) {
+  Node* camera = document.Add(HeadsetCamera::kClassId);
+  ASSERT_NE(camera, nullptr);
+  SetKind(ViewGeometry::kCamera);
+  Values().SetInt32(CustomDataView::kCameraId, camera->GetObjectId());
+  Values().SetBool(0x1600, true);
+  Values().SetInt32(CustomDataView::kHeadsetPassModeId, 1);
+  Values().SetInt32(CustomDataView::kHeadsetMirrorId, 0);
+  view.OnWindowCreated(nullptr);
+  view.Paint(context);
+  EXPECT_EQ(engine.headset, (std::vector<std::string>{"begin", "shadows 3", "maps 5", "render 2 lines 0", "time 0",
+                                                      "time 2", "next"}))
+      << "pass mode 1: two passes, no grid, no overlays";
+  EXPECT_TRUE(engine.window.empty()) << "no mirror: the window part is skipped";
+  EXPECT_EQ(context.excluded.size(), 1u);
+  EXPECT_EQ(tool.calls, std::vector<std::string>{}) << "the scene only: no tool gizmo";
+  EXPECT_FALSE(view.IsHeadsetPass()) << "the pass ends with the collection";
+  EXPECT_FALSE(view.AcceptsInput());
+
+  engine.headset.clear();
+  Values().SetInt32(CustomDataView::kHeadsetMirrorId, 1);
+  Values().SetInt32(CustomDataView::kHeadsetPassModeId, 0);
+  view.Paint(context);
+  EXPECT_EQ(engine.headset.at(3), "render 1 lines " + std::to_string(DrawnBatches()))
+      << "another pass mode: one pass with the grids and the axes";
+  EXPECT_EQ(engine.window.at(3), "render 1 overlays lines " + std::to_string(DrawnBatches()))
+      << "the window draws its own batches, not the headset's again";
+  EXPECT_GT(DrawnBatches(), 0);
+  EXPECT_EQ(engine.window.size(), 7u) << "with a mirror the window is drawn too";
+  EXPECT_TRUE(view.AcceptsInput());
+}
+
+TEST_F(ViewFrameSteps, APlainCameraWithHeadsetOutputDrawsOnlyTheWindow) {
+  Node* camera = document.Add(ClassId::Node);
+  SetKind(ViewGeometry::kCamera);
+  Values().SetInt32(CustomDataView::kCameraId, camera->GetObjectId());
+  Values().SetBool(0x1600, true);
+  view.OnWindowCreated(nullptr);
+  view.Paint(context);
+  EXPECT_TRUE(engine.headset.empty());
+  EXPECT_EQ(engine.window.size(), 7u);
 }
 
 }  // namespace
