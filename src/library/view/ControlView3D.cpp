@@ -466,6 +466,8 @@ void ControlView3D::PaintWithoutDirect3D() {
 
 double ControlView3D::DrawFrame(D3DView& view, bool headset) {
   currentView = &view;
+  // The General preference may have changed since the last frame.
+  view.SetShowHiddenLines(GetViewServices().ShowHiddenLines());
   auto* engine = view.GetEngine();
   RenderContext context{GetDocument(), GetView(), engine, &view};
   const double start = ViewSeconds();
@@ -858,7 +860,6 @@ void ControlView3D::OnWindowCreated(Window* created) {
   if (D3DEngine* engine = services.GetWindowEngine(); engine && !windowView) {
     windowView = engine->CreateView(owner, this);
     if (windowView) {
-      windowView->SetShowHiddenLines(services.ShowHiddenLines());
       // The swap chain presents into a child window of its own over the control, which the
       // window's GDI copy leaves alone.
       auto* target = dynamic_cast<D3D11View*>(windowView);

@@ -313,6 +313,10 @@ TEST_F(ViewFrameSteps, AWindowFrameRunsItsStepsAndSubmitsTheLineBatchesOnce) {
   ASSERT_EQ(context.excluded.size(), 1u) << "the presented picture is kept from the window's copy";
   EXPECT_EQ(context.excluded[0].right - context.excluded[0].left, 320);
   EXPECT_TRUE(context.bitmaps.empty());
+  EXPECT_FALSE(view.GetWindowView()->GetShowHiddenLines());
+  TestView::Program().hiddenLines = true;
+  view.Paint(context);
+  EXPECT_TRUE(view.GetWindowView()->GetShowHiddenLines()) << "the General preference reaches the renderer's view";
 }
 
 TEST_F(ViewFrameSteps, AHeadsetCameraViewDrawsTheHeadsetFrameWithTheSceneOnly) {
