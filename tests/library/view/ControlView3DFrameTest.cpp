@@ -31,17 +31,6 @@ namespace {
 constexpr std::uint32_t kBackground = 0x00284060;  // 0x00BBGGRR
 constexpr std::uint32_t kGridAxis = 0x0010D0F0;
 
-void RegisterSurfaceNodes() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  RegisterNodeClasses();
-  RegisterClass(u"NodeSurface", u"Surface", NodeSurface::kClassId, -1, NodeSurface::Create,
-                NodeSurface::BuildAttributeTemplate);
-  RegisterClass(u"NodeSurfacePoly", u"Poly Surface", NodeSurfacePoly::kClassId, -1, NodeSurfacePoly::Create,
-                NodeSurfacePoly::BuildAttributeTemplate);
-}
-
 class SchemeSettings : public D3D11EngineSettings {
  public:
   Color GetSchemeColor(std::int32_t key) const override {

@@ -46,17 +46,6 @@ bool ProvideCubeWindow(HWND window, NativeSurface* surface) {
   return true;
 }
 
-void RegisterSurfaceNodes() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  RegisterNodeClasses();
-  RegisterClass(u"NodeSurface", u"Surface", NodeSurface::kClassId, -1, NodeSurface::Create,
-                NodeSurface::BuildAttributeTemplate);
-  RegisterClass(u"NodeSurfacePoly", u"Poly Surface", NodeSurfacePoly::kClassId, -1, NodeSurfacePoly::Create,
-                NodeSurfacePoly::BuildAttributeTemplate);
-}
-
 class CubeFrame : public ::testing::Test {
  protected:
   void SetUp() override {
