@@ -130,7 +130,7 @@ void ViewFrame(benchmark::State& state) {
   device->CreateBuffer(&vd, &data, &cube.vertices);
 
   ControlView3D viewport;
-  viewport.SetProjection(ControlView3D::kFront, Vector{0, 0, 0, 1}, 100.0, kWidth, kHeight);
+  viewport.SetRect(0, 0, kWidth, kHeight);
   BenchView view(&engine, nullptr, &viewport);
   view.SetViewportWindow(Window());
   view.Resize(kWidth, kHeight);

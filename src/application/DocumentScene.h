@@ -220,7 +220,7 @@ class DocumentScene : public Document {
   BaseClass* GetActiveEnvironment() const;
   BaseClass* GetDefaultMaterial() const;
   std::int32_t GetViewCount() const;
-  CustomDataView* GetView(std::int32_t index) const;
+  CustomDataView* GetView(std::int32_t index) const override;
   DataContainer* GetRenderSettings() const;
   String GetName() const;
   String GetProjectText1() const;

@@ -13,6 +13,8 @@
 #include "application/DocumentScene.h"
 #include "application/IconTable.h"
 #include "application/KeyboardManager.h"
+#include "application/LibraryViewServices.h"
+#include "library/view/ViewWindowHooks.h"
 #include "application/LibraryWindowServices.h"
 #include "application/PreferencePages.h"
 #include "application/PreferencesColorScheme.h"
@@ -169,6 +171,11 @@ Library::~Library() {
     if (attached != windowServices) AttachWindowServices(attached);
     Release(windowServices);
   }
+  if (viewServices) {
+    const ViewServices* attached = AttachViewServices(nullptr);
+    if (attached != viewServices) AttachViewServices(attached);
+    Release(viewServices);
+  }
   documents.Clear();
   dockItems.DeletePlainItems();
 }
@@ -211,6 +218,9 @@ bool Library::Startup(App* app) {
   AttachServices(this);
   if (!windowServices) windowServices = new (std::nothrow) LibraryWindowServices(*this);
   AttachWindowServices(windowServices);
+  if (!viewServices) viewServices = new (std::nothrow) LibraryViewServices(*this);
+  AttachViewServices(viewServices);
+  InstallViewWindowHooks();
   SetCrashUserInterfaceThread(GetCurrentThreadId());
   CrashReportHooks hooks;
   hooks.buildText = kBuildText;
@@ -460,6 +470,8 @@ void Library::Shutdown() {
   AttachServices(nullptr);
   AttachWindowServices(nullptr);
   Release(windowServices);
+  AttachViewServices(nullptr);
+  Release(viewServices);
   Step("16 record store");
 }
 

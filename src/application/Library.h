@@ -27,6 +27,7 @@ class ShaderCacheNoticeWindows;
 class FontLibrary;
 class IconTable;
 class KeyboardManager;
+class LibraryViewServices;
 class LibraryWindowServices;
 class ManagerWindow;
 class PreferencesColorScheme;
@@ -140,6 +141,7 @@ class Library : public CoreClass, public ProgramServices {
   ManagerWindow* windows = nullptr;
   // What the window system reads of this object, attached from start-up to shut-down.
   LibraryWindowServices* windowServices = nullptr;
+  LibraryViewServices* viewServices = nullptr;
 
   ListPtr<Document> documents;
   Document* currentDocument = nullptr;

@@ -133,6 +133,8 @@ void LibraryWindowServices::SetApplicationActive(bool active) const { library.ap
 
 void LibraryWindowServices::SetLayoutRebuilt() const { library.ignoreNextButtonUp = true; }
 
+void LibraryWindowServices::ShowErrorMessage(String text) const { QEL::ShowErrorMessage(text); }
+
 String LibraryWindowServices::GetViewTitle(std::int32_t viewIndex) const {
   const auto* document = dynamic_cast<DocumentScene*>(library.GetCurrentDocument());
   const CustomDataView* view = document ? document->GetView(viewIndex) : nullptr;

@@ -18,6 +18,7 @@ class LibraryWindowServices final : public WindowServices {
   DragDropClientList* GetDropClients() const override;
   const ResourceSource* GetResources() const override;
   HICON__* GetLargeIcon() const override;
+  void ShowErrorMessage(String text) const override;
   bool GetSchemeColor(std::int32_t key, std::uint32_t& colorRef) const override;
   bool GetSchemeColorValue(std::int32_t key, Color& color) const override;
   const CustomDataFont* GetFont(std::int32_t fontId) const override;

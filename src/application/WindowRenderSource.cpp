@@ -46,7 +46,8 @@ bool OfflineFrameSource::SetUpFrame(std::int32_t frame) {
   ControlView3D collector;
   collector.SetD3DView(view);
   collector.SetDocument(document);
-  collector.SetShadingMode(camera->GetShadingMode());
+  collector.SetViewRecord(camera);
+  collector.SetRect(0, 0, width, height);
   if (Node* root = Node::FromObject(document->GetRootNode())) root->Draw(&collector);
   view->RenderShadowMaps(context, D3DEngine::PassPlanarShadows);
   view->RenderReflectionMaps(context, D3DEngine::PassPlanarReflection);

@@ -1,6 +1,7 @@
 #include "library/data/DocumentInterface.h"
 
 #include "library/data/ClassLibrary.h"
+#include "library/data/CustomDataView.h"
 #include "library/data/DataContainer.h"
 
 namespace QEL {
@@ -8,6 +9,14 @@ namespace QEL {
 std::int32_t Document::GetRootNodeId() {
   const DataContainer* attributes = GetAttributes();
   return attributes ? attributes->GetInt32(kRootObjectId) : 0;
+}
+
+CustomDataView* Document::GetView(std::int32_t index) const {
+  // Reading the array changes nothing; the attributes getter is not const for the subclasses.
+  const DataContainer* attributes = const_cast<Document*>(this)->GetAttributes();
+  const Data* item = attributes && index >= 0 ? attributes->GetArrayItem(kViewsId, index) : nullptr;
+  if (!item || item->GetKind() != DataKindCustom) return nullptr;
+  return dynamic_cast<CustomDataView*>(item->GetCustomData());
 }
 
 BaseClass* Document::GetRootNode() {

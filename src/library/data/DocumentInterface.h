@@ -10,6 +10,7 @@ namespace QEL {
 
 class BaseClass;
 class ClassLibrary;
+class CustomDataView;
 class DataContainer;
 class ManagerHistory;
 class ManagerTool;
@@ -20,6 +21,8 @@ class Document : public WindowHost {
   static constexpr std::int32_t kLoadedValueId = 0x1280;
   static constexpr std::int32_t kRootObjectId = 0x1000;
   static constexpr std::int32_t kCurrentFrameId = 0x1800;
+  // The array of the document's view records.
+  static constexpr std::int32_t kViewsId = 0x1100;
 
   virtual ClassLibrary* GetClassLibrary() = 0;
   virtual ManagerHistory* GetHistory() = 0;
@@ -29,6 +32,9 @@ class Document : public WindowHost {
   virtual std::int32_t GetRootNodeId();
   virtual BaseClass* GetRootNode();
   virtual std::int32_t GetCurrentFrame();
+  // The view record at the index of the views array; null outside it or for an item that
+  // holds no view.
+  virtual CustomDataView* GetView(std::int32_t index) const;
   // Whether a value the user changes gets a key at the current frame; the scene document
   // keeps the mode.
   virtual bool IsAutoKeyOn() const { return false; }

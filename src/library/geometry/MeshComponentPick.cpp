@@ -27,21 +27,7 @@ Vector FaceCenter(const SurfaceChannel& positions, std::int32_t face) {
   return centre;
 }
 
-double ViewDepthOf(const ControlView3D& view, const Vector& point) {
-  switch (view.GetViewType()) {
-    case ControlView3D::kFront: return point.z;
-    case ControlView3D::kTop: return -point.y;
-    case ControlView3D::kSide: return point.x;
-    case 4:
-    case 5:
-    case 6:
-    case 7: {
-      const Vector direction = view.GetDirection();
-      return point.x * direction.x + point.y * direction.y + point.z * direction.z;
-    }
-    default: return 0.0;
-  }
-}
+double ViewDepthOf(const ControlView3D& view, const Vector& point) { return view.GetGeometry().ViewDepth(point); }
 
 namespace {
 

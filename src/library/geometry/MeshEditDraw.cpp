@@ -52,7 +52,7 @@ struct OverlayPair {
 
   void HandTo(ControlView3D& view) {
     for (ViewLineBatch*& list : lists) {
-      if (list) view.AddDrawList(list);
+      if (list) view.AddLineBatch(list);
       list = nullptr;
     }
   }
@@ -89,7 +89,7 @@ void AddEditCageOverlays(ControlView3D& view, const CustomDataSurfacePoly& mesh,
   };
 
   OverlayPair centres(view, ViewLineBatch::kPoints, 3.0, 0x9150, 0x9250);
-  if (view.ShowFaceCenters()) {
+  if (view.GetEditDisplayFlag2()) {
     for (std::int32_t f = 0; f < faces.GetCount(); ++f) {
       const std::uint32_t flags = flagsOf(faces[f].displayFlags);
       if (shown(flags) && faceValid(f)) centres.Add(flags, FaceCenter(*positions, f), zero);
@@ -110,7 +110,7 @@ void AddEditCageOverlays(ControlView3D& view, const CustomDataSurfacePoly& mesh,
   edges.HandTo(view);
 
   OverlayPair normals(view, ViewLineBatch::kLines, 1.0, 0x9140, 0x9240);
-  if (view.ShowFaceNormals()) {
+  if (view.GetEditDisplayFlag1()) {
     const double length = view.GetPixelSize() * 16.0;
     for (std::int32_t f = 0; f < faces.GetCount(); ++f) {
       const std::uint32_t flags = flagsOf(faces[f].displayFlags);

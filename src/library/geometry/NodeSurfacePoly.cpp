@@ -372,16 +372,16 @@ void AddOverlays(ControlView3D& view, const CustomDataSurfacePoly& mesh, const M
       bases->segments.Add(VectorPair{base, Vector{}});
     }
   }
-  view.AddDrawList(edges);
-  view.AddDrawList(normalLines);
-  view.AddDrawList(bases);
+  view.AddLineBatch(edges);
+  view.AddLineBatch(normalLines);
+  view.AddLineBatch(bases);
 }
 
 }  // namespace
 
 bool NodeSurfacePoly::Draw(ControlView3D* view) {
   if (!view || !view->ShowSurfaces()) return NodeSurface::Draw(view);
-  const std::int32_t state = view->GetSelectionState(this);
+  const std::int32_t state = view->GetSelectionRelation(this);
   Color lineColor = GetColor();
   if (state == 1) lineColor = view->GetSchemeColor(0x2600);
   else if (state == 2) lineColor = view->GetSchemeColor(0x2620);
@@ -438,10 +438,9 @@ bool NodeSurfacePoly::Pick(ControlView3D* view, PickResult* result, PickRequest*
   for (std::int32_t corner = 0; corner < 8; ++corner) {
     const Vector c{mid.x + (corner & 1 ? half.x : -half.x), mid.y + (corner & 2 ? half.y : -half.y),
                    mid.z + (corner & 4 ? half.z : -half.z), 1.0};
-    double sx = 0.0, sy = 0.0;
-    view->WorldToScreen(Transformed(world, c), sx, sy);
-    const auto x = static_cast<std::int32_t>(sx);
-    const auto y = static_cast<std::int32_t>(sy);
+    const Vector pixel = view->WorldToPixel(Transformed(world, c));
+    const auto x = static_cast<std::int32_t>(pixel.x);
+    const auto y = static_cast<std::int32_t>(pixel.y);
     xMin = std::min(xMin, x);
     xMax = std::max(xMax, x);
     yMin = std::min(yMin, y);

@@ -76,7 +76,7 @@ bool NodeSurfacePolyEdit::Draw(ControlView3D* view) {
     meshes.mirror = local ? GetMirrorPreview() : GetMirrorPreviewWorld();
     meshes.subdivision = local ? GetSubdivisionPreview() : GetSubdivisionPreviewWorld();
     AddEditEvents(*renderer, collection, GetDocument(), meshes, GetAttributeBool(kSubdivisionHideCageId),
-                  view->ShowFaceNormals(), view->ShowFaceCenters());
+                  view->GetEditDisplayFlag1(), view->GetEditDisplayFlag2());
   } else {
     const CustomDataSurfacePoly* subdivision = local ? GetSubdivisionPreview() : GetSubdivisionPreviewWorld();
     const CustomDataSurfacePoly* mesh = subdivision ? subdivision : local ? GetEditMesh() : GetWorldMesh();
@@ -113,7 +113,7 @@ bool NodeSurfacePolyEdit::CollectFaceHits(ControlView3D* view, PickResult* hits,
 
 bool NodeSurfacePolyEdit::SnapToComponent(ControlView3D* view, const PointInt& point, Vector& result) {
   if (!view) return false;
-  return SnapToVertex(view, view->ScreenToWorld(point.x, point.y), result, nullptr);
+  return SnapToVertex(view, view->PixelToWorld(point.x, point.y), result, nullptr);
 }
 
 bool NodeSurfacePolyEdit::SnapToVertex(ControlView3D* view, const Vector& point, Vector& out,
@@ -122,10 +122,9 @@ bool NodeSurfacePolyEdit::SnapToVertex(ControlView3D* view, const Vector& point,
   CustomDataSurfacePoly* mesh = GetEditMesh();
   if (!mesh || !mesh->GetChannel(CustomDataSurfacePoly::SlotPositions)) return false;
   PickRequest request;
-  double x = 0.0, y = 0.0;
-  view->WorldToScreen(point, x, y);
-  request.pixel[0] = static_cast<std::int32_t>(x);
-  request.pixel[1] = static_cast<std::int32_t>(y);
+  const Vector pixel = view->WorldToPixel(point);
+  request.pixel[0] = static_cast<std::int32_t>(pixel.x);
+  request.pixel[1] = static_cast<std::int32_t>(pixel.y);
   request.point = point;
   request.radius = view->GetPickRadius();
   return FindSnapVertex(*view, PickTargetOf(*this, view), request, excluded, out);
@@ -134,7 +133,7 @@ bool NodeSurfacePolyEdit::SnapToVertex(ControlView3D* view, const Vector& point,
 bool NodeSurfacePolyEdit::SelectComponentAt(ControlView3D* view, const PointInt& point, std::int32_t update) {
   if (!view || !IsBeingEdited()) return false;
   PickRequest request;
-  request.point = view->ScreenToWorld(point.x, point.y);
+  request.point = view->PixelToWorld(point.x, point.y);
   request.pixel[0] = point.x;
   request.pixel[1] = point.y;
   request.radius = view->GetPickRadius();
@@ -162,8 +161,8 @@ bool NodeSurfacePolyEdit::SelectComponentsInRect(ControlView3D* view, const Rect
   if (!view || !IsBeingEdited()) return false;
   PickRequest request;
   request.rectangle = true;
-  request.corners[0] = view->ScreenToWorld(rectangle.left, rectangle.top);
-  request.corners[1] = view->ScreenToWorld(rectangle.right, rectangle.bottom);
+  request.corners[0] = view->PixelToWorld(rectangle.left, rectangle.top);
+  request.corners[1] = view->PixelToWorld(rectangle.right, rectangle.bottom);
   request.pixelCorners[0][0] = rectangle.left;
   request.pixelCorners[0][1] = rectangle.top;
   request.pixelCorners[1][0] = rectangle.right;

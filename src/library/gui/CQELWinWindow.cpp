@@ -1,3 +1,4 @@
+#include "library/gui/Control.h"
 #include "library/gui/CQELWinWindow.h"
 
 #include <memory>
@@ -572,7 +573,13 @@ BOOL CQELWinWindow::OnMouseWheel(UINT flags, short delta, CPoint point) {
 
 void CQELWinWindow::OnPaint() {
   CPaintDC paint(this);
-  if (paintingSuppressed || !window) return;
+  if (!window) return;
+  if (paintingSuppressed) {
+    // A viewport shows what another renderer presented into it: when the system lost that
+    // picture, the control it belongs to draws it again.
+    if (Control* control = window->GetExclusiveControl()) control->Redraw();
+    return;
+  }
   RECT client{};
   CWnd::GetClientRect(&client);
   if (Width(client) <= 0 || Height(client) <= 0) return;

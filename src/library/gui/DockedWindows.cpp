@@ -2,7 +2,10 @@
 
 #include <new>
 
+#include "library/core/Messages.h"
+#include "library/gui/Control.h"
 #include "library/gui/MainFrame.h"
+#include "library/gui/ViewWindowHooks.h"
 #include "library/gui/WindowServices.h"
 
 namespace QEL {
@@ -88,7 +91,48 @@ Window* WindowView::MakeCopy(Frame* parentFrame) const {
   return new (std::nothrow) WindowView(parentFrame, viewIndex, false);
 }
 
+void WindowView::InitControls() {
+  if (!viewControl) {
+    if (const auto create = GetViewWindowHooks().createView) viewControl = create(this, viewIndex);
+    if (viewControl) {
+      viewControl->SetId(kViewControlId);
+      // Stretched over the whole client area: the stretch keeps two pixels each side.
+      viewControl->SetMarginLeft(-2);
+      viewControl->SetMarginRight(-2);
+      viewControl->SetStretch(true);
+      const RectInt client = GetClientRect();
+      viewControl->SetRect(0, GetHeaderHeight(), client.right - client.left,
+                           client.bottom - client.top - GetHeaderHeight());
+      AddControl(viewControl);
+    }
+  }
+  Window::InitControls();
+}
+
+void WindowView::OnMessage(std::int32_t id, std::int64_t parameter) {
+  WindowDocked::OnMessage(id, parameter);
+  if (id == MESSAGE_UI_VIEW_UPDATE) RefreshViews();
+}
+
+void WindowView::RefreshViews() {
+  if (viewControl) viewControl->Redraw();
+}
+
+void WindowView::OnSpaceMouseMotion(std::int32_t mode, const double (&values)[6]) {
+  if (const auto motion = GetViewWindowHooks().spaceMouseMotion; motion && viewControl) {
+    motion(viewControl, mode, values);
+  }
+}
+
 void WindowView::OnWindowCommand(std::int32_t commandId) {
+  if (commandId == kCommandRaycastImage) {
+    const auto write = GetViewWindowHooks().writeRaycastImage;
+    const String path = u"ViewRaycast.tga";
+    if (write && viewControl && !write(viewControl, path)) {
+      GetWindowServices().ShowErrorMessage(String(u"Cannot write the file \"") + path + u"\".");
+    }
+    return;
+  }
   const bool layoutCommand = commandId >= CQELWinMainFrame::kViewToggle && commandId <= CQELWinMainFrame::kViewLast;
   if (!layoutCommand && commandId != kToolSingleView) {
     Window::OnWindowCommand(commandId);

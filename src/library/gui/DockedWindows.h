@@ -64,18 +64,28 @@ QEL_DOCKED_WINDOW(WindowAnimation)
 #undef QEL_DOCKED_WINDOW
 
 // One of the document's four views.
+// It hosts one 3D view of that index, stretched over its client area, which it redraws on
+// the view-refresh request and on the views-update message.
 class WindowView : public WindowDocked {
  public:
   static constexpr std::int32_t kToolSingleView = 0x2060;
+  static constexpr std::int32_t kCommandRaycastImage = 0x3321;
+  static constexpr std::int32_t kViewControlId = 0x1000;
 
   WindowView(Frame* parentFrame, std::int32_t viewIndex, bool active);
 
   std::int32_t GetViewIndex() const { return viewIndex; }
   bool IsActive() const { return active; }
+  // Null when no view could be made.
+  Control* GetViewControl() const { return viewControl; }
   // The layout commands and the single-view tool change the main frame's view layout with
-  // this view active.
+  // this view active; the ray-cast command writes "ViewRaycast.tga" in the current folder.
   void OnWindowCommand(std::int32_t commandId) override;
   void OnFocusGot() override;
+  void OnMessage(std::int32_t id, std::int64_t parameter) override;
+  void RefreshViews() override;
+  void OnSpaceMouseMotion(std::int32_t mode, const double (&values)[6]) override;
+  void InitControls() override;
 
  protected:
   Window* MakeCopy(Frame* parentFrame) const override;
@@ -83,6 +93,7 @@ class WindowView : public WindowDocked {
  private:
   std::int32_t viewIndex;
   bool active;
+  Control* viewControl = nullptr;
 };
 
 }  // namespace QEL

@@ -181,6 +181,10 @@ class Window : public CoreClass, public Frame {
   // The viewport is owned; every mouse message of it goes to the control.
   virtual WindowViewport* CreateViewport(const RectInt& rect, Control* control);
   virtual WindowViewport* GetViewport() const { return viewport; }
+  // The viewport was deleted with its native window.
+  void ForgetViewport(const WindowViewport* gone) {
+    if (viewport == gone) viewport = nullptr;
+  }
   virtual void SuppressPainting();
   // Takes the tree: the menu bar owns the one it shows, the window any other until the
   // tree is replaced or the window goes.
@@ -216,6 +220,8 @@ class Window : public CoreClass, public Frame {
   virtual std::int32_t AddDirtyControl(Control* control);
   virtual void AddRedrawFlags(std::int32_t flags) { redrawFlags |= flags; }
   virtual bool HasRedrawFlags(std::int32_t flags) const { return (redrawFlags & flags) != 0; }
+  // The view-refresh request of a navigating view: windows that host views redraw them.
+  virtual void RefreshViews() {}
   // Cursors: ids below 128 are tool pointers.
   virtual bool HasToolCursor() const { return cursorId < 128; }
   virtual std::int32_t GetCursorId() const { return cursorId; }

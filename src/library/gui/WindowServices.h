@@ -130,6 +130,8 @@ class WindowServices {
   virtual bool IsAutoKeyOn() const { return false; }
   // Key-down messages are not dispatched as shortcuts while a pop-up menu runs.
   virtual void SetInputBlocked(bool /*blocked*/) const {}
+  // The core object's error message box.
+  virtual void ShowErrorMessage(String /*text*/) const {}
 
  protected:
   WindowServices() = default;

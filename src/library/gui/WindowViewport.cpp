@@ -4,7 +4,8 @@
 
 namespace QEL {
 
-WindowViewport::WindowViewport(Frame* parentFrame, const RectInt& rect) : Window(nullptr) {
+WindowViewport::WindowViewport(Frame* parentFrame, const RectInt& rect)
+    : Window(nullptr), owner(dynamic_cast<Window*>(parentFrame)) {
   SetTitle(String());
   SetHasTitleBar(false);
   SetHasWindowMenuBox(false);
@@ -12,6 +13,10 @@ WindowViewport::WindowViewport(Frame* parentFrame, const RectInt& rect) : Window
   SetSizeLimits(0, 0, -1, -1);
   SuppressPainting();
   if (parentFrame) CreateChild(parentFrame, rect, kWindowId, false, true);
+}
+
+WindowViewport::~WindowViewport() {
+  if (owner) owner->ForgetViewport(this);
 }
 
 }  // namespace QEL

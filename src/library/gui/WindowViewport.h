@@ -13,6 +13,11 @@ class WindowViewport : public Window {
 
   // The rectangle is in the parent frame's client coordinates.
   WindowViewport(Frame* parentFrame, const RectInt& rect);
+  // The window it lies over lets go of it.
+  ~WindowViewport() override;
+
+ private:
+  Window* owner;
 };
 
 }  // namespace QEL

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "library/core/Array.h"
+#include "library/core/Rect.h"
 
 namespace QEL {
 
@@ -21,6 +22,19 @@ class Tool {
   virtual bool RefusesHoverHighlight() const { return false; }
   // Adds the tool's gizmo to the view's frame.
   virtual void DrawGizmo(ControlView3D*) {}
+  // The input a 3D view passes on while it is not navigating: points in the view's pixels,
+  // delta since the last move and total since the press.
+  virtual void OnLButtonDown(ControlView3D*, std::int32_t /*flags*/, const PointInt& /*point*/) {}
+  virtual void OnLButtonUp(ControlView3D*, std::int32_t /*flags*/, const PointInt& /*point*/) {}
+  virtual void OnMButtonDown(ControlView3D*, std::int32_t /*flags*/, const PointInt& /*point*/) {}
+  virtual void OnMButtonUp(ControlView3D*, std::int32_t /*flags*/, const PointInt& /*point*/) {}
+  virtual void OnMouseMove(ControlView3D*, std::int32_t /*flags*/, const PointInt& /*point*/,
+                           const PointInt& /*delta*/, const PointInt& /*total*/) {}
+  // The cursor id for the point; 0 the default pointer.
+  virtual std::int32_t GetCursor(ControlView3D*, const PointInt& /*point*/) { return 0; }
+  virtual void OnKeyDown(ControlView3D*, std::int32_t /*key*/, std::int32_t /*flags*/, bool /*repeat*/) {}
+  virtual void OnKeyUp(ControlView3D*, std::int32_t /*key*/, std::int32_t /*flags*/) {}
+  virtual void OnFocusLost(ControlView3D*) {}
 };
 
 // The select tool, as far as the editable nodes ask for it: its class id. The tools

@@ -1,3 +1,4 @@
+#include "support/TestView.h"
 #include "library/geometry/MeshComponentPick.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include "library/view/PickRequest.h"
 
 namespace QEL {
+using test::TestView;
+
 namespace {
 
 using Mesh = std::unique_ptr<CustomDataSurfacePoly>;
@@ -20,7 +23,7 @@ using Mesh = std::unique_ptr<CustomDataSurfacePoly>;
 // A Front view (x right, y up, looking along +z) of 4 x 4 world units on 100 x 100 pixels,
 // centred on (1, 1): 0.02 units a pixel, a click radius of 12 pixels is 0.24 units.
 struct PickScene {
-  ControlView3D view;
+  TestView view;
   Mesh mesh;
   ComponentPickTarget target;
 
@@ -36,11 +39,10 @@ struct PickScene {
   // A click request at the pixel of the world point.
   PickRequest Click(double x, double y) const {
     PickRequest request;
-    double px = 0.0, py = 0.0;
-    view.WorldToScreen(Vector{x, y, 0.0, 1.0}, px, py);
-    request.pixel[0] = static_cast<std::int32_t>(px + 0.5);
-    request.pixel[1] = static_cast<std::int32_t>(py + 0.5);
-    request.point = view.ScreenToWorld(request.pixel[0], request.pixel[1]);
+    const Vector pixel = view.WorldToPixel(Vector{x, y, 0.0, 1.0});
+    request.pixel[0] = static_cast<std::int32_t>(pixel.x + 0.5);
+    request.pixel[1] = static_cast<std::int32_t>(pixel.y + 0.5);
+    request.point = view.PixelToWorld(request.pixel[0], request.pixel[1]);
     request.radius = view.GetPickRadius();
     return request;
   }

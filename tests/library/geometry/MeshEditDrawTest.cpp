@@ -1,3 +1,4 @@
+#include "support/TestView.h"
 #include "library/geometry/MeshEditDraw.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include "library/view/ControlView3D.h"
 
 namespace QEL {
+using test::TestView;
+
 namespace {
 
 using Mesh = std::unique_ptr<CustomDataSurfacePoly>;
@@ -54,7 +57,7 @@ TEST(EditEventsTest, PreviewsComeBeforeTheCageAndHideCageKeepsOnlyTheSubdivision
 
 // A 2 x 2 grid seen from the front, with distinct colours per scheme key.
 struct CageScene {
-  ControlView3D view;
+  TestView view;
   Mesh mesh{MeshFixtures::Grid2x2()};
 
   CageScene() {
@@ -83,7 +86,7 @@ struct CageScene {
 TEST(EditCageOverlaysTest, EightListsInOrderWithTheSchemeColoursKindsAndSizes) {
   CageScene scene;
   AddEditCageOverlays(scene.view, *scene.mesh, false);
-  const ArrayPtr<ViewLineBatch>& lists = scene.view.GetDrawLists();
+  const ArrayPtr<ViewLineBatch>& lists = scene.view.GetLineBatches();
   ASSERT_EQ(lists.GetCount(), 8);
   struct Expected {
     std::int32_t key, kind;
@@ -119,7 +122,7 @@ TEST(EditCageOverlaysTest, DisplayFlagsDecideWhatIsShownAndInWhichColour) {
   mesh.GetEdges()[0].displayFlags |= MeshDisplayFlags::kSelected;
   AddEditCageOverlays(scene.view, mesh, false);
 
-  const ArrayPtr<ViewLineBatch>& lists = scene.view.GetDrawLists();
+  const ArrayPtr<ViewLineBatch>& lists = scene.view.GetLineBatches();
   ASSERT_EQ(lists.GetCount(), 8);
   EXPECT_EQ(lists[0]->segments.GetCount(), 7) << "vertex 8 is not shown, vertex 4 is selected";
   ASSERT_EQ(lists[1]->segments.GetCount(), 1);
@@ -143,23 +146,23 @@ TEST(EditCageOverlaysTest, DisplayFlagsDecideWhatIsShownAndInWhichColour) {
 TEST(EditCageOverlaysTest, AllShownDrawsAMeshWithoutDisplayFlagsAndNothingWithoutPositions) {
   Mesh preview(MeshFixtures::Cube());
   MeshFixtures::Finish(*preview);
-  ControlView3D view;
+  TestView view;
   AddEditCageOverlays(view, *preview, false);
-  ASSERT_EQ(view.GetDrawLists().GetCount(), 8);
-  EXPECT_EQ(view.GetDrawLists()[0]->segments.GetCount(), 0) << "no display flags, nothing shown";
+  ASSERT_EQ(view.GetLineBatches().GetCount(), 8);
+  EXPECT_EQ(view.GetLineBatches()[0]->segments.GetCount(), 0) << "no display flags, nothing shown";
 
-  ControlView3D previewView;
+  TestView previewView;
   preview->GetVertices()[0].displayFlags = MeshDisplayFlags::kShown | MeshDisplayFlags::kSelected;
   AddEditCageOverlays(previewView, *preview, true);
-  ASSERT_EQ(previewView.GetDrawLists().GetCount(), 8);
-  EXPECT_EQ(previewView.GetDrawLists()[0]->segments.GetCount(), 8);
-  EXPECT_EQ(previewView.GetDrawLists()[1]->segments.GetCount(), 0) << "a preview shows no selection";
-  EXPECT_EQ(previewView.GetDrawLists()[4]->segments.GetCount(), 12);
+  ASSERT_EQ(previewView.GetLineBatches().GetCount(), 8);
+  EXPECT_EQ(previewView.GetLineBatches()[0]->segments.GetCount(), 8);
+  EXPECT_EQ(previewView.GetLineBatches()[1]->segments.GetCount(), 0) << "a preview shows no selection";
+  EXPECT_EQ(previewView.GetLineBatches()[4]->segments.GetCount(), 12);
 
-  ControlView3D empty;
+  TestView empty;
   CustomDataSurfacePoly bare;
   AddEditCageOverlays(empty, bare, true);
-  EXPECT_EQ(empty.GetDrawLists().GetCount(), 0);
+  EXPECT_EQ(empty.GetLineBatches().GetCount(), 0);
 }
 
 }  // namespace

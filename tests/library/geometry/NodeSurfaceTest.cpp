@@ -6,6 +6,7 @@
 
 #include "../nodes/NodeTestFixture.h"
 #include "MeshFixtures.h"
+#include "support/TestView.h"
 #include "library/core/MemoryStream.h"
 #include "library/core/PickHitList.h"
 #include "library/data/AttributeTemplate.h"
@@ -305,7 +306,7 @@ class SurfaceDrawTest : public SurfaceNodeTest {
     SurfaceNodeTest::SetUp();
     view.SetProjection(ControlView3D::kFront, Vector{0.5, 0.5, 0.0, 1.0}, 10.0, 100, 100);
   }
-  ControlView3D view;
+  TestView view;
   D3DViewRecorder renderer;
 };
 
@@ -323,7 +324,7 @@ TEST_F(SurfaceDrawTest, WithDirect3DACubeHandsOverOneCollectionOfMatrixMaterialA
   EXPECT_EQ(collection.GetEvents()[1]->document, &document);
   EXPECT_EQ(collection.GetEvents()[2]->kind, D3DRenderEvent::KindSurface);
   EXPECT_EQ(collection.GetEvents()[2]->object, cube);
-  EXPECT_EQ(view.GetDrawLists().GetCount(), 0);
+  EXPECT_EQ(view.GetLineBatches().GetCount(), 0);
 }
 
 TEST_F(SurfaceDrawTest, PolyWeightsDrawTheColourChannelOnlyWhenTheMeshHasOne) {
@@ -346,10 +347,10 @@ TEST_F(SurfaceDrawTest, WithoutDirect3DTheEdgesAndNormalsBecomeOverlays) {
   cube->SetShowPolyNormals(true);
   view.SetSchemeColor(0x2400, 0x00FF00);
   cube->Draw(&view);
-  ASSERT_EQ(view.GetDrawLists().GetCount(), 3);
-  const ViewLineBatch& edges = *view.GetDrawLists()[0];
-  const ViewLineBatch& normals = *view.GetDrawLists()[1];
-  const ViewLineBatch& bases = *view.GetDrawLists()[2];
+  ASSERT_EQ(view.GetLineBatches().GetCount(), 3);
+  const ViewLineBatch& edges = *view.GetLineBatches()[0];
+  const ViewLineBatch& normals = *view.GetLineBatches()[1];
+  const ViewLineBatch& bases = *view.GetLineBatches()[2];
   EXPECT_EQ(edges.kind, ViewLineBatch::kLines);
   EXPECT_EQ(edges.segments.GetCount(), 12);
   EXPECT_DOUBLE_EQ(edges.color.red, 1.0);
@@ -371,20 +372,20 @@ TEST_F(SurfaceDrawTest, ASelectedSurfaceDrawsInTheSelectionColourWithItsBoundsBo
   view.SetSchemeColor(0x2610, 0x00FFFF00);
   Library().SelectOnly(ClassLibrary::kSelectionNodes, cube, nullptr);
   cube->Draw(&view);
-  ASSERT_EQ(view.GetDrawLists().GetCount(), 4);
-  EXPECT_EQ(view.GetDrawLists()[0]->segments.GetCount(), 12) << "the wire box around the bounds";
-  EXPECT_DOUBLE_EQ(view.GetDrawLists()[0]->color.blue, 1.0);
-  EXPECT_DOUBLE_EQ(view.GetDrawLists()[1]->color.green, 1.0);
-  EXPECT_DOUBLE_EQ(view.GetDrawLists()[1]->color.red, 0.0);
+  ASSERT_EQ(view.GetLineBatches().GetCount(), 4);
+  EXPECT_EQ(view.GetLineBatches()[0]->segments.GetCount(), 12) << "the wire box around the bounds";
+  EXPECT_DOUBLE_EQ(view.GetLineBatches()[0]->color.blue, 1.0);
+  EXPECT_DOUBLE_EQ(view.GetLineBatches()[1]->color.green, 1.0);
+  EXPECT_DOUBLE_EQ(view.GetLineBatches()[1]->color.red, 0.0);
 
   // A selected ancestor: the ancestor colour and no bounds box.
-  ControlView3D other;
+  TestView other;
   other.SetSchemeColor(0x2610, 0x00FFFF00);
   Library().SelectOnly(ClassLibrary::kSelectionNodes, parent, nullptr);
   cube->Draw(&other);
-  ASSERT_EQ(other.GetDrawLists().GetCount(), 3);
-  EXPECT_DOUBLE_EQ(other.GetDrawLists()[0]->color.blue, 1.0);
-  EXPECT_DOUBLE_EQ(other.GetDrawLists()[0]->color.green, 1.0);
+  ASSERT_EQ(other.GetLineBatches().GetCount(), 3);
+  EXPECT_DOUBLE_EQ(other.GetLineBatches()[0]->color.blue, 1.0);
+  EXPECT_DOUBLE_EQ(other.GetLineBatches()[0]->color.green, 1.0);
 }
 
 TEST_F(SurfaceDrawTest, ShowAsBoxDrawsOnlyTheBox) {
@@ -393,8 +394,8 @@ TEST_F(SurfaceDrawTest, ShowAsBoxDrawsOnlyTheBox) {
   view.SetD3DView(&renderer);
   cube->Draw(&view);
   EXPECT_EQ(renderer.GetCollections().GetCount(), 0);
-  ASSERT_EQ(view.GetDrawLists().GetCount(), 1);
-  EXPECT_EQ(view.GetDrawLists()[0]->segments.GetCount(), 12);
+  ASSERT_EQ(view.GetLineBatches().GetCount(), 1);
+  EXPECT_EQ(view.GetLineBatches()[0]->segments.GetCount(), 12);
 }
 
 TEST_F(SurfaceDrawTest, APickOnTheCubeAddsOneHitAndAMissAddsNone) {
@@ -572,7 +573,7 @@ class RaycastImageTest : public SurfaceNodeTest {
 
   // 64 x 64 pixels over 4 units around the cube's centre: 16 pixels a unit.
   std::vector<std::uint8_t> Render(std::int32_t kind) {
-    ControlView3D view;
+    TestView view;
     view.SetDocument(&document);
     view.SetProjection(kind, Vector{0.5, 0.5, 0.5, 1.0}, 4.0, 64, 64);
     std::vector<std::uint8_t> pixels(64 * 64 * 4, 0);
@@ -623,7 +624,7 @@ TEST_F(RaycastImageTest, SideViewsPreferTheSmallerX) {
 }
 
 TEST_F(RaycastImageTest, AFailedWriteIsReported) {
-  ControlView3D view;
+  TestView view;
   view.SetDocument(&document);
   view.SetProjection(ControlView3D::kFront, Vector{0, 0, 0, 1}, 4.0, 16, 16);
   EXPECT_FALSE(view.WriteRaycastImage(u"/nonexistent-folder/ViewRaycast.tga"));

@@ -66,6 +66,7 @@ class TestWindowServices final : public WindowServices {
   bool IsCommandEnabled(std::int32_t commandId) const override { return commandId != kDisabledCommand; }
   bool IsCommandChecked(std::int32_t commandId) const override { return commandId == kCheckedCommand; }
   void ExecuteCommand(std::int32_t commandId) const override { executed.push_back(commandId); }
+  void ShowErrorMessage(String text) const override { errors.push_back(text); }
   bool GetSchemeColor(std::int32_t key, std::uint32_t& colorRef) const override {
     auto found = schemeColors.find(key);
     if (found == schemeColors.end()) return false;
@@ -172,6 +173,7 @@ class TestWindowServices final : public WindowServices {
   mutable Window* lastActiveView = nullptr;
   mutable std::vector<Window*> forgotten;
   mutable std::vector<std::int32_t> executed;
+  mutable std::vector<String> errors;
   mutable bool docking = false;
   mutable std::int32_t generation = 0;
   mutable Window* dragged = nullptr;

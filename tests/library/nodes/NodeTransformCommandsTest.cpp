@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "NodeTestFixture.h"
+#include "support/TestView.h"
 #include "library/view/ControlView3D.h"
 
 namespace QEL::test {
@@ -188,7 +189,7 @@ TEST_F(NodeTransformCommandsTest, HiddenChildrenAreNeitherDrawnNorPickedWithThei
   Node::AddChild(hidden, below, nullptr);
   Node::AddChild(node, shown, nullptr);
   hidden->GetNodeGroup()->SetBool(Node::kVisibleEditorId, false);
-  ControlView3D view;
+  TestView view;
   node->Draw(&view);
   node->Pick(&view, nullptr, nullptr);
   for (const ShapedNode* n : {hidden, below}) {
@@ -218,17 +219,17 @@ TEST_F(NodeTransformCommandsTest, ThePivotCrossFollowsTheSelectionBelowTheNode) 
   for (const Case& c : cases) {
     Library().DeselectAll(ClassLibrary::kSelectionNodes, nullptr);
     if (c.selected) Library().AddToSelection(ClassLibrary::kSelectionNodes, c.selected, nullptr);
-    ControlView3D view;
+    TestView view;
     view.SetShowNodeAxes(c.axes);
     node->Draw(&view);
-    EXPECT_EQ(view.GetDrawLists().GetCount(), c.crosses) << c.what;
+    EXPECT_EQ(view.GetLineBatches().GetCount(), c.crosses) << c.what;
   }
-  ControlView3D view;
+  TestView view;
   view.SetShowNodeAxes(true);
   Library().AddToSelection(ClassLibrary::kSelectionNodes, node, nullptr);
   node->Draw(&view);
-  ASSERT_GE(view.GetDrawLists().GetCount(), 1);
-  const ViewLineBatch& cross = *view.GetDrawLists()[0];
+  ASSERT_GE(view.GetLineBatches().GetCount(), 1);
+  const ViewLineBatch& cross = *view.GetLineBatches()[0];
   ASSERT_EQ(cross.segments.GetCount(), 3);
   const VectorPair& x = cross.segments[0];
   EXPECT_NEAR((x.first.x + x.second.x) / 2, 1.0, 1e-12);

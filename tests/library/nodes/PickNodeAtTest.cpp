@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "NodeTestFixture.h"
+#include "support/TestView.h"
 #include "library/core/PickHitList.h"
 #include "library/view/ControlView3D.h"
 #include "library/view/PickRequest.h"
@@ -68,7 +69,7 @@ class PickNodeAtTest : public SceneTest {
   }
 
   Node* root = nullptr;
-  ControlView3D view;
+  TestView view;
 };
 
 TEST_F(PickNodeAtTest, FrontNodeNearestNodeOrNoneWhenUnique) {

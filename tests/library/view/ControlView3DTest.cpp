@@ -5,8 +5,11 @@
 #include <cmath>
 
 #include "library/view/PickRequest.h"
+#include "support/TestView.h"
 
 namespace QEL {
+using test::TestView;
+
 namespace {
 
 struct ProjectionCase {
@@ -17,7 +20,7 @@ struct ProjectionCase {
 
 // A view 10 world units high over 100 x 100 pixels around the origin: 0.1 world units per
 // pixel, and a pixel size of half that.
-void Project(ControlView3D& view, std::int32_t type) { view.SetProjection(type, Vector{0, 0, 0, 1}, 10.0, 100, 100); }
+void Project(TestView& view, std::int32_t type) { view.SetProjection(type, Vector{0, 0, 0, 1}, 10.0, 100, 100); }
 
 TEST(ControlView3D, EachOrthographicViewProjectsAndPicksAlongItsOwnAxis) {
   const ProjectionCase cases[] = {
@@ -26,15 +29,14 @@ TEST(ControlView3D, EachOrthographicViewProjectsAndPicksAlongItsOwnAxis) {
       {ControlView3D::kSide, {7, 2, -1, 1}, 40, 30},
   };
   for (const ProjectionCase& c : cases) {
-    ControlView3D view;
+    TestView view;
     Project(view, c.type);
-    double x = 0, y = 0;
-    view.WorldToScreen(c.point, x, y);
-    EXPECT_NEAR(x, c.x, 1e-9) << c.type;
-    EXPECT_NEAR(y, c.y, 1e-9) << c.type;
+    const Vector pixel = view.WorldToPixel(c.point);
+    EXPECT_NEAR(pixel.x, c.x, 1e-9) << c.type;
+    EXPECT_NEAR(pixel.y, c.y, 1e-9) << c.type;
     Vector start, second;
-    view.GetPickRay(x, y, start, second);
-    const Vector d = view.GetDirection();
+    view.GetPickRay(pixel.x, pixel.y, start, second);
+    const Vector d = Vector::Normalized(Vector{second.x - start.x, second.y - start.y, second.z - start.z, 0.0});
     // The ray runs along the view direction through the point, from far in front of it.
     const double along = (c.point.x - start.x) * d.x + (c.point.y - start.y) * d.y + (c.point.z - start.z) * d.z;
     EXPECT_GT(along, 0.0) << c.type;
@@ -45,7 +47,7 @@ TEST(ControlView3D, EachOrthographicViewProjectsAndPicksAlongItsOwnAxis) {
 }
 
 TEST(ControlView3D, PointTestsCompareViewPlaneDistancesAndRectangles) {
-  ControlView3D view;
+  TestView view;
   Project(view, ControlView3D::kFront);
   PickRequest request;
   request.point = Vector{1, 1, 0, 1};
@@ -63,7 +65,7 @@ TEST(ControlView3D, PointTestsCompareViewPlaneDistancesAndRectangles) {
 }
 
 TEST(ControlView3D, SegmentTestsNeedTheFootOnTheSegment) {
-  ControlView3D view;
+  TestView view;
   Project(view, ControlView3D::kFront);
   PickRequest request;
   request.point = Vector{1, 0.2, 0, 1};
@@ -85,7 +87,7 @@ TEST(ControlView3D, SegmentTestsNeedTheFootOnTheSegment) {
 }
 
 TEST(ControlView3D, SchemeColoursArePackedBytesAndRedWhenMissing) {
-  ControlView3D view;
+  TestView view;
   view.SetSchemeColor(0x2600, 0x00336699);
   const Color c = view.GetSchemeColor(0x2600);
   EXPECT_DOUBLE_EQ(c.red, 0x99 / 255.0);
@@ -96,12 +98,12 @@ TEST(ControlView3D, SchemeColoursArePackedBytesAndRedWhenMissing) {
 }
 
 TEST(ControlView3D, WithoutDirect3DTheBoundsBoxIsTheGrownWireBox) {
-  ControlView3D view;
+  TestView view;
   Matrix moved = Matrix::Identity();
   moved.m[0][3] = 10.0;
   view.AddBoundsBox(Vector{0, 0, 0, 1}, Vector{2, 2, 2, 1}, moved, Color{1, 0, 0, 1});
-  ASSERT_EQ(view.GetDrawLists().GetCount(), 1);
-  const ViewLineBatch& box = *view.GetDrawLists()[0];
+  ASSERT_EQ(view.GetLineBatches().GetCount(), 1);
+  const ViewLineBatch& box = *view.GetLineBatches()[0];
   ASSERT_EQ(box.segments.GetCount(), 12);
   EXPECT_NEAR(box.segments[0].first.x, 10.0 - 0.05, 1e-12);
   EXPECT_NEAR(box.segments[0].first.y, -0.05, 1e-12);
@@ -116,11 +118,12 @@ TEST(ControlView3D, ViewDirectionFollowsTheViewType) {
   } cases[] = {
       {ControlView3D::kFront, {0, 0, 1, 0}},      {ControlView3D::kTop, {0, -1, 0, 0}},
       {ControlView3D::kSide, {-1, 0, 0, 0}},      {ControlView3D::kOrthoBall, {0.6, 0, 0.8, 0}},
-      {ControlView3D::kCamera, {0.6, 0, 0.8, 0}}, {ControlView3D::kSpotlight, {0.6, 0, 0.8, 0}},
+      // Without the node they look through, Camera and Spotlight views are Front views.
+      {ControlView3D::kCamera, {0, 0, 1, 0}},     {ControlView3D::kSpotlight, {0, 0, 1, 0}},
       {ControlView3D::kOrbit, {0.6, 0, 0.8, 0}},  {0, {0, 0, 1, 0}},
   };
   for (const Case& c : cases) {
-    ControlView3D view;
+    TestView view;
     view.SetProjection(c.type, Vector{0, 0, 0, 1}, 10.0, 100, 100);
     view.SetStoredDirection(Vector{0.6, 0, 0.8, 0}, Vector{0, 1, 0, 0});
     const Vector d = view.GetViewDirection();
@@ -131,46 +134,33 @@ TEST(ControlView3D, ViewDirectionFollowsTheViewType) {
   }
 }
 
-TEST(ControlView3D, HeadsetPassNeedsTheCollectionAndOptionOne) {
-  struct Case {
-    bool collecting;
-    std::int32_t option;
-    bool pass;
-  } cases[] = {{false, 0, false}, {false, 1, false}, {true, 0, false}, {true, 2, false}, {true, 1, true}};
-  for (const Case& c : cases) {
-    ControlView3D view;
-    view.SetHeadsetPass(c.collecting, c.option);
-    EXPECT_EQ(view.IsHeadsetPass(), c.pass) << c.collecting << c.option;
-  }
-}
-
 // A view 10 high over 100 x 50 pixels: the smaller side counts, a pixel size of 0.1. The
-// orbit's eye sits on its target (3, 4, 0) and its projection centre one unit behind.
+// orbit without a target circles the origin at the distance in its centre's x, 5 here, and
+// its projection centre sits one unit further back.
 TEST(ControlView3D, ScreenScaleAndWorldSizeByViewType) {
   struct Case {
     std::int32_t type;
     double scale;
   } cases[] = {{ControlView3D::kFront, 20.0}, {ControlView3D::kTop, 20.0},
                {ControlView3D::kSide, 20.0},  {ControlView3D::kOrthoBall, 20.0},
-               {ControlView3D::kOrbit, 0.2 * std::sqrt(26.0)}, {0, 20.0},
-               {ControlView3D::kCamera, 1.0}, {9, 1.0}};
+               {ControlView3D::kOrbit, 0.2 * 6.0}, {0, 20.0},
+               {ControlView3D::kCamera, 20.0}, {9, 20.0}};
   for (const Case& c : cases) {
-    ControlView3D view;
-    view.SetProjection(c.type, Vector{0, 0, 0, 1}, 10.0, 100, 50);
-    view.SetOrbitEye(Vector{3, 4, 0, 1});
+    TestView view;
+    view.SetProjection(c.type, Vector{5, 0, 0, 1}, 10.0, 100, 50);
     const Vector point{0, 0, 0, 1};
-    EXPECT_NEAR(view.GetScreenScale(point), c.scale, 1e-12) << c.type << " (a camera view without its node: 1)";
-    EXPECT_NEAR(view.GetWorldSizeAt(point), c.scale, 1e-12) << c.type;
+    EXPECT_NEAR(view.GetGizmoSizeAt(point), c.scale, 1e-12) << c.type << " (a camera view without its node and an unknown kind read as Front and empty)";
+    EXPECT_NEAR(view.GetGizmoSizeAt(point), c.scale, 1e-12) << c.type;
   }
 }
 
 TEST(ControlView3D, WorldOffsetOfPixelsAtAPoint) {
-  ControlView3D view;
+  TestView view;
   view.SetProjection(ControlView3D::kSide, Vector{0, 0, 0, 1}, 10.0, 100, 100);
-  const Vector right = view.GetWorldOffset(Vector{0, 0, 0, 1}, 16.0, 0.0);
+  const Vector right = view.PixelDeltaToWorld(Vector{0, 0, 0, 1}, 16.0, 0.0);
   EXPECT_NEAR(right.z, 16 * 0.1, 1e-12) << "screen right is +z in a Side view, which looks along its depth +x";
   EXPECT_EQ(right.w, 1.0);
-  const Vector down = view.GetWorldOffset(Vector{0, 0, 0, 1}, 0.0, 10.0);
+  const Vector down = view.PixelDeltaToWorld(Vector{0, 0, 0, 1}, 0.0, 10.0);
   EXPECT_NEAR(down.y, -1.0, 1e-12) << "screen y grows downwards";
 }
 

@@ -266,8 +266,8 @@ bool D3D11View::RenderView(RenderContext& context, std::int32_t pass, ControlVie
     return false;
   }
   bool result = true;
-  const std::int32_t clientWidth = viewport ? viewport->GetClientWidth() : width;
-  const std::int32_t clientHeight = viewport ? viewport->GetClientHeight() : height;
+  const std::int32_t clientWidth = viewport ? viewport->GetWidth() : width;
+  const std::int32_t clientHeight = viewport ? viewport->GetHeight() : height;
   if (clientWidth >= 1 && clientHeight >= 1 && targetView) {
     if (engine->GetD2DContext()) engine->GetD2DContext()->SetTarget(textTarget);
     BeginPass(targetView, depthView, clientWidth, clientHeight);

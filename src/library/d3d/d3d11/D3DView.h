@@ -118,6 +118,10 @@ class D3DView {
   }
 
   virtual void SetViewMatrix(const Matrix& matrix) { viewMatrix = matrix; }
+  // The general preference that draws the lines hidden behind surfaces, as the viewport
+  // hands it on.
+  void SetShowHiddenLines(bool on) { showHiddenLines = on; }
+  bool GetShowHiddenLines() const { return showHiddenLines; }
   virtual bool Resize(std::int32_t, std::int32_t) { return false; }
   virtual bool DrawEvents(RenderContext&, std::int32_t, ControlView3D*, double, bool) { return false; }
   // The colour pass of a window or the headset: draws, presents and deletes the frame's events.
@@ -161,6 +165,7 @@ class D3DView {
   Matrix viewMatrix = Matrix::Identity();
   ArrayPtr<D3DRenderEvent> events;
   String name;
+  bool showHiddenLines = false;
 };
 
 }  // namespace QEL

@@ -76,7 +76,7 @@ std::int32_t NodeCompoundHandle::GetStyle() const {
 
 double NodeCompoundHandle::GetSize(const ControlView3D& view) const {
   const DataContainer* container = GetAttributeGroup(ClassLevel::Second);
-  if (container && container->GetBool(kScreenSizeId)) return 0.15 * view.GetWorldSizeAt(GetWorldPosition());
+  if (container && container->GetBool(kScreenSizeId)) return 0.15 * view.GetGizmoSizeAt(GetWorldPosition());
   return container ? container->GetFloat64(kSizeId) : 0.0;
 }
 
@@ -88,7 +88,7 @@ void NodeCompoundHandle::AddCross(Array<VectorPair>& segments, double s) const {
 }
 
 bool NodeCompoundHandle::Draw(ControlView3D* view) {
-  if (!view || !view->ShowHandles() || view->IsHeadsetPass()) return false;
+  if (!view || !view->ShowCompoundHandles() || view->IsHeadsetPass()) return false;
   const Color color = NodeSymbols::SelectionColor(*view, *this, GetColor());
   const double s = GetSize(*view);
   const std::int32_t style = GetStyle();

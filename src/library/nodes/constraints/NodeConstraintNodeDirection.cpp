@@ -124,7 +124,7 @@ bool NodeConstraintNodeDirection::Draw(ControlView3D* view) {
     delete line;
     return false;
   }
-  view->AddDrawList(line);
+  view->AddLineBatch(line);
   return false;
 }
 

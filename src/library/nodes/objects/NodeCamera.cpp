@@ -140,7 +140,7 @@ BoundingBox NodeCamera::GetBounds(const Matrix& matrix) {
 }
 
 bool NodeCamera::IsOwnView(const ControlView3D* view) const {
-  return view->GetViewType() == ControlView3D::kCamera && view->GetCameraNodeId() == GetObjectId();
+  return view->GetViewKind() == ControlView3D::kCamera && view->GetCameraNodeId() == GetObjectId();
 }
 
 bool NodeCamera::Draw(ControlView3D* view) {
@@ -157,7 +157,7 @@ bool NodeCamera::Draw(ControlView3D* view) {
     const Vector segments[9][2] = {{f.p, f.k1},  {f.p, f.k2},  {f.p, f.k3},  {f.p, f.k4}, {f.m, f.a},
                                    {f.k1, f.k2}, {f.k2, f.k3}, {f.k3, f.k4}, {f.k4, f.k1}};
     for (const auto& segment : segments) AddSegment(*lines, segment[0], segment[1]);
-    view->AddDrawList(lines);
+    view->AddLineBatch(lines);
   }
   return Node::Draw(view);
 }

@@ -228,7 +228,7 @@ BoundingBox NodeCameraOculus::GetBounds(const Matrix& matrix) {
 }
 
 bool NodeCameraOculus::IsOwnView(const ControlView3D* view) const {
-  return view->GetViewType() == ControlView3D::kCamera && view->GetCameraNodeId() == GetObjectId();
+  return view->GetViewKind() == ControlView3D::kCamera && view->GetCameraNodeId() == GetObjectId();
 }
 
 bool NodeCameraOculus::Draw(ControlView3D* view) {
@@ -250,7 +250,7 @@ bool NodeCameraOculus::Draw(ControlView3D* view) {
                                     {n.tl, n.tr}, {n.tr, n.br}, {n.br, n.bl}, {n.bl, n.tl},
                                     {r.tl, r.tr}, {r.tr, r.br}, {r.br, r.bl}, {r.bl, r.tl}};
     for (const auto& segment : segments) AddSegment(*lines, segment[0], segment[1]);
-    view->AddDrawList(lines);
+    view->AddLineBatch(lines);
   }
   return Node::Draw(view);
 }

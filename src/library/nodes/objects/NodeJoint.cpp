@@ -172,7 +172,7 @@ bool NodeJoint::Draw(ControlView3D* view) {
   if (!renderer || !DrawsHelperSymbols(*view)) {
     if (ViewLineBatch* line = NewLines(color)) {
       AddSegment(*line, j, p);
-      view->AddDrawList(line);
+      view->AddLineBatch(line);
     }
     return false;
   }
@@ -204,7 +204,7 @@ bool NodeJoint::Draw(ControlView3D* view) {
       if (!line) continue;
       const Vector column{symbolMatrix.m[0][k], symbolMatrix.m[1][k], symbolMatrix.m[2][k], 0.0};
       AddSegment(*line, p, Along(p, column, 2.0));
-      view->AddDrawList(line);
+      view->AddLineBatch(line);
     }
   } else if (symbol.shape == kSymbolCube || symbol.shape == kSymbolRound) {
     renderer->CreateGizmoEvent(collection, symbol.shape == kSymbolCube ? 0 : 1, p, symbolMatrix, light, color, false);

@@ -62,7 +62,7 @@ void AddCircle(ViewLineBatch& list, const LightShape& shape, const Circle& circl
 }
 
 Vector CrossHalf(const ControlView3D& view, const Vector& p, std::int32_t axis) {
-  const Vector offset = view.GetWorldOffset(p, kCrossPixels, 0.0);
+  const Vector offset = view.PixelDeltaToWorld(p, kCrossPixels, 0.0);
   const double h = std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
   return Vector{axis == 0 ? h : 0.0, axis == 1 ? h : 0.0, axis == 2 ? h : 0.0, 0.0};
 }
@@ -86,7 +86,7 @@ void PickCircle(const ControlView3D& view, PickRequest& request, PickResult& res
 }  // namespace
 
 bool NodeLight::IsOwnView(const ControlView3D* view) const {
-  return view->GetViewType() == ControlView3D::kSpotlight && view->GetLightNodeId() == GetObjectId();
+  return view->GetViewKind() == ControlView3D::kSpotlight && view->GetLightNodeId() == GetObjectId();
 }
 
 bool NodeLight::Draw(ControlView3D* view) {
@@ -109,7 +109,7 @@ bool NodeLight::Draw(ControlView3D* view) {
         MultiplyMatrix(model, GetWorldRotationMatrix(), UniformScale(kGizmoScale));
         spotGizmo = true;
       } else {
-        model = UniformScale(kGizmoScale * view->GetScreenScale(shape.p));
+        model = UniformScale(kGizmoScale * view->GetGizmoSizeAt(shape.p));
       }
       AddGizmoSymbol(*view, GetWorldPosition(), type == kSpot ? 5 : 4, shape.p, model, b, false);
     }

@@ -14,7 +14,7 @@
 namespace QEL::NodeSymbols {
 
 std::int32_t SelectionKey(const ControlView3D& view, Node& node, std::int32_t ownKey) {
-  switch (view.GetSelectionState(&node)) {
+  switch (view.GetSelectionRelation(&node)) {
     case 1: return kSelectedKey;
     case 2: return kDescendantSelectedKey;
     case 3: return kAncestorSelectedKey;
@@ -141,7 +141,7 @@ void Submit(ControlView3D& view, ViewLineBatch* list) {
     delete list;
     return;
   }
-  view.AddDrawList(list);
+  view.AddLineBatch(list);
 }
 
 DataContainer* OwnGroup(const Node& node) {

@@ -253,6 +253,9 @@ class X11Backend final : public UiBackend {
   }
 
   void Present(UiWindow* window, const RECT& area) override {
+    // What another layer presents into a window is its picture; the layer's own back buffer
+    // of it holds nothing worth showing.
+    if (window->nativeShared) return;
     auto* native = static_cast<NativeWindow*>(window->native);
     RECT whole{0, 0, window->surfaceWidth, window->surfaceHeight}, part;
     if (!native || !IntersectRect(&part, &whole, &area)) return;

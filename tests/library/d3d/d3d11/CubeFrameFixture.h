@@ -13,6 +13,7 @@
 #include "CubeScene.h"
 #include "EngineFixture.h"
 #include "ShippedEffects.h"
+#include "support/TestView.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
 #include "library/d3d/d3d11/D3D11Light.h"
 #include "library/d3d/d3d11/D3DResource.h"
@@ -44,17 +45,6 @@ inline bool ProvideCubeWindow(HWND window, NativeSurface* surface) {
   surface->pitch = 64 * 4;
   surface->presented = [](HWND, void*) {};
   return true;
-}
-
-inline void RegisterSurfaceNodes() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  RegisterNodeClasses();
-  RegisterClass(u"NodeSurface", u"Surface", NodeSurface::kClassId, -1, NodeSurface::Create,
-                NodeSurface::BuildAttributeTemplate);
-  RegisterClass(u"NodeSurfacePoly", u"Poly Surface", NodeSurfacePoly::kClassId, -1, NodeSurfacePoly::Create,
-                NodeSurfacePoly::BuildAttributeTemplate);
 }
 
 class CubeFrame : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include "CubeScene.h"
 #include "EngineFixture.h"
 #include "ShippedEffects.h"
+#include "support/TestView.h"
 #include "library/d3d/d3d11/D3D11Light.h"
 #include "library/d3d/d3d11/D3D11ResourceEvents.h"
 #include "library/d3d/d3d11/D3D11ShadowArray.h"
@@ -118,7 +119,7 @@ TEST_F(CubeFrame, EachShadowedLightRendersTheCubesDepthIntoItsMap) {
   D3D11ViewBuffer view(&engine, 64, 64, 1);
   RenderContext context{&document, nullptr, &engine, &view};
   engine.SetShadingMode(1);
-  ControlView3D collector;
+  TestView collector;
   collector.SetD3DView(&view);
   collector.SetDocument(&document);
   node->Draw(&collector);
@@ -191,7 +192,7 @@ class ShadowedFloor : public CubeFrame {
     RenderContext context{&document, &record, &engine, &view};
     EXPECT_TRUE(engine.UpdateLights(&document, &view, false));
     LookAt(Vector{0, 6, 7, 1}, Vector{0, -1, 0, 1}, 60.0, 2);
-    ControlView3D collector;
+    TestView collector;
     collector.SetD3DView(&view);
     collector.SetDocument(&document);
     node->Draw(&collector);

@@ -1,3 +1,4 @@
+#include "support/TestView.h"
 #include "library/d3d/d3d11/D3D11View.h"
 
 #include <gtest/gtest.h>
@@ -166,7 +167,7 @@ TEST_F(ViewTest, WindowViewSamplesFollowThePreferenceWithTheDevicesFallback) {
 }
 
 TEST_F(ViewTest, WindowFramePresentsAndAnEmptyViewportPresentsNothing) {
-  ControlView3D viewport;
+  TestView viewport;
   viewport.SetProjection(ControlView3D::kFront, Vector{0, 0, 0, 1}, 10.0, 64, 64);
   std::unique_ptr<D3D11View> view = WindowView(&viewport);
   RenderContext context{nullptr, nullptr, &engine, view.get()};

@@ -137,7 +137,7 @@ class Reflections : public CubeFrame {
   }
 
   void Collect(Node* extra = nullptr) {
-    ControlView3D collector;
+    TestView collector;
     collector.SetD3DView(view.get());
     collector.SetDocument(&document);
     node->Draw(&collector);

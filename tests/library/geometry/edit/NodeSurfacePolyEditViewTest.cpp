@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "EditNodeFixture.h"
+#include "support/TestView.h"
 #include "library/core/PickHitList.h"
 #include "library/core/Rect.h"
 #include "support/D3DViewRecorder.h"
@@ -58,7 +59,7 @@ class EditViewTest : public EditNodeTest {
     node->GetNodeGroup()->SetVector(Node::kWorldPositionId, Vector{x, 0.0, 0.0, 1.0});
   }
 
-  ControlView3D view;
+  TestView view;
   ToolSelect selectTool;
   Tool otherTool;
 };
@@ -75,7 +76,7 @@ TEST_F(EditViewTest, InObjectModeTheNodeDrawsAsAPlainSurface) {
   EXPECT_EQ(events[0]->kind, D3DRenderEvent::KindMatrix);
   EXPECT_EQ(events[1]->kind, D3DRenderEvent::KindMaterial);
   EXPECT_EQ(events[2]->kind, D3DRenderEvent::KindSurface);
-  EXPECT_EQ(view.GetDrawLists().GetCount(), 0) << "no selection cross";
+  EXPECT_EQ(view.GetLineBatches().GetCount(), 0) << "no selection cross";
 }
 
 TEST_F(EditViewTest, AnEditedNodeHandsOverItsCageAndPreviewsInOneCollection) {
@@ -98,11 +99,11 @@ TEST_F(EditViewTest, AnEditedNodeHandsOverItsCageAndPreviewsInOneCollection) {
     node->FinishMeshEdit();
 
     D3DViewRecorder renderer;
-    ControlView3D frame;
+    TestView frame;
     frame.SetShowFaceNormals(true);
     frame.SetD3DView(&renderer);
     node->Draw(&frame);
-    EXPECT_EQ(frame.GetDrawLists().GetCount(), 1) << "the cross at the selection centre";
+    EXPECT_EQ(frame.GetLineBatches().GetCount(), 1) << "the cross at the selection centre";
     ASSERT_EQ(renderer.GetCollections().GetCount(), 1);
     const RecordedCollection& collection = *renderer.GetCollections()[0];
     EXPECT_EQ(collection.GetSortKey(), 8);
@@ -137,7 +138,7 @@ TEST_F(EditViewTest, WithoutDirect3DTheCageDrawsItsSelectedVerticesInTheSelectio
   SelectFaces(*node->GetEditMesh(), {0});
   node->FinishSelectionChange();
   node->Draw(&view);
-  const ArrayPtr<ViewLineBatch>& lists = view.GetDrawLists();
+  const ArrayPtr<ViewLineBatch>& lists = view.GetLineBatches();
   ASSERT_EQ(lists.GetCount(), 9) << "the cross and eight lists";
   EXPECT_EQ(lists[1]->segments.GetCount(), 7);
   ASSERT_EQ(lists[2]->segments.GetCount(), 1);
@@ -146,21 +147,21 @@ TEST_F(EditViewTest, WithoutDirect3DTheCageDrawsItsSelectedVerticesInTheSelectio
 
   // In face mode the same selected vertex is drawn plain.
   SwitchMode(3);
-  ControlView3D faces;
+  TestView faces;
   node->Draw(&faces);
-  ASSERT_EQ(faces.GetDrawLists().GetCount(), 9);
-  EXPECT_EQ(faces.GetDrawLists()[1]->segments.GetCount(), 8);
-  EXPECT_EQ(faces.GetDrawLists()[2]->segments.GetCount(), 0);
-  EXPECT_EQ(faces.GetDrawLists()[5]->segments.GetCount(), 12);
+  ASSERT_EQ(faces.GetLineBatches().GetCount(), 9);
+  EXPECT_EQ(faces.GetLineBatches()[1]->segments.GetCount(), 8);
+  EXPECT_EQ(faces.GetLineBatches()[2]->segments.GetCount(), 0);
+  EXPECT_EQ(faces.GetLineBatches()[5]->segments.GetCount(), 12);
 
   // A subdivision preview is drawn in place of the cage.
   node->SetAttributeInt32(NodeSurfacePolyEdit::kSubdivisionLevelsId, 1);
   node->FinishMeshEdit();
-  ControlView3D subdivided;
+  TestView subdivided;
   node->Draw(&subdivided);
-  ASSERT_EQ(subdivided.GetDrawLists().GetCount(), 9);
-  EXPECT_EQ(subdivided.GetDrawLists()[1]->segments.GetCount(), 26);
-  EXPECT_EQ(subdivided.GetDrawLists()[5]->segments.GetCount(), 48);
+  ASSERT_EQ(subdivided.GetLineBatches().GetCount(), 9);
+  EXPECT_EQ(subdivided.GetLineBatches()[1]->segments.GetCount(), 26);
+  EXPECT_EQ(subdivided.GetLineBatches()[5]->segments.GetCount(), 48);
 }
 
 TEST_F(EditViewTest, APlainClickOnAVertexMakesItTheSelectionInOneUndoStep) {
@@ -301,7 +302,7 @@ TEST_F(EditViewTest, PickAddsTheModesHitsOnlyWhileEditedWithSurfacesShown) {
   PickRequest request;
   request.pixel[0] = 25;
   request.pixel[1] = 75;
-  request.point = view.ScreenToWorld(25, 75);
+  request.point = view.PixelToWorld(25, 75);
   request.radius = view.GetPickRadius();
   PickResult hits;
   EXPECT_TRUE(node->Pick(&view, &hits, &request));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EditNodeFixture.h"
+#include "support/TestView.h"
 #include "library/tools/Tool.h"
 #include "library/view/ControlView3D.h"
 
@@ -31,7 +32,7 @@ class ToolGizmoTest : public EditNodeTest {
   ClassLibrary& Library() { return *document.GetClassLibrary(); }
 
   GizmoTool tool;
-  ControlView3D view;
+  TestView view;
   Node* selected = nullptr;
 };
 
@@ -50,7 +51,7 @@ TEST_F(ToolGizmoTest, GizmoAndSelectionCross) {
       {"flag 0x1310", true, false, true, 1, 0},
   };
   for (const Case& c : cases) {
-    ControlView3D frame;
+    TestView frame;
     frame.SetDocument(&document);
     frame.SetProjection(c.throughSelected ? ControlView3D::kCamera : ControlView3D::kFront, Vector{0, 0, 0, 1}, 8.0,
                         100, 100);
@@ -60,7 +61,7 @@ TEST_F(ToolGizmoTest, GizmoAndSelectionCross) {
     tool.draws = 0;
     frame.BuildToolGizmo();
     EXPECT_EQ(tool.draws, c.draws) << c.name;
-    EXPECT_EQ(frame.GetDrawLists().GetCount(), c.crosses) << c.name;
+    EXPECT_EQ(frame.GetLineBatches().GetCount(), c.crosses) << c.name;
     if (c.draws) {
       EXPECT_EQ(tool.drawnInto, &frame) << c.name;
     }
@@ -70,7 +71,7 @@ TEST_F(ToolGizmoTest, GizmoAndSelectionCross) {
   Library().SelectOnly(ClassLibrary::kSelectionNodes, nullptr, nullptr);
   view.SetShowNodeAxes(true);
   view.BuildToolGizmo();
-  EXPECT_EQ(view.GetDrawLists().GetCount(), 0) << "no selection, no centre";
+  EXPECT_EQ(view.GetLineBatches().GetCount(), 0) << "no selection, no centre";
 }
 
 }  // namespace

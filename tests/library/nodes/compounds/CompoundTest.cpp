@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "CompoundFixture.h"
+#include "support/TestView.h"
 
 namespace QEL::test {
 namespace {
@@ -70,7 +71,7 @@ TEST_F(CompoundBaseTest, PickingACopyHitsTheCompound) {
   Node* array = AddCompound(NodeCompoundArrayCubic::kClassId, PickableNode::kClassId);
   Values(array)->SetInt32(NodeCompoundArrayCubic::kWidthCountId, 2);
   Regenerate(array);
-  ControlView3D view;
+  TestView view;
   PickRequest request;
   PickResult result;
   array->Pick(&view, &result, &request);
@@ -234,12 +235,12 @@ namespace {
 TEST_F(CompoundBaseTest, DrawingShowsTheCopiesAndNotTheSource) {
   Node* array = AddCompound(NodeCompoundArrayCubic::kClassId, NodeCompoundHandle::kClassId);
   Regenerate(array);
-  ControlView3D view;
+  TestView view;
   root->Draw(&view);
-  ASSERT_EQ(view.GetDrawLists().GetCount(), 5);
+  ASSERT_EQ(view.GetLineBatches().GetCount(), 5);
   for (std::int32_t i = 0; i < 5; ++i) {
     // The cross's vertical segment passes through the copy's world position.
-    const Vector top = view.GetDrawLists()[i]->segments[1].first;
+    const Vector top = view.GetLineBatches()[i]->segments[1].first;
     EXPECT_NEAR(top.x, array->GetGenerated(i)->GetWorldPosition().x, 1e-9);
     EXPECT_NEAR(top.x, -2.5 + 1.25 * i, 1e-9);
   }

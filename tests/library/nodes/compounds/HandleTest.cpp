@@ -1,4 +1,5 @@
 #include "CompoundFixture.h"
+#include "support/TestView.h"
 #include "library/d3d/d3d11/D3DView.h"
 #include "support/D3DViewRecorder.h"
 
@@ -18,7 +19,7 @@ class HandleTest : public CompoundTest {
   DataContainer* Values() { return handle->GetAttributeGroup(0x200); }
 
   NodeCompoundHandle* handle = nullptr;
-  ControlView3D view;
+  TestView view;
 };
 
 TEST_F(HandleTest, ScreenSizeKeepsTheCrossAtThirtyPixels) {
@@ -48,8 +49,8 @@ TEST_F(HandleTest, WithoutDirect3DEveryStyleDrawsTheCross) {
   Values()->SetFloat64(NodeCompoundHandle::kSizeId, 0.5);
   Values()->SetInt32(NodeCompoundHandle::kStyleId, NodeCompoundHandle::kHidden);
   handle->Draw(&view);
-  ASSERT_EQ(view.GetDrawLists().GetCount(), 1);
-  const ViewLineBatch& cross = *view.GetDrawLists()[0];
+  ASSERT_EQ(view.GetLineBatches().GetCount(), 1);
+  const ViewLineBatch& cross = *view.GetLineBatches()[0];
   EXPECT_EQ(cross.kind, ViewLineBatch::kLines);
   ASSERT_EQ(cross.segments.GetCount(), 3);
   EXPECT_VECTOR_NEAR(cross.segments[0].first, 1.5, 2, 3);
@@ -88,7 +89,7 @@ TEST_F(HandleTest, Direct3DEventsFollowTheStyle) {
       EXPECT_NEAR(events[at++]->matrix.m[0][0], handle->GetSize(view) / 2, 1e-12);
     }
     EXPECT_EQ(events.GetCount(), at) << "style " << c.style;
-    EXPECT_EQ(view.GetDrawLists().GetCount(), 0);
+    EXPECT_EQ(view.GetLineBatches().GetCount(), 0);
     view.SetD3DView(nullptr);
   }
 }
@@ -97,9 +98,9 @@ TEST_F(HandleTest, SelectionStateColoursTheCross) {
   view.SetSchemeColor(0x2500, 0x0000FF00);
   Library().SelectOnly(ClassLibrary::kSelectionNodes, handle, nullptr);
   handle->Draw(&view);
-  ASSERT_EQ(view.GetDrawLists().GetCount(), 1);
-  EXPECT_DOUBLE_EQ(view.GetDrawLists()[0]->color.green, 1.0);
-  EXPECT_DOUBLE_EQ(view.GetDrawLists()[0]->color.red, 0.0);
+  ASSERT_EQ(view.GetLineBatches().GetCount(), 1);
+  EXPECT_DOUBLE_EQ(view.GetLineBatches()[0]->color.green, 1.0);
+  EXPECT_DOUBLE_EQ(view.GetLineBatches()[0]->color.red, 0.0);
 }
 
 TEST_F(HandleTest, WithHelperObjectsOffADirect3DViewGetsTheCross) {
@@ -109,15 +110,15 @@ TEST_F(HandleTest, WithHelperObjectsOffADirect3DViewGetsTheCross) {
   Values()->SetInt32(NodeCompoundHandle::kStyleId, NodeCompoundHandle::kHidden);
   handle->Draw(&view);
   EXPECT_EQ(renderer.GetCollections().GetCount(), 0);
-  EXPECT_EQ(view.GetDrawLists().GetCount(), 1);
+  EXPECT_EQ(view.GetLineBatches().GetCount(), 1);
   view.SetD3DView(nullptr);
 }
 
 TEST_F(HandleTest, WithNodeAxesShownTheHandlePicksItselfOncePerTest) {
   view.SetShowNodeAxes(true);
   AddNode(PickableNode::kClassId, handle);
-  double hx = 0.0, hy = 0.0;
-  view.WorldToScreen(handle->GetWorldPosition(), hx, hy);
+  const Vector handlePixel = view.WorldToPixel(handle->GetWorldPosition());
+  const double hx = handlePixel.x, hy = handlePixel.y;
   struct Case {
     double dx, dy;
     std::int32_t hits;
@@ -128,7 +129,7 @@ TEST_F(HandleTest, WithNodeAxesShownTheHandlePicksItselfOncePerTest) {
     PickRequest request;
     request.pixel[0] = static_cast<std::int32_t>(hx + c.dx);
     request.pixel[1] = static_cast<std::int32_t>(hy + c.dy);
-    request.point = view.ScreenToWorld(hx + c.dx, hy + c.dy);
+    request.point = view.PixelToWorld(hx + c.dx, hy + c.dy);
     request.radius = 3.0 * view.GetPixelSize();
     PickResult result;
     handle->Pick(&view, &result, &request);
@@ -145,7 +146,7 @@ TEST_F(HandleTest, ChildrenOfAHandleAreNeitherDrawnNorPicked) {
   root->Pick(&view, &result, &request);
   EXPECT_EQ(result.GetHits().GetCount(), 0);
   root->Draw(&view);
-  EXPECT_EQ(view.GetDrawLists().GetCount(), 1);
+  EXPECT_EQ(view.GetLineBatches().GetCount(), 1);
 }
 
 }  // namespace

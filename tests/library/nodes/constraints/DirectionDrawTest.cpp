@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ConstraintTestFixture.h"
+#include "support/TestView.h"
 #include "library/core/PickHitList.h"
 #include "library/view/ControlView3D.h"
 #include "library/view/PickRequest.h"
@@ -31,7 +32,7 @@ class DirectionDrawTest : public ConstraintTest {
     return direction->Pick(&view, &result, &request);
   }
 
-  ControlView3D view;
+  TestView view;
   Node* owner = nullptr;
   Node* target = nullptr;
   NodeConstraintNodeDirection* direction = nullptr;
@@ -39,8 +40,8 @@ class DirectionDrawTest : public ConstraintTest {
 
 TEST_F(DirectionDrawTest, DrawsOneLineFromTheOwnerToTheTarget) {
   EXPECT_FALSE(direction->Draw(&view));
-  ASSERT_EQ(view.GetDrawLists().GetCount(), 1);
-  const ViewLineBatch& line = *view.GetDrawLists()[0];
+  ASSERT_EQ(view.GetLineBatches().GetCount(), 1);
+  const ViewLineBatch& line = *view.GetLineBatches()[0];
   EXPECT_EQ(line.kind, ViewLineBatch::kLines);
   EXPECT_FALSE(line.styled);
   EXPECT_EQ(line.size, 1.0);
@@ -58,11 +59,11 @@ TEST_F(DirectionDrawTest, DrawsOneLineFromTheOwnerToTheTarget) {
 TEST_F(DirectionDrawTest, TheLineTakesTheSelectedColourWhenTheOwnerOrTheConstraintIsSelected) {
   for (Node* selected : {owner, static_cast<Node*>(direction)}) {
     Library().SelectOnly(ClassLibrary::kSelectionNodes, selected, nullptr);
-    ControlView3D fresh;
+    TestView fresh;
     fresh.SetSchemeColor(0x2500, 0x3399FF);
     direction->Draw(&fresh);
-    ASSERT_EQ(fresh.GetDrawLists().GetCount(), 1);
-    const Color& color = fresh.GetDrawLists()[0]->color;
+    ASSERT_EQ(fresh.GetLineBatches().GetCount(), 1);
+    const Color& color = fresh.GetLineBatches()[0]->color;
     EXPECT_NEAR(color.red, 0xFF / 255.0, 1e-12);
     EXPECT_NEAR(color.green, 0x99 / 255.0, 1e-12);
     EXPECT_NEAR(color.blue, 0x33 / 255.0, 1e-12);
@@ -70,17 +71,17 @@ TEST_F(DirectionDrawTest, TheLineTakesTheSelectedColourWhenTheOwnerOrTheConstrai
   // The target's selection does not count.
   Library().SelectOnly(ClassLibrary::kSelectionNodes, target, nullptr);
   direction->Draw(&view);
-  EXPECT_EQ(view.GetDrawLists()[0]->color.green, 1.0);
+  EXPECT_EQ(view.GetLineBatches()[0]->color.green, 1.0);
 }
 
 TEST_F(DirectionDrawTest, NothingIsDrawnOrPickedWithoutTargetOrWhenDisabled) {
   Flags(direction)->SetBool(NodeConstraint::kEnableId, false);
   direction->Draw(&view);
-  EXPECT_EQ(view.GetDrawLists().GetCount(), 0);
+  EXPECT_EQ(view.GetLineBatches().GetCount(), 0);
   Flags(direction)->SetBool(NodeConstraint::kEnableId, true);
   direction->SetLinkTarget(NodeConstraint::kTargetLinkId, nullptr);
   direction->Draw(&view);
-  EXPECT_EQ(view.GetDrawLists().GetCount(), 0);
+  EXPECT_EQ(view.GetLineBatches().GetCount(), 0);
   PickResult result;
   EXPECT_FALSE(PickAt(0, 1, result));
   EXPECT_EQ(result.GetHits().GetCount(), 0);

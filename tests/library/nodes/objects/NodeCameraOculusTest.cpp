@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ObjectsFixture.h"
+#include "support/TestView.h"
 #include "library/core/Quaternion.h"
 #include "library/d3d/d3d11/Oculus.h"
 #include "library/data/CustomDataView.h"
@@ -72,8 +73,8 @@ TEST_F(NodeCameraOculusTest, NewNodeDrawsNearAndFarFramesFromTheDefaultTangents)
   auto* headset = AddUnder<NodeCameraOculus>(nullptr, NodeCameraOculus::kClassId);
   Place(headset, Vector{1, 0, 0});
   headset->Draw(&view);
-  ASSERT_EQ(view.GetDrawLists().GetCount(), 1);
-  const ViewLineBatch& list = *view.GetDrawLists()[0];
+  ASSERT_EQ(view.GetLineBatches().GetCount(), 1);
+  const ViewLineBatch& list = *view.GetLineBatches()[0];
   ASSERT_EQ(list.segments.GetCount(), 13);
   // Connecting edge near TL to far TL: up tangent 1.3, left 1.0 at 0.75 and 3.5.
   EXPECT_VECTOR_NEAR(list.segments[0].first, 1 - 0.75, 1.3 * 0.75, 0.75);
@@ -83,15 +84,15 @@ TEST_F(NodeCameraOculusTest, NewNodeDrawsNearAndFarFramesFromTheDefaultTangents)
   EXPECT_VECTOR_NEAR(list.segments[4].second, 1, 1.5 * 1.3 * 3.5, 3.5);
 
   // A headset pass does not hide the node; its own Camera view does.
-  ControlView3D pass;
-  pass.SetHeadsetPass(true, 1);
+  TestView pass;
+  pass.SetHeadsetPass(true);
   headset->Draw(&pass);
-  EXPECT_EQ(pass.GetDrawLists().GetCount(), 1);
-  ControlView3D through;
+  EXPECT_EQ(pass.GetLineBatches().GetCount(), 1);
+  TestView through;
   through.SetProjection(ControlView3D::kCamera, Vector{0, 0, 0, 1}, 20.0, 200, 200);
   through.SetCameraNodeId(headset->GetObjectId());
   headset->Draw(&through);
-  EXPECT_EQ(through.GetDrawLists().GetCount(), 0);
+  EXPECT_EQ(through.GetLineBatches().GetCount(), 0);
 }
 
 // The view looks through the node with the matrix the headset renderer draws the eye with,

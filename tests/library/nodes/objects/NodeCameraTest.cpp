@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ObjectsFixture.h"
+#include "support/TestView.h"
 #include "library/core/PickHitList.h"
 #include "library/data/AttributeTemplate.h"
 #include "library/view/PickRequest.h"
@@ -32,8 +33,8 @@ TEST_F(NodeCameraTest, FrustumHasNineSegmentsAtTheDepthsHalfSize) {
   auto* camera = AddUnder<NodeCamera>(nullptr, NodeCamera::kClassId);
   Place(camera, Vector{1, 2, 3});
   camera->Draw(&view);
-  ASSERT_EQ(view.GetDrawLists().GetCount(), 1);
-  const ViewLineBatch& list = *view.GetDrawLists()[0];
+  ASSERT_EQ(view.GetLineBatches().GetCount(), 1);
+  const ViewLineBatch& list = *view.GetLineBatches()[0];
   ASSERT_EQ(list.segments.GetCount(), 9);
   EXPECT_EQ(list.kind, ViewLineBatch::kLines);
   EXPECT_EQ(list.size, 1.0);
@@ -84,15 +85,14 @@ TEST_F(NodeCameraTest, ItsOwnViewDrawsAndPicksOnlyTheChildren) {
   view.SetProjection(ControlView3D::kCamera, Vector{0, 0, 0, 1}, 20.0, 200, 200);
   view.SetCameraNodeId(camera->GetObjectId());
   camera->Draw(&view);
-  EXPECT_EQ(view.GetDrawLists().GetCount(), 1) << "the child's frustum only";
+  EXPECT_EQ(view.GetLineBatches().GetCount(), 1) << "the child's frustum only";
 
   // A click on the child's pivot, which both symbols reach.
   PickResult result;
   PickRequest request;
-  double x = 0, y = 0;
-  view.WorldToScreen(child->GetWorldPosition(), x, y);
-  request.pixel[0] = static_cast<std::int32_t>(x);
-  request.pixel[1] = static_cast<std::int32_t>(y);
+  const Vector pixel = view.WorldToPixel(child->GetWorldPosition());
+  request.pixel[0] = static_cast<std::int32_t>(pixel.x);
+  request.pixel[1] = static_cast<std::int32_t>(pixel.y);
   request.radius = 4.0;
   camera->Pick(&view, &result, &request);
   ASSERT_GE(result.GetHits().GetCount(), 1);
@@ -157,20 +157,20 @@ TEST_F(NodeCameraTest, SymbolColourFollowsTheSelectionState) {
     std::uint32_t colour;
   } cases[] = {{middle, kSelected}, {parent, kDescendant}, {child, kAncestor}};
   for (const Case& c : cases) {
-    ControlView3D own;
+    TestView own;
     for (std::int32_t key : {0x2500, 0x2520, 0x2510, 0x2340}) own.SetSchemeColor(key, view.GetColorSchemeColorRef(key));
     c.camera->Draw(&own);
-    ASSERT_GE(own.GetDrawLists().GetCount(), 1);
+    ASSERT_GE(own.GetLineBatches().GetCount(), 1);
     const Color expected = own.GetSchemeColor(c.colour == kSelected ? 0x2500 : c.colour == kDescendant ? 0x2520 : 0x2510);
-    EXPECT_EQ(own.GetDrawLists()[0]->color.red, expected.red) << std::hex << c.colour;
-    EXPECT_EQ(own.GetDrawLists()[0]->color.green, expected.green) << std::hex << c.colour;
-    EXPECT_EQ(own.GetDrawLists()[0]->color.blue, expected.blue) << std::hex << c.colour;
+    EXPECT_EQ(own.GetLineBatches()[0]->color.red, expected.red) << std::hex << c.colour;
+    EXPECT_EQ(own.GetLineBatches()[0]->color.green, expected.green) << std::hex << c.colour;
+    EXPECT_EQ(own.GetLineBatches()[0]->color.blue, expected.blue) << std::hex << c.colour;
   }
   Library().RemoveFromSelection(ClassLibrary::kSelectionNodes, middle);
-  ControlView3D plain;
+  TestView plain;
   plain.SetSchemeColor(0x2340, kCameraColor);
   child->Draw(&plain);
-  EXPECT_NEAR(plain.GetDrawLists()[0]->color.red, 0x40 / 255.0, 1e-12);
+  EXPECT_NEAR(plain.GetLineBatches()[0]->color.red, 0x40 / 255.0, 1e-12);
 }
 
 TEST_F(NodeCameraTest, DegenerateStoredValuesGiveFiniteMatrices) {

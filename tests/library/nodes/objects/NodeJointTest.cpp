@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ObjectsFixture.h"
+#include "support/TestView.h"
 #include "library/core/PickHitList.h"
 #include "library/view/PickRequest.h"
 
@@ -46,7 +47,7 @@ TEST_F(NodeJointTest, UnlinkedJointDrawsAndPicksNothingOfItsOwn) {
   EXPECT_EQ(renderer.GetCollections()[0]->GetSortKey(), 24);
   EXPECT_VECTOR_NEAR(renderer.GetCollections()[0]->GetPosition(), 0, 0, 10);
   EXPECT_EQ(gizmos.size(), 1u) << "b's bone; its tripod symbol is three draw lists";
-  EXPECT_EQ(view.GetDrawLists().GetCount(), 3);
+  EXPECT_EQ(view.GetLineBatches().GetCount(), 3);
 }
 
 TEST_F(NodeJointTest, Direct3DShapesByBoneAndSymbolSettings) {
@@ -63,14 +64,14 @@ TEST_F(NodeJointTest, Direct3DShapesByBoneAndSymbolSettings) {
     Own(b)->SetInt32(NodeJoint::kBoneShapeId, c.bone);
     Own(b)->SetInt32(NodeJoint::kSymbolShapeId, c.symbol);
     renderer.Clear();
-    ControlView3D own;
+    TestView own;
     own.SetD3DView(&renderer);
     b->Draw(&own);
     std::vector<std::int32_t> shapes;
     for (const RecordedRenderEvent* event : Events(D3DRenderEvent::KindGizmo)) shapes.push_back(event->shape);
     EXPECT_EQ(shapes, c.gizmos) << c.bone << " " << c.symbol;
     EXPECT_EQ(static_cast<std::int32_t>(Events(D3DRenderEvent::KindLines).size()), c.lines) << c.bone;
-    EXPECT_EQ(own.GetDrawLists().GetCount(), c.drawLists) << c.symbol;
+    EXPECT_EQ(own.GetLineBatches().GetCount(), c.drawLists) << c.symbol;
   }
 }
 
@@ -132,7 +133,7 @@ TEST_F(NodeJointTest, InheritingAllTheWayUpGivesTheDefaultBoneAndNoSymbol) {
   EXPECT_EQ(gizmos[0]->shape, 6);
   EXPECT_TRUE(gizmos[0]->flags[1]);
   EXPECT_NEAR(gizmos[0]->matrix.m[0][0], 0.5, 1e-12) << "width 1";
-  EXPECT_EQ(view.GetDrawLists().GetCount(), 0);
+  EXPECT_EQ(view.GetLineBatches().GetCount(), 0);
 
   // A parent of another kind answers from its own group: no bone.
   auto* direct = AddUnder<NodeJoint>(group, NodeJoint::kClassId);
@@ -142,16 +143,16 @@ TEST_F(NodeJointTest, InheritingAllTheWayUpGivesTheDefaultBoneAndNoSymbol) {
   renderer.Clear();
   direct->Draw(&view);
   EXPECT_TRUE(Events(D3DRenderEvent::KindGizmo).empty());
-  EXPECT_EQ(view.GetDrawLists().GetCount(), 3) << "its own tripod symbol";
+  EXPECT_EQ(view.GetLineBatches().GetCount(), 3) << "its own tripod symbol";
 }
 
 TEST_F(NodeJointTest, WithoutHelpersALinkedJointDrawsOneLineToItsParent) {
   UseDirect3D(false);
   b->Draw(&view);
-  ASSERT_EQ(view.GetDrawLists().GetCount(), 1);
-  ASSERT_EQ(view.GetDrawLists()[0]->segments.GetCount(), 1);
-  EXPECT_VECTOR_NEAR(view.GetDrawLists()[0]->segments[0].first, 0, 0, 10);
-  EXPECT_VECTOR_NEAR(view.GetDrawLists()[0]->segments[0].second, 0, 0, 0);
+  ASSERT_EQ(view.GetLineBatches().GetCount(), 1);
+  ASSERT_EQ(view.GetLineBatches()[0]->segments.GetCount(), 1);
+  EXPECT_VECTOR_NEAR(view.GetLineBatches()[0]->segments[0].first, 0, 0, 10);
+  EXPECT_VECTOR_NEAR(view.GetLineBatches()[0]->segments[0].second, 0, 0, 0);
   EXPECT_TRUE(renderer.GetCollections().GetCount() == 0);
 }
 
@@ -178,7 +179,7 @@ TEST_F(NodeJointTest, PickingNeedsTheJointToggleAndAParent) {
     b->Pick(&view, &result, &request);
     EXPECT_EQ(result.GetHits().GetCount(), 0) << "a missing parent counts as unlinked";
     b->Draw(&view);
-    EXPECT_EQ(view.GetDrawLists().GetCount(), 0);
+    EXPECT_EQ(view.GetLineBatches().GetCount(), 0);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "ObjectsFixture.h"
+#include "support/TestView.h"
 #include "library/core/PickHitList.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
 #include "library/d3d/d3d11/D3DResource.h"
@@ -214,18 +215,18 @@ TEST_F(NodeLightTest, ShapeListsByTypeDirect3DAndOwnView) {
   };
   for (const Case& c : cases) {
     Own(light)->SetInt32(NodeLight::kTypeId, c.type);
-    ControlView3D own;
+    TestView own;
     own.SetProjection(c.ownView ? ControlView3D::kSpotlight : ControlView3D::kFront, Vector{0, 0, 0, 1}, 20.0, 200, 200);
     own.SetDocument(&document);
     own.SetLightNodeId(light->GetObjectId());
     renderer.Clear();
     own.SetD3DView(c.direct3d ? &renderer : nullptr);
     light->Draw(&own);
-    const std::int32_t lists = own.GetDrawLists().GetCount();
+    const std::int32_t lists = own.GetLineBatches().GetCount();
     ASSERT_EQ(lists, c.second ? 2 : 1) << c.type << c.direct3d << c.ownView;
-    EXPECT_EQ(own.GetDrawLists()[0]->segments.GetCount(), c.first) << c.type << c.direct3d << c.ownView;
+    EXPECT_EQ(own.GetLineBatches()[0]->segments.GetCount(), c.first) << c.type << c.direct3d << c.ownView;
     if (c.second) {
-      EXPECT_EQ(own.GetDrawLists()[1]->segments.GetCount(), c.second);
+      EXPECT_EQ(own.GetLineBatches()[1]->segments.GetCount(), c.second);
     }
     const auto gizmos = Events(D3DRenderEvent::KindGizmo);
     if (c.gizmoShape < 0) {
@@ -242,9 +243,9 @@ TEST_F(NodeLightTest, SpotlightCirclesHaveTheConeAndPenumbraRadii) {
   Own(light)->SetInt32(NodeLight::kTypeId, NodeLight::kSpot);
   Place(light, Vector{0, 0, 0});
   light->Draw(&view);
-  ASSERT_EQ(view.GetDrawLists().GetCount(), 2);
-  const ViewLineBatch& cone = *view.GetDrawLists()[0];
-  const ViewLineBatch& penumbra = *view.GetDrawLists()[1];
+  ASSERT_EQ(view.GetLineBatches().GetCount(), 2);
+  const ViewLineBatch& cone = *view.GetLineBatches()[0];
+  const ViewLineBatch& penumbra = *view.GetLineBatches()[1];
   // The first ray of each list runs from the light to the circle's top point at depth 1.
   const VectorPair& coneRay = cone.segments[4];
   const VectorPair& penumbraRay = penumbra.segments[0];
@@ -266,7 +267,7 @@ TEST_F(NodeLightTest, GizmoTakesTheOwnColourUnlessARelativeIsSelected) {
   light->Draw(&view);
   ASSERT_EQ(Events(D3DRenderEvent::KindGizmo).size(), 1u);
   EXPECT_EQ(Events(D3DRenderEvent::KindGizmo)[0]->color.green, 0.5);
-  EXPECT_EQ(Events(D3DRenderEvent::KindGizmo)[0]->matrix.m[0][0], 0.04 * view.GetScreenScale(Vector{0, 0, 0, 1}));
+  EXPECT_EQ(Events(D3DRenderEvent::KindGizmo)[0]->matrix.m[0][0], 0.04 * view.GetGizmoSizeAt(Vector{0, 0, 0, 1}));
   renderer.Clear();
   Library().AddToSelection(ClassLibrary::kSelectionNodes, light, nullptr);
   light->Draw(&view);
@@ -327,13 +328,13 @@ TEST_F(NodeLightTest, ViewsThroughANodeScaleByTheDistanceFromIt) {
     double scale;
   } cases[] = {{ControlView3D::kSpotlight, 0.2 * 10.0}, {ControlView3D::kCamera, 0.2 * 5.0}};
   for (const Case& c : cases) {
-    ControlView3D through;
+    TestView through;
     through.SetProjection(c.type, Vector{0, 0, 0, 1}, 20.0, 200, 200);
     through.SetDocument(&document);
     through.SetLightNodeId(light->GetObjectId());
     through.SetCameraNodeId(camera->GetObjectId());
-    EXPECT_NEAR(through.GetScreenScale(Vector{0, 0, 0, 1}), c.scale, 1e-12) << c.type;
-    EXPECT_NEAR(through.GetWorldSizeAt(Vector{0, 0, 0, 1}), c.scale, 1e-12) << c.type;
+    EXPECT_NEAR(through.GetGizmoSizeAt(Vector{0, 0, 0, 1}), c.scale, 1e-12) << c.type;
+    EXPECT_NEAR(through.GetGizmoSizeAt(Vector{0, 0, 0, 1}), c.scale, 1e-12) << c.type;
   }
 }
 

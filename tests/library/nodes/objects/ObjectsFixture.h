@@ -7,6 +7,7 @@
 
 #include "ObjectClasses.h"
 #include "support/D3DViewRecorder.h"
+#include "support/TestView.h"
 #include "library/view/ControlView3D.h"
 
 namespace QEL::test {
@@ -87,7 +88,7 @@ class ObjectsTest : public SceneTest {
   }
 
   Node* root = nullptr;
-  ControlView3D view;
+  TestView view;
   D3DViewRecorder renderer;
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../ConstraintTestFixture.h"
+#include "support/TestView.h"
 #include "library/core/MemoryStream.h"
 #include "library/core/PickHitList.h"
 #include "library/gui/Dialog.h"
@@ -72,7 +73,7 @@ class ConstraintSceneReaderTest : public ConstraintTest {
     TestProgram().currentDocument = &loaded;
     Update(loaded);
     ClassLibrary& library = *loaded.GetClassLibrary();
-    ControlView3D view;
+    TestView view;
     for (std::int32_t i = 0; i < library.GetObjectCount(); ++i) {
       NodeConstraint* constraint = NodeConstraint::FromNode(Node::FromObject(library.GetObject(i)));
       if (!constraint) continue;

@@ -1,0 +1,45 @@
+#include "application/LibraryViewServices.h"
+
+#include "application/AttributeReads.h"
+#include "application/Library.h"
+#include "application/PreferencesGeneral.h"
+#include "application/PreferencesGrid.h"
+#include "application/ProgramGlobals.h"
+#include "library/d3d/d3d11/D3D11Engine.h"
+#include "library/d3d/d3d11/Oculus.h"
+
+namespace QEL {
+
+bool LibraryViewServices::IsDirect3DReady() const { return library.direct3D[0] && library.direct3D[1]; }
+
+D3DEngine* LibraryViewServices::GetWindowEngine() const { return library.windowEngine; }
+
+D3DEngine* LibraryViewServices::GetHeadsetEngine() const { return library.headsetEngine; }
+
+bool LibraryViewServices::IsHeadsetRunning() const { return GetOculus().IsConnected(); }
+
+bool LibraryViewServices::ShowHelperObjects() const {
+  return !library.general || library.general->ShowHelperObjects();
+}
+
+bool LibraryViewServices::ShowHiddenLines() const {
+  return library.general && ReadBool(library.general->GetAttributes(), PreferencesGeneral::kHiddenLinesId);
+}
+
+double LibraryViewServices::GetPickRadiusPixels() const {
+  if (!library.general) return ViewServices::GetPickRadiusPixels();
+  return ReadFloat64(library.general->GetAttributes(), PreferencesGeneral::kPickRadiusId);
+}
+
+ViewGridSettings LibraryViewServices::GetGridSettings() const {
+  ViewGridSettings settings;
+  if (!library.grid) return settings;
+  settings.spacing = library.grid->GetGridSpacing();
+  settings.subdivisions = library.grid->GetGridSubdivisions();
+  settings.size = ReadFloat64(library.grid->GetAttributes(), PreferencesGrid::kExtentId);
+  return settings;
+}
+
+bool LibraryViewServices::IsDebugMode() const { return library.debugMode; }
+
+}  // namespace QEL

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "WindowFixture.h"
+#include "library/core/Messages.h"
+#include "library/gui/Control.h"
+#include "library/gui/DockedWindows.h"
+#include "library/gui/FrameGroup.h"
+#include "library/gui/ViewWindowHooks.h"
+
+namespace QEL {
+namespace {
+
+// What the view library would host, recording what the view window asks of it.
+struct Hosted {
+  static inline std::vector<std::int32_t> made;
+  static inline std::vector<std::int32_t> motions;
+  static inline std::vector<String> written;
+  static inline std::int32_t redraws = 0;
+  static inline bool writes = false;
+};
+
+class HostedView : public Control {
+ public:
+  explicit HostedView(Window* owner) : Control(owner) {}
+  void Redraw() override { ++Hosted::redraws; }
+};
+
+Control* MakeView(Window* owner, std::int32_t viewIndex) {
+  Hosted::made.push_back(viewIndex);
+  return new HostedView(owner);
+}
+void Motion(Control*, std::int32_t mode, const double (&)[6]) { Hosted::motions.push_back(mode); }
+bool Write(Control*, const String& path) {
+  Hosted::written.push_back(path);
+  return Hosted::writes;
+}
+
+class ViewHosting : public WindowFixture {
+ protected:
+  void SetUp() override {
+    WindowFixture::SetUp();
+    Hosted::made.clear();
+    Hosted::motions.clear();
+    Hosted::written.clear();
+    Hosted::redraws = 0;
+    ViewWindowHooks hooks;
+    hooks.createView = MakeView;
+    hooks.spaceMouseMotion = Motion;
+    hooks.writeRaycastImage = Write;
+    SetViewWindowHooks(hooks);
+    root = new FrameGroup(nullptr, Frame::kRow);
+    services.root = root;
+    view = new WindowView(root, 2, false);
+    root->AddItem(view, 1.0);
+    root->UpdateLimits();
+    root->SetRect(RectInt{0, 0, 400, 300});
+    VirtualScreen::Pump();
+  }
+  void TearDown() override {
+    SetViewWindowHooks(ViewWindowHooks());
+    services.root = nullptr;
+    root->DetachWindows();
+    delete root;
+    WindowFixture::TearDown();
+  }
+
+  FrameGroup* root = nullptr;
+  WindowView* view = nullptr;
+};
+
+TEST_F(ViewHosting, AViewWindowHostsOneViewOfItsIndexOverItsClientArea) {
+  EXPECT_EQ(Hosted::made, std::vector<std::int32_t>{2});
+  Control* control = view->GetViewControl();
+  ASSERT_NE(control, nullptr);
+  EXPECT_EQ(control->GetId(), WindowView::kViewControlId);
+  EXPECT_EQ(control->GetWindow(), view);
+  EXPECT_TRUE(control->GetStretch());
+  const RectInt client = view->GetClientRect();
+  EXPECT_EQ(control->GetX(), 0);
+  EXPECT_EQ(control->GetWidth(), client.right - client.left);
+  EXPECT_EQ(control->GetY() + control->GetHeight(), client.bottom - client.top);
+}
+
+TEST_F(ViewHosting, TheViewIsRedrawnOnRequestAndOnTheViewsUpdate) {
+  const std::int32_t before = Hosted::redraws;
+  view->RefreshViews();
+  EXPECT_EQ(Hosted::redraws, before + 1);
+  view->OnMessage(MESSAGE_UI_VIEW_UPDATE, 0);
+  EXPECT_EQ(Hosted::redraws, before + 2);
+  view->OnMessage(MESSAGE_UI_VIEW_UPDATE + 1, 0);
+  EXPECT_EQ(Hosted::redraws, before + 2);
+}
+
+TEST_F(ViewHosting, MotionFocusAndTheRaycastCommandReachTheView) {
+  const double six[6] = {1, 0, 0, 0, 0, 0};
+  view->OnSpaceMouseMotion(1, six);
+  EXPECT_EQ(Hosted::motions, std::vector<std::int32_t>{1});
+  view->OnFocusGot();
+  EXPECT_EQ(services.GetLastActiveView(), view);
+
+  Hosted::writes = true;
+  view->OnWindowCommand(WindowView::kCommandRaycastImage);
+  ASSERT_EQ(Hosted::written.size(), 1u);
+  EXPECT_EQ(Hosted::written[0], String(u"ViewRaycast.tga"));
+  EXPECT_TRUE(services.errors.empty());
+  Hosted::writes = false;
+  view->OnWindowCommand(WindowView::kCommandRaycastImage);
+  ASSERT_EQ(services.errors.size(), 1u) << "a failed write is reported";
+  EXPECT_NE(services.errors[0].ToUtf8().find("ViewRaycast.tga"), std::string::npos) << "naming the file";
+}
+
+}  // namespace
+}  // namespace QEL

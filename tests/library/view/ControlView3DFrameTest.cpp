@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../d3d/d3d11/CubeScene.h"
+#include "../d3d/d3d11/ShippedEffects.h"
+#include "../gui/WindowFixture.h"
+#include "ViewFixture.h"
+#include "library/core/ManagerEvent.h"
+#include "library/d3d/d3d11/D3D11Engine.h"
+#include "library/d3d/d3d11/D3D11VertexBuffer.h"
+#include "library/d3d/d3d11/D3D11View.h"
+#include "library/d3d/d3d11/D3DResource.h"
+#include "library/d3d/d3d11/ShaderCache.h"
+#include "library/d3d/d3d11/ShaderCompiler.h"
+#include "library/geometry/GeometryRenderHooks.h"
+#include "library/geometry/NodeSurface.h"
+#include "library/geometry/NodeSurfacePoly.h"
+#include "library/gui/CQELWinWindow.h"
+#include "library/gui/WindowViewport.h"
+#include "platform/d3d11/NativeSurface.h"
+#include "platform/win32/ui/VirtualScreen.h"
+#include "platform/win32/ui/surface/WindowSurface.h"
+
+namespace QEL::test {
+namespace {
+
+constexpr std::uint32_t kBackground = 0x00284060;  // 0x00BBGGRR
+constexpr std::uint32_t kGridAxis = 0x0010D0F0;
+
+class SchemeSettings : public D3D11EngineSettings {
+ public:
+  Color GetSchemeColor(std::int32_t key) const override {
+    if (key == 0x2100) return Color{0x60 / 255.0, 0x40 / 255.0, 0x28 / 255.0, 1.0};
+    return D3D11EngineSettings::GetSchemeColor(key);
+  }
+};
+
+// A window on the virtual screen with a 3D view over the first view of a document, drawn
+// by a renderer on the software device.
+class ViewFrames : public WindowFixture {
+ protected:
+  void SetUp() override {
+    WindowFixture::SetUp();
+    RegisterSurfaceNodes();
+    InstallWindowSurfaceProvider();
+    CreateD3DResourceRegistry();
+    ClearShaderCache();
+    SetShaderResources(&ShippedEffectPackage());
+    InstallGeometryRenderHooks();
+    SetDefaultMaterialSource([](Document*) -> Material* {
+      static WhiteMaterial material;
+      return &material;
+    });
+    SetD3D11EngineSettings(&settings);
+    services.schemeColors[0x2100] = Color{0x60 / 255.0, 0x40 / 255.0, 0x28 / 255.0, 1.0};
+    services.schemeColors[0x2200] = Color{0xF0 / 255.0, 0xD0 / 255.0, 0x10 / 255.0, 1.0};
+    services.schemeColors[0x2210] = Color{0.3, 0.3, 0.3, 1.0};
+    services.schemeColors[0x2220] = Color{0.35, 0.35, 0.35, 1.0};
+    TestProgram().currentDocument = &document;
+    TestProgram().events = &log;
+    record = document.AddView(0);
+    root = document.MakeRoot();
+    ASSERT_TRUE(engine.InitCommon());
+    program.direct3D = true;
+    program.windowEngine = &engine;
+    previous = AttachViewServices(&program);
+    window = new Window;
+    ASSERT_TRUE(CreateFloating(*window, 0, 0, 320, 240));
+    view = new ControlView3D(window);
+    view->SetViewIndex(0);
+    view->SetRect(0, 0, 320, 240);
+    window->AddControl(view);
+    view->OnWindowCreated(window);
+  }
+  void TearDown() override {
+    AttachViewServices(previous);
+    TestProgram().events = nullptr;
+    TestProgram().currentDocument = nullptr;
+    SetD3D11EngineSettings(nullptr);
+    SetNativeSurfaceProvider(nullptr);
+    SetDefaultMaterialSource(nullptr);
+    SetShaderResources(nullptr);
+    ClearShaderCache();
+    WindowFixture::TearDown();
+  }
+
+  void PaintWindow() {
+    window->Redraw(u"ViewFrames", Window::kRedrawAll);
+    VirtualScreen::Pump();
+  }
+  DataContainer& Values() { return *record->GetAttributes(); }
+  HWND Viewport() const { return window->GetViewport() ? Handle(*window->GetViewport()) : nullptr; }
+  std::uint32_t At(HWND target, int x, int y) const {
+    const DWORD rgb = VirtualScreen::Pixel(target, x, y);
+    // 0x00RRGGBB to 0x00BBGGRR.
+    return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+  }
+  static bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
+    for (int shift : {0, 8, 16}) {
+      const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+      if (d > tolerance || d < -tolerance) return false;
+    }
+    return true;
+  }
+  std::vector<std::string> Frames() const {
+    std::vector<std::string> frames;
+    for (std::int32_t i = 0; i < log.GetListedCount(); ++i) {
+      const EventRecord event = log.GetListedEvent(i);
+      if (event.type == 2) frames.push_back(event.description.ToUtf8());
+    }
+    return frames;
+  }
+
+  SchemeSettings settings;
+  ViewDocument document;
+  CustomDataView* record = nullptr;
+  Node* root = nullptr;
+  ManagerEvent log;
+  D3D11Engine engine{D3D11Engine::kWindowEngineId};
+  TestViewServices program;
+  const ViewServices* previous = nullptr;
+  // The registry closes and deletes it.
+  Window* window = nullptr;
+  ControlView3D* view = nullptr;
+};
+
+TEST_F(ViewFrames, APaintPresentsTheBackgroundIntoTheViewportAndTheWindowsCopyLeavesIt) {
+  ASSERT_NE(view->GetWindowView(), nullptr);
+  ASSERT_NE(Viewport(), nullptr) << "the view presents into a viewport child of its own";
+  PaintWindow();
+  PaintWindow();
+  const std::vector<std::string> frames = Frames();
+  ASSERT_GE(frames.size(), 2u);
+  EXPECT_EQ(frames[0], "Frame: 0");
+  EXPECT_EQ(frames[1], "Frame: 1");
+  // Away from the grid lines of the Front view: the corner.
+  EXPECT_TRUE(Near(At(Viewport(), 3, 3), kBackground, 2)) << std::hex << At(Viewport(), 3, 3);
+  const std::uint32_t before = At(Viewport(), 3, 3);
+  // A repaint of the parent window copies its GDI picture to the screen and leaves the
+  // presented one as it was.
+  window->AddRedrawFlags(Window::kRedrawAll);
+  window->GetHostWindow()->RedrawNow();
+  VirtualScreen::Pump();
+  EXPECT_EQ(At(Viewport(), 3, 3), before);
+}
+
+TEST_F(ViewFrames, TheCubeAndTheGridAxisShowInTheFrame) {
+  auto* cube = static_cast<NodeSurfacePoly*>(document.Add(NodeSurfacePoly::kClassId));
+  ASSERT_NE(cube, nullptr);
+  Node::AddChild(root, cube, nullptr);
+  cube->SetGeometry(SixQuadCube());
+  cube->EvaluateGeometry(false);
+  // Without the origin arrows, which cover the axis on +x.
+  Values().SetBool(0x1531, false);
+  PaintWindow();
+  const Vector centre = view->WorldToPixel(Vector{0, 0, 0, 1});
+  const std::uint32_t middle = At(Viewport(), static_cast<int>(centre.x), static_cast<int>(centre.y));
+  EXPECT_FALSE(Near(middle, kBackground, 24)) << std::hex << middle;
+  const Vector axis = view->WorldToPixel(Vector{-1.5, 0, 0, 1});
+  bool found = false;
+  for (int dy = -1; dy <= 1 && !found; ++dy) {
+    found = Near(At(Viewport(), static_cast<int>(axis.x), static_cast<int>(axis.y) + dy), kGridAxis, 40);
+  }
+  EXPECT_TRUE(found) << std::hex << At(Viewport(), static_cast<int>(axis.x), static_cast<int>(axis.y));
+}
+
+}  // namespace
+}  // namespace QEL::test
