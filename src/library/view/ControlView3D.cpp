@@ -19,6 +19,7 @@
 #include "library/data/DocumentInterface.h"
 #include "library/geometry/CustomDataSurface.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/gui/DragSource.h"
 #include "library/gui/DrawContext.h"
 #include "library/gui/Window.h"
 #include "library/gui/WindowServices.h"
@@ -27,6 +28,7 @@
 #include "library/image/Bitmap.h"
 #include "library/nodes/Node.h"
 #include "library/tools/Tool.h"
+#include "library/view/MaterialDrop.h"
 #include "library/view/PickRequest.h"
 #include "library/view/ViewGrid.h"
 #include "library/view/ViewIndicators.h"
@@ -269,6 +271,22 @@ std::int32_t ControlView3D::GetSelectionRelation(Node* node) const {
   if (node->IsDescendantSelected(false)) return 2;
   if (node->IsAncestorSelected(false)) return 3;
   return 0;
+}
+
+Node* ControlView3D::NodeAtScreenPoint(const PointInt& screenPoint) {
+  const RectInt screen = GetScreenRect();
+  return PickNodeAt(PointInt{screenPoint.x - screen.left, screenPoint.y - screen.top}, false);
+}
+
+bool ControlView3D::CanDrop(void* source, const PointInt& screenPoint) {
+  const DragSource* drag = DragSource::From(source);
+  return GetDroppedShading(drag) && CanDropMaterial(drag, NodeAtScreenPoint(screenPoint));
+}
+
+void ControlView3D::Drop(void* source, const PointInt& screenPoint) {
+  Material* material = PrepareDroppedMaterial(DragSource::From(source), *this);
+  if (!material) return;
+  AssignDroppedMaterial(material, NodeAtScreenPoint(screenPoint), IsShiftDown(), *this);
 }
 
 std::uint32_t ControlView3D::GetColorSchemeColorRef(std::int32_t key) const { return QEL::GetColorSchemeColorRef(key); }

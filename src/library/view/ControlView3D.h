@@ -154,6 +154,12 @@ class ControlView3D : public ControlView {
   // 1 the node is selected, 2 a descendant is, 3 an ancestor is, else 0.
   std::int32_t GetSelectionRelation(Node* node) const;
 
+  // One dragged material or texture over the surface or curve under the point, a compound
+  // standing for its source node. A texture dropped elsewhere still makes its material;
+  // Shift gives the node one more shading tag instead of relinking its first.
+  bool CanDrop(void* source, const PointInt& screenPoint) override;
+  void Drop(void* source, const PointInt& screenPoint) override;
+
   // Frame building.
   virtual void BuildGrid();
   virtual void BuildOrientationAxes();
@@ -239,6 +245,8 @@ class ControlView3D : public ControlView {
   // release was this control's.
   void StartToolAction(std::int32_t button, std::int32_t flags, const PointInt& point);
   bool EndPress(std::int32_t button, std::int32_t flags, const PointInt& point);
+  // The node under a point on the screen, as a drop finds it.
+  Node* NodeAtScreenPoint(const PointInt& screenPoint);
   // Runs one camera move and tells whom it concerns.
   template <typename Move>
   void Navigate(Move move, const PointInt& delta);
