@@ -223,31 +223,34 @@ TEST_F(ViewPaint, DamagedViewRecordsPaintPickAndNavigate) {
   }
 }
 
-// A renderer view that records the frame steps it is asked for.
+// A renderer view that records the frame steps it is asked for; a step whose context names
+// another view is marked.
 class FrameRecorder : public D3DViewRecorder {
  public:
   explicit FrameRecorder(std::vector<std::string>* steps) : steps(steps) {}
-  bool RenderView(RenderContext&) override {
-    steps->push_back("begin");
+  bool RenderView(RenderContext& context) override {
+    Note("begin", context);
     return true;
   }
-  bool RenderShadowMaps(RenderContext&, std::int32_t pass) override {
-    steps->push_back("shadows " + std::to_string(pass));
+  bool RenderShadowMaps(RenderContext& context, std::int32_t pass) override {
+    Note("shadows " + std::to_string(pass), context);
     return true;
   }
-  bool RenderReflectionMaps(RenderContext&, std::int32_t pass) override {
-    steps->push_back("maps " + std::to_string(pass));
+  bool RenderReflectionMaps(RenderContext& context, std::int32_t pass) override {
+    Note("maps " + std::to_string(pass), context);
     return true;
   }
-  bool RenderView(RenderContext&, std::int32_t pass, ControlView3D*, double, bool overlays) override {
+  bool RenderView(RenderContext& context, std::int32_t pass, ControlView3D*, double, bool overlays) override {
     std::int32_t lines = 0;
     for (const RecordedCollection* collection : GetCollections())
       for (const RecordedRenderEvent* event : collection->GetEvents())
         if (event->kind == D3DRenderEvent::KindLines) ++lines;
-    steps->push_back("render " + std::to_string(pass) + (overlays ? " overlays" : "") + " lines " +
-                     std::to_string(lines));
+    Note("render " + std::to_string(pass) + (overlays ? " overlays" : "") + " lines " + std::to_string(lines), context);
     DeleteEvents();
     return true;
+  }
+  void Note(const std::string& step, const RenderContext& context) {
+    steps->push_back(context.view == this ? step : step + " (another view)");
   }
   void AddTime(std::int32_t, std::int32_t entry, double) override { steps->push_back("time " + std::to_string(entry)); }
   void NextFrame() override { steps->push_back("next"); }
@@ -349,6 +352,19 @@ TEST_F(ViewFrameSteps, AHeadsetCameraViewDrawsTheHeadsetFrameWithTheSceneOnly) {
   EXPECT_GT(DrawnBatches(), 0);
   EXPECT_EQ(engine.window.size(), 7u) << "with a mirror the window is drawn too";
   EXPECT_TRUE(view.AcceptsInput());
+}
+
+TEST_F(ViewFrameSteps, AViewThatShowsNoSceneAsksTheRendererForNothing) {
+  view.OnWindowCreated(nullptr);
+  ASSERT_NE(view.GetWindowView(), nullptr);
+  for (std::int32_t mode : {3, -1}) {
+    SCOPED_TRACE(mode);
+    Values().SetInt32(CustomDataView::kShadingModeId, mode);
+    view.Paint(context);
+    EXPECT_TRUE(engine.window.empty());
+    EXPECT_TRUE(engine.headset.empty());
+  }
+  EXPECT_EQ(view.GetFrameCounter(), 2) << "the frames still count";
 }
 
 TEST_F(ViewFrameSteps, APlainCameraWithHeadsetOutputDrawsOnlyTheWindow) {
