@@ -15,6 +15,7 @@
 #include "library/d3d/d3d11/D3D11View.h"
 #include "library/d3d/d3d11/D3DResource.h"
 #include "library/view/ControlView3D.h"
+#include "MemoryWindow.h"
 #include "PositionProgram.h"
 #include "platform/d3d11/D3D11.h"
 #include "platform/d3d11/NativeSurface.h"
@@ -32,18 +33,7 @@ float4 VS(float3 p : POSITION) : SV_Position { return mul(Combined, float4(p, 1)
 float4 PS(float4 p : SV_Position) : SV_Target { return float4(1, 1, 1, 1); }
 )";
 
-HWND Window() { return reinterpret_cast<HWND>(0xBE7C); }
-
-bool Provide(HWND window, NativeSurface* surface) {
-  static std::vector<BYTE> pixels(kWidth * kHeight * 4);
-  if (window != Window()) return false;
-  surface->kind = NativeSurfaceKind::Memory;
-  surface->width = kWidth;
-  surface->height = kHeight;
-  surface->pixels = pixels.data();
-  surface->pitch = kWidth * 4;
-  return true;
-}
+using Screen = MemoryWindow<kWidth, kHeight>;
 
 // What a cube's surface draw hands the layer: its world matrix into the constant block, then
 // the shared cube.
@@ -106,7 +96,7 @@ class BenchView : public D3D11View {
 };
 
 void ViewFrame(benchmark::State& state) {
-  SetNativeSurfaceProvider(Provide);
+  SetNativeSurfaceProvider(Screen::Provide);
   CreateD3DResourceRegistry();
   D3D11Engine engine(D3D11Engine::kWindowEngineId);
   if (!engine.InitCommon()) {
@@ -132,7 +122,7 @@ void ViewFrame(benchmark::State& state) {
   ControlView3D viewport;
   viewport.SetRect(0, 0, kWidth, kHeight);
   BenchView view(&engine, nullptr, &viewport);
-  view.SetViewportWindow(Window());
+  view.SetViewportWindow(Screen::Handle());
   view.Resize(kWidth, kHeight);
   std::vector<Matrix> worlds(kCubes, Matrix::Identity());
   for (int i = 0; i < kCubes; ++i) {

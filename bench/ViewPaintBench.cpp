@@ -23,6 +23,7 @@
 #include "library/view/ControlView3D.h"
 #include "library/view/ViewServices.h"
 #include "platform/d3d11/NativeSurface.h"
+#include "MemoryWindow.h"
 
 namespace {
 
@@ -31,18 +32,7 @@ using namespace QEL;
 constexpr int kBoxes = 1000;
 constexpr UINT kWidth = 1280, kHeight = 720;
 
-HWND Window() { return reinterpret_cast<HWND>(0xB0C5); }
-
-bool Provide(HWND window, NativeSurface* surface) {
-  static std::vector<BYTE> pixels(kWidth * kHeight * 4);
-  if (window != Window()) return false;
-  surface->kind = NativeSurfaceKind::Memory;
-  surface->width = kWidth;
-  surface->height = kHeight;
-  surface->pixels = pixels.data();
-  surface->pitch = kWidth * 4;
-  return true;
-}
+using Screen = MemoryWindow<kWidth, kHeight>;
 
 class Services final : public ViewServices {
  public:
@@ -90,7 +80,7 @@ class Scene : public Document {
 };
 
 void ViewPaint(benchmark::State& state) {
-  SetNativeSurfaceProvider(Provide);
+  SetNativeSurfaceProvider(Screen::Provide);
   CreateD3DResourceRegistry();
   D3D11Engine engine(D3D11Engine::kWindowEngineId);
   if (!engine.InitCommon()) {
@@ -111,7 +101,7 @@ void ViewPaint(benchmark::State& state) {
     state.SkipWithError("no window view");
     return;
   }
-  window->SetViewportWindow(Window());
+  window->SetViewportWindow(Screen::Handle());
   window->Resize(kWidth, kHeight);
   DrawContext context;
   control.Paint(context);
@@ -129,7 +119,7 @@ void ViewPaint(benchmark::State& state) {
     colors.push_back(batch.color);
   }
   D3D11View direct(&engine, nullptr, &control);
-  direct.SetViewportWindow(Window());
+  direct.SetViewportWindow(Screen::Handle());
   direct.Resize(kWidth, kHeight);
   RenderContext render{&scene, scene.GetView(0), &engine, &direct};
   double paintSeconds = 0, directSeconds = 0;
