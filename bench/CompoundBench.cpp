@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "BenchDocument.h"
 #include "library/core/ClassIds.h"
 #include "library/core/ProgramServices.h"
 #include "library/data/AttributeTemplate.h"
@@ -57,29 +58,6 @@ double PeakMemory() {
   return usage.ru_maxrss / 1024.0;
 }
 
-class BenchDocument : public Document {
- public:
-  BenchDocument() : attributes(u"Document", 0xA00), library(this) { attributes.SetInt32(kRootObjectId, -1); }
-  String GetClassName() const override { return u"BenchDocument"; }
-  ClassLibrary* GetClassLibrary() override { return &library; }
-  ManagerHistory* GetHistory() override { return &history; }
-  DataContainer* GetAttributes() override { return &attributes; }
-
- private:
-  DataContainer attributes;
-  ManagerHistory history;
-  ClassLibrary library;
-};
-
-struct Program : ProgramServices {
-  Program() { AttachServices(this); }
-  TemplateRegistry* GetTemplateRegistry() const override { return templates; }
-  Document* GetCurrentDocument() const override { return document; }
-
-  TemplateRegistry* templates = new TemplateRegistry;
-  Document* document = nullptr;
-};
-
 // The instance node of polygon surfaces as the surface generators will register it: its
 // base mesh is the one of the node its link names, which it never stores or owns.
 class InstanceNode : public NodeSurfacePoly {
@@ -113,8 +91,8 @@ bool BuildInstanceTemplate() {
   return true;
 }
 
-Program& Setup() {
-  static Program program;
+BenchProgram& Setup() {
+  static BenchProgram program;
   static bool done = false;
   if (done) return program;
   done = true;

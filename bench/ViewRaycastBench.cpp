@@ -11,16 +11,13 @@
 #include <numbers>
 #include <vector>
 
+#include "BenchDocument.h"
 #include "library/core/ClassIds.h"
-#include "library/core/ProgramServices.h"
-#include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/ClassLibrary.h"
 #include "library/data/ClassRegistry.h"
 #include "library/data/CustomDataView.h"
 #include "library/data/DataContainer.h"
-#include "library/data/DocumentInterface.h"
 #include "library/data/LinkRegistry.h"
-#include "library/data/ManagerHistory.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/geometry/NodeSurface.h"
 #include "library/geometry/NodeSurfacePoly.h"
@@ -34,17 +31,8 @@ using namespace QEL;
 constexpr std::int32_t kWidth = 640, kHeight = 480;
 constexpr int kRings = 100, kSegments = 200;
 
-struct Program : ProgramServices {
-  Program() { AttachServices(this); }
-  TemplateRegistry* GetTemplateRegistry() const override { return templates; }
-  Document* GetCurrentDocument() const override { return document; }
-
-  TemplateRegistry* templates = new TemplateRegistry;
-  Document* document = nullptr;
-};
-
-Program& Setup() {
-  static Program program;
+BenchProgram& Setup() {
+  static BenchProgram program;
   static bool done = false;
   if (done) return program;
   done = true;
@@ -87,23 +75,14 @@ CustomDataSurfacePoly* SphereMesh() {
   return mesh;
 }
 
-class Scene : public Document {
+// A document whose first view is a default Front view.
+class Scene : public BenchDocument {
  public:
-  Scene() : attributes(u"Document", 0xA00), library(this) {
-    attributes.SetInt32(kRootObjectId, -1);
+  Scene() {
     auto* view = static_cast<CustomDataView*>(CustomDataView::Create());
     view->InitDefaultAttributes();
-    attributes.GetOrAddArrayItem(kViewsId, 0)->SetCustomData(view);
+    GetAttributes()->GetOrAddArrayItem(kViewsId, 0)->SetCustomData(view);
   }
-  String GetClassName() const override { return u"Scene"; }
-  ClassLibrary* GetClassLibrary() override { return &library; }
-  ManagerHistory* GetHistory() override { return &history; }
-  DataContainer* GetAttributes() override { return &attributes; }
-
- private:
-  DataContainer attributes;
-  ManagerHistory history;
-  ClassLibrary library;
 };
 
 double Seconds(std::chrono::steady_clock::time_point since) {
@@ -111,7 +90,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }
 
 void RaycastImage(benchmark::State& state) {
-  Program& program = Setup();
+  BenchProgram& program = Setup();
   Scene scene;
   program.document = &scene;
   auto* sphere = static_cast<NodeSurfacePoly*>(CreateObjectOfClass(&scene, nullptr, NodeSurfacePoly::kClassId));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,36 @@ class DropScene : public WindowFixture {
     Node::AddTag(node, tag, nullptr);
     tag->GetMaterialLink()->SetTarget(&document, material->GetObjectId());
     return tag;
+  }
+
+  // A stand-in creation that answers null leaves no undo step and no new object; a missing
+  // tag still lets the nodes manager and the views know.
+  void ExpectFailedCreationsChangeNothing(Node* target, const std::function<void(DragSource&)>& drop) {
+    struct Case {
+      const char* name;
+      bool materialFails;
+      bool tagFails;
+      BaseClass* dragged;
+      std::vector<std::int32_t> sent;
+    };
+    const Case cases[] = {
+        {"no material from the texture", true, false, texture, {}},
+        {"no tag for the material", false, true, material, {0x1201, 0x1110}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      failMaterials = c.materialFails;
+      failTags = c.tagFails;
+      messages.ids.clear();
+      DragSource source;
+      source.objects.Add(c.dragged);
+      drop(source);
+      EXPECT_EQ(History().GetUndoCount(), 0);
+      EXPECT_EQ(Count(MaterialUniversal::kUniversalClassId), 1);
+      EXPECT_EQ(Count(NodeShadingAssign::kClassId), 0);
+      EXPECT_TRUE(ShadingTags(target).empty());
+      EXPECT_EQ(messages.ids, c.sent);
+    }
   }
 
   // The key state follows the key messages as they are taken from the queue.
@@ -348,31 +379,8 @@ TEST_F(Drops, EachUndoTakesBackOneStep) {
 }
 
 TEST_F(Drops, ACreationThatFailsLeavesTheDocumentAsItWas) {
-  struct Case {
-    const char* name;
-    bool materialFails;
-    bool tagFails;
-    BaseClass* dragged;
-    std::vector<std::int32_t> sent;
-  };
-  const Case cases[] = {
-      {"no material from the texture", true, false, texture, {}},
-      {"no tag for the material", false, true, material, {0x1201, 0x1110}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    failMaterials = c.materialFails;
-    failTags = c.tagFails;
-    messages.ids.clear();
-    DragSource source;
-    source.objects.Add(c.dragged);
-    tree->GetDropClient().Drop(&source, ScreenAt(kSurface));
-    EXPECT_EQ(History().GetUndoCount(), 0);
-    EXPECT_EQ(Count(MaterialUniversal::kUniversalClassId), 1);
-    EXPECT_EQ(Count(NodeShadingAssign::kClassId), 0);
-    EXPECT_TRUE(ShadingTags(nodes[kSurface]).empty());
-    EXPECT_EQ(messages.ids, c.sent);
-  }
+  ExpectFailedCreationsChangeNothing(nodes[kSurface],
+                                     [&](DragSource& source) { tree->GetDropClient().Drop(&source, ScreenAt(kSurface)); });
 }
 
 TEST_F(Drops, TheSharedRoutineTakesTheViewsPickedNode) {
@@ -537,31 +545,7 @@ TEST_F(ViewDrops, TheProgramsDropClientsReachTheView) {
 }
 
 TEST_F(ViewDrops, ACreationThatFailsLeavesTheHistoryAsItWas) {
-  struct Case {
-    const char* name;
-    bool materialFails;
-    bool tagFails;
-    BaseClass* dragged;
-    std::vector<std::int32_t> sent;
-  };
-  const Case cases[] = {
-      {"no material from the texture", true, false, texture, {}},
-      {"no tag for the material", false, true, material, {0x1201, 0x1110}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    failMaterials = c.materialFails;
-    failTags = c.tagFails;
-    messages.ids.clear();
-    DragSource source;
-    Drag(source, {c.dragged});
-    view->Drop(&source, ScreenAt(kOnSurface));
-    EXPECT_EQ(History().GetUndoCount(), 0);
-    EXPECT_EQ(Count(MaterialUniversal::kUniversalClassId), 1);
-    EXPECT_EQ(Count(NodeShadingAssign::kClassId), 0);
-    EXPECT_TRUE(ShadingTags(cube).empty());
-    EXPECT_EQ(messages.ids, c.sent);
-  }
+  ExpectFailedCreationsChangeNothing(cube, [&](DragSource& source) { view->Drop(&source, ScreenAt(kOnSurface)); });
 }
 
 }  // namespace
