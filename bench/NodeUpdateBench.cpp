@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchDocument.h"
 #include "library/core/ClassIds.h"
 #include "library/core/Matrix.h"
 #include "library/core/ProgramServices.h"
@@ -45,33 +46,11 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-class BenchDocument : public QEL::Document {
- public:
-  BenchDocument() : attributes(u"Document", 0xA00), library(this) {}
-  QEL::String GetClassName() const override { return u"BenchDocument"; }
-  QEL::ClassLibrary* GetClassLibrary() override { return &library; }
-  QEL::ManagerHistory* GetHistory() override { return &history; }
-  QEL::DataContainer* GetAttributes() override { return &attributes; }
-
- private:
-  QEL::DataContainer attributes;
-  QEL::ManagerHistory history;
-  QEL::ClassLibrary library;
-};
-
-// The benchmark's program-wide services: a template registry that lasts the whole run.
-struct Program : QEL::ProgramServices {
-  Program() { QEL::AttachServices(this); }
-  QEL::TemplateRegistry* GetTemplateRegistry() const override { return templates; }
-
-  QEL::TemplateRegistry* templates = new QEL::TemplateRegistry;
-};
-
 void RegisterNodeClasses() {
   static bool done = false;
   if (done) return;
   done = true;
-  static Program program;
+  static BenchProgram program;
   QEL::RegisterClass(u"Node", u"Node", QEL::ClassId::Node, -1, Node::Create, Node::BuildAttributeTemplate);
   QEL::RegisterClass(u"NodeGroup", u"Group", QEL::ClassId::NodeGroup, -1, QEL::NodeGroup::NewObject, nullptr);
   QEL::RegisterClass(u"NodeRoot", u"Root", QEL::ClassId::NodeRoot, -1, QEL::NodeRoot::NewObject, nullptr);
