@@ -6,6 +6,7 @@
 #include "library/data/ClassLibrary.h"
 #include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
+#include "library/data/LinkRegistry.h"
 #include "library/data/ManagerHistory.h"
 
 class BenchDocument : public QEL::Document {
@@ -31,3 +32,16 @@ struct BenchProgram : QEL::ProgramServices {
   QEL::TemplateRegistry* templates = new QEL::TemplateRegistry;
   QEL::Document* document = nullptr;
 };
+
+// The program of the run; the first call registers the link kinds and then the benchmark's
+// own classes.
+inline BenchProgram& StartBenchProgram(void (*registerClasses)()) {
+  static BenchProgram program;
+  static const bool started = [registerClasses] {
+    QEL::RegisterLinkKinds();
+    registerClasses();
+    return true;
+  }();
+  (void)started;
+  return program;
+}

@@ -91,12 +91,7 @@ bool BuildInstanceTemplate() {
   return true;
 }
 
-BenchProgram& Setup() {
-  static BenchProgram program;
-  static bool done = false;
-  if (done) return program;
-  done = true;
-  RegisterLinkKinds();
+void RegisterCompoundClasses() {
   Noise::RegisterTemplate();
   RegisterClass(u"Node", u"Node", ClassId::Node, -1, Node::Create, Node::BuildAttributeTemplate);
   RegisterClass(u"NodeGroup", u"Group", ClassId::NodeGroup, -1, NodeGroup::NewObject, nullptr);
@@ -113,8 +108,9 @@ BenchProgram& Setup() {
                 NodeCompoundArrayCubic::NewObject, NodeCompoundArrayCubic::BuildAttributeTemplate);
   RegisterClass(u"NodeCompoundArrayCircular", u"Array Circular", NodeCompoundArrayCircular::kClassId, 0x1289,
                 NodeCompoundArrayCircular::NewObject, NodeCompoundArrayCircular::BuildAttributeTemplate);
-  return program;
 }
+
+BenchProgram& Setup() { return StartBenchProgram(RegisterCompoundClasses); }
 
 // A closed box of 6 n^2 quads, welded.
 CustomDataSurfacePoly* BoxMesh(int n) {

@@ -17,7 +17,6 @@
 #include "library/data/ClassRegistry.h"
 #include "library/data/CustomDataView.h"
 #include "library/data/DataContainer.h"
-#include "library/data/LinkRegistry.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/geometry/NodeSurface.h"
 #include "library/geometry/NodeSurfacePoly.h"
@@ -31,18 +30,12 @@ using namespace QEL;
 constexpr std::int32_t kWidth = 640, kHeight = 480;
 constexpr int kRings = 100, kSegments = 200;
 
-BenchProgram& Setup() {
-  static BenchProgram program;
-  static bool done = false;
-  if (done) return program;
-  done = true;
-  RegisterLinkKinds();
+void RegisterSurfaceClasses() {
   RegisterClass(u"Node", u"Node", ClassId::Node, -1, Node::Create, Node::BuildAttributeTemplate);
   RegisterClass(u"NodeSurface", u"Surface", ClassId::NodeSurface, -1, NodeSurface::Create,
                 NodeSurface::BuildAttributeTemplate);
   RegisterClass(u"NodeSurfacePoly", u"Poly Surface", NodeSurfacePoly::kClassId, -1, NodeSurfacePoly::Create,
                 NodeSurfacePoly::BuildAttributeTemplate);
-  return program;
 }
 
 // A sphere of radius 3 about the origin: kRings bands of kSegments quads, the bands at the
@@ -90,7 +83,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }
 
 void RaycastImage(benchmark::State& state) {
-  BenchProgram& program = Setup();
+  BenchProgram& program = StartBenchProgram(RegisterSurfaceClasses);
   Scene scene;
   program.document = &scene;
   auto* sphere = static_cast<NodeSurfacePoly*>(CreateObjectOfClass(&scene, nullptr, NodeSurfacePoly::kClassId));
