@@ -2,6 +2,7 @@
 
 #include "library/gui/CQELWinWindow.h"
 #include "library/gui/ControlGroup.h"
+#include "library/gui/ListRow.h"
 #include "library/gui/WindowServices.h"
 #include "platform/win32/ui/User.h"
 
@@ -38,13 +39,20 @@ void WindowPicker::AddControl(Control* control, std::int32_t width, std::int32_t
   Window::AddControl(control);
 }
 
-ControlGroup* WindowPicker::AddRoot() {
+ControlGroup* WindowPicker::AddRoot(std::int32_t kind) {
   auto* root = new ControlGroup(this);
+  root->SetGroupKind(kind);
   root->Bind(nullptr, nullptr, kRootId, -1, GetClassId());
   root->Create(0, 0, 100, 100, 0);
   Window::AddControl(root);
   SetDefaultControl(root);
   return root;
+}
+
+void WindowPicker::SendRebuild(Control* list) {
+  ListNotification rebuild;
+  rebuild.code = ListNotification::kRebuild;
+  list->SetValue(reinterpret_cast<std::int64_t>(&rebuild));
 }
 
 }  // namespace QEL

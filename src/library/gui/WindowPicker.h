@@ -42,8 +42,10 @@ class WindowPicker : public Window {
 
   // Bound to the value under the id in the picker's string class, made at (0, 0) on layer 1.
   void AddControl(Control* control, std::int32_t width, std::int32_t height, Data* value, std::int32_t id);
-  // The root group on layer 0, made the default control.
-  ControlGroup* AddRoot();
+  // The root group of the kind on layer 0, made the default control.
+  ControlGroup* AddRoot(std::int32_t kind);
+  // The list drops its rows and asks the window for them again.
+  static void SendRebuild(Control* list);
 
  private:
   SizeInt modalSize;

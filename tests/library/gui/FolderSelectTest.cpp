@@ -15,7 +15,7 @@
 #include "library/data/Data.h"
 #include "library/gui/ControlButton.h"
 #include "library/gui/ControlEdit.h"
-#include "library/gui/PickerList.h"
+#include "library/gui/ControlList.h"
 #include "library/gui/WindowFolderSelect.h"
 #include "platform/win32/Drives.h"
 #include "platform/win32/ui/VirtualScreen.h"
@@ -79,9 +79,9 @@ TEST_F(FolderSelectTest, ListsOnlyShownFoldersSortedWithoutCase) {
 
   // The list shows them once its window exists.
   ASSERT_TRUE(CreateFloating(picker, 100, 100, 600, 500));
-  PickerList* list = picker.GetFolderList();
+  ControlList* list = picker.GetFolderList();
   ASSERT_EQ(list->GetRowCount(), 5);
-  EXPECT_EQ(list->GetCellText(3, 0).ToUtf8(), "Beta");
+  EXPECT_EQ(CellText(*list, 3, 0).ToUtf8(), "Beta");
   EXPECT_EQ(list->GetColumnCount(), 1);
 }
 

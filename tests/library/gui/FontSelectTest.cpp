@@ -12,7 +12,7 @@
 #include "library/gui/ControlButton.h"
 #include "library/gui/ControlCombo.h"
 #include "library/gui/ControlEdit.h"
-#include "library/gui/PickerList.h"
+#include "library/gui/ControlList.h"
 #include "library/gui/WindowFontSelect.h"
 #include "library/image/fonts/FontLibrary.h"
 #include "platform/win32/ui/VirtualScreen.h"
@@ -73,15 +73,15 @@ FontLibrary* FontSelectTest::fonts = nullptr;
 TEST_F(FontSelectTest, ListsTheRegularFaceOfEveryFamily) {
   WindowFontSelect picker(u"", fonts);
   EXPECT_EQ(Listed(picker), RegularNames());
-  PickerList* list = picker.GetFontList();
+  ControlList* list = picker.GetFontList();
   ASSERT_EQ(list->GetRowCount(), picker.GetListedCount());
   ASSERT_EQ(list->GetColumnCount(), 3);
   for (std::int32_t row = 0; row < picker.GetListedCount(); ++row) {
     const FontEntry& entry = *picker.GetListed(row);
     EXPECT_EQ(entry.style, 0);
-    EXPECT_TRUE(list->GetCellText(row, 0) == entry.faceName);
-    EXPECT_TRUE(list->GetCellText(row, 1) == entry.fileName);
-    EXPECT_TRUE(list->GetCellText(row, 2) == WindowFontSelect::GetTypeText(entry)) << row;
+    EXPECT_TRUE(CellText(*list, row, 0) == entry.faceName);
+    EXPECT_TRUE(CellText(*list, row, 1) == entry.fileName);
+    EXPECT_TRUE(CellText(*list, row, 2) == WindowFontSelect::GetTypeText(entry)) << row;
   }
   EXPECT_EQ(list->GetSelectedRow(), -1);
   EXPECT_EQ(picker.GetChosen(), nullptr);
