@@ -5,9 +5,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "../../platform/win32/drives/DriveSourcesScope.h"
 #include "PickerTesting.h"
 #include "WindowFixture.h"
 #include "library/core/Folders.h"
@@ -249,17 +251,13 @@ class FolderPlacesTest : public FolderSelectTest {
                                     << "/dev/loop1 " << b << "/plain squashfs ro 0 0\n"
                                     << "/dev/sdd1 " << b << "/stick vfat rw 0 0\n"
                                     << "/dev/sdc1 " << b << "/plain ext4 rw 0 0\n";
-    const char* home = std::getenv("HOME");
-    savedHome = home ? home : "";
-    setenv("HOME", (base + "/home").c_str(), 1);
-    SetDriveSources({base + "/mounts", base + "/labels", base + "/sys"});
+    sources = std::make_unique<DriveSourcesScope>(base);
   }
   void TearDown() override {
-    SetDriveSources(DriveSources());
-    setenv("HOME", savedHome.c_str(), 1);
+    sources.reset();
     FolderSelectTest::TearDown();
   }
-  std::string savedHome;
+  std::unique_ptr<DriveSourcesScope> sources;
 };
 
 TEST_F(FolderPlacesTest, FixedVolumesByLabelWithRootAndHomeFirst) {
