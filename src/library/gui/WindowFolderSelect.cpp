@@ -213,9 +213,10 @@ bool WindowFolderSelect::GetListColumns(Control* control) {
   ControlList* list = control == placesList ? placesList : control == folderList ? folderList : nullptr;
   if (!list) return Window::GetListColumns(control);
   list->RemoveAllColumns();
-  auto* column = list == placesList ? new (std::nothrow) ListColumn(u"Places", 205)
-                                    : new (std::nothrow) ListColumn(u"Folder Name", 320);
-  if (column && !list->AddColumn(column)) delete column;
+  if (list == placesList)
+    AddListColumn(list, u"Places", 205);
+  else
+    AddListColumn(list, u"Folder Name", 320);
   return true;
 }
 

@@ -110,9 +110,7 @@ WindowFontSelect::~WindowFontSelect() {
 
 void WindowFontSelect::AddCollectionControl(Control* control, std::int32_t width, std::int32_t height,
                                             std::int32_t column, std::int32_t row, Data* value, std::int32_t id) {
-  control->Bind(nullptr, value, id, -1, GetClassId());
-  control->Create(0, 0, width, height, collection->GetLayer() + 1);
-  Window::AddControl(control);
+  AddControl(control, width, height, value, id, collection->GetLayer() + 1);
   auto* item = new (std::nothrow) CollectionItem;
   if (!item) return;
   item->control = control;
@@ -158,14 +156,9 @@ const FontEntry* WindowFontSelect::GetListed(std::int32_t index) const {
 bool WindowFontSelect::GetListColumns(Control* control) {
   if (control != fontList) return false;
   fontList->RemoveAllColumns();
-  const struct {
-    const char16_t* caption;
-    std::int32_t width;
-  } columns[] = {{u"Name", 220}, {u"File", 100}, {u"Type", 100}};
-  for (const auto& column : columns) {
-    auto* added = new (std::nothrow) ListColumn(column.caption, column.width);
-    if (added && !fontList->AddColumn(added)) delete added;
-  }
+  AddListColumn(fontList, u"Name", 220);
+  AddListColumn(fontList, u"File", 100);
+  AddListColumn(fontList, u"Type", 100);
   return true;
 }
 
@@ -186,7 +179,7 @@ bool WindowFontSelect::GetListRows(Control* control) {
       break;
     }
     const String texts[] = {entry.faceName, entry.fileName, GetTypeText(entry)};
-    for (std::int32_t i = 0; i < row->cells.GetCount() && i < 3; ++i) row->cells[i].text = texts[i];
+    for (std::int32_t c = 0; c < row->cells.GetCount() && c < 3; ++c) row->cells[c].text = texts[c];
     if (entry.faceName == fontName) {
       fontList->SetSelectedRow(fontList->GetRowCount() - 1);
       SetPreviewFont(&entry);
