@@ -42,6 +42,8 @@
 #include "library/d3d/d3d11/D3D11Engine.h"
 #include "library/d3d/d3d11/D3DLog.h"
 #include "library/d3d/d3d11/Oculus.h"
+#include "library/gui/ControlDateTime.h"
+#include "library/gui/ControlWorldMap.h"
 #include "library/gui/MenuData.h"
 #include "library/nodes/objects/NodeCameraOculus.h"
 #include "library/d3d/d3d11/RenderEventPool.h"
@@ -306,6 +308,8 @@ bool Library::Startup(App* app) {
   Step("23 class table");
 
   Noise::RegisterTemplate();
+  ControlDateTime::RegisterAttributeTemplate();
+  ControlWorldMap::RegisterAttributeTemplate();
   NodeSurfacePoly::BuildCapsTemplate();
   PreferencesColorScheme::RegisterTemplate();
   PreferencesFont::RegisterTemplate();

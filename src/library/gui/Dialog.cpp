@@ -250,16 +250,16 @@ Control* Dialog::AddSource(Control* parent, std::int32_t attributeId) {
 }
 
 Control* Dialog::AddWorldMap(Control* parent) {
-  Control* control = AddRecorded(parent, ControlKind::Other, kWorldMapId);
+  Control* control = AddSingle(parent, MakeWorldMap(), ControlKind::Other, kWorldMapId, 0, 0);
   if (!control || !binding.data) return control;
-  const std::int32_t extra[] = {0x4050, 0x4060, 0x4070, kDateTimeZoneId};
+  const std::int32_t extra[] = {kWorldMapLatitudeId, kWorldMapLongitudeId, kWorldMapZoneId, kDateTimeValueId};
   for (std::int32_t i = 0; i < 4; ++i) control->SetData(i + 1, binding.data->Find(extra[i]));
   return control;
 }
 
 Control* Dialog::AddDateTime(Control* parent) {
-  Control* control = AddRecorded(parent, ControlKind::Other, kDateTimeId);
-  if (control && binding.data) control->SetData(1, binding.data->Find(kDateTimeZoneId));
+  Control* control = AddSingle(parent, MakeDateTime(), ControlKind::Other, kDateTimeId, 0, 0);
+  if (control && binding.data) control->SetData(1, binding.data->Find(kDateTimeValueId));
   return control;
 }
 

@@ -5,8 +5,8 @@
 // caller chooses the builder per attribute; the builder never looks at the value's kind.
 //
 // GetRow lists the main control of every call in call order, for the panels that read their
-// own rows back. Lists, links, sources, the world map and the date and time are recorded
-// there and shown nowhere until their controls exist.
+// own rows back. Lists, links and sources are recorded there and shown nowhere until their
+// controls exist.
 #include <cstdint>
 
 #include "library/core/Array.h"
@@ -35,8 +35,11 @@ class Dialog {
   static constexpr std::int32_t kTasksId = 0x3000;
   static constexpr std::int32_t kGradientId = 0x3030;
   static constexpr std::int32_t kDateTimeId = 0x4000;
-  static constexpr std::int32_t kDateTimeZoneId = 0x4010;
+  static constexpr std::int32_t kDateTimeValueId = 0x4010;
   static constexpr std::int32_t kWorldMapId = 0x4040;
+  static constexpr std::int32_t kWorldMapLatitudeId = 0x4050;
+  static constexpr std::int32_t kWorldMapLongitudeId = 0x4060;
+  static constexpr std::int32_t kWorldMapZoneId = 0x4070;
   static constexpr std::int32_t kFontObjectId = 0x10A0;
 
   // Null: the controls belong to the builder and live as long as it does.
@@ -98,6 +101,8 @@ class Dialog {
   Control* MakeGradient();
   Control* MakeTasks();
   Control* MakeFont();
+  Control* MakeWorldMap();
+  Control* MakeDateTime();
 
   // The common setup of one control; false leaves the control to the caller.
   bool Setup(Control* parent, Control* control, std::int32_t attributeId, std::int32_t component,
