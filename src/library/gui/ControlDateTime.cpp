@@ -156,9 +156,12 @@ void ControlDateTime::SetRect(std::int32_t newX, std::int32_t newY, std::int32_t
 }
 
 void ControlDateTime::ValuesToFields() {
-  const DateTime* date = GetDate();
+  const Data* value = GetData(1);
+  const DateTime* date = value ? value->GetDateTime() : nullptr;
   if (!date || !fields) return;
-  SetField(fields, kMonthId, date->month - 1);
+  // A month outside the calendar shows as the nearest one, so that an edit of any field
+  // writes a date that exists and keeps the parts that were sound.
+  SetField(fields, kMonthId, Clamp(static_cast<std::int64_t>(date->month) - 1, 0, 11));
   SetField(fields, kYearId, date->year);
   SetField(fields, kHourId, date->hour);
   SetField(fields, kMinutesId, date->minute);
