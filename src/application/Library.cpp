@@ -23,6 +23,7 @@
 #include "application/PreferencesGrid.h"
 #include "application/PreferencesPath.h"
 #include "application/ProgramGlobals.h"
+#include "library/view/SpaceMouse.h"
 #include "application/RenderProperties.h"
 #include "application/ResourcePackage.h"
 #include "application/SceneViewQueries.h"
@@ -186,6 +187,9 @@ void Library::OnMainFrameStep(const char* step, CWnd* frame) {
   } else if (std::strcmp(step, "headset") == 0) {
     // Without a runtime or a headset the session stays closed and the product reads "Not Found".
     GetOculus().Init();
+  } else if (std::strcmp(step, "space mouse open") == 0) {
+    // Without the SDK or a device the page keeps its "Not Found" texts; nothing is shown.
+    GetSpaceMouse().Open(frame ? frame->GetSafeHwnd() : nullptr, spaceMouse);
   } else if (std::strcmp(step, "shader cache thread") == 0) {
     GetThreadShaderCache().Start();
   }

@@ -13,6 +13,9 @@
 #include "application/PreferencesColorScheme.h"
 #include "application/PreferencesFont.h"
 #include "application/PreferencesGeneral.h"
+#include "application/PreferencesSpaceMouse.h"
+#include "application/ProgramGlobals.h"
+#include "library/view/SpaceMouse.h"
 #include "application/ResourcePackage.h"
 #include "application/DocumentScene.h"
 #include "application/Shortcut.h"
@@ -111,8 +114,10 @@ void LibraryWindowServices::InitHeadset() const { library.OnMainFrameStep("heads
 
 void LibraryWindowServices::OpenSpaceMouse(CWnd* frame) const { library.OnMainFrameStep("space mouse open", frame); }
 
-void LibraryWindowServices::OnSpaceMouseMessage(std::uintptr_t, std::intptr_t) const {
+void LibraryWindowServices::OnSpaceMouseMessage(std::uintptr_t wParam, std::intptr_t lParam) const {
   library.OnMainFrameStep("space mouse message", nullptr);
+  GetSpaceMouse().OnDeviceMessage(GetSpaceMouseMessage(), static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam),
+                                  library.spaceMouse);
 }
 
 void LibraryWindowServices::StartBackgroundThreads() const {

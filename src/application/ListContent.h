@@ -11,12 +11,12 @@ namespace QEL {
 
 class AttributeDescriptor;
 
-struct ListColumn {
+struct ListContentColumn {
   String header;
   std::int32_t width = 0;
 };
 
-struct ListCell {
+struct ListContentCell {
   DataContainer* data = nullptr;
   std::int32_t attributeId = 0;
   ControlKind kind = ControlKind::Edit;
@@ -28,13 +28,13 @@ struct ListCell {
 };
 
 struct ListContent {
-  Array<ListColumn> columns;
+  Array<ListContentColumn> columns;
   // Row after row, as many cells a row as there are columns.
-  Array<ListCell> cells;
+  Array<ListContentCell> cells;
   std::int32_t selectedRow = -1;
 
   std::int32_t GetRowCount() const { return columns.GetCount() ? cells.GetCount() / columns.GetCount() : 0; }
-  const ListCell* GetCell(std::int32_t row, std::int32_t column) const {
+  const ListContentCell* GetCell(std::int32_t row, std::int32_t column) const {
     const std::int32_t index = row * columns.GetCount() + column;
     return row >= 0 && column >= 0 && column < columns.GetCount() && index < cells.GetCount() ? &cells[index] : nullptr;
   }

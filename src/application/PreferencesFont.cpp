@@ -137,13 +137,13 @@ bool PreferencesFont::FillList(std::int32_t attributeId, ListContent& list) {
   list.cells.Clear();
   list.selectedRow = -1;
   if (attributeId != kListId) return false;
-  for (const ColumnSpec& column : kColumns) list.columns.Add(ListColumn{GetString(column.attributeId), column.width});
+  for (const ColumnSpec& column : kColumns) list.columns.Add(ListContentColumn{GetString(column.attributeId), column.width});
   const AttributeTemplate* font = GetTemplate();
   for (std::int32_t i = 0; i < kSlotCount; ++i) {
     DataContainer* slot = FindSlot(i);
     if (!slot) continue;
     for (const ColumnSpec& column : kColumns) {
-      ListCell cell;
+      ListContentCell cell;
       cell.data = slot;
       cell.attributeId = column.attributeId;
       cell.kind = column.kind;

@@ -74,7 +74,7 @@ class PreferencesFont : public PreferencesPage {
 
   // The six columns of the list 0x2200 and a row of cells bound to each slot, the selected
   // row chosen; false for another list.
-  bool FillList(std::int32_t attributeId, ListContent& list);
+  bool FillList(std::int32_t attributeId, ListContent& list) override;
 
   // The page's panel; the caller owns it. Null when out of memory.
   Dialog* BuildDialog(Window* window, Control* parent) override;

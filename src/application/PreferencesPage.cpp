@@ -1,5 +1,7 @@
 #include "application/PreferencesPage.h"
 
+#include "application/ListContent.h"
+
 #include <new>
 
 #include "library/core/Array.h"
@@ -7,6 +9,10 @@
 #include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
+#include "library/gui/ControlCheckBox.h"
+#include "library/gui/ControlCombo.h"
+#include "library/gui/ControlEdit.h"
+#include "library/gui/ControlList.h"
 #include "library/gui/Dialog.h"
 
 namespace QEL {
@@ -57,6 +63,62 @@ Dialog* PreferencesPage::CreatePanel(Window* window) const {
   auto* dialog = new (std::nothrow) Dialog(window);
   if (dialog) dialog->SetData(attributes, GetTemplate(), classId);
   return dialog;
+}
+
+bool PreferencesPage::FillList(std::int32_t, ListContent&) { return false; }
+
+namespace {
+
+// The editor of one cell, by the kind the page gives it.
+Control* MakeCellEditor(const ListContentCell& cell, Window* window) {
+  switch (cell.kind) {
+    case ControlKind::CheckBox:
+      return new (std::nothrow) ControlCheckBox(window);
+    case ControlKind::Combo:
+      return new (std::nothrow) ControlCombo(window);
+    default: {
+      auto* edit = new (std::nothrow) ControlEdit(window);
+      if (edit) edit->SetButtonKind(cell.buttonKind);
+      return edit;
+    }
+  }
+}
+
+ControlList* AsList(Control* control) {
+  return control && control->GetControlType() == Control::kTypeList ? static_cast<ControlList*>(control) : nullptr;
+}
+
+}  // namespace
+
+bool PreferencesPage::GetListColumns(Control* control) {
+  ControlList* list = AsList(control);
+  ListContent content;
+  if (!list || !FillList(list->GetId(), content)) return false;
+  for (std::int32_t i = 0; i < content.columns.GetCount(); ++i) {
+    list->AddColumn(new (std::nothrow) ListColumn(content.columns[i].header, content.columns[i].width));
+  }
+  return true;
+}
+
+bool PreferencesPage::GetListRows(Control* control) {
+  ControlList* list = AsList(control);
+  ListContent content;
+  if (!list || !FillList(list->GetId(), content)) return false;
+  for (std::int32_t r = 0; r < content.GetRowCount(); ++r) {
+    ListRow* row = list->NewRow();
+    if (!row) return false;
+    for (std::int32_t c = 0; c < row->cells.GetCount(); ++c) {
+      const ListContentCell* cell = content.GetCell(r, c);
+      if (!cell || !cell->data) continue;
+      Control* editor = MakeCellEditor(*cell, list->GetWindow());
+      if (!editor) continue;
+      // Editors only read the range.
+      row->cells[c].AttachControl(const_cast<AttributeDescriptor*>(cell->range), cell->data->Find(cell->attributeId),
+                                  editor, list, 0, cell->attributeId);
+    }
+  }
+  if (content.selectedRow >= 0) list->SetSelectedRow(content.selectedRow);
+  return true;
 }
 
 }  // namespace QEL

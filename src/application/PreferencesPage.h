@@ -14,15 +14,7 @@ class AttributeTemplate;
 class Control;
 class DataContainer;
 class Dialog;
-
-// Notifications a page hands a list through WindowHost::SetControlValue: the kind in the low
-// half, the row in the high half.
-constexpr std::int32_t kListNotifySelect = 1;
-constexpr std::int32_t kListNotifyRebuild = 7;
-constexpr std::int64_t MakeListNotification(std::int32_t kind, std::int32_t row) {
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) << 32 |
-                                   static_cast<std::uint32_t>(kind));
-}
+struct ListContent;
 
 class PreferencesPage : public WindowHost {
  public:
@@ -48,6 +40,11 @@ class PreferencesPage : public WindowHost {
   // completes what the page needs and the stored one lacks, and rebuilds what is not
   // stored. Nothing by default, since a stored absence can be a setting.
   virtual void OnAttributesRead() {}
+  // The columns and cells of a list of the page's panel; false for another list.
+  virtual bool FillList(std::int32_t attributeId, ListContent& list);
+  // A list of the panel takes its columns and its rows of cell editors from FillList.
+  bool GetListColumns(Control* control) override;
+  bool GetListRows(Control* control) override;
 
  protected:
   // Every attribute of the template that the container lacks, at its default.

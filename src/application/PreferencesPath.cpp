@@ -6,6 +6,7 @@
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
 #include "library/gui/Dialog.h"
+#include "library/gui/ListRow.h"
 
 namespace QEL {
 
@@ -43,17 +44,24 @@ bool PreferencesPath::FillList(std::int32_t attributeId, ListContent& list) {
   list.cells.Clear();
   list.selectedRow = -1;
   if (attributeId != kListId) return false;
-  list.columns.Add(ListColumn{GetString(kFolderId), kColumnWidth});
+  list.columns.Add(ListContentColumn{GetString(kFolderId), kColumnWidth});
   const DataContainer* a = GetAttributes();
   for (std::int32_t i = 0; i < GetPathCount(); ++i) {
     const Data* entry = a->GetArrayItem(kFoldersId, i);
-    ListCell cell;
+    ListContentCell cell;
     cell.data = entry ? entry->GetContainer() : nullptr;
     cell.attributeId = kFolderId;
     cell.buttonKind = Dialog::kEditFolder;
     list.cells.Add(cell);
   }
   return true;
+}
+
+void PreferencesPath::SendToList(std::int32_t action, std::int32_t row) {
+  ListNotification record;
+  record.code = action;
+  record.row = row;
+  SetControlValue(kListId, reinterpret_cast<std::int64_t>(&record));
 }
 
 void PreferencesPath::OnControlAction(std::int32_t attributeId, const ListAction& action) {
@@ -67,7 +75,7 @@ void PreferencesPath::OnControlAction(std::int32_t attributeId, const ListAction
       const std::int32_t target = action.code == ListAction::kMoveUp ? r - 1 : r + 1;
       if (r < 0 || r >= count || target < 0 || target >= count) return;
       a->SwapArrayItems(kFoldersId, r, target);
-      SetControlValue(kListId, MakeListNotification(kListNotifySelect, target));
+      SendToList(ListNotification::kClick, target);
       break;
     }
     case ListAction::kAdd: {
@@ -85,7 +93,7 @@ void PreferencesPath::OnControlAction(std::int32_t attributeId, const ListAction
     default:
       return;
   }
-  SetControlValue(kListId, MakeListNotification(kListNotifyRebuild, 0));
+  SendToList(ListNotification::kRebuild, 0);
   SendGroupsChanged();
   SendControlRedraw();
 }

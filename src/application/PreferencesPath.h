@@ -36,11 +36,15 @@ class PreferencesPath : public PreferencesPage {
   Dialog* BuildDialog(Window* window, Control* parent) override;
   // The folder column of the list 0x4200 and a row a folder, its cell an edit with the folder
   // picker; false for another list.
-  bool FillList(std::int32_t attributeId, ListContent& list);
+  bool FillList(std::int32_t attributeId, ListContent& list) override;
   // Moves, adds or removes a folder of the list 0x4200, keeps a moved row selected and has
   // the list rebuilt. A move past either end of the list, a row outside it and every other
   // action change nothing.
   void OnControlAction(std::int32_t attributeId, const ListAction& action) override;
+
+ private:
+  // The list control's own record, for the length of the call.
+  void SendToList(std::int32_t action, std::int32_t row);
 };
 
 }  // namespace QEL

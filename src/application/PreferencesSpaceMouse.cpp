@@ -7,6 +7,7 @@
 #include "application/AttributeReads.h"
 #include "application/DocumentScene.h"
 #include "application/Library.h"
+#include "application/PreferencesColorScheme.h"
 #include "application/ProgramGlobals.h"
 #include "library/core/Messages.h"
 #include "library/core/ProgramServices.h"
@@ -26,6 +27,8 @@ constexpr std::int32_t kTranslationSeparatorId = 0x6B00;
 constexpr std::int32_t kRotationSeparatorId = 0x6B10;
 constexpr double kTranslationFactor = 0.00005;
 constexpr double kRotationFactor = 0.001;
+// The face colour of panels, which the device picture is flattened onto.
+constexpr std::int32_t kPanelColorKey = 0x1100;
 
 std::uint8_t managerGroupCollapsed = 0;
 std::uint8_t navigationCollapsed = 0;
@@ -97,9 +100,16 @@ void PreferencesSpaceMouse::ApplyMotion() {
   }
 }
 
-void PreferencesSpaceMouse::OnButton(std::int32_t button) {
+void PreferencesSpaceMouse::OnButton(std::int32_t action) {
   Window* view = GetLibrary().lastActiveView;
-  if (ReadBool(GetAttributes(), kEnabledId) && view) view->OnSpaceMouseButton(button);
+  if (ReadBool(GetAttributes(), kEnabledId) && view) view->OnSpaceMouseButton(action);
+}
+
+void PreferencesSpaceMouse::SendAttributesUpdate() { SendMessage(MESSAGE_UI_MANAGER_ATTRIBUTES_UPDATE, 0); }
+
+Color PreferencesSpaceMouse::GetPanelColor() {
+  const PreferencesColorScheme* scheme = GetLibrary().colorScheme;
+  return scheme ? scheme->GetColor(kPanelColorKey) : Color{};
 }
 
 Dialog* PreferencesSpaceMouse::BuildPanel(Window* window, Control* parent, bool forManager) {

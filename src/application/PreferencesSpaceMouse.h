@@ -5,13 +5,16 @@
 #include <cstdint>
 
 #include "application/PreferencesPage.h"
+#include "library/view/SpaceMousePage.h"
 
 namespace QEL {
 
 class Control;
 class DataContainer;
 
-class PreferencesSpaceMouse : public PreferencesPage {
+// The device reaches the page as its SpaceMousePage: it writes what it learns into the
+// page's values and hands its events to the page's routines.
+class PreferencesSpaceMouse : public PreferencesPage, public SpaceMousePage {
  public:
   static constexpr std::int32_t kClassId = 0x8600;
   static constexpr std::int32_t kDeviceNameId = 0x6000;
@@ -40,10 +43,16 @@ class PreferencesSpaceMouse : public PreferencesPage {
   // 0x6200 of the container, 0 when missing.
   static std::int32_t GetMode(const DataContainer* container);
 
+  // SpaceMousePage.
+  DataContainer* GetValues() override { return GetAttributes(); }
   // Filters the six stored raw axis values and hands them to the view or the tool manager.
-  void ApplyMotion();
-  // Device button 1 gives 0, button 2 gives 1.
-  void OnButton(std::int32_t button);
+  void ApplyMotion() override;
+  // Action 0 (from device button 1) or 1 (button 2), for the last active view window.
+  void OnButton(std::int32_t action) override;
+  // MESSAGE_UI_MANAGER_ATTRIBUTES_UPDATE.
+  void SendAttributesUpdate() override;
+  // Colour-scheme key 0x1100 of the program's scheme.
+  Color GetPanelColor() override;
 
   // The preferences window's panel; the caller owns it. Null when out of memory.
   Dialog* BuildDialog(Window* window, Control* parent) override;

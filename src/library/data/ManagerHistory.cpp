@@ -23,6 +23,15 @@ void SetDocumentModifiedAccess(DocumentModifiedGetter getter, DocumentModifiedSe
   modifiedSetter = setter;
 }
 
+void MarkDocumentChanged(Document* document) {
+  if (!document) return;
+  if (!modifiedGetter || !modifiedGetter(document)) {
+    if (modifiedSetter) modifiedSetter(document, true);
+    document->SendMessage(MESSAGE_UI_TITLEBAR_UPDATE, 0);
+  }
+  document->SendMessage(MESSAGE_DOCUMENT_CHANGED, 0);
+}
+
 ManagerHistory::ManagerHistory() = default;
 
 ManagerHistory::~ManagerHistory() {
@@ -77,13 +86,7 @@ void ManagerHistory::PushUndo(HistoryCommand* command) {
   if (!command) return;
   Push(undoList, command);
   if (mode == kIdle) ClearRedo();
-  if (Document* document = Services().GetCurrentDocument()) {
-    if (!modifiedGetter || !modifiedGetter(document)) {
-      if (modifiedSetter) modifiedSetter(document, true);
-      document->SendMessage(MESSAGE_UI_TITLEBAR_UPDATE, 0);
-    }
-    document->SendMessage(MESSAGE_DOCUMENT_CHANGED, 0);
-  }
+  MarkDocumentChanged(Services().GetCurrentDocument());
   SendListMessages();
 }
 

@@ -16,6 +16,10 @@ class HistoryCommand;
 using DocumentModifiedGetter = bool (*)(const Document* document);
 using DocumentModifiedSetter = void (*)(Document* document, bool modified);
 void SetDocumentModifiedAccess(DocumentModifiedGetter getter, DocumentModifiedSetter setter);
+// What every change of a document's content ends with, undoable or not: the first change
+// sets the modified flag and has the title bar updated, then the document announces the
+// change. Nothing for null.
+void MarkDocumentChanged(Document* document);
 
 class ManagerHistory : public CoreClass {
  public:

@@ -230,7 +230,7 @@ Control* Dialog::AddFont(Control* parent) {
 }
 
 Control* Dialog::AddList(Control* parent, std::int32_t attributeId, std::int32_t height, std::int32_t rowButtonMode) {
-  Control* control = AddRecorded(parent, ControlKind::List, attributeId);
+  Control* control = AddSingle(parent, MakeList(rowButtonMode), ControlKind::List, attributeId, 0, height);
   if (!control) return nullptr;
   control->SetKindNumber(0, height);
   control->SetKindNumber(1, rowButtonMode);

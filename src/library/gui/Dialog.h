@@ -5,7 +5,7 @@
 // caller chooses the builder per attribute; the builder never looks at the value's kind.
 //
 // GetRow lists the main control of every call in call order, for the panels that read their
-// own rows back. Lists, links and sources are recorded there and shown nowhere until their
+// own rows back. Links and sources are recorded there and shown nowhere until their
 // controls exist.
 #include <cstdint>
 
@@ -103,6 +103,7 @@ class Dialog {
   Control* MakeFont();
   Control* MakeWorldMap();
   Control* MakeDateTime();
+  Control* MakeList(std::int32_t rowButtonMode);
 
   // The common setup of one control; false leaves the control to the caller.
   bool Setup(Control* parent, Control* control, std::int32_t attributeId, std::int32_t component,

@@ -9,6 +9,7 @@
 #include "library/gui/ControlEdit.h"
 #include "library/gui/ControlGradient.h"
 #include "library/gui/ControlImage.h"
+#include "library/gui/ControlList.h"
 #include "library/gui/ControlProgress.h"
 #include "library/gui/ControlWorldMap.h"
 #include "library/gui/Dialog.h"
@@ -58,5 +59,11 @@ Control* Dialog::MakeFont() { return new (std::nothrow) ControlFont(window); }
 Control* Dialog::MakeWorldMap() { return new (std::nothrow) ControlWorldMap(window); }
 
 Control* Dialog::MakeDateTime() { return new (std::nothrow) ControlDateTime(window); }
+
+Control* Dialog::MakeList(std::int32_t rowButtonMode) {
+  auto* list = new (std::nothrow) ControlList(window);
+  if (list) list->SetRowButtonMode(rowButtonMode);
+  return list;
+}
 
 }  // namespace QEL

@@ -36,6 +36,13 @@ std::int32_t Truncated(double value) {
 
 bool Between(double q, double a, double b) { return std::fabs(a - b) + 1e-14 >= std::fabs(q - a) + std::fabs(q - b); }
 
+// The plane distance of (dx, dy); std::hypot's rescaling is needed only where the squares
+// overflow, which pixel coordinates never do.
+double PlaneDistance(double dx, double dy) {
+  const double squared = dx * dx + dy * dy;
+  return std::isfinite(squared) ? std::sqrt(squared) : std::hypot(dx, dy);
+}
+
 double Heron(double a, double b, double c) {
   const double s = (a + b + c) * 0.5;
   const double product = s * (s - a) * (s - b) * (s - c);
@@ -483,10 +490,10 @@ bool ViewGeometry::HitTestSegment(PickRequest& request, const Vector& a, const V
   }
   double pu, pv;
   if (!PlaneOf(a, au, av) || !PlaneOf(b, bu, bv) || !PickPlanePoint(request, pu, pv)) return false;
-  const double length = std::hypot(au - bu, av - bv);
+  const double length = PlaneDistance(au - bu, av - bv);
   if (!(length >= 1e-7)) return false;
-  const double toA = std::hypot(pu - au, pv - av);
-  const double toB = std::hypot(pu - bu, pv - bv);
+  const double toA = PlaneDistance(pu - au, pv - av);
+  const double toB = PlaneDistance(pu - bu, pv - bv);
   const double t = 2.0 * Heron(toA, length, toB) / length;
   if (!(t <= scale * request.radius)) return false;
   const double alpha = std::sqrt(std::fmax(0.0, toA * toA - t * t));
@@ -506,8 +513,8 @@ bool ViewGeometry::HitTestTriangle(PickRequest& request, const Vector& a, const 
   if (!PlaneOf(a, au, av) || !PlaneOf(b, bu, bv) || !PlaneOf(c, cu, cv) || !PickPlanePoint(request, pu, pv)) {
     return false;
   }
-  const double ab = std::hypot(au - bu, av - bv), bc = std::hypot(bu - cu, bv - cv), ca = std::hypot(cu - au, cv - av);
-  const double pa = std::hypot(pu - au, pv - av), pb = std::hypot(pu - bu, pv - bv), pc = std::hypot(pu - cu, pv - cv);
+  const double ab = PlaneDistance(au - bu, av - bv), bc = PlaneDistance(bu - cu, bv - cv), ca = PlaneDistance(cu - au, cv - av);
+  const double pa = PlaneDistance(pu - au, pv - av), pb = PlaneDistance(pu - bu, pv - bv), pc = PlaneDistance(pu - cu, pv - cv);
   const double area = Heron(ab, bc, ca);
   if (!(area >= 1e-7)) return false;
   if (Heron(pb, bc, pc) + Heron(pa, ab, pb) + Heron(pc, ca, pa) > 1.0000001 * area) return false;

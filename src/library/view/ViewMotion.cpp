@@ -3,27 +3,19 @@
 #include <cmath>
 
 #include "library/core/Matrix.h"
+#include "library/data/CustomDataView.h"
+#include "library/data/DataContainer.h"
+#include "library/data/ManagerHistory.h"
+#include "library/nodes/Node.h"
+#include "library/view/ViewNodeMotion.h"
+#include "library/view/ViewVectors.h"
 
 namespace QEL {
 
 namespace {
 
-Vector Cross(const Vector& a, const Vector& b) {
-  return Vector{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0};
-}
-Vector Unit(const Vector& v) { return Vector::Normalized(Vector{v.x, v.y, v.z, 0.0}); }
-bool Finite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-double Length(const Vector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
-// A direction and up pair that still spans a view.
-bool Usable(const Vector& direction, const Vector& up) {
-  if (!Finite(direction) || !Finite(up)) return false;
-  if (Length(direction) < 1e-9 || Length(up) < 1e-9) return false;
-  return Length(Cross(Unit(direction), Unit(up))) > 1e-6;
-}
-
 void Turn(ViewMotionState& view, const SixAxisValues& values) {
-  const Vector r = Unit(Cross(view.direction, view.up));
+  const Vector r = ViewUnit(ViewCross(view.direction, view.up));
   Matrix basis = Matrix::Identity();
   const Vector columns[3] = {r, view.up, view.direction};
   for (std::int32_t c = 0; c < 3; ++c) {
@@ -31,16 +23,10 @@ void Turn(ViewMotionState& view, const SixAxisValues& values) {
     basis.m[1][c] = columns[c].y;
     basis.m[2][c] = columns[c].z;
   }
-  Matrix twist;
-  twist.SetRotationAxis(Vector{-values.rx, values.ry, values.rz, 0.0}, 1.0);
-  Matrix turned;
-  MultiplyMatrix(turned, basis, twist);
-  Vector direction, up;
-  Matrix::TransformVector(direction, turned, Vector{0.0, 0.0, 1.0, 0.0});
-  Matrix::TransformVector(up, turned, Vector{0.0, 1.0, 0.0, 0.0});
-  direction = Unit(direction);
-  up = Unit(up);
-  if (!Usable(direction, up)) return;
+  const Matrix turned = ViewProduct(basis, ViewRotation(Vector{-values.rx, values.ry, values.rz, 0.0}, 1.0));
+  const Vector direction = ViewUnit(ViewTransformed(turned, Vector{0.0, 0.0, 1.0, 0.0}));
+  const Vector up = ViewUnit(ViewTransformed(turned, Vector{0.0, 1.0, 0.0, 0.0}));
+  if (!SpansView(direction, up)) return;
   view.direction = direction;
   view.up = up;
 }
@@ -48,10 +34,10 @@ void Turn(ViewMotionState& view, const SixAxisValues& values) {
 void Zoom(ViewMotionState& view, double z, bool wholeCentre) {
   if (wholeCentre) {
     const Vector centre{view.centre.x * z, view.centre.y * z, view.centre.z * z, view.centre.w};
-    if (Finite(centre)) view.centre = centre;
+    if (IsFiniteVector(centre)) view.centre = centre;
   }
   const Vector extent{view.extent.x * z, view.extent.y * z, view.extent.z * z, view.extent.w};
-  if (Finite(extent)) view.extent = extent;
+  if (IsFiniteVector(extent)) view.extent = extent;
   if (std::isfinite(view.nearDistance * z)) view.nearDistance *= z;
 }
 
@@ -72,8 +58,8 @@ bool ApplySixAxisMotion(ViewMotionState& view, const SixAxisValues& values) {
     case 2: pan = Vector{e.x * values.tx, 0.0, e.y * values.ty, 0.0}; break;
     case 3: pan = Vector{0.0, e.y * values.ty, e.x * values.tx, 0.0}; break;
     case 4: {
-      const Vector r = Unit(Cross(view.direction, view.up));
-      const Vector u = Unit(Cross(r, view.direction));
+      const Vector r = ViewUnit(ViewCross(view.direction, view.up));
+      const Vector u = ViewUnit(ViewCross(r, view.direction));
       pan = Vector{-e.x * values.tx * r.x + e.y * values.ty * u.x, -e.x * values.tx * r.y + e.y * values.ty * u.y,
                    -e.x * values.tx * r.z + e.y * values.ty * u.z, 0.0};
       break;
@@ -81,12 +67,43 @@ bool ApplySixAxisMotion(ViewMotionState& view, const SixAxisValues& values) {
     case 7: break;
     default: return false;
   }
-  if (Finite(pan)) {
+  if (IsFiniteVector(pan)) {
     view.centre = Vector{view.centre.x + pan.x, view.centre.y + pan.y, view.centre.z + pan.z, view.centre.w};
   }
   Zoom(view, SixAxisZoomFactor(values.tz), view.kind == 7);
   if (view.kind == 4 || view.kind == 7) Turn(view, values);
   return true;
+}
+
+ViewNavigationResult ApplySixAxisNodeMotion(const ViewNavigationContext& context, std::int32_t mode,
+                                            const SixAxisValues& values) {
+  Node* node = context.viewNode;
+  const bool looksThrough = context.kind == ViewGeometry::kCamera || context.kind == ViewGeometry::kSpotlight;
+  if (!node || !looksThrough) return {};
+  const DataContainer* record = context.view ? context.view->GetAttributes() : nullptr;
+  const Vector extent = record ? record->GetVector(CustomDataView::kExtentId) : Vector{};
+  // The event's frame is the one the user sees: world space.
+  const double depth = node->GetViewDepth();
+  const Vector d = node->GetViewDirection();
+  const Vector u = node->GetViewUp();
+  const Vector p = node->GetWorldPosition();
+  const Vector target = ViewSum(p, ViewScaled(d, depth));
+  const Vector r = ViewUnit(ViewCross(d, u));
+  const Vector u2 = ViewUnit(ViewCross(r, d));
+  const Vector offset = ViewSum(ViewSum(ViewScaled(u2, 0.5 * extent.y * values.ty), ViewScaled(d, 0.5 * extent.x * values.tz)),
+                                ViewScaled(r, -0.5 * extent.x * values.tx));
+  NodeMotion motion(*node);
+  motion.Translate(motion.ToParent(offset));
+  const bool turned = motion.TurnOwnAxes(ViewRotation(Vector{-values.rx, -values.ry, -values.rz, 0.0}, 1.0));
+  if (mode == 1 && turned && IsFiniteVector(offset)) {
+    const Vector worldTarget = ViewSum(target, offset);
+    motion.PlaceBefore(motion.ToParent(Vector{worldTarget.x, worldTarget.y, worldTarget.z, 1.0}));
+  }
+  NodeMotion::Announce(*node);
+  MarkDocumentChanged(context.document);
+  ViewNavigationResult result;
+  result.nodeChanged = node;
+  return result;
 }
 
 }  // namespace QEL

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "library/core/Vector.h"
+#include "library/view/ViewNavigation.h"
 
 namespace QEL {
 
@@ -32,5 +33,13 @@ double SixAxisZoomFactor(double tz);
 // Applies the event to a view of kinds 1-4 or 7 and answers true; other kinds are left
 // to the node they look through (or to nothing) and answer false.
 bool ApplySixAxisMotion(ViewMotionState& view, const SixAxisValues& values);
+// Moves and turns the node of a Camera or Spotlight view by the event: mode 0 turns it where
+// it stands, mode 1 around its target. The event's world offset and target are carried into
+// the parent's space, so a node under a moved or turned parent moves as the view shows.
+// Without a node (or in any other kind) nothing happens, no message either; otherwise the
+// node is updated with its document, the document is marked changed, and the answer names
+// the node for the caller's messages. The view's lock does not apply.
+ViewNavigationResult ApplySixAxisNodeMotion(const ViewNavigationContext& context, std::int32_t mode,
+                                            const SixAxisValues& values);
 
 }  // namespace QEL

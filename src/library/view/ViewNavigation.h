@@ -26,14 +26,18 @@ struct ViewNavigationContext {
   ViewGeometry geometry;
 };
 
-// What changed: the view values (the caller redraws) or the looked-through node (the
-// caller announces it to the managers and the views).
+// What changed: the view values (the caller redraws) or the looked-through node, which has
+// already been flagged and evaluated with its document (the caller announces it to the
+// managers and the views).
 struct ViewNavigationResult {
   bool viewChanged = false;
   Node* nodeChanged = nullptr;
 };
 
-// Delta: mouse movement since the last move event in pixels, y down.
+// Delta: mouse movement since the last move event in pixels, y down. A locked view answers
+// at once; every other call ends by marking the document changed, whatever the kind.
+// Camera and Spotlight views move their node in its parent's space; turning them also
+// writes the node's new world direction into the view record.
 ViewNavigationResult NavigatePan(const ViewNavigationContext& context, std::int32_t dx, std::int32_t dy);
 ViewNavigationResult NavigateDolly(const ViewNavigationContext& context, std::int32_t dx, std::int32_t dy);
 ViewNavigationResult NavigateZoom(const ViewNavigationContext& context, std::int32_t dx, std::int32_t dy);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../library/core/MessageRecorder.h"
 #include "../../library/core/TestServices.h"
 #include "application/ClassTable.h"
 #include "application/DocumentScene.h"
@@ -26,13 +27,6 @@
 #include "library/nodes/NodeGroup.h"
 
 namespace QEL::test {
-
-class MessageRecorder : public CoreClass {
- public:
-  String GetClassName() const override { return u"MessageRecorder"; }
-  void OnMessage(std::int32_t id, std::int64_t) override { ids.push_back(id); }
-  std::vector<std::int32_t> ids;
-};
 
 class DocumentFixture : public ::testing::Test {
  protected:

@@ -11,7 +11,11 @@
 #include "application/PreferencesPath.h"
 #include "library/core/Messages.h"
 #include "library/data/AttributeTemplate.h"
+#include "library/gui/ControlEdit.h"
+#include "library/gui/ControlList.h"
 #include "library/gui/Dialog.h"
+#include "library/gui/ListRow.h"
+#include "library/gui/Window.h"
 
 namespace QEL::test {
 namespace {
@@ -117,11 +121,13 @@ TEST_F(PreferencesGridTest, PanelRows) {
 // Records what the page hands the list.
 class RecordingPathPage : public PreferencesPath {
  public:
+  // The list's record lives for the call: its action and row are kept.
   void SetControlValue(std::int32_t attributeId, std::int64_t value) override {
-    notified.emplace_back(attributeId, value);
+    const auto* record = reinterpret_cast<const ListNotification*>(value);
+    notified.emplace_back(attributeId, record ? std::pair(record->code, record->row) : std::pair(-1, -1));
   }
   void SendGroupsChanged() override { ++editsEnded; }
-  std::vector<std::pair<std::int32_t, std::int64_t>> notified;
+  std::vector<std::pair<std::int32_t, std::pair<std::int32_t, std::int32_t>>> notified;
   int editsEnded = 0;
 };
 
@@ -161,8 +167,8 @@ TEST_F(PreferencesPathTest, AddMoveAndRemove) {
   page.OnControlAction(PreferencesPath::kListId, ListAction{ListAction::kMoveUp, 1});
   EXPECT_EQ(Folders(), (std::vector<std::u16string>{u"/b", u"/a"}));
   ASSERT_EQ(page.notified.size(), 2u);
-  EXPECT_EQ(page.notified[0].second, MakeListNotification(kListNotifySelect, 0));
-  EXPECT_EQ(page.notified[1].second, MakeListNotification(kListNotifyRebuild, 0));
+  EXPECT_EQ(page.notified[0].second, std::pair(ListNotification::kClick, 0));
+  EXPECT_EQ(page.notified[1].second, std::pair(ListNotification::kRebuild, 0));
   page.OnControlAction(PreferencesPath::kListId, ListAction{ListAction::kMoveDown, 0});
   EXPECT_EQ(Folders(), (std::vector<std::u16string>{u"/a", u"/b"}));
   page.OnControlAction(PreferencesPath::kListId, ListAction{ListAction::kRemove, 0});
@@ -176,6 +182,38 @@ TEST_F(PreferencesPathTest, AddMoveAndRemove) {
 
 // Moves past the ends, rows outside the list, other actions and other lists change nothing
 // and ask the list for nothing.
+TEST_F(PreferencesPathTest, TheListShowsAFolderEditPerPath) {
+  Add(u"/a");
+  Add(u"/b");
+  Window window;
+  window.SetHost(&page);
+  auto* list = new ControlList(&window);
+  list->SetId(PreferencesPath::kListId);
+  list->SetRowButtonMode(PreferencesPath::kListOption);
+  window.AddControl(list);
+  list->OnWindowCreated(&window);
+  ASSERT_EQ(list->GetColumnCount(), 1);
+  EXPECT_EQ(list->GetColumn(0)->width, PreferencesPath::kColumnWidth);
+  ASSERT_GE(list->GetRowCount(), 2);
+  Control* editor = list->GetRow(1)->cells[0].editor;
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(editor->GetControlType(), Control::kTypeEdit);
+  EXPECT_EQ(static_cast<ControlEdit*>(editor)->GetButtonKind(), Dialog::kEditFolder);
+  EXPECT_EQ(editor->GetId(), PreferencesPath::kFolderId);
+  ASSERT_NE(editor->GetData(0)->GetString(), nullptr);
+  EXPECT_EQ(*editor->GetData(0)->GetString(), String(u"/b"));
+  // Rebuilding the rows replaces their editors.
+  const std::int32_t controls = window.GetControlCount();
+  EXPECT_EQ(controls, 3);
+  list->OnWindowCreated(&window);
+  EXPECT_EQ(window.GetControlCount(), controls);
+  // Another list of the window is not the page's.
+  ControlList other(&window);
+  other.SetId(0x4210);
+  EXPECT_FALSE(page.GetListColumns(&other));
+  EXPECT_FALSE(page.GetListRows(&other));
+}
+
 TEST_F(PreferencesPathTest, ActionsThatChangeNothing) {
   Add(u"/a");
   Add(u"/b");

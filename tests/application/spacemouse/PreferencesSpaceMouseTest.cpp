@@ -5,6 +5,7 @@
 
 #include "../document/DocumentFixture.h"
 #include "application/Library.h"
+#include "application/LibraryWindowServices.h"
 #include "application/PreferencesSpaceMouse.h"
 #include "application/ProgramGlobals.h"
 #include "library/core/Messages.h"
@@ -198,6 +199,42 @@ TEST_F(PreferencesSpaceMouseTest, TemplateDefaultsAndPanels) {
   EXPECT_EQ(open->GetRow(7)->GetAttributeId(), 0x6050);
   EXPECT_EQ(open->GetRow(27)->GetKind(), ControlKind::Section);
   EXPECT_EQ(open->GetRow(33)->GetAttributeId(), 0x6350);
+}
+
+TEST_F(PreferencesSpaceMouseTest, TheDeviceFillsThePageAndItsEventsReachTheActiveView) {
+  SiSelectSimulatedDevice(true);
+  GetSpaceMouse().Close();
+  Library& library = GetLibrary();
+  PreferencesSpaceMouse* previous = library.spaceMouse;
+  library.spaceMouse = &page;
+  const LibraryWindowServices services(library);
+  services.OpenSpaceMouse(nullptr);
+  ASSERT_TRUE(GetSpaceMouse().IsOpen());
+  EXPECT_NE(page.GetAttributes()->GetString(PreferencesSpaceMouse::kDeviceNameId), String(u"Not Found"));
+  EXPECT_NE(page.GetAttributes()->GetString(0x6020), String(u" ---"));
+
+  const std::int32_t motion[6] = {300, 0, 0, 0, 0, 0};
+  SiSimulateMotion(motion);
+  recorder->ids.clear();
+  services.OnSpaceMouseMessage(0, 0);
+  EXPECT_EQ(view.modes, std::vector<std::int32_t>{0});
+  ASSERT_EQ(view.last.size(), 6u);
+  EXPECT_NEAR(view.last[0], 0.015, 1e-12);
+  EXPECT_EQ(recorder->Count(MESSAGE_UI_MANAGER_ATTRIBUTES_UPDATE), 1);
+
+  const std::int32_t zero[6] = {};
+  SiSimulateMotion(zero);
+  services.OnSpaceMouseMessage(0, 0);
+  EXPECT_EQ(view.modes.size(), 1u) << "a zero event moves nothing";
+  EXPECT_EQ(page.GetAttributes()->GetFloat64(PreferencesSpaceMouse::kRawAxisId), 0.0);
+
+  // The daemon counts buttons from 0: this is the device's second button.
+  SiSimulateButton(1, true);
+  services.OnSpaceMouseMessage(0, 0);
+  SiSimulateButton(1, false);
+  services.OnSpaceMouseMessage(0, 0);
+  EXPECT_EQ(view.buttons, std::vector<std::int32_t>{1});
+  library.spaceMouse = previous;
 }
 
 }  // namespace

@@ -72,16 +72,18 @@ TEST_F(DialogTest, RowsBindToWhatWasCurrentWhenAdded) {
   EXPECT_EQ(list->GetKindNumber(0), 120);
   EXPECT_EQ(list->GetKindNumber(1), 2);
 
-  // The list is recorded and shown nowhere; the edit without label spans its row alone.
-  ASSERT_EQ(group->GetRowCount(), 2);
+  // The edit without label and the list each span their row alone.
+  ASSERT_EQ(group->GetRowCount(), 3);
   EXPECT_EQ(group->GetRow(0)->label, nullptr);
   ASSERT_NE(group->GetRow(0)->value, nullptr);
   EXPECT_EQ(group->GetRow(0)->value->control, edit);
-  ASSERT_NE(group->GetRow(1)->label, nullptr);
-  EXPECT_EQ(group->GetRow(1)->label->control->GetControlType(), Control::kTypeStatic);
-  EXPECT_EQ(group->GetRow(1)->label->control->GetId(), 0x1400);
-  EXPECT_EQ(group->GetRow(1)->label->control->GetParent(), group);
-  EXPECT_EQ(group->GetRow(1)->value->control, check);
+  EXPECT_EQ(group->GetRow(1)->label, nullptr);
+  EXPECT_EQ(group->GetRow(1)->value->control, list);
+  ASSERT_NE(group->GetRow(2)->label, nullptr);
+  EXPECT_EQ(group->GetRow(2)->label->control->GetControlType(), Control::kTypeStatic);
+  EXPECT_EQ(group->GetRow(2)->label->control->GetId(), 0x1400);
+  EXPECT_EQ(group->GetRow(2)->label->control->GetParent(), group);
+  EXPECT_EQ(group->GetRow(2)->value->control, check);
   EXPECT_EQ(group->GetRow(5)->value, nullptr);
 }
 
