@@ -87,7 +87,10 @@ class ControlDateTime : public Control {
   static std::int32_t GetWeekday(std::int64_t year, std::int32_t month, std::int32_t day);
   DataContainer* GetFields() const { return fields; }
   Control* GetChild(std::int32_t index) const;
-  const DayCell& GetDayCell(std::int32_t index) const { return dayCells[index]; }
+  // An entry without a day outside 0 .. kDayCellCount - 1.
+  DayCell GetDayCell(std::int32_t index) const {
+    return index >= 0 && index < kDayCellCount ? dayCells[index] : DayCell{kEmptyRectSentinel, -1};
+  }
   const Bitmap* GetClockFace() const { return clockFace; }
   bool IsDragging() const { return dragging; }
 
