@@ -9,6 +9,7 @@
 #include "library/data/DataContainer.h"
 #include "library/gui/ControlCombo.h"
 #include "library/gui/ControlEdit.h"
+#include "library/gui/ControlGroup.h"
 #include "library/gui/Dialog.h"
 #include "library/image/Bitmap.h"
 
@@ -538,6 +539,50 @@ TEST_F(PanelFixture, TheBuildersMakeTheRealControlsWithTheirExtraValues) {
   EXPECT_EQ(clock->GetData(1), values.Find(Dialog::kDateTimeValueId));
   EXPECT_EQ(clock->GetHeight(), 159);
   EXPECT_EQ(map->GetWindow(), window);
+}
+
+TEST_F(PanelFixture, InAPanelTheRowsTakeTheGroupsWidthAndTheirFieldsFollow) {
+  DataContainer values(u"Sky", 0x7777);
+  values.SetBool(Dialog::kWorldMapId, true);
+  values.SetBool(Dialog::kDateTimeId, false);
+  values.SetFloat64(Dialog::kWorldMapLatitudeId, -33.8688);
+  values.SetFloat64(Dialog::kWorldMapLongitudeId, 151.2093);
+  values.SetInt32(Dialog::kWorldMapZoneId, 10);
+  std::unique_ptr<Data> when{MakeDate(2016, 6, 21, 12, 0, 0)};
+  values.SetData(Dialog::kDateTimeValueId, *when);
+  auto* root = new ControlGroup(window);
+  root->SetGroupKind(ControlGroup::kKindRoot);
+  window->AddControl(root);
+  root->SetRect(0, 0, 420, 480);
+  Dialog dialog(window);
+  dialog.SetData(&values, nullptr, 0x7777);
+  auto* map = static_cast<ControlWorldMap*>(dialog.AddWorldMap(root));
+  auto* clock = static_cast<ControlDateTime*>(dialog.AddDateTime(root));
+  ASSERT_NE(map, nullptr);
+  ASSERT_NE(clock, nullptr);
+  // As the attribute manager does once the panel is built.
+  for (std::int32_t i = 0; i < window->GetControlCount(); ++i) window->GetControl(i)->OnWindowCreated(window);
+  root->SetRect(0, 0, 420, 480);
+  root->SetRect(0, 0, 420, 480);
+  EXPECT_EQ(map->GetParent(), root);
+  ASSERT_NE(map->GetDisplayMap(), nullptr);
+  EXPECT_EQ(map->GetDisplayMap()->GetWidth(), map->GetWidth() - 10);
+  EXPECT_EQ(map->GetHeight(), map->GetWidth() / 2 + 70);
+  EXPECT_EQ(clock->GetHeight(), 28);
+  EXPECT_EQ(clock->GetY(), map->GetY() + map->GetHeight() + 2);
+  for (std::int32_t i = 0; i < ControlWorldMap::kChildCount; ++i) {
+    ASSERT_NE(map->GetChild(i), nullptr) << i;
+    EXPECT_EQ(map->GetChild(i)->GetWindow(), window) << i;
+  }
+  EXPECT_EQ(map->GetChild(17)->GetY(), map->GetY() + 49);
+  EXPECT_EQ(clock->GetChild(4)->GetX(), clock->GetX() + 276);
+  EXPECT_EQ(clock->GetChild(4)->GetY(), clock->GetY() + 5);
+  // The host's zone reaches its field and the place its degrees.
+  map->ValuesToFields();
+  EXPECT_EQ(map->GetFields()->GetInt32(ControlWorldMap::kTimeZoneId), 10);
+  EXPECT_EQ(map->GetFields()->GetInt32(ControlWorldMap::kLatitudeDegreesId), 33);
+  window->Redraw(u"test", Window::kRedrawAll);
+  VirtualScreen::Pump();
 }
 
 }  // namespace
