@@ -22,6 +22,7 @@
 #include "library/nodes/constraints/NodeConstraintLock.h"
 #include "library/nodes/constraints/NodeConstraintNodeDirection.h"
 #include "library/nodes/constraints/NodeConstraintNodePlacement.h"
+#include "library/nodes/modifiers/NodeShadingAssign.h"
 #include "library/nodes/objects/NodeCamera.h"
 #include "library/nodes/objects/NodeCameraOculus.h"
 #include "library/nodes/objects/NodeJoint.h"
@@ -143,7 +144,8 @@ constexpr ClassRow kRows[] = {
     {u"NodeModifierVertexCache", u"Vertex Cache Deformation", 0x181B, 0x430B, CreateNothing, nullptr},
     {u"NodeModifierSkin", u"Skin Deformation", 0x181C, 0x430C, CreateNothing, nullptr},
     {u"NodeModifierBlend", u"Blend Deformation", 0x181D, 0x430D, CreateNothing, nullptr},
-    {u"NodeShadingAssign", u"Shading Assign", 0x1A10, 0x4400, CreateNothing, nullptr},
+    {u"NodeShadingAssign", u"Shading Assign", 0x1A10, 0x4400, NodeShadingAssign::NewObject,
+     NodeShadingAssign::BuildAttributeTemplate},
     {u"NodeShadingAdjustUVW", u"Shading Adjust UVW", 0x1A11, 0x4401, CreateNothing, nullptr},
     {u"Tool", u"Tool", 0x4000, -1, CreateNothing, nullptr},
     {u"ToolCreate", u"Tool Create", 0x4210, 0x2000, CreateNothing, nullptr},

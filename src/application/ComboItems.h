@@ -8,13 +8,13 @@
 
 namespace QEL {
 
-struct ComboItem {
+struct ComboChoice {
   String text;
   std::int32_t value = 0;
 };
 
 struct ComboItems {
-  Array<ComboItem> items;
+  Array<ComboChoice> items;
   // Index of the chosen item, -1 for none.
   std::int32_t selected = -1;
 
@@ -22,7 +22,7 @@ struct ComboItems {
     items.Clear();
     selected = -1;
   }
-  void Add(String text, std::int32_t value) { items.Add(ComboItem{static_cast<String&&>(text), value}); }
+  void Add(String text, std::int32_t value) { items.Add(ComboChoice{static_cast<String&&>(text), value}); }
   // Chooses the first item of the value; none when no item has it.
   void Select(std::int32_t value) {
     selected = -1;

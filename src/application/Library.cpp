@@ -44,9 +44,11 @@
 #include "library/d3d/d3d11/D3DLog.h"
 #include "library/d3d/d3d11/Oculus.h"
 #include "library/gui/ControlDateTime.h"
+#include "library/gui/ControlLink.h"
 #include "library/gui/ControlWorldMap.h"
 #include "library/gui/MenuData.h"
 #include "library/nodes/objects/NodeCameraOculus.h"
+#include "library/shading/TextureKinds.h"
 #include "library/d3d/d3d11/RenderEventPool.h"
 #include "library/d3d/d3d11/ShaderCache.h"
 #include "library/d3d/d3d11/ShaderCompiler.h"
@@ -90,6 +92,13 @@
 namespace QEL {
 
 namespace {
+
+// A texture made from a file chosen in a link field's create menu loads its image and takes
+// the file's name; only bitmap textures read files.
+bool LoadLinkedTextureFile(BaseClass* texture, const String& path) {
+  if (!texture || texture->GetClassId() != TextureBitmap::kClassId) return false;
+  return static_cast<TextureBitmap*>(texture)->LoadImage(path, true);
+}
 
 constexpr const char16_t* kBuildText = u"Build 807";
 
@@ -238,6 +247,7 @@ bool Library::Startup(App* app) {
   InstallWindowSurfaceProvider();
   InstallGeometryRenderHooks();
   InstallEnvironmentRenderHooks();
+  ControlLink::SetTextureFileSetter(&LoadLinkedTextureFile);
   OfflineFrameSource::Install();
   engineSettings = new (std::nothrow) EngineSettings(*this);
   SetD3D11EngineSettings(engineSettings);

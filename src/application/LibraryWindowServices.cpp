@@ -59,6 +59,8 @@ const CustomDataFont* LibraryWindowServices::GetFont(std::int32_t fontId) const 
   return library.font ? library.font->GetFont(fontId) : nullptr;
 }
 
+const FontLibrary* LibraryWindowServices::GetFontLibrary() const { return library.fonts; }
+
 const std::uint8_t* LibraryWindowServices::GetIconPixels(std::int32_t iconId, std::int32_t sizeClass) const {
   return library.icons ? library.icons->GetPixels(iconId, sizeClass) : nullptr;
 }
@@ -185,6 +187,12 @@ String LibraryWindowServices::ShowFileDialog(std::int32_t mode, String folder, S
                                              String extension) const {
   String fileName;
   return QEL::ShowFileDialog(mode, folder, filter, extension, String(), fileName);
+}
+
+String LibraryWindowServices::ShowTitledFileDialog(std::int32_t mode, String folder, String filter, String extension,
+                                                   String title) const {
+  String fileName;
+  return QEL::ShowFileDialog(mode, folder, filter, extension, title, fileName);
 }
 
 std::int32_t LibraryWindowServices::GetCommandIcon(std::int32_t commandId) const {

@@ -21,6 +21,7 @@ class LibraryWindowServices final : public WindowServices {
   bool GetSchemeColor(std::int32_t key, std::uint32_t& colorRef) const override;
   bool GetSchemeColorValue(std::int32_t key, Color& color) const override;
   const CustomDataFont* GetFont(std::int32_t fontId) const override;
+  const FontLibrary* GetFontLibrary() const override;
   const std::uint8_t* GetIconPixels(std::int32_t iconId, std::int32_t sizeClass) const override;
   bool IsDebugMode() const override;
   bool IsFlatBordersOn() const override;
@@ -57,6 +58,8 @@ class LibraryWindowServices final : public WindowServices {
   WindowHost* GetAttributeHost() const override;
   std::int32_t GetDragSensitivity() const override;
   String ShowFileDialog(std::int32_t mode, String folder, String filter, String extension) const override;
+  String ShowTitledFileDialog(std::int32_t mode, String folder, String filter, String extension,
+                              String title) const override;
   std::int32_t GetCommandIcon(std::int32_t commandId) const override;
   String GetCommandShortcutText(std::int32_t commandId) const override;
   bool GetObjectName(std::int32_t objectId, String& name) const override;

@@ -183,9 +183,9 @@ bool RenderProperties::FillCombo(std::int32_t attributeId, ComboItems& combo) {
   combo.Clear();
   switch (attributeId) {
     case kOutputFormatId: {
-      const ComboItem formats[] = {{u"BMP", 1}, {u"GIF", 4},  {u"HDR", 5},    {u"JPEG", 6},
+      const ComboChoice formats[] = {{u"BMP", 1}, {u"GIF", 4},  {u"HDR", 5},    {u"JPEG", 6},
                                    {u"PNG", 7}, {u"TIFF", 9}, {u"TARGA", 10}};
-      for (const ComboItem& item : formats) combo.Add(item.text, item.value);
+      for (const ComboChoice& item : formats) combo.Add(item.text, item.value);
       combo.Select(GetOutputFormat());
       return true;
     }

@@ -71,6 +71,13 @@ BaseClass* CreateObjectOfClass(Document* document, DataContainer* attributes, st
   return info ? info->CreateObject(document, attributes) : nullptr;
 }
 
+BaseClass* CreateObjectOfExactClass(Document* document, std::int32_t classId) {
+  BaseClass* object = CreateObjectOfClass(document, nullptr, classId);
+  if (object && object->GetClassId() == classId) return object;
+  if (object) object->Destroy(nullptr);
+  return nullptr;
+}
+
 std::int32_t GetClassInfoCount() { return Registry().GetCount(); }
 
 ClassInfo* GetClassInfo(std::int32_t index) {

@@ -41,6 +41,9 @@ bool RegisterClass(String internalName, String displayName, std::int32_t classId
 bool RegisterClassInfo(ClassInfo* info);
 ClassInfo* FindClassInfo(std::int32_t classId);
 BaseClass* CreateObjectOfClass(Document* document, DataContainer* attributes, std::int32_t classId);
+// A new initialised object of exactly the class, attached to the document and not yet in its
+// store; null when the class is not registered or its factory makes an object of another class.
+BaseClass* CreateObjectOfExactClass(Document* document, std::int32_t classId);
 std::int32_t GetClassInfoCount();
 ClassInfo* GetClassInfo(std::int32_t index);
 void ClearClassRegistry();

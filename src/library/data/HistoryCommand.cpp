@@ -1,7 +1,10 @@
 #include "library/data/HistoryCommand.h"
 
+#include <new>
+
 #include "library/core/Array.h"
 #include "library/core/Messages.h"
+#include "library/data/BaseClass.h"
 #include "library/data/ClassLibrary.h"
 #include "library/data/DataContainer.h"
 #include "library/core/ProgramServices.h"
@@ -22,6 +25,19 @@ HistoryCommand::HistoryCommand(String commandLabel) : label(static_cast<String&&
 HistoryCommand::~HistoryCommand() = default;
 
 String HistoryCommand::GetClassName() const { return u"HistoryCommand"; }
+
+void HistoryCommand::AddSnapshot(BaseClass* object, String label) {
+  DataContainer* live = object ? object->GetAttributeTree() : nullptr;
+  DataContainer* saved = live ? live->Clone() : nullptr;
+  if (!saved) return;
+  auto* record = new (std::nothrow) HistoryData(static_cast<String&&>(label), live, saved, object->GetObjectId(),
+                                                object->GetClassId(), HistoryData::kSnapshot);
+  if (!record) {
+    delete saved;
+    return;
+  }
+  AddData(record);
+}
 
 void HistoryCommand::AddData(HistoryData* data) {
   if (!data) return;

@@ -10,6 +10,8 @@
 
 namespace QEL {
 
+class BaseClass;
+
 class HistoryCommand : public CoreClass {
  public:
   explicit HistoryCommand(String label);
@@ -19,6 +21,9 @@ class HistoryCommand : public CoreClass {
 
   // Ignores null; the record goes in front so that undo runs it before the older ones.
   void AddData(HistoryData* data);
+  // A snapshot of the object's whole attribute tree, taken before an edit; nothing without
+  // a tree or memory.
+  void AddSnapshot(BaseClass* object, String label);
   // Applies every record, newest first, filling the inverse with the reversing steps.
   void Execute(HistoryCommand* inverse);
   // Run before every undo or redo step: the application ends an interactive creation and

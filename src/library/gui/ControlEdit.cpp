@@ -11,6 +11,8 @@
 #include "library/gui/ControlMenu.h"
 #include "library/gui/DrawContext.h"
 #include "library/gui/Window.h"
+#include "library/gui/WindowFolderSelect.h"
+#include "library/gui/WindowFontSelect.h"
 #include "library/gui/WindowServices.h"
 #include "platform/mfc/Wnd.h"
 #include "platform/win32/ui/Messages.h"
@@ -660,8 +662,12 @@ void ControlEdit::ReleaseBrowse(const PointInt& windowPoint) {
     }
   } else {
     String choice = text;
-    const std::int32_t result = buttonKind == kButtonFolder ? services.SelectFolder(choice) : services.SelectFont(choice);
-    if (result != 1) return;
+    const bool chosen =
+        buttonKind == kButtonFolder ? WindowFolderSelect::SelectFolder(choice) : WindowFontSelect::SelectFont(choice);
+    if (!chosen) {
+      if (buttonKind == kButtonFolder) Redraw();
+      return;
+    }
     text = choice;
     MarkTextChanged();
     modified = true;

@@ -5,6 +5,8 @@
 #include "library/data/AttributeTemplate.h"
 #include "library/data/DataContainer.h"
 #include "library/gui/ControlGroup.h"
+#include "library/gui/ControlLink.h"
+#include "library/gui/ControlSource.h"
 #include "library/gui/ControlStatic.h"
 #include "library/gui/Window.h"
 
@@ -106,24 +108,6 @@ Control* Dialog::AddLabelled(Control* parent, Control* value, ControlKind kind, 
   value->SetLabel(label != nullptr);
   AppendRow(parent, label, value);
   return value;
-}
-
-Control* Dialog::AddRecorded(Control* parent, ControlKind kind, std::int32_t attributeId) {
-  auto* control = new (std::nothrow) Control(kind, parent, attributeId, binding);
-  if (!control) return nullptr;
-  const AttributeTemplate* source = binding.attributeTemplate;
-  if (ControlGroup* group = AsGroup(parent); group && group->GetGroupKind() == ControlGroup::kKindNested) {
-    source = group->GetOwnTemplate();
-  }
-  control->SetDescriptor(const_cast<AttributeDescriptor*>(source ? source->FindDescriptor(attributeId) : nullptr));
-  control->SetData(0, binding.data ? binding.data->Find(attributeId) : nullptr);
-  control->SetTemplateClassId(templateClassId);
-  if (!owned.Add(control)) {
-    delete control;
-    return nullptr;
-  }
-  made.Add(control);
-  return control;
 }
 
 Control* Dialog::AddGroup(Control* parent, std::int32_t attributeId, std::int32_t groupKind,
@@ -238,15 +222,16 @@ Control* Dialog::AddList(Control* parent, std::int32_t attributeId, std::int32_t
 }
 
 Control* Dialog::AddLink(Control* parent, std::int32_t attributeId, std::int32_t createMenuKind, bool withLabel) {
-  Control* control = AddRecorded(parent, ControlKind::Link, attributeId);
-  if (!control) return nullptr;
-  control->SetKindNumber(0, createMenuKind);
-  control->SetLabel(withLabel);
-  return control;
+  auto* link = new (std::nothrow) ControlLink(window);
+  if (!link) return nullptr;
+  link->SetCreateMenuKind(createMenuKind);
+  if (!AddLabelled(parent, link, ControlKind::Link, attributeId, withLabel, 0)) return nullptr;
+  link->SetKindNumber(0, createMenuKind);
+  return link;
 }
 
 Control* Dialog::AddSource(Control* parent, std::int32_t attributeId) {
-  return AddRecorded(parent, ControlKind::Source, attributeId);
+  return AddSingle(parent, new (std::nothrow) ControlSource(window), ControlKind::Source, attributeId, 0, 0);
 }
 
 Control* Dialog::AddWorldMap(Control* parent) {

@@ -5,8 +5,7 @@
 // caller chooses the builder per attribute; the builder never looks at the value's kind.
 //
 // GetRow lists the main control of every call in call order, for the panels that read their
-// own rows back. Links and sources are recorded there and shown nowhere until their
-// controls exist.
+// own rows back.
 #include <cstdint>
 
 #include "library/core/Array.h"
@@ -115,7 +114,6 @@ class Dialog {
                        std::int32_t height);
   Control* AddSingle(Control* parent, Control* value, ControlKind kind, std::int32_t attributeId, std::int32_t width,
                      std::int32_t height);
-  Control* AddRecorded(Control* parent, ControlKind kind, std::int32_t attributeId);
 
   Window* window;
   ControlBinding binding;

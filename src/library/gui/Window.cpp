@@ -80,6 +80,7 @@ Window::~Window() {
   if (parent) parent->ForgetChild(this);
   parent = nullptr;
   SetHost(nullptr);
+  ReleaseMenuData();
   while (controls.GetCount() > 0) DeleteControlAt(0);
   const WindowServices& services = GetWindowServices();
   if (ManagerWindow* registry = services.GetWindowRegistry()) registry->RemoveWindowEntry(this);
@@ -327,9 +328,16 @@ void Window::SuppressPainting() {
 }
 
 void Window::SetMenuData(MenuData* data, std::int32_t argument, bool update) {
+  if (menuData != data) ReleaseMenuData();
   menuData = data;
   menuArgument = argument;
   if (update && menuBar) menuBar->SetMenuData(data, argument);
+}
+
+void Window::ReleaseMenuData() {
+  // A tree the menu bar shows is the bar's to delete; any other was handed to the window.
+  if (menuData && !(menuBar && menuBar->GetMenuData() == menuData)) MenuData::Delete(menuData);
+  menuData = nullptr;
 }
 
 void Window::BuildWindowMenu() {

@@ -182,6 +182,8 @@ class Window : public CoreClass, public Frame {
   virtual WindowViewport* CreateViewport(const RectInt& rect, Control* control);
   virtual WindowViewport* GetViewport() const { return viewport; }
   virtual void SuppressPainting();
+  // Takes the tree: the menu bar owns the one it shows, the window any other until the
+  // tree is replaced or the window goes.
   virtual void SetMenuData(MenuData* data, std::int32_t argument, bool update);
   virtual void BuildWindowMenu();
   // The window menu titled with the window's title at the point, and the chosen command run:
@@ -412,6 +414,8 @@ class Window : public CoreClass, public Frame {
   // Clears every field and record that points to a control about to be deleted.
   void ForgetControl(const Control* control);
   void DeleteControlAt(std::int32_t index);
+  // Deletes the menu tree unless the menu bar shows it; the window then holds none.
+  void ReleaseMenuData();
   // The main frame's tree after a window left it.
   static void UpdateRootAfterRemoval();
   // Hands a button message to the control under the point (or the capturing one), redrawn

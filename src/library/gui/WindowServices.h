@@ -16,6 +16,7 @@ namespace QEL {
 class CustomDataFont;
 class DragDropClientList;
 struct Color;
+class FontLibrary;
 class Frame;
 class ManagerWindow;
 class ResourceSource;
@@ -39,6 +40,8 @@ class WindowServices {
   virtual bool GetSchemeColorValue(std::int32_t /*key*/, Color& /*color*/) const { return false; }
   // The font object of the font preferences under the id; null when there is none.
   virtual const CustomDataFont* GetFont(std::int32_t /*fontId*/) const { return nullptr; }
+  // The installed fonts the font picker lists; null before they are read.
+  virtual const FontLibrary* GetFontLibrary() const { return nullptr; }
   // The icon table's pixels of the icon in the size class (five bytes a pixel: blue, green,
   // red, straight alpha, grey; rows 32 pixels apart); null for an id or size class outside
   // the table.
@@ -107,10 +110,12 @@ class WindowServices {
                                 String /*extension*/) const {
     return String();
   }
-  // The folder and font pickers: 1 with the choice in the text, 2 when cancelled (the text
-  // stays).
-  virtual std::int32_t SelectFolder(String& /*text*/) const { return 2; }
-  virtual std::int32_t SelectFont(String& /*text*/) const { return 2; }
+  // The same under a title of the caller's; without one of the application's own the title
+  // is left out.
+  virtual String ShowTitledFileDialog(std::int32_t mode, String folder, String filter, String extension,
+                                      String /*title*/) const {
+    return ShowFileDialog(mode, folder, filter, extension);
+  }
   // What menus show and change.
   // The icon of the command's first shortcut: 0 when it has none, -1 without a shortcut.
   virtual std::int32_t GetCommandIcon(std::int32_t /*commandId*/) const { return -1; }

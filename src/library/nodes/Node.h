@@ -128,6 +128,9 @@ class Node : public BaseClass {
   std::int32_t GetClassIdMask() const override;
   std::int32_t GetClassLevel() const override;
   void OnAttributesChanged(std::int32_t attributeId) override;
+  // The rows of the source list and its buttons' presses.
+  bool GetListRows(Control* control) override;
+  void OnControlAction(std::int32_t attributeId, const ListAction& action) override;
 
   // BaseClass.
   bool Init() override;

@@ -167,19 +167,7 @@ std::int32_t Node::GetGeneratedCount() const {
 Node* Node::GetGenerated(std::int32_t index) const { return ListItem(kGeneratedNodesId, index); }
 
 void Node::RecordSnapshot(HistoryCommand* command, Node* node, String label) {
-  if (!command || !node) return;
-  DataContainer* live = node->GetAttributeTree();
-  if (!live) return;
-  DataContainer* saved = live->Clone();
-  if (!saved) return;
-  auto* record = new (std::nothrow)
-      HistoryData(static_cast<String&&>(label), live, saved, node->GetObjectId(), node->GetClassId(),
-                  HistoryData::kSnapshot);
-  if (!record) {
-    delete saved;
-    return;
-  }
-  command->AddData(record);
+  if (command) command->AddSnapshot(node, static_cast<String&&>(label));
 }
 
 void Node::AddChild(Node* parent, Node* child, HistoryCommand* command) {

@@ -11,6 +11,7 @@
 #include "library/data/Link.h"
 #include "library/data/ManagerHistory.h"
 #include "library/gui/Control.h"
+#include "library/gui/ControlSource.h"
 #include "library/gui/Dialog.h"
 #include "library/nodes/Node.h"
 
@@ -331,6 +332,33 @@ bool Node::FillListRows(const Control* control, SourceListRows& rows) {
     }
   }
   return true;
+}
+
+bool Node::GetListRows(Control* control) {
+  if (!control || control->GetControlType() != Control::kTypeSource) return BaseClass::GetListRows(control);
+  SourceListRows rows;
+  if (!FillListRows(control, rows)) return false;
+  auto* list = static_cast<ControlSource*>(control);
+  for (std::int32_t i = 0; i < rows.GetCount(); ++i) {
+    SourceEntry* entry = list->NewEntry();
+    if (!entry) break;
+    const SourceListRow& row = rows[i];
+    entry->Set(row.entry, row.kind, row.text, row.flags, row.canMoveDown, row.canMoveUp);
+  }
+  return true;
+}
+
+void Node::OnControlAction(std::int32_t attributeId, const ListAction& action) {
+  if (attributeId != kSourceListControlId) {
+    BaseClass::OnControlAction(attributeId, action);
+    return;
+  }
+  // Only the source list reports under its id, and it reports the row it holds.
+  const auto& pressed = static_cast<const SourceAction&>(action);
+  SourceListAction request;
+  request.action = pressed.code;
+  request.entry = pressed.entry ? pressed.entry->container : nullptr;
+  OnListAction(attributeId, request);
 }
 
 void Node::OnListAction(std::int32_t attributeId, const SourceListAction& action) {

@@ -4,6 +4,8 @@
 
 #include "library/core/ClassIds.h"
 #include "library/d3d/d3d11/D3DResource.h"
+#include "library/d3d/d3d11/MaterialProgramRecord.h"
+#include "library/d3d/d3d11/ShaderDefinition.h"
 
 namespace QEL {
 
@@ -15,6 +17,19 @@ Material* Material::FromObject(BaseClass* object) {
 Material::~Material() {
   ReleaseD3DResources(resourceId);
   delete programCache;
+  delete definition;
+}
+
+ShaderDefinition* Material::GetShaderDefinition(CustomDataView*) {
+  if (definition) return definition;
+  definition = new (std::nothrow) ShaderDefinition;
+  if (!definition) return nullptr;
+  definition->SetDefine(MaterialProgramRecord::kDefineShadows, true);
+  definition->SetDefine(MaterialProgramRecord::kDefineFlatShading, false);
+  definition->SetDefine(MaterialProgramRecord::kDefineCubeMap, false);
+  definition->SetDefine(MaterialProgramRecord::kDefineClipPlane, false);
+  definition->SetDefine(MaterialProgramRecord::kDefineEnvironmentMap, false);
+  return definition;
 }
 
 String Material::GetClassName() const { return u"Material"; }

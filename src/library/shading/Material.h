@@ -76,9 +76,11 @@ class Material : public BaseClass, public D3DResourceHolder {
   virtual std::int32_t GetConstantBlockSize() const { return 0; }
   virtual const void* GetConstantBlock() const { return nullptr; }
   virtual void FillConstantBlock() {}
-  // The material's defines for the view after letting the material fill them; null for a
-  // material without defines. The material keeps it.
-  virtual ShaderDefinition* GetShaderDefinition(CustomDataView*) { return nullptr; }
+  // The material's defines for the view after letting the material fill them; the material
+  // keeps it. The base material has the five global defines, made once: shadows on, flat
+  // shading, cube map, clip plane and environment map off, which the renderer sets per draw.
+  // Null only when it cannot be made.
+  virtual ShaderDefinition* GetShaderDefinition(CustomDataView* view);
   // Raised when the material's defines changed, so that its program choices are made again.
   virtual void SetDefinesChanged(std::int32_t changed) { definesChanged = changed; }
   virtual std::int32_t GetDefinesChanged() const { return definesChanged; }
@@ -90,6 +92,7 @@ class Material : public BaseClass, public D3DResourceHolder {
   std::int32_t resourceId = -1;
   std::int32_t definesChanged = 0;
   MaterialProgramCache* programCache = nullptr;
+  ShaderDefinition* definition = nullptr;
 };
 
 }  // namespace QEL

@@ -44,10 +44,6 @@ struct MEMORYSTATUS {
 // counts its commit limit; the user address space is the 128 TiB of x86-64 user space.
 void GlobalMemoryStatus(MEMORYSTATUS* status);
 
-struct FILETIME {
-  DWORD dwLowDateTime;
-  DWORD dwHighDateTime;
-};
 // 100-nanosecond intervals since 1601-01-01 UTC.
 void GetSystemTimeAsFileTime(FILETIME* time);
 BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local);

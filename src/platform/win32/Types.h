@@ -48,6 +48,11 @@ union LARGE_INTEGER {
   LONGLONG QuadPart;
 };
 
+struct FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+};
+
 struct SYSTEMTIME {
   WORD wYear;
   WORD wMonth;

@@ -562,8 +562,12 @@ TEST_F(ControlEditTest, BrowseButtonsHandTheFilterToTheDialogAndCommitTheAnswer)
     edit->SetFileFilter(u"Own (*.x)|*.x||");
     BindValue(c.buttonKind, nullptr);
     const PointInt button{110, 9};
+    // Without a main window the pickers' modal runs cannot start: they answer Cancel.
+    const bool picker = c.buttonKind == ControlEdit::kButtonFolder || c.buttonKind == ControlEdit::kButtonFont;
+    if (picker) application.m_pMainWnd = nullptr;
     edit->OnMouseLButtonDown(0, button);
     edit->OnMouseLButtonUp(0, button);
+    application.m_pMainWnd = mainFrame;
     if (c.filter) {
       ASSERT_EQ(browse.filters.size(), 1u) << c.editType;
       EXPECT_EQ(browse.filters[0], c.filter);

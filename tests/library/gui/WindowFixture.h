@@ -104,6 +104,7 @@ class TestWindowServices final : public WindowServices {
     return 1;
   }
   bool IsAutoKeyOn() const override { return autoKey; }
+  const FontLibrary* GetFontLibrary() const override { return fonts; }
   void SetInputBlocked(bool blocked) const override {
     inputBlocked = blocked;
     inputBlockedChanges.push_back(blocked);
@@ -190,6 +191,7 @@ class TestWindowServices final : public WindowServices {
   bool hasDocument = false;
   mutable bool documentChanged = false;
   bool autoKey = false;
+  const FontLibrary* fonts = nullptr;
   mutable bool inputBlocked = false;
   mutable std::vector<bool> inputBlockedChanges;
 };

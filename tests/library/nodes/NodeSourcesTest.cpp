@@ -6,6 +6,7 @@
 #include "NodeTestFixture.h"
 #include "library/data/Link.h"
 #include "library/gui/Control.h"
+#include "library/gui/ControlSource.h"
 #include "library/gui/Dialog.h"
 
 namespace QEL::test {
@@ -252,6 +253,58 @@ TEST_F(NodeSourcesTest, TheSourcePanelIsAGroupWithTheListRow) {
   EXPECT_EQ(dialog.GetRow(1)->GetKind(), ControlKind::Source);
   EXPECT_EQ(dialog.GetRow(1)->GetAttributeId(), Node::kSourceListControlId);
   EXPECT_EQ(dialog.GetRow(1)->GetBinding().data, owner->GetNodeGroup());
+}
+
+TEST_F(NodeSourcesTest, TheSourceListShowsTheRowsAndItsButtonsReachTheNode) {
+  Node* owner = MakeWith({{SourceDefinition::kAnyNode, u"", 0, SourceDefinition::kHeading},
+                          {SourceDefinition::kCurveNode, u"Path", 17, kSingle},
+                          {SourceDefinition::kAnyNode, u"Object", 16, 0}});
+  Node* a = document.Add(ClassId::Node);
+  owner->GetSourceEntry(16, 0)->GetLink(Node::kSourceLinkId)->SetTarget(&document, a->GetObjectId());
+  owner->OnAttributesChanged(Node::kSourceLinkId);
+  ControlSource list(nullptr);
+  list.SetId(Node::kSourceListControlId);
+  ASSERT_TRUE(owner->GetListRows(&list));
+  ASSERT_EQ(list.GetEntryCount(), 4);
+  struct Expected {
+    std::int32_t type;
+    std::int32_t flags;
+    std::int32_t buttons;
+    DataContainer* container;
+  };
+  const Expected expected[] = {
+      {0, SourceDefinition::kHeading, 3, nullptr},
+      {1, kSingle | SourceListRow::kMissing, 0, owner->GetSourceEntry(17, 0)},
+      {0, SourceListRow::kValid, 3, owner->GetSourceEntry(16, 0)},
+      {0, 0, 3, owner->GetSourceEntry(16, 1)},
+  };
+  for (std::int32_t i = 0; i < 4; ++i) {
+    const SourceEntry& row = *list.GetEntry(i);
+    EXPECT_EQ(row.type, expected[i].type) << i;
+    EXPECT_EQ(row.flags, expected[i].flags) << i;
+    EXPECT_EQ(row.buttons.GetCount(), expected[i].buttons) << i;
+    EXPECT_EQ(row.container, expected[i].container) << i;
+  }
+  EXPECT_TRUE(list.GetEntry(1)->IsSpacer() == false && list.GetEntry(0)->IsSpacer());
+  // Down is enabled on the first object row, up only on the second.
+  EXPECT_TRUE(list.GetEntry(2)->buttons[0].enabled);
+  EXPECT_FALSE(list.GetEntry(2)->buttons[1].enabled);
+  EXPECT_TRUE(list.GetEntry(3)->buttons[1].enabled);
+
+  SourceAction down;
+  down.code = SourceButton::kMoveDown;
+  down.row = 2;
+  down.entry = list.GetEntry(2);
+  owner->OnControlAction(Node::kSourceListControlId, down);
+  EXPECT_EQ(Targets(owner, 16), (std::vector<std::int32_t>{-1, a->GetObjectId()}));
+  EXPECT_EQ(History().GetUndoCount(), 1);
+
+  // Other controls' actions are not the source list's.
+  owner->OnControlAction(0x2610, down);
+  EXPECT_EQ(Targets(owner, 16), (std::vector<std::int32_t>{-1, a->GetObjectId()}));
+  EXPECT_EQ(History().GetUndoCount(), 1);
+  Control other(ControlKind::List, nullptr, Node::kSourceListControlId, ControlBinding{});
+  EXPECT_FALSE(owner->GetListRows(&other));
 }
 
 }  // namespace

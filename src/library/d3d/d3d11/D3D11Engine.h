@@ -262,6 +262,10 @@ class D3D11Engine : public D3DEngine {
   bool SetDirectionalLight(std::int32_t index, const Vector& direction, const Color& color) override;
   bool ClearLights() override;
   virtual bool UploadLights();
+  // Binds what every pass that lights surfaces reads: the global block as constant buffer 0 of
+  // the vertex, geometry and pixel stages, the sample patterns as pixel constant buffer 1, the
+  // light records as shader resource 0 of the vertex and pixel stages.
+  void BindFrameBlocks();
   void ReplaceMaterialId(std::int32_t oldId, std::int32_t newId) override;
 
   D3D11LightData& GetLightRecord(std::int32_t index) { return lightTable[index]; }

@@ -279,6 +279,19 @@ bool D3D11Engine::UploadLights() {
   return true;
 }
 
+void D3D11Engine::BindFrameBlocks() {
+  if (!context) return;
+  ID3D11Buffer* globals = globalConstants ? globalConstants->GetBuffer() : nullptr;
+  context->VSSetConstantBuffers(0, 1, &globals);
+  context->GSSetConstantBuffers(0, 1, &globals);
+  context->PSSetConstantBuffers(0, 1, &globals);
+  ID3D11Buffer* patterns = samplePatterns ? samplePatterns->GetBuffer() : nullptr;
+  context->PSSetConstantBuffers(1, 1, &patterns);
+  ID3D11ShaderResourceView* lights = lightBuffer ? lightBuffer->GetShaderResourceView() : nullptr;
+  context->VSSetShaderResources(0, 1, &lights);
+  context->PSSetShaderResources(0, 1, &lights);
+}
+
 bool D3D11Engine::UpdateLights(Document* document, D3DView*, bool selectedOnly) {
   if (context) {
     ID3D11ShaderResourceView* none[2] = {nullptr, nullptr};

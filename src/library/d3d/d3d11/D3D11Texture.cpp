@@ -528,8 +528,17 @@ void D3D11Texture::ComputeMirrorPlane(const Node* mirror, const Vector& camera, 
     const double ex = high.x - low.x, ey = high.y - low.y, ez = high.z - low.z;
     const Vector axis = ex <= ey && ex <= ez ? Vector{1, 0, 0, 0} : (ey < ex && ey < ez ? Vector{0, 1, 0, 0} : Vector{0, 0, 1, 0});
     const Matrix world = mirror->GetWorldMatrix();
+    // A plane's normal goes through the inverse transpose, so that a scaled or sheared mirror
+    // keeps its normal upright on its plane: the axis's row of the inverse. A matrix without
+    // an inverse leaves the axis through the matrix itself.
+    Matrix inverse = world;
     Vector through;
-    Matrix::TransformVector(through, world, axis);
+    if (inverse.InvertAffine()) {
+      const std::int32_t row = axis.x != 0.0 ? 0 : (axis.y != 0.0 ? 1 : 2);
+      through = Vector{inverse.m[row][0], inverse.m[row][1], inverse.m[row][2], 0.0};
+    } else {
+      Matrix::TransformVector(through, world, axis);
+    }
     const double length = std::sqrt(through.x * through.x + through.y * through.y + through.z * through.z);
     if (length > 0.0) n = Vector{through.x / length, through.y / length, through.z / length, 0.0};
     const Vector centre{(low.x + high.x) * 0.5, (low.y + high.y) * 0.5, (low.z + high.z) * 0.5, 1.0};

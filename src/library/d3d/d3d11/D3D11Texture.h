@@ -21,8 +21,12 @@ class BaseClass;
 class Bitmap;
 class BitmapDDS;
 class D3D11RWBuffer;
+class D3DView;
 class DataContainer;
+class Material;
 class Node;
+class NodeEnvironmentProbe;
+struct RenderContext;
 
 class D3D11Texture : public D3D11Resource {
  public:
@@ -78,16 +82,29 @@ class D3D11Texture : public D3D11Resource {
   virtual bool CreateSolidCube(const String& name, const Color& color, std::int32_t cubeFlags);
   // Grey and white squares of 16 texels, alpha one half when asked.
   virtual bool CreateChecker(const String& name, bool halfTransparent);
-  // The mirror plane of a planar reflection: the axis of the mirror node's smallest box
-  // extent through its world matrix, normalised, so that a scaled mirror reflects as an
-  // unscaled one, and turned to the camera's side; d = -(n . centre) - 0.0001. Without a
-  // mirror the plane is y = 0.
+  // The mirror plane of a planar reflection: the normal of the plane across the mirror node's
+  // smallest local box extent, carried into the world as a normal (the inverse transpose of
+  // the world matrix) and made unit length, so that a scaled mirror reflects as an unscaled
+  // one, and turned to the camera's side; d = -(n . centre) - 0.0001 with the box centre in
+  // the world. Without a mirror the plane is y = 0.
   static void ComputeMirrorPlane(const Node* mirror, const Vector& camera, Vector& normal, double& d);
   // The pattern side of "Reflectance Planar Samples": the setting + 1 for 1 to 15, else 1.
   static std::int32_t GetPlanarSampleSide(std::int32_t setting);
   // Writes the mirrored camera and the planar sampling settings of the material into the
   // engine's constant block and uploads it, before a material samples the reflection.
   virtual void SetPlanarReflectionConstants();
+  // The scene as the material's mirror shows it, into this planar target (pass 5): the camera
+  // mirrored in the mirror plane (the node linked in the material's 0x3510, else y = 0), what
+  // lies behind the plane clipped. The view's collected events are drawn but for overlays
+  // and the surfaces outside the mirrored frustum. False, drawing nothing, without a device
+  // or a target.
+  virtual bool RenderPlanarReflection(RenderContext& context, D3DView* view, Material* material);
+  // The six faces around the probe into this cube target (pass 6, or 7 for the harmonics
+  // cube, which then integrates into the probe's environment), as the probe's update mode
+  // asks: never, once, or every time. The probe's harmonics cube goes first when its
+  // environment computes harmonics. Overlays, the probe's excluded surfaces and, unless the
+  // probe includes it, the environment are left out. False when nothing was rendered.
+  virtual bool RenderCubeReflection(RenderContext& context, D3DView* view, NodeEnvironmentProbe* probe);
   // Hands the cube's level-0 texels to the probe that owns it as a strip bitmap.
   virtual bool ReadBackCube(BaseClass* probe);
   // Integrates this harmonics cube into the irradiance matrices of the probe's environment
@@ -111,6 +128,12 @@ class D3D11Texture : public D3D11Resource {
   D3D11RWBuffer* GetHarmonicsSums() const { return harmonicsSums; }
   // x 0, y 0, width, height, depth 0 to 1.
   const float* GetViewport() const { return viewport; }
+  // The last planar reflection's mirror plane (n, d with n . x + d = 0, n towards the camera)
+  // and mirrored camera.
+  const Vector& GetMirrorPlane() const { return mirrorPlane; }
+  const Matrix& GetMirroredView() const { return mirroredView; }
+  const Matrix& GetMirroredProjection() const { return mirroredProjection; }
+  const Vector& GetMirroredPosition() const { return mirroredPosition; }
 
  protected:
   bool CreateFilled(const String& name, const Color& color, bool cube);
@@ -118,6 +141,9 @@ class D3D11Texture : public D3D11Resource {
   bool CreateTargets(const String& name, bool cube);
   bool Fail(ID3D11Texture2D** made);
   bool CreateHarmonicsSetUp();
+  // Binds the colour target with its depth over the whole texture and clears them: colour to
+  // opaque black, depth to 1.
+  void BeginReflectionTarget();
 
   BaseClass* owner;
   D3D11Texture* child = nullptr;
@@ -135,7 +161,8 @@ class D3D11Texture : public D3D11Resource {
   D3D11RWBuffer* harmonicsRows = nullptr;
   D3D11RWBuffer* harmonicsSums = nullptr;
   float viewport[6] = {0, 0, 0, 0, 0, 1};
-  // The planar reflection's mirrored camera, set when the reflection is rendered.
+  // The planar reflection's plane and mirrored camera, set when the reflection is rendered.
+  Vector mirrorPlane{0.0, 1.0, 0.0, -0.0001};
   Matrix mirroredView = Matrix::Identity();
   Matrix mirroredProjection = Matrix::Identity();
   Vector mirroredPosition{0.0, 0.0, 0.0, 1.0};

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <new>
 
-#include "library/d3d/d3d11/D3D11Buffers.h"
 #include "library/core/Poly.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
 #include "library/d3d/d3d11/D3D11Light.h"
@@ -13,6 +12,7 @@
 #include "library/d3d/d3d11/D3D11PrimitiveEvents.h"
 #include "library/d3d/d3d11/D3D11ResourceEvents.h"
 #include "library/d3d/d3d11/D3D11ShadowArray.h"
+#include "library/d3d/d3d11/D3D11Texture.h"
 #include "library/d3d/d3d11/D3D11RenderEvents.h"
 #include "library/d3d/d3d11/GlobalConstantBlock.h"
 #include "library/data/BaseClass.h"
@@ -21,6 +21,8 @@
 #include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
 #include "library/geometry/NodeSurface.h"
+#include "library/shading/MaterialUniversal.h"
+#include "library/shading/NodeEnvironment.h"
 #include "library/view/ControlView3D.h"
 #include "library/view/ViewLineBatch.h"
 #include "platform/d3d11/D2D1.h"
@@ -231,17 +233,7 @@ void D3D11View::WriteFrameConstants(const Vector& eye, const Vector& direction, 
   engine->WriteConstantVector(GlobalConstantBlock::kViewport, w, h, 1.0f / w, 1.0f / h);
   engine->WriteConstantVector(GlobalConstantBlock::kDrawColor, 0.2f, 0.8f, 0.4f, 1.0f);
   engine->UploadLights();
-  ID3D11DeviceContext* context = engine->GetContext();
-  ID3D11Buffer* globals = engine->GetGlobalConstants() ? engine->GetGlobalConstants()->GetBuffer() : nullptr;
-  context->VSSetConstantBuffers(0, 1, &globals);
-  context->GSSetConstantBuffers(0, 1, &globals);
-  context->PSSetConstantBuffers(0, 1, &globals);
-  ID3D11Buffer* patterns = engine->GetSamplePatterns() ? engine->GetSamplePatterns()->GetBuffer() : nullptr;
-  context->PSSetConstantBuffers(1, 1, &patterns);
-  ID3D11ShaderResourceView* lights =
-      engine->GetLightBuffer() ? engine->GetLightBuffer()->GetShaderResourceView() : nullptr;
-  context->VSSetShaderResources(0, 1, &lights);
-  context->PSSetShaderResources(0, 1, &lights);
+  engine->BindFrameBlocks();
 }
 
 void D3D11View::BeginPass(ID3D11RenderTargetView* target, ID3D11DepthStencilView* depth,
@@ -373,6 +365,23 @@ bool D3D11View::RenderReflectionMaps(RenderContext& context, std::int32_t) {
   if (engine->GetShadingMode() == 0 && !IsHeadsetPass(context)) return true;
   ID3D11ShaderResourceView* none[2] = {nullptr, nullptr};
   engine->GetContext()->PSSetShaderResources(8, 2, none);
+  ClassLibrary* objects = context.document ? context.document->GetClassLibrary() : nullptr;
+  const std::int32_t count = objects ? objects->GetObjectCount() : 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    BaseClass* object = objects->GetObject(i);
+    if (!object || object->GetClassId() != NodeEnvironmentProbe::kProbeClassId) continue;
+    auto* probe = dynamic_cast<NodeEnvironmentProbe*>(object);
+    auto* cube = probe ? dynamic_cast<D3D11Texture*>(engine->FindResource(probe->GetProbeResourceId())) : nullptr;
+    if (cube) cube->RenderCubeReflection(context, this, probe);
+  }
+  for (std::int32_t i = 0; i < count; ++i) {
+    BaseClass* object = objects->GetObject(i);
+    if (!object || object->GetClassId() != MaterialUniversal::kUniversalClassId) continue;
+    auto* material = dynamic_cast<MaterialUniversal*>(object);
+    if (!material || !material->UsesPlanarReflection()) continue;
+    if (auto* planar = dynamic_cast<D3D11Texture*>(engine->FindResource(material->GetPlanarResourceId())))
+      planar->RenderPlanarReflection(context, this, material);
+  }
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "application/Application.h"
 #include "application/DocumentScene.h"
 #include "application/Library.h"
+#include "application/PreferencesColorScheme.h"
 #include "application/PreferencesFont.h"
 #include "application/PreferencesGeneral.h"
 #include "application/PreferencesGrid.h"
@@ -21,7 +22,9 @@
 #include "library/data/AttributeTemplate.h"
 #include "library/data/BaseClass.h"
 #include "library/data/ClassRegistry.h"
+#include "library/data/Data.h"
 #include "library/data/WindowHost.h"
+#include "library/geometry/NodeSurfacePoly.h"
 #include "library/gui/Dialog.h"
 #include "platform/win32/ui/VirtualScreen.h"
 #include "support/ConfigFolder.h"
@@ -51,6 +54,51 @@ std::string EntryLine(const AttributeDescriptor& descriptor) {
   return "    entry " + Hex(descriptor.GetId()) + " " + key + " | " + name;
 }
 
+// The rows whose text the string table lacks, one line each.
+std::string MissingTexts(const std::string& panel, const Dialog& dialog) {
+  std::string missing;
+  for (std::int32_t i = 0; i < dialog.GetRowCount(); ++i) {
+    const Control* row = dialog.GetRow(i);
+    const std::string text = row ? row->GetText().ToUtf8() : std::string();
+    if (text.rfind("Not found", 0) == 0) missing += panel + ": " + text + "\n";
+  }
+  return missing;
+}
+
+// The choices of every combo of the panel, read where the combo reads them: the entries
+// under its label. The value it starts with (the bound one, else the template's default)
+// must be one of them. A failure names the panel, the attribute and what was found.
+std::string ComboFaults(const std::string& panel, const Dialog& dialog) {
+  std::string faults;
+  for (std::int32_t i = 0; i < dialog.GetRowCount(); ++i) {
+    const Control* row = dialog.GetRow(i);
+    if (!row || row->GetControlType() != Control::kTypeCombo) continue;
+    const std::string where = panel + " " + Hex(row->GetId());
+    std::vector<std::int32_t> values;
+    if (const StringEntry* entry = row->GetStringEntry()) {
+      for (std::int32_t j = 0; j < entry->GetChildCount(); ++j) {
+        const StringNode* child = entry->GetChild(j);
+        if (child && child->GetKind() == StringNodeEntry && !static_cast<const StringEntry*>(child)->GetText(0).IsEmpty()) {
+          values.push_back(child->GetId());
+        }
+      }
+    }
+    if (values.empty()) {
+      faults += where + ": no choices\n";
+      continue;
+    }
+    const Data* bound = row->GetData(0);
+    Data* fallback = !bound && row->GetDescriptor() ? row->GetDescriptor()->GetDefault() : nullptr;
+    const Data* start = bound ? bound : fallback;
+    if (start && start->GetKind() == DataKindInt32 &&
+        std::find(values.begin(), values.end(), start->GetInt32()) == values.end()) {
+      faults += where + ": starts at " + std::to_string(start->GetInt32()) + ", not a choice\n";
+    }
+    delete fallback;
+  }
+  return faults;
+}
+
 class StartedLibrary : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -73,6 +121,29 @@ class StartedLibrary : public ::testing::Test {
     delete values;
     std::sort(found.begin(), found.end(),
               [](const AttributeTemplate* a, const AttributeTemplate* b) { return a->GetClassId() < b->GetClassId(); });
+    return found;
+  }
+
+  // The panels the program shows before any object is made, by a short name.
+  std::vector<std::pair<const char*, WindowHost*>> Panels() const {
+    return {{"document", library.currentDocument}, {"general", library.general}, {"grid", library.grid},
+            {"fonts", library.font},               {"paths", library.path},     {"3-D mouse", library.spaceMouse},
+            {"colours", library.colorScheme}};
+  }
+
+  // The check run over each of those panels, what it reports gathered.
+  template <typename Check>
+  std::string CheckPanels(Check check) const {
+    std::string found;
+    for (const auto& [panel, host] : Panels()) {
+      Dialog* dialog = host ? host->BuildDialog(nullptr, nullptr) : nullptr;
+      if (!dialog) {
+        ADD_FAILURE() << panel << ": no panel";
+        continue;
+      }
+      found += check(panel, *dialog);
+      delete dialog;
+    }
     return found;
   }
 
@@ -120,26 +191,10 @@ TEST_F(StartedLibrary, EveryDescriptorOfEveryTemplateHasItsLabel) {
 // section caption they build is found in the string table.
 TEST_F(StartedLibrary, TheDocumentAndPreferencePanelsShowNoMissingText) {
   ASSERT_NE(library.currentDocument, nullptr);
-  const std::vector<std::pair<const char*, WindowHost*>> hosts = {{"document", library.currentDocument},
-                                                                  {"general", library.general},
-                                                                  {"grid", library.grid},
-                                                                  {"fonts", library.font},
-                                                                  {"paths", library.path},
-                                                                  {"3-D mouse", library.spaceMouse}};
-  std::string missing;
-  for (const auto& [panel, host] : hosts) {
-    ASSERT_NE(host, nullptr) << panel;
-    Dialog* dialog = host->BuildDialog(nullptr, nullptr);
-    ASSERT_NE(dialog, nullptr) << panel;
-    EXPECT_GT(dialog->GetRowCount(), 0) << panel;
-    for (std::int32_t i = 0; i < dialog->GetRowCount(); ++i) {
-      const Control* row = dialog->GetRow(i);
-      if (!row) continue;
-      const std::string text = row->GetText().ToUtf8();
-      if (text.rfind("Not found", 0) == 0) missing += std::string(panel) + ": " + text + "\n";
-    }
-    delete dialog;
-  }
+  const std::string missing = CheckPanels([](const std::string& panel, const Dialog& dialog) {
+    EXPECT_GT(dialog.GetRowCount(), 0) << panel;
+    return MissingTexts(panel, dialog);
+  });
   EXPECT_TRUE(missing.empty()) << missing;
 }
 
@@ -154,15 +209,45 @@ TEST_F(StartedLibrary, TheNodePanelsShowNoMissingText) {
     ASSERT_NE(object, nullptr) << Hex(classId);
     Dialog* dialog = object->BuildDialog(nullptr, nullptr);
     ASSERT_NE(dialog, nullptr) << Hex(classId);
-    for (std::int32_t i = 0; i < dialog->GetRowCount(); ++i) {
-      const Control* row = dialog->GetRow(i);
-      const std::string text = row ? row->GetText().ToUtf8() : std::string();
-      if (text.rfind("Not found", 0) == 0) missing += Hex(classId) + ": " + text + "\n";
-    }
+    missing += MissingTexts(Hex(classId), *dialog);
     delete dialog;
     object->Destroy(nullptr);
   }
   EXPECT_TRUE(missing.empty()) << missing;
+}
+
+// Every combo a user can open offers something to choose: the document and preference
+// panels and the panel of every class the program can create.
+TEST_F(StartedLibrary, EveryComboOffersChoicesThatHoldItsStartingValue) {
+  ASSERT_NE(library.currentDocument, nullptr);
+  std::string faults = CheckPanels(ComboFaults);
+  std::int32_t objectPanels = 0;
+  for (std::int32_t i = 0; i < GetClassInfoCount(); ++i) {
+    const ClassInfo* info = GetClassInfo(i);
+    if (!info || !info->factory) continue;
+    BaseClass* object = CreateObjectOfClass(library.currentDocument, nullptr, info->classId);
+    if (!object) continue;
+    if (Dialog* dialog = object->BuildDialog(nullptr, nullptr)) {
+      faults += ComboFaults(Hex(info->classId) + " " + info->internalName.ToUtf8(), *dialog);
+      delete dialog;
+      ++objectPanels;
+    }
+    object->Destroy(nullptr);
+  }
+  EXPECT_GT(objectPanels, 0);
+  // The caps rows that the swept surfaces add to their panels.
+  auto* surface = static_cast<NodeSurfacePoly*>(
+      CreateObjectOfClass(library.currentDocument, nullptr, NodeSurfacePoly::kClassId));
+  ASSERT_NE(surface, nullptr);
+  ASSERT_NE(NodeSurfacePoly::GetCapsTemplate(), nullptr);
+  surface->GetAttributeTree()->SetContainer(NodeSurfacePoly::kCapsGroupKey,
+                                            NodeSurfacePoly::GetCapsTemplate()->CreateContainer());
+  Dialog caps(nullptr);
+  surface->BuildCapsPanel(caps, nullptr);
+  EXPECT_GT(caps.GetRowCount(), 0);
+  faults += ComboFaults("caps", caps);
+  surface->Destroy(nullptr);
+  EXPECT_TRUE(faults.empty()) << faults;
 }
 
 }  // namespace

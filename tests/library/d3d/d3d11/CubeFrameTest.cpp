@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../nodes/NodeTestFixture.h"
+#include "CubeFrameFixture.h"
 #include "CubeScene.h"
 #include "EngineFixture.h"
 #include "ShippedEffects.h"
@@ -22,6 +23,7 @@
 #include "library/geometry/GeometryRenderHooks.h"
 #include "library/geometry/NodeSurface.h"
 #include "library/geometry/NodeSurfacePoly.h"
+#include "library/data/CustomDataView.h"
 #include "library/image/Bitmap.h"
 #include "library/view/ControlView3D.h"
 #include "library/shading/Material.h"
@@ -29,96 +31,6 @@
 
 namespace QEL::test {
 namespace {
-
-// A window of the memory surface provider, 64 x 64.
-HWND CubeWindow() { return reinterpret_cast<HWND>(0x5160); }
-bool ProvideCubeWindow(HWND window, NativeSurface* surface) {
-  static std::vector<BYTE> pixels;
-  if (window != CubeWindow()) return false;
-  pixels.assign(64 * 64 * 4, 0);
-  surface->kind = NativeSurfaceKind::Memory;
-  surface->width = 64;
-  surface->height = 64;
-  surface->pixels = pixels.data();
-  surface->pitch = 64 * 4;
-  surface->presented = [](HWND, void*) {};
-  return true;
-}
-
-void RegisterSurfaceNodes() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  RegisterNodeClasses();
-  RegisterClass(u"NodeSurface", u"Surface", NodeSurface::kClassId, -1, NodeSurface::Create,
-                NodeSurface::BuildAttributeTemplate);
-  RegisterClass(u"NodeSurfacePoly", u"Poly Surface", NodeSurfacePoly::kClassId, -1, NodeSurfacePoly::Create,
-                NodeSurfacePoly::BuildAttributeTemplate);
-}
-
-class CubeFrame : public ::testing::Test {
- protected:
-  void SetUp() override {
-    RegisterSurfaceNodes();
-    TestProgram().currentDocument = &document;
-    CreateD3DResourceRegistry();
-    ClearShaderCache();
-    SetShaderResources(&ShippedEffectPackage());
-    previousProvider = GetNativeSurfaceProvider();
-    SetNativeSurfaceProvider(ProvideCubeWindow);
-    InstallGeometryRenderHooks();
-    SetDefaultMaterialSource([](Document*) -> Material* {
-      static WhiteMaterial material;
-      return &material;
-    });
-    ASSERT_TRUE(engine.InitCommon());
-    node = static_cast<NodeSurfacePoly*>(document.Add(NodeSurfacePoly::kClassId));
-    ASSERT_NE(node, nullptr);
-    node->SetGeometry(SixQuadCube());
-    node->EvaluateGeometry(false);
-    ASSERT_NE(node->GetSurface(), nullptr);
-  }
-  void TearDown() override {
-    SetDefaultMaterialSource(nullptr);
-    for (std::int32_t kind : {D3DRenderEvent::KindSurface, D3DRenderEvent::KindSurfaceEdit, D3DRenderEvent::KindCurve,
-                              D3DRenderEvent::KindCurveEdit})
-      SetD3DResourceOwnerHooks(kind, nullptr);
-    SetNativeSurfaceProvider(previousProvider);
-    SetShaderResources(nullptr);
-    ClearShaderCache();
-    TestProgram().currentDocument = nullptr;
-  }
-
-  // The cube's resource for the engine, made by the surface event.
-  D3D11Surface* SurfaceOf(D3DView& view) {
-    D3DRenderEvent* event = view.CreateSurfaceEvent(nullptr, node, 0, false, false);
-    if (!event) return nullptr;
-    D3DResourceList* list = FindD3DResources(node->GetGeometryResourceId());
-    D3DResource* resource = list ? list->FindForEngine(engine.GetEngineId()) : nullptr;
-    return resource && resource->GetKind() == D3DResource::KindSurface ? static_cast<D3D11Surface*>(resource) : nullptr;
-  }
-
-  // Looking at the origin from +z+y at distance 6, 45-degree field.
-  void Camera() {
-    Matrix view, projection;
-    view.SetLookAt(Vector{0, 2, 6, 1}, Vector{0, 0, 0, 1}, Vector{0, 1, 0, 0}, 0.0);
-    projection.SetPerspective(0.5, 100.0, 45.0, 45.0);
-    engine.SetViewProjection(view, projection);
-    engine.SetWorldMatrix(Matrix::Identity());
-    engine.SetShadingMode(1);
-    // A light from over the camera's shoulder, as a viewport's headlight gives it.
-    engine.SetAmbient(Color{0.2, 0.2, 0.2, 1.0});
-    engine.SetDirectionalLight(0, Vector{-0.3, -0.4, -1.0, 0.0}, Color{0.8, 0.8, 0.8, 1.0});
-    engine.SetLightCount(2);
-    engine.UploadLights();
-    engine.UpdateDrawConstants();
-  }
-
-  SceneDocument document;
-  NodeSurfacePoly* node = nullptr;
-  D3D11Engine engine{D3D11Engine::kWindowEngineId};
-  NativeSurfaceProvider previousProvider = nullptr;
-};
 
 TEST_F(CubeFrame, TheWindowViewsSurfaceEventBuildsTheCubeOnce) {
   D3D11View view(&engine, nullptr, nullptr);
@@ -177,24 +89,9 @@ TEST_F(CubeFrame, TheOffscreenFrameShowsTheLitCubeOverTheBackground) {
 class LightOverCube {
  public:
   LightOverCube(D3D11Engine* engine, std::int32_t type) : light(engine, &node) {
-    auto* nodeGroup = new DataContainer(u"", 0x100);
-    Matrix world = Matrix::Identity();
-    world.SetRotationX(90.0);
-    world.m[1][3] = 5.0;
-    nodeGroup->SetMatrix(Node::kWorldMatrixId, world);
-    nodeGroup->SetVector(Node::kWorldPositionId, Vector{0.0, 5.0, 0.0, 1.0});
-    tree.SetContainer(0x100, nodeGroup);
-    auto* own = new DataContainer(u"", 0x200);
-    tree.SetContainer(0x200, own);
+    tree.SetContainer(0x100, LookingDownFromAbove());
+    tree.SetContainer(0x200, WhiteLight(type, 60.0, 70.0, true));
     node.SetAttributeTree(&tree);
-    own->SetInt32(D3D11Light::kTypeId, type);
-    own->SetColor(D3D11Light::kColorId, Color{1.0, 1.0, 1.0, 1.0});
-    own->SetFloat64(D3D11Light::kIntensityId, 1.0);
-    own->SetFloat64(D3D11Light::kMaxRangeId, 50.0);
-    own->SetFloat64(D3D11Light::kConeAngleId, 60.0);
-    own->SetFloat64(D3D11Light::kPenumbraAngleId, 70.0);
-    own->SetBool(D3D11Light::kEnableShadowsId, true);
-    own->SetBool(D3D11Light::kShadowMapEnabledId, true);
   }
   ~LightOverCube() { node.SetAttributeTree(nullptr); }
 
@@ -256,6 +153,89 @@ TEST_F(CubeFrame, EachShadowedLightRendersTheCubesDepthIntoItsMap) {
   }
   view.DeleteEvents();
   std::filesystem::remove_all(folder);
+}
+
+class ShadowedFloor : public CubeFrame {
+ protected:
+  void SetUp() override {
+    CubeFrame::SetUp();
+    static const bool registered =
+        RegisterClass(u"DocumentLight", u"Light", DocumentLight::kClassId, -1, DocumentLight::Make, nullptr);
+    ASSERT_TRUE(registered);
+    floor = static_cast<NodeSurfacePoly*>(document.Add(NodeSurfacePoly::kClassId));
+    ASSERT_NE(floor, nullptr);
+    floor->SetGeometry(Finished(Floor(-1.01, 5.0)));
+    // The normals of the six quads point inwards: turned, the cube's faces look outwards.
+    node->SetGeometry(Finished(SixQuadCube(), true));
+    node->EvaluateGeometry(false);
+    floor->EvaluateGeometry(false);
+    ASSERT_TRUE(record.InitDefaultAttributes());
+  }
+
+  // A spot at (0, 5, 0) looking straight down.
+  void AddSpotOverCube(bool shadows) {
+    light = document.Add(DocumentLight::kClassId);
+    ASSERT_NE(light, nullptr);
+    DataContainer* tree = light->GetAttributeTree();
+    ASSERT_NE(tree, nullptr);
+    tree->SetContainer(0x100, LookingDownFromAbove());
+    DataContainer* own = WhiteLight(2, 80.0, 90.0, shadows);
+    own->SetFloat64(D3D11Light::kShadowMapBiasId, 0.01);
+    tree->SetContainer(0x200, own);
+  }
+
+  // One offscreen frame as the render thread runs it: lights, events, shadow and reflection
+  // maps, the colour pass; seen from the front and above.
+  std::unique_ptr<Bitmap> RenderFrame() {
+    D3D11ViewBuffer view(&engine, 64, 64, 1);
+    RenderContext context{&document, &record, &engine, &view};
+    EXPECT_TRUE(engine.UpdateLights(&document, &view, false));
+    LookAt(Vector{0, 6, 7, 1}, Vector{0, -1, 0, 1}, 60.0, 2);
+    ControlView3D collector;
+    collector.SetD3DView(&view);
+    collector.SetDocument(&document);
+    node->Draw(&collector);
+    floor->Draw(&collector);
+    EXPECT_TRUE(view.RenderShadowMaps(context, D3DEngine::PassPlanarShadows));
+    EXPECT_TRUE(view.RenderReflectionMaps(context, D3DEngine::PassPlanarReflection));
+    std::unique_ptr<Bitmap> image(Bitmap::CreateNew(5, 64, 64));
+    EXPECT_TRUE(image && view.RenderView(context, D3DEngine::PassColor, 0.0, image.get()));
+    return image;
+  }
+
+  static int Brightness(const Bitmap& image, PointInt at) {
+    const std::uint8_t* p = image.GetPixels() + 4 * (at.y * 64 + at.x);
+    return p[0] + p[1] + p[2];
+  }
+
+  NodeSurfacePoly* floor = nullptr;
+  Node* light = nullptr;
+  CustomDataView record;
+};
+
+TEST_F(ShadowedFloor, TheFloorIsDarkerInsideTheCubesShadowThanOutsideIt) {
+  AddSpotOverCube(true);
+  std::unique_ptr<Bitmap> image = RenderFrame();
+  ASSERT_TRUE(image);
+  // The light at height 5 throws the cube's top (height 1, half width 1) onto the floor 1.5
+  // from the centre: the floor just in front of the cube is in its shadow, farther out it is lit.
+  const PointInt shadowed = PixelOf(engine, Vector{0.0, -1.01, 1.25, 1.0});
+  const PointInt lit = PixelOf(engine, Vector{0.0, -1.01, 2.5, 1.0});
+  const PointInt litSide = PixelOf(engine, Vector{-2.5, -1.01, 1.25, 1.0});
+  ASSERT_NE(shadowed.y, lit.y) << "the two floor points are apart on the screen";
+  const int dark = Brightness(*image, shadowed);
+  EXPECT_LT(dark + 60, Brightness(*image, lit)) << "behind the cube, seen from the light";
+  EXPECT_LT(dark + 60, Brightness(*image, litSide)) << "beside the shadow";
+}
+
+TEST_F(ShadowedFloor, WithoutShadowsTheFloorNearTheCubeIsLitAsFarFromIt) {
+  AddSpotOverCube(false);
+  std::unique_ptr<Bitmap> image = RenderFrame();
+  ASSERT_TRUE(image);
+  const int near = Brightness(*image, PixelOf(engine, Vector{0.0, -1.01, 1.25, 1.0}));
+  const int far = Brightness(*image, PixelOf(engine, Vector{0.0, -1.01, 2.5, 1.0}));
+  EXPECT_GT(near, 60) << "the spot lights the floor";
+  EXPECT_NEAR(near, far, 60) << "no shadow where no light casts one";
 }
 
 }  // namespace

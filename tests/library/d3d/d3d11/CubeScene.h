@@ -16,7 +16,8 @@ class WhiteMaterial : public Material {
   DefaultMaterialConstants constants;
 };
 
-// A cube of six quads, corners (+-1, +-1, +-1), faces turned outwards, no materials.
+// A cube of six quads, corners (+-1, +-1, +-1), no materials; the corner order of each quad
+// gives it a normal that points into the cube.
 inline CustomDataSurfacePoly* SixQuadCube() {
   auto* mesh = new CustomDataSurfacePoly;
   const std::int32_t quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};

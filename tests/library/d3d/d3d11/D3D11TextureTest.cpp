@@ -53,16 +53,9 @@ class TextureTest : public EngineTest {
 
   // The first bytes of texel (0, 0) of a subresource, read back through a staging copy.
   std::vector<std::uint8_t> ReadTexel(ID3D11Texture2D* texture, UINT subresource, std::size_t bytes) {
-    D3D11_TEXTURE2D_DESC desc{};
-    texture->GetDesc(&desc);
-    desc.Usage = D3D11_USAGE_STAGING;
-    desc.BindFlags = 0;
-    desc.MiscFlags = 0;
-    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    ID3D11Texture2D* staging = nullptr;
-    EXPECT_GE(engine.GetDevice()->CreateTexture2D(&desc, nullptr, &staging), 0);
+    Ref<ID3D11Texture2D> staging;
+    test::CopyToStaging(engine, texture, staging);
     if (!staging) return {};
-    engine.GetContext()->CopyResource(staging, texture);
     D3D11_MAPPED_SUBRESOURCE mapped{};
     std::vector<std::uint8_t> out;
     if (engine.GetContext()->Map(staging, subresource, D3D11_MAP_READ, 0, &mapped) >= 0) {
@@ -70,7 +63,6 @@ class TextureTest : public EngineTest {
       out.assign(p, p + bytes);
       engine.GetContext()->Unmap(staging, subresource);
     }
-    staging->Release();
     return out;
   }
   D3D11_TEXTURE2D_DESC Describe(const D3D11Texture& texture) {
@@ -297,8 +289,21 @@ TEST(D3D11TextureMirror, PlanesFacingTheCameraWithUnitNormals) {
   scaled.m[1][3] = 2.0;
   Matrix turned = Matrix::Identity();
   turned.SetRotationZ(90.0);
+  // A floor tilted by 45 degrees under a parent stretched 3 times along x and squeezed to a
+  // half along y: its plane's normal is no longer the stretched axis.
+  Matrix stretch = Matrix::Identity();
+  stretch.m[0][0] = 3.0;
+  stretch.m[1][1] = 0.5;
+  Matrix tilt = Matrix::Identity();
+  tilt.SetRotationZ(45.0);
+  Matrix stretchedTilt;
+  MultiplyMatrix(stretchedTilt, stretch, tilt);
   const MirrorNode floor({-5, -0.1, -5, 1}, {5, 0.1, 5, 1}, scaled);
   const MirrorNode wall({-0.1, -5, -5, 1}, {0.1, 5, 5, 1}, turned);
+  const MirrorNode stretched({-5, -0.1, -5, 1}, {5, 0.1, 5, 1}, stretchedTilt);
+  Vector inPlane;
+  Matrix::TransformVector(inPlane, stretchedTilt, Vector{1, 0, 0, 0});
+  const double across = std::sqrt(inPlane.x * inPlane.x + inPlane.y * inPlane.y);
   const struct {
     const char* name;
     const Node* mirror;
@@ -310,6 +315,8 @@ TEST(D3D11TextureMirror, PlanesFacingTheCameraWithUnitNormals) {
       {"no mirror, camera below", nullptr, {0, -4, 0, 1}, {0, -1, 0, 0}, -0.0001},
       {"scaled floor", &floor, {1, 9, 1, 1}, {0, 1, 0, 0}, -2.0001},
       {"wall turned onto y", &wall, {0, -9, 0, 1}, {0, -1, 0, 0}, -0.0001},
+      {"tilted floor, stretched parent", &stretched, {0, 9, 0, 1}, {-inPlane.y / across, inPlane.x / across, 0, 0},
+       -0.0001},
   };
   for (const auto& c : cases) {
     Vector n;

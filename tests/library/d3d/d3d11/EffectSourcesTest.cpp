@@ -469,14 +469,15 @@ TEST_F(EffectSources, TheDefaultMaterialReadsTheLightRecordsAtTheirOffsets) {
     scene.block.SetInt(1528, 2);
     scene.lights[1].SetInt(0, 3);
     scene.lights[1].SetFloats(20, {0.5f, 0.25f, 0.125f});
-    scene.lights[1].SetFloats(56, {0, 0, 1});
+    // A record's direction points towards the light: the light shines along its node's +z axis.
+    scene.lights[1].SetFloats(56, {0, 0, -1});
     ExpectColor(scene.Draw(nullptr, 20, 20), {1 * 0.6f, 0.5f * 0.45f, 0.25f * 0.425f, 0.75f},
                 "ambient and a directional light head on");
-    scene.lights[1].SetFloats(56, {0, 0, -1});
+    scene.lights[1].SetFloats(56, {0, 0, 1});
     ExpectColor(scene.Draw(nullptr, 20, 20), {0.1f, 0.5f * 0.2f, 0.25f * 0.3f, 0.75f},
                 "ambient only, the light from behind");
     scene.block.SetInt(1528, 1);
-    scene.lights[1].SetFloats(56, {0, 0, 1});
+    scene.lights[1].SetFloats(56, {0, 0, -1});
     ExpectColor(scene.Draw(nullptr, 20, 20), {0.1f, 0.5f * 0.2f, 0.25f * 0.3f, 0.75f},
                 "records past the light count are not lit");
   }
@@ -487,7 +488,7 @@ TEST_F(EffectSources, TheDefaultMaterialReadsTheLightRecordsAtTheirOffsets) {
   spot.SetInt(0, 2);
   spot.SetFloats(20, {1, 1, 1});
   spot.SetFloats(44, {0, 0, -1});
-  spot.SetFloats(56, {0, 0, 1});
+  spot.SetFloats(56, {0, 0, -1});
   spot.SetFloats(68, {1, 0, 0, 100, cos15, cos22});
   for (const Case& c : std::vector<Case>{{"inside the cone", 33, {1, 1, 1}}, {"outside the penumbra", 50, {0, 0, 0}}}) {
     const float x = (c.x + 0.5f) / 32 - 1;
@@ -564,7 +565,7 @@ TEST_F(EffectSources, PlanarShadowsDarkenWhatTheShadowMapHides) {
   LightBytes& light = scene.lights[1];
   light.SetInt(0, 3);
   light.SetFloats(20, {1, 1, 1});
-  light.SetFloats(56, {0, 0, 1});
+  light.SetFloats(56, {0, 0, -1});
   light.SetFloats(156, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0.5f, 0, 0, 0, 1});
   light.SetInt(220, 1);
   light.SetInt(228, 1);

@@ -16,8 +16,23 @@
 #include "library/d3d/d3d11/D3DResource.h"
 #include "library/d3d/d3d11/ShaderCache.h"
 #include "library/d3d/d3d11/ShaderCompiler.h"
+#include "platform/d3d11/D3D11.h"
+#include "support/ComRef.h"
 
 namespace QEL::test {
+
+// Copies the texture into a new staging texture of its description that the CPU can map; the
+// copy stays null when it cannot be made.
+inline void CopyToStaging(D3D11Engine& engine, ID3D11Texture2D* texture, Ref<ID3D11Texture2D>& staging) {
+  D3D11_TEXTURE2D_DESC desc{};
+  texture->GetDesc(&desc);
+  desc.Usage = D3D11_USAGE_STAGING;
+  desc.BindFlags = 0;
+  desc.MiscFlags = 0;
+  desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+  EXPECT_GE(engine.GetDevice()->CreateTexture2D(&desc, nullptr, &staging), 0);
+  if (staging) engine.GetContext()->CopyResource(staging, texture);
+}
 
 inline const char* kUniversalEffect =
     "cbuffer Globals : register(b0) { float4x4 World; float4x4 View; float4x4 Projection; float4x4 Combined; };\n"

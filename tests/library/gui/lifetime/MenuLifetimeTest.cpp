@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "../MenuTesting.h"
 #include "../WindowFixture.h"
 #include "library/data/Data.h"
@@ -137,6 +139,62 @@ TEST_F(MenuLifetime, ASubmenuChoiceDeletesTheWholeChainOfTheMenuBar) {
   EXPECT_EQ(deleted, 1);
   VirtualScreen::AdvanceClock(2000);
   VirtualScreen::Pump();
+}
+
+// Every tree handed to a window is deleted exactly once, whoever holds it at the end: the
+// window when it has no menu bar or kept the tree without showing it, else the menu bar.
+// The sanitizer build sees a tree that leaks or is deleted twice.
+TEST_F(MenuLifetime, EveryHandedTreeIsDeletedOnceWhoeverHoldsIt) {
+  struct Case {
+    const char* name;
+    bool createdFirst;
+    bool withMenuBar;
+    std::vector<bool> updates;
+  };
+  const Case cases[] = {
+      {"no bar, one tree", true, false, {true}},
+      {"no bar, trees replaced", true, false, {true, false, true}},
+      {"bar, tree kept without showing it", true, true, {true, false}},
+      {"bar, kept tree replaced before it is shown", true, true, {false, false, true}},
+      {"tree given before the bar exists", false, true, {false}},
+      {"tree given before a window without bar", false, false, {false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int deleted = 0;
+    auto* window = new BarWindow(&deleted);
+    if (c.createdFirst) {
+      ASSERT_TRUE(CreateFloating(*window, 100, 100, 400, 200, c.withMenuBar));
+    }
+    for (bool update : c.updates) {
+      MenuData* root = MenuData::CreateRoot();
+      MenuData::AddItem(MenuData::AddSubMenu(root, u"Window"), 0, Window::kCommandClose, u"Close", 0);
+      window->SetMenuData(root, 9, update);
+    }
+    if (!c.createdFirst) {
+      ASSERT_TRUE(CreateFloating(*window, 100, 100, 400, 200, c.withMenuBar));
+      if (c.withMenuBar) {
+        EXPECT_EQ(window->GetMenuBar()->GetMenuData(), window->GetMenuData());
+      }
+    }
+    delete window;
+    EXPECT_EQ(deleted, 1);
+  }
+}
+
+// Giving the window the tree its menu bar already shows keeps the one tree alive.
+TEST_F(MenuLifetime, TheTreeTheBarShowsCanBeGivenAgain) {
+  auto* window = new BarWindow;
+  ASSERT_TRUE(CreateFloating(*window, 100, 100, 400, 200, true));
+  MenuData* root = MenuData::CreateRoot();
+  MenuData::AddSubMenu(root, u"Window");
+  window->SetMenuData(root, 9, true);
+  window->SetMenuData(root, 9, false);
+  window->SetMenuData(root, 10, true);
+  ASSERT_EQ(window->GetMenuBar()->GetMenuData(), root);
+  ASSERT_EQ(window->GetMenuBar()->GetItems().GetCount(), 1);
+  EXPECT_EQ(window->GetMenuBar()->GetItems().GetHead()->item->text.ToUtf8(), "Window");
+  delete window;
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ struct LightRecord {
   float3 Diffuse;
   float3 Specular;
   float3 Position;
-  float3 Direction;         // where the light travels
+  float3 Direction;         // towards the light: the light shines along its node's +z axis
   float K0;
   float K1;
   float K2;

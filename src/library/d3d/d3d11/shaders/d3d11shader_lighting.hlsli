@@ -140,7 +140,7 @@ SurfaceLight GatherLights(float3 position, float3 normal, float3 eye, float powe
       float3 toLight;
       float attenuation = 1;
       if (light.Type == 3) {
-        toLight = -normalize(light.Direction);
+        toLight = normalize(light.Direction);
       } else {
         const float3 offset = light.Position - position;
         const float distance = length(offset);
@@ -149,7 +149,7 @@ SurfaceLight GatherLights(float3 position, float3 normal, float3 eye, float powe
         attenuation = falloff > 0 ? 1 / falloff : 1;
         if (light.Range > 0 && distance > light.Range) attenuation = 0;
         if (light.Type == 2) {
-          const float cone = dot(-toLight, normalize(light.Direction));
+          const float cone = dot(toLight, normalize(light.Direction));
           attenuation *= smoothstep(light.CosOuter, light.CosInner, cone);
         }
       }
