@@ -610,15 +610,20 @@ void ControlView3D::UpdateRubberBand(const PointInt& point) {
   rubberBand.bottom = point.y < rubberBandAnchor.y ? rubberBandAnchor.y : point.y;
 }
 
-template <typename Move>
-void ControlView3D::Navigate(Move move, const PointInt& delta) {
+ViewNavigationContext ControlView3D::NavigationContext() const {
   ViewNavigationContext context;
   context.document = GetDocument();
   context.view = GetView();
   context.kind = GetViewKind();
-  if (!context.view || context.kind == kEmpty) return;
   if (context.kind == kCamera || context.kind == kSpotlight) context.viewNode = GetViewNode();
   context.geometry = GetGeometry();
+  return context;
+}
+
+template <typename Move>
+void ControlView3D::Navigate(Move move, const PointInt& delta) {
+  const ViewNavigationContext context = NavigationContext();
+  if (!context.view || context.kind == kEmpty) return;
   const ViewNavigationResult result = move(context, delta.x, delta.y);
   if (result.viewChanged) Redraw();
   if (result.nodeChanged) {
@@ -642,22 +647,20 @@ void ControlView3D::OnSpaceMouseMotion(std::int32_t mode, const double (&values)
     if (ManagerTool* tools = document->GetToolManager()) tools->OnSpaceMouseMotion(mode, values);
     return;
   }
-  CustomDataView* view = GetView();
-  DataContainer* attributes = view ? view->GetAttributes() : nullptr;
-  if (!attributes || IsViewLocked()) return;
-  ViewMotionState state;
-  state.kind = GetViewKind();
-  state.centre = view->GetCenter();
-  state.direction = view->GetDirection();
-  state.up = view->GetUpVector();
-  state.extent = view->GetExtent();
+  // The view's lock holds the mouse only: the 3-D mouse moves a locked view too.
+  const ViewNavigationContext context = NavigationContext();
   const SixAxisValues six{values[0], values[1], values[2], values[3], values[4], values[5]};
-  if (!ApplySixAxisMotion(state, six)) return;
-  attributes->SetVector(CustomDataView::kCenterId, state.centre);
-  attributes->SetVector(CustomDataView::kDirectionId, state.direction);
-  attributes->SetVector(CustomDataView::kUpVectorId, state.up);
-  attributes->SetVector(CustomDataView::kExtentId, state.extent);
-  Redraw();
+  const bool looksThrough = context.kind == kCamera || context.kind == kSpotlight;
+  const ViewNavigationResult result =
+      looksThrough ? ApplySixAxisNodeMotion(context, mode, six) : ApplySixAxisViewMotion(context, six);
+  if (result.viewChanged) {
+    Redraw();
+    SendMessage(MESSAGE_UI_VIEW_UPDATE, 0);
+  }
+  if (result.nodeChanged) {
+    Redraw();
+    SendMessage(MESSAGE_UI_MANAGER_ATTRIBUTES_UPDATE, result.nodeChanged->GetObjectId());
+  }
 }
 
 Tool* ControlView3D::GetCurrentTool() const {

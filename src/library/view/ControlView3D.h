@@ -31,6 +31,7 @@ class Document;
 class Node;
 class PickRequest;
 class Tool;
+struct ViewNavigationContext;
 struct ViewOverlays;
 
 class ControlView3D : public ControlView {
@@ -239,6 +240,8 @@ class ControlView3D : public ControlView {
   // release was this control's.
   void StartToolAction(std::int32_t button, std::int32_t flags, const PointInt& point);
   bool EndPress(std::int32_t button, std::int32_t flags, const PointInt& point);
+  // What a camera move works on, read afresh.
+  ViewNavigationContext NavigationContext() const;
   // Runs one camera move and tells whom it concerns.
   template <typename Move>
   void Navigate(Move move, const PointInt& delta);
