@@ -294,8 +294,29 @@ void ControlView3D::BuildOrientationAxes() {
   // The axes are Direct3D events of the frame; the GDI picture goes without them.
   if (!currentView || GetViewKind() == kEmpty) return;
   const ViewGeometry geometry = GetGeometry();
-  BuildCornerTripod(geometry, lineBatches);
+  // The corner tripod has a collection of its own at the overlay pass, which the renderer
+  // draws after the scene and its transparent surfaces.
+  ArrayPtr<ViewLineBatch> tripod;
+  BuildCornerTripod(geometry, tripod);
+  D3DRenderEventCollection* collection =
+      currentView->CreateRenderEventCollection(D3DRenderEvent::SortOverlayLines, Vector{});
+  if (collection) {
+    currentView->CreateMatrixEvent(collection, D3DRenderEventMatrix::World, Matrix::Identity());
+    for (std::int32_t i = 0; i < tripod.GetCount(); ++i) AddLinesEvent(collection, *tripod[i]);
+  }
+  tripod.DeleteAll();
   BuildOriginArrows(geometry, lineBatches);
+}
+
+void ControlView3D::AddLinesEvent(D3DRenderEventCollection* collection, const ViewLineBatch& batch) {
+  const std::int32_t count = batch.segments.GetCount();
+  Array<Vector> points;
+  if (count == 0 || !points.Reserve(2 * count)) return;
+  for (std::int32_t k = 0; k < count; ++k) {
+    points.Add(batch.segments[k].first);
+    points.Add(batch.segments[k].second);
+  }
+  currentView->CreateLinesEvent(collection, points.GetItems(), count, batch.color, batch.onTop, batch.seeThrough);
 }
 
 void ControlView3D::AddPointCross(const Vector& point) {
@@ -420,13 +441,7 @@ void ControlView3D::SubmitLineBatches() {
         currentView->CreateRenderEventCollection(D3DRenderEvent::SortDefault, Vector{});
     if (!collection) continue;
     currentView->CreateMatrixEvent(collection, D3DRenderEventMatrix::World, batch.matrix);
-    points.Clear();
-    if (!points.Reserve(2 * count)) continue;
-    for (std::int32_t k = 0; k < count; ++k) {
-      points.Add(batch.segments[k].first);
-      points.Add(batch.segments[k].second);
-    }
-    currentView->CreateLinesEvent(collection, points.GetItems(), count, batch.color, batch.onTop, batch.seeThrough);
+    AddLinesEvent(collection, batch);
   }
 }
 

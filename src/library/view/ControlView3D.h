@@ -26,6 +26,7 @@ namespace QEL {
 
 class BaseClass;
 class CustomDataView;
+class D3DRenderEventCollection;
 class D3DView;
 class Document;
 class Node;
@@ -245,6 +246,8 @@ class ControlView3D : public ControlView {
   // Runs one camera move and tells whom it concerns.
   template <typename Move>
   void Navigate(Move move, const PointInt& delta);
+  // One lines event of the batch's segments in the current view.
+  void AddLinesEvent(D3DRenderEventCollection* collection, const ViewLineBatch& batch);
   // The headset or window frame through the view.
   double DrawFrame(D3DView& view, bool headset);
 
