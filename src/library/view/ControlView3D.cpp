@@ -579,7 +579,13 @@ void ControlView3D::RenderRaycastImage(std::uint8_t* pixels, std::int32_t width,
   const ViewGeometry geometry = GetGeometry();
   const Color light{0.5, 0.5, 0.5, 1.0};
   const Color dark{0.2f, 0.2f, 0.2f, 1.0};
-  auto byte = [](double channel) { return static_cast<std::uint8_t>(static_cast<std::int32_t>(channel * 255.0 + 0.5)); };
+  // Scene colours may be brighter than 1 or not numbers at all: they show as full or none
+  // instead of wrapping around the byte.
+  auto byte = [](double channel) {
+    if (!(channel > 0.0)) return std::uint8_t{0};
+    if (channel >= 1.0) return std::uint8_t{255};
+    return static_cast<std::uint8_t>(static_cast<std::int32_t>(channel * 255.0 + 0.5));
+  };
   for (std::int32_t y = 0; y < height; ++y) {
     for (std::int32_t x = 0; x < width; ++x) {
       Color color = (y / 8) % 2 == (x / 8) % 2 ? light : dark;
