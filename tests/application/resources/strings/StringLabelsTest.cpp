@@ -28,8 +28,10 @@
 #include "library/data/WindowHost.h"
 #include "library/geometry/NodeSurfacePoly.h"
 #include "library/gui/ControlCombo.h"
+#include "library/gui/ControlLink.h"
 #include "library/gui/ControlList.h"
 #include "library/gui/ListRow.h"
+#include "library/gui/MenuData.h"
 #include "library/gui/Dialog.h"
 #include "library/gui/Window.h"
 #include "platform/win32/ui/VirtualScreen.h"
@@ -357,6 +359,34 @@ TEST_F(StartedLibrary, TheFontWeightComboIsFilledByItsPage) {
   EXPECT_EQ(HostFilledCount(cells), PreferencesFont::kSlotCount);
   EXPECT_TRUE(ComboFaultsAmong("font rows", cells).empty()) << ComboFaultsAmong("font rows", cells);
   window.SetHost(nullptr);
+}
+
+// The menu of a texture link's create button reads its entries from the string table: an
+// entry without a text would show as a blank row the user cannot tell from the others.
+TEST_F(StartedLibrary, TheTextureCreateMenuNamesItsEntries) {
+  Window window;
+  auto* link = new ControlLink(&window);
+  link->SetCreateMenuKind(ControlLink::kCreateMenuTextures);
+  MenuData* menu = link->BuildCreateMenu();
+  delete link;
+  ASSERT_NE(menu, nullptr);
+  std::string unnamed;
+  std::int32_t named = 0;
+  for (auto* node = menu->children.GetHead(); node; node = node->next) {
+    const MenuData* entry = node->item;
+    if (entry->kind != MenuData::kCommand) continue;
+    // Listed although it makes nothing: what it is called waits for what it will make.
+    if (entry->commandId == 0x7004) continue;
+    const std::string text = entry->text.ToUtf8();
+    if (text.empty() || text.rfind("Not found", 0) == 0) {
+      unnamed += Hex(entry->commandId) + "\n";
+    } else {
+      ++named;
+    }
+  }
+  MenuData::Delete(menu);
+  EXPECT_TRUE(unnamed.empty()) << "create-menu entries without a text in class 35:\n" << unnamed;
+  EXPECT_EQ(named, 9);
 }
 
 }  // namespace
