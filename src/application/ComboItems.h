@@ -8,6 +8,9 @@
 
 namespace QEL {
 
+class Control;
+class ControlCombo;
+
 struct ComboChoice {
   String text;
   std::int32_t value = 0;
@@ -33,6 +36,12 @@ struct ComboItems {
       }
     }
   }
+  // Replaces the combo's items by these, in order, and shows the chosen one; with none
+  // chosen the combo shows no value.
+  void ShowIn(ControlCombo& combo) const;
 };
+
+// The control as a combo, or null when it is another kind.
+ControlCombo* AsComboControl(Control* control);
 
 }  // namespace QEL

@@ -238,7 +238,12 @@ void RunWindowCommand(Library* library, const WindowCommand& row) {
     auto* setup = new (std::nothrow) WindowRenderSetup;
     if (!setup) return;
     setup->SetRect(WindowRenderSetup::GetInitialRect());
-    library->windows->AddWindow(setup);
+    // A window that gets its native window registers itself; one that cannot is still
+    // kept, so the command finds it open.
+    if (!setup->CreateTopLevel(Window::kPlaceAsGiven, setup->GetTitle(), WindowRenderSetup::GetInitialRect(),
+                               WindowRenderSetup::kClassId, false, false)) {
+      library->windows->AddWindow(setup);
+    }
     return;
   }
   CommandWindow* window = nullptr;

@@ -45,7 +45,9 @@
 #include "library/d3d/d3d11/D3D11Engine.h"
 #include "library/d3d/d3d11/D3DLog.h"
 #include "library/d3d/d3d11/Oculus.h"
+#include "library/gui/ControlDateTime.h"
 #include "library/gui/ControlLink.h"
+#include "library/gui/ControlWorldMap.h"
 #include "library/gui/MenuData.h"
 #include "library/nodes/objects/NodeCameraOculus.h"
 #include "library/shading/TextureKinds.h"
@@ -330,6 +332,8 @@ bool Library::Startup(App* app) {
   Step("23 class table");
 
   Noise::RegisterTemplate();
+  ControlDateTime::RegisterAttributeTemplate();
+  ControlWorldMap::RegisterAttributeTemplate();
   NodeSurfacePoly::BuildCapsTemplate();
   PreferencesColorScheme::RegisterTemplate();
   PreferencesFont::RegisterTemplate();

@@ -70,7 +70,7 @@ class PreferencesFont : public PreferencesPage {
   // The weights 100 to 900 for the weight combo of the slot, the slot's weight chosen; the
   // texts are string-table entries of the weight's id plus one plus the hundreds' index.
   // False for another attribute.
-  bool FillCombo(std::int32_t attributeId, const DataContainer* slot, ComboItems& combo);
+  bool FillCombo(std::int32_t attributeId, const DataContainer* slot, ComboItems& combo) override;
 
   // The six columns of the list 0x2200 and a row of cells bound to each slot, the selected
   // row chosen; false for another list.

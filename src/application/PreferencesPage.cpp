@@ -61,11 +61,19 @@ void PreferencesPage::AddNumericRows(Dialog& dialog, Control* parent, std::initi
 
 Dialog* PreferencesPage::CreatePanel(Window* window) const {
   auto* dialog = new (std::nothrow) Dialog(window);
-  if (dialog) dialog->SetData(attributes, GetTemplate(), classId);
+  if (!dialog) return nullptr;
+  dialog->SetData(attributes, GetTemplate(), classId);
+  // The page's values reach its controls by the page's class id (SetControlValue).
+  dialog->SetTemplateClassId(classId);
   return dialog;
 }
 
 bool PreferencesPage::FillList(std::int32_t, ListContent&) { return false; }
+
+bool PreferencesPage::FillCombo(std::int32_t, const DataContainer*, ComboItems& combo) {
+  combo.Clear();
+  return false;
+}
 
 namespace {
 
@@ -91,6 +99,15 @@ ControlList* AsList(Control* control) {
 }  // namespace
 
 bool PreferencesPage::GetListColumns(Control* control) {
+  if (ControlCombo* combo = AsComboControl(control)) {
+    // The combo edits a value of one container: the page's own, a font slot of a list row,
+    // or the slot the editor group shows.
+    const Data* bound = combo->GetData(0);
+    ComboItems items;
+    if (!FillCombo(combo->GetId(), bound ? bound->GetOwner() : nullptr, items)) return false;
+    items.ShowIn(*combo);
+    return true;
+  }
   ControlList* list = AsList(control);
   ListContent content;
   if (!list || !FillList(list->GetId(), content)) return false;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "application/ComboItems.h"
 #include "library/core/String.h"
 #include "library/data/WindowHost.h"
 
@@ -42,7 +43,11 @@ class PreferencesPage : public WindowHost {
   virtual void OnAttributesRead() {}
   // The columns and cells of a list of the page's panel; false for another list.
   virtual bool FillList(std::int32_t attributeId, ListContent& list);
-  // A list of the panel takes its columns and its rows of cell editors from FillList.
+  // The items of a combo of the page's panel bound to the attribute of the container, the
+  // container's value chosen; false for a combo whose items are its label's entries.
+  virtual bool FillCombo(std::int32_t attributeId, const DataContainer* container, ComboItems& combo);
+  // A list of the panel takes its columns and its rows of cell editors from FillList, a
+  // combo its items from FillCombo.
   bool GetListColumns(Control* control) override;
   bool GetListRows(Control* control) override;
 

@@ -13,6 +13,7 @@
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
 #include "library/data/Preset.h"
+#include "library/gui/ControlCombo.h"
 #include "library/gui/Dialog.h"
 #include "library/nodes/Node.h"
 
@@ -242,6 +243,14 @@ bool RenderProperties::FillCombo(std::int32_t attributeId, ComboItems& combo) {
     default:
       return false;
   }
+}
+
+bool RenderProperties::GetListColumns(Control* control) {
+  ControlCombo* combo = AsComboControl(control);
+  ComboItems items;
+  if (!combo || !FillCombo(combo->GetId(), items)) return false;
+  items.ShowIn(*combo);
+  return true;
 }
 
 Dialog* RenderProperties::BuildDialog(Window* window, Control* parent) {

@@ -102,6 +102,8 @@ class RenderProperties : public WindowHost {
   // range and the supersampling; false for another attribute. The texts of the last two are
   // string-table entries of the attribute id plus one plus the value.
   bool FillCombo(std::int32_t attributeId, ComboItems& combo);
+  // The panel's combos take their items and their shown value from FillCombo.
+  bool GetListColumns(Control* control) override;
 
   // The panel on the current document's render container; the caller owns it. Null when
   // out of memory or without a current document.

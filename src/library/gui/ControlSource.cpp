@@ -390,6 +390,8 @@ void ControlSource::OnMouseLButtonUp(std::int32_t flags, const PointInt& point) 
   pressedRow = nullptr;
   pressedButton = nullptr;
   if (row && ContainsWithEdges(row->toggleRect, at) && row->container) {
+    // The host takes its undo snapshot before the flip, as with every value edit.
+    NotifyValue();
     row->container->SetBool(kToggleId, !row->container->GetBool(kToggleId));
     NotifyChange();
   }

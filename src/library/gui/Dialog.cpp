@@ -110,24 +110,6 @@ Control* Dialog::AddLabelled(Control* parent, Control* value, ControlKind kind, 
   return value;
 }
 
-Control* Dialog::AddRecorded(Control* parent, ControlKind kind, std::int32_t attributeId) {
-  auto* control = new (std::nothrow) Control(kind, parent, attributeId, binding);
-  if (!control) return nullptr;
-  const AttributeTemplate* source = binding.attributeTemplate;
-  if (ControlGroup* group = AsGroup(parent); group && group->GetGroupKind() == ControlGroup::kKindNested) {
-    source = group->GetOwnTemplate();
-  }
-  control->SetDescriptor(const_cast<AttributeDescriptor*>(source ? source->FindDescriptor(attributeId) : nullptr));
-  control->SetData(0, binding.data ? binding.data->Find(attributeId) : nullptr);
-  control->SetTemplateClassId(templateClassId);
-  if (!owned.Add(control)) {
-    delete control;
-    return nullptr;
-  }
-  made.Add(control);
-  return control;
-}
-
 Control* Dialog::AddGroup(Control* parent, std::int32_t attributeId, std::int32_t groupKind,
                                std::uint8_t* collapsedFlag, std::int32_t presetClassId,
                                const AttributeTemplate* ownTemplate) {
@@ -253,16 +235,16 @@ Control* Dialog::AddSource(Control* parent, std::int32_t attributeId) {
 }
 
 Control* Dialog::AddWorldMap(Control* parent) {
-  Control* control = AddRecorded(parent, ControlKind::Other, kWorldMapId);
+  Control* control = AddSingle(parent, MakeWorldMap(), ControlKind::Other, kWorldMapId, 0, 0);
   if (!control || !binding.data) return control;
-  const std::int32_t extra[] = {0x4050, 0x4060, 0x4070, kDateTimeZoneId};
+  const std::int32_t extra[] = {kWorldMapLatitudeId, kWorldMapLongitudeId, kWorldMapZoneId, kDateTimeValueId};
   for (std::int32_t i = 0; i < 4; ++i) control->SetData(i + 1, binding.data->Find(extra[i]));
   return control;
 }
 
 Control* Dialog::AddDateTime(Control* parent) {
-  Control* control = AddRecorded(parent, ControlKind::Other, kDateTimeId);
-  if (control && binding.data) control->SetData(1, binding.data->Find(kDateTimeZoneId));
+  Control* control = AddSingle(parent, MakeDateTime(), ControlKind::Other, kDateTimeId, 0, 0);
+  if (control && binding.data) control->SetData(1, binding.data->Find(kDateTimeValueId));
   return control;
 }
 

@@ -5,8 +5,7 @@
 // caller chooses the builder per attribute; the builder never looks at the value's kind.
 //
 // GetRow lists the main control of every call in call order, for the panels that read their
-// own rows back. Lists, the world map and the date and time are recorded there and shown
-// nowhere until their controls exist.
+// own rows back.
 #include <cstdint>
 
 #include "library/core/Array.h"
@@ -35,8 +34,11 @@ class Dialog {
   static constexpr std::int32_t kTasksId = 0x3000;
   static constexpr std::int32_t kGradientId = 0x3030;
   static constexpr std::int32_t kDateTimeId = 0x4000;
-  static constexpr std::int32_t kDateTimeZoneId = 0x4010;
+  static constexpr std::int32_t kDateTimeValueId = 0x4010;
   static constexpr std::int32_t kWorldMapId = 0x4040;
+  static constexpr std::int32_t kWorldMapLatitudeId = 0x4050;
+  static constexpr std::int32_t kWorldMapLongitudeId = 0x4060;
+  static constexpr std::int32_t kWorldMapZoneId = 0x4070;
   static constexpr std::int32_t kFontObjectId = 0x10A0;
 
   // Null: the controls belong to the builder and live as long as it does.
@@ -98,6 +100,8 @@ class Dialog {
   Control* MakeGradient();
   Control* MakeTasks();
   Control* MakeFont();
+  Control* MakeWorldMap();
+  Control* MakeDateTime();
   Control* MakeList(std::int32_t rowButtonMode);
 
   // The common setup of one control; false leaves the control to the caller.
@@ -110,7 +114,6 @@ class Dialog {
                        std::int32_t height);
   Control* AddSingle(Control* parent, Control* value, ControlKind kind, std::int32_t attributeId, std::int32_t width,
                      std::int32_t height);
-  Control* AddRecorded(Control* parent, ControlKind kind, std::int32_t attributeId);
 
   Window* window;
   ControlBinding binding;

@@ -5,11 +5,13 @@
 #include "library/gui/ControlCheckBox.h"
 #include "library/gui/ControlColor.h"
 #include "library/gui/ControlCombo.h"
+#include "library/gui/ControlDateTime.h"
 #include "library/gui/ControlEdit.h"
 #include "library/gui/ControlGradient.h"
 #include "library/gui/ControlImage.h"
 #include "library/gui/ControlList.h"
 #include "library/gui/ControlProgress.h"
+#include "library/gui/ControlWorldMap.h"
 #include "library/gui/Dialog.h"
 
 // The value controls each builder makes, with their class defaults.
@@ -53,6 +55,10 @@ Control* Dialog::MakeGradient() { return new (std::nothrow) ControlGradient(wind
 Control* Dialog::MakeTasks() { return new (std::nothrow) ControlTasks(window); }
 
 Control* Dialog::MakeFont() { return new (std::nothrow) ControlFont(window); }
+
+Control* Dialog::MakeWorldMap() { return new (std::nothrow) ControlWorldMap(window); }
+
+Control* Dialog::MakeDateTime() { return new (std::nothrow) ControlDateTime(window); }
 
 Control* Dialog::MakeList(std::int32_t rowButtonMode) {
   auto* list = new (std::nothrow) ControlList(window);

@@ -11,7 +11,7 @@
 #include "library/gui/ControlButton.h"
 #include "library/gui/ControlEdit.h"
 #include "library/gui/ControlGroup.h"
-#include "library/gui/PickerList.h"
+#include "library/gui/ControlList.h"
 #include "platform/win32/Drives.h"
 #include "platform/win32/Files.h"
 
@@ -20,6 +20,7 @@ namespace QEL {
 namespace {
 
 constexpr std::int32_t kTitleString = 0x1030;
+constexpr std::int32_t kCaptionGroup = 4;
 constexpr std::int32_t kIconButton = 2;
 constexpr std::int32_t kIconBack = 0x2A2;
 constexpr std::int32_t kIconForward = 0x2A3;
@@ -30,6 +31,11 @@ constexpr std::int32_t kShortestLabel = 3;
 String WithoutLastUnit(const String& text) { return text.Mid(0, text.GetLength() - 1); }
 
 bool StartsWith(const String& text, char16_t unit) { return text.GetLength() > 0 && text[0] == unit; }
+
+void AddTextRow(ControlList* list, const String& text) {
+  ListRow* row = list->NewRow();
+  if (row && row->cells.GetCount() > 0) row->cells[0].text = text;
+}
 
 }  // namespace
 
@@ -131,7 +137,7 @@ void WindowFolderSelect::CreateValues() {
 }
 
 void WindowFolderSelect::BuildControls() {
-  root = AddRoot();
+  root = AddRoot(kCaptionGroup);
   pathEdit = new ControlEdit(this);
   Data* path = values ? values->Find(kPathId) : nullptr;
   pathEdit->Bind(attributes ? const_cast<AttributeDescriptor*>(attributes->FindDescriptor(kPathId)) : nullptr, path,
@@ -150,8 +156,8 @@ void WindowFolderSelect::BuildControls() {
     (*arrow.button)->SetIconStyled(kIconButton, arrow.icon, 2, 2);
   }
 
-  for (PickerList** list : {&placesList, &folderList}) {
-    *list = new PickerList(this);
+  for (ControlList** list : {&placesList, &folderList}) {
+    *list = new ControlList(this);
     (*list)->SetFullRowSelect(true);
     AddControl(*list, -1, -1, nullptr, list == &placesList ? kPlacesId : kFoldersId);
   }
@@ -178,7 +184,7 @@ void WindowFolderSelect::GoTo(const String& folder) {
   ListFolder(normal, folders);
   current = normal;
   folderList->SetSelectedRow(0);
-  folderList->Rebuild();
+  SendRebuild(folderList);
   Redraw(u"WindowFolderSelect::ControlNotifyChange", kRedrawAll);
 }
 
@@ -204,21 +210,21 @@ bool WindowFolderSelect::IsControlEnabled(Control* control) {
 }
 
 bool WindowFolderSelect::GetListColumns(Control* control) {
-  auto* list = control == placesList || control == folderList ? static_cast<PickerList*>(control) : nullptr;
+  ControlList* list = control == placesList ? placesList : control == folderList ? folderList : nullptr;
   if (!list) return Window::GetListColumns(control);
   list->RemoveAllColumns();
   if (list == placesList)
-    list->AddColumn(u"Places", 205);
+    AddListColumn(list, u"Places", 205);
   else
-    list->AddColumn(u"Folder Name", 320);
+    AddListColumn(list, u"Folder Name", 320);
   return true;
 }
 
 bool WindowFolderSelect::GetListRows(Control* control) {
   if (control == placesList) {
-    for (std::int32_t i = 0; i < places.GetCount(); ++i) placesList->SetCellText(placesList->NewRow(), 0, places[i].text);
+    for (std::int32_t i = 0; i < places.GetCount(); ++i) AddTextRow(placesList, places[i].text);
   } else if (control == folderList) {
-    for (std::int32_t i = 0; i < folders.GetCount(); ++i) folderList->SetCellText(folderList->NewRow(), 0, folders[i].name);
+    for (std::int32_t i = 0; i < folders.GetCount(); ++i) AddTextRow(folderList, folders[i].name);
   } else {
     return Window::GetListRows(control);
   }
@@ -260,14 +266,13 @@ void WindowFolderSelect::ControlNotifyChange(Control* control) {
 
 void WindowFolderSelect::ControlNotifyAction(Control* control, const ListAction& action) {
   if (control == placesList) {
-    if (action.code == ListAction::kSelect && action.row >= 0 && action.row < places.GetCount()) {
+    if (action.code == ListNotification::kClick && action.row >= 0 && action.row < places.GetCount()) {
       PushHistory(GetPath());
       GoTo(places[action.row].path);
     }
     Redraw(u"WindowFolderSelect::ControlNotifyAction", kRedrawAll);
   } else if (control == folderList) {
-    constexpr std::int32_t kDoubleClick = 2;
-    if (action.code == kDoubleClick && action.row >= 0 && action.row < folders.GetCount()) {
+    if (action.code == ListNotification::kDoubleClick && action.row >= 0 && action.row < folders.GetCount()) {
       const FolderEntry& entry = folders[action.row];
       const String target = entry.isParent ? String::GetParentFolder(GetPath()) : GetPath() + entry.name;
       PushHistory(GetPath());

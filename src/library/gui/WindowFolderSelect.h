@@ -14,9 +14,9 @@ class AttributeTemplate;
 class ControlButton;
 class ControlEdit;
 class ControlGroup;
+class ControlList;
 class Data;
 class DataContainer;
-class PickerList;
 
 class WindowFolderSelect : public WindowPicker {
  public:
@@ -66,8 +66,8 @@ class WindowFolderSelect : public WindowPicker {
   const FolderEntry& GetFolder(std::int32_t index) const { return folders[index]; }
   std::int32_t GetBackCount() const { return backHistory.GetCount(); }
   std::int32_t GetForwardCount() const { return forwardHistory.GetCount(); }
-  PickerList* GetPlacesList() const { return placesList; }
-  PickerList* GetFolderList() const { return folderList; }
+  ControlList* GetPlacesList() const { return placesList; }
+  ControlList* GetFolderList() const { return folderList; }
   ControlEdit* GetPathEdit() const { return pathEdit; }
   ControlButton* GetBackButton() const { return backButton; }
   ControlButton* GetForwardButton() const { return forwardButton; }
@@ -93,8 +93,8 @@ class WindowFolderSelect : public WindowPicker {
   void StepHistory(Array<String>& from, Array<String>& to);
 
   ControlGroup* root = nullptr;
-  PickerList* placesList = nullptr;
-  PickerList* folderList = nullptr;
+  ControlList* placesList = nullptr;
+  ControlList* folderList = nullptr;
   ControlEdit* pathEdit = nullptr;
   ControlButton* backButton = nullptr;
   ControlButton* forwardButton = nullptr;

@@ -6,11 +6,12 @@
 #include "library/data/Data.h"
 #include "library/data/WindowHost.h"
 #include "library/gui/ControlButton.h"
+#include "library/gui/ControlCollection.h"
 #include "library/gui/ControlCombo.h"
 #include "library/gui/ControlEdit.h"
 #include "library/gui/ControlGroup.h"
+#include "library/gui/ControlList.h"
 #include "library/gui/ControlProgress.h"
-#include "library/gui/PickerList.h"
 #include "library/gui/WindowServices.h"
 #include "library/image/fonts/FontLibrary.h"
 #include "platform/gdi/Gdi.h"
@@ -20,6 +21,17 @@ namespace QEL {
 namespace {
 
 constexpr std::int32_t kTitleString = 0xF000;
+constexpr std::int32_t kFramedGroup = 3;
+
+void AddValueRow(ControlGroup* group, Control* control, std::int32_t dx, std::int32_t dy) {
+  auto* row = new (std::nothrow) GroupRow(nullptr, control);
+  if (!row) return;
+  if (row->value) {
+    row->value->dx = dx;
+    row->value->dy = dy;
+  }
+  group->AddRow(row);
+}
 
 char16_t LowerAscii(char16_t unit) { return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + 32) : unit; }
 
@@ -96,21 +108,37 @@ WindowFontSelect::~WindowFontSelect() {
   delete previewValue;
 }
 
-void WindowFontSelect::BuildControls() {
-  root = AddRoot();
-  filterEdit = new FilterEdit(this);
-  AddControl(filterEdit, 80, 22, filterValue, kFilterId);
-  styleCombo = new ControlCombo(this);
-  AddControl(styleCombo, 80, 22, styleValue, kStyleId);
-  okButton = new ControlButton(this, nullptr);
-  AddControl(okButton, 80, 22, nullptr, kOkId);
-  cancelButton = new ControlButton(this, nullptr);
-  AddControl(cancelButton, 80, 22, nullptr, kCancelId);
+void WindowFontSelect::AddCollectionControl(Control* control, std::int32_t width, std::int32_t height,
+                                            std::int32_t column, std::int32_t row, Data* value, std::int32_t id) {
+  AddControl(control, width, height, value, id, collection->GetLayer() + 1);
+  auto* item = new (std::nothrow) CollectionItem;
+  if (!item) return;
+  item->control = control;
+  item->offsetX = column;
+  item->offsetY = row;
+  collection->AddItem(item);
+}
 
-  fontList = new PickerList(this);
+void WindowFontSelect::BuildControls() {
+  root = AddRoot(kFramedGroup);
+  collection = new ControlCollection(this);
+  AddControl(collection, 200, 20, nullptr, kCollectionId);
+  filterEdit = new FilterEdit(this);
+  AddCollectionControl(filterEdit, 80, 22, 2, 0, filterValue, kFilterId);
+  styleCombo = new ControlCombo(this);
+  AddCollectionControl(styleCombo, 80, 22, 4, 0, styleValue, kStyleId);
+  okButton = new ControlButton(this, nullptr);
+  AddCollectionControl(okButton, 80, 22, 6, 0, nullptr, kOkId);
+  cancelButton = new ControlButton(this, nullptr);
+  AddCollectionControl(cancelButton, 80, 22, 8, 0, nullptr, kCancelId);
+  AddValueRow(root, collection, 2, 2);
+
+  fontList = new ControlList(this);
   AddControl(fontList, 20, 100, nullptr, kListId);
+  AddValueRow(root, fontList, 2, 2);
   preview = new ControlFont(this);
   AddControl(preview, 50, 50, previewValue, kPreviewId);
+  AddValueRow(root, preview, 0, 0);
   // The rows do not wait for the native window: the current font is found at once.
   FillList();
 }
@@ -118,7 +146,7 @@ void WindowFontSelect::BuildControls() {
 void WindowFontSelect::FillList() {
   fontList->RemoveAllColumns();
   GetListColumns(fontList);
-  fontList->Rebuild();
+  fontList->GetListRows();
 }
 
 const FontEntry* WindowFontSelect::GetListed(std::int32_t index) const {
@@ -128,9 +156,9 @@ const FontEntry* WindowFontSelect::GetListed(std::int32_t index) const {
 bool WindowFontSelect::GetListColumns(Control* control) {
   if (control != fontList) return false;
   fontList->RemoveAllColumns();
-  fontList->AddColumn(u"Name", 220);
-  fontList->AddColumn(u"File", 100);
-  fontList->AddColumn(u"Type", 100);
+  AddListColumn(fontList, u"Name", 220);
+  AddListColumn(fontList, u"File", 100);
+  AddListColumn(fontList, u"Type", 100);
   return true;
 }
 
@@ -144,19 +172,21 @@ bool WindowFontSelect::GetListRows(Control* control) {
     const FontEntry& entry = fonts->GetEntry(i);
     if (entry.style != 0) continue;
     if (!filter.IsEmpty() && !MatchesFilter(entry.faceName, filter)) continue;
-    if (!listed.Add(&entry)) break;
-    const std::int32_t row = fontList->NewRow();
-    fontList->SetCellText(row, 0, entry.faceName);
-    fontList->SetCellText(row, 1, entry.fileName);
-    fontList->SetCellText(row, 2, GetTypeText(entry));
+    ListRow* row = fontList->NewRow();
+    // A row the list could not take would shift every later row off its entry.
+    if (!row || !listed.Add(&entry)) {
+      if (row) fontList->RemoveRow(row);
+      break;
+    }
+    const String texts[] = {entry.faceName, entry.fileName, GetTypeText(entry)};
+    for (std::int32_t c = 0; c < row->cells.GetCount() && c < 3; ++c) row->cells[c].text = texts[c];
     if (entry.faceName == fontName) {
-      fontList->SetSelectedRow(row);
+      fontList->SetSelectedRow(fontList->GetRowCount() - 1);
       SetPreviewFont(&entry);
     }
   }
   if (fontList->GetSelectedRow() >= 0) {
     fontList->LayoutContent();
-    fontList->UpdateVerticalBar();
     fontList->ScrollToRow(fontList->GetSelectedRow());
   }
   fontList->Relayout();
@@ -209,7 +239,7 @@ void WindowFontSelect::ControlNotifyChange(Control* control) {
 void WindowFontSelect::ControlNotifyAction(Control* control, const ListAction& action) {
   if (control == filterEdit) {
     filter = LowerAscii(filterEdit->GetEditText());
-    fontList->Rebuild();
+    SendRebuild(fontList);
     Redraw(u"WindowFontSelect::ControlNotifyAction", kRedrawAll);
   } else if (control == fontList) {
     SetPreviewFont(GetListed(action.row));
@@ -219,12 +249,8 @@ void WindowFontSelect::ControlNotifyAction(Control* control, const ListAction& a
 }
 
 void WindowFontSelect::OnSize(std::int32_t width, std::int32_t height) {
-  filterEdit->SetRect(8, 8, width - 276, 22);
-  styleCombo->SetRect(width - 264, 8, 80, 22);
-  okButton->SetRect(width - 176, 8, 80, 22);
-  cancelButton->SetRect(width - 88, 8, 80, 22);
-  fontList->SetRect(2, 38, width - 4, height - 110);
-  preview->SetRect(2, height - 68, width - 4, 62);
+  filterEdit->SetRect(filterEdit->GetX(), filterEdit->GetY(), width - 276, filterEdit->GetHeight());
+  fontList->SetRect(fontList->GetX(), fontList->GetY(), width - 4, height - 110);
   root->SetRect(0, 0, width - 4, height - 4);
   Window::OnSize(width, height);
 }

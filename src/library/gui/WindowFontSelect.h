@@ -11,13 +11,14 @@
 namespace QEL {
 
 class ControlButton;
+class ControlCollection;
 class ControlCombo;
 class ControlEdit;
 class ControlFont;
 class ControlGroup;
+class ControlList;
 class Data;
 class FontLibrary;
-class PickerList;
 struct FontEntry;
 
 class WindowFontSelect : public WindowPicker {
@@ -29,6 +30,7 @@ class WindowFontSelect : public WindowPicker {
   static constexpr std::int32_t kStyleId = 0x1130;
   static constexpr std::int32_t kListId = 0x1200;
   static constexpr std::int32_t kPreviewId = 0x1300;
+  static constexpr std::int32_t kCollectionId = 0x1A10;
   // Longer face names are cut to this for the preview font.
   static constexpr std::int32_t kPreviewFaceLength = 30;
   static constexpr std::int32_t kPreviewHeight = -20;
@@ -69,24 +71,30 @@ class WindowFontSelect : public WindowPicker {
   std::int32_t GetPreviewWeight() const { return previewWeight; }
   bool GetPreviewItalic() const { return previewItalic; }
   const String& GetPreviewFace() const { return previewFace; }
-  PickerList* GetFontList() const { return fontList; }
+  ControlList* GetFontList() const { return fontList; }
   ControlEdit* GetFilterEdit() const { return filterEdit; }
   ControlCombo* GetStyleCombo() const { return styleCombo; }
+  ControlCollection* GetCollection() const { return collection; }
+  ControlFont* GetPreview() const { return preview; }
   ControlButton* GetOkButton() const { return okButton; }
   ControlButton* GetCancelButton() const { return cancelButton; }
   Data* GetStyleValue() const { return styleValue; }
 
  private:
+  // As AddControl, one layer above the collection, placed in it at the column and row.
+  void AddCollectionControl(Control* control, std::int32_t width, std::int32_t height, std::int32_t column,
+                            std::int32_t row, Data* value, std::int32_t id);
   void BuildControls();
   void FillList();
 
   const FontLibrary* fonts;
   ControlGroup* root = nullptr;
+  ControlCollection* collection = nullptr;
   ControlButton* okButton = nullptr;
   ControlButton* cancelButton = nullptr;
   ControlEdit* filterEdit = nullptr;
   ControlCombo* styleCombo = nullptr;
-  PickerList* fontList = nullptr;
+  ControlList* fontList = nullptr;
   ControlFont* preview = nullptr;
   Data* filterValue = nullptr;
   Data* styleValue = nullptr;

@@ -1,7 +1,10 @@
 #include "library/gui/WindowPicker.h"
 
+#include <new>
+
 #include "library/gui/CQELWinWindow.h"
 #include "library/gui/ControlGroup.h"
+#include "library/gui/ControlList.h"
 #include "library/gui/WindowServices.h"
 #include "platform/win32/ui/User.h"
 
@@ -32,19 +35,31 @@ std::int32_t WindowPicker::RunModalLoop() {
 }
 
 void WindowPicker::AddControl(Control* control, std::int32_t width, std::int32_t height, Data* value,
-                              std::int32_t id) {
+                              std::int32_t id, std::int32_t layer) {
   control->Bind(nullptr, value, id, -1, GetClassId());
-  control->Create(0, 0, width, height, 1);
+  control->Create(0, 0, width, height, layer);
   Window::AddControl(control);
 }
 
-ControlGroup* WindowPicker::AddRoot() {
+ControlGroup* WindowPicker::AddRoot(std::int32_t kind) {
   auto* root = new ControlGroup(this);
+  root->SetGroupKind(kind);
   root->Bind(nullptr, nullptr, kRootId, -1, GetClassId());
   root->Create(0, 0, 100, 100, 0);
   Window::AddControl(root);
   SetDefaultControl(root);
   return root;
+}
+
+void WindowPicker::SendRebuild(Control* list) {
+  ListNotification rebuild;
+  rebuild.code = ListNotification::kRebuild;
+  list->SetValue(reinterpret_cast<std::int64_t>(&rebuild));
+}
+
+void WindowPicker::AddListColumn(ControlList* list, const char16_t* caption, std::int32_t width) {
+  auto* column = new (std::nothrow) ListColumn(caption, width);
+  if (column && !list->AddColumn(column)) delete column;
 }
 
 }  // namespace QEL

@@ -12,6 +12,7 @@ struct HWND__;
 namespace QEL {
 
 class ControlGroup;
+class ControlList;
 class Data;
 
 class WindowPicker : public Window {
@@ -40,10 +41,14 @@ class WindowPicker : public Window {
   // The client size of the modal window and the widest the user may make it.
   WindowPicker(const SizeInt& modalSize, std::int32_t maxWidth);
 
-  // Bound to the value under the id in the picker's string class, made at (0, 0) on layer 1.
-  void AddControl(Control* control, std::int32_t width, std::int32_t height, Data* value, std::int32_t id);
-  // The root group on layer 0, made the default control.
-  ControlGroup* AddRoot();
+  // Bound to the value under the id in the picker's string class, made at (0, 0) on the layer.
+  void AddControl(Control* control, std::int32_t width, std::int32_t height, Data* value, std::int32_t id,
+                  std::int32_t layer = 1);
+  // The root group of the kind on layer 0, made the default control.
+  ControlGroup* AddRoot(std::int32_t kind);
+  // The list drops its rows and asks the window for them again.
+  static void SendRebuild(Control* list);
+  static void AddListColumn(ControlList* list, const char16_t* caption, std::int32_t width);
 
  private:
   SizeInt modalSize;

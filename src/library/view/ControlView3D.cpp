@@ -312,8 +312,29 @@ void ControlView3D::BuildOrientationAxes() {
   // The axes are Direct3D events of the frame; the GDI picture goes without them.
   if (!currentView || GetViewKind() == kEmpty) return;
   const ViewGeometry geometry = GetGeometry();
-  BuildCornerTripod(geometry, lineBatches);
+  // The corner tripod has a collection of its own at the overlay pass, which the renderer
+  // draws after the scene and its transparent surfaces.
+  ArrayPtr<ViewLineBatch> tripod;
+  BuildCornerTripod(geometry, tripod);
+  D3DRenderEventCollection* collection =
+      currentView->CreateRenderEventCollection(D3DRenderEvent::SortOverlayLines, Vector{});
+  if (collection) {
+    currentView->CreateMatrixEvent(collection, D3DRenderEventMatrix::World, Matrix::Identity());
+    for (std::int32_t i = 0; i < tripod.GetCount(); ++i) AddLinesEvent(collection, *tripod[i]);
+  }
+  tripod.DeleteAll();
   BuildOriginArrows(geometry, lineBatches);
+}
+
+void ControlView3D::AddLinesEvent(D3DRenderEventCollection* collection, const ViewLineBatch& batch) {
+  const std::int32_t count = batch.segments.GetCount();
+  Array<Vector> points;
+  if (count == 0 || !points.Reserve(2 * count)) return;
+  for (std::int32_t k = 0; k < count; ++k) {
+    points.Add(batch.segments[k].first);
+    points.Add(batch.segments[k].second);
+  }
+  currentView->CreateLinesEvent(collection, points.GetItems(), count, batch.color, batch.onTop, batch.seeThrough);
 }
 
 void ControlView3D::AddPointCross(const Vector& point) {
@@ -438,13 +459,7 @@ void ControlView3D::SubmitLineBatches() {
         currentView->CreateRenderEventCollection(D3DRenderEvent::SortDefault, Vector{});
     if (!collection) continue;
     currentView->CreateMatrixEvent(collection, D3DRenderEventMatrix::World, batch.matrix);
-    points.Clear();
-    if (!points.Reserve(2 * count)) continue;
-    for (std::int32_t k = 0; k < count; ++k) {
-      points.Add(batch.segments[k].first);
-      points.Add(batch.segments[k].second);
-    }
-    currentView->CreateLinesEvent(collection, points.GetItems(), count, batch.color, batch.onTop, batch.seeThrough);
+    AddLinesEvent(collection, batch);
   }
 }
 
@@ -582,7 +597,13 @@ void ControlView3D::RenderRaycastImage(std::uint8_t* pixels, std::int32_t width,
   const ViewGeometry geometry = GetGeometry();
   const Color light{0.5, 0.5, 0.5, 1.0};
   const Color dark{0.2f, 0.2f, 0.2f, 1.0};
-  auto byte = [](double channel) { return static_cast<std::uint8_t>(static_cast<std::int32_t>(channel * 255.0 + 0.5)); };
+  // Scene colours may be brighter than 1 or not numbers at all: they show as full or none
+  // instead of wrapping around the byte.
+  auto byte = [](double channel) {
+    if (!(channel > 0.0)) return std::uint8_t{0};
+    if (channel >= 1.0) return std::uint8_t{255};
+    return static_cast<std::uint8_t>(static_cast<std::int32_t>(channel * 255.0 + 0.5));
+  };
   for (std::int32_t y = 0; y < height; ++y) {
     for (std::int32_t x = 0; x < width; ++x) {
       Color color = (y / 8) % 2 == (x / 8) % 2 ? light : dark;
@@ -628,15 +649,20 @@ void ControlView3D::UpdateRubberBand(const PointInt& point) {
   rubberBand.bottom = point.y < rubberBandAnchor.y ? rubberBandAnchor.y : point.y;
 }
 
-template <typename Move>
-void ControlView3D::Navigate(Move move, const PointInt& delta) {
+ViewNavigationContext ControlView3D::NavigationContext() const {
   ViewNavigationContext context;
   context.document = GetDocument();
   context.view = GetView();
   context.kind = GetViewKind();
-  if (!context.view || context.kind == kEmpty) return;
   if (context.kind == kCamera || context.kind == kSpotlight) context.viewNode = GetViewNode();
   context.geometry = GetGeometry();
+  return context;
+}
+
+template <typename Move>
+void ControlView3D::Navigate(Move move, const PointInt& delta) {
+  const ViewNavigationContext context = NavigationContext();
+  if (!context.view || context.kind == kEmpty) return;
   const ViewNavigationResult result = move(context, delta.x, delta.y);
   if (result.viewChanged) Redraw();
   if (result.nodeChanged) {
@@ -660,22 +686,20 @@ void ControlView3D::OnSpaceMouseMotion(std::int32_t mode, const double (&values)
     if (ManagerTool* tools = document->GetToolManager()) tools->OnSpaceMouseMotion(mode, values);
     return;
   }
-  CustomDataView* view = GetView();
-  DataContainer* attributes = view ? view->GetAttributes() : nullptr;
-  if (!attributes || IsViewLocked()) return;
-  ViewMotionState state;
-  state.kind = GetViewKind();
-  state.centre = view->GetCenter();
-  state.direction = view->GetDirection();
-  state.up = view->GetUpVector();
-  state.extent = view->GetExtent();
+  // The view's lock holds the mouse only: the 3-D mouse moves a locked view too.
+  const ViewNavigationContext context = NavigationContext();
   const SixAxisValues six{values[0], values[1], values[2], values[3], values[4], values[5]};
-  if (!ApplySixAxisMotion(state, six)) return;
-  attributes->SetVector(CustomDataView::kCenterId, state.centre);
-  attributes->SetVector(CustomDataView::kDirectionId, state.direction);
-  attributes->SetVector(CustomDataView::kUpVectorId, state.up);
-  attributes->SetVector(CustomDataView::kExtentId, state.extent);
-  Redraw();
+  const bool looksThrough = context.kind == kCamera || context.kind == kSpotlight;
+  const ViewNavigationResult result =
+      looksThrough ? ApplySixAxisNodeMotion(context, mode, six) : ApplySixAxisViewMotion(context, six);
+  if (result.viewChanged) {
+    Redraw();
+    SendMessage(MESSAGE_UI_VIEW_UPDATE, 0);
+  }
+  if (result.nodeChanged) {
+    Redraw();
+    SendMessage(MESSAGE_UI_MANAGER_ATTRIBUTES_UPDATE, result.nodeChanged->GetObjectId());
+  }
 }
 
 Tool* ControlView3D::GetCurrentTool() const {

@@ -26,11 +26,13 @@ namespace QEL {
 
 class BaseClass;
 class CustomDataView;
+class D3DRenderEventCollection;
 class D3DView;
 class Document;
 class Node;
 class PickRequest;
 class Tool;
+struct ViewNavigationContext;
 struct ViewOverlays;
 
 class ControlView3D : public ControlView {
@@ -247,9 +249,13 @@ class ControlView3D : public ControlView {
   bool EndPress(std::int32_t button, std::int32_t flags, const PointInt& point);
   // The node under a point on the screen, as a drop finds it.
   Node* NodeAtScreenPoint(const PointInt& screenPoint);
+  // What a camera move works on, read afresh.
+  ViewNavigationContext NavigationContext() const;
   // Runs one camera move and tells whom it concerns.
   template <typename Move>
   void Navigate(Move move, const PointInt& delta);
+  // One lines event of the batch's segments in the current view.
+  void AddLinesEvent(D3DRenderEventCollection* collection, const ViewLineBatch& batch);
   // The headset or window frame through the view.
   double DrawFrame(D3DView& view, bool headset);
 

@@ -5,6 +5,7 @@
 #include "library/core/Matrix.h"
 #include "library/data/CustomDataView.h"
 #include "library/data/DataContainer.h"
+#include "library/data/DocumentInterface.h"
 #include "library/data/ManagerHistory.h"
 #include "library/nodes/Node.h"
 #include "library/view/ViewNodeMotion.h"
@@ -13,6 +14,8 @@
 namespace QEL {
 
 namespace {
+
+constexpr std::int32_t kGridSizeId = 0x1320;
 
 void Turn(ViewMotionState& view, const SixAxisValues& values) {
   const Vector r = ViewUnit(ViewCross(view.direction, view.up));
@@ -38,7 +41,7 @@ void Zoom(ViewMotionState& view, double z, bool wholeCentre) {
   }
   const Vector extent{view.extent.x * z, view.extent.y * z, view.extent.z * z, view.extent.w};
   if (IsFiniteVector(extent)) view.extent = extent;
-  if (std::isfinite(view.nearDistance * z)) view.nearDistance *= z;
+  if (std::isfinite(view.gridSize * z)) view.gridSize *= z;
 }
 
 }  // namespace
@@ -73,6 +76,32 @@ bool ApplySixAxisMotion(ViewMotionState& view, const SixAxisValues& values) {
   Zoom(view, SixAxisZoomFactor(values.tz), view.kind == 7);
   if (view.kind == 4 || view.kind == 7) Turn(view, values);
   return true;
+}
+
+ViewNavigationResult ApplySixAxisViewMotion(const ViewNavigationContext& context, const SixAxisValues& values) {
+  CustomDataView* view = context.view;
+  DataContainer* record = view ? view->GetAttributes() : nullptr;
+  ViewNavigationResult result;
+  if (record) {
+    ViewMotionState state;
+    state.kind = context.kind;
+    state.centre = view->GetCenter();
+    state.direction = view->GetDirection();
+    state.up = view->GetUpVector();
+    state.extent = view->GetExtent();
+    DataContainer* document = context.document ? context.document->GetAttributes() : nullptr;
+    state.gridSize = document && document->Find(kGridSizeId) ? document->GetFloat64(kGridSizeId) : 1.0;
+    if (ApplySixAxisMotion(state, values)) {
+      record->SetVector(CustomDataView::kCenterId, state.centre);
+      record->SetVector(CustomDataView::kExtentId, state.extent);
+      record->SetVector(CustomDataView::kDirectionId, state.direction);
+      record->SetVector(CustomDataView::kUpVectorId, state.up);
+      if (document) document->SetFloat64(kGridSizeId, state.gridSize);
+      result.viewChanged = true;
+    }
+  }
+  MarkDocumentChanged(context.document);
+  return result;
 }
 
 ViewNavigationResult ApplySixAxisNodeMotion(const ViewNavigationContext& context, std::int32_t mode,

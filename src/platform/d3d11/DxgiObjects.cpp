@@ -50,7 +50,6 @@ class SwapChain final : public Win32Layer::ComObject<IDXGISwapChain1> {
   ~SwapChain() override {
     if (buffer_) buffer_->Release();
     if (resolved_) resolved_->Release();
-    if (x11Window_) device_->Core()->ForgetWindow(x11Window_);
     device_->Release();
   }
   HRESULT QueryInterface(REFIID riid, void** object) override {
@@ -86,13 +85,9 @@ class SwapChain final : public Win32Layer::ComObject<IDXGISwapChain1> {
       device_->Context()->ResolveSubresource(resolved_, 0, buffer_, 0, desc_.Format);
       source = static_cast<Texture2D*>(resolved_);
     }
-    if (surface.kind == NativeSurfaceKind::X11Window &&
-        core->PresentToWindow(surface.window, source->gl, source->Desc().Width, source->Desc().Height)) {
-      x11Window_ = surface.window;
-      device_->Context()->InvalidateState();
-      if (surface.presented) surface.presented(window_, surface.user);
-      return S_OK;
-    }
+    // X11 windows get a copy of the frame also when the device renders on their display: EGL window
+    // surfaces of the window layer's child windows showed black or scrambled pictures on the software
+    // rasteriser, while the copy shows every frame as rendered.
     glGetTextureImage(source->gl, 0, GL_BGRA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(pixels_.size()), pixels_.data());
     if (surface.kind == NativeSurfaceKind::Memory) {
       if (!surface.pixels) return DXGI_ERROR_INVALID_CALL;
@@ -165,7 +160,6 @@ class SwapChain final : public Win32Layer::ComObject<IDXGISwapChain1> {
   ID3D11Texture2D* buffer_ = nullptr;
   ID3D11Texture2D* resolved_ = nullptr;
   std::vector<BYTE> pixels_;
-  unsigned long x11Window_ = 0;  // the X11 window given an EGL surface
 };
 
 class Factory final : public Win32Layer::ComObject<IDXGIFactory2> {

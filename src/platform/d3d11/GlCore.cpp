@@ -7,10 +7,9 @@
 #include <GL/glcorearb.h>
 
 #include <cstdio>
-#include <vector>
+#include <map>
 
 #include "platform/d3d11/NativeSurface.h"
-#include "platform/d3d11/X11Present.h"
 #include "platform/win32/Kernel.h"
 
 namespace {
@@ -121,7 +120,6 @@ GlCore* GlCore::Create(bool debug) {
 }
 
 GlCore::~GlCore() {
-  for (auto& [window, surface] : windowSurfaces_) eglDestroySurface(display_, surface);
   if (current_ == this) {
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     current_ = nullptr;
@@ -146,55 +144,6 @@ bool GlCore::BecomeCurrent() {
   eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   current_ = nullptr;
   return false;
-}
-
-bool GlCore::PresentToWindow(unsigned long window, UINT texture, UINT width, UINT height) {
-  if (!x11Display_) return false;
-  auto it = windowSurfaces_.find(window);
-  if (it == windowSurfaces_.end()) {
-    const EGLint wanted = static_cast<EGLint>(X11VisualOf(x11Display_, window));
-    const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                 EGL_RED_SIZE,     8,              EGL_GREEN_SIZE,      8,
-                                 EGL_BLUE_SIZE,    8,              EGL_NONE};
-    EGLConfig configs[64];
-    EGLint count = 0;
-    EGLSurface surface = EGL_NO_SURFACE;
-    if (wanted && eglChooseConfig(display_, attributes, configs, 64, &count)) {
-      for (EGLint i = 0; i < count && surface == EGL_NO_SURFACE; ++i) {
-        EGLint visual = 0;
-        eglGetConfigAttrib(display_, configs[i], EGL_NATIVE_VISUAL_ID, &visual);
-        if (visual != wanted) continue;
-        EGLNativeWindowType native = window;
-        surface = eglCreatePlatformWindowSurface(display_, configs[i], &native, nullptr);
-      }
-    }
-    if (surface == EGL_NO_SURFACE) return false;
-    it = windowSurfaces_.emplace(window, surface).first;
-  }
-  if (!eglMakeCurrent(display_, it->second, it->second, context_)) return false;
-  current_ = this;
-  GLuint framebuffer = 0;
-  glCreateFramebuffers(1, &framebuffer);
-  glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, texture, 0);
-  glNamedFramebufferReadBuffer(framebuffer, GL_COLOR_ATTACHMENT0);
-  // A context first made current without a surface starts with no draw buffer for the window's framebuffer.
-  glNamedFramebufferDrawBuffer(0, GL_BACK);
-  glDisable(GL_SCISSOR_TEST);
-  // The texture's first row is the top; the window's first row is the bottom.
-  const GLint w = static_cast<GLint>(width), h = static_cast<GLint>(height);
-  glBlitNamedFramebuffer(framebuffer, 0, 0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glDeleteFramebuffers(1, &framebuffer);
-  const bool shown = eglSwapBuffers(display_, it->second);
-  eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
-  return shown;
-}
-
-void GlCore::ForgetWindow(unsigned long window) {
-  auto it = windowSurfaces_.find(window);
-  if (it == windowSurfaces_.end()) return;
-  MakeCurrent();
-  eglDestroySurface(display_, it->second);
-  windowSurfaces_.erase(it);
 }
 
 void GlCore::Register(const void* object, const char* kind) {

@@ -4,7 +4,6 @@
 // by the device and all its children, so a child released after its device still deletes its GL objects.
 // A context is current on one thread at a time: a device is used from the thread that made it.
 #include <atomic>
-#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -27,11 +26,6 @@ class GlCore {
   // Before any GL call: makes this context current on the calling thread. False when another thread
   // holds it; GL calls then do nothing.
   bool MakeCurrent() { return current_ == this || BecomeCurrent(); }
-
-  // Shows a texture's level 0 (top row first) in an X11 window of this core's display through an EGL
-  // window surface; false when the core is headless or the window takes no surface.
-  bool PresentToWindow(unsigned long window, UINT texture, UINT width, UINT height);
-  void ForgetWindow(unsigned long window);
 
   // Live-object list for the debug report.
   void Register(const void* object, const char* kind);
@@ -64,7 +58,6 @@ class GlCore {
   void* display_ = nullptr;
   void* context_ = nullptr;
   void* x11Display_ = nullptr;  // set when display_ is on the X11 platform
-  std::map<unsigned long, void*> windowSurfaces_;
   std::string renderer_;
   std::mutex liveLock_;
   std::set<Live> live_;

@@ -27,7 +27,7 @@ void SetNativeSurfaceProvider(NativeSurfaceProvider provider);
 NativeSurfaceProvider GetNativeSurfaceProvider();
 
 // The window layer's X11 connection (an Xlib Display*), given before devices are made: devices made
-// afterwards render on that display and present to X11 windows through EGL window surfaces. Without
-// it devices are headless and present to X11 windows by copying the frame (XPutImage).
+// afterwards render on that display, without it they are headless. Either way a frame reaches an X11
+// window as a copy (XPutImage) on the connection the surface names.
 void SetNativeDisplay(void* x11Display);
 void* GetNativeDisplay();

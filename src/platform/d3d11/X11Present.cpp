@@ -22,11 +22,4 @@ bool PresentToX11Window(void* displayHandle, unsigned long window, BYTE* pixels,
   return true;
 }
 
-unsigned long X11VisualOf(void* displayHandle, unsigned long window) {
-  auto* display = static_cast<Display*>(displayHandle);
-  XWindowAttributes attributes;
-  if (!display || !window || !XGetWindowAttributes(display, window, &attributes)) return 0;
-  return XVisualIDFromVisual(attributes.visual);
-}
-
 }  // namespace D3D11Layer

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/FontStyle.h"
 #include "platform/win32/Text.h"
 
 const HKEY HKEY_LOCAL_MACHINE = reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000002u));
@@ -87,7 +88,7 @@ void BuildKeys(std::map<std::u16string, RegistryKey>& keys) {
   if (!FcInit()) return;
   FcConfig* config = FcConfigGetCurrent();
   FcPattern* all = FcPatternCreate();
-  FcObjectSet* fields = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr);
+  FcObjectSet* fields = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH, nullptr);
   FcFontSet* set = FcFontList(config, all, fields);
   FcObjectSetDestroy(fields);
   FcPatternDestroy(all);
@@ -96,18 +97,22 @@ void BuildKeys(std::map<std::u16string, RegistryKey>& keys) {
   for (int i = 0; set && i < set->nfont; ++i) {
     FcPattern* font = set->fonts[i];
     FcChar8* file = nullptr;
-    FcChar8* family = nullptr;
-    int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
-    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
-        FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch)
-      continue;
+    FcChar8* text = nullptr;
+    int index = 0;
+    FontFaceTraits traits;
+    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
+    for (int n = 0; FcPatternGetString(font, FC_FAMILY, n, &text) == FcResultMatch; ++n)
+      traits.families.emplace_back(reinterpret_cast<const char*>(text));
+    if (traits.families.empty()) continue;
+    if (FcPatternGetString(font, FC_STYLE, 0, &text) == FcResultMatch) traits.style = reinterpret_cast<const char*>(text);
     FcPatternGetInteger(font, FC_INDEX, 0, &index);
-    FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
-    FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+    FcPatternGetInteger(font, FC_WEIGHT, 0, &traits.weight);
+    FcPatternGetInteger(font, FC_SLANT, 0, &traits.slant);
+    FcPatternGetInteger(font, FC_WIDTH, 0, &traits.width);
     std::string path = reinterpret_cast<const char*>(file);
     if (!IsTrueTypeFile(path) || index < 0 || index > 0xFFFF) continue;  // variable instances carry high indices
-    files[path].push_back({reinterpret_cast<const char*>(family), index, weight >= FC_WEIGHT_BOLD,
-                           slant != FC_SLANT_ROMAN});
+    FontFaceName name = NameFontFace(traits);
+    files[path].push_back({name.family, index, name.bold, name.italic});
   }
   if (set) FcFontSetDestroy(set);
 

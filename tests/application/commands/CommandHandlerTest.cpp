@@ -542,6 +542,8 @@ TEST_F(Commands, SingleWindowsOpenOnceAndOthersOncePerCommand) {
       EXPECT_NE(dynamic_cast<WindowRender*>(window), nullptr);
     } else if (single.command == 0x1700) {
       EXPECT_NE(dynamic_cast<WindowRenderSetup*>(window), nullptr);
+      ASSERT_NE(window->GetNativeWindow(), nullptr);
+      EXPECT_NE(window->GetNativeWindow()->m_hWnd, nullptr) << "the render settings window shows itself";
     } else {
       EXPECT_NE(dynamic_cast<CommandWindow*>(window), nullptr) << std::hex << single.command;
     }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +31,7 @@ constexpr unsigned long kBackground = Grey(48);     // 0x1100
 constexpr unsigned long kSymbol = Grey(192);        // 0x1190
 constexpr unsigned long kLightLine = Grey(118);     // 0x1200
 constexpr unsigned long kDarkLine = Grey(16);       // 0x1220
+constexpr unsigned long kViewBackground = Grey(80);  // 0x2100
 
 class Screen {
  public:
@@ -88,12 +90,39 @@ ShownCursor CursorAt(Display* connection, int x, int y) {
   return shown;
 }
 
-bool Near(unsigned long a, unsigned long b) {
+bool Near(unsigned long a, unsigned long b, long tolerance = 1) {
   for (int shift = 0; shift <= 16; shift += 8) {
     const long d = static_cast<long>(a >> shift & 0xFF) - static_cast<long>(b >> shift & 0xFF);
-    if (d < -1 || d > 1) return false;
+    if (d < -tolerance || d > tolerance) return false;
   }
   return true;
+}
+
+// What a column through the inner three quarters of a 3D view shows.
+struct ViewColumn {
+  unsigned long common = 0;  // its most frequent colour
+  int black = 0;
+  int samples = 0;
+  int lines = 0;  // runs of pixels standing clearly apart from the common colour
+};
+
+ViewColumn ScanViewColumn(const Screen& screen, int x, int top, int height) {
+  std::map<unsigned long, int> counts;
+  std::vector<unsigned long> column;
+  for (int y = top + height / 8; y < top + height - height / 8; ++y) column.push_back(screen.Pixel(x, y));
+  ViewColumn scan;
+  for (unsigned long pixel : column) ++counts[pixel];
+  for (const auto& [colour, count] : counts)
+    if (count > counts[scan.common]) scan.common = colour;
+  bool inLine = false;
+  for (unsigned long pixel : column) {
+    ++scan.samples;
+    if (pixel == 0) ++scan.black;
+    const bool apart = !Near(pixel, scan.common, 6);
+    if (apart && !inLine) ++scan.lines;
+    inLine = apart;
+  }
+  return scan;
 }
 
 // Every viewable top-level window gets the window manager's close request.
@@ -245,6 +274,43 @@ TEST(DesktopProgram, ShowsTheMaximisedLayoutPaintedAndEndsWithZeroWhenItsFrameCl
   EXPECT_EQ(screen.Pixel(left + 100, top + 100), kBackground);
   EXPECT_EQ(screen.Pixel(left + 1 + 1 + 5, top + 17 + 2), kSymbol);
   EXPECT_EQ(screen.Pixel(left + 1 + 1 + 5, top + 17 + 3), kBackground);
+
+  // Every 3D view shows the renderer's frame, not a black or scrambled window: a grey ground with
+  // grid lines across it, and the background colour over most of the perspective view's column.
+  std::vector<const LaidOutWindow*> views;
+  for (const LaidOutWindow& window : layout.windows)
+    if (window.name == "WindowView") views.push_back(&window);
+  ASSERT_EQ(views.size(), 4u);
+  std::vector<ViewColumn> columns;
+  int background = 0;
+  const auto shown = [&] {
+    screen.Capture();
+    columns.clear();
+    background = 0;
+    bool drawn = true;
+    for (const LaidOutWindow* view : views) {
+      columns.push_back(
+          ScanViewColumn(screen, frame.x + view->left + view->width * 3 / 4, frame.y + view->top, view->height));
+      const ViewColumn& c = columns.back();
+      drawn = drawn && c.black == 0 && c.lines >= 3;
+      if (Near(c.common, kViewBackground, 2)) ++background;
+    }
+    return drawn && background >= 1;
+  };
+  bool viewsShown = false;
+  for (int attempt = 0; attempt < 500 && !viewsShown; ++attempt) {
+    viewsShown = shown();
+    if (!viewsShown) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const ViewColumn& c = columns[i];
+    const unsigned long r = c.common >> 16 & 0xFF, g = c.common >> 8 & 0xFF, b = c.common & 0xFF;
+    EXPECT_EQ(c.black, 0) << "view " << i << " of " << c.samples << " pixels";
+    EXPECT_GE(c.lines, 3) << "view " << i;
+    EXPECT_TRUE(r == g && g == b && r >= 32) << "view " << i << " shows " << std::hex << c.common;
+  }
+  EXPECT_GE(background, 1) << "no view shows the background colour";
+  EXPECT_TRUE(viewsShown);
 
   // Over the background the program's own pointer: its tip black at the hot spot, white inside.
   const ShownCursor pointer = CursorAt(connection, left + 100, top + 100);

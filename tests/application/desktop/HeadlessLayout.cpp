@@ -44,7 +44,8 @@ HeadlessLayout ComputeHeadlessLayout(int clientWidth, int clientHeight) {
       const QEL::Window* window = registry.GetWindow(i);
       const QEL::RectInt client = window->GetClientRectScreen();
       layout.windows.push_back(LaidOutWindow{window->GetClassName().ToUtf8(), client.left - origin.x,
-                                             client.top - origin.y, client.right - client.left, window->HasTitleBar()});
+                                             client.top - origin.y, client.right - client.left,
+                                             client.bottom - client.top, window->HasTitleBar()});
     }
     frame->DestroyWindow();
   }

@@ -9,6 +9,7 @@ struct LaidOutWindow {
   int left = 0;
   int top = 0;
   int width = 0;
+  int height = 0;
   bool titled = false;
 };
 

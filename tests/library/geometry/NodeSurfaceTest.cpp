@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 #include <utility>
@@ -610,6 +611,16 @@ TEST_F(RaycastImageTest, SurfacesOverTheCheckerboardNearestByViewDepth) {
   const std::vector<std::uint8_t> front = Render(ControlView3D::kFront);
   EXPECT_EQ(At(front, 32, 32)[1], 255);
   EXPECT_EQ(At(front, 32, 32)[2], 0);
+}
+
+TEST_F(RaycastImageTest, SurfaceColoursOutsideTheByteRangeShowAsFullOrNone) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  AddColouredCube(0.0, Color{1.5, nan, -0.5, 2.0});
+  const std::uint8_t* p = At(Render(ControlView3D::kFront), 32, 32);
+  EXPECT_EQ(p[2], 255) << "red 1.5";
+  EXPECT_EQ(p[1], 0) << "green not a number";
+  EXPECT_EQ(p[0], 0) << "blue -0.5";
+  EXPECT_EQ(p[3], 255) << "alpha 2";
 }
 
 TEST_F(RaycastImageTest, SideViewsPreferTheSmallerX) {

@@ -14,7 +14,7 @@
 #include "library/data/WindowHost.h"
 #include "library/gui/ControlButton.h"
 #include "library/gui/ControlEdit.h"
-#include "library/gui/PickerList.h"
+#include "library/gui/ControlList.h"
 #include "library/gui/WindowFolderSelect.h"
 #include "library/gui/WindowFontSelect.h"
 #include "library/image/fonts/FontLibrary.h"

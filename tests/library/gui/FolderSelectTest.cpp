@@ -5,9 +5,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "../../platform/win32/drives/DriveSourcesScope.h"
 #include "PickerTesting.h"
 #include "WindowFixture.h"
 #include "library/core/Folders.h"
@@ -15,7 +17,7 @@
 #include "library/data/Data.h"
 #include "library/gui/ControlButton.h"
 #include "library/gui/ControlEdit.h"
-#include "library/gui/PickerList.h"
+#include "library/gui/ControlList.h"
 #include "library/gui/WindowFolderSelect.h"
 #include "platform/win32/Drives.h"
 #include "platform/win32/ui/VirtualScreen.h"
@@ -79,9 +81,9 @@ TEST_F(FolderSelectTest, ListsOnlyShownFoldersSortedWithoutCase) {
 
   // The list shows them once its window exists.
   ASSERT_TRUE(CreateFloating(picker, 100, 100, 600, 500));
-  PickerList* list = picker.GetFolderList();
+  ControlList* list = picker.GetFolderList();
   ASSERT_EQ(list->GetRowCount(), 5);
-  EXPECT_EQ(list->GetCellText(3, 0).ToUtf8(), "Beta");
+  EXPECT_EQ(CellText(*list, 3, 0).ToUtf8(), "Beta");
   EXPECT_EQ(list->GetColumnCount(), 1);
 }
 
@@ -164,6 +166,54 @@ TEST_F(FolderSelectTest, BackAndForwardRetraceTheFolderList) {
   EXPECT_EQ(picker.GetPath().ToUtf8(), b);
 }
 
+TEST_F(FolderSelectTest, ListClicksAndDoubleClicks) {
+  WindowFolderSelect picker(Utf8(folder));
+  ASSERT_TRUE(CreateFloating(picker, 100, 100, 600, 500));
+  ControlList& folders = *picker.GetFolderList();
+  ControlList& places = *picker.GetPlacesList();
+  ASSERT_GT(picker.GetPlaceCount(), 0);
+  const std::string root = picker.GetPlace(0).path.ToUtf8();
+
+  const struct {
+    bool inPlaces;
+    const char* name;  // a folder's row, else the row below
+    std::int32_t row;
+    bool twice;
+    std::string path;
+    std::int32_t selected;
+  } cases[] = {
+      // A single click only selects; going there takes a double click, which selects the
+      // first row of the new folder.
+      {false, "Beta", 0, false, folder, 3},
+      {false, "alpha", 0, true, folder + "alpha/", 0},
+      // Below the last row nothing is selected and nothing gone to.
+      {false, nullptr, 12, false, folder, -1},
+      {false, nullptr, 12, true, folder, -1},
+      // A place is gone to on a single click.
+      {true, nullptr, 0, false, root, -1},
+  };
+  for (const auto& c : cases) {
+    Type(picker, folder);
+    const std::int32_t before = picker.GetBackCount();
+    const std::int32_t row = c.name ? RowOf(picker, c.name) : c.row;
+    ASSERT_GE(row, 0);
+    ClickRow(c.inPlaces ? places : folders, row, c.twice);
+    EXPECT_EQ(picker.GetPath().ToUtf8(), c.path) << row;
+    EXPECT_EQ(picker.GetBackCount() - before, c.path == folder ? 0 : 1) << row;
+    if (c.inPlaces) continue;
+    EXPECT_EQ(folders.GetSelectedRow(), c.selected) << row;
+    ASSERT_EQ(folders.GetRowCount(), picker.GetFolderCount());
+    for (std::int32_t i = 0; i < folders.GetRowCount(); ++i)
+      EXPECT_TRUE(CellText(folders, i, 0) == picker.GetFolder(i).name) << i;
+  }
+  // The header goes nowhere.
+  Type(picker, folder);
+  folders.OnMouseLButtonDouble(0, PointInt{40, 8});
+  EXPECT_EQ(picker.GetPath().ToUtf8(), folder);
+  picker.Redraw(u"test", Window::kRedrawAll);
+  VirtualScreen::Pump();
+}
+
 TEST_F(FolderSelectTest, RootHasNoWayUp) {
   WindowFolderSelect root(u"/");
   EXPECT_FALSE(root.IsControlEnabled(root.GetUpButton()));
@@ -201,17 +251,13 @@ class FolderPlacesTest : public FolderSelectTest {
                                     << "/dev/loop1 " << b << "/plain squashfs ro 0 0\n"
                                     << "/dev/sdd1 " << b << "/stick vfat rw 0 0\n"
                                     << "/dev/sdc1 " << b << "/plain ext4 rw 0 0\n";
-    const char* home = std::getenv("HOME");
-    savedHome = home ? home : "";
-    setenv("HOME", (base + "/home").c_str(), 1);
-    SetDriveSources({base + "/mounts", base + "/labels", base + "/sys"});
+    sources = std::make_unique<DriveSourcesScope>(base);
   }
   void TearDown() override {
-    SetDriveSources(DriveSources());
-    setenv("HOME", savedHome.c_str(), 1);
+    sources.reset();
     FolderSelectTest::TearDown();
   }
-  std::string savedHome;
+  std::unique_ptr<DriveSourcesScope> sources;
 };
 
 TEST_F(FolderPlacesTest, FixedVolumesByLabelWithRootAndHomeFirst) {

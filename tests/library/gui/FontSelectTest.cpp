@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,8 @@
 #include "library/gui/ControlButton.h"
 #include "library/gui/ControlCombo.h"
 #include "library/gui/ControlEdit.h"
-#include "library/gui/PickerList.h"
+#include "library/gui/ControlList.h"
+#include "library/gui/ControlProgress.h"
 #include "library/gui/WindowFontSelect.h"
 #include "library/image/fonts/FontLibrary.h"
 #include "platform/win32/ui/VirtualScreen.h"
@@ -73,15 +75,15 @@ FontLibrary* FontSelectTest::fonts = nullptr;
 TEST_F(FontSelectTest, ListsTheRegularFaceOfEveryFamily) {
   WindowFontSelect picker(u"", fonts);
   EXPECT_EQ(Listed(picker), RegularNames());
-  PickerList* list = picker.GetFontList();
+  ControlList* list = picker.GetFontList();
   ASSERT_EQ(list->GetRowCount(), picker.GetListedCount());
   ASSERT_EQ(list->GetColumnCount(), 3);
   for (std::int32_t row = 0; row < picker.GetListedCount(); ++row) {
     const FontEntry& entry = *picker.GetListed(row);
     EXPECT_EQ(entry.style, 0);
-    EXPECT_TRUE(list->GetCellText(row, 0) == entry.faceName);
-    EXPECT_TRUE(list->GetCellText(row, 1) == entry.fileName);
-    EXPECT_TRUE(list->GetCellText(row, 2) == WindowFontSelect::GetTypeText(entry)) << row;
+    EXPECT_TRUE(CellText(*list, row, 0) == entry.faceName);
+    EXPECT_TRUE(CellText(*list, row, 1) == entry.fileName);
+    EXPECT_TRUE(CellText(*list, row, 2) == WindowFontSelect::GetTypeText(entry)) << row;
   }
   EXPECT_EQ(list->GetSelectedRow(), -1);
   EXPECT_EQ(picker.GetChosen(), nullptr);
@@ -199,6 +201,49 @@ TEST_F(FontSelectTest, StylePreviewsTheFamilysFaceOrTheRegularOneAsItIs) {
     }
   }
   if (styled.empty() && plain.empty()) GTEST_SKIP() << "no family with all styles or with only one";
+}
+
+TEST_F(FontSelectTest, ClicksPreviewAndTheCurrentRowIsScrolledTo) {
+  const std::vector<std::string> names = RegularNames();
+  WindowFontSelect picker(String::FromUtf8(names.back().c_str()), fonts);
+  ASSERT_TRUE(CreateFloating(picker, 100, 100, 500, 700));
+  ControlList& list = *picker.GetFontList();
+  ASSERT_EQ(list.GetRowCount(), picker.GetListedCount());
+  const std::int32_t last = list.GetRowCount() - 1;
+  EXPECT_EQ(list.GetSelectedRow(), last);
+  // The current face's row is in view however long the list.
+  const std::int32_t top = ControlList::kHeaderBottom + last * ControlList::kRowHeight - list.GetScrollY();
+  EXPECT_GE(top, ControlList::kHeaderBottom);
+  EXPECT_LE(top + ControlList::kRowHeight, list.GetHeight());
+
+  for (const bool twice : {false, true}) {
+    const std::int32_t row = twice ? last : list.GetRowCount() / 2;
+    ClickRow(list, row, twice);
+    EXPECT_EQ(list.GetSelectedRow(), row);
+    EXPECT_TRUE(picker.GetChosen() == picker.GetListed(row)) << row;
+  }
+  picker.Redraw(u"test", Window::kRedrawAll);
+  VirtualScreen::Pump();
+}
+
+TEST_F(FontSelectTest, ControlsFollowTheWindowsSize) {
+  WindowFontSelect picker(u"", fonts);
+  ASSERT_TRUE(CreateFloating(picker, 100, 100, 500, 700));
+  const Control* row[] = {picker.GetFilterEdit(), picker.GetStyleCombo(), picker.GetOkButton(),
+                          picker.GetCancelButton()};
+  for (const std::int32_t width : {500, 640}) {
+    picker.OnSize(width, 700);
+    // The filter, the style, OK and Cancel side by side above the list, the preview below it,
+    // all inside the window.
+    for (std::size_t i = 1; i < std::size(row); ++i) EXPECT_LE(row[i - 1]->GetRect().right, row[i]->GetX()) << i;
+    EXPECT_EQ(picker.GetFilterEdit()->GetWidth(), width - 276);
+    EXPECT_LE(picker.GetCancelButton()->GetRect().right, width);
+    for (const Control* control : row) EXPECT_LE(control->GetRect().bottom, picker.GetFontList()->GetY());
+    EXPECT_LE(picker.GetFontList()->GetRect().bottom, picker.GetPreview()->GetY());
+    EXPECT_EQ(picker.GetFontList()->GetHeight(), 700 - 110);
+    EXPECT_LE(picker.GetPreview()->GetRect().bottom, 700);
+    EXPECT_GT(picker.GetFontList()->GetWidth(), width / 2);
+  }
 }
 
 TEST_F(FontSelectTest, SelectFontAnswersTheChosenFaceAfterOk) {

@@ -4,12 +4,30 @@
 #include <functional>
 
 #include "library/gui/CQELWinWindow.h"
+#include "library/gui/ControlList.h"
 #include "library/gui/Window.h"
 #include "library/gui/WindowTimer.h"
 #include "platform/win32/ui/User.h"
 #include "platform/win32/ui/VirtualScreen.h"
 
 namespace QEL {
+
+// Empty outside the rows and columns.
+inline String CellText(const ControlList& list, std::int32_t row, std::int32_t column) {
+  const ListRow* found = list.GetRow(row);
+  return found && column >= 0 && column < found->cells.GetCount() ? found->cells[column].text : String();
+}
+
+// A press and release of the left button at the middle of the row; one more press for a
+// double click, as the native window delivers it.
+inline void ClickRow(ControlList& list, std::int32_t row, bool twice) {
+  const PointInt point{40, ControlList::kHeaderBottom + row * ControlList::kRowHeight + 9 - list.GetScrollY()};
+  list.OnMouseLButtonDown(0, point);
+  list.OnMouseLButtonUp(0, point);
+  if (!twice) return;
+  list.OnMouseLButtonDouble(0, point);
+  list.OnMouseLButtonUp(0, point);
+}
 
 struct PickerDriver : Window {
   template <typename Picker>

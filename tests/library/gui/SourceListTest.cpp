@@ -229,11 +229,15 @@ TEST_F(SourceList, ButtonsAndTogglesReportWhatWasClickedOnTheRow) {
   this->Click(*list, Middle(first.toggleRect), PointInt{first.toggleRect.right + 30, first.toggleRect.top});
   EXPECT_FALSE(containers[0]->GetBool(ControlSource::kToggleId));
   EXPECT_TRUE(window.log.empty());
+  std::vector<bool> seenByHost;
+  window.onValue = [&] { seenByHost.push_back(containers[0]->GetBool(ControlSource::kToggleId)); };
   this->Click(*list, Middle(first.toggleRect), Middle(first.toggleRect));
   EXPECT_TRUE(containers[0]->GetBool(ControlSource::kToggleId));
   this->Click(*list, Middle(first.toggleRect), Middle(first.toggleRect));
   EXPECT_FALSE(containers[0]->GetBool(ControlSource::kToggleId));
-  EXPECT_EQ(window.log, (std::vector<std::string>{"change", "change"}));
+  // Each flip is one undo step: the host hears of the value before it changes.
+  EXPECT_EQ(window.log, (std::vector<std::string>{"value", "change", "value", "change"}));
+  EXPECT_EQ(seenByHost, (std::vector<bool>{false, true}));
   window.Redraw(u"test", Window::kRedrawAll);
 }
 

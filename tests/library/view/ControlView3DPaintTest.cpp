@@ -306,11 +306,12 @@ TEST_F(ViewFrameSteps, AWindowFrameRunsItsStepsAndSubmitsTheLineBatchesOnce) {
   view.OnWindowCreated(nullptr);
   ASSERT_NE(view.GetWindowView(), nullptr);
   view.Paint(context);
-  // The grid and the orientation axes, one lines event for each batch and no second one.
+  // The grid and the origin arrows, one lines event for each batch and no second one, and
+  // the three axes of the corner tripod.
   const std::int32_t batches = DrawnBatches();
   EXPECT_GE(batches, 3);
   EXPECT_EQ(engine.window, (std::vector<std::string>{"begin", "shadows 3", "maps 5",
-                                                     "render 1 overlays lines " + std::to_string(batches), "time 0",
+                                                     "render 1 overlays lines " + std::to_string(batches + 3), "time 0",
                                                      "time 2", "next"}));
   EXPECT_TRUE(engine.headset.empty());
   ASSERT_EQ(context.excluded.size(), 1u) << "the presented picture is kept from the window's copy";
@@ -320,6 +321,33 @@ TEST_F(ViewFrameSteps, AWindowFrameRunsItsStepsAndSubmitsTheLineBatchesOnce) {
   TestView::Program().hiddenLines = true;
   view.Paint(context);
   EXPECT_TRUE(view.GetWindowView()->GetShowHiddenLines()) << "the General preference reaches the renderer's view";
+}
+
+TEST_F(ViewPaint, TheCornerTripodIsOneCollectionAtTheOverlayPass) {
+  for (std::int32_t kind : {ViewGeometry::kFront, ViewGeometry::kOrthoBall}) {
+    SCOPED_TRACE(kind);
+    SetKind(kind);
+    Values().SetBool(0x1530, false);
+    Values().SetBool(0x1531, true);
+    D3DViewRecorder recorder;
+    view.SetD3DView(&recorder);
+    view.CollectRenderEvents();
+    std::vector<const RecordedCollection*> overlays;
+    for (const RecordedCollection* collection : recorder.GetCollections())
+      if (collection->GetSortKey() == D3DRenderEvent::SortOverlayLines) overlays.push_back(collection);
+    ASSERT_EQ(overlays.size(), 1u);
+    const RecordedList<RecordedRenderEvent>& events = overlays[0]->GetEvents();
+    ASSERT_EQ(events.GetCount(), 4);
+    EXPECT_EQ(events[0]->kind, D3DRenderEvent::KindMatrix);
+    const double reds[3] = {1, 0, 0}, blues[3] = {0, 0, 1};
+    for (std::int32_t i = 1; i < 4; ++i) {
+      EXPECT_EQ(events[i]->kind, D3DRenderEvent::KindLines);
+      EXPECT_EQ(events[i]->color.red, reds[i - 1]);
+      EXPECT_EQ(events[i]->color.blue, blues[i - 1]);
+      EXPECT_FALSE(events[i]->flags[0] || events[i]->flags[1]);
+    }
+    view.SetD3DView(nullptr);
+  }
 }
 
 TEST_F(ViewFrameSteps, AHeadsetCameraViewDrawsTheHeadsetFrameWithTheSceneOnly) {
@@ -345,9 +373,10 @@ TEST_F(ViewFrameSteps, AHeadsetCameraViewDrawsTheHeadsetFrameWithTheSceneOnly) {
   Values().SetInt32(CustomDataView::kHeadsetMirrorId, 1);
   Values().SetInt32(CustomDataView::kHeadsetPassModeId, 0);
   view.Paint(context);
-  EXPECT_EQ(engine.headset.at(3), "render 1 lines " + std::to_string(DrawnBatches()))
+  // Each frame part also draws the three axes of the corner tripod.
+  EXPECT_EQ(engine.headset.at(3), "render 1 lines " + std::to_string(DrawnBatches() + 3))
       << "another pass mode: one pass with the grids and the axes";
-  EXPECT_EQ(engine.window.at(3), "render 1 overlays lines " + std::to_string(DrawnBatches()))
+  EXPECT_EQ(engine.window.at(3), "render 1 overlays lines " + std::to_string(DrawnBatches() + 3))
       << "the window draws its own batches, not the headset's again";
   EXPECT_GT(DrawnBatches(), 0);
   EXPECT_EQ(engine.window.size(), 7u) << "with a mirror the window is drawn too";

@@ -15,7 +15,7 @@ ViewMotionState State(std::int32_t kind) {
   s.direction = Vector{0.0, 0.0, 1.0, 0.0};
   s.up = Vector{0.0, 1.0, 0.0, 0.0};
   s.extent = Vector{8.0, 8.0, 8.0, 0.0};
-  s.nearDistance = 0.5;
+  s.gridSize = 0.5;
   return s;
 }
 
@@ -63,7 +63,7 @@ TEST(ViewMotion, PanZoomAndTurnByViewKind) {
   ApplySixAxisMotion(orbit, in);
   ExpectVector(orbit.centre, 0.5, 1.0, 1.5, "the orbit distance and the rest of the centre zoom");
   EXPECT_EQ(orbit.extent.x, 4.0);
-  EXPECT_EQ(orbit.nearDistance, 0.25);
+  EXPECT_EQ(orbit.gridSize, 0.25);
   EXPECT_EQ(orbit.centre.w, 1.0);
 
   ViewMotionState ball = State(4);

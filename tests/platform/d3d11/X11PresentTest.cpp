@@ -59,19 +59,17 @@ void PresentFrame(ID3D11Device* device, ID3D11DeviceContext* context) {
   EXPECT_EQ(below & 0xFFFFFF, 0x0000FFu);
 }
 
-TEST(X11Present, WindowSurfaceAndCopyFallback) {
+TEST(X11Present, HeadlessAndDisplayDevicesBothShowTheFrameUpright) {
   display = VirtualDisplay::Open();
   if (!display) GTEST_SKIP() << "no Xvfb to run on";
   window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 32, 16, 0, 0, 0);
   XMapWindow(display, window);
   XSync(display, False);
   SetNativeSurfaceProvider(Provide);
-  // A headless device copies the frame into the window.
   {
-    SCOPED_TRACE("copied");
+    SCOPED_TRACE("headless device");
     PresentFrame(Gpu::Get().device, Gpu::Get().context);
   }
-  // A device made on the window layer's display presents through an EGL window surface.
   SetNativeDisplay(display);
   {
     Ref<ID3D11Device> device;
@@ -81,7 +79,7 @@ TEST(X11Present, WindowSurfaceAndCopyFallback) {
               S_OK);
     ASSERT_TRUE(static_cast<D3D11Layer::Device*>(static_cast<ID3D11Device*>(device))->Core()->OnX11())
         << "the device fell back to a headless context";
-    SCOPED_TRACE("window surface");
+    SCOPED_TRACE("device on the display");
     PresentFrame(device, context);
   }
   SetNativeDisplay(nullptr);

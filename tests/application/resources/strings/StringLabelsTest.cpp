@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "application/Application.h"
+#include "application/ComboItems.h"
 #include "application/DocumentScene.h"
 #include "application/Library.h"
 #include "application/PreferencesColorScheme.h"
@@ -16,6 +17,7 @@
 #include "application/PreferencesGrid.h"
 #include "application/PreferencesPath.h"
 #include "application/PreferencesSpaceMouse.h"
+#include "application/WindowRenderSetup.h"
 #include "library/core/Array.h"
 #include "library/core/HashMap.h"
 #include "library/core/StringTable.h"
@@ -25,7 +27,13 @@
 #include "library/data/Data.h"
 #include "library/data/WindowHost.h"
 #include "library/geometry/NodeSurfacePoly.h"
+#include "library/gui/ControlCombo.h"
+#include "library/gui/ControlLink.h"
+#include "library/gui/ControlList.h"
+#include "library/gui/ListRow.h"
+#include "library/gui/MenuData.h"
 #include "library/gui/Dialog.h"
+#include "library/gui/Window.h"
 #include "platform/win32/ui/VirtualScreen.h"
 #include "support/ConfigFolder.h"
 
@@ -65,15 +73,35 @@ std::string MissingTexts(const std::string& panel, const Dialog& dialog) {
   return missing;
 }
 
-// The choices of every combo of the panel, read where the combo reads them: the entries
-// under its label. The value it starts with (the bound one, else the template's default)
-// must be one of them. A failure names the panel, the attribute and what was found.
-std::string ComboFaults(const std::string& panel, const Dialog& dialog) {
+// A combo its window's host fills, as it shows when painted: it has choices and, bound to
+// a value, shows one of them with its text.
+std::string HostFilledFaults(const std::string& where, ControlCombo& combo) {
+  combo.Update();
+  if (combo.GetItemCount() == 0) return where + ": the host gives no choices\n";
+  if (!combo.GetData(0)) return {};
+  for (std::int32_t i = 0; i < combo.GetItemCount(); ++i) {
+    const ComboItem* item = combo.GetItem(i);
+    if (item->value == combo.GetValue() && item->text == combo.GetText()) return {};
+  }
+  return where + ": shows \"" + combo.GetText().ToUtf8() + "\" (" + std::to_string(combo.GetValue()) +
+         "), not a choice\n";
+}
+
+// The choices of every combo of the panel, read where the combo reads them: what the
+// window's host gives it, else the entries under its label. The value it starts with (the
+// bound one, else the template's default) must be one of them. A failure names the panel,
+// the attribute and what was found.
+std::string ComboFaultsAmong(const std::string& panel, const std::vector<Control*>& controls) {
   std::string faults;
-  for (std::int32_t i = 0; i < dialog.GetRowCount(); ++i) {
-    const Control* row = dialog.GetRow(i);
-    if (!row || row->GetControlType() != Control::kTypeCombo) continue;
+  for (Control* control : controls) {
+    ControlCombo* combo = AsComboControl(control);
+    if (!combo) continue;
+    const Control* row = combo;
     const std::string where = panel + " " + Hex(row->GetId());
+    if (combo->GetWindow() && combo->GetWindow()->GetListColumns(combo)) {
+      faults += HostFilledFaults(where, *combo);
+      continue;
+    }
     std::vector<std::int32_t> values;
     if (const StringEntry* entry = row->GetStringEntry()) {
       for (std::int32_t j = 0; j < entry->GetChildCount(); ++j) {
@@ -97,6 +125,24 @@ std::string ComboFaults(const std::string& panel, const Dialog& dialog) {
     delete fallback;
   }
   return faults;
+}
+
+std::vector<Control*> Rows(const Dialog& dialog) {
+  std::vector<Control*> rows;
+  for (std::int32_t i = 0; i < dialog.GetRowCount(); ++i) rows.push_back(dialog.GetRow(i));
+  return rows;
+}
+
+std::string ComboFaults(const std::string& panel, const Dialog& dialog) { return ComboFaultsAmong(panel, Rows(dialog)); }
+
+// The combos among the controls that their window's host fills.
+std::int32_t HostFilledCount(const std::vector<Control*>& controls) {
+  std::int32_t count = 0;
+  for (Control* control : controls) {
+    ControlCombo* combo = AsComboControl(control);
+    if (combo && combo->GetWindow() && combo->GetWindow()->GetListColumns(combo)) ++count;
+  }
+  return count;
 }
 
 class StartedLibrary : public ::testing::Test {
@@ -131,18 +177,23 @@ class StartedLibrary : public ::testing::Test {
             {"colours", library.colorScheme}};
   }
 
-  // The check run over each of those panels, what it reports gathered.
+  // The check run over each of those panels, what it reports gathered. Each is built as
+  // the program shows it, on a window bound to its host, so a control asks the host what
+  // the host answers for it.
   template <typename Check>
   std::string CheckPanels(Check check) const {
     std::string found;
     for (const auto& [panel, host] : Panels()) {
-      Dialog* dialog = host ? host->BuildDialog(nullptr, nullptr) : nullptr;
+      Window window;
+      window.SetHost(host);
+      Dialog* dialog = host ? host->BuildDialog(&window, nullptr) : nullptr;
       if (!dialog) {
         ADD_FAILURE() << panel << ": no panel";
         continue;
       }
       found += check(panel, *dialog);
       delete dialog;
+      window.SetHost(nullptr);
     }
     return found;
   }
@@ -248,6 +299,94 @@ TEST_F(StartedLibrary, EveryComboOffersChoicesThatHoldItsStartingValue) {
   faults += ComboFaults("caps", caps);
   surface->Destroy(nullptr);
   EXPECT_TRUE(faults.empty()) << faults;
+}
+
+// The render settings window: the host fills all its combos, each with the current
+// document's value shown.
+TEST_F(StartedLibrary, EveryComboOfTheRenderSettingsWindowOffersChoicesAndShowsOne) {
+  ASSERT_NE(library.currentDocument, nullptr);
+  WindowRenderSetup window;
+  std::vector<Control*> controls;
+  for (std::int32_t i = 0; i < window.GetControlCount(); ++i) controls.push_back(window.GetControl(i));
+  EXPECT_EQ(HostFilledCount(controls), 5) << "format, size, frames, view and supersampling";
+  const std::string faults = ComboFaultsAmong("render settings", controls);
+  EXPECT_TRUE(faults.empty()) << faults;
+}
+
+// The fonts page gives its weight combo the weights itself; once a row is chosen the combo
+// shows that slot's weight by its name.
+TEST_F(StartedLibrary, TheFontWeightComboIsFilledByItsPage) {
+  Window window;
+  window.SetHost(library.font);
+  Dialog* dialog = library.font->BuildDialog(&window, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  const std::vector<Control*> rows = Rows(*dialog);
+  delete dialog;
+  EXPECT_EQ(HostFilledCount(rows), 1);
+  ControlCombo* weight = nullptr;
+  for (Control* row : rows) {
+    if (AsComboControl(row) && row->GetId() == PreferencesFont::kWeightId) weight = AsComboControl(row);
+  }
+  ASSERT_NE(weight, nullptr);
+  weight->Update();
+  EXPECT_EQ(weight->GetItemCount(), 9);
+  EXPECT_EQ(weight->GetText().ToUtf8(), "---") << "no slot chosen yet";
+
+  library.font->OnControlAction(PreferencesFont::kListId, ListAction{ListAction::kSelect, 1});
+  library.font->FindSlot(1)->SetInt32(PreferencesFont::kWeightId, 700);
+  weight->Update();
+  EXPECT_EQ(weight->GetValue(), 700);
+  EXPECT_EQ(weight->GetText().ToUtf8(), "Bold");
+  EXPECT_TRUE(ComboFaultsAmong("fonts", rows).empty()) << ComboFaultsAmong("fonts", rows);
+
+  // Each row of the list edits its own slot's weight with a combo the page fills as well.
+  ControlList* list = nullptr;
+  for (Control* row : rows) {
+    if (row && row->GetControlType() == Control::kTypeList) list = static_cast<ControlList*>(row);
+  }
+  ASSERT_NE(list, nullptr);
+  list->OnWindowCreated(&window);
+  ASSERT_EQ(list->GetRowCount(), PreferencesFont::kSlotCount);
+  std::vector<Control*> cells;
+  for (std::int32_t r = 0; r < list->GetRowCount(); ++r) {
+    Control* cell = list->GetRow(r)->cells[2].editor;
+    ControlCombo* combo = AsComboControl(cell);
+    ASSERT_NE(combo, nullptr) << "row " << r;
+    combo->Update();
+    EXPECT_EQ(combo->GetValue(), library.font->FindSlot(r)->GetInt32(PreferencesFont::kWeightId)) << "row " << r;
+    cells.push_back(cell);
+  }
+  EXPECT_EQ(HostFilledCount(cells), PreferencesFont::kSlotCount);
+  EXPECT_TRUE(ComboFaultsAmong("font rows", cells).empty()) << ComboFaultsAmong("font rows", cells);
+  window.SetHost(nullptr);
+}
+
+// The menu of a texture link's create button reads its entries from the string table: an
+// entry without a text would show as a blank row the user cannot tell from the others.
+TEST_F(StartedLibrary, TheTextureCreateMenuNamesItsEntries) {
+  Window window;
+  auto* link = new ControlLink(&window);
+  link->SetCreateMenuKind(ControlLink::kCreateMenuTextures);
+  MenuData* menu = link->BuildCreateMenu();
+  delete link;
+  ASSERT_NE(menu, nullptr);
+  std::string unnamed;
+  std::int32_t named = 0;
+  for (auto* node = menu->children.GetHead(); node; node = node->next) {
+    const MenuData* entry = node->item;
+    if (entry->kind != MenuData::kCommand) continue;
+    // Listed although it makes nothing: what it is called waits for what it will make.
+    if (entry->commandId == 0x7004) continue;
+    const std::string text = entry->text.ToUtf8();
+    if (text.empty() || text.rfind("Not found", 0) == 0) {
+      unnamed += Hex(entry->commandId) + "\n";
+    } else {
+      ++named;
+    }
+  }
+  MenuData::Delete(menu);
+  EXPECT_TRUE(unnamed.empty()) << "create-menu entries without a text in class 35:\n" << unnamed;
+  EXPECT_EQ(named, 9);
 }
 
 }  // namespace

@@ -80,3 +80,45 @@ TEST(FontLibrary, InstalledFacesResolveByNameAndStyle) {
   EXPECT_GT(regular->GetKerningOffset(0.0), 0.0);
   EXPECT_NE(regular->GetGlyph(-5), nullptr);  // character 0 gives glyph 0
 }
+
+TEST(FontLibrary, InstalledFacesHaveOneEntryPerFamilyAndStyle) {
+  FontLibrary library;
+  ASSERT_GT(library.GetEntryCount(), 0);
+  for (std::int32_t i = 0; i < library.GetEntryCount(); ++i)
+    for (std::int32_t j = i + 1; j < library.GetEntryCount(); ++j) {
+      const FontEntry& a = library.GetEntry(i);
+      const FontEntry& b = library.GetEntry(j);
+      EXPECT_FALSE(a.faceName == b.faceName && a.style == b.style)
+          << a.faceName.ToUtf8() << " style " << a.style << ": " << a.path.ToUtf8() << " and " << b.path.ToUtf8();
+    }
+
+  struct Case {
+    const char16_t* face;
+    std::int32_t style;
+    const char* file;
+  } cases[] = {
+      {u"DejaVu Sans", 0, "/DejaVuSans.ttf"},
+      {u"DejaVu Sans", FontEntry::StyleBold, "/DejaVuSans-Bold.ttf"},
+      {u"DejaVu Sans", FontEntry::StyleItalic, "/DejaVuSans-Oblique.ttf"},
+      {u"DejaVu Sans", FontEntry::StyleBold | FontEntry::StyleItalic, "/DejaVuSans-BoldOblique.ttf"},
+      {u"DejaVu Serif", 0, "/DejaVuSerif.ttf"},
+      {u"DejaVu Serif", FontEntry::StyleBold | FontEntry::StyleItalic, "/DejaVuSerif-BoldItalic.ttf"},
+      {u"DejaVu Sans Condensed", 0, "/DejaVuSansCondensed.ttf"},
+      {u"DejaVu Sans Condensed", FontEntry::StyleBold, "/DejaVuSansCondensed-Bold.ttf"},
+      {u"DejaVu Serif Condensed", FontEntry::StyleItalic, "/DejaVuSerifCondensed-Italic.ttf"},
+      {u"DejaVu Sans Light", 0, "/DejaVuSans-ExtraLight.ttf"},
+      {u"Liberation Sans", 0, "/LiberationSans-Regular.ttf"},
+      {u"Liberation Sans", FontEntry::StyleBold, "/LiberationSans-Bold.ttf"},
+      {u"Liberation Serif", FontEntry::StyleItalic, "/LiberationSerif-Italic.ttf"},
+      {u"Liberation Mono", FontEntry::StyleBold | FontEntry::StyleItalic, "/LiberationMono-BoldItalic.ttf"},
+  };
+  for (const Case& c : cases) {
+    const FontEntry* found = nullptr;
+    for (std::int32_t i = 0; i < library.GetEntryCount() && !found; ++i) {
+      const FontEntry& entry = library.GetEntry(i);
+      if (entry.faceName == String(c.face) && entry.style == c.style) found = &entry;
+    }
+    ASSERT_NE(found, nullptr) << String(c.face).ToUtf8() << " style " << c.style;
+    EXPECT_TRUE(found->path.ToUtf8().ends_with(c.file)) << found->path.ToUtf8();
+  }
+}

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "DriveSourcesScope.h"
 #include "platform/win32/Drives.h"
 #include "platform/win32/Files.h"
 #include "platform/win32/Text.h"
@@ -63,15 +65,11 @@ class DrivesFixture : public ::testing::Test {
               "/dev/sdh1 " + b + "/not\\08octal ext4 rw 0 0\n"
               "short line\n");
 
-    const char* home = std::getenv("HOME");
-    savedHome = home ? home : "";
-    setenv("HOME", (base + "/home").c_str(), 1);
-    SetDriveSources({base + "/mounts", base + "/labels", base + "/sys"});
+    sources = std::make_unique<DriveSourcesScope>(base);
   }
 
   void TearDown() override {
-    SetDriveSources(DriveSources());
-    setenv("HOME", savedHome.c_str(), 1);
+    sources.reset();
     std::system(("rm -rf '" + base + "'").c_str());
   }
 
@@ -91,7 +89,7 @@ class DrivesFixture : public ::testing::Test {
   static UINT TypeOf(const std::string& root) { return GetDriveTypeW(Utf8ToUtf16(root.c_str()).c_str()); }
 
   std::string base;
-  std::string savedHome;
+  std::unique_ptr<DriveSourcesScope> sources;
 };
 
 TEST_F(DrivesFixture, ListsRootHomeThenBlockMountsInTableOrder) {
