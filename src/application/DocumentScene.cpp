@@ -270,8 +270,8 @@ void DocumentScene::RedrawViews() {
   if (viewRedrawer && viewRedrawer()) UpdateSelectionCenter(true);
 }
 
-void DocumentScene::UpdateSelectionCenter(bool force) {
-  if (!attributes) return;
+bool DocumentScene::UpdateSelectionCenter(bool force) {
+  if (!attributes) return false;
   double x = 0.0;
   double y = 0.0;
   double z = 0.0;
@@ -289,14 +289,15 @@ void DocumentScene::UpdateSelectionCenter(bool force) {
   }
   if (counted == 0) {
     attributes->SetVector(kSelectionCenterId, Vector{0.0, 0.0, 0.0, 1.0});
-    return;
+    return false;
   }
   if (!force) {
-    if (counted > 1) return;
+    if (counted > 1) return true;
     const Data* pivotMode = attributes->Find(kPivotModeId);
-    if (pivotMode && pivotMode->GetKind() == DataKindBool && pivotMode->GetBool()) return;
+    if (pivotMode && pivotMode->GetKind() == DataKindBool && pivotMode->GetBool()) return true;
   }
   attributes->SetVector(kSelectionCenterId, Vector{x / counted, y / counted, z / counted, 1.0});
+  return true;
 }
 
 namespace {

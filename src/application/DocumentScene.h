@@ -114,7 +114,7 @@ class DocumentScene : public Document {
   // Node operations of the document.
   void FinishSceneEdit() override;
   void RedrawViews() override;
-  void UpdateSelectionCenter(bool force) override;
+  bool UpdateSelectionCenter(bool force) override;
   bool IsPrivate() const override { return kind != kUser; }
 
   // The user interface redraws the last active 3D view through this; it answers false when

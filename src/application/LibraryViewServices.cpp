@@ -28,7 +28,12 @@ bool LibraryViewServices::ShowHiddenLines() const {
 
 double LibraryViewServices::GetPickRadiusPixels() const {
   if (!library.general) return ViewServices::GetPickRadiusPixels();
-  return ReadFloat64(library.general->GetAttributes(), PreferencesGeneral::kPickRadiusId);
+  // Held to the page's range: a damaged settings file must not make every pick miss, and
+  // not a number fails the comparison and takes the lower bound.
+  constexpr double kLeast = 1.0, kMost = 32.0;
+  const double pixels = ReadFloat64(library.general->GetAttributes(), PreferencesGeneral::kPickRadiusId);
+  if (!(pixels >= kLeast)) return kLeast;
+  return pixels > kMost ? kMost : pixels;
 }
 
 ViewGridSettings LibraryViewServices::GetGridSettings() const {

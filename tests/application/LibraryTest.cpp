@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "application/PreferencesPath.h"
 #include "application/RenderProperties.h"
 #include "application/KeyboardManager.h"
+#include "application/LibraryViewServices.h"
+#include "application/PreferencesGeneral.h"
 #include "application/ProgramGlobals.h"
 #include "application/Shortcut.h"
 #include "library/core/MessageDispatcher.h"
@@ -210,6 +213,23 @@ TEST_F(LibraryRun, PagesAndRenderSettingsStartWithTheirDefaults) {
   ASSERT_NE(render, nullptr);
   EXPECT_EQ(render->GetInt32(RenderProperties::kSizePresetId), 3);
   EXPECT_EQ(RenderProperties::GetSettings(render).width, 640);
+}
+
+TEST_F(LibraryRun, TheViewsReadThePickRadiusWithinItsRange) {
+  ASSERT_TRUE(library.Startup(&app));
+  ASSERT_NE(library.general, nullptr);
+  const LibraryViewServices services(library);
+  EXPECT_EQ(services.GetPickRadiusPixels(), 12.0) << "the page's default";
+  const struct {
+    double stored, read;
+  } cases[] = {
+      {0.0, 1.0}, {-5.0, 1.0}, {std::numeric_limits<double>::quiet_NaN(), 1.0}, {1000.0, 32.0},
+      {std::numeric_limits<double>::infinity(), 32.0}, {7.5, 7.5},
+  };
+  for (const auto& c : cases) {
+    library.general->GetAttributes()->SetFloat64(PreferencesGeneral::kPickRadiusId, c.stored);
+    EXPECT_EQ(services.GetPickRadiusPixels(), c.read) << c.stored;
+  }
 }
 
 TEST_F(LibraryRun, TheMainFrameInitialisesTheWindowEngineWithThePreferencesFonts) {

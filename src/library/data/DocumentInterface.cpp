@@ -39,7 +39,7 @@ void Document::FinishSceneEdit() {
 
 void Document::RedrawViews() {}
 
-void Document::UpdateSelectionCenter(bool) {}
+bool Document::UpdateSelectionCenter(bool) { return false; }
 
 bool Document::IsPrivate() const { return false; }
 

@@ -42,8 +42,9 @@ class Document : public WindowHost {
   // the user interface that the structure changed. Here only the object part runs.
   virtual void FinishSceneEdit();
   virtual void RedrawViews();
-  // Averages the selected nodes' world positions into the selection centre.
-  virtual void UpdateSelectionCenter(bool force);
+  // Averages the selected nodes' world positions into the selection centre; answers
+  // whether any node counted, so callers know if there is a centre to mark.
+  virtual bool UpdateSelectionCenter(bool force);
   // A private copy that a worker thread evaluates: it sends nothing to the program's
   // listeners and leaves the user's selection centre alone.
   virtual bool IsPrivate() const;

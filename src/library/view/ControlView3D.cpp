@@ -302,7 +302,9 @@ void ControlView3D::BuildGrid() {
   const ViewGridColors colors{GetSchemeColor(0x2200), GetSchemeColor(0x2210), GetSchemeColor(0x2220)};
   const ViewGridSettings settings = GetViewServices().GetGridSettings().Clamped();
   if (kind <= kSide) {
-    BuildOrthoGrid(GetGeometry(), settings, colors, lineBatches);
+    // The orthographic grid belongs to the Direct3D frame; the GDI picture goes without it,
+    // as it does without the orientation axes.
+    if (currentView) BuildOrthoGrid(GetGeometry(), settings, colors, lineBatches);
   } else {
     BuildGroundGrid(settings, colors, lineBatches);
   }
@@ -376,12 +378,7 @@ void ControlView3D::BuildToolGizmo() {
   // Through a selected camera or light the gizmo would sit on the eye.
   Node* viewNode = GetViewKind() == kCamera || GetViewKind() == kSpotlight ? GetViewNode() : nullptr;
   const bool throughSelected = viewNode && library && library->IsSelected(ClassLibrary::kSelectionNodes, viewNode);
-  document->UpdateSelectionCenter(false);
-  bool hasCentre = false;
-  for (std::int32_t i = 0; library && i < library->GetSelectedCount(ClassLibrary::kSelectionNodes); ++i) {
-    const Node* node = Node::FromObject(library->GetSelected(ClassLibrary::kSelectionNodes, i));
-    if (node && !node->IsRoot()) hasCentre = true;
-  }
+  const bool hasCentre = document->UpdateSelectionCenter(false);
   if (!throughSelected) {
     if (Tool* tool = GetCurrentTool()) tool->DrawGizmo(this);
   }
@@ -662,7 +659,7 @@ ViewNavigationContext ControlView3D::NavigationContext() const {
 template <typename Move>
 void ControlView3D::Navigate(Move move, const PointInt& delta) {
   const ViewNavigationContext context = NavigationContext();
-  if (!context.view || context.kind == kEmpty) return;
+  if (!context.view) return;
   const ViewNavigationResult result = move(context, delta.x, delta.y);
   if (result.viewChanged) Redraw();
   if (result.nodeChanged) {
@@ -679,13 +676,9 @@ void ControlView3D::NavigateRotate(const PointInt& delta, const PointInt&) { Nav
 void ControlView3D::NavigateLook(const PointInt& delta, const PointInt&) { Navigate(QEL::NavigateLook, delta); }
 
 void ControlView3D::OnSpaceMouseMotion(std::int32_t mode, const double (&values)[6]) {
-  Document* document = GetDocument();
-  if (!document) return;
-  // Modes 2 and 3 move the selection through the tools.
-  if (mode == 2 || mode == 3) {
-    if (ManagerTool* tools = document->GetToolManager()) tools->OnSpaceMouseMotion(mode, values);
-    return;
-  }
+  // The settings page hands the modes that move the selection to the tools itself, so
+  // every event that arrives here moves the view.
+  if (!GetDocument()) return;
   // The view's lock holds the mouse only: the 3-D mouse moves a locked view too.
   const ViewNavigationContext context = NavigationContext();
   const SixAxisValues six{values[0], values[1], values[2], values[3], values[4], values[5]};

@@ -82,13 +82,13 @@ TEST_F(DocumentSceneGraphTest, SelectionCenterAveragesTopSelectedNodes) {
   ClassLibrary* objects = document->GetClassLibrary();
 
   objects->SelectOnly(0, a, nullptr);
-  document->UpdateSelectionCenter(false);
+  EXPECT_TRUE(document->UpdateSelectionCenter(false));
   EXPECT_EQ(document->GetSelectionCenter().x, 2.0);
 
   // A selected child of a selected node does not count.
   objects->AddToSelection(0, childOfA, nullptr);
   objects->AddToSelection(0, b, nullptr);
-  document->UpdateSelectionCenter(false);
+  EXPECT_TRUE(document->UpdateSelectionCenter(false)) << "a centre, though not stored";
   EXPECT_EQ(document->GetSelectionCenter().x, 2.0);
   document->UpdateSelectionCenter(true);
   EXPECT_EQ(document->GetSelectionCenter().x, 1.0);
@@ -106,9 +106,14 @@ TEST_F(DocumentSceneGraphTest, SelectionCenterAveragesTopSelectedNodes) {
   EXPECT_EQ(document->GetSelectionCenter().y, 4.0);
 
   objects->DeselectAll(0, nullptr);
-  document->UpdateSelectionCenter(false);
+  EXPECT_FALSE(document->UpdateSelectionCenter(false));
   EXPECT_EQ(document->GetSelectionCenter().y, 0.0);
   EXPECT_EQ(document->CountSelectedObjects(), 0);
+
+  // The root alone has no centre: nothing counts.
+  objects->SelectOnly(0, root, nullptr);
+  EXPECT_FALSE(document->UpdateSelectionCenter(true));
+  EXPECT_EQ(document->GetSelectionCenter().x, 0.0);
 }
 
 TEST_F(DocumentSceneGraphTest, AReSortMovesTheCurrentCentreButACopyDoesNot) {

@@ -35,6 +35,8 @@ class SceneDocument : public Document {
   ManagerHistory* GetHistory() override { return &history; }
   DataContainer* GetAttributes() override { return &attributes; }
   bool IsAutoKeyOn() const override { return autoKey; }
+  // The scene's own centre lives in the application; here a test says whether there is one.
+  bool UpdateSelectionCenter(bool) override { return hasSelectionCentre; }
 
   // A new object of the class in this document's store.
   Node* Add(std::int32_t classId, HistoryCommand* command = nullptr) {
@@ -56,6 +58,7 @@ class SceneDocument : public Document {
 
  public:
   bool autoKey = false;
+  bool hasSelectionCentre = false;
 };
 
 // A geometry payload: one number, so tests can see what modifiers did to it.

@@ -155,6 +155,18 @@ TEST_F(ViewInput, TheToolHearsOfTheLostFocusAndAnswersTheDefaultCursor) {
   EXPECT_EQ(view.cursor, 153);
 }
 
+TEST_F(ViewInput, SixAxisMotionMovesTheViewInEveryModeAndNeverReachesTheTools) {
+  SetKind(ViewGeometry::kFront);
+  Values().SetVector(CustomDataView::kCenterId, Vector{0, 0, 0, 1});
+  const double six[6] = {0.1, 0, 0, 0, 0, 0};
+  for (std::int32_t mode : {0, 1, 2, 3}) {
+    const double before = Values().GetVector(CustomDataView::kCenterId).x;
+    view.OnSpaceMouseMotion(mode, six);
+    EXPECT_GT(Values().GetVector(CustomDataView::kCenterId).x, before) << mode;
+  }
+  EXPECT_EQ(document.tools.GetSpaceMouseMotionCount(), 0) << "the settings page routes the tool modes";
+}
+
 TEST_F(ViewInput, TheRubberBandIsOrderedFromItsAnchor) {
   view.rubberBandAnchor = PointInt{50, 60};
   view.UpdateRubberBand(PointInt{10, 80});

@@ -158,13 +158,24 @@ TEST_F(ViewPaint, AResizedToNothingViewKeepsItsBitmapUntilItHasASizeAgain) {
 }
 
 TEST_F(ViewPaint, TheFrameCollectsTheToolGizmoAndSubmitsTheBatchesThroughGdi) {
+  SetKind(ViewGeometry::kOrthoBall);
   view.Paint(context);
   EXPECT_EQ(tool.calls, std::vector<std::string>{"gizmo"});
-  // The orthographic grid's minor, major and axis batches of a Front view.
+  // The ground grid's minor, major and axis batches.
   EXPECT_EQ(view.GetLineBatches().GetCount(), 3);
   Values().SetBool(0x1530, false);
   view.Paint(context);
   EXPECT_EQ(view.GetLineBatches().GetCount(), 0) << "batches are rebuilt every frame";
+}
+
+TEST_F(ViewPaint, WithoutDirect3DTheOrthographicViewsDrawNoGrid) {
+  for (std::int32_t kind : {ViewGeometry::kFront, ViewGeometry::kTop, ViewGeometry::kSide}) {
+    SCOPED_TRACE(kind);
+    SetKind(kind);
+    view.Paint(context);
+    EXPECT_EQ(view.GetLineBatches().GetCount(), 0);
+    EXPECT_EQ(Count(kBackground), 320 * 240) << "only the background in the back bitmap";
+  }
 }
 
 // View records from damaged files: every paint, pick and navigation ends and leaves no

@@ -28,6 +28,7 @@ class ToolGizmoTest : public EditNodeTest {
     view.SetProjection(ControlView3D::kFront, Vector{0, 0, 0, 1}, 8.0, 100, 100);
     selected = document.Add(ClassId::Node);
     Library().SelectOnly(ClassLibrary::kSelectionNodes, selected, nullptr);
+    document.hasSelectionCentre = true;
   }
   ClassLibrary& Library() { return *document.GetClassLibrary(); }
 
@@ -68,10 +69,14 @@ TEST_F(ToolGizmoTest, GizmoAndSelectionCross) {
   }
   document.GetAttributes()->SetBool(0x1310, false);
 
-  Library().SelectOnly(ClassLibrary::kSelectionNodes, nullptr, nullptr);
+  // A selected node that the centre does not count (a tag, a node under a selected one)
+  // gives no cross: the document's answer decides.
+  document.hasSelectionCentre = false;
   view.SetShowNodeAxes(true);
+  tool.draws = 0;
   view.BuildToolGizmo();
-  EXPECT_EQ(view.GetLineBatches().GetCount(), 0) << "no selection, no centre";
+  EXPECT_EQ(view.GetLineBatches().GetCount(), 0) << "a selection without a centre";
+  EXPECT_EQ(tool.draws, 1) << "the tool still draws its gizmo";
 }
 
 }  // namespace
