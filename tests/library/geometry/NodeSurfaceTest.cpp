@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "../nodes/NodeTestFixture.h"
+#include "SurfaceNodeClasses.h"
 #include "MeshFixtures.h"
 #include "support/TestView.h"
 #include "library/core/MemoryStream.h"
@@ -85,11 +86,7 @@ void RegisterSurfaceClasses() {
   static bool done = false;
   if (done) return;
   done = true;
-  RegisterNodeClasses();
-  RegisterClass(u"NodeSurface", u"Surface", NodeSurface::kClassId, -1, NodeSurface::Create,
-                NodeSurface::BuildAttributeTemplate);
-  RegisterClass(u"NodeSurfacePoly", u"Poly Surface", NodeSurfacePoly::kClassId, -1, NodeSurfacePoly::Create,
-                NodeSurfacePoly::BuildAttributeTemplate);
+  RegisterSurfaceNodes();
   RegisterClass(u"NodeSurfacePolyEdit", u"Poly Edit", NodeSurfacePoly::kEditClassId, -1, TestEditNode::Make,
                 BuildEditTemplate);
   RegisterClass(u"NodeSurfacePolyInstance", u"Poly Instance", NodeSurfacePoly::kInstanceClassId, -1,

@@ -2,6 +2,7 @@
 // The scene pieces of the frame tests that draw a real surface through the shipped effects.
 #include <cstdint>
 
+#include "../../geometry/SurfaceNodeClasses.h"
 #include "../../nodes/NodeTestFixture.h"
 #include "library/d3d/d3d11/DefaultMaterialConstants.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
@@ -10,18 +11,6 @@
 #include "library/shading/Material.h"
 
 namespace QEL::test {
-
-// The node classes of a scene of surfaces, registered once per test program.
-inline void RegisterSurfaceNodes() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  RegisterNodeClasses();
-  RegisterClass(u"NodeSurface", u"Surface", NodeSurface::kClassId, -1, NodeSurface::Create,
-                NodeSurface::BuildAttributeTemplate);
-  RegisterClass(u"NodeSurfacePoly", u"Poly Surface", NodeSurfacePoly::kClassId, -1, NodeSurfacePoly::Create,
-                NodeSurfacePoly::BuildAttributeTemplate);
-}
 
 // What the default effect needs of the document's default material: its 48-byte block.
 class WhiteMaterial : public Material {

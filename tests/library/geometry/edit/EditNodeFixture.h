@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "../../nodes/NodeTestFixture.h"
+#include "../SurfaceNodeClasses.h"
 #include "../MeshFixtures.h"
 #include "library/core/MessageDispatcher.h"
 #include "library/core/Messages.h"
@@ -52,11 +53,7 @@ inline void RegisterEditClasses() {
   static bool done = false;
   if (done) return;
   done = true;
-  RegisterNodeClasses();
-  RegisterClass(u"NodeSurface", u"Surface", NodeSurface::kClassId, -1, NodeSurface::Create,
-                NodeSurface::BuildAttributeTemplate);
-  RegisterClass(u"NodeSurfacePoly", u"Poly Surface", NodeSurfacePoly::kClassId, -1, NodeSurfacePoly::Create,
-                NodeSurfacePoly::BuildAttributeTemplate);
+  RegisterSurfaceNodes();
   RegisterClass(u"NodeSurfacePolyEdit", u"Poly Edit", NodeSurfacePolyEdit::kClassId, 0x121F,
                 NodeSurfacePolyEdit::New, NodeSurfacePolyEdit::BuildAttributeTemplate);
   NodeSurfacePoly::BuildCapsTemplate();
