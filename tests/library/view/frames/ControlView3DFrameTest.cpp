@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "../d3d/d3d11/CubeScene.h"
-#include "../d3d/d3d11/ShippedEffects.h"
-#include "../gui/WindowFixture.h"
-#include "ViewFixture.h"
+#include "../../d3d/d3d11/CubeScene.h"
+#include "../../d3d/d3d11/ShippedEffects.h"
+#include "../../gui/WindowFixture.h"
+#include "../ViewFixture.h"
 #include "library/core/ManagerEvent.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
 #include "library/d3d/d3d11/D3D11VertexBuffer.h"
