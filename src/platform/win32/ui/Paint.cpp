@@ -79,6 +79,45 @@ void Validate(UiWindow* window, const RECT* rect, bool children) {
     for (auto* child : window->children) Validate(child, nullptr, true);
 }
 
+// A buffer under a device context still open is not handed on: the context would draw into the next window.
+bool DrawnInto(HWND window) {
+  const auto& dcs = OpenDCs();
+  return std::any_of(dcs.begin(), dcs.end(), [window](const WindowDC& entry) { return entry.window == window; });
+}
+
+// Enough for every window of a full-screen layout to find its old buffer again; small buffers come
+// cheaply from the heap and are not worth a place.
+constexpr std::size_t kSpareSurfaceBytes = std::size_t{96} << 20;
+constexpr std::size_t kSpareSurfaceCount = 64;
+constexpr std::size_t kSpareSurfaceMinimum = 4096;
+
+// The smallest kept buffer that holds count pixels without wasting more than it uses.
+std::vector<std::uint32_t> TakeSpareSurface(std::size_t count) {
+  auto& spares = Ui().spareSurfaces;
+  auto best = spares.end();
+  for (auto spare = spares.begin(); spare != spares.end(); ++spare)
+    if (spare->capacity() >= count && spare->capacity() / 2 <= count &&
+        (best == spares.end() || spare->capacity() < best->capacity()))
+      best = spare;
+  if (best == spares.end()) return {};
+  std::vector<std::uint32_t> pixels = std::move(*best);
+  spares.erase(best);
+  return pixels;
+}
+
+void KeepSpareSurface(std::vector<std::uint32_t> pixels) {
+  if (pixels.capacity() < kSpareSurfaceMinimum) return;
+  auto& spares = Ui().spareSurfaces;
+  spares.push_back(std::move(pixels));
+  std::size_t bytes = 0;
+  for (const auto& spare : spares) bytes += spare.capacity() * sizeof(std::uint32_t);
+  // The oldest go first: a rebuild asks again for the sizes it has just given back.
+  while (!spares.empty() && (spares.size() > kSpareSurfaceCount || bytes > kSpareSurfaceBytes)) {
+    bytes -= spares.front().capacity() * sizeof(std::uint32_t);
+    spares.erase(spares.begin());
+  }
+}
+
 const DWORD kSystemColors[31] = {
     0xC8D0D4, 0x984E00, 0xD1B499, 0xDBCDBF, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000, 0x000000, 0x000000,
     0xB4B4B4, 0xFCF7F4, 0xABABAB, 0xD77800, 0xFFFFFF, 0xF0F0F0, 0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000,
@@ -92,9 +131,10 @@ void WindowLayer::ResizeSurface(UiWindow* window) {
   int width = client.right - client.left;
   int height = client.bottom - client.top;
   if (width == window->surfaceWidth && height == window->surfaceHeight && !window->pixels.empty()) return;
-  std::vector<std::uint32_t> pixels;
+  const std::size_t count = static_cast<std::size_t>(std::max(1, width)) * std::max(1, height);
+  std::vector<std::uint32_t> pixels = TakeSpareSurface(count);
   try {
-    pixels.assign(static_cast<std::size_t>(std::max(1, width)) * std::max(1, height), 0xFF000000u);
+    pixels.assign(count, 0xFF000000u);
   } catch (const std::bad_alloc&) {
     // The window keeps no surface and paints nothing until a size it can hold.
     OutputDebugStringA(("window surface of " + std::to_string(width) + " x " + std::to_string(height) +
@@ -112,9 +152,18 @@ void WindowLayer::ResizeSurface(UiWindow* window) {
   window->pixels.swap(pixels);
   window->surfaceWidth = width;
   window->surfaceHeight = height;
+  if (!DrawnInto(window->handle)) KeepSpareSurface(std::move(pixels));
   RECT area = ClientArea(window);
   IntersectRect(&window->update, &window->update, &area);
   if (IsRectEmpty(&window->update)) window->hasUpdate = false;
+}
+
+void WindowLayer::ReleaseSurface(UiWindow* window) {
+  if (DrawnInto(window->handle)) return;
+  KeepSpareSurface(std::move(window->pixels));
+  window->pixels.clear();
+  window->surfaceWidth = 0;
+  window->surfaceHeight = 0;
 }
 
 void WindowLayer::PresentWindow(UiWindow* window, const RECT& area) {

@@ -104,6 +104,7 @@ void Finish(UiWindow* window) {
   Unlink(window);
   if (ui.backend) ui.backend->DestroyNative(window);
   window->destroyed = true;
+  ReleaseSurface(window);
   {
     std::lock_guard<std::mutex> lock(ui.postLock);
     ui.postable.erase(window->handle);

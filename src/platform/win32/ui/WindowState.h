@@ -120,6 +120,8 @@ struct UiState {
   std::unordered_map<std::uintptr_t, std::unique_ptr<UiWindow>> windows;
   // Destroyed windows whose procedure is still being called.
   std::vector<std::unique_ptr<UiWindow>> retired;
+  // Back buffers of windows gone or resized, kept so that a rebuilt layout does not fault in fresh pages.
+  std::vector<std::vector<std::uint32_t>> spareSurfaces;
   // Top-level windows, bottom of the Z order first.
   std::vector<UiWindow*> topLevels;
   std::vector<std::unique_ptr<UiClass>> classes;
@@ -185,6 +187,8 @@ bool IsShownOnScreen(const UiWindow* window);
 bool IsEnabledForInput(const UiWindow* window);
 UiWindow* DeepestWindowAt(POINT screen);
 void ResizeSurface(UiWindow* window);
+// Hands the back buffer of a window that is going away to later surfaces.
+void ReleaseSurface(UiWindow* window);
 void PresentWindow(UiWindow* window, const RECT& area);
 void PaintNow(UiWindow* window, bool children);
 void ForgetWindowInput(UiWindow* window);

@@ -110,6 +110,41 @@ TEST_F(Painting, ResizingRepaintsTheNewBackBufferAndKeepsItInStep) {
   EXPECT_EQ(VirtualScreen::Pixel(frame, 120, 79), 0xFFFFFFFFu);
 }
 
+// Back buffers of windows that went away or changed size are handed to later windows; none of them may
+// show what the earlier owner drew.
+TEST_F(Painting, NewAndResizedBackBuffersStartBlackAfterOthersWereDestroyed) {
+  std::vector<HWND> painted;
+  for (RECT rect : {RECT{0, 0, 100, 100}, RECT{0, 0, 300, 200}, RECT{0, 0, 640, 480}}) {
+    painted.push_back(Make(WS_POPUP | WS_VISIBLE, rect));
+    PaintWith(painted.back(), kRed);
+  }
+  VirtualScreen::Pump();
+  for (HWND window : painted) {
+    ASSERT_EQ(VirtualScreen::Pixel(window, 50, 50), kRedPixel);
+    DestroyWindow(window);
+  }
+
+  HWND same = Make(WS_POPUP | WS_VISIBLE, {0, 0, 300, 200});
+  HWND smaller = Make(WS_POPUP | WS_VISIBLE, {0, 0, 90, 90});
+  HWND growing = Make(WS_POPUP | WS_VISIBLE, {0, 0, 70, 70});
+  PaintWith(growing, kBlue);
+  VirtualScreen::Pump();
+  colors.erase(growing);
+  SetWindowPos(growing, nullptr, 0, 0, 600, 400, SWP_NOMOVE | SWP_NOZORDER);
+  VirtualScreen::Pump();
+
+  struct Probe {
+    HWND window;
+    int x, y;
+    DWORD pixel;
+  };
+  for (const Probe& probe : {Probe{same, 0, 0, 0}, Probe{same, 299, 199, 0}, Probe{smaller, 89, 89, 0},
+                             Probe{growing, 69, 69, kBluePixel}, Probe{growing, 70, 0, 0},
+                             Probe{growing, 599, 399, 0}}) {
+    EXPECT_EQ(VirtualScreen::Pixel(probe.window, probe.x, probe.y), probe.pixel) << probe.x << ", " << probe.y;
+  }
+}
+
 TEST_F(Painting, WindowDCDrawsIntoTheBackBuffer) {
   HWND frame = Make(WS_POPUP | WS_VISIBLE, {0, 0, 40, 40});
   VirtualScreen::Pump();
