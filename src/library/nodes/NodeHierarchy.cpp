@@ -6,6 +6,7 @@
 
 #include "library/core/ClassIds.h"
 #include "library/data/ClassLibrary.h"
+#include "library/data/ClassRegistry.h"
 #include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
 #include "library/data/HistoryCommand.h"
@@ -87,6 +88,34 @@ void RemapList(Node* node, std::int32_t listId, const MergeOptions& options) {
     item->SetInt32(newId);
     ++i;
   }
+}
+
+// Duplicating the prototype for the last copy would clone the largest tree of the regeneration
+// only for the prototype to be discarded right after: its own tree goes to that copy instead.
+// Only a prototype outside the store with empty lists qualifies, since its duplicate is then
+// that very tree under the next object id and the copy's name.
+Node* TakeOverPrototype(Node& prototype, Document* document, ClassLibrary* library) {
+  DataContainer* tree = prototype.GetAttributeTree();
+  DataContainer* group = prototype.GetNodeGroup();
+  if (!library || !tree || !group || library->FindObject(prototype.GetObjectId()) == &prototype) return nullptr;
+  for (std::int32_t listId : {Node::kChildrenId, Node::kGeneratedNodesId, Node::kTagsId}) {
+    if (group->GetArrayCount(listId) > 0) return nullptr;
+  }
+  const String name = prototype.GetName() + String(u" Copy");
+  BaseClass* object = CreateObjectOfClass(document, tree, prototype.GetClassId());
+  Node* copy = Node::FromObject(object);
+  if (!copy) {
+    if (object) object->SetAttributeTree(nullptr);
+    delete object;
+    return nullptr;
+  }
+  prototype.SetAttributeTree(nullptr);
+  copy->OnDuplicated();
+  tree->SetInt32(Node::kObjectIdId, library->TakeNextObjectId());
+  copy->SetName(name);
+  library->AddObject(copy, nullptr);
+  for (std::int32_t listId : {Node::kChildrenId, Node::kGeneratedNodesId, Node::kTagsId}) Node::SetEmptyList(group, listId);
+  return copy;
 }
 
 }  // namespace
@@ -313,7 +342,8 @@ bool Node::CreateGeneratedCopies(std::int32_t count, Node* source) {
   Node* prototype = editable->CreateInstance(source, nullptr);
   if (prototype) {
     for (std::int32_t i = 0; i < count; ++i) {
-      Node* copy = FromObject(prototype->Duplicate(document, nullptr, true));
+      Node* copy = i == count - 1 && prototype != editable ? TakeOverPrototype(*prototype, document, library) : nullptr;
+      if (!copy) copy = FromObject(prototype->Duplicate(document, nullptr, true));
       if (!copy) continue;
       SetParentId(copy, -1);
       copy->SetGenerated(true);

@@ -210,6 +210,35 @@ TEST_F(CompoundBaseTest, RegeneratingAnInstanceLeavesTheObjectCountAlone) {
   EXPECT_EQ(source->GetChild(0)->GetParentId(), source->GetObjectId());
 }
 
+TEST_F(CompoundBaseTest, AnInstanceOfALeafSourceGetsAStoredCopyOfItsOwnEachTime) {
+  Node* source = nullptr;
+  Node* instance = AddCompound(NodeCompoundInstance::kClassId, InstancingNode::kClassId, &source);
+  source->SetName(u"Leaf");
+  Regenerate(instance);
+  const std::int32_t objects = Library().GetObjectCount();
+  std::int32_t previousId = -1;
+  for (int i = 0; i < 3; ++i) {
+    Regenerate(instance);
+    EXPECT_EQ(Library().GetObjectCount(), objects);
+    ASSERT_EQ(instance->GetGeneratedCount(), 1);
+    Node* copy = instance->GetGenerated(0);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetClassId(), InstancedCopy::kClassId);
+    EXPECT_TRUE(copy->IsGenerated());
+    EXPECT_EQ(copy->GetName(), String(u"Generated Node - Leaf"));
+    EXPECT_EQ(copy->GetParentId(), instance->GetObjectId());
+    EXPECT_EQ(copy->GetChildCount(), 0);
+    // A fresh id of the store's own each time, never the source's.
+    EXPECT_EQ(Library().FindObject(copy->GetObjectId()), copy);
+    EXPECT_NE(copy->GetObjectId(), source->GetObjectId());
+    EXPECT_NE(copy->GetObjectId(), previousId);
+    EXPECT_NE(copy->GetAttributeTree(), source->GetAttributeTree());
+    previousId = copy->GetObjectId();
+  }
+  EXPECT_EQ(source->GetName(), String(u"Leaf"));
+  EXPECT_EQ(Library().FindObject(source->GetObjectId()), source);
+}
+
 TEST_F(CompoundBaseTest, InstanceShowsItsCopyAtItsOwnTransform) {
   Node* source = nullptr;
   Node* instance = AddCompound(NodeCompoundInstance::kClassId, ClassId::Node, &source);
