@@ -210,8 +210,7 @@ CustomDataSurfacePoly* EditMesh::ToMesh() const {
       if (polygon.cornerCount == 3) q[3] = q[2];
     }
   }
-  mesh->BuildEdges();
-  mesh->LinkEdgesToFaces();
+  mesh->BuildLinkedEdges();
   // The normal pass flags the hard edges itself.
   mesh->ComputeNormals(60.0);
   return mesh;
