@@ -38,38 +38,50 @@ void EditMesh::LoadFromMesh(const CustomDataSurfacePoly& mesh, std::int64_t extr
     const std::int64_t total = count + (extra > 0 ? extra : 0);
     return static_cast<std::int32_t>(total < INT32_MAX ? total : INT32_MAX);
   };
-  if (points.Reserve(room(vertices.GetCount(), extraPoints)) || points.Reserve(vertices.GetCount())) {
-    for (std::int32_t i = 0; i < vertices.GetCount(); ++i) {
-      EditMeshPoint point;
-      point.vertex = vertices[i];
-      if (positions && i < positions->values.GetCount()) point.position = positions->values[i];
-      points.Add(point);
-    }
+  // The records are copied in bands into storage that each band writes once.
+  if ((points.Reserve(room(vertices.GetCount(), extraPoints)) || points.Reserve(vertices.GetCount())) &&
+      points.ResizeUnfilled(vertices.GetCount())) {
+    const std::int32_t positionCount = positions ? positions->values.GetCount() : 0;
+    auto pointBand = [&](std::int32_t first, std::int32_t end) {
+      for (std::int32_t i = first; i < end; ++i) {
+        EditMeshPoint point;
+        point.vertex = vertices[i];
+        if (i < positionCount) point.position = positions->values[i];
+        points[i] = point;
+      }
+    };
+    RunMeshBands(vertices.GetCount(), pointBand);
   }
   const EdgeArray& meshEdges = mesh.GetEdges();
-  if (edges.Reserve(meshEdges.GetCount())) {
-    for (std::int32_t i = 0; i < meshEdges.GetCount(); ++i) {
-      const MeshEdge& e = meshEdges[i];
-      edges.Add({e, e.vertex0, e.vertex1, e.face0, e.face1, 0});
-    }
+  if (edges.ResizeUnfilled(meshEdges.GetCount())) {
+    auto edgeBand = [&](std::int32_t first, std::int32_t end) {
+      for (std::int32_t i = first; i < end; ++i) {
+        const MeshEdge& e = meshEdges[i];
+        edges[i] = {e, e.vertex0, e.vertex1, e.face0, e.face1, 0};
+      }
+    };
+    RunMeshBands(meshEdges.GetCount(), edgeBand);
   }
   const FaceArray& faces = mesh.GetFaces();
   const std::int32_t faceCount =
       positions && positions->corners.GetCount() < faces.GetCount() ? positions->corners.GetCount() : faces.GetCount();
   if (!positions) return;
   polygons.Reserve(room(faceCount, extraPolygons));
-  if (!polygons.Resize(faceCount)) return;
-  for (std::int32_t f = 0; f < faceCount; ++f) {
-    EditMeshPolygon& polygon = polygons[f];
-    polygon.Init();
-    polygon.face = faces[f];
-    const CornerQuad& q = positions->corners[f];
-    polygon.cornerCount = q.CornerCount();
-    for (std::int32_t k = 0; k < 4; ++k) {
-      polygon.points[k] = q[k];
-      polygon.edges[k] = faces[f].edges[k];
+  if (!polygons.ResizeUnfilled(faceCount)) return;
+  auto polygonBand = [&](std::int32_t first, std::int32_t end) {
+    for (std::int32_t f = first; f < end; ++f) {
+      EditMeshPolygon& polygon = polygons[f];
+      polygon.Init();
+      polygon.face = faces[f];
+      const CornerQuad& q = positions->corners[f];
+      polygon.cornerCount = q.CornerCount();
+      for (std::int32_t k = 0; k < 4; ++k) {
+        polygon.points[k] = q[k];
+        polygon.edges[k] = faces[f].edges[k];
+      }
     }
-  }
+  };
+  RunMeshBands(faceCount, polygonBand);
   carriesCorners = false;
   for (std::int32_t slot = 1; slot < 8; ++slot) {
     present[slot] = mesh.GetChannel(slot) != nullptr;
