@@ -91,6 +91,8 @@ class CustomDataSurfacePoly : public CustomDataSurface {
   // Topology, normals and clean-up.
   void BuildEdges();
   void LinkEdgesToFaces();
+  // BuildEdges followed by LinkEdgesToFaces, with the same result, in one walk of the faces.
+  void BuildLinkedEdges();
   void FlagHardEdges(double angleDegrees);
   void ComputeNormals(double angleDegrees);
   Vector GetFaceNormal(std::int32_t face) const;
@@ -118,6 +120,7 @@ class CustomDataSurfacePoly : public CustomDataSurface {
  private:
   bool IndicesAreValid() const;
   void DeleteChannels();
+  void BuildEdgeList(bool link);
 
   std::int32_t auxValue = 0;
   std::uint32_t editFlags = 0;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/geometry/MeshBands.h"
 
 namespace QEL {
 
@@ -37,38 +38,50 @@ void EditMesh::LoadFromMesh(const CustomDataSurfacePoly& mesh, std::int64_t extr
     const std::int64_t total = count + (extra > 0 ? extra : 0);
     return static_cast<std::int32_t>(total < INT32_MAX ? total : INT32_MAX);
   };
-  if (points.Reserve(room(vertices.GetCount(), extraPoints)) || points.Reserve(vertices.GetCount())) {
-    for (std::int32_t i = 0; i < vertices.GetCount(); ++i) {
-      EditMeshPoint point;
-      point.vertex = vertices[i];
-      if (positions && i < positions->values.GetCount()) point.position = positions->values[i];
-      points.Add(point);
-    }
+  // The records are copied in bands into storage that each band writes once.
+  if ((points.Reserve(room(vertices.GetCount(), extraPoints)) || points.Reserve(vertices.GetCount())) &&
+      points.ResizeUnfilled(vertices.GetCount())) {
+    const std::int32_t positionCount = positions ? positions->values.GetCount() : 0;
+    auto pointBand = [&](std::int32_t first, std::int32_t end) {
+      for (std::int32_t i = first; i < end; ++i) {
+        EditMeshPoint point;
+        point.vertex = vertices[i];
+        if (i < positionCount) point.position = positions->values[i];
+        points[i] = point;
+      }
+    };
+    RunMeshBands(vertices.GetCount(), pointBand);
   }
   const EdgeArray& meshEdges = mesh.GetEdges();
-  if (edges.Reserve(meshEdges.GetCount())) {
-    for (std::int32_t i = 0; i < meshEdges.GetCount(); ++i) {
-      const MeshEdge& e = meshEdges[i];
-      edges.Add({e, e.vertex0, e.vertex1, e.face0, e.face1, 0});
-    }
+  if (edges.ResizeUnfilled(meshEdges.GetCount())) {
+    auto edgeBand = [&](std::int32_t first, std::int32_t end) {
+      for (std::int32_t i = first; i < end; ++i) {
+        const MeshEdge& e = meshEdges[i];
+        edges[i] = {e, e.vertex0, e.vertex1, e.face0, e.face1, 0};
+      }
+    };
+    RunMeshBands(meshEdges.GetCount(), edgeBand);
   }
   const FaceArray& faces = mesh.GetFaces();
   const std::int32_t faceCount =
       positions && positions->corners.GetCount() < faces.GetCount() ? positions->corners.GetCount() : faces.GetCount();
   if (!positions) return;
   polygons.Reserve(room(faceCount, extraPolygons));
-  if (!polygons.Resize(faceCount)) return;
-  for (std::int32_t f = 0; f < faceCount; ++f) {
-    EditMeshPolygon& polygon = polygons[f];
-    polygon.Init();
-    polygon.face = faces[f];
-    const CornerQuad& q = positions->corners[f];
-    polygon.cornerCount = q.CornerCount();
-    for (std::int32_t k = 0; k < 4; ++k) {
-      polygon.points[k] = q[k];
-      polygon.edges[k] = faces[f].edges[k];
+  if (!polygons.ResizeUnfilled(faceCount)) return;
+  auto polygonBand = [&](std::int32_t first, std::int32_t end) {
+    for (std::int32_t f = first; f < end; ++f) {
+      EditMeshPolygon& polygon = polygons[f];
+      polygon.Init();
+      polygon.face = faces[f];
+      const CornerQuad& q = positions->corners[f];
+      polygon.cornerCount = q.CornerCount();
+      for (std::int32_t k = 0; k < 4; ++k) {
+        polygon.points[k] = q[k];
+        polygon.edges[k] = faces[f].edges[k];
+      }
     }
-  }
+  };
+  RunMeshBands(faceCount, polygonBand);
   carriesCorners = false;
   for (std::int32_t slot = 1; slot < 8; ++slot) {
     present[slot] = mesh.GetChannel(slot) != nullptr;
@@ -156,7 +169,8 @@ CustomDataSurfacePoly* EditMesh::ToMesh() const {
   const std::int32_t pointCount = points.GetCount();
   const std::int32_t polygonCount = polygons.GetCount();
   Array<std::int32_t> pointMap;
-  if (!pointMap.Reserve(pointCount + 1)) return mesh;
+  Array<std::int32_t> polygonMap;
+  if (!pointMap.Reserve(pointCount + 1) || !polygonMap.Reserve(polygonCount + 1)) return mesh;
   std::int32_t keptPoints = 0;
   for (std::int32_t i = 0; i < pointCount; ++i) pointMap.Add(points[i].editFlags & EditFlags::kDeleted ? -1 : keptPoints++);
   auto kept = [&](const EditMeshPolygon& polygon) {
@@ -167,31 +181,43 @@ CustomDataSurfacePoly* EditMesh::ToMesh() const {
     }
     return true;
   };
+  // Each polygon's place in the new mesh, -1 for one left out, so that the copies run in
+  // bands.
   std::int32_t keptPolygons = 0;
   std::int64_t cornerTotal = 0;
   for (std::int32_t f = 0; f < polygonCount; ++f) {
-    if (!kept(polygons[f])) continue;
-    ++keptPolygons;
+    if (!kept(polygons[f])) {
+      polygonMap.Add(-1);
+      continue;
+    }
+    polygonMap.Add(keptPolygons++);
     cornerTotal += polygons[f].cornerCount;
   }
   SurfaceChannel* positions = mesh->CreateChannel(0, keptPoints, keptPolygons);
-  if (!positions || cornerTotal > INT32_MAX || !mesh->GetVertices().Resize(keptPoints) ||
-      !mesh->GetFaces().Resize(keptPolygons)) {
-    return mesh;
-  }
-  for (std::int32_t i = 0; i < pointCount; ++i) {
-    if (pointMap[i] < 0) continue;
-    mesh->GetVertices()[pointMap[i]] = points[i].vertex;
-    positions->values[pointMap[i]] = points[i].position;
-  }
-  for (std::int32_t f = 0, out = 0; f < polygonCount; ++f) {
-    const EditMeshPolygon& polygon = polygons[f];
-    if (!kept(polygon)) continue;
-    mesh->GetFaces()[out] = polygon.face;
-    CornerQuad& q = positions->corners[out++];
-    for (std::int32_t k = 0; k < 4; ++k) q[k] = pointMap[polygon.points[k]];
-    if (polygon.cornerCount == 3) q[3] = q[2];
-  }
+  VertexArray& vertices = mesh->GetVertices();
+  FaceArray& faces = mesh->GetFaces();
+  if (!positions || cornerTotal > INT32_MAX || !vertices.ResizeUnfilled(keptPoints)) return mesh;
+  auto pointBand = [&](std::int32_t first, std::int32_t end) {
+    for (std::int32_t i = first; i < end; ++i) {
+      if (pointMap[i] < 0) continue;
+      vertices[pointMap[i]] = points[i].vertex;
+      positions->values[pointMap[i]] = points[i].position;
+    }
+  };
+  RunMeshBands(pointCount, pointBand);
+  if (!faces.ResizeUnfilled(keptPolygons)) return mesh;
+  auto polygonBand = [&](std::int32_t first, std::int32_t end) {
+    for (std::int32_t f = first; f < end; ++f) {
+      const std::int32_t out = polygonMap[f];
+      if (out < 0) continue;
+      const EditMeshPolygon& polygon = polygons[f];
+      faces[out] = polygon.face;
+      CornerQuad& q = positions->corners[out];
+      for (std::int32_t k = 0; k < 4; ++k) q[k] = pointMap[polygon.points[k]];
+      if (polygon.cornerCount == 3) q[3] = q[2];
+    }
+  };
+  RunMeshBands(polygonCount, polygonBand);
   // Every kept corner gets values of its own; normals and tangent frames come from the
   // normal pass below.
   for (std::int32_t slot = EditMeshCornerBlock::kFirstCarriedSlot; slot < 8; ++slot) {
@@ -199,10 +225,10 @@ CustomDataSurfacePoly* EditMesh::ToMesh() const {
     SurfaceChannel* channel = mesh->CreateChannel(slot, static_cast<std::int32_t>(cornerTotal), keptPolygons);
     if (!channel) continue;
     std::int32_t next = 0;
-    for (std::int32_t f = 0, out = 0; f < polygonCount; ++f) {
+    for (std::int32_t f = 0; f < polygonCount; ++f) {
+      if (polygonMap[f] < 0) continue;
       const EditMeshPolygon& polygon = polygons[f];
-      if (!kept(polygon)) continue;
-      CornerQuad& q = channel->corners[out++];
+      CornerQuad& q = channel->corners[polygonMap[f]];
       for (std::int32_t k = 0; k < polygon.cornerCount; ++k) {
         channel->values[next] = GetCorner(polygon, k).values[slot];
         q[k] = next++;
@@ -210,8 +236,7 @@ CustomDataSurfacePoly* EditMesh::ToMesh() const {
       if (polygon.cornerCount == 3) q[3] = q[2];
     }
   }
-  mesh->BuildEdges();
-  mesh->LinkEdgesToFaces();
+  mesh->BuildLinkedEdges();
   // The normal pass flags the hard edges itself.
   mesh->ComputeNormals(60.0);
   return mesh;

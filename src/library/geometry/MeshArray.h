@@ -46,6 +46,16 @@ class MeshArray {
     return true;
   }
 
+  // Resize for a caller that writes every record it grows into before anything reads
+  // them: those records are left as the storage holds them, so that a large copy pays for
+  // its memory once.
+  bool ResizeUnfilled(std::int32_t n) {
+    if (n < 0) return false;
+    if (n > allocated && !Allocate(n < ArrayGrowth::kMinimum ? ArrayGrowth::kMinimum : n)) return false;
+    count = n;
+    return true;
+  }
+
   bool Reserve(std::int32_t n) { return n <= allocated || Allocate(n); }
 
   bool Add(const T& record) {

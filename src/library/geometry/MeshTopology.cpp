@@ -75,7 +75,11 @@ struct VertexBuckets {
 
 }  // namespace
 
-void CustomDataSurfacePoly::BuildEdges() {
+void CustomDataSurfacePoly::BuildEdges() { BuildEdgeList(false); }
+
+void CustomDataSurfacePoly::BuildLinkedEdges() { BuildEdgeList(true); }
+
+void CustomDataSurfacePoly::BuildEdgeList(bool link) {
   edges.Clear();
   const SurfaceChannel* positions = channels[SlotPositions];
   if (!positions) return;
@@ -87,6 +91,7 @@ void CustomDataSurfacePoly::BuildEdges() {
   // so a side is looked up among the few edges of one position.
   VertexBuckets buckets;
   if (!buckets.Allocate(valueCount, 4LL * faceCount)) return;
+  // A side that names a missing position has no edge: visit sees -1 for it.
   auto eachSide = [&](auto visit) {
     for (std::int32_t f = 0; f < faceCount; ++f) {
       const CornerQuad& q = positions->corners[f];
@@ -95,26 +100,60 @@ void CustomDataSurfacePoly::BuildEdges() {
         std::int32_t a = q[k];
         std::int32_t b = q[(k + 1) % sides];
         if (a > b) std::swap(a, b);
-        if (a >= 0 && b < valueCount) visit(a, b);
+        visit(f, k, a >= 0 && b < valueCount ? a : -1, b);
       }
     }
   };
-  eachSide([&](std::int32_t a, std::int32_t) { ++buckets.offsets[a + 1]; });
+  eachSide([&](std::int32_t, std::int32_t, std::int32_t a, std::int32_t) {
+    if (a >= 0) ++buckets.offsets[a + 1];
+  });
   buckets.Finish();
   // Room for every side, of which only the distinct edges are ever written.
   MeshArray<MeshEdge> built;
   if (!built.Reserve(static_cast<std::int32_t>(buckets.total > 0 ? buckets.total : 1))) return;
-  eachSide([&](std::int32_t a, std::int32_t b) {
+  // Linking without any edge leaves the faces as they are, as LinkEdgesToFaces does.
+  link = link && buckets.total > 0;
+  auto edgeOf = [&](std::int32_t a, std::int32_t b) {
     std::int32_t* bucket = buckets.slots + buckets.offsets[a];
     for (std::int32_t i = 0; i < buckets.fill[a]; ++i) {
-      if (built[bucket[i]].vertex1 == b) return;
+      if (built[bucket[i]].vertex1 == b) return bucket[i];
     }
     bucket[buckets.fill[a]++] = built.GetCount();
     built.Add(MeshEdge{a, b, -1, -1, 0, 0});
-  });
+    return built.GetCount() - 1;
+  };
+  if (link) {
+    // Faces and sides are met in the order of the linking pass, so every edge keeps the
+    // same first two faces.
+    eachSide([&](std::int32_t f, std::int32_t k, std::int32_t a, std::int32_t b) {
+      MeshFace& face = faces[f];
+      if (k == 0) face.edges[3] = -1;
+      if (a < 0) {
+        face.edges[k] = -1;
+        return;
+      }
+      const std::int32_t e = edgeOf(a, b);
+      face.edges[k] = e;
+      MeshEdge& edge = built[e];
+      if (edge.face0 == -1) {
+        edge.face0 = f;
+      } else if (edge.face1 == -1 && edge.face0 != f) {
+        edge.face1 = f;
+      }
+    });
+  } else {
+    eachSide([&](std::int32_t, std::int32_t, std::int32_t a, std::int32_t b) {
+      if (a >= 0) edgeOf(a, b);
+    });
+  }
   const std::int32_t edgeCount = built.GetCount();
-  if (!edges.TakeTrimmed(built) && edges.Resize(edgeCount))
+  if (edges.TakeTrimmed(built)) return;
+  if (edges.Resize(edgeCount)) {
     std::memcpy(edges.GetItems(), built.GetItems(), sizeof(MeshEdge) * edgeCount);
+  } else if (link) {
+    // Out of memory: no face may point at an edge the mesh does not have.
+    for (std::int32_t f = 0; f < faceCount; ++f) std::fill(faces[f].edges, faces[f].edges + 4, -1);
+  }
 }
 
 void CustomDataSurfacePoly::LinkEdgesToFaces() {

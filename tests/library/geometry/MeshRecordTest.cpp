@@ -129,6 +129,27 @@ TEST(MeshRecord, GrownRecordsStartFromTheirDefaults) {
   EXPECT_EQ(mesh.GetFaces().GetCapacity(), 16);
 }
 
+// An array grown for a copy that writes every record keeps the records it had and takes
+// the capacity Resize would, as the record stores it.
+TEST(MeshRecord, UnfilledGrowthKeepsRecordsAndCapacity) {
+  for (int n : {3, 16, 40}) {
+    CustomDataSurfacePoly filled, unfilled;
+    for (CustomDataSurfacePoly* mesh : {&filled, &unfilled}) {
+      ASSERT_TRUE(mesh->GetFaces().Resize(2));
+      mesh->GetFaces()[1].aux = 7;
+    }
+    ASSERT_TRUE(filled.GetFaces().Resize(n));
+    ASSERT_TRUE(unfilled.GetFaces().ResizeUnfilled(n));
+    EXPECT_EQ(unfilled.GetFaces().GetCount(), n);
+    EXPECT_EQ(unfilled.GetFaces().GetCapacity(), filled.GetFaces().GetCapacity()) << n;
+    EXPECT_EQ(unfilled.GetFaces()[1].aux, 7);
+    EXPECT_EQ(unfilled.GetFaces()[0].frontMaterialId, -1);
+  }
+  CustomDataSurfacePoly mesh;
+  EXPECT_FALSE(mesh.GetVertices().ResizeUnfilled(-1));
+  EXPECT_EQ(mesh.GetVertices().GetCount(), 0);
+}
+
 // The edge list is built in room for every side and handed over trimmed: its capacity, which
 // the record stores, is the edge count (at least 16), on rebuilds too, and growing it
 // afterwards keeps every edge.

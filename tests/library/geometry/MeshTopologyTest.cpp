@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "MeshFixtures.h"
@@ -119,6 +120,48 @@ TEST(MeshTopology, ANonManifoldEdgeKeepsItsFirstTwoFaces) {
   for (int f = 0; f < 3; ++f) EXPECT_EQ(mesh->GetFaces()[f].edges[0], shared);
   // Faces 0 and 1 share their two normals on the edge; face 2 keeps its own three.
   EXPECT_EQ(mesh->GetChannel(1)->values.GetCount(), 7);
+}
+
+// The one-walk build must leave edges and face links exactly as the two passes do, also
+// for a face used twice on one edge, a collapsed side, a side with a missing position and
+// faces that still carry links from before.
+TEST(MeshTopology, LinkedEdgeBuildMatchesBuildThenLink) {
+  const std::vector<Vector> points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {0, 0, 1}};
+  struct Case {
+    const char* name;
+    std::vector<MeshFixtures::Quad> quads;
+  };
+  const Case cases[] = {
+      {"quads and triangles", {{0, 1, 2, 3}, {1, 4, 2, 2}, {3, 2, 5, 5}}},
+      {"three faces on one edge", {{0, 1, 2, 2}, {1, 0, 3, 3}, {0, 1, 5, 5}}},
+      {"face meets itself", {{0, 1, 0, 3}, {1, 0, 4, 4}}},
+      {"collapsed side", {{0, 0, 1, 2}, {1, 4, 2, 2}}},
+      {"missing position", {{0, 1, 9, 3}, {1, 4, 2, -1}, {0, 3, 5, 5}}},
+      {"only missing positions", {{7, 8, 9, 9}}},
+  };
+  for (const Case& c : cases) {
+    Mesh twoPasses(Make(points, c.quads));
+    Mesh oneWalk(Make(points, c.quads));
+    for (CustomDataSurfacePoly* mesh : {twoPasses.get(), oneWalk.get()}) {
+      for (int f = 0; f < mesh->GetFaces().GetCount(); ++f) {
+        for (int k = 0; k < 4; ++k) mesh->GetFaces()[f].edges[k] = 40 + k;
+      }
+    }
+    twoPasses->BuildEdges();
+    twoPasses->LinkEdgesToFaces();
+    oneWalk->BuildLinkedEdges();
+    ASSERT_EQ(oneWalk->GetEdges().GetCount(), twoPasses->GetEdges().GetCount()) << c.name;
+    for (int e = 0; e < twoPasses->GetEdges().GetCount(); ++e) {
+      const MeshEdge& a = oneWalk->GetEdges()[e];
+      const MeshEdge& b = twoPasses->GetEdges()[e];
+      EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << c.name << " edge " << e;
+    }
+    for (int f = 0; f < twoPasses->GetFaces().GetCount(); ++f) {
+      for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(oneWalk->GetFaces()[f].edges[k], twoPasses->GetFaces()[f].edges[k]) << c.name << " face " << f;
+      }
+    }
+  }
 }
 
 TEST(MeshTopology, WeldMergesOnlyCandidatesStrictlyWithinTheTolerance) {
