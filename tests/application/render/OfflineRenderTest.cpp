@@ -39,14 +39,7 @@ class OfflineRender : public DocumentFixture {
     GdiplusStartupInput input;
     GdiplusStartup(&token, &input, nullptr);
     ASSERT_TRUE(RP::RegisterTemplate());
-    CreateD3DResourceRegistry();
-    ClearShaderCache();
-    SetShaderResources(&ShippedEffectPackage());
-    InstallGeometryRenderHooks();
-    SetDefaultMaterialSource([](Document*) -> Material* {
-      static WhiteMaterial material;
-      return &material;
-    });
+    DrawSurfacesThroughShippedEffects();
     document = NewScene();
     services.currentDocument = document.get();
     auto* cube = static_cast<NodeSurfacePoly*>(CreateObjectOfClass(document.get(), nullptr, NodeSurfacePoly::kClassId));

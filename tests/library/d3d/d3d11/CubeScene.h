@@ -4,7 +4,13 @@
 
 #include "../../geometry/SurfaceNodeClasses.h"
 #include "../../nodes/NodeTestFixture.h"
+#include "ShippedEffects.h"
+#include "library/d3d/d3d11/D3D11VertexBuffer.h"
+#include "library/d3d/d3d11/D3DResource.h"
 #include "library/d3d/d3d11/DefaultMaterialConstants.h"
+#include "library/d3d/d3d11/ShaderCache.h"
+#include "library/d3d/d3d11/ShaderCompiler.h"
+#include "library/geometry/GeometryRenderHooks.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/geometry/NodeSurface.h"
 #include "library/geometry/NodeSurfacePoly.h"
@@ -19,6 +25,19 @@ class WhiteMaterial : public Material {
   const void* GetConstantBlock() const override { return &constants; }
   DefaultMaterialConstants constants;
 };
+
+// Surfaces drawn through the effects the program ships, from a fresh resource registry and
+// shader cache, with the white material as the document's default.
+inline void DrawSurfacesThroughShippedEffects() {
+  CreateD3DResourceRegistry();
+  ClearShaderCache();
+  SetShaderResources(&ShippedEffectPackage());
+  InstallGeometryRenderHooks();
+  SetDefaultMaterialSource([](Document*) -> Material* {
+    static WhiteMaterial material;
+    return &material;
+  });
+}
 
 // A cube of six quads, corners (+-1, +-1, +-1), no materials; the corner order of each quad
 // gives it a normal that points into the cube.

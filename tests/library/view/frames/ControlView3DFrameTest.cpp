@@ -47,14 +47,7 @@ class ViewFrames : public WindowFixture {
     WindowFixture::SetUp();
     RegisterSurfaceNodes();
     InstallWindowSurfaceProvider();
-    CreateD3DResourceRegistry();
-    ClearShaderCache();
-    SetShaderResources(&ShippedEffectPackage());
-    InstallGeometryRenderHooks();
-    SetDefaultMaterialSource([](Document*) -> Material* {
-      static WhiteMaterial material;
-      return &material;
-    });
+    DrawSurfacesThroughShippedEffects();
     SetD3D11EngineSettings(&settings);
     services.schemeColors[0x2100] = Color{0x60 / 255.0, 0x40 / 255.0, 0x28 / 255.0, 1.0};
     services.schemeColors[0x2200] = Color{0xF0 / 255.0, 0xD0 / 255.0, 0x10 / 255.0, 1.0};
