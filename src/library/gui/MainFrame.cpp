@@ -392,7 +392,12 @@ void CQELWinMainFrame::OnActivationChange(bool active, HWND window, HWND other) 
 }
 
 void CQELWinMainFrame::CloseFrame() {
+  // A second close while the first one still asks its questions is the same request: destroying
+  // the frame under the running shut-down would leave it working on freed windows.
+  if (closeRunning) return;
+  closeRunning = true;
   if (closeHandler) closeHandler(handlerContext);
+  closeRunning = false;
   CFrameWnd::OnClose();
 }
 

@@ -102,6 +102,9 @@ class CQELWinMainFrame : public CFrameWnd, public CoreClass {
   Handler goneHandler = nullptr;
   void* handlerContext = nullptr;
   bool closing = false;
+  // True while the close handler runs: its questions run a modal loop in which the user may
+  // close the frame again.
+  bool closeRunning = false;
   FrameGroup* rootFrame = nullptr;
   FrameGroup* workRow = nullptr;
   // The work row's item index of the view area.

@@ -352,5 +352,30 @@ TEST_F(MainFrameRun, ClosingRunsTheShutDownOnceAndDestroysEveryWindow) {
   frame = nullptr;
 }
 
+TEST_F(MainFrameRun, AClosingRequestWhileTheShutDownAsksItsQuestionsIsTheSameRequest) {
+  // The shut-down's save question runs a modal loop, in which the frame can be closed again.
+  struct Reentry {
+    CQELWinMainFrame* frame;
+    int calls = 0;
+    bool aliveAfterSecondClose = false;
+  } reentry{frame};
+  frame->SetHandlers(
+      [](void* context) {
+        auto* r = static_cast<Reentry*>(context);
+        ++r->calls;
+        r->frame->CWnd::SendMessage(WM_CLOSE);
+        VirtualScreen::Pump();
+        r->aliveAfterSecondClose = IsWindow(r->frame->m_hWnd) != FALSE;
+      },
+      nullptr, &reentry);
+  frame->CWnd::SendMessage(WM_CLOSE);
+  VirtualScreen::Pump();
+  EXPECT_EQ(reentry.calls, 1);
+  EXPECT_TRUE(reentry.aliveAfterSecondClose);
+  EXPECT_FALSE(IsWindow(frameHandle()));
+  EXPECT_EQ(registry.GetWindowCount(), 0);
+  frame = nullptr;
+}
+
 }  // namespace
 }  // namespace QEL
