@@ -144,7 +144,17 @@ void WindowView::OnWindowCommand(std::int32_t commandId) {
 
 void WindowView::OnFocusGot() {
   Window::OnFocusGot();
-  GetWindowServices().SetLastActiveView(this);
+  const WindowServices& services = GetWindowServices();
+  Window* former = services.GetLastActiveView();
+  services.SetLastActiveView(this);
+  if (former == this) return;
+  if (former) former->RefreshViews();
+  RefreshViews();
+}
+
+void WindowView::OnFocusLost() {
+  Window::OnFocusLost();
+  RefreshViews();
 }
 
 }  // namespace QEL

@@ -81,7 +81,10 @@ class WindowView : public WindowDocked {
   // The layout commands and the single-view tool change the main frame's view layout with
   // this view active; the ray-cast command writes "ViewRaycast.tga" in the current folder.
   void OnWindowCommand(std::int32_t commandId) override;
+  // The view that was active before draws itself again, so that only one view shows the
+  // active border.
   void OnFocusGot() override;
+  void OnFocusLost() override;
   void OnMessage(std::int32_t id, std::int64_t parameter) override;
   void RefreshViews() override;
   void OnSpaceMouseMotion(std::int32_t mode, const double (&values)[6]) override;

@@ -112,5 +112,25 @@ TEST_F(ViewHosting, MotionFocusAndTheRaycastCommandReachTheView) {
   EXPECT_NE(services.errors[0].ToUtf8().find("ViewRaycast.tga"), std::string::npos) << "naming the file";
 }
 
+TEST_F(ViewHosting, TheViewThatWasActiveDrawsAgainWhenAnotherTakesTheFocus) {
+  auto* second = new WindowView(root, 3, false);
+  root->AddItem(second, 1.0);
+  root->UpdateLimits();
+  root->SetRect(RectInt{0, 0, 800, 300});
+  VirtualScreen::Pump();
+  view->OnFocusGot();
+  const std::int32_t before = Hosted::redraws;
+  second->OnFocusGot();
+  EXPECT_EQ(services.GetLastActiveView(), second);
+  // Both draw: the former loses its active border, the new one gains it.
+  EXPECT_EQ(Hosted::redraws, before + 2);
+  // Taking the focus again changes nothing to draw.
+  second->OnFocusGot();
+  EXPECT_EQ(Hosted::redraws, before + 2);
+  // Losing the focus to a window that is no view draws the view again as well.
+  second->OnFocusLost();
+  EXPECT_EQ(Hosted::redraws, before + 3);
+}
+
 }  // namespace
 }  // namespace QEL
