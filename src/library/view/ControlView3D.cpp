@@ -166,7 +166,22 @@ bool ControlView3D::AcceptsInput() const {
   return !IsHeadsetCamera(GetViewNode());
 }
 
-ViewGeometry ControlView3D::GetGeometry() const {
+ControlView3D::GeometryScope::GeometryScope(const ControlView3D& owner)
+    : view(owner), geometry(owner.ReadGeometry()), previous(owner.heldGeometry) {
+  view.heldGeometry = &geometry;
+}
+
+ControlView3D::GeometryScope::~GeometryScope() { view.heldGeometry = previous; }
+
+ViewGeometry ControlView3D::GetGeometry() const { return heldGeometry ? *heldGeometry : ReadGeometry(); }
+
+const ViewGeometry& ControlView3D::CurrentGeometry() const {
+  if (heldGeometry) return *heldGeometry;
+  readGeometry = ReadGeometry();
+  return readGeometry;
+}
+
+ViewGeometry ControlView3D::ReadGeometry() const {
   ViewGeometry geometry;
   const CustomDataView* view = GetView();
   geometry.kind = GetViewKind();
@@ -196,57 +211,58 @@ ViewGeometry ControlView3D::GetGeometry() const {
   return geometry;
 }
 
-Vector ControlView3D::CenteredToWorld(double cx, double cy) const { return GetGeometry().CenteredToWorld(cx, cy); }
+Vector ControlView3D::CenteredToWorld(double cx, double cy) const { return CurrentGeometry().CenteredToWorld(cx, cy); }
 
 Vector ControlView3D::CenteredDeltaToWorld(const Vector& reference, double cx, double cy) const {
-  return GetGeometry().CenteredDeltaToWorld(reference, cx, cy);
+  return CurrentGeometry().CenteredDeltaToWorld(reference, cx, cy);
 }
 
-Vector ControlView3D::WorldToCentered(const Vector& point) const { return GetGeometry().WorldToCentered(point); }
+Vector ControlView3D::WorldToCentered(const Vector& point) const { return CurrentGeometry().WorldToCentered(point); }
 
 Vector ControlView3D::WorldDirectionToCentered(const Vector& direction) const {
-  return GetGeometry().WorldDirectionToCentered(direction);
+  return CurrentGeometry().WorldDirectionToCentered(direction);
 }
 
-double ControlView3D::GetPixelSize() const { return GetGeometry().GetPixelSize(); }
+double ControlView3D::GetPixelSize() const { return CurrentGeometry().GetPixelSize(); }
 
-double ControlView3D::GetPickPixelSize() const { return GetGeometry().GetPickPixelSize(); }
+double ControlView3D::GetPickPixelSize() const { return CurrentGeometry().GetPickPixelSize(); }
 
-double ControlView3D::GetOrthoGizmoSize() const { return GetGeometry().GetOrthoGizmoSize(); }
+double ControlView3D::GetOrthoGizmoSize() const { return CurrentGeometry().GetOrthoGizmoSize(); }
 
-double ControlView3D::GetGizmoSizeAt(const Vector& point) const { return GetGeometry().GetGizmoSizeAt(point); }
+double ControlView3D::GetGizmoSizeAt(const Vector& point) const { return CurrentGeometry().GetGizmoSizeAt(point); }
 
-double ControlView3D::GetGizmoSize() const { return GetGeometry().GetGizmoSize(); }
+double ControlView3D::GetGizmoSize() const { return CurrentGeometry().GetGizmoSize(); }
 
 void ControlView3D::GetPickRay(double px, double py, Vector& start, Vector& end) const {
-  GetGeometry().GetPickRay(PixelOf(px), PixelOf(py), start, end);
+  CurrentGeometry().GetPickRay(PixelOf(px), PixelOf(py), start, end);
 }
 
 Vector ControlView3D::IntersectPickRayPlane(double px, double py, const Vector& planePoint, const Vector& normal,
                                             bool loose, bool& ok) const {
-  return GetGeometry().IntersectPickRayPlane(PixelOf(px), PixelOf(py), planePoint, normal, loose, ok);
+  return CurrentGeometry().IntersectPickRayPlane(PixelOf(px), PixelOf(py), planePoint, normal, loose, ok);
 }
 
-Vector ControlView3D::GetViewDirection() const { return GetGeometry().GetViewDirection(); }
+Vector ControlView3D::GetViewDirection() const { return CurrentGeometry().GetViewDirection(); }
 
 double ControlView3D::GetPickRadius() const { return GetViewServices().GetPickRadiusPixels() * GetPickPixelSize(); }
 
 bool ControlView3D::HitTestPoint(PickRequest& request, const Vector& point, double scale) const {
-  return GetGeometry().HitTestPoint(request, point, scale);
+  return CurrentGeometry().HitTestPoint(request, point, scale);
 }
 
 bool ControlView3D::HitTestSegment(PickRequest& request, const Vector& a, const Vector& b, double scale) const {
-  return GetGeometry().HitTestSegment(request, a, b, scale);
+  return CurrentGeometry().HitTestSegment(request, a, b, scale);
 }
 
 bool ControlView3D::HitTestTriangle(PickRequest& request, const Vector& a, const Vector& b, const Vector& c,
                                     double scale) const {
-  return GetGeometry().HitTestTriangle(request, a, b, c, scale);
+  return CurrentGeometry().HitTestTriangle(request, a, b, c, scale);
 }
 
 Node* ControlView3D::PickNodeAt(const PointInt& pixel, bool uniqueOnly) {
   Document* document = GetDocument();
   if (!document || GetViewKind() == kEmpty) return nullptr;
+  const GeometryScope scope(*this);
   PickResult result;
   PickRequest request;
   request.point = PixelToWorld(pixel.x, pixel.y);
@@ -507,7 +523,10 @@ double ControlView3D::DrawFrame(D3DView& view, bool headset) {
   // otherwise draw the headset's grid a second time.
   lineBatches.DeleteAll();
   headsetPass = headset && GetHeadsetPassMode() == 1;
-  CollectRenderEvents();
+  {
+    const GeometryScope scope(*this);
+    CollectRenderEvents();
+  }
   headsetPass = false;
   const double collected = ViewSeconds() - collecting;
   view.RenderShadowMaps(context, D3DEngine::PassPlanarShadows);
@@ -552,6 +571,7 @@ void ControlView3D::Paint(DrawContext& context) {
     } else {
       currentView = nullptr;
       PaintWithoutDirect3D();
+      const GeometryScope scope(*this);
       CollectRenderEvents();
       gdi = true;
     }

@@ -120,7 +120,8 @@ class ControlView3D : public ControlView {
   void SetD3DView(D3DView* view) { currentView = view; }
   D3DView* GetWindowView() const { return windowView; }
 
-  // The view's settings as the geometry record, read afresh.
+  // The view's settings as the geometry record: read afresh, except while a frame collects its
+  // drawings or a pick runs, which read them once.
   ViewGeometry GetGeometry() const;
   // The world primitives.
   Vector CenteredToWorld(double cx, double cy) const override;
@@ -258,6 +259,22 @@ class ControlView3D : public ControlView {
   void AddLinesEvent(D3DRenderEventCollection* collection, const ViewLineBatch& batch);
   // The headset or window frame through the view.
   double DrawFrame(D3DView& view, bool headset);
+  // Node drawing and picking map thousands of points, and the settings cannot change under
+  // one collection or pick: while a scope lives the mappings use the geometry it read.
+  class GeometryScope {
+   public:
+    explicit GeometryScope(const ControlView3D& view);
+    ~GeometryScope();
+    GeometryScope(const GeometryScope&) = delete;
+    GeometryScope& operator=(const GeometryScope&) = delete;
+
+   private:
+    const ControlView3D& view;
+    ViewGeometry geometry;
+    const ViewGeometry* previous;
+  };
+  ViewGeometry ReadGeometry() const;
+  const ViewGeometry& CurrentGeometry() const;
 
   std::int32_t viewIndex = -1;
   ArrayPtr<ViewLineBatch> lineBatches;
@@ -272,6 +289,8 @@ class ControlView3D : public ControlView {
   double headsetFrameTime = 1.0;
   Document* ownDocument = nullptr;
   CustomDataView* ownRecord = nullptr;
+  mutable const ViewGeometry* heldGeometry = nullptr;
+  mutable ViewGeometry readGeometry;
 };
 
 }  // namespace QEL
