@@ -2,9 +2,10 @@
 # vantor_library(<name> [DEPS <targets>...] [SYSTEM <targets>...])
 #   one static library made of the .cpp files in the current folder (and its
 #   subfolders that have no CMakeLists.txt of their own);
-# vantor_tests(<name> [LIBS <targets>...] [READERS])
-#   one GoogleTest program of the .cpp files directly in the current folder; READERS marks
-#   tests of readers of outside files, which also run in the sanitizer build.
+# vantor_tests(<name> [LIBS <targets>...] [SOURCES <files>...] [READERS])
+#   one GoogleTest program of the .cpp files directly in the current folder (or of the files
+#   SOURCES names); READERS marks tests of readers of outside files, which also run in the
+#   sanitizer build.
 
 add_library(vantor_options INTERFACE)
 target_include_directories(vantor_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -30,17 +31,18 @@ function(vantor_library name)
   endforeach()
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC vantor_options ${ARG_DEPS} PRIVATE ${ARG_SYSTEM})
-  # The scene, geometry, view and renderer libraries call each other; a member taken from one of
-  # them late in the link may need another again, more so with the sanitizers' type checks.
-  set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
 endfunction()
 
 function(vantor_tests name)
-  cmake_parse_arguments(ARG "READERS" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "READERS" "" "LIBS;SOURCES" ${ARGN})
   if(VANTOR_SANITIZE AND NOT ARG_READERS)
     return()
   endif()
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(ARG_SOURCES)
+    set(sources ${ARG_SOURCES})
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   if(NOT sources)
     return()
   endif()
