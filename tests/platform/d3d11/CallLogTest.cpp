@@ -10,9 +10,6 @@ using D3D11Layer::CallRecord;
 
 namespace {
 
-ID3D11Device* Device() { return Gpu::Get().device; }
-ID3D11DeviceContext* Context() { return Gpu::Get().context; }
-
 // Turns the log on for one test and leaves it off and empty for the others.
 struct LogOn {
   LogOn() {

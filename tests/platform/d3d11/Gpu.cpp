@@ -132,3 +132,20 @@ void DrawFullscreen(const std::string& pixelSource, const D3D_SHADER_MACRO* defi
   ASSERT_EQ(device->CreatePixelShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr, &ps), S_OK);
   DrawFullscreen(ps);
 }
+
+void ResetState() {
+  Context()->ClearState();
+  Context()->OMSetDepthStencilState(nullptr, 0);
+}
+
+Ref<ID3D11Buffer>* MakeConstants(const void* data, UINT size) {
+  auto* buffer = new Ref<ID3D11Buffer>;
+  const D3D11_BUFFER_DESC d = {size - size % 16 + 16, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER,
+                               D3D11_CPU_ACCESS_WRITE, 0, 0};
+  EXPECT_EQ(Device()->CreateBuffer(&d, nullptr, &*buffer), S_OK);
+  D3D11_MAPPED_SUBRESOURCE mapped;
+  EXPECT_EQ(Context()->Map(*buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
+  std::memcpy(mapped.pData, data, size);
+  Context()->Unmap(*buffer, 0);
+  return buffer;
+}

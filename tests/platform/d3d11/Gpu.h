@@ -16,6 +16,15 @@ struct Gpu {
   ID3D11DeviceContext* context = nullptr;
 };
 
+inline ID3D11Device* Device() { return Gpu::Get().device; }
+inline ID3D11DeviceContext* Context() { return Gpu::Get().context; }
+
+// The context's state as a new device has it, for a test that sets its own.
+void ResetState();
+
+// A dynamic constant buffer holding the bytes, rounded up to whole registers; the caller's.
+Ref<ID3D11Buffer>* MakeConstants(const void* data, UINT size);
+
 // Compiles or fails the test; the blob is the caller's.
 ID3DBlob* Compile(const std::string& source, const char* entry, const char* profile,
                   const D3D_SHADER_MACRO* defines = nullptr);
