@@ -226,41 +226,52 @@ void ControlScroll::OnKillFocus(Control*) {
   ReleasePreviousFocus();
 }
 
+ControlScroll::BarPress ControlScroll::PressBar(bool vertical, const PointInt& point) {
+  if (!(vertical ? verticalScroll : horizontalScroll)) return BarPress::None;
+  const std::int32_t thumbPart = vertical ? kPartVerticalThumb : kPartHorizontalThumb;
+  // The horizontal arrows start with a longer step than the repeats that follow.
+  const std::int32_t firstStep = vertical ? kStep : kLeftArrowFirstStep;
+  const auto scroll = [this, vertical](std::int32_t delta) {
+    if (vertical) {
+      ScrollVertical(delta, true);
+    } else {
+      ScrollHorizontal(delta, true);
+    }
+  };
+  if (ContainsWithEdges(vertical ? verticalThumb : horizontalThumb, point)) {
+    scrollPart = thumbPart;
+    return BarPress::Thumb;
+  }
+  if (ContainsWithEdges(vertical ? verticalTrack : horizontalTrack, point)) {
+    // A track shorter than one pixel maps no point into the content: the press only grabs the thumb.
+    if (const BarAxis bar = vertical ? VerticalAxis() : HorizontalAxis(); HasTrack(bar)) {
+      scroll(JumpTo(bar, vertical ? point.y : point.x));
+    }
+    scrollPart = thumbPart;
+    return BarPress::Thumb;
+  }
+  if (ContainsWithEdges(vertical ? upArrow : leftArrow, point)) {
+    StartArrowRepeat(vertical ? kPartUp : kPartLeft);
+    scroll(-firstStep);
+    return BarPress::Arrow;
+  }
+  if (ContainsWithEdges(vertical ? downArrow : rightArrow, point)) {
+    StartArrowRepeat(vertical ? kPartDown : kPartRight);
+    scroll(firstStep);
+    return BarPress::Arrow;
+  }
+  return BarPress::None;
+}
+
 bool ControlScroll::OnScrollButtonDown(const PointInt& point) {
   TakeFocus();
   if (scrollPart != kPartNone) return true;
   pressPoint = point;
   if (!AnyBar()) return false;
-  if (verticalScroll && ContainsWithEdges(verticalThumb, point)) {
-    scrollPart = kPartVerticalThumb;
-  } else if (verticalScroll && ContainsWithEdges(verticalTrack, point)) {
-    // A track shorter than one pixel maps no point into the content: the press only grabs the thumb.
-    if (const BarAxis bar = VerticalAxis(); HasTrack(bar)) ScrollVertical(JumpTo(bar, point.y), true);
-    scrollPart = kPartVerticalThumb;
-  } else if (verticalScroll && ContainsWithEdges(upArrow, point)) {
-    StartArrowRepeat(kPartUp);
-    ScrollVertical(-kStep, true);
-    return true;
-  } else if (verticalScroll && ContainsWithEdges(downArrow, point)) {
-    StartArrowRepeat(kPartDown);
-    ScrollVertical(kStep, true);
-    return true;
-  } else if (horizontalScroll && ContainsWithEdges(horizontalThumb, point)) {
-    scrollPart = kPartHorizontalThumb;
-  } else if (horizontalScroll && ContainsWithEdges(horizontalTrack, point)) {
-    if (const BarAxis bar = HorizontalAxis(); HasTrack(bar)) ScrollHorizontal(JumpTo(bar, point.x), true);
-    scrollPart = kPartHorizontalThumb;
-  } else if (horizontalScroll && ContainsWithEdges(leftArrow, point)) {
-    StartArrowRepeat(kPartLeft);
-    ScrollHorizontal(-kLeftArrowFirstStep, true);
-    return true;
-  } else if (horizontalScroll && ContainsWithEdges(rightArrow, point)) {
-    StartArrowRepeat(kPartRight);
-    ScrollHorizontal(kLeftArrowFirstStep, true);
-    return true;
-  } else {
-    return false;
-  }
+  BarPress press = PressBar(true, point);
+  if (press == BarPress::None) press = PressBar(false, point);
+  if (press == BarPress::None) return false;
+  if (press == BarPress::Arrow) return true;
   dragLast = point;
   SetCapture();
   return true;

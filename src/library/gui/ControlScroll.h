@@ -105,6 +105,9 @@ class ControlScroll : public Control {
   bool AnyBar() const { return verticalScroll || horizontalScroll; }
   BarAxis VerticalAxis();
   BarAxis HorizontalAxis();
+  // What a press on one bar took: an arrow (scrolled, repeating) or the thumb (dragging).
+  enum class BarPress { None, Arrow, Thumb };
+  BarPress PressBar(bool vertical, const PointInt& point);
   void DrawArrowButton(DrawContext& context, const RectInt& arrow, const PointInt& origin, bool pressed,
                        std::int32_t direction);
 
