@@ -83,7 +83,19 @@ TEST(Profiler, ScopesRecordIntoTheirCounterOnly) {
 }
 
 TEST(Profiler, ScopesWithoutAProfilerDoNothing) {
-  ProfilerScope scope(2);
+  Profiler profiler;
+  const std::int64_t before = profiler.GetCounter(2)->calls;
+  {
+    TestServices services;
+    services.profiler = &profiler;
+    ProfilerScope started(2);
+    services.profiler = nullptr;
+    // Made while the program has no profiler: it records nowhere, also not into the one the
+    // scope before it keeps.
+    ProfilerScope without(2);
+    ProfilerScope none(nullptr, 2);
+  }
+  EXPECT_EQ(profiler.GetCounter(2)->calls, before + 1);
 }
 
 TEST(Timer, StopAddsTheIntervalSinceTheLastStart) {

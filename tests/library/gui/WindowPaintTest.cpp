@@ -220,18 +220,33 @@ TEST_F(WindowPaint, APressedCaptionButtonIsSunken) {
 namespace QEL {
 namespace {
 
-TEST_F(WindowPaint, AbsurdSizesPaintNothingInsteadOfCrashing) {
+TEST_F(WindowPaint, AbsurdSizesAreHeldToTheScreenAndEmptyOnesPaintNothing) {
   struct Case {
     RectInt rect;
-  } cases[] = {{{0, 0, 100000, 100000}}, {{0, 0, -50, 40}}, {{10, 10, 10, 10}}, {{0, 0, 200, -100000}}};
+    bool paintsAtFirst;
+  } cases[] = {{{0, 0, 100000, 100000}, true},
+               {{0, 0, -50, 40}, false},
+               {{10, 10, 10, 10}, false},
+               {{0, 0, 200, -100000}, false}};
   for (const Case& c : cases) {
     Window window;
     window.CreatePopup(Window::kPlaceAsGiven, u"", c.rect, 0);
     window.Show(true);
-    window.Redraw(u"test", Window::kRedrawAll);
-    window.SetRect(RectInt{0, 0, 100000, -5});
+    const std::int32_t before = window.GetPaintCount();
     window.Redraw(u"test", Window::kRedrawAll);
     VirtualScreen::Pump();
+    EXPECT_EQ(window.GetPaintCount() > before, c.paintsAtFirst) << c.rect.right << " x " << c.rect.bottom;
+    // Without height the window has no picture to paint into, whatever its width asks for.
+    window.SetRect(RectInt{0, 0, 100000, -5});
+    const std::int32_t collapsed = window.GetPaintCount();
+    window.Redraw(u"test", Window::kRedrawAll);
+    VirtualScreen::Pump();
+    EXPECT_EQ(window.GetPaintCount(), collapsed);
+    // The same window paints again at a sane size.
+    window.SetRect(RectInt{0, 0, 40, 30});
+    window.Redraw(u"test", Window::kRedrawAll);
+    VirtualScreen::Pump();
+    EXPECT_GT(window.GetPaintCount(), collapsed);
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -162,12 +163,26 @@ TEST_F(DrivesFixture, VolumeNamesFromLabelsAndHome) {
 }
 
 TEST_F(DrivesFixture, VolumeThatCannotBeEnteredFails) {
-  if (geteuid() == 0) GTEST_SKIP() << "the superuser enters every folder";
   const std::string locked = base + "/plain";
+  const std::string open = base + "/home";
   chmod(locked.c_str(), 0);
-  EXPECT_FALSE(GetVolumeInformationW(Utf8ToUtf16((locked + "/").c_str()).c_str(), nullptr, 0, nullptr, nullptr,
-                                     nullptr, nullptr, 0));
+  // The superuser enters every folder, so a superuser's run asks from a child that gave its
+  // rights up for those of the unprivileged "nobody".
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    const auto volume = [](const std::string& root) {
+      return GetVolumeInformationW(Utf8ToUtf16((root + "/").c_str()).c_str(), nullptr, 0, nullptr, nullptr, nullptr,
+                                   nullptr, 0);
+    };
+    _exit(volume(open) && !volume(locked) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
   chmod(locked.c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the locked volume answered or the open one did not; 2: no unprivileged user";
 }
 
 class FolderSearchFixture : public ::testing::Test {
