@@ -38,6 +38,16 @@ constexpr std::int32_t kFamilyMask = 0xFF00;
 // The File menu lists up to twelve recent files; every one it lists opens.
 constexpr std::int32_t kFirstRecentFile = 0x1031;
 constexpr std::int32_t kLastRecentFile = 0x103C;
+// Merge and the mesh's code export have no working window yet: they stay disabled, and a
+// shortcut runs neither, instead of answering as if they were done.
+constexpr std::int32_t kUnavailableCommands[] = {0x1002, 0x10B2};
+
+bool IsUnavailable(std::int32_t id) {
+  for (std::int32_t command : kUnavailableCommands) {
+    if (command == id) return true;
+  }
+  return false;
+}
 constexpr std::int32_t kAnimationContext = 18;
 constexpr std::int32_t kRenderContext = 19;
 
@@ -451,6 +461,7 @@ const ModeBlock* FindModeBlock(std::int32_t id) {
 CommandHandler::CommandHandler() = default;
 
 bool CommandHandler::IsCommandEnabled(std::int32_t id, bool defaultEnabled) {
+  if (IsUnavailable(id)) return false;
   Library* library = GetProgramLibrary();
   const bool result = id >= 0x1500 && id <= 0x15FF ? false : defaultEnabled;
   if (IsToolCommand(id)) {
@@ -521,6 +532,7 @@ void CommandHandler::ExecuteCommand(std::int32_t id) {
   Library* library = GetProgramLibrary();
   if (!library) return;
   if (library->commandHost && library->commandHost->ExecuteCommand(id)) return;
+  if (IsUnavailable(id)) return;
   DocumentScene* scene = CurrentScene(library);
 
   if (id >= kFirstRecentFile && id <= kLastRecentFile) {

@@ -357,7 +357,7 @@ TEST_F(Commands, SelectionRulesOfPivotModeExportAndMakeEditable) {
   BaseClass* surface = AddSelected(kSurfaceClass);
   ASSERT_NE(surface, nullptr);
   EXPECT_TRUE(CommandHandler::IsCommandEnabled(0x2830, false));
-  EXPECT_TRUE(CommandHandler::IsCommandEnabled(0x10B2, false));
+  EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x10B2, false)) << "the code export is not built yet";
   EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x4100, true)) << "not a node with editable geometry";
   Attributes().SetInt32(DocumentScene::kSelectionModeId, 1);
   EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x2830, true));
@@ -588,13 +588,26 @@ TEST_F(Commands, ImportAndExportAskForTheirFileOnlyWhileTheirWindowIsClosed) {
   CommandHandler::ExecuteCommand(0x10B1);
   ExpectWindowOn(CommandWindow::kExportObjClassId, output);
 
-  // Without exactly one selected surface the code export does not even ask, so the answer
-  // meant for it reaches the next dialog.
+  // The code export, not built yet, does not even ask, so the answer meant for it reaches the
+  // next dialog.
   const String code = PathIn(u"mesh.cpp");
   CFileDialog::QueueAnswer(code.GetText());
   CommandHandler::ExecuteCommand(0x10B2);
   CommandHandler::ExecuteCommand(0x10B3);
   ExpectWindowOn(CommandWindow::kHoloLensClassId, code);
+}
+
+TEST_F(Commands, MergeAndTheCodeExportStayDisabledAndAskNothing) {
+  AddSelected(kSurfaceClass);
+  for (std::int32_t id : {0x1002, 0x10B2}) {
+    EXPECT_FALSE(CommandHandler::IsCommandEnabled(id, true)) << std::hex << id;
+  }
+  const String output = PathIn(u"out.obj");
+  CFileDialog::QueueAnswer(output.GetText());
+  CommandHandler::ExecuteCommand(0x1002);
+  CommandHandler::ExecuteCommand(0x10B2);
+  CommandHandler::ExecuteCommand(0x10B1);
+  ExpectWindowOn(CommandWindow::kExportObjClassId, output);
 }
 
 TEST_F(Commands, WindowsPassTheCommandsTheyDoNotHandleToTheHandler) {
