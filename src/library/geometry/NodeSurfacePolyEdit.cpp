@@ -281,14 +281,8 @@ void NodeSurfacePolyEdit::BeginEdit() {
   editMesh = GetBaseMesh();
   if (!editMesh) return;
   editMesh->SetDirty(true);
-  editMesh->ComputeNormals(GetSmoothingAngle());
   UpdateSelection();
-  UpdateMesh(true);
-  UpdateMirrorPreview();
-  UpdateSubdivisionPreview();
-  UpdateSelectionNormal();
-  UpdateSelectionCounts();
-  StoreLockState();
+  RefreshAfterMeshChange();
 }
 
 void NodeSurfacePolyEdit::EndEdit() {
