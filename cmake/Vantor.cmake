@@ -15,6 +15,11 @@ if(VANTOR_FUZZ)
   # Coverage for libFuzzer in every library; only the fuzz targets link its driver.
   target_compile_options(vantor_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
     -fno-sanitize-recover=undefined)
+  # The scene targets compile the whole program with clang, whose -Wall adds checks the GCC
+  # build, which holds the warnings, does not make: hidden overloads, missing override
+  # markers, unused private fields, bitwise operators on booleans.
+  target_compile_options(vantor_options INTERFACE -Wno-overloaded-virtual -Wno-inconsistent-missing-override
+    -Wno-unused-private-field -Wno-bitwise-instead-of-logical -Wno-delete-non-abstract-non-virtual-dtor)
   target_link_options(vantor_options INTERFACE -fsanitize=address,undefined)
 elseif(VANTOR_SANITIZE)
   target_compile_options(vantor_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
