@@ -74,7 +74,7 @@ bool CurveFragment::Read(MemoryStream& stream) {
       !stream.ReadFloat64(length)) {
     return false;
   }
-  if (degree < 1) return false;
+  if (degree < 1 || degree > kMaximumDegree) return false;
   if (!points.Read(stream) || !spans.Read(stream) || !samples.Read(stream)) return false;
   return stream.ReadInt32(flags) && stream.ReadInt32(material);
 }
@@ -230,7 +230,7 @@ bool CurveFragment::BuildKnots() {
   knots.Clear();
   const std::int32_t n = points.GetCount();
   const std::int32_t p = degree;
-  if (p < 1 || n < 1 || (!closed && n < p + 1)) return false;
+  if (p < 1 || p > kMaximumDegree || n < 1 || (closed ? n < p : n < p + 1)) return false;
   if (closed) {
     const std::int64_t total = static_cast<std::int64_t>(n) + 2LL * p + 1;
     if (total > INT32_MAX || !knots.Reserve(static_cast<std::int32_t>(total))) return false;
