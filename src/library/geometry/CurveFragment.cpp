@@ -80,7 +80,7 @@ bool CurveFragment::Read(MemoryStream& stream) {
 }
 
 std::int64_t CurveFragment::GetMemorySize() const {
-  return 224 + 184LL * points.GetCapacity() + 12LL * spans.GetCapacity() + 104LL * samples.GetCapacity();
+  return 224 + 184LL * points.GetAllocated() + 12LL * spans.GetAllocated() + 104LL * samples.GetAllocated();
 }
 
 BoundingBox CurveFragment::GetBounds(const Matrix& M) const {

@@ -23,6 +23,7 @@ constexpr int kCount = 82;
 constexpr int kPointCapacity = 102;
 constexpr int kPointCount = 106;
 constexpr int kSpanCount = 666;
+constexpr int kSpanCapacity = 662;
 constexpr int kSampleCount = 698;
 
 std::vector<std::uint8_t> CurveRecord() {
@@ -121,6 +122,23 @@ TEST(CurveRecordReader, StoredDegreesAndCountsAreBoundedWhenTessellated) {
     CurveFragment& fragment = *curve.GetFragments()[0];
     fragment.Tessellate(CurveNodeSettings{});
     EXPECT_EQ(fragment.samples.GetCount(), c.samples) << c.name;
+  }
+}
+
+TEST(CurveRecordReader, HugeStoredCapacitiesAreKeptButNotCountedAsMemory) {
+  struct Case {
+    const char* name;
+    int offset;
+  } cases[] = {{"points", kPointCapacity}, {"spans", kSpanCapacity}, {"samples", kSampleCount - 4}};
+  for (const Case& c : cases) {
+    auto bytes = CurveRecord();
+    Put(bytes, c.offset, 0x7FFFFFFF);
+    CustomDataCurve curve;
+    ASSERT_TRUE(RecordBytes::ReadInto(bytes, curve)) << c.name;
+    EXPECT_LT(curve.GetMemorySize(), 1 << 20) << c.name;
+    MemoryStream written;
+    ASSERT_TRUE(curve.Write(written)) << c.name;
+    EXPECT_EQ(RecordBytes::Of(written), bytes) << c.name;
   }
 }
 
