@@ -4,9 +4,32 @@
 #include "library/data/AttributeTemplate.h"
 #include "library/data/DataContainer.h"
 #include "library/data/Noise.h"
+#include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/gui/Dialog.h"
 
 namespace QEL {
+
+namespace {
+
+std::int64_t FacesUnder(Node* node, std::int32_t depth) {
+  if (!node || depth > 64) return 0;
+  std::int64_t faces = 0;
+  CustomData* geometry = node->GetEvaluatedGeometry();
+  if (geometry && geometry->GetClassId() == CustomDataSurfacePoly::kClassId) {
+    faces = static_cast<CustomDataSurfacePoly*>(geometry)->GetFaces().GetCount();
+  }
+  for (std::int32_t i = 0; i < node->GetChildCount(); ++i) faces += FacesUnder(node->GetChild(i), depth + 1);
+  return faces;
+}
+
+}  // namespace
+
+std::int32_t NodeCompoundArray::GetCopyLimit(Node* source) {
+  const std::int64_t faces = FacesUnder(source, 0);
+  if (faces <= 0) return kMaximumCopies;
+  const std::int64_t byFaces = kMaximumCopiedFaces / faces;
+  return static_cast<std::int32_t>(byFaces < kMaximumCopies ? (byFaces < 1 ? 1 : byFaces) : kMaximumCopies);
+}
 
 bool NodeCompoundArray::IsGeometryAnimated() {
   DataContainer* container = GetAttributeGroup(ClassLevel::Third);

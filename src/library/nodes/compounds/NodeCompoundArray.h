@@ -12,6 +12,15 @@ struct NoiseParameters;
 
 class NodeCompoundArray : public NodeCompound {
  public:
+  // However the counts multiply, one array makes no more copies than these allow, so that
+  // a small scene cannot ask for millions of nodes or faces.
+  static constexpr std::int32_t kMaximumCopies = 20000;
+  static constexpr std::int64_t kMaximumCopiedFaces = 2000000;
+
+  // The copies the array may make of the source: kMaximumCopies, fewer when the faces of
+  // the source and its children times the copies would pass kMaximumCopiedFaces.
+  static std::int32_t GetCopyLimit(Node* source);
+
   // Whether the class attributes hold animation keys.
   bool IsGeometryAnimated() override;
   bool HasEditableGeometry() const override;

@@ -266,6 +266,45 @@ TEST_F(ArrayTest, DegenerateValuesGiveFiniteBoundedPlacements) {
   EXPECT_EQ(circular->GetGeneratedCount(), 128);
 }
 
+TEST_F(ArrayTest, CountsWhoseProductIsHugeMakeNoMoreCopiesThanTheLimit) {
+  struct Case {
+    const char* name;
+    std::int32_t classId;
+    std::int32_t first, second, third;
+    std::int32_t sourceFaces;
+    std::int32_t copies;
+  } cases[] = {
+      {"cubic 100^3", NodeCompoundArrayCubic::kClassId, 100, 100, 100, 0, NodeCompoundArray::kMaximumCopies},
+      {"circular 128^3", NodeCompoundArrayCircular::kClassId, 128, 128, 128, 0, NodeCompoundArray::kMaximumCopies},
+      {"circular from a file", NodeCompoundArrayCircular::kClassId, 1 << 30, 1 << 30, 1 << 30, 0,
+       NodeCompoundArray::kMaximumCopies},
+      {"cubic of a heavy source", NodeCompoundArrayCubic::kClassId, 100, 100, 1, 100000, 20},
+      {"circular of a heavy source", NodeCompoundArrayCircular::kClassId, 8, 4, 1, 100000, 20},
+      {"circular of a light source", NodeCompoundArrayCircular::kClassId, 8, 2, 1, 100, 16},
+  };
+  for (const Case& c : cases) {
+    Node* source = nullptr;
+    Node* array = AddCompound(c.classId, c.sourceFaces ? MeshNode::kClassId : ClassId::Node, &source);
+    if (c.sourceFaces) {
+      auto* mesh = new CustomDataSurfacePoly;
+      ASSERT_TRUE(mesh->GetFaces().Resize(c.sourceFaces));
+      static_cast<MeshNode*>(source)->mesh = mesh;
+    }
+    DataContainer* values = Values(array);
+    const bool cubic = c.classId == NodeCompoundArrayCubic::kClassId;
+    values->SetInt32(cubic ? NodeCompoundArrayCubic::kWidthCountId : NodeCompoundArrayCircular::kCountId, c.first);
+    values->SetInt32(cubic ? NodeCompoundArrayCubic::kHeightCountId : NodeCompoundArrayCircular::kRingCountId,
+                     c.second);
+    values->SetInt32(cubic ? NodeCompoundArrayCubic::kDepthCountId : NodeCompoundArrayCircular::kLayerCountId,
+                     c.third);
+    array->Regenerate(true);
+    EXPECT_EQ(array->GetGeneratedCount(), c.copies) << c.name;
+    const std::int32_t limitId = cubic ? NodeCompoundArrayCubic::kCopyLimitId : NodeCompoundArrayCircular::kCopyLimitId;
+    EXPECT_EQ(values->GetInt32(limitId), NodeCompoundArray::kMaximumCopies) << c.name;
+    array->ClearGenerated();
+  }
+}
+
 }  // namespace
 }  // namespace QEL::test
 
