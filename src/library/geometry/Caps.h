@@ -18,6 +18,9 @@ struct CapsSettings {
   std::int32_t type = TypeFlat;
   std::int32_t shape = ShapeLinear;
   double radius = 0.5;
+  // Steps of a fillet; values from files outside 1 to kMaximumSteps are read as the nearer end.
+  static constexpr std::int32_t kMaximumSteps = 128;
+
   std::int32_t steps = 4;
   bool hullInwards = true;
   bool hullInside = false;
