@@ -111,6 +111,52 @@ TEST(CurveFragment, OpenCubicBSplineKnotsAndEnds) {
   ExpectNear(closed->GetPointAt(0.0), closed->GetPointAt(1.0), 1e-9);
 }
 
+// The rational B-spline point with every basis function of the knot vector evaluated.
+Vector EveryBasisPoint(const CurveFragment& f, std::int32_t span, double t) {
+  const int n = f.points.GetCount(), p = f.degree, m = f.closed ? n + p : n, s = f.closed ? n : n - 1;
+  const double* knots = f.GetKnots();
+  const double low = f.closed ? p : 0.0, high = f.closed ? n + p : n - 1.0;
+  double u = low + (span + t) / s * (high - low);
+  if (u > high - 1e-14) u = high - 1e-14;
+  std::vector<double> N(m + p, 0.0);
+  for (int k = 0; k < m + p; ++k) N[k] = knots[k] <= u && u < knots[k + 1] ? 1.0 : 0.0;
+  for (int d = 1; d <= p; ++d) {
+    for (int k = 0; k + d < m + p; ++k) {
+      double value = 0.0;
+      if (N[k] != 0.0) value += (u - knots[k]) / (knots[k + d] - knots[k]) * N[k];
+      if (N[k + 1] != 0.0) value += (knots[k + d + 1] - u) / (knots[k + d + 1] - knots[k + 1]) * N[k + 1];
+      N[k] = value;
+    }
+  }
+  double sum = 0.0;
+  for (int k = 0; k < m; ++k) sum += f.points[k % n].weight * N[k];
+  Vector r{0, 0, 0, 1};
+  for (int k = 0; k < m; ++k) {
+    r = VectorOps::Add(r, VectorOps::Scale(f.points[k % n].position, f.points[k % n].weight * N[k] / sum));
+  }
+  r.w = 1.0;
+  return r;
+}
+
+TEST(CurveFragment, BSplinePointsDependOnlyOnTheirOwnKnotInterval) {
+  std::vector<Vector> positions;
+  for (int i = 0; i < 30; ++i) positions.push_back({std::cos(i * 0.7) * i, std::sin(i * 1.3), 0.1 * i * i});
+  for (bool closed : {false, true}) {
+    for (int degree = 1; degree <= CurveFragment::kMaximumDegree; ++degree) {
+      auto spline = Fragment(positions, CurveFragment::BSpline, closed);
+      spline->degree = degree;
+      for (int i = 0; i < 30; ++i) spline->points[i].weight = 0.5 + (i % 7) * 0.25;
+      spline->Prepare({});
+      ASSERT_TRUE(spline->IsPrepared()) << closed << " " << degree;
+      for (int span = 0; span < spline->GetSpanCount(); ++span) {
+        for (double t : {0.0, 0.1, 0.37, 0.5, 0.99, 1.0}) {
+          ExpectNear(spline->EvaluateSpan(CurveFragment::BSpline, span, t), EveryBasisPoint(*spline, span, t), 0.0);
+        }
+      }
+    }
+  }
+}
+
 TEST(CurveTessellation, SampleCountsByMethod) {
   struct Case {
     const char* name;
