@@ -11,24 +11,32 @@ namespace QEL {
 
 namespace {
 
-std::int64_t FacesUnder(Node* node, std::int32_t depth) {
-  if (!node || depth > 64) return 0;
+struct SourceWeight {
+  std::int64_t nodes = 0;
   std::int64_t faces = 0;
+};
+
+// Every copy repeats the source's children and generated nodes with it; the walk stops once
+// the source alone passes the limit.
+void Weigh(Node* node, std::int32_t depth, SourceWeight& weight) {
+  if (!node || depth > 64 || weight.nodes > NodeCompoundArray::kMaximumCopies) return;
+  weight.nodes += 1;
   CustomData* geometry = node->GetEvaluatedGeometry();
   if (geometry && geometry->GetClassId() == CustomDataSurfacePoly::kClassId) {
-    faces = static_cast<CustomDataSurfacePoly*>(geometry)->GetFaces().GetCount();
+    weight.faces += static_cast<CustomDataSurfacePoly*>(geometry)->GetFaces().GetCount();
   }
-  for (std::int32_t i = 0; i < node->GetChildCount(); ++i) faces += FacesUnder(node->GetChild(i), depth + 1);
-  return faces;
+  for (std::int32_t i = 0; i < node->GetChildCount(); ++i) Weigh(node->GetChild(i), depth + 1, weight);
+  for (std::int32_t i = 0; i < node->GetGeneratedCount(); ++i) Weigh(node->GetGenerated(i), depth + 1, weight);
 }
 
 }  // namespace
 
 std::int32_t NodeCompoundArray::GetCopyLimit(Node* source) {
-  const std::int64_t faces = FacesUnder(source, 0);
-  if (faces <= 0) return kMaximumCopies;
-  const std::int64_t byFaces = kMaximumCopiedFaces / faces;
-  return static_cast<std::int32_t>(byFaces < kMaximumCopies ? (byFaces < 1 ? 1 : byFaces) : kMaximumCopies);
+  SourceWeight weight;
+  Weigh(source, 0, weight);
+  std::int64_t limit = weight.nodes > 1 ? kMaximumCopies / weight.nodes : kMaximumCopies;
+  if (weight.faces > 0 && kMaximumCopiedFaces / weight.faces < limit) limit = kMaximumCopiedFaces / weight.faces;
+  return static_cast<std::int32_t>(limit < 1 ? 1 : limit);
 }
 
 bool NodeCompoundArray::IsGeometryAnimated() {

@@ -12,13 +12,14 @@ struct NoiseParameters;
 
 class NodeCompoundArray : public NodeCompound {
  public:
-  // However the counts multiply, one array makes no more copies than these allow, so that
-  // a small scene cannot ask for millions of nodes or faces.
+  // However the counts multiply, one array makes no more copied nodes and faces than these,
+  // so that a small scene cannot ask for millions of them.
   static constexpr std::int32_t kMaximumCopies = 20000;
   static constexpr std::int64_t kMaximumCopiedFaces = 2000000;
 
-  // The copies the array may make of the source: kMaximumCopies, fewer when the faces of
-  // the source and its children times the copies would pass kMaximumCopiedFaces.
+  // The copies the array may make of the source: kMaximumCopies, fewer when the nodes or
+  // the faces of the source, its children and its generated nodes, times the copies, would
+  // pass kMaximumCopies or kMaximumCopiedFaces; at least 1.
   static std::int32_t GetCopyLimit(Node* source);
 
   // Whether the class attributes hold animation keys.

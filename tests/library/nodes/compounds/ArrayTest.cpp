@@ -266,11 +266,28 @@ TEST_F(ArrayTest, DegenerateValuesGiveFiniteBoundedPlacements) {
   EXPECT_EQ(circular->GetGeneratedCount(), 128);
 }
 
+// The copies of an array repeat its own copies: the outer array counts them with its source.
+TEST_F(ArrayTest, AnArrayOfAnArrayCountsTheInnerCopies) {
+  Node* inner = nullptr;
+  Node* outer = AddCompound(NodeCompoundArrayCircular::kClassId, NodeCompoundArrayCircular::kClassId, &inner);
+  AddNode(ClassId::Node, inner);
+  inner->BindSourcesToChildren();
+  Values(inner)->SetInt32(NodeCompoundArrayCircular::kRingCountId, 16);
+  inner->Regenerate(true);
+  ASSERT_EQ(inner->GetGeneratedCount(), 128);
+  EXPECT_EQ(NodeCompoundArray::GetCopyLimit(inner), NodeCompoundArray::kMaximumCopies / 130);
+  Values(outer)->SetInt32(NodeCompoundArrayCircular::kRingCountId, 128);
+  Values(outer)->SetInt32(NodeCompoundArrayCircular::kLayerCountId, 128);
+  outer->Regenerate(true);
+  EXPECT_EQ(outer->GetGeneratedCount(), NodeCompoundArray::kMaximumCopies / 130);
+}
+
 TEST_F(ArrayTest, CountsWhoseProductIsHugeMakeNoMoreCopiesThanTheLimit) {
   struct Case {
     const char* name;
     std::int32_t classId;
     std::int32_t first, second, third;
+    // Faces of a mesh source, or minus the children of a plain one.
     std::int32_t sourceFaces;
     std::int32_t copies;
   } cases[] = {
@@ -281,11 +298,13 @@ TEST_F(ArrayTest, CountsWhoseProductIsHugeMakeNoMoreCopiesThanTheLimit) {
       {"cubic of a heavy source", NodeCompoundArrayCubic::kClassId, 100, 100, 1, 100000, 20},
       {"circular of a heavy source", NodeCompoundArrayCircular::kClassId, 8, 4, 1, 100000, 20},
       {"circular of a light source", NodeCompoundArrayCircular::kClassId, 8, 2, 1, 100, 16},
+      {"circular of a group of four", NodeCompoundArrayCircular::kClassId, 128, 128, 1, -3, 5000},
   };
   for (const Case& c : cases) {
     Node* source = nullptr;
-    Node* array = AddCompound(c.classId, c.sourceFaces ? MeshNode::kClassId : ClassId::Node, &source);
-    if (c.sourceFaces) {
+    Node* array = AddCompound(c.classId, c.sourceFaces > 0 ? MeshNode::kClassId : ClassId::Node, &source);
+    for (std::int32_t i = 0; i < -c.sourceFaces; ++i) AddNode(ClassId::Node, source);
+    if (c.sourceFaces > 0) {
       auto* mesh = new CustomDataSurfacePoly;
       ASSERT_TRUE(mesh->GetFaces().Resize(c.sourceFaces));
       static_cast<MeshNode*>(source)->mesh = mesh;
