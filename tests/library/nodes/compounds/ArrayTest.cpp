@@ -1,9 +1,12 @@
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "../../geometry/MeshFixtures.h"
 #include "CompoundFixture.h"
+#include "library/gui/Control.h"
+#include "library/gui/Dialog.h"
 
 namespace QEL::test {
 namespace {
@@ -264,6 +267,27 @@ TEST_F(ArrayTest, DegenerateValuesGiveFiniteBoundedPlacements) {
   Values(circular)->SetInt32(NodeCompoundArrayCircular::kRingCountId, 1 << 30);
   circular->Regenerate(true);
   EXPECT_EQ(circular->GetGeneratedCount(), 128);
+}
+
+TEST_F(ArrayTest, BothPanelsShowTheCopyLimit) {
+  struct Case {
+    std::int32_t classId, limitId;
+  } cases[] = {{NodeCompoundArrayCubic::kClassId, NodeCompoundArrayCubic::kCopyLimitId},
+               {NodeCompoundArrayCircular::kClassId, NodeCompoundArrayCircular::kCopyLimitId}};
+  for (const Case& c : cases) {
+    Node* array = AddCompound(c.classId, ClassId::Node);
+    std::unique_ptr<Dialog> dialog(array->BuildDialog(nullptr, nullptr));
+    ASSERT_NE(dialog, nullptr);
+    const Control* shown = nullptr;
+    for (std::int32_t i = 0; i < dialog->GetRowCount(); ++i) {
+      if (dialog->GetRow(i)->GetAttributeId() == c.limitId) shown = dialog->GetRow(i);
+    }
+    ASSERT_NE(shown, nullptr) << std::hex << c.classId;
+    EXPECT_EQ(shown->GetKind(), ControlKind::Edit);
+    EXPECT_TRUE(shown->GetReadOnly());
+    ASSERT_NE(shown->GetBinding().data, nullptr);
+    EXPECT_EQ(shown->GetBinding().data->GetInt32(c.limitId), NodeCompoundArray::kMaximumCopies);
+  }
 }
 
 // The copies of an array repeat its own copies: the outer array counts them with its source.
