@@ -1,5 +1,8 @@
 #include "library/nodes/compounds/NodeCompoundArray.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "library/core/ClassIds.h"
 #include "library/data/AttributeTemplate.h"
 #include "library/data/DataContainer.h"
@@ -21,10 +24,14 @@ struct SourceWeight {
 void Weigh(Node* node, std::int32_t depth, SourceWeight& weight) {
   if (!node || depth > 64 || weight.nodes > NodeCompoundArray::kMaximumCopies) return;
   weight.nodes += 1;
-  CustomData* geometry = node->GetEvaluatedGeometry();
-  if (geometry && geometry->GetClassId() == CustomDataSurfacePoly::kClassId) {
-    weight.faces += static_cast<CustomDataSurfacePoly*>(geometry)->GetFaces().GetCount();
+  // A source not yet evaluated, as at the first update after a load, has its base mesh only.
+  std::int64_t faces = 0;
+  for (CustomData* geometry : {node->GetEvaluatedGeometry(), node->GetGeometry()}) {
+    if (geometry && geometry->GetClassId() == CustomDataSurfacePoly::kClassId) {
+      faces = std::max<std::int64_t>(faces, static_cast<CustomDataSurfacePoly*>(geometry)->GetFaces().GetCount());
+    }
   }
+  weight.faces += faces;
   for (std::int32_t i = 0; i < node->GetChildCount(); ++i) Weigh(node->GetChild(i), depth + 1, weight);
   for (std::int32_t i = 0; i < node->GetGeneratedCount(); ++i) Weigh(node->GetGenerated(i), depth + 1, weight);
 }

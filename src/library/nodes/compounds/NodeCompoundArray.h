@@ -15,7 +15,7 @@ class NodeCompoundArray : public NodeCompound {
   // However the counts multiply, one array makes no more copied nodes and faces than these,
   // so that a small scene cannot ask for millions of them.
   static constexpr std::int32_t kMaximumCopies = 20000;
-  static constexpr std::int64_t kMaximumCopiedFaces = 2000000;
+  static constexpr std::int64_t kMaximumCopiedFaces = 10000000;
 
   // The copies the array may make of the source: kMaximumCopies, fewer when the nodes or
   // the faces of the source, its children and its generated nodes, times the copies, would

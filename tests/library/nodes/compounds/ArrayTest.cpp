@@ -319,8 +319,8 @@ TEST_F(ArrayTest, CountsWhoseProductIsHugeMakeNoMoreCopiesThanTheLimit) {
       {"circular 128^3", NodeCompoundArrayCircular::kClassId, 128, 128, 128, 0, NodeCompoundArray::kMaximumCopies},
       {"circular from a file", NodeCompoundArrayCircular::kClassId, 1 << 30, 1 << 30, 1 << 30, 0,
        NodeCompoundArray::kMaximumCopies},
-      {"cubic of a heavy source", NodeCompoundArrayCubic::kClassId, 100, 100, 1, 100000, 20},
-      {"circular of a heavy source", NodeCompoundArrayCircular::kClassId, 8, 4, 1, 100000, 20},
+      {"cubic of a heavy source", NodeCompoundArrayCubic::kClassId, 100, 100, 1, 100000, 100},
+      {"circular of a heavy source", NodeCompoundArrayCircular::kClassId, 8, 16, 1, 100000, 100},
       {"circular of a light source", NodeCompoundArrayCircular::kClassId, 8, 2, 1, 100, 16},
       {"circular of a group of four", NodeCompoundArrayCircular::kClassId, 128, 128, 1, -3, 5000},
   };
