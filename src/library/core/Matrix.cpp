@@ -380,6 +380,77 @@ bool Matrix::InvertAffine() {
   return true;
 }
 
+void Matrix::PseudoInvertAffine() {
+  for (const auto& row : m) {
+    for (double value : row) {
+      if (!std::isfinite(value)) {
+        SetIdentity();
+        return;
+      }
+    }
+  }
+  if (InvertAffine()) return;
+  // Eigenvectors V and values of the symmetric AtA by Jacobi rotations; then
+  // A+ = V diag(1 / value) Vt At over the values the matrix does not collapse.
+  double s[3][3], v[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) s[i][j] = m[0][i] * m[0][j] + m[1][i] * m[1][j] + m[2][i] * m[2][j];
+  }
+  for (int sweep = 0; sweep < 32; ++sweep) {
+    const double off = s[0][1] * s[0][1] + s[0][2] * s[0][2] + s[1][2] * s[1][2];
+    const double diagonal = s[0][0] * s[0][0] + s[1][1] * s[1][1] + s[2][2] * s[2][2];
+    if (off <= 1e-32 * diagonal) break;
+    for (int p = 0; p < 2; ++p) {
+      for (int q = p + 1; q < 3; ++q) {
+        if (s[p][q] == 0.0) continue;
+        const double theta = (s[q][q] - s[p][p]) / (2.0 * s[p][q]);
+        const double t = (theta >= 0.0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+        const double c = 1.0 / std::sqrt(t * t + 1.0);
+        const double sn = t * c;
+        for (int k = 0; k < 3; ++k) {
+          const double kp = s[k][p], kq = s[k][q];
+          s[k][p] = c * kp - sn * kq;
+          s[k][q] = sn * kp + c * kq;
+        }
+        for (int k = 0; k < 3; ++k) {
+          const double pk = s[p][k], qk = s[q][k];
+          s[p][k] = c * pk - sn * qk;
+          s[q][k] = sn * pk + c * qk;
+        }
+        for (int k = 0; k < 3; ++k) {
+          const double kp = v[k][p], kq = v[k][q];
+          v[k][p] = c * kp - sn * kq;
+          v[k][q] = sn * kp + c * kq;
+        }
+      }
+    }
+  }
+  const double largest = std::fmax(s[0][0], std::fmax(s[1][1], s[2][2]));
+  double reciprocal[3];
+  // Squared singular values: below this share of the largest they are rounding, not scale.
+  for (int i = 0; i < 3; ++i) reciprocal[i] = largest > 0.0 && s[i][i] > 1e-14 * largest ? 1.0 / s[i][i] : 0.0;
+  double r[3][3];
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      double sum = 0.0;
+      for (int k = 0; k < 3; ++k) {
+        // (V diag Vt)[row][j] At[j][column], with At[j][column] = m[column][j].
+        double projected = 0.0;
+        for (int j = 0; j < 3; ++j) projected += v[j][k] * m[column][j];
+        sum += v[row][k] * reciprocal[k] * projected;
+      }
+      r[row][column] = sum;
+    }
+  }
+  const double t[3] = {m[0][3], m[1][3], m[2][3]};
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) m[row][column] = r[row][column];
+    m[row][3] = -(r[row][0] * t[0] + r[row][1] * t[1] + r[row][2] * t[2]);
+  }
+  m[3][0] = m[3][1] = m[3][2] = 0.0;
+  m[3][3] = 1.0;
+}
+
 void Matrix::Orthonormalize() {
   double c[3][3];
   for (int column = 0; column < 3; ++column)

@@ -57,6 +57,10 @@ struct Matrix {
 
   // False, and unchanged, when the 3x3 determinant is at most 1e-9 in size.
   bool InvertAffine();
+  // InvertAffine where it succeeds; else the pseudo-inverse: directions the 3x3 part
+  // collapses map to zero and the others are inverted, so that a point maps to the local
+  // point whose image lies nearest to it. Non-finite elements give the identity.
+  void PseudoInvertAffine();
   // Gram-Schmidt on the three axis columns; a zero column is not guarded.
   void Orthonormalize();
   // out = in without its scale, through the unit quaternion of in.

@@ -1,5 +1,6 @@
 #include "library/geometry/Caps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <numbers>
@@ -104,7 +105,7 @@ CustomDataSurfacePoly* BuildRing(const CapsSettings& settings, const ContourList
                                  const std::vector<ContourFrame>& frames, bool flip, std::int32_t group) {
   auto* ring = new (std::nothrow) CustomDataSurfacePoly;
   if (!ring) return nullptr;
-  const std::int32_t steps = settings.steps < 1 ? 1 : settings.steps;
+  const std::int32_t steps = settings.steps;
   std::vector<Vector> positions, uvs;
   std::vector<CornerQuad> quads;
   std::vector<std::int32_t> groups;
@@ -194,8 +195,10 @@ Vector FilletPoint(std::int32_t shape, const Vector& position, const Vector& nor
   return p;
 }
 
-CustomDataSurfacePoly* BuildCaps(const CapsSettings& settings, ContourList& contours, bool isEnd, bool flip,
+CustomDataSurfacePoly* BuildCaps(const CapsSettings& stored, ContourList& contours, bool isEnd, bool flip,
                                  bool perContour, std::int32_t group) {
+  CapsSettings settings = stored;
+  settings.steps = std::clamp(stored.steps, 1, CapsSettings::kMaximumSteps);
   auto* result = new (std::nothrow) CustomDataSurfacePoly;
   if (!result || settings.type == CapsSettings::TypeNone || contours.GetPointCount() == 0) return result;
   const bool negate = isEnd ? !settings.hullInwards : settings.hullInwards;

@@ -14,6 +14,8 @@ class CustomDataSurfacePoly;
 struct CapsSettings {
   enum Type : std::int32_t { TypeNone = 0, TypeFlat = 1, TypeFillet = 2, TypeFilletAndFlat = 3 };
   enum Shape : std::int32_t { ShapeLinear = 0, ShapeNormalArc = 1, ShapeOffsetArc = 2, ShapeHalfArc = 3, ShapeStepped = 4 };
+  // Steps of a fillet; BuildCaps reads steps outside 1 to this as the nearer end.
+  static constexpr std::int32_t kMaximumSteps = 128;
 
   std::int32_t type = TypeFlat;
   std::int32_t shape = ShapeLinear;

@@ -74,13 +74,13 @@ bool CurveFragment::Read(MemoryStream& stream) {
       !stream.ReadFloat64(length)) {
     return false;
   }
-  if (degree < 1) return false;
+  if (degree < 1 || degree > kMaximumDegree) return false;
   if (!points.Read(stream) || !spans.Read(stream) || !samples.Read(stream)) return false;
   return stream.ReadInt32(flags) && stream.ReadInt32(material);
 }
 
 std::int64_t CurveFragment::GetMemorySize() const {
-  return 224 + 184LL * points.GetCapacity() + 12LL * spans.GetCapacity() + 104LL * samples.GetCapacity();
+  return 224 + 184LL * points.GetAllocated() + 12LL * spans.GetAllocated() + 104LL * samples.GetAllocated();
 }
 
 BoundingBox CurveFragment::GetBounds(const Matrix& M) const {
@@ -230,7 +230,7 @@ bool CurveFragment::BuildKnots() {
   knots.Clear();
   const std::int32_t n = points.GetCount();
   const std::int32_t p = degree;
-  if (p < 1 || n < 1 || (!closed && n < p + 1)) return false;
+  if (p < 1 || p > kMaximumDegree || n < 1 || (closed ? n < p : n < p + 1)) return false;
   if (closed) {
     const std::int64_t total = static_cast<std::int64_t>(n) + 2LL * p + 1;
     if (total > INT32_MAX || !knots.Reserve(static_cast<std::int32_t>(total))) return false;
@@ -279,23 +279,41 @@ Vector CurveFragment::EvaluateSpan(std::int32_t kind, std::int32_t span, double 
       if (s < 1) return {};
       double u = knotLow + (span + t) / s * (knotHigh - knotLow);
       if (u > knotHigh - 1e-14) u = knotHigh - 1e-14;
-      // Cox-de Boor over the whole knot vector.
-      std::vector<double> N(static_cast<std::size_t>(m + p), 0.0);
-      for (std::int32_t k = 0; k < m + p; ++k) N[k] = knots[k] <= u && u < knots[k + 1] ? 1.0 : 0.0;
-      for (std::int32_t d = 1; d <= p; ++d) {
-        for (std::int32_t k = 0; k + d < m + p; ++k) {
-          double value = 0.0;
-          if (N[k] != 0.0) value += (u - knots[k]) / (knots[k + d] - knots[k]) * N[k];
-          if (N[k + 1] != 0.0) value += (knots[k + d + 1] - u) / (knots[k + d + 1] - knots[k + 1]) * N[k + 1];
-          N[k] = value;
+      // Cox-de Boor over the one knot interval holding u: only the p + 1 functions there
+      // are not zero, so the cost follows the degree, not the number of points.
+      const std::int32_t intervals = m + p;
+      if (!(u >= knots[0]) || !(u < knots[intervals])) return Vector{0, 0, 0, 1};
+      std::int32_t low = 0, high = intervals;
+      while (high - low > 1) {
+        const std::int32_t middle = low + (high - low) / 2;
+        if (knots[middle] <= u) {
+          low = middle;
+        } else {
+          high = middle;
         }
       }
+      const std::int32_t at = low;
+      const std::int32_t first = at - p;
+      // N[i] is the function of knot first + i; N[p + 1] stays zero.
+      double N[kMaximumDegree + 2] = {};
+      N[p] = 1.0;
+      for (std::int32_t d = 1; d <= p; ++d) {
+        for (std::int32_t k = at - d < 0 ? 0 : at - d; k <= at && k + d < intervals; ++k) {
+          const std::int32_t i = k - first;
+          double value = 0.0;
+          if (N[i] != 0.0) value += (u - knots[k]) / (knots[k + d] - knots[k]) * N[i];
+          if (N[i + 1] != 0.0) value += (knots[k + d + 1] - u) / (knots[k + d + 1] - knots[k + 1]) * N[i + 1];
+          N[i] = value;
+        }
+      }
+      const std::int32_t from = first < 0 ? 0 : first;
+      const std::int32_t to = at < m - 1 ? at : m - 1;
       double sum = 0.0;
-      for (std::int32_t k = 0; k < m; ++k) sum += points[k % n].weight * N[k];
+      for (std::int32_t k = from; k <= to; ++k) sum += points[k % n].weight * N[k - first];
       Vector r{0, 0, 0, 1};
       if (std::fabs(sum) <= 1e-14) return r;
-      for (std::int32_t k = 0; k < m; ++k) {
-        const double w = points[k % n].weight * N[k] / sum;
+      for (std::int32_t k = from; k <= to; ++k) {
+        const double w = points[k % n].weight * N[k - first] / sum;
         r = Add(r, Scale(points[k % n].position, w));
       }
       r.w = 1.0;

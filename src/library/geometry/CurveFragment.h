@@ -72,6 +72,10 @@ class CurveFragment {
   };
   // The shortest fragment record: scalars and three empty arrays.
   static constexpr std::int64_t kMinimumRecordSize = 65;
+  // Evaluation costs grow with the square of the degree; no panel offers more than this.
+  static constexpr std::int32_t kMaximumDegree = 8;
+  // Samples between two control points, as the panels bound them.
+  static constexpr std::int32_t kMaximumCount = 64;
 
   CurveFragment() = default;
   explicit CurveFragment(MemoryStream& stream) { Read(stream); }
@@ -81,7 +85,7 @@ class CurveFragment {
 
   virtual bool Write(MemoryStream& stream) const;
   // Fails on a short stream, an array whose count is negative, above its capacity or
-  // longer than the stream, and a degree below 1.
+  // longer than the stream, and a degree below 1 or above kMaximumDegree.
   virtual bool Read(MemoryStream& stream);
   virtual std::int64_t GetMemorySize() const;
   virtual BoundingBox GetBounds(const Matrix& M) const;
@@ -94,7 +98,8 @@ class CurveFragment {
   void UpdateTangents(double tension, bool automatic, bool edited, bool corner, std::int32_t point);
   Vector EvaluateSpan(std::int32_t kind, std::int32_t span, double t) const;
   // Resolves the kinds and builds what evaluation needs; a fragment of fewer than two
-  // points, or an open B-spline of fewer than degree + 1 points, stays unprepared.
+  // points, an open B-spline of fewer than degree + 1 points, a closed one of fewer than
+  // degree points, or one of a degree above kMaximumDegree, stays unprepared.
   void Prepare(const CurveNodeSettings& node);
   Vector GetPointAt(double u) const;
   Vector GetTangentAt(double u) const;
@@ -135,7 +140,7 @@ class CurveFragment {
     double cumulative;
   };
 
-  // False for a degree below 1 or an open fragment too short for its degree.
+  // False for a degree outside 1 to kMaximumDegree or a fragment too short for its degree.
   bool BuildKnots();
   void SplitByAngle(std::int32_t kind, std::int32_t span, double threshold, double t0, double t1, const Vector& p0,
                     const Vector& p1, std::int32_t depth, Array<Vector>& out) const;

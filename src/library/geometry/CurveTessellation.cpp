@@ -10,6 +10,11 @@ using namespace VectorOps;
 
 namespace {
 
+// Farther than this from a sample, a bend no longer decides its normal: a sample that finds
+// none this close takes the last normal found before it, which keeps the search linear on
+// long straight stretches.
+constexpr std::int32_t kNormalSearchSteps = 32;
+
 CurvePoint Interpolate(const CurvePoint& a, const CurvePoint& b, double u, double parameter) {
   CurvePoint out;
   out.position = {a.position.x + (b.position.x - a.position.x) * u, a.position.y + (b.position.y - a.position.y) * u,
@@ -75,7 +80,8 @@ void CurveFragment::Tessellate(const CurveNodeSettings& node) {
   const bool inherit = subdivision == SubdivisionFromNode;
   resolvedInterpolation = interpolation == FromNode ? node.interpolation : interpolation;
   resolvedSubdivision = inherit ? node.subdivision : subdivision;
-  const std::int32_t perSpan = inherit ? node.count : count;
+  const std::int32_t storedCount = inherit ? node.count : count;
+  const std::int32_t perSpan = storedCount < 0 ? 0 : storedCount > kMaximumCount ? kMaximumCount : storedCount;
   const double angleLimit = inherit ? node.angle : angle;
   const double lengthLimit = inherit ? node.length : length;
   samples.Clear();
@@ -94,9 +100,10 @@ void CurveFragment::Tessellate(const CurveNodeSettings& node) {
       positions.Add(EvaluateSpan(kind, s - 1, 1.0));
       break;
     case FixedCount: {
-      const std::int32_t c = perSpan < 0 ? 0 : perSpan;
       for (std::int32_t i = 0; i < s; ++i) {
-        for (std::int32_t j = 0; j <= c; ++j) positions.Add(EvaluateSpan(kind, i, static_cast<double>(j) / (c + 1)));
+        for (std::int32_t j = 0; j <= perSpan; ++j) {
+          positions.Add(EvaluateSpan(kind, i, static_cast<double>(j) / (perSpan + 1)));
+        }
       }
       positions.Add(EvaluateSpan(kind, s - 1, 1.0));
       break;
@@ -104,7 +111,7 @@ void CurveFragment::Tessellate(const CurveNodeSettings& node) {
     case UniformLength: {
       const std::int32_t entries = arcTable.GetCount();
       if (entries < 2) break;
-      const std::int64_t total = static_cast<std::int64_t>(s) * ((perSpan < 0 ? 0 : perSpan) + 1);
+      const std::int64_t total = static_cast<std::int64_t>(s) * (perSpan + 1);
       std::int32_t cursor = 0;
       for (std::int64_t k = 0; k <= total; ++k) {
         const double target = total > 0 ? static_cast<double>(k) / total : 0.0;
@@ -155,23 +162,38 @@ void CurveFragment::Tessellate(const CurveNodeSettings& node) {
       }
       samples[i].tangent = UnitDirection(sum);
     }
-    for (std::int32_t j = 0; j < N; ++j) {
-      std::int32_t F = j, k = j;
-      Vector C;
-      for (std::int32_t step = 0; step < N; ++step) {
-        if (closed) {
-          F = ((F - 1) % e + e) % e;
-          k = (k + 1) % e;
-        } else {
-          F = F > 0 ? F - 1 : 0;
-          k = k < e ? k + 1 : e;
-        }
-        const Vector& Tj = samples[j].tangent;
-        C = Add(Cross(samples[F].tangent, Tj), Cross(Tj, samples[k].tangent));
-        if (Length(C) > 0.001) break;
+    // The pair of samples d steps either side of j, as the ends clamp or the loop wraps.
+    auto bend = [&](std::int32_t j, std::int32_t d) {
+      std::int32_t F, k;
+      if (closed) {
+        F = static_cast<std::int32_t>(((static_cast<std::int64_t>(j) - d) % e + e) % e);
+        k = static_cast<std::int32_t>((static_cast<std::int64_t>(j) + d) % e);
+      } else {
+        F = j > d ? j - d : 0;
+        k = e - j > d ? j + d : e;
       }
-      samples[j].normal = UnitDirection(C);
+      const Vector& Tj = samples[j].tangent;
+      return Add(Cross(samples[F].tangent, Tj), Cross(Tj, samples[k].tangent));
+    };
+    const std::int32_t reach = N < kNormalSearchSteps ? N : kNormalSearchSteps;
+    std::int32_t firstFound = -1;
+    for (std::int32_t j = 0; j < N; ++j) {
+      Vector C;
+      bool found = false;
+      for (std::int32_t d = 1; d <= reach && !found; ++d) {
+        C = bend(j, d);
+        found = Length(C) > 0.001;
+      }
+      if (found) {
+        samples[j].normal = UnitDirection(C);
+        if (firstFound < 0) firstFound = j;
+      } else if (firstFound >= 0) {
+        samples[j].normal = samples[j - 1].normal;
+      } else {
+        samples[j].normal = UnitDirection(reach < N ? bend(j, N) : C);
+      }
     }
+    for (std::int32_t j = 0; j < firstFound; ++j) samples[j].normal = samples[firstFound].normal;
     if (closed) samples[e].normal = samples[N - 2].normal;
   }
   double total = 0.0;

@@ -156,11 +156,11 @@ void CustomDataSurfacePoly::RemapObjectIds(BaseClass*, const MergeOptions* merge
 }
 
 std::int64_t CustomDataSurfacePoly::GetMemorySize() const {
-  std::int64_t size = sizeof(CustomDataSurfacePoly) + 48LL * vertices.GetCapacity() + 24LL * edges.GetCapacity() +
-                      48LL * faces.GetCapacity();
+  std::int64_t size = sizeof(CustomDataSurfacePoly) + 48LL * vertices.GetAllocated() + 24LL * edges.GetAllocated() +
+                      48LL * faces.GetAllocated();
   for (const SurfaceChannel* channel : channels) {
     if (channel) {
-      size += sizeof(SurfaceChannel) + 32LL * channel->values.GetCapacity() + 16LL * channel->corners.GetCapacity();
+      size += sizeof(SurfaceChannel) + 32LL * channel->values.GetAllocated() + 16LL * channel->corners.GetAllocated();
     }
   }
   return size;

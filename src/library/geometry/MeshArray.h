@@ -152,6 +152,8 @@ class MeshArray {
   T* GetItems() const { return items; }
   std::int32_t GetCount() const { return count; }
   std::int32_t GetCapacity() const { return recordedCapacity > allocated ? recordedCapacity : allocated; }
+  // The records the storage holds room for, whatever capacity a record named.
+  std::int32_t GetAllocated() const { return allocated; }
 
  private:
   // Whether a value-initialised record is all zero bytes, padding included.

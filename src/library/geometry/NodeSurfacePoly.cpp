@@ -57,7 +57,7 @@ void AddCapsEnd(AttributeTemplate& caps, const char16_t* type, const char16_t* f
   caps.AddAnimatedInt(type, NodeSurfacePoly::kCapsStartTypeId + offset, 1, 0, 3);
   caps.AddAnimatedInt(fillet, NodeSurfacePoly::kCapsStartFilletId + offset, 0, 0, 4);
   caps.AddAnimatedFloat(radius, NodeSurfacePoly::kCapsStartRadiusId + offset, 0.5, 0.0, 10000.0, 0.01, 0.01);
-  caps.AddAnimatedInt(steps, NodeSurfacePoly::kCapsStartStepsId + offset, 4, 1, 128);
+  caps.AddAnimatedInt(steps, NodeSurfacePoly::kCapsStartStepsId + offset, 4, 1, CapsSettings::kMaximumSteps);
 }
 
 // A fillet row is live only for the types that build a fillet.

@@ -172,9 +172,9 @@ void Node::UpdateWorldMatrices() {
     xform->SetVector(kPreviousWorldPivotId, pivot);
   }
   Matrix worldInverse = world;
-  worldInverse.InvertAffine();
+  worldInverse.PseudoInvertAffine();
   Matrix rotationInverse = rotation;
-  rotationInverse.InvertAffine();
+  rotationInverse.PseudoInvertAffine();
   group->SetMatrix(kLocalMatrixCopyId, local);
   group->SetMatrix(kLocalRotationCopyId, localRotation);
   group->SetMatrix(kWorldMatrixId, world);

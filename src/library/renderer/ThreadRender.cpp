@@ -1,5 +1,7 @@
 #include "library/renderer/ThreadRender.h"
 
+#include <cstdint>
+
 #include "library/core/CrashHandler.h"
 #include "library/core/ThreadStart.h"
 #include "library/image/Bitmap.h"
@@ -38,7 +40,7 @@ class FrameRange {
   // True when every frame of the range was rendered and handed over.
   bool Render() {
     const RenderRange& range = record->range;
-    const std::int32_t total = range.GetFrameCount();
+    const auto total = static_cast<std::int32_t>(range.GetFrameCount());
     std::int32_t frame = range.firstFrame, index = 0;
     for (;;) {
       if (IsCancelled()) return false;
@@ -104,6 +106,10 @@ String RenderRange::Check() const {
   if (lastFrame < firstFrame) {
     return String(u"The last frame ") + String::FromIntDefault(lastFrame) + u" is before the first frame " +
            String::FromIntDefault(firstFrame) + u".";
+  }
+  if (GetFrameCount() > INT32_MAX) {
+    return String(u"The range from frame ") + String::FromIntDefault(firstFrame) + u" to " +
+           String::FromIntDefault(lastFrame) + u" holds more frames than can be counted.";
   }
   return String::CreateEmpty();
 }

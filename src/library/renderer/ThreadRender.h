@@ -26,11 +26,14 @@ struct RenderRange {
   std::int32_t frameStep = 1;
 
   // Empty when the range can be rendered, else why not. Scene files may hold any value,
-  // so a step below 1, a last frame before the first or a size outside the render sizes
-  // is refused here rather than looping for ever or allocating without bound.
+  // so a step below 1, a last frame before the first, more frames than a frame index
+  // counts, or a size outside the render sizes is refused here rather than looping for
+  // ever, miscounting or allocating without bound.
   String Check() const;
-  // Of a checked range.
-  std::int32_t GetFrameCount() const { return (lastFrame - firstFrame) / frameStep + 1; }
+  // Of a range whose step is at least 1; a checked range's count fits an int32.
+  std::int64_t GetFrameCount() const {
+    return (static_cast<std::int64_t>(lastFrame) - firstFrame) / frameStep + 1;
+  }
 };
 
 struct RenderCommandRecord {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/d3d11/AttachmentViews.h"
@@ -330,16 +331,19 @@ ResourceView<Interface, Desc>::~ResourceView() {
 template <class Interface, class Desc>
 bool ResourceView<Interface, Desc>::InitialiseBuffer(UINT* glFormat) {
   const D3D11_BUFFER_DESC& b = buffer->Desc();
-  if (b.MiscFlags & D3D11_RESOURCE_MISC_BUFFER_STRUCTURED) {
-    offset = desc_.Buffer.FirstElement * b.StructureByteStride;
-    size = desc_.Buffer.NumElements * b.StructureByteStride;
-    return size && offset + size <= b.ByteWidth;
-  }
+  // Element counts times the stride may pass 32 bits; a range that wraps must not pass as
+  // one inside the buffer.
+  auto bind = [&](std::uint64_t stride) {
+    const std::uint64_t first = desc_.Buffer.FirstElement * stride;
+    const std::uint64_t bytes = desc_.Buffer.NumElements * stride;
+    if (bytes == 0 || first + bytes > b.ByteWidth) return false;
+    offset = static_cast<UINT>(first);
+    size = static_cast<UINT>(bytes);
+    return true;
+  };
+  if (b.MiscFlags & D3D11_RESOURCE_MISC_BUFFER_STRUCTURED) return bind(b.StructureByteStride);
   const GlFormat* f = FindGlFormat(desc_.Format);
-  if (!f || f->compressed) return false;
-  offset = desc_.Buffer.FirstElement * f->blockBytes;
-  size = desc_.Buffer.NumElements * f->blockBytes;
-  if (!size || offset + size > b.ByteWidth) return false;
+  if (!f || f->compressed || !bind(f->blockBytes)) return false;
   glCreateTextures(GL_TEXTURE_BUFFER, 1, &glTexture);
   ownsTexture = true;
   glTextureBufferRange(glTexture, f->internalFormat, buffer->gl, offset, size);

@@ -55,13 +55,14 @@ void CopyText(WCHAR* target, std::size_t capacity, const std::u16string& text) {
   target[count] = 0;
 }
 
-// Queues the device's event and wakes the window; from the reader thread or a test.
+// Queues the device's event and wakes the window; from the reader thread or a test. When
+// the window cannot be woken (gone, or its queue refuses), nothing would ever take the
+// event: motion is dropped then, as the next reading replaces it anyway, and only button
+// changes, which are not repeated, wait for a window that reads them.
 void Push(SiDevice& device, SiSpwEvent event) {
-  {
-    std::lock_guard<std::mutex> guard(device.lock);
-    device.events.push_back(event);
-  }
-  if (device.window) PostMessageW(device.window, device.message, 0, 0);
+  std::lock_guard<std::mutex> guard(device.lock);
+  const bool woken = !device.window || PostMessageW(device.window, device.message, 0, 0);
+  if (woken || event.type == SI_BUTTON_EVENT) device.events.push_back(event);
 }
 
 void PushMotion(SiDevice& device, const std::int32_t (&spnav)[6]) {

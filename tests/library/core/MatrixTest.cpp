@@ -150,6 +150,76 @@ TEST(Matrix, SingularInverseFailsAndChangesNothing) {
   EXPECT_TRUE(Near(copy, m, 0.0));
 }
 
+TEST(Matrix, PseudoInverseMapsCollapsedAxesToZeroAndInvertsTheRest) {
+  Matrix flat = Matrix::Identity();
+  flat.m[0][0] = 2.0;
+  flat.m[1][1] = 3.0;
+  flat.m[2][2] = 0.0;
+  Matrix line = Matrix::Identity();
+  line.m[0][0] = line.m[2][2] = 0.0;
+  line.m[1][1] = 5.0;
+  Matrix moved = Matrix::Identity();
+  moved.m[0][3] = 4.0;
+  moved.m[1][3] = -2.0;
+  moved.m[2][3] = 7.0;
+  const Matrix turned = Euler(30, -40, 75, kEulerXYZ);
+  struct Case {
+    const char* name;
+    Matrix m;
+  } cases[] = {
+      {"flat", flat},
+      {"flat, turned and moved", Product(moved, Product(turned, flat))},
+      {"line, turned inside", Product(moved, Product(turned, Product(line, turned)))},
+      {"nearly flat", Product(turned, [] {
+         Matrix m = Matrix::Identity();
+         m.m[1][1] = 1e-12;
+         return m;
+       }())},
+      {"point", Product(moved, [] {
+         Matrix m = Matrix::Identity();
+         m.m[0][0] = m.m[1][1] = m.m[2][2] = 0.0;
+         return m;
+       }())},
+  };
+  for (const Case& c : cases) {
+    Matrix inverse = c.m;
+    inverse.PseudoInvertAffine();
+    EXPECT_TRUE(Near(Product(c.m, Product(inverse, c.m)), c.m, 1e-9)) << c.name;
+    EXPECT_TRUE(Near(Product(inverse, Product(c.m, inverse)), inverse, 1e-9)) << c.name;
+    // What the matrix maps to one point comes back as the shortest local point.
+    const Vector image = Transform(c.m, Vector{1, 1, 1, 1});
+    const Vector back = Transform(inverse, image);
+    EXPECT_TRUE(Near(Transform(c.m, back), image, 1e-9)) << c.name;
+  }
+  const Vector local = Transform(
+      [&] {
+        Matrix inverse = Product(moved, Product(turned, flat));
+        inverse.PseudoInvertAffine();
+        return inverse;
+      }(),
+      Transform(Product(moved, Product(turned, flat)), Vector{1, 1, 1, 1}));
+  EXPECT_TRUE(Near(local, Vector{1, 1, 0, 1}, 1e-12));
+}
+
+TEST(Matrix, PseudoInverseOfAnInvertibleMatrixIsItsInverse) {
+  const Matrix m = Product(Euler(10, 20, 30, kEulerXYZ), [] {
+    Matrix s = Matrix::Identity();
+    s.m[0][0] = 2.0;
+    s.m[1][1] = 0.5;
+    s.m[0][3] = 3.0;
+    return s;
+  }());
+  Matrix expected = m;
+  ASSERT_TRUE(expected.InvertAffine());
+  Matrix pseudo = m;
+  pseudo.PseudoInvertAffine();
+  EXPECT_TRUE(Near(pseudo, expected, 0.0));
+  Matrix broken = m;
+  broken.m[1][2] = std::nan("");
+  broken.PseudoInvertAffine();
+  EXPECT_TRUE(Near(broken, Matrix::Identity(), 0.0));
+}
+
 TEST(Matrix, QuaternionAndMatrixAgree) {
   // Rotations near half turns reach every branch of the conversion.
   const double triples[][3] = {{10, 20, 30}, {180, 0, 0}, {0, 180, 0}, {0, 0, 180}, {179, 2, -3},

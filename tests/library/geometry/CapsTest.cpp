@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <set>
 
@@ -81,6 +82,20 @@ TEST(Caps, FilletRingsHaveFourQuadsPerPointAndWeldTheirSeam) {
   // Fillet and flat: the cap closes the ring at its far end.
   Mesh both(BuildCaps(Settings(3, 0, 2), list, false, false, false, 2));
   EXPECT_EQ(both->GetFaces().GetCount(), 2 + 8);
+}
+
+TEST(Caps, StoredStepsOutsideTheirRangeAreReadAsTheNearerEnd) {
+  const auto square = Square(1, 0);
+  struct Case {
+    std::int32_t shape, steps, faces;
+  } cases[] = {{0, 0, 4},          {1, -5, 4},          {1, 128, 4 * 128},   {1, 129, 4 * 128},
+               {4, 1 << 20, 4 * 128}, {1, INT32_MAX, 4 * 128}, {4, INT32_MIN, 4}};
+  for (const Case& c : cases) {
+    ContourList list;
+    Fill(list, {square.get()});
+    Mesh ring(BuildCaps(Settings(2, c.shape, c.steps), list, false, false, false, 2));
+    EXPECT_EQ(ring->GetFaces().GetCount(), c.faces) << c.shape << " " << c.steps;
+  }
 }
 
 TEST(Caps, FlipReversesEveryFace) {

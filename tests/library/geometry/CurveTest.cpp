@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "library/core/MemoryStream.h"
 #include "library/geometry/CustomDataCurve.h"
+#include "library/geometry/VectorOps.h"
 
 namespace QEL {
 namespace {
@@ -109,6 +111,52 @@ TEST(CurveFragment, OpenCubicBSplineKnotsAndEnds) {
   ExpectNear(closed->GetPointAt(0.0), closed->GetPointAt(1.0), 1e-9);
 }
 
+// The rational B-spline point with every basis function of the knot vector evaluated.
+Vector EveryBasisPoint(const CurveFragment& f, std::int32_t span, double t) {
+  const int n = f.points.GetCount(), p = f.degree, m = f.closed ? n + p : n, s = f.closed ? n : n - 1;
+  const double* knots = f.GetKnots();
+  const double low = f.closed ? p : 0.0, high = f.closed ? n + p : n - 1.0;
+  double u = low + (span + t) / s * (high - low);
+  if (u > high - 1e-14) u = high - 1e-14;
+  std::vector<double> N(m + p, 0.0);
+  for (int k = 0; k < m + p; ++k) N[k] = knots[k] <= u && u < knots[k + 1] ? 1.0 : 0.0;
+  for (int d = 1; d <= p; ++d) {
+    for (int k = 0; k + d < m + p; ++k) {
+      double value = 0.0;
+      if (N[k] != 0.0) value += (u - knots[k]) / (knots[k + d] - knots[k]) * N[k];
+      if (N[k + 1] != 0.0) value += (knots[k + d + 1] - u) / (knots[k + d + 1] - knots[k + 1]) * N[k + 1];
+      N[k] = value;
+    }
+  }
+  double sum = 0.0;
+  for (int k = 0; k < m; ++k) sum += f.points[k % n].weight * N[k];
+  Vector r{0, 0, 0, 1};
+  for (int k = 0; k < m; ++k) {
+    r = VectorOps::Add(r, VectorOps::Scale(f.points[k % n].position, f.points[k % n].weight * N[k] / sum));
+  }
+  r.w = 1.0;
+  return r;
+}
+
+TEST(CurveFragment, BSplinePointsDependOnlyOnTheirOwnKnotInterval) {
+  std::vector<Vector> positions;
+  for (int i = 0; i < 30; ++i) positions.push_back({std::cos(i * 0.7) * i, std::sin(i * 1.3), 0.1 * i * i});
+  for (bool closed : {false, true}) {
+    for (int degree = 1; degree <= CurveFragment::kMaximumDegree; ++degree) {
+      auto spline = Fragment(positions, CurveFragment::BSpline, closed);
+      spline->degree = degree;
+      for (int i = 0; i < 30; ++i) spline->points[i].weight = 0.5 + (i % 7) * 0.25;
+      spline->Prepare({});
+      ASSERT_TRUE(spline->IsPrepared()) << closed << " " << degree;
+      for (int span = 0; span < spline->GetSpanCount(); ++span) {
+        for (double t : {0.0, 0.1, 0.37, 0.5, 0.99, 1.0}) {
+          ExpectNear(spline->EvaluateSpan(CurveFragment::BSpline, span, t), EveryBasisPoint(*spline, span, t), 0.0);
+        }
+      }
+    }
+  }
+}
+
 TEST(CurveTessellation, SampleCountsByMethod) {
   struct Case {
     const char* name;
@@ -182,6 +230,66 @@ TEST(CurveTessellation, AdaptiveAngleSplitsOnlyWhereTheCurveBends) {
   bent->Tessellate(Method(3));
   EXPECT_GT(bent->samples.GetCount(), 2 * 1 + 3);
   EXPECT_LE(bent->samples.GetCount(), 2 * 256 + 1);
+}
+
+// The normal of sample j is decided by the nearest samples either side whose tangents
+// bend away from its own. Computed after the visible region was cut, which renormalises
+// the first sample, so it agrees to rounding.
+std::vector<Vector> NearestBendNormals(const CurveFragment& fragment) {
+  const CurvePointArray& s = fragment.samples;
+  const int n = s.GetCount(), e = n - 1;
+  std::vector<Vector> normals(n);
+  for (int j = 0; j < n; ++j) {
+    Vector c;
+    for (int d = 1; d <= n; ++d) {
+      const int f = fragment.closed ? ((j - d) % e + e) % e : std::max(j - d, 0);
+      const int k = fragment.closed ? (j + d) % e : std::min(j + d, e);
+      const Vector& t = s[j].tangent;
+      c = VectorOps::Add(VectorOps::Cross(s[f].tangent, t), VectorOps::Cross(t, s[k].tangent));
+      if (VectorOps::Length(c) > 0.001) break;
+    }
+    normals[j] = VectorOps::UnitDirection(c);
+  }
+  if (fragment.closed) normals[e] = normals[e - 1];
+  return normals;
+}
+
+TEST(CurveTessellation, NormalsOfBendingCurvesFollowTheNearestBend) {
+  std::vector<Vector> helix;
+  for (int i = 0; i < 40; ++i) helix.push_back({std::cos(i * 0.4), std::sin(i * 0.4), i * 0.05});
+  struct Case {
+    const char* name;
+    std::vector<Vector> points;
+    std::int32_t kind;
+    bool closed;
+  } cases[] = {{"smooth helix", helix, CurveFragment::Smooth, false},
+               {"linear helix", helix, CurveFragment::Linear, false},
+               {"closed helix", helix, CurveFragment::Smooth, true}};
+  for (const Case& c : cases) {
+    auto fragment = Fragment(c.points, c.kind, c.closed);
+    fragment->Tessellate(Method(1, 3));
+    ASSERT_GT(fragment->samples.GetCount(), 100) << c.name;
+    const std::vector<Vector> expected = NearestBendNormals(*fragment);
+    for (int j = 0; j < fragment->samples.GetCount(); ++j) {
+      ExpectNear(fragment->samples[j].normal, expected[j], 1e-12);
+    }
+  }
+}
+
+// Deep inside a straight run the normal is the one last found before it, so that a long
+// straight run costs no search per sample.
+TEST(CurveTessellation, StraightRunsCarryTheLastNormal) {
+  std::vector<Vector> points = {{0, 1, 0}};
+  for (int i = 0; i <= 200; ++i) points.push_back({double(i + 1), 0, 0});
+  points.push_back({201, 0, 1});
+  auto fragment = Fragment(points, CurveFragment::Linear);
+  fragment->Tessellate(Method(0));
+  const CurvePointArray& s = fragment->samples;
+  ASSERT_EQ(s.GetCount(), 203);
+  // The bend at the start lies in the xy plane, the one at the end in the xz plane.
+  EXPECT_NEAR(std::fabs(s[1].normal.z), 1.0, 1e-9);
+  EXPECT_NEAR(std::fabs(s[201].normal.y), 1.0, 1e-9);
+  for (int j : {2, 100, 150, 160}) ExpectNear(s[j].normal, s[1].normal, 0.0);
 }
 
 TEST(CustomDataCurve, RecordsCopiesAndBounds) {

@@ -28,6 +28,23 @@ TEST_F(NodeEvaluationTest, MovingAGroupMovesBothChildrenInOneUpdate) {
   EXPECT_EQ(group->GetChangeFlags(), 0);
 }
 
+// A parent flattened to a plane: the child's inverse undoes what is left of its world
+// matrix and sends the flattened axis to zero.
+TEST_F(NodeEvaluationTest, UnderAZeroScaleTheWorldInverseStillMapsIntoTheNode) {
+  Node* root = document.MakeRoot();
+  Node* group = document.Add(ClassId::NodeGroup);
+  Node* child = document.Add(ClassId::Node);
+  Node::AddChild(root, group, nullptr);
+  Node::AddChild(group, child, nullptr);
+  SetVector(group, Node::kScaleId, 2, 0, 2);
+  SetVector(child, Node::kTranslationId, 1, 5, 3);
+  document.FinishSceneEdit();
+  EXPECT_VECTOR_NEAR(child->GetWorldPosition(), 2, 0, 6);
+  const Matrix inverse = child->GetWorldMatrixInverse();
+  EXPECT_VECTOR_NEAR(Transformed(inverse, 2, 0, 6), 0, 0, 0);
+  EXPECT_VECTOR_NEAR(Transformed(inverse, 4, 9, 6), 1, 0, 0);
+}
+
 TEST_F(NodeEvaluationTest, GroupsComeBeforeTheirChildrenOtherNodesAfter) {
   Node* group = document.Add(ClassId::NodeGroup);
   Node* inGroup = document.Add(ClassId::Node);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -133,6 +134,10 @@ TEST(ThreadRenderTest, RangesThatCannotEndAreRefusedBeforeAThreadStarts) {
       {Range(1, 10, 0), "The frame step 0 is below 1."},
       {Range(1, 10, -2), "The frame step -2 is below 1."},
       {Range(10, 1, 1), "The last frame 1 is before the first frame 10."},
+      {Range(INT32_MIN, INT32_MAX, 1),
+       "The range from frame -2147483648 to 2147483647 holds more frames than can be counted."},
+      {Range(INT32_MIN, INT32_MAX, 2),
+       "The range from frame -2147483648 to 2147483647 holds more frames than can be counted."},
   };
   for (const auto& c : cases) {
     RecordingWindow window;
@@ -150,6 +155,10 @@ TEST(ThreadRenderTest, RangesThatCannotEndAreRefusedBeforeAThreadStarts) {
   EXPECT_FALSE(wide.Check().IsEmpty());
   wide.width = 15;
   EXPECT_FALSE(wide.Check().IsEmpty());
+  const RenderRange longest = Range(INT32_MIN, INT32_MAX, 3);
+  EXPECT_TRUE(longest.Check().IsEmpty());
+  EXPECT_EQ(longest.GetFrameCount(), 1431655766);
+  EXPECT_EQ(Range(INT32_MAX - 1, INT32_MAX, 5).GetFrameCount(), 1);
 }
 
 TEST(ThreadRenderTest, ARendererThatCannotBeMadeDoesNotHangStart) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -66,6 +67,28 @@ TEST(SpaceWare, SimulatedDeviceMapsAxesRezeroesAndReleasesButtons) {
   SiTerminate();
   EXPECT_EQ(SiGetSimulatedCalls(),
             (std::vector<std::string>{"SiInitialize", "SiOpen", "SiSetLEDs 1", "SiRezero", "SiClose", "SiTerminate"}));
+  SiSelectSimulatedDevice(false);
+}
+
+// A window that cannot be woken never reads the queue: motion must not pile up in it.
+TEST(SpaceWare, MotionIsDroppedWhenTheWindowCannotBeWoken) {
+  SiSelectSimulatedDevice(true);
+  ASSERT_EQ(SiInitialize(), SPW_NO_ERROR);
+  SiOpenData open{};
+  SiOpenWinInit(&open, reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x7A5E)));
+  SiHdl device = SiOpen("Vantor", SI_ANY_DEVICE, nullptr, SI_EVENT, &open);
+  ASSERT_NE(device, nullptr);
+  for (int i = 0; i < 1000; ++i) SiSimulateMotion({i, 0, 0, 0, 0, 0});
+  SiSimulateMotion({0, 0, 0, 0, 0, 0});
+  SiSimulateButton(2, true);
+  const SiSpwEvent event = NextEvent(device);
+  EXPECT_EQ(event.type, SI_BUTTON_EVENT);
+  SiGetEventData data{};
+  SiGetEventWinInit(&data, RegisterWindowMessageW(u"SpaceWareMessage00"), 0, 0);
+  SiSpwEvent none{};
+  EXPECT_EQ(SiGetEvent(device, 0, &data, &none), SI_NOT_EVENT);
+  EXPECT_EQ(SiClose(device), SPW_NO_ERROR);
+  SiTerminate();
   SiSelectSimulatedDevice(false);
 }
 

@@ -12,6 +12,16 @@ struct NoiseParameters;
 
 class NodeCompoundArray : public NodeCompound {
  public:
+  // However the counts multiply, one array makes no more copied nodes and faces than these,
+  // so that a small scene cannot ask for millions of them.
+  static constexpr std::int32_t kMaximumCopies = 20000;
+  static constexpr std::int64_t kMaximumCopiedFaces = 10000000;
+
+  // The copies the array may make of the source: kMaximumCopies, fewer when the nodes or
+  // the faces of the source, its children and its generated nodes, times the copies, would
+  // pass kMaximumCopies or kMaximumCopiedFaces; at least 1.
+  static std::int32_t GetCopyLimit(Node* source);
+
   // Whether the class attributes hold animation keys.
   bool IsGeometryAnimated() override;
   bool HasEditableGeometry() const override;

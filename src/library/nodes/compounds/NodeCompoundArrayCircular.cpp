@@ -57,6 +57,7 @@ bool NodeCompoundArrayCircular::BuildAttributeTemplate() {
   array->AddAnimatedInt(u"Layer Count", kLayerCountId, 1, 1, 128);
   array->AddAnimatedFloat(u"Layer Offset", kLayerOffsetId, 1.0, 0.0, 10000.0, 0.01, 0.01);
   array->AddAnimatedBool(u"Shared Geometry", kSharedGeometryId, true);
+  array->AddInt(kCopyLimitId, kMaximumCopies, kMaximumCopies, kMaximumCopies);
   array->AddAnimatedBool(u"Orientation Adjust", kOrientationAdjustId, true);
   array->AddAnimatedFloat(u"Orientation Offset", kOrientationOffsetId, 0.0, 0.0, 360.0, 0.1, 0.1);
   array->AddAnimatedFloat(u"Randomize Time", kRandomizeTimeId, 0.0, 0.0, 10000.0, 0.01, 0.01);
@@ -87,6 +88,7 @@ Dialog* NodeCompoundArrayCircular::BuildDialog(Window* window, Control* parent) 
   AddEdits(*dialog, layout, {kLayerCountId, kLayerOffsetId});
   dialog->AddSeparator(layout, 0x4B20);
   dialog->AddCheckBox(layout, kSharedGeometryId);
+  dialog->AddEdit(layout, kCopyLimitId, Dialog::kEditNumeric, 0, true, true);
   Control* orientation = dialog->AddSection(own, 0x4A20, nullptr);
   dialog->AddCheckBox(orientation, kOrientationAdjustId);
   AddEdits(*dialog, orientation, {kOrientationOffsetId});
@@ -130,7 +132,10 @@ void NodeCompoundArrayCircular::Regenerate(bool rebuild) {
   const double rl = values->GetFloat64(kRandomizeLayerId) * 0.01;
   NoiseParameters* noise = NewNoiseParameters(kNoiseId);
 
-  if (!PrepareCopies(rings * layers * n, source, rebuild)) {
+  const std::int32_t limit = GetCopyLimit(source);
+  const std::int64_t wanted = static_cast<std::int64_t>(rings) * layers * n;
+  const std::int32_t copies = wanted < limit ? static_cast<std::int32_t>(wanted) : limit;
+  if (!PrepareCopies(copies, source, rebuild)) {
     delete noise;
     return;
   }
@@ -154,9 +159,9 @@ void NodeCompoundArrayCircular::Regenerate(bool rebuild) {
   }
   const double step = 360.0 / n;
   std::int32_t c = 0;
-  for (std::int32_t i = 0; i < layers; ++i) {
-    for (std::int32_t j = 0; j < rings; ++j) {
-      for (std::int32_t k = 0; k < n; ++k) {
+  for (std::int32_t i = 0; i < layers && c < copies; ++i) {
+    for (std::int32_t j = 0; j < rings && c < copies; ++j) {
+      for (std::int32_t k = 0; k < n && c < copies; ++k) {
         const double x = static_cast<double>(i) / layers;
         const double y = static_cast<double>(j) / rings;
         const double z = static_cast<double>(k) / n;

@@ -20,6 +20,8 @@ class NodeCompoundArrayCircular : public NodeCompoundArray {
   static constexpr std::int32_t kLayerOffsetId = 0x4060;
   // Stored and shown; regeneration does not read it.
   static constexpr std::int32_t kSharedGeometryId = 0x4070;
+  // Shown read-only in the panel: the copies one array makes at most (kMaximumCopies).
+  static constexpr std::int32_t kCopyLimitId = 0x4080;
   static constexpr std::int32_t kOrientationAdjustId = 0x4200;
   static constexpr std::int32_t kOrientationOffsetId = 0x4210;
   static constexpr std::int32_t kRandomizeTimeId = 0x4300;

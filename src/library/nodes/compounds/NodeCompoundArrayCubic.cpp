@@ -98,6 +98,7 @@ bool NodeCompoundArrayCubic::BuildAttributeTemplate() {
   array->AddAnimatedFloat(u"Depth", kDepthId, 5.0, -10000.0, 10000.0, 0.01, 0.01);
   array->AddAnimatedBool(u"Adjust Orientation", kAdjustOrientationId, true);
   array->AddAnimatedBool(u"Shared Geometry", kSharedGeometryId, true);
+  array->AddInt(kCopyLimitId, kMaximumCopies, kMaximumCopies, kMaximumCopies);
   const Vector none{0, 0, 0, 0};
   const Vector unit{1, 1, 1, 0};
   array->AddAnimatedVector(u"Width Rotation", kWidthRotationId, none, -3600.0, 3600.0, 0.1, 0.1);
@@ -134,6 +135,7 @@ Dialog* NodeCompoundArrayCubic::BuildDialog(Window* window, Control* parent) {
   dialog->AddSeparator(layout, kOptionsSeparatorId);
   dialog->AddCheckBox(layout, kAdjustOrientationId);
   dialog->AddCheckBox(layout, kSharedGeometryId);
+  dialog->AddEdit(layout, kCopyLimitId, Dialog::kEditNumeric, 0, true, true);
   Control* rotation = dialog->AddSection(own, 0x4A20, nullptr);
   for (std::int32_t id : {kWidthRotationId, kHeightRotationId, kDepthRotationId})
     dialog->AddVector(rotation, id, 3, false, 0);
@@ -231,6 +233,7 @@ void NodeCompoundArrayCubic::Regenerate(bool rebuild) {
   }
 
   Array<ArrayPlacement> placements;
+  const std::int32_t limit = GetCopyLimit(source);
   const bool grid = shape != kSurface || mode == kVolume;
   if (grid && (shape != kSurface || mesh)) {
     const bool cells = shape == kSurface;
@@ -255,14 +258,14 @@ void NodeCompoundArrayCubic::Regenerate(bool rebuild) {
     NoiseParameters* noise = NewNoiseParameters(kNoiseId);
     const MeshAccelerator* accelerator = mesh ? mesh->GetAccelerator() : nullptr;
     MeshVolumeTest* column = accelerator ? new (std::nothrow) MeshVolumeTest(*accelerator) : nullptr;
-    for (std::int32_t i = 0; i < cw; ++i) {
-      for (std::int32_t j = 0; j < ch; ++j) {
+    for (std::int32_t i = 0; i < cw && placements.GetCount() < limit; ++i) {
+      for (std::int32_t j = 0; j < ch && placements.GetCount() < limit; ++j) {
         if (cells) {
           if (!column) continue;
           column->CastColumn(minimum.x + (i + 0.5) * sx, minimum.y + (j + 0.5) * sy, minimum.z, maximum.z);
           if (column->GetHitCount() == 0) continue;
         }
-        for (std::int32_t k = 0; k < cd; ++k) {
+        for (std::int32_t k = 0; k < cd && placements.GetCount() < limit; ++k) {
           const double x = static_cast<double>(i) / cw, y = static_cast<double>(j) / ch, z = static_cast<double>(k) / cd;
           auto q = [&](double offset) { return noise ? Noise::Fractal4D(*noise, offset, x, y, z, t) : 0.5; };
           double iT = i, jT = j, kT = k, iR = i, jR = j, kR = k, iS = i, jS = j, kS = k;
@@ -309,7 +312,7 @@ void NodeCompoundArrayCubic::Regenerate(bool rebuild) {
     const Vector surfaceScale = shapeNode->GetXFormAttributes() ? shapeNode->GetXFormAttributes()->GetVector(kScaleId)
                                                                 : Vector{1, 1, 1, 0};
     const Vector surfaceAngles = shapeNode->GetWorldRotationMatrix().GetEulerAngles(0);
-    for (std::int32_t s = 0; s < samples.GetCount(); ++s) {
+    for (std::int32_t s = 0; s < samples.GetCount() && s < limit; ++s) {
       const Vector& n = samples[s].normal;
       ArrayPlacement placement;
       placement.position = Vector{samples[s].position.x, samples[s].position.y, samples[s].position.z, 0.0};

@@ -26,6 +26,8 @@ class NodeCompoundArrayCubic : public NodeCompoundArray {
   static constexpr std::int32_t kAdjustOrientationId = 0x4080;
   // Stored and shown; regeneration does not read it.
   static constexpr std::int32_t kSharedGeometryId = 0x4090;
+  // Shown read-only in the panel: the copies one array makes at most (kMaximumCopies).
+  static constexpr std::int32_t kCopyLimitId = 0x40A0;
   static constexpr std::int32_t kWidthRotationId = 0x4100;
   static constexpr std::int32_t kHeightRotationId = 0x4110;
   static constexpr std::int32_t kDepthRotationId = 0x4120;

@@ -36,6 +36,18 @@ double Cosine(double degrees) { return std::cos(degrees * std::numbers::pi / 180
 // this way turns it into the minimum as well.
 double AtLeast(double value, double minimum) { return value >= minimum ? value : minimum; }
 double FiniteOrZero(double value) { return std::isfinite(value) ? value : 0.0; }
+double FiniteAtLeast(double value, double minimum) { return std::isfinite(value) ? AtLeast(value, minimum) : minimum; }
+
+// A dark light (intensity 0) stays dark; only what the template could never hold is bounded.
+double ColorScale(double intensity) {
+  return intensity >= 0.0 ? std::min(intensity, NodeLight::kMaximumIntensity) : 0.0;
+}
+
+Color ScaledColor(const Color& color, double intensity) {
+  const double scale = ColorScale(intensity);
+  return Color{FiniteOrZero(color.red) * scale, FiniteOrZero(color.green) * scale, FiniteOrZero(color.blue) * scale,
+               FiniteOrZero(color.alpha)};
+}
 
 }  // namespace
 
@@ -51,7 +63,7 @@ bool NodeLight::BuildAttributeTemplate() {
   light->AddAnimatedBool(u"Enable Shadows", kEnableShadowsId, true);
   light->AddAnimatedBool(u"Enable Overexposure", kEnableOverexposureId, true);
   light->AddAnimatedInt(u"Attenuation Decay Type", kDecayTypeId, 2, 0, 2);
-  light->AddAnimatedFloat(u"Attenuation Intensity", kIntensityId, 1.0, 0.0, 10000.0, 0.01, 0.01);
+  light->AddAnimatedFloat(u"Attenuation Intensity", kIntensityId, 1.0, 0.0, kMaximumIntensity, 0.01, 0.01);
   light->AddAnimatedFloat(u"Attenuation Fade Distance", kFadeDistanceId, 1.0, 0.0, 10000.0, 0.01, 0.01);
   light->AddAnimatedBool(u"Attenuation Fade Distance Model", kFadeDistanceModelId, false);
   light->AddAnimatedFloat(u"Spotlight Cone Angle", kConeAngleId, 30.0, 0.0, 160.0, 0.1, 0.1);
@@ -59,7 +71,7 @@ bool NodeLight::BuildAttributeTemplate() {
   light->AddAnimatedFloat(u"Spotlight Aspect Ratio", kAspectRatioId, 1.0, 0.1, 10.0, 0.01, 0.01);
   light->AddAnimatedBool(u"Shadow Map Enabled", kShadowMapEnabledId, true);
   light->AddAnimatedFloat(u"Shadow Map Bias", kShadowMapBiasId, 0.1, 0.01, 10.0, 0.01, 0.01);
-  light->AddAnimatedFloat(u"Shadow Map Size", kShadowMapSizeId, 16.0, 0.1, 1000.0, 0.1, 0.1);
+  light->AddAnimatedFloat(u"Shadow Map Size", kShadowMapSizeId, 16.0, kMinimumShadowMapSize, 1000.0, 0.1, 0.1);
   light->AddAnimatedInt(u"Shadow Map Boundary", kShadowMapBoundaryId, 0, 0, 2);
   light->AddAnimatedInt(u"Shadow Map Filter Type", kFilterTypeId, 0, 0, 2);
   light->AddAnimatedInt(u"Shadow Map Filter Search", kFilterSearchId, 4, 0, 14);
@@ -261,9 +273,7 @@ void NodeLight::AddShadowPanel(Dialog& dialog, Control* parent) {
 bool NodeLight::GetAmbientContribution(Color& color) const {
   if (GetType() != kAmbient || !IsVisibleInEditor()) return false;
   const DataContainer* group = GetLightAttributes();
-  const Color own = group ? group->GetColor(kLightColorId) : Color{};
-  const double a = GetAttenuationIntensity();
-  color = Color{own.red * a, own.green * a, own.blue * a, own.alpha};
+  color = ScaledColor(group ? group->GetColor(kLightColorId) : Color{}, GetAttenuationIntensity());
   return true;
 }
 
@@ -275,12 +285,9 @@ void NodeLight::GetConstants(LightConstants& c, std::int32_t resolutionIndex) {
   c.position = GetWorldPosition();
   const Vector d = GetViewDirection();
   c.direction = Vector{-d.x, -d.y, -d.z, 0.0};
-  const double a = AtLeast(GetAttenuationIntensity(), kMinimumIntensity);
-  c.color = group ? group->GetColor(kLightColorId) : Color{};
-  if (c.type == kDirectional) {
-    const double intensity = GetAttenuationIntensity();
-    c.color = Color{c.color.red * intensity, c.color.green * intensity, c.color.blue * intensity, c.color.alpha};
-  }
+  const double a = std::min(AtLeast(GetAttenuationIntensity(), kMinimumIntensity), kMaximumIntensity);
+  c.color = ScaledColor(group ? group->GetColor(kLightColorId) : Color{},
+                        c.type == kDirectional ? GetAttenuationIntensity() : 1.0);
   c.range = GetMaxRange();
   c.overexposure = ReadBool(kEnableOverexposureId);
   // A decay type outside the three kinds would leave every coefficient zero.
@@ -311,7 +318,7 @@ void NodeLight::GetConstants(LightConstants& c, std::int32_t resolutionIndex) {
     c.shadowProjection = NodeSymbols::SafePerspective(nearPlane, range, penumbra, penumbra);
   } else if (c.type == kDirectional) {
     c.shadowKind = 3;
-    const double size = ReadFloat(kShadowMapSizeId);
+    const double size = FiniteAtLeast(ReadFloat(kShadowMapSizeId), kMinimumShadowMapSize);
     c.shadowProjection.SetOrthographic(nearPlane, range, size, size);
   } else {
     return;

@@ -79,6 +79,10 @@ class NodeLight : public Node, public D3DResourceHolder {
   // coefficient or bias divides by zero.
   static constexpr double kMinimumIntensity = 1e-4;
   static constexpr double kMinimumFadeDistance = 1e-4;
+  // Stored intensity above this, and a shadow area below the minimum, are read as these, so
+  // that no stored value makes a colour, a coefficient or a shadow projection non-finite.
+  static constexpr double kMaximumIntensity = 10000.0;
+  static constexpr double kMinimumShadowMapSize = 0.1;
   static constexpr double kShadowNearPlane = 0.01;
 
   // The factory registered for the class id (resource id -1); null when allocation fails.

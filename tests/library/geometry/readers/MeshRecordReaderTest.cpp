@@ -84,5 +84,25 @@ TEST(MeshRecordReader, CountsAndIndicesOutsideTheDataAreRefused) {
   }
 }
 
+// A capacity is kept to be written again but never allocated: the size reported is what
+// the mesh holds.
+TEST(MeshRecordReader, HugeStoredCapacitiesAreKeptButNotCountedAsMemory) {
+  struct Case {
+    const char* name;
+    int offset;
+  } cases[] = {{"values", kValueCount - 4}, {"quads", kQuadCapacity}, {"vertices", kVertexCount - 4},
+               {"edges", kEdgeCapacity},    {"faces", kFaceCount - 4}};
+  for (const Case& c : cases) {
+    auto bytes = CubeRecord();
+    Put(bytes, c.offset, 0x7FFFFFFF);
+    CustomDataSurfacePoly mesh;
+    ASSERT_TRUE(RecordBytes::ReadInto(bytes, mesh)) << c.name;
+    EXPECT_LT(mesh.GetMemorySize(), 1 << 20) << c.name;
+    MemoryStream written;
+    ASSERT_TRUE(mesh.Write(written)) << c.name;
+    EXPECT_EQ(RecordBytes::Of(written), bytes) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace QEL

@@ -1,9 +1,12 @@
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "../../geometry/MeshFixtures.h"
 #include "CompoundFixture.h"
+#include "library/gui/Control.h"
+#include "library/gui/Dialog.h"
 
 namespace QEL::test {
 namespace {
@@ -264,6 +267,85 @@ TEST_F(ArrayTest, DegenerateValuesGiveFiniteBoundedPlacements) {
   Values(circular)->SetInt32(NodeCompoundArrayCircular::kRingCountId, 1 << 30);
   circular->Regenerate(true);
   EXPECT_EQ(circular->GetGeneratedCount(), 128);
+}
+
+TEST_F(ArrayTest, BothPanelsShowTheCopyLimit) {
+  struct Case {
+    std::int32_t classId, limitId;
+  } cases[] = {{NodeCompoundArrayCubic::kClassId, NodeCompoundArrayCubic::kCopyLimitId},
+               {NodeCompoundArrayCircular::kClassId, NodeCompoundArrayCircular::kCopyLimitId}};
+  for (const Case& c : cases) {
+    Node* array = AddCompound(c.classId, ClassId::Node);
+    std::unique_ptr<Dialog> dialog(array->BuildDialog(nullptr, nullptr));
+    ASSERT_NE(dialog, nullptr);
+    const Control* shown = nullptr;
+    for (std::int32_t i = 0; i < dialog->GetRowCount(); ++i) {
+      if (dialog->GetRow(i)->GetAttributeId() == c.limitId) shown = dialog->GetRow(i);
+    }
+    ASSERT_NE(shown, nullptr) << std::hex << c.classId;
+    EXPECT_EQ(shown->GetKind(), ControlKind::Edit);
+    EXPECT_TRUE(shown->GetReadOnly());
+    ASSERT_NE(shown->GetBinding().data, nullptr);
+    EXPECT_EQ(shown->GetBinding().data->GetInt32(c.limitId), NodeCompoundArray::kMaximumCopies);
+  }
+}
+
+// The copies of an array repeat its own copies: the outer array counts them with its source.
+TEST_F(ArrayTest, AnArrayOfAnArrayCountsTheInnerCopies) {
+  Node* inner = nullptr;
+  Node* outer = AddCompound(NodeCompoundArrayCircular::kClassId, NodeCompoundArrayCircular::kClassId, &inner);
+  AddNode(ClassId::Node, inner);
+  inner->BindSourcesToChildren();
+  Values(inner)->SetInt32(NodeCompoundArrayCircular::kRingCountId, 16);
+  inner->Regenerate(true);
+  ASSERT_EQ(inner->GetGeneratedCount(), 128);
+  EXPECT_EQ(NodeCompoundArray::GetCopyLimit(inner), NodeCompoundArray::kMaximumCopies / 130);
+  Values(outer)->SetInt32(NodeCompoundArrayCircular::kRingCountId, 128);
+  Values(outer)->SetInt32(NodeCompoundArrayCircular::kLayerCountId, 128);
+  outer->Regenerate(true);
+  EXPECT_EQ(outer->GetGeneratedCount(), NodeCompoundArray::kMaximumCopies / 130);
+}
+
+TEST_F(ArrayTest, CountsWhoseProductIsHugeMakeNoMoreCopiesThanTheLimit) {
+  struct Case {
+    const char* name;
+    std::int32_t classId;
+    std::int32_t first, second, third;
+    // Faces of a mesh source, or minus the children of a plain one.
+    std::int32_t sourceFaces;
+    std::int32_t copies;
+  } cases[] = {
+      {"cubic 100^3", NodeCompoundArrayCubic::kClassId, 100, 100, 100, 0, NodeCompoundArray::kMaximumCopies},
+      {"circular 128^3", NodeCompoundArrayCircular::kClassId, 128, 128, 128, 0, NodeCompoundArray::kMaximumCopies},
+      {"circular from a file", NodeCompoundArrayCircular::kClassId, 1 << 30, 1 << 30, 1 << 30, 0,
+       NodeCompoundArray::kMaximumCopies},
+      {"cubic of a heavy source", NodeCompoundArrayCubic::kClassId, 100, 100, 1, 100000, 100},
+      {"circular of a heavy source", NodeCompoundArrayCircular::kClassId, 8, 16, 1, 100000, 100},
+      {"circular of a light source", NodeCompoundArrayCircular::kClassId, 8, 2, 1, 100, 16},
+      {"circular of a group of four", NodeCompoundArrayCircular::kClassId, 128, 128, 1, -3, 5000},
+  };
+  for (const Case& c : cases) {
+    Node* source = nullptr;
+    Node* array = AddCompound(c.classId, c.sourceFaces > 0 ? MeshNode::kClassId : ClassId::Node, &source);
+    for (std::int32_t i = 0; i < -c.sourceFaces; ++i) AddNode(ClassId::Node, source);
+    if (c.sourceFaces > 0) {
+      auto* mesh = new CustomDataSurfacePoly;
+      ASSERT_TRUE(mesh->GetFaces().Resize(c.sourceFaces));
+      static_cast<MeshNode*>(source)->mesh = mesh;
+    }
+    DataContainer* values = Values(array);
+    const bool cubic = c.classId == NodeCompoundArrayCubic::kClassId;
+    values->SetInt32(cubic ? NodeCompoundArrayCubic::kWidthCountId : NodeCompoundArrayCircular::kCountId, c.first);
+    values->SetInt32(cubic ? NodeCompoundArrayCubic::kHeightCountId : NodeCompoundArrayCircular::kRingCountId,
+                     c.second);
+    values->SetInt32(cubic ? NodeCompoundArrayCubic::kDepthCountId : NodeCompoundArrayCircular::kLayerCountId,
+                     c.third);
+    array->Regenerate(true);
+    EXPECT_EQ(array->GetGeneratedCount(), c.copies) << c.name;
+    const std::int32_t limitId = cubic ? NodeCompoundArrayCubic::kCopyLimitId : NodeCompoundArrayCircular::kCopyLimitId;
+    EXPECT_EQ(values->GetInt32(limitId), NodeCompoundArray::kMaximumCopies) << c.name;
+    array->ClearGenerated();
+  }
 }
 
 }  // namespace

@@ -153,16 +153,22 @@ TEST_F(NodeLightTest, SpotConstantsHaveConeLimitsAndAPerspectiveShadow) {
 
 TEST_F(NodeLightTest, DegenerateStoredValuesGiveFiniteConstants) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
   auto* light = AddUnder<NodeLight>(nullptr, NodeLight::kClassId);
   struct Case {
     std::int32_t type;
     bool fade;
     std::int32_t decay;
-    double intensity, fadeDistance, range, penumbra;
-  } cases[] = {{1, false, 2, 0.0, 1.0, 100, 45},  {1, true, 2, 0.0, 0.0, 100, 45}, {1, true, 1, 1.0, 0.0, 100, 45},
-               {2, false, 2, 1.0, 1.0, 0.0, 45},  {3, false, 2, 1.0, 1.0, 0.0, 45}, {2, false, 2, 1.0, 1.0, 0.01, 0.0},
-               {1, false, 7, 1.0, 1.0, 100, 45},  {1, false, 2, kNaN, 1.0, 100, 45}, {1, true, 2, kNaN, kNaN, 100, 45},
-               {1, true, 1, 1.0, kNaN, 100, 45},  {2, false, 2, 1.0, 1.0, kNaN, kNaN}};
+    double intensity, fadeDistance, range, penumbra, shadowSize, red;
+  } cases[] = {{1, false, 2, 0.0, 1.0, 100, 45, 16, 1},    {1, true, 2, 0.0, 0.0, 100, 45, 16, 1},
+               {1, true, 1, 1.0, 0.0, 100, 45, 16, 1},     {2, false, 2, 1.0, 1.0, 0.0, 45, 16, 1},
+               {3, false, 2, 1.0, 1.0, 0.0, 45, 16, 1},    {2, false, 2, 1.0, 1.0, 0.01, 0.0, 16, 1},
+               {1, false, 7, 1.0, 1.0, 100, 45, 16, 1},    {1, false, 2, kNaN, 1.0, 100, 45, 16, 1},
+               {1, true, 2, kNaN, kNaN, 100, 45, 16, 1},   {1, true, 1, 1.0, kNaN, 100, 45, 16, 1},
+               {2, false, 2, 1.0, 1.0, kNaN, kNaN, 16, 1}, {3, false, 2, kNaN, 1.0, 100, 45, 16, 1},
+               {3, false, 2, kInf, 1.0, 100, 45, 16, 1},   {3, false, 2, 1.0, 1.0, 100, 45, 0.0, 1},
+               {3, false, 2, 1.0, 1.0, 100, 45, kNaN, 1},  {3, false, 2, 1.0, 1.0, 100, 45, -kInf, 1},
+               {3, false, 2, 1.0, 1.0, 100, 45, 16, kNaN}, {1, false, 2, 1.0, 1.0, 100, 45, 16, kInf}};
   for (const Case& c : cases) {
     DataContainer* own = Own(light);
     own->SetInt32(NodeLight::kTypeId, c.type);
@@ -173,13 +179,43 @@ TEST_F(NodeLightTest, DegenerateStoredValuesGiveFiniteConstants) {
     own->SetFloat64(NodeLight::kMaxRangeId, c.range);
     own->SetFloat64(NodeLight::kConeAngleId, 0.0);
     own->SetFloat64(NodeLight::kPenumbraAngleId, c.penumbra);
+    own->SetFloat64(NodeLight::kShadowMapSizeId, c.shadowSize);
+    own->SetColor(NodeLight::kLightColorId, Color{c.red, 0.5, 0.25, 1.0});
     LightConstants k;
     light->GetConstants(k, 3);
-    const double values[] = {k.attenuation[0], k.attenuation[1], k.attenuation[2], k.depthBias, k.innerCone, k.outerCone};
-    for (double value : values) EXPECT_TRUE(std::isfinite(value)) << c.type << " " << c.intensity << " " << c.range;
+    const double values[] = {k.attenuation[0], k.attenuation[1], k.attenuation[2], k.depthBias, k.innerCone,
+                             k.outerCone,      k.color.red,      k.color.green,    k.color.blue, k.color.alpha};
+    for (double value : values) {
+      EXPECT_TRUE(std::isfinite(value)) << c.type << " " << c.intensity << " " << c.range << " " << c.red;
+    }
     EXPECT_GT(k.attenuation[0] + k.attenuation[1] + k.attenuation[2], 0.0) << "decay " << c.decay;
-    EXPECT_TRUE(IsFinite(k.shadowProjection)) << c.type << " " << c.range;
+    EXPECT_TRUE(IsFinite(k.shadowProjection)) << c.type << " " << c.range << " " << c.shadowSize;
     EXPECT_TRUE(IsFinite(light->GetProjectionMatrix())) << c.penumbra;
+  }
+}
+
+TEST_F(NodeLightTest, DirectionalColourIsScaledByTheIntensityAndAmbientSumStaysFinite) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  auto* light = AddUnder<NodeLight>(nullptr, NodeLight::kClassId);
+  struct Case {
+    std::int32_t type;
+    double intensity, red, expectedRed;
+  } cases[] = {{3, 2.0, 0.5, 1.0}, {3, 0.0, 0.5, 0.0}, {3, kNaN, 0.5, 0.0}, {3, -1.0, 0.5, 0.0},
+               {2, 2.0, 0.5, 0.5}, {3, 1.0, kNaN, 0.0}, {0, kNaN, 0.5, 0.0}, {0, 0.5, 0.5, 0.25}};
+  for (const Case& c : cases) {
+    Own(light)->SetInt32(NodeLight::kTypeId, c.type);
+    Own(light)->SetFloat64(NodeLight::kIntensityId, c.intensity);
+    Own(light)->SetColor(NodeLight::kLightColorId, Color{c.red, 0.5, 0.5, 1.0});
+    Color color;
+    if (c.type == NodeLight::kAmbient) {
+      ASSERT_TRUE(light->GetAmbientContribution(color));
+    } else {
+      LightConstants k;
+      light->GetConstants(k, 3);
+      color = k.color;
+    }
+    EXPECT_EQ(color.red, c.expectedRed) << c.type << " " << c.intensity << " " << c.red;
+    EXPECT_EQ(color.alpha, 1.0);
   }
 }
 
