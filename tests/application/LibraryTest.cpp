@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -33,6 +35,7 @@
 #include "library/data/DataContainer.h"
 #include "library/data/HistoryCommand.h"
 #include "library/data/LinkRegistry.h"
+#include "library/data/ManagerHistory.h"
 #include "library/gui/FrameLayout.h"
 #include "library/gui/MainFrame.h"
 #include "library/gui/ManagerWindow.h"
@@ -45,6 +48,7 @@
 #include "platform/d3d11/DWrite.h"
 #include "platform/d3d11/NativeSurface.h"
 #include "platform/hmd/OVRSimulation.h"
+#include "platform/mfc/FileDialog.h"
 #include "platform/win32/ui/VirtualScreen.h"
 #include "support/ConfigFolder.h"
 
@@ -286,6 +290,64 @@ TEST_F(LibraryRun, StartUpAnswersWhatTheApplicationAnswers) {
   EXPECT_EQ(steps.size(), 32u);
 }
 
+void Press(int key) {
+  VirtualScreen::Key(key, true);
+  VirtualScreen::Key(key, false);
+}
+
+TEST_F(LibraryRun, ClosingTheFrameWithAChangedDocumentEndsOnlyWhenTheUserGivesTheChangesUp) {
+  ASSERT_TRUE(library.Startup(&app));
+  ASSERT_NE(library.CreateMainFrame(u"Vantor"), nullptr);
+  const HWND frame = library.mainFrame->m_hWnd;
+  auto* document = static_cast<DocumentScene*>(library.currentDocument);
+  document->SetModified(true);
+  // Paths no save can write, whoever runs the test: a folder stands at the first, a file
+  // stands where the second's folder would be.
+  const std::filesystem::path scenes = folder / "scenes";
+  std::filesystem::create_directories(scenes / "taken.vnt");
+  std::ofstream(scenes / "plain") << "x";
+  struct Case {
+    const char* what;
+    std::vector<int> keys;  // the question's answer, then the save error's OK
+    const char* chosen;     // null: no dialog
+  };
+  const Case kept[] = {
+      {"Cancel", {VK_ESCAPE}, nullptr},
+      {"Yes, the save dialog cancelled", {VK_RETURN}, ""},
+      {"Yes, a folder where the file goes", {VK_RETURN, VK_RETURN}, "taken.vnt"},
+      {"Yes, a file where the folder goes", {VK_RETURN, VK_RETURN}, "plain/scene.vnt"},
+  };
+  for (const Case& c : kept) {
+    for (int key : c.keys) Press(key);
+    if (c.chosen) {
+      const std::string path = *c.chosen ? (scenes / c.chosen).string() : std::string();
+      CFileDialog::QueueAnswer(std::u16string(path.begin(), path.end()));
+    }
+    library.mainFrame->CWnd::SendMessage(WM_CLOSE);
+    VirtualScreen::Pump();
+    ASSERT_TRUE(IsWindow(frame)) << c.what;
+    EXPECT_FALSE(library.closing) << c.what;
+    EXPECT_EQ(library.documents.GetCount(), 1) << c.what;
+    EXPECT_EQ(library.currentDocument, document) << c.what;
+    EXPECT_TRUE(document->IsModified()) << c.what;
+    EXPECT_TRUE(document->GetFilePath().IsEmpty()) << c.what;
+  }
+  // The failed writes left nothing behind: no temporary, and what stood there is untouched.
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(scenes))
+    left.push_back(std::filesystem::relative(entry.path(), scenes).string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"plain", "taken.vnt"}));
+  EXPECT_EQ(std::filesystem::file_size(scenes / "plain"), 1u);
+
+  Press('N');
+  library.mainFrame->CWnd::SendMessage(WM_CLOSE);
+  VirtualScreen::Pump();
+  EXPECT_FALSE(IsWindow(frame));
+  EXPECT_TRUE(library.closing);
+  EXPECT_EQ(library.documents.GetCount(), 0);
+}
+
 TEST_F(LibraryRun, TitleNamesTheDocumentAndMarksItsChangesInsideTheQuotes) {
   ASSERT_TRUE(library.Startup(&app));
   ASSERT_NE(library.CreateMainFrame(u"Vantor"), nullptr);
@@ -419,8 +481,11 @@ TEST_F(LibraryRun, MainFrameLayoutFollowsTheDocumentsLayoutAttributes) {
     }
   }
   library.UpdateFrameEdges();
-  // A close runs the shut-down before the frame goes, and the slot does not outlive it.
+  // A close runs the shut-down before the frame goes, and the slot does not outlive it. The
+  // shut-down runs when the close comes again from the program's loop.
   library.mainFrame->CWnd::SendMessage(WM_CLOSE);
+  EXPECT_FALSE(library.closing);
+  VirtualScreen::Pump();
   EXPECT_TRUE(library.closing);
   EXPECT_EQ(library.mainFrame, nullptr);
 }
