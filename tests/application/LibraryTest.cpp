@@ -38,7 +38,9 @@
 #include "library/data/ManagerHistory.h"
 #include "library/gui/FrameLayout.h"
 #include "library/gui/MainFrame.h"
+#include "library/gui/ControlEdit.h"
 #include "library/gui/ManagerWindow.h"
+#include "library/gui/WindowManagerAttributes.h"
 #include "library/gui/MenuData.h"
 #include "library/gui/Window.h"
 #include "library/image/BitmapJobs.h"
@@ -346,6 +348,62 @@ TEST_F(LibraryRun, ClosingTheFrameWithAChangedDocumentEndsOnlyWhenTheUserGivesTh
   EXPECT_FALSE(IsWindow(frame));
   EXPECT_TRUE(library.closing);
   EXPECT_EQ(library.documents.GetCount(), 0);
+}
+
+TEST_F(LibraryRun, ADocumentSettingTypedIntoThePanelMarksTheDocumentAndIsOneUndoStep) {
+  ASSERT_TRUE(library.Startup(&app));
+  ASSERT_NE(library.CreateMainFrame(u"Vantor"), nullptr);
+  auto* document = static_cast<DocumentScene*>(library.currentDocument);
+  ASSERT_FALSE(document->IsModified());
+  const String before = document->GetName();
+  WindowManagerAttributes* panel = nullptr;
+  for (std::int32_t i = 0; i < library.windows->GetWindowCount() && !panel; ++i)
+    panel = dynamic_cast<WindowManagerAttributes*>(library.windows->GetWindow(i));
+  ASSERT_NE(panel, nullptr);
+  panel->ShowCurrent();
+  ASSERT_EQ(panel->GetShown(), document);
+  const auto edit = [&](std::int32_t id, const char16_t* typed) {
+    for (std::int32_t i = 0; i < panel->GetControlCount(); ++i) {
+      auto* field = dynamic_cast<ControlEdit*>(panel->GetControl(i));
+      if (!field || field->GetId() != id) continue;
+      // The typed text goes in front of the loaded one, whose characters are then deleted.
+      field->LoadText();
+      const std::int32_t loaded = field->GetEditText().GetLength();
+      field->InsertText(typed);
+      for (std::int32_t j = 0; j < loaded; ++j) field->TakeText(true, false);
+      if (field->GetEditText() != String(typed)) return false;
+      field->Commit();
+      return true;
+    }
+    return false;
+  };
+
+  ASSERT_TRUE(edit(DocumentScene::kNameId, u"Renamed"));
+  const String renamed = u"Renamed";
+  EXPECT_EQ(document->GetName(), renamed);
+  EXPECT_TRUE(document->IsModified());
+  EXPECT_EQ(library.mainFrame->GetTitle(), String(u"Vantor x64 - Build 807 - Editing \"") + renamed + u" *\"");
+  ManagerHistory* history = document->GetHistory();
+  ASSERT_EQ(history->GetUndoCount(), 1);
+  const std::string label = history->GetUndo(0)->GetLabel().ToUtf8();
+  EXPECT_TRUE(label.size() > 7 && label.compare(label.size() - 7, 7, " Change") == 0) << label;
+  history->Undo();
+  EXPECT_EQ(document->GetName(), before);
+  EXPECT_EQ(library.mainFrame->GetTitle(), String(u"Vantor x64 - Build 807 - Editing \"") + before + u" *\"");
+  history->Redo();
+  EXPECT_EQ(document->GetName(), renamed);
+
+  // A scene end typed too small pulls the play range in with it; the undo gives both back.
+  const std::int32_t sceneEnd = document->GetSceneEndFrame();
+  const std::int32_t playEnd = document->GetPlayEndFrame();
+  ASSERT_GT(playEnd, 5);
+  ASSERT_TRUE(edit(DocumentScene::kSceneEndId, u"5"));
+  ASSERT_LE(document->GetPlayEndFrame(), 5);
+  ASSERT_EQ(history->GetUndoCount(), 2);
+  history->Undo();
+  EXPECT_EQ(document->GetSceneEndFrame(), sceneEnd);
+  EXPECT_EQ(document->GetPlayEndFrame(), playEnd);
+  library.mainFrame->DestroyWindow();
 }
 
 TEST_F(LibraryRun, TitleNamesTheDocumentAndMarksItsChangesInsideTheQuotes) {
