@@ -426,8 +426,7 @@ void CloseAll(Library* library) {
 }
 
 void Exit(Library* library) {
-  library->Shutdown();
-  if (library->mainFrame && library->mainFrame->m_hWnd) library->mainFrame->DestroyWindow();
+  if (AskToSaveBeforeExit()) library->EndProgram();
 }
 
 void ToggleBool(DataContainer* attributes, std::int32_t id) {

@@ -116,6 +116,20 @@ String ClosePrompt(Library& library, const DocumentScene& scene) {
   return text + u" \"" + scene.GetName() + u"\" ?";
 }
 
+// Whether a close may go on past the modified document: No gives its changes up, Yes saves them.
+// A box that could not be shown keeps the document, since nobody gave its changes up.
+bool SaveOrGiveUp(Library& library, DocumentScene& scene) {
+  const String prompt = ClosePrompt(library, scene);
+  switch (MessageBoxW(nullptr, prompt.GetText(), u"Vantor", MB_ICONWARNING | MB_YESNOCANCEL)) {
+    case IDYES:
+      return SaveDocument(&scene, false);
+    case IDNO:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 void SetMergeWindowRunner(MergeWindowRunner runner) {
@@ -288,14 +302,22 @@ bool CloseDocument(Document* document, bool ask) {
   Library* library = GetProgramLibrary();
   DocumentScene* scene = SceneOf(document);
   if (!library || !scene) return false;
-  if (ask && scene->IsModified()) {
-    const String prompt = ClosePrompt(*library, *scene);
-    if (MessageBoxW(nullptr, prompt.GetText(), u"Vantor", MB_ICONWARNING | MB_YESNO) == IDYES &&
-        !SaveDocument(scene, false)) {
-      return false;
-    }
-  }
+  if (ask && scene->IsModified() && !SaveOrGiveUp(*library, *scene)) return false;
   RemoveDocument(*library, document);
+  return true;
+}
+
+bool AskToSaveBeforeExit() {
+  Library* library = GetProgramLibrary();
+  if (!library) return true;
+  Array<DocumentScene*> modified;
+  for (auto* node = library->documents.GetHead(); node; node = node->next) {
+    DocumentScene* scene = SceneOf(node->item);
+    if (scene && scene->IsModified()) modified.Add(scene);
+  }
+  for (std::int32_t i = 0; i < modified.GetCount(); ++i) {
+    if (!SaveOrGiveUp(*library, *modified[i])) return false;
+  }
   return true;
 }
 

@@ -34,11 +34,17 @@ bool MergeDocument(String path);
 // when writing failed (the error is shown, the document keeps its name, path and flag).
 bool SaveDocument(Document* document, bool saveAs);
 bool SaveAllDocuments();
-// With ask set, a modified document asks whether to save; false, with the document open,
-// when the user said Yes and the save did not succeed.
+// With ask set, a modified document asks whether to save (Yes / No / Cancel); false, with the
+// document open and still modified, on Cancel or when the user said Yes and the save did not
+// succeed (it failed, or its dialog was cancelled).
 bool CloseDocument(Document* document, bool ask);
 // Every document is asked once; false when any stayed open.
 bool CloseAllDocuments();
+// Before the program ends: every modified document asks as CloseDocument does, and nothing is
+// closed. False as soon as one answer keeps the program running (Cancel, or a save that did not
+// succeed); the documents not saved stay modified. True when each was saved or given up: the
+// shut-down that follows closes them all without asking.
+bool AskToSaveBeforeExit();
 // The document at that position of the list; null out of range.
 Document* GetDocument(std::int32_t index);
 String GetCommandLinePath();

@@ -28,6 +28,7 @@
 #include "library/data/CustomDataView.h"
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
+#include "library/data/HistoryCommand.h"
 #include "library/gui/Dialog.h"
 #include "library/nodes/Node.h"
 
@@ -390,6 +391,39 @@ bool DocumentScene::IsAttributeEnabled(std::int32_t attributeId) {
   }
   const Data* realTime = attributes->Find(kRealTimeId);
   return realTime && realTime->GetKind() == DataKindBool && realTime->GetBool();
+}
+
+void DocumentScene::RecordAttributesChange(std::int32_t attributeId, String label) {
+  if (!attributes || IsPrivate()) return;
+  Array<int> ids;
+  ids.Add(attributeId);
+  switch (attributeId) {
+    case kFrameRateChoiceId:
+      ids.Add(kFramesPerSecondId);
+      break;
+    case kCurrentFrameId:
+    case kSceneStartId:
+    case kSceneEndId:
+    case kPlayStartId:
+    case kPlayEndId:
+      for (std::int32_t id : {kCurrentFrameId, kSceneStartId, kSceneEndId, kPlayStartId, kPlayEndId}) {
+        if (id != attributeId) ids.Add(id);
+      }
+      break;
+    default:
+      break;
+  }
+  auto* command = new (std::nothrow) HistoryCommand((label.IsEmpty() ? GetName() : label) + String(u" Change"));
+  if (!command) return;
+  HistoryData* record = HistoryData::DocumentValues(u"Attributes Changed", attributes, ids);
+  if (!record) {
+    delete command;
+    return;
+  }
+  command->AddData(record);
+  history.PushUndo(command);
+  // The history marks the current document; the panel may show this one while another is.
+  if (!modified) MarkDocumentChanged(this);
 }
 
 void DocumentScene::OnAttributesChanged(std::int32_t attributeId) {

@@ -106,6 +106,9 @@ class DocumentScene : public Document {
   ManagerHistory* GetHistory() override { return &history; }
   DataContainer* GetAttributes() override { return attributes; }
   bool IsAttributeEnabled(std::int32_t attributeId) override;
+  // One undo step holding the value before the edit, with the values the edit adjusts
+  // along with it (the other frame-range ends, the frame rate).
+  void RecordAttributesChange(std::int32_t attributeId, String label) override;
   void OnAttributesChanged(std::int32_t attributeId) override;
   // Private documents live on worker threads: they send nothing to the program's listeners.
   void SendMessage(std::int32_t id, std::int64_t parameter) override;

@@ -429,11 +429,11 @@ void Library::Shutdown() {
   ClearCustomDataRegistry();
   Step("9 shortcuts, link and custom-data kinds");
 
-  // Each document asks once; one kept open by a save that did not succeed goes all the same,
-  // since the program is ending.
+  // The close that led here has asked every modified document already (AskToSaveBeforeExit):
+  // what is left was saved or given up.
   while (ListPtr<Document>::Node* head = documents.GetHead()) {
     Document* document = head->item;
-    if (!QEL::CloseDocument(document, true)) {
+    if (!QEL::CloseDocument(document, false)) {
       if (currentDocument == document) currentDocument = nullptr;
       documents.RemoveAndDelete(document);
     }
@@ -477,6 +477,18 @@ void Library::Shutdown() {
   AttachViewServices(nullptr);
   Release(viewServices);
   Step("16 record store");
+}
+
+void Library::EndProgram() {
+  // The close may have come inside another loop, an open menu's, whose windows the shut-down
+  // would free under it: that loop is ended, and the close comes again once it has returned.
+  CancelModeForModalLoop(nullptr);
+  if (mainFrame && mainFrame->m_hWnd && mainFrame->CWnd::PostMessage(WM_CLOSE)) {
+    closeConfirmed = true;
+    return;
+  }
+  Shutdown();
+  if (mainFrame && mainFrame->m_hWnd) mainFrame->DestroyWindow();
 }
 
 void Library::ReleaseServices() {
@@ -536,8 +548,17 @@ CQELWinMainFrame* Library::CreateMainFrame(String title) {
   auto* frame = new (std::nothrow) CQELWinMainFrame;
   if (!frame) return nullptr;
   mainFrame = frame;
-  frame->SetHandlers([](void* library) { static_cast<Library*>(library)->Shutdown(); },
-                     [](void* library) { static_cast<Library*>(library)->mainFrame = nullptr; }, this);
+  frame->SetHandlers(
+      [](void* context) {
+        auto* library = static_cast<Library*>(context);
+        if (library->closeConfirmed) {
+          library->Shutdown();
+          return true;
+        }
+        if (AskToSaveBeforeExit()) library->EndProgram();
+        return false;
+      },
+      [](void* library) { static_cast<Library*>(library)->mainFrame = nullptr; }, this);
   if (CWinApp* platform = AfxGetApp()) platform->m_pMainWnd = frame;
   CQELWinMainFrame::SetSpaceWareMessage(GetSpaceMouseMessage());
   if (!frame->CreateFrame(title)) return frame;

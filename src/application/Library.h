@@ -62,8 +62,14 @@ class Library : public CoreClass, public ProgramServices {
   // False, with the services made so far left in place, when the job scheduler or the
   // profiler cannot be made; otherwise the application's OnStart.
   bool Startup(App* app);
-  // Runs once: a second call does nothing.
+  // Runs once: a second call does nothing. It closes every document without asking: the
+  // main frame's close and the Exit command ask first (AskToSaveBeforeExit) and do not come
+  // here when the user keeps working.
   void Shutdown();
+  // After the questions (AskToSaveBeforeExit) answered that the program may end: the main
+  // frame gets the close again, from the program's own loop, which shuts down without asking.
+  // Without a main frame the shut-down runs at once.
+  void EndProgram();
 
   // The main frame with the title, made the platform's main window; null when it cannot
   // be made.
@@ -97,6 +103,8 @@ class Library : public CoreClass, public ProgramServices {
   Document* GetCurrentDocument() const override { return currentDocument; }
 
   bool closing = false;
+  // The questions of a close were answered; the close that follows ends the program.
+  bool closeConfirmed = false;
   bool inputBlocked = false;
   bool debugMode = false;
   bool ignoreNextButtonUp = false;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -33,9 +35,12 @@
 #include "library/data/DataContainer.h"
 #include "library/data/HistoryCommand.h"
 #include "library/data/LinkRegistry.h"
+#include "library/data/ManagerHistory.h"
 #include "library/gui/FrameLayout.h"
 #include "library/gui/MainFrame.h"
+#include "library/gui/ControlEdit.h"
 #include "library/gui/ManagerWindow.h"
+#include "library/gui/WindowManagerAttributes.h"
 #include "library/gui/MenuData.h"
 #include "library/gui/Window.h"
 #include "library/image/BitmapJobs.h"
@@ -45,6 +50,7 @@
 #include "platform/d3d11/DWrite.h"
 #include "platform/d3d11/NativeSurface.h"
 #include "platform/hmd/OVRSimulation.h"
+#include "platform/mfc/FileDialog.h"
 #include "platform/win32/ui/VirtualScreen.h"
 #include "support/ConfigFolder.h"
 
@@ -286,6 +292,120 @@ TEST_F(LibraryRun, StartUpAnswersWhatTheApplicationAnswers) {
   EXPECT_EQ(steps.size(), 32u);
 }
 
+void Press(int key) {
+  VirtualScreen::Key(key, true);
+  VirtualScreen::Key(key, false);
+}
+
+TEST_F(LibraryRun, ClosingTheFrameWithAChangedDocumentEndsOnlyWhenTheUserGivesTheChangesUp) {
+  ASSERT_TRUE(library.Startup(&app));
+  ASSERT_NE(library.CreateMainFrame(u"Vantor"), nullptr);
+  const HWND frame = library.mainFrame->m_hWnd;
+  auto* document = static_cast<DocumentScene*>(library.currentDocument);
+  document->SetModified(true);
+  // Paths no save can write, whoever runs the test: a folder stands at the first, a file
+  // stands where the second's folder would be.
+  const std::filesystem::path scenes = folder / "scenes";
+  std::filesystem::create_directories(scenes / "taken.vnt");
+  std::ofstream(scenes / "plain") << "x";
+  struct Case {
+    const char* what;
+    std::vector<int> keys;  // the question's answer, then the save error's OK
+    const char* chosen;     // null: no dialog
+  };
+  const Case kept[] = {
+      {"Cancel", {VK_ESCAPE}, nullptr},
+      {"Yes, the save dialog cancelled", {VK_RETURN}, ""},
+      {"Yes, a folder where the file goes", {VK_RETURN, VK_RETURN}, "taken.vnt"},
+      {"Yes, a file where the folder goes", {VK_RETURN, VK_RETURN}, "plain/scene.vnt"},
+  };
+  for (const Case& c : kept) {
+    for (int key : c.keys) Press(key);
+    if (c.chosen) {
+      const std::string path = *c.chosen ? (scenes / c.chosen).string() : std::string();
+      CFileDialog::QueueAnswer(std::u16string(path.begin(), path.end()));
+    }
+    library.mainFrame->CWnd::SendMessage(WM_CLOSE);
+    VirtualScreen::Pump();
+    ASSERT_TRUE(IsWindow(frame)) << c.what;
+    EXPECT_FALSE(library.closing) << c.what;
+    EXPECT_EQ(library.documents.GetCount(), 1) << c.what;
+    EXPECT_EQ(library.currentDocument, document) << c.what;
+    EXPECT_TRUE(document->IsModified()) << c.what;
+    EXPECT_TRUE(document->GetFilePath().IsEmpty()) << c.what;
+  }
+  // The failed writes left nothing behind: no temporary, and what stood there is untouched.
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(scenes))
+    left.push_back(std::filesystem::relative(entry.path(), scenes).string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"plain", "taken.vnt"}));
+  EXPECT_EQ(std::filesystem::file_size(scenes / "plain"), 1u);
+
+  Press('N');
+  library.mainFrame->CWnd::SendMessage(WM_CLOSE);
+  VirtualScreen::Pump();
+  EXPECT_FALSE(IsWindow(frame));
+  EXPECT_TRUE(library.closing);
+  EXPECT_EQ(library.documents.GetCount(), 0);
+}
+
+TEST_F(LibraryRun, ADocumentSettingTypedIntoThePanelMarksTheDocumentAndIsOneUndoStep) {
+  ASSERT_TRUE(library.Startup(&app));
+  ASSERT_NE(library.CreateMainFrame(u"Vantor"), nullptr);
+  auto* document = static_cast<DocumentScene*>(library.currentDocument);
+  ASSERT_FALSE(document->IsModified());
+  const String before = document->GetName();
+  WindowManagerAttributes* panel = nullptr;
+  for (std::int32_t i = 0; i < library.windows->GetWindowCount() && !panel; ++i)
+    panel = dynamic_cast<WindowManagerAttributes*>(library.windows->GetWindow(i));
+  ASSERT_NE(panel, nullptr);
+  panel->ShowCurrent();
+  ASSERT_EQ(panel->GetShown(), document);
+  const auto edit = [&](std::int32_t id, const char16_t* typed) {
+    for (std::int32_t i = 0; i < panel->GetControlCount(); ++i) {
+      auto* field = dynamic_cast<ControlEdit*>(panel->GetControl(i));
+      if (!field || field->GetId() != id) continue;
+      // The typed text goes in front of the loaded one, whose characters are then deleted.
+      field->LoadText();
+      const std::int32_t loaded = field->GetEditText().GetLength();
+      field->InsertText(typed);
+      for (std::int32_t j = 0; j < loaded; ++j) field->TakeText(true, false);
+      if (field->GetEditText() != String(typed)) return false;
+      field->Commit();
+      return true;
+    }
+    return false;
+  };
+
+  ASSERT_TRUE(edit(DocumentScene::kNameId, u"Renamed"));
+  const String renamed = u"Renamed";
+  EXPECT_EQ(document->GetName(), renamed);
+  EXPECT_TRUE(document->IsModified());
+  EXPECT_EQ(library.mainFrame->GetTitle(), String(u"Vantor x64 - Build 807 - Editing \"") + renamed + u" *\"");
+  ManagerHistory* history = document->GetHistory();
+  ASSERT_EQ(history->GetUndoCount(), 1);
+  const std::string label = history->GetUndo(0)->GetLabel().ToUtf8();
+  EXPECT_TRUE(label.size() > 7 && label.compare(label.size() - 7, 7, " Change") == 0) << label;
+  history->Undo();
+  EXPECT_EQ(document->GetName(), before);
+  EXPECT_EQ(library.mainFrame->GetTitle(), String(u"Vantor x64 - Build 807 - Editing \"") + before + u" *\"");
+  history->Redo();
+  EXPECT_EQ(document->GetName(), renamed);
+
+  // A scene end typed too small pulls the play range in with it; the undo gives both back.
+  const std::int32_t sceneEnd = document->GetSceneEndFrame();
+  const std::int32_t playEnd = document->GetPlayEndFrame();
+  ASSERT_GT(playEnd, 5);
+  ASSERT_TRUE(edit(DocumentScene::kSceneEndId, u"5"));
+  ASSERT_LE(document->GetPlayEndFrame(), 5);
+  ASSERT_EQ(history->GetUndoCount(), 2);
+  history->Undo();
+  EXPECT_EQ(document->GetSceneEndFrame(), sceneEnd);
+  EXPECT_EQ(document->GetPlayEndFrame(), playEnd);
+  library.mainFrame->DestroyWindow();
+}
+
 TEST_F(LibraryRun, TitleNamesTheDocumentAndMarksItsChangesInsideTheQuotes) {
   ASSERT_TRUE(library.Startup(&app));
   ASSERT_NE(library.CreateMainFrame(u"Vantor"), nullptr);
@@ -419,8 +539,11 @@ TEST_F(LibraryRun, MainFrameLayoutFollowsTheDocumentsLayoutAttributes) {
     }
   }
   library.UpdateFrameEdges();
-  // A close runs the shut-down before the frame goes, and the slot does not outlive it.
+  // A close runs the shut-down before the frame goes, and the slot does not outlive it. The
+  // shut-down runs when the close comes again from the program's loop.
   library.mainFrame->CWnd::SendMessage(WM_CLOSE);
+  EXPECT_FALSE(library.closing);
+  VirtualScreen::Pump();
   EXPECT_TRUE(library.closing);
   EXPECT_EQ(library.mainFrame, nullptr);
 }

@@ -23,10 +23,40 @@ HistoryData::HistoryData(String dataLabel, DataContainer* live, DataContainer* s
 
 HistoryData::~HistoryData() { delete savedTree; }
 
+HistoryData* HistoryData::DocumentValues(String label, DataContainer* attributes, const Array<int>& ids) {
+  if (!attributes || ids.GetCount() == 0) return nullptr;
+  auto* saved = new (std::nothrow) DataContainer(attributes->GetName(), attributes->GetClassId());
+  if (!saved) return nullptr;
+  for (std::int32_t i = 0; i < ids.GetCount(); ++i) {
+    if (const Data* value = attributes->FindAny(ids[i])) saved->SetData(ids[i], *value);
+  }
+  auto* record = new (std::nothrow) HistoryData(static_cast<String&&>(label), attributes, saved, 0, 0, kDocumentValues);
+  if (!record) {
+    delete saved;
+    return nullptr;
+  }
+  for (std::int32_t i = 0; i < ids.GetCount(); ++i) record->ids.Add(ids[i]);
+  if (record->ids.GetCount() != ids.GetCount()) {
+    delete record;
+    return nullptr;
+  }
+  return record;
+}
+
 void HistoryData::Apply(HistoryCommand* inverse) {
   Document* document = Services().GetCurrentDocument();
   ClassLibrary* library = document ? document->GetClassLibrary() : nullptr;
   if (!library) return;
+  if (kind & kDocumentValues) {
+    // The live tree is the document's own; a record of another document does nothing here.
+    if (!savedTree || liveTree != document->GetAttributes()) return;
+    if (inverse) inverse->AddData(DocumentValues(label, liveTree, ids));
+    for (std::int32_t i = 0; i < ids.GetCount(); ++i) {
+      if (const Data* value = savedTree->FindAny(ids[i])) liveTree->SetData(ids[i], *value);
+    }
+    document->OnAttributesChanged(ids[0]);
+    return;
+  }
   BaseClass* object = library->FindObject(objectId);
   if (kind & kCreate) {
     if (!savedTree) return;

@@ -18,6 +18,8 @@ struct HistoryData {
     kDelete = 2,
     kReplace = 4,
     kSelection = 0x20,
+    // Values of the current document's own attributes, under the ids listed in `ids`.
+    kDocumentValues = 0x40,
   };
 
   HistoryData(String label, DataContainer* liveTree, DataContainer* savedTree, std::int32_t objectId,
@@ -25,6 +27,10 @@ struct HistoryData {
   HistoryData(const HistoryData&) = delete;
   HistoryData& operator=(const HistoryData&) = delete;
   ~HistoryData();
+
+  // A record of the values now under the ids of the document's attribute tree; null when it
+  // cannot be allocated. Applying it writes them back and tells the document of the first id.
+  static HistoryData* DocumentValues(String label, DataContainer* attributes, const Array<int>& ids);
 
   // Reverses the step on the current document's object store and adds the step that
   // reverses this one to the inverse command.

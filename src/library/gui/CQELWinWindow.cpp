@@ -219,6 +219,7 @@ BEGIN_MESSAGE_MAP(CQELWinWindow, CWnd)
   ON_WM_ERASEBKGND()
   ON_WM_SETFOCUS()
   ON_WM_KILLFOCUS()
+  ON_WM_CAPTURECHANGED()
   ON_WM_TIMER()
   ON_WM_SIZE()
   ON_WM_SIZING()
@@ -612,6 +613,11 @@ void CQELWinWindow::OnSetFocus(CWnd*) {
 void CQELWinWindow::OnKillFocus(CWnd* next) {
   if (next == this) return;
   if (window) window->OnFocusLost();
+  Default();
+}
+
+void CQELWinWindow::OnCaptureChanged(CWnd* gaining) {
+  if (gaining != this && window) window->OnCaptureLost();
   Default();
 }
 

@@ -122,6 +122,7 @@ class CQELWinWindow : public CWnd {
   BOOL OnEraseBkgnd(CDC* dc);
   void OnSetFocus(CWnd* previous);
   void OnKillFocus(CWnd* next);
+  void OnCaptureChanged(CWnd* gaining);
   void OnTimer(UINT_PTR id);
   void OnSize(UINT type, int width, int height);
   void OnSizing(UINT edge, RECT* rect);

@@ -320,6 +320,8 @@ class Control : public CoreClass {
   // False: not taken, so the window may hand the wheel on.
   virtual bool OnMouseWheel(std::int32_t flags, const PointInt& point, std::int32_t delta);
   virtual void OnKillFocus(Control* newFocus);
+  // The window took the capture away from this control (a modal loop is starting).
+  virtual void OnCaptureLost() {}
   virtual void OnFocusChanged(Control* newFocus);
   virtual bool OnKeyDown(std::int32_t keyCode, std::int32_t character, bool extended);
   virtual bool OnKeyUp(std::int32_t keyCode, bool extended, std::int32_t virtualKey);

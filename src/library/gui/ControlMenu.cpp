@@ -222,6 +222,12 @@ void ControlMenu::OnKillFocus(Control*) {
   ReleasePreviousFocus();
 }
 
+void ControlMenu::OnCaptureLost() {
+  if (!popup) return;
+  ClosePopup();
+  RedrawWindow();
+}
+
 void ControlMenu::OnTimer(WindowTimer& entry, std::int32_t) {
   if (entry.timerId != timer.timerId || !hovered || popup) return;
   MenuItem* hoveredEntry = EntryOf(hovered);

@@ -38,6 +38,7 @@ class ControlMenu : public Control, public MenuHost {
   void OnMouseMove(std::int32_t flags, const PointInt& point) override;
   bool OnMouseWheel(std::int32_t flags, const PointInt& point, std::int32_t delta) override;
   void OnKillFocus(Control* newFocus) override;
+  void OnCaptureLost() override;
   void OnTimer(WindowTimer& timer, std::int32_t fireCount) override;
 
   bool IsCommandEnabled(std::int32_t commandId, bool defaultValue) override;

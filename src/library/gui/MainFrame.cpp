@@ -97,7 +97,7 @@ String CQELWinMainFrame::GetTitle() const {
   return String::FromWide(text.data(), copied);
 }
 
-void CQELWinMainFrame::SetHandlers(Handler close, Handler gone, void* context) {
+void CQELWinMainFrame::SetHandlers(CloseHandler close, Handler gone, void* context) {
   closeHandler = close;
   goneHandler = gone;
   handlerContext = context;
@@ -396,9 +396,9 @@ void CQELWinMainFrame::CloseFrame() {
   // the frame under the running shut-down would leave it working on freed windows.
   if (closeRunning) return;
   closeRunning = true;
-  if (closeHandler) closeHandler(handlerContext);
+  const bool allowed = !closeHandler || closeHandler(handlerContext);
   closeRunning = false;
-  CFrameWnd::OnClose();
+  if (allowed) CFrameWnd::OnClose();
 }
 
 void CQELWinMainFrame::OnClose() { CloseFrame(); }

@@ -21,6 +21,8 @@ class CQELWinMainFrame : public CFrameWnd, public CoreClass {
 
  public:
   using Handler = void (*)(void* context);
+  // True lets the close go on.
+  using CloseHandler = bool (*)(void* context);
 
   // Layout ids of the view area.
   static constexpr std::int32_t kViewToggle = 0x3700;
@@ -48,9 +50,10 @@ class CQELWinMainFrame : public CFrameWnd, public CoreClass {
   void SetTitle(const String& title);
   String GetTitle() const;
 
-  // The close handler runs before a close destroys the frame; the gone handler when the
-  // frame object is about to be deleted, however its window went.
-  void SetHandlers(Handler close, Handler gone, void* context);
+  // The close handler runs before a close destroys the frame and may refuse it (the user kept
+  // working); the gone handler when the frame object is about to be deleted, however its
+  // window went.
+  void SetHandlers(CloseHandler close, Handler gone, void* context);
   void SetClosing(bool value) { closing = value; }
   bool IsClosing() const { return closing; }
   // The layout tree goes; its windows go with their native windows.
@@ -98,7 +101,7 @@ class CQELWinMainFrame : public CFrameWnd, public CoreClass {
 
   static UINT spaceWareMessage;
 
-  Handler closeHandler = nullptr;
+  CloseHandler closeHandler = nullptr;
   Handler goneHandler = nullptr;
   void* handlerContext = nullptr;
   bool closing = false;

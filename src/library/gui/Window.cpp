@@ -702,6 +702,12 @@ void Window::OnFocusGot() {
   GetWindowServices().SetFocusWindow(this);
 }
 
+void Window::OnCaptureLost() {
+  Control* holder = captureControl;
+  captureControl = nullptr;
+  if (holder) holder->OnCaptureLost();
+}
+
 void Window::OnSize(std::int32_t width, std::int32_t height) {
   ++sizeCount;
   PlaceHeader();

@@ -290,6 +290,8 @@ class Window : public CoreClass, public Frame {
   virtual bool OnKeyUp(std::int32_t keyCode, bool extended, std::int32_t virtualKey);
   virtual void OnFocusGot();
   virtual void OnFocusLost();
+  // The native window no longer has the mouse capture: the control that held it is told and forgotten.
+  virtual void OnCaptureLost();
   virtual void OnSize(std::int32_t width, std::int32_t height);
   virtual void OnSizing(std::int32_t width, std::int32_t height, std::int32_t proposedHeight,
                         std::int32_t proposedWidth);

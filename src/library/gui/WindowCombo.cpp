@@ -25,6 +25,8 @@ WindowCombo::WindowCombo(ComboHost* host, const RectInt& anchor, std::int32_t cu
 }
 
 WindowCombo::~WindowCombo() {
+  // Releasing the capture tells this window it lost it; the host has its answer already.
+  host = nullptr;
   if (!captureControl && IsMouseCaptured()) GetHostWindow()->ReleaseCapture();
   scroll.Stop(*this);
 }
@@ -179,6 +181,11 @@ bool WindowCombo::OnMouseWheel(std::int32_t, const PointInt&, std::int32_t delta
 
 void WindowCombo::OnFocusLost() {
   Window::OnFocusLost();
+  if (host) host->OnSelect(-1);
+}
+
+void WindowCombo::OnCaptureLost() {
+  Window::OnCaptureLost();
   if (host) host->OnSelect(-1);
 }
 

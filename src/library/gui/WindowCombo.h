@@ -48,6 +48,8 @@ class WindowCombo : public Window {
   std::int32_t GetWindowType() const override { return 1; }
   void OnPaint(DrawContext& context, const RectInt& clientRect) override;
   void OnFocusLost() override;
+  // Like the loss of the focus: nothing is chosen.
+  void OnCaptureLost() override;
   void OnTimer(WindowTimer* entry, std::int32_t fireCount) override;
   void OnMouseLButtonDown(std::int32_t flags, const PointInt& point) override;
   void OnMouseLButtonUp(std::int32_t flags, const PointInt& point) override;

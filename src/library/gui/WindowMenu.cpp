@@ -53,6 +53,8 @@ WindowMenu::WindowMenu(MenuHost* owner, MenuData* menu, const RectInt& anchor, S
 
 WindowMenu::~WindowMenu() {
   CloseChild();
+  // The release below tells this window it lost the capture; its run is over already.
+  modalStarted = false;
   if (root == this && !captureControl && IsMouseCaptured()) GetHostWindow()->ReleaseCapture();
   scroll.Stop(*this);
   KillTimer(&hoverTimer);
@@ -425,6 +427,11 @@ void WindowMenu::OnFocusLost() {
     return;
   }
   focusLost = true;
+}
+
+void WindowMenu::OnCaptureLost() {
+  Window::OnCaptureLost();
+  if (root == this && modalStarted) EndModalLoop(-1);
 }
 
 void WindowMenu::OnTimer(WindowTimer* entry, std::int32_t) {

@@ -38,6 +38,8 @@ class WindowMenu : public Window {
   bool OnModalStart() override;
   void OnPaint(DrawContext& context, const RectInt& clientRect) override;
   void OnFocusLost() override;
+  // The run ends, choosing nothing: the mouse went to another window.
+  void OnCaptureLost() override;
   void OnTimer(WindowTimer* entry, std::int32_t fireCount) override;
   void OnMouseLButtonDown(std::int32_t flags, const PointInt& point) override;
   void OnMouseLButtonUp(std::int32_t flags, const PointInt& point) override;

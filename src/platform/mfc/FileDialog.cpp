@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <deque>
 
+#include "platform/mfc/WinApp.h"
 #include "platform/win32/Text.h"
 
 extern char** environ;
@@ -192,13 +193,19 @@ int CFileDialog::DoModal() {
     answer = Answers().front();
     Answers().pop_front();
   } else {
+    // The chooser is another program: a pointer grab kept by a menu here would take its clicks.
+    CancelModeForModalLoop(nullptr);
     std::string chosen;
+    bool found = false;
     for (const char* name : {"zenity", "kdialog"}) {
       std::string program = FindProgram(name);
       if (program.empty()) continue;
+      found = true;
       if (RunChooser(program, ChooserArguments(name), &chosen)) answer = Utf8ToUtf16(chosen.c_str());
       break;
     }
+    // Otherwise the user would take the dialog that never came for a cancel of their own.
+    if (!found) AfxMessageBox(kNoChooserText, MB_ICONERROR | MB_OK);
   }
   return !answer.empty() && Accept(answer) ? IDOK : IDCANCEL;
 }

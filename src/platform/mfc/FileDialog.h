@@ -44,7 +44,13 @@ class CFileDialog {
   CFileDialog(const CFileDialog&) = delete;
   CFileDialog& operator=(const CFileDialog&) = delete;
 
-  // IDOK with a path chosen, IDCANCEL when cancelled or when no chooser can be run.
+  // Shown when neither chooser is installed.
+  static constexpr const char16_t* kNoChooserText =
+      u"Files cannot be chosen: no file chooser is installed. Install the zenity package (or kdialog), "
+      u"for example with \"apt-get install zenity\", and try again.";
+
+  // IDOK with a path chosen, IDCANCEL when cancelled or when no chooser can be run; without a
+  // chooser the user is told so first.
   virtual int DoModal();
   std::u16string GetPathName() const { return path_; }
   std::u16string GetFileName() const;

@@ -76,6 +76,11 @@ LRESULT Focus(CWnd* window, WPARAM wParam, LPARAM) {
   return 0;
 }
 template <auto Member>
+LRESULT CaptureChanged(CWnd* window, WPARAM, LPARAM lParam) {
+  (Self<Member>(window)->*Member)(AfxWindowFromHandle(reinterpret_cast<HWND>(lParam)));
+  return 0;
+}
+template <auto Member>
 LRESULT Timer(CWnd* window, WPARAM wParam, LPARAM) {
   (Self<Member>(window)->*Member)(static_cast<UINT_PTR>(wParam));
   return 0;
@@ -134,6 +139,7 @@ LRESULT Raw(CWnd* window, WPARAM wParam, LPARAM lParam) {
 #define ON_WM_EXITSIZEMOVE() AFX_ENTRY_(WM_EXITSIZEMOVE, Void, &ThisClass::OnExitSizeMove)
 #define ON_WM_SETFOCUS() AFX_ENTRY_(WM_SETFOCUS, Focus, &ThisClass::OnSetFocus)
 #define ON_WM_KILLFOCUS() AFX_ENTRY_(WM_KILLFOCUS, Focus, &ThisClass::OnKillFocus)
+#define ON_WM_CAPTURECHANGED() AFX_ENTRY_(WM_CAPTURECHANGED, CaptureChanged, &ThisClass::OnCaptureChanged)
 #define ON_WM_TIMER() AFX_ENTRY_(WM_TIMER, Timer, &ThisClass::OnTimer)
 #define ON_WM_ACTIVATE() AFX_ENTRY_(WM_ACTIVATE, Activate, &ThisClass::OnActivate)
 #define ON_WM_MOUSEMOVE() AFX_ENTRY_(WM_MOUSEMOVE, Mouse, &ThisClass::OnMouseMove)

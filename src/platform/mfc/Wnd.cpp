@@ -283,6 +283,8 @@ void CWnd::PostNcDestroy() {}
 LRESULT CWnd::Default() { return DefWindowProc(t_current.message, t_current.wParam, t_current.lParam); }
 
 int CWnd::RunModalLoop(DWORD) {
+  // A pop-up menu runs its own loop holding the capture; any other holder would take the mouse from it.
+  CancelModeForModalLoop(m_hWnd);
   m_nFlags |= WF_MODALLOOP | WF_CONTINUEMODAL;
   while (ContinueModal()) {
     CWinThread* thread = AfxGetThread();

@@ -402,6 +402,23 @@ TEST_F(Commands, CollapsingTagsIsOneUndoStepThatEndsWithAStructureChange) {
   EXPECT_EQ(tail.back(), (std::pair<std::int32_t, std::int64_t>{MESSAGE_UI_VIEW_UPDATE, 0}));
 }
 
+TEST_F(Commands, ExitAsksForAChangedDocumentFirstAndCancelKeepsTheProgramRunning) {
+  Scene().SetModified(true);
+  VirtualScreen::Key(VK_ESCAPE, true);
+  VirtualScreen::Key(VK_ESCAPE, false);
+  CommandHandler::ExecuteCommand(0x1040);
+  EXPECT_FALSE(library.closing);
+  EXPECT_NE(library.messages, nullptr);
+  EXPECT_TRUE(Scene().IsModified());
+
+  library.messages->RemoveListener(&recorder);
+  VirtualScreen::Key('N', true);
+  VirtualScreen::Key('N', false);
+  CommandHandler::ExecuteCommand(0x1040);
+  EXPECT_TRUE(library.closing);
+  EXPECT_EQ(library.messages, nullptr);
+}
+
 TEST_F(Commands, ExitShutsTheCoreDown) {
   library.messages->RemoveListener(&recorder);
   CommandHandler::ExecuteCommand(0x1040);

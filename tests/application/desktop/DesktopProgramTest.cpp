@@ -1,6 +1,7 @@
 // The program as a user starts it on an X display: its main frame shows the layout of tool
 // bars, managers and views, painted by the toolkit, and closing the frame ends the program
-// with 0.
+// with 0; with unsaved changes the close asks first, and an open menu does not stop the
+// question from being answered.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -10,6 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -180,7 +183,7 @@ struct ChildGuard {
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 // The largest viewable top-level window: the main frame's client area.
-bool FindFrame(Display* connection, XWindowAttributes& frame) {
+bool FindFrame(Display* connection, XWindowAttributes& frame, Window* id = nullptr) {
   const XErrorHandler previous = XSetErrorHandler(IgnoreXError);
   struct Restore {
     XErrorHandler handler;
@@ -201,6 +204,7 @@ bool FindFrame(Display* connection, XWindowAttributes& frame) {
     if (!XGetWindowAttributes(connection, children[i], &attributes) || attributes.map_state != IsViewable) continue;
     if (!found || attributes.width * attributes.height > frame.width * frame.height) {
       frame = attributes;
+      if (id) *id = children[i];
       found = true;
     }
   }
@@ -325,6 +329,207 @@ TEST(DesktopProgram, ShowsTheMaximisedLayoutPaintedAndEndsWithZeroWhenItsFrameCl
   EXPECT_NE(hand.pixels, pointer.pixels);
 
   CloseTopLevelWindows(connection);
+  EXPECT_EQ(WaitForExit(child, std::chrono::seconds(20)), 0);
+  running.pid = -1;
+  std::error_code ignored;
+  std::filesystem::remove_all(config, ignored);
+}
+
+// The program's question and message boxes: top-level windows of 400 x 150 with their buttons in a
+// row at the bottom right, 80 wide, 6 apart, 12 from the edges.
+constexpr int kBoxWidth = 400;
+constexpr int kBoxHeight = 150;
+int BoxButtonX(int index, int count) { return kBoxWidth - 12 - count * 80 - (count - 1) * 6 + index * 86 + 40; }
+constexpr int kBoxButtonY = kBoxHeight - 12 - 13;
+
+bool IsShown(Display* connection, Window window) {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(connection, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+// The viewable top-level windows.
+std::vector<Window> TopLevelWindows(Display* connection) {
+  std::vector<Window> found;
+  Window root = DefaultRootWindow(connection);
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(connection, root, &root, &parent, &children, &count)) return found;
+  for (unsigned i = 0; i < count; ++i)
+    if (IsShown(connection, children[i])) found.push_back(children[i]);
+  if (children) XFree(children);
+  return found;
+}
+
+// A box other than `other` on the screen.
+bool FindBox(Display* connection, Window other, Window& box, XWindowAttributes& where) {
+  for (Window window : TopLevelWindows(connection)) {
+    XWindowAttributes attributes{};
+    if (window == other || !XGetWindowAttributes(connection, window, &attributes)) continue;
+    if (attributes.width != kBoxWidth || attributes.height != kBoxHeight) continue;
+    box = window;
+    where = attributes;
+    return true;
+  }
+  return false;
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+void SendButton(Display* connection, Window target, int rootX, int rootY, unsigned button) {
+  XWarpPointer(connection, None, DefaultRootWindow(connection), 0, 0, 0, 0, rootX, rootY);
+  XWindowAttributes at{};
+  XGetWindowAttributes(connection, target, &at);
+  for (bool press : {true, false}) {
+    XEvent event{};
+    event.xbutton.type = press ? ButtonPress : ButtonRelease;
+    event.xbutton.window = target;
+    event.xbutton.root = DefaultRootWindow(connection);
+    event.xbutton.x = rootX - at.x;
+    event.xbutton.y = rootY - at.y;
+    event.xbutton.x_root = rootX;
+    event.xbutton.y_root = rootY;
+    event.xbutton.button = button;
+    event.xbutton.state = press ? 0 : Button1Mask << (button - 1);
+    event.xbutton.same_screen = True;
+    XSendEvent(connection, target, False, press ? ButtonPressMask : ButtonReleaseMask, &event);
+  }
+  XFlush(connection);
+}
+
+void SendClose(Display* connection, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(connection, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(connection, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(connection, window, False, NoEventMask, &event);
+  XFlush(connection);
+}
+
+std::string TitleOf(Display* connection, Window window) {
+  char* name = nullptr;
+  if (!XFetchName(connection, window, &name) || !name) return {};
+  std::string title = name;
+  XFree(name);
+  return title;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST(DesktopProgram, ClosingWithUnsavedChangesAsksAndAnOpenWindowMenuDoesNotHoldTheQuestion) {
+  Display* connection = VirtualDisplay::Open();
+  if (!connection) GTEST_SKIP() << "no Xvfb to run on";
+  XSetErrorHandler(IgnoreXError);
+  const std::filesystem::path config =
+      std::filesystem::temp_directory_path() / ("vantor-desktop-close-" + std::to_string(getpid()));
+  std::filesystem::remove_all(config);
+  // The desktop's chooser stands in: it answers a path no save can write, since a folder stands there.
+  const std::filesystem::path bin = config / "bin";
+  const std::filesystem::path taken = config / "scenes" / "taken.vnt";
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_directories(taken);
+  std::ofstream(bin / "zenity") << "#!/bin/sh\necho '" << taken.string() << "'\n";
+  std::filesystem::permissions(bin / "zenity", std::filesystem::perms::owner_all);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    setenv("DISPLAY", VirtualDisplay::Name().c_str(), 1);
+    setenv("VANTOR_SCREEN", "x11", 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const char* path = std::getenv("PATH");
+    setenv("PATH", (bin.string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+    const char* arguments[] = {VANTOR_PROGRAM, nullptr};
+    execv(VANTOR_PROGRAM, const_cast<char* const*>(arguments));
+    _exit(127);
+  }
+  ChildGuard running(child);
+  const auto alive = [&] {
+    int status = 0;
+    return waitpid(child, &status, WNOHANG) == 0;
+  };
+
+  Screen screen(connection);
+  XWindowAttributes frame{};
+  Window frameWindow = 0;
+  HeadlessLayout layout;
+  bool painted = false;
+  for (int attempt = 0; attempt < 1500 && !painted; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!FindFrame(connection, frame, &frameWindow) || frame.width < 400) continue;
+    if (layout.barLeft < 0) layout = ComputeHeadlessLayout(frame.width, frame.height);
+    screen.Capture();
+    painted = layout.barLeft >= 0 && screen.Pixel(frame.x + layout.barLeft + 1, frame.y + layout.barRow) == kLightLine;
+  }
+  ASSERT_TRUE(painted);
+  const LaidOutWindow* view = nullptr;
+  const LaidOutWindow* nodes = nullptr;
+  for (const LaidOutWindow& window : layout.windows) {
+    if (window.name == "WindowView" && !view) view = &window;
+    if (window.name == "WindowManagerNodes") nodes = &window;
+  }
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(nodes, nullptr);
+
+  // A turn of the wheel zooms the view: the document has changes.
+  SendButton(connection, frameWindow, frame.x + view->left + view->width / 2, frame.y + view->top + view->height / 2,
+             Button4);
+  ASSERT_TRUE(WaitUntil([&] { return EndsWith(TitleOf(connection, frameWindow), " *\""); }))
+      << TitleOf(connection, frameWindow);
+
+  // Answers the box that appears after `previous` with its button; the box it answered.
+  const auto answer = [&](Window previous, int index, int count) -> Window {
+    Window box = 0;
+    XWindowAttributes where{};
+    if (!WaitUntil([&] { return FindBox(connection, previous, box, where); })) return 0;
+    SendButton(connection, box, where.x + BoxButtonX(index, count), where.y + kBoxButtonY, Button1);
+    return WaitUntil([&] { return !IsShown(connection, box); }) ? box : 0;
+  };
+  const auto stillRunningWithTheChanges = [&](const char* what) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(alive()) << what;
+    EXPECT_TRUE(IsShown(connection, frameWindow)) << what;
+    EXPECT_TRUE(EndsWith(TitleOf(connection, frameWindow), " *\"")) << what;
+  };
+
+  // Cancel: the program keeps running.
+  SendClose(connection, frameWindow);
+  Window asked = answer(0, 2, 3);
+  ASSERT_NE(asked, 0u) << "no question, or it stayed";
+  stillRunningWithTheChanges("Cancel");
+
+  // Yes: the chooser's path cannot be written; after the error the program keeps running.
+  SendClose(connection, frameWindow);
+  asked = answer(asked, 0, 3);
+  ASSERT_NE(asked, 0u);
+  asked = answer(asked, 0, 1);
+  ASSERT_NE(asked, 0u) << "no error for the failed save";
+  stillRunningWithTheChanges("Yes, the save failed");
+  EXPECT_TRUE(std::filesystem::is_directory(taken));
+  EXPECT_TRUE(std::filesystem::is_empty(taken));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(taken.parent_path()), std::filesystem::directory_iterator()),
+            1) << "nothing beside what stood there";
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(config))
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+
+  // With the objects manager's window menu open, the close asks, and No ends the program.
+  const std::size_t shown = TopLevelWindows(connection).size();
+  SendButton(connection, frameWindow, frame.x + nodes->left + 8, frame.y + nodes->top + 24, Button1);
+  ASSERT_TRUE(WaitUntil([&] { return TopLevelWindows(connection).size() > shown; })) << "no window menu";
+  SendClose(connection, frameWindow);
+  ASSERT_NE(answer(asked, 1, 3), 0u) << "the question took no click";
   EXPECT_EQ(WaitForExit(child, std::chrono::seconds(20)), 0);
   running.pid = -1;
   std::error_code ignored;

@@ -177,6 +177,12 @@ TEST_F(FileCommands, ClosingAsksOnceAndKeepsADocumentWhoseSaveDidNotHappen) {
   EXPECT_FALSE(CloseAllDocuments());
   EXPECT_EQ(DocumentCount(), 2);
 
+  // Cancel keeps it too.
+  Press(VK_ESCAPE);
+  EXPECT_FALSE(CloseDocument(second, true));
+  EXPECT_EQ(DocumentCount(), 2);
+  EXPECT_TRUE(second->IsModified());
+
   Press('N');
   EXPECT_TRUE(CloseDocument(second, true));
   EXPECT_EQ(DocumentCount(), 1);
@@ -185,12 +191,38 @@ TEST_F(FileCommands, ClosingAsksOnceAndKeepsADocumentWhoseSaveDidNotHappen) {
   EXPECT_EQ(GetDocument(1), nullptr);
 }
 
-TEST_F(FileCommands, ShutDownAsksEachChangedDocumentOnceAndEnds) {
-  Current()->SetModified(true);
-  Scene(NewDocument(true))->SetModified(true);
+TEST_F(FileCommands, TheQuestionsBeforeExitStopAtTheFirstAnswerThatKeepsWorkingAndCloseNothing) {
+  DocumentScene* first = Current();
+  first->SetModified(true);
+  DocumentScene* second = Scene(NewDocument(true));
+  second->SetModified(true);
+  struct Case {
+    const char* what;
+    std::vector<int> keys;
+  };
+  // No for the first, then what keeps the second: nothing closes, the first keeps its changes.
+  const Case kept[] = {
+      {"Cancel", {'N', VK_ESCAPE}},
+      {"Yes, the save dialog cancelled", {'N', VK_RETURN}},
+  };
+  for (const Case& c : kept) {
+    for (int key : c.keys) Press(key);
+    AnswerDialog("");
+    EXPECT_FALSE(AskToSaveBeforeExit()) << c.what;
+    EXPECT_EQ(DocumentCount(), 2) << c.what;
+    EXPECT_TRUE(first->IsModified()) << c.what;
+    EXPECT_TRUE(second->IsModified()) << c.what;
+    CFileDialog::ClearAnswers();
+  }
+
+  // Yes saves the first, No gives the second up; the shut-down then asks nothing.
   Press(VK_RETURN);
-  AnswerDialog("");
+  AnswerDialog(PathOf("first.vnt"));
   Press('N');
+  EXPECT_TRUE(AskToSaveBeforeExit());
+  EXPECT_FALSE(first->IsModified());
+  EXPECT_TRUE(std::filesystem::exists(PathOf("first.vnt")));
+  EXPECT_EQ(DocumentCount(), 2) << "the questions close nothing";
   library->Shutdown();
   EXPECT_EQ(DocumentCount(), 0);
   EXPECT_EQ(library->currentDocument, nullptr);

@@ -18,7 +18,12 @@ class MainFrameRun : public WindowFixture {
     WindowFixture::SetUp();
     frame = new CQELWinMainFrame;
     services.mainFrame = frame;
-    frame->SetHandlers([](void* count) { ++*static_cast<int*>(count); }, nullptr, &closes);
+    frame->SetHandlers(
+        [](void* count) {
+          ++*static_cast<int*>(count);
+          return true;
+        },
+        nullptr, &closes);
     ASSERT_TRUE(frame->CreateFrame(u"Vantor"));
     services.root = frame->GetRootFrame();
     frame->SetWindowPos(nullptr, 0, 0, 1200, 900, SWP_NOZORDER);
@@ -352,6 +357,24 @@ TEST_F(MainFrameRun, ClosingRunsTheShutDownOnceAndDestroysEveryWindow) {
   frame = nullptr;
 }
 
+TEST_F(MainFrameRun, AClosingRefusedByItsHandlerKeepsTheFrameAndItsWindows) {
+  const std::int32_t windows = registry.GetWindowCount();
+  int asked = 0;
+  frame->SetHandlers(
+      [](void* count) {
+        ++*static_cast<int*>(count);
+        return false;
+      },
+      nullptr, &asked);
+  frame->CWnd::SendMessage(WM_CLOSE);
+  VirtualScreen::Pump();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(IsWindow(frameHandle()));
+  EXPECT_EQ(registry.GetWindowCount(), windows);
+  frame->CWnd::SendMessage(WM_CLOSE);
+  EXPECT_EQ(asked, 2) << "a later close asks again";
+}
+
 TEST_F(MainFrameRun, AClosingRequestWhileTheShutDownAsksItsQuestionsIsTheSameRequest) {
   // The shut-down's save question runs a modal loop, in which the frame can be closed again.
   struct Reentry {
@@ -366,6 +389,7 @@ TEST_F(MainFrameRun, AClosingRequestWhileTheShutDownAsksItsQuestionsIsTheSameReq
         r->frame->CWnd::SendMessage(WM_CLOSE);
         VirtualScreen::Pump();
         r->aliveAfterSecondClose = IsWindow(r->frame->m_hWnd) != FALSE;
+        return true;
       },
       nullptr, &reentry);
   frame->CWnd::SendMessage(WM_CLOSE);

@@ -147,6 +147,24 @@ TEST_F(MenuBar, LosingTheFocusOrReleasingOffTheBarClosesThePopup) {
   EXPECT_TRUE(window.commands.empty());
 }
 
+TEST_F(MenuBar, AnotherWindowTakingTheMouseClosesThePopup) {
+  BarWindow window;
+  ASSERT_TRUE(CreateFloating(window, 100, 100, 400, 200, true));
+  window.SetMenuData(Tree(), 9, true);
+  ControlMenu* bar = window.GetMenuBar();
+  const PointInt file = EntryCentre(bar->GetItems(), 0);
+  bar->OnMouseMove(0, file);
+  bar->OnMouseLButtonDown(1, file);
+  ASSERT_NE(bar->GetPopup(), nullptr);
+  ASSERT_TRUE(window.IsMouseCaptured());
+  Window other;
+  ASSERT_TRUE(CreateFloating(other, 600, 100, 100, 100));
+  ::SetCapture(Handle(other));
+  EXPECT_EQ(bar->GetPopup(), nullptr) << "its clicks would go elsewhere";
+  EXPECT_TRUE(window.commands.empty());
+  ::ReleaseCapture();
+}
+
 TEST_F(MenuBar, AChosenCommandMarksTheDocumentThenReachesTheWindow) {
   BarWindow window;
   ASSERT_TRUE(CreateFloating(window, 100, 100, 400, 200, true));

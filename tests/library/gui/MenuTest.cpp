@@ -554,6 +554,60 @@ TEST_F(Menus, CreatePopupMenuAnswersMinusOneWithoutAChoice) {
   MenuData::Delete(root);
 }
 
+// Clicks the middle of three buttons of the box that is active once the timer fires; Escape
+// follows, which the box takes only when the click did not reach it.
+void ClickTheMiddleButton(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  HWND box = GetActiveWindow();
+  RECT client;
+  GetClientRect(box, &client);
+  const int left = client.right - 12 - 3 * 80 - 2 * 6;
+  POINT middle{left + 86 + 40, client.bottom - 12 - 13};
+  ClientToScreen(box, &middle);
+  VirtualScreen::MouseMove(middle.x, middle.y);
+  VirtualScreen::MouseButton(0, true);
+  VirtualScreen::MouseButton(0, false);
+  VirtualScreen::Key(VK_ESCAPE, true);
+  VirtualScreen::Key(VK_ESCAPE, false);
+}
+
+TEST_F(Menus, AQuestionAskedWhileAPopupMenuRunsEndsTheMenuAndTakesTheClick) {
+  Window window;
+  ASSERT_TRUE(CreateFloating(window, 500, 500, 200, 100));
+  auto* bar = new ControlMenu(&window);
+  window.AddControl(bar);
+  MenuData* root = Commands(3);
+  // What a close of the program does during the menu's run: it asks, in a loop of its own.
+  struct Asker : Window {
+    void OnTimer(WindowTimer*, std::int32_t) override {
+      if (asked) return;
+      asked = true;
+      menuHadTheMouse = ::GetCapture() != nullptr;
+      ::SetTimer(nullptr, 0, 10, ClickTheMiddleButton);
+      VirtualScreen::AdvanceClock(10);
+      answer = MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(u"Save changes?"), reinterpret_cast<LPCWSTR>(u"Vantor"),
+                           MB_YESNOCANCEL);
+    }
+    bool asked = false;
+    bool menuHadTheMouse = false;
+    int answer = 0;
+  };
+  Asker asker;
+  ASSERT_TRUE(CreateFloating(asker, 900, 100, 100, 100));
+  WindowTimer once;
+  asker.SetTimer(&once, WindowTimer::kRepeating, 10);
+  VirtualScreen::AdvanceClock(10);
+  EXPECT_EQ(ControlMenu::CreatePopupMenu(bar, root, String(), PointInt{300, 300}, 7), -1);
+  asker.KillTimer(&once);
+  ASSERT_TRUE(asker.asked);
+  EXPECT_TRUE(asker.menuHadTheMouse);
+  EXPECT_EQ(asker.answer, IDNO);
+  EXPECT_EQ(::GetCapture(), nullptr);
+  VirtualScreen::Pump();
+  EXPECT_FALSE(services.inputBlocked);
+  MenuData::Delete(root);
+}
+
 }  // namespace
 
 }  // namespace QEL

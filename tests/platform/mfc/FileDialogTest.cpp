@@ -9,6 +9,7 @@
 
 #include "platform/mfc/FileDialog.h"
 #include "platform/win32/Text.h"
+#include "platform/win32/ui/VirtualScreen.h"
 
 namespace {
 
@@ -153,6 +154,28 @@ TEST_F(MfcFileDialog, TheChooserRunsWithoutAShellAndItsOutputIsTheAnswer) {
   EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
   EXPECT_EQ(cancelled.GetPathName(), u"before");
   setenv("PATH", oldPath != nullptr ? oldPath : "", 1);
+}
+
+TEST_F(MfcFileDialog, WithoutAChooserTheUserIsToldWhichPackageGivesOne) {
+  VirtualScreen::Reset();
+  const char* oldPath = std::getenv("PATH");
+  const std::string saved = oldPath != nullptr ? oldPath : "";
+  setenv("PATH", folder.c_str(), 1);
+  VirtualScreen::StartRecording();
+  // The notice's OK.
+  VirtualScreen::Key(VK_RETURN, true);
+  VirtualScreen::Key(VK_RETURN, false);
+  CFileDialog dialog(FALSE, u"vnt", u"before", kSystemFlags, u"Scenes|*.vnt||");
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  const std::vector<MSG> recorded = VirtualScreen::StopRecording();
+  setenv("PATH", saved.c_str(), 1);
+  int answered = 0;
+  for (const MSG& message : recorded) answered += message.message == WM_KEYDOWN && message.wParam == VK_RETURN;
+  EXPECT_EQ(answered, 1) << "a box took the key";
+  EXPECT_EQ(dialog.GetPathName(), u"before");
+  const std::u16string notice = CFileDialog::kNoChooserText;
+  EXPECT_NE(notice.find(u"zenity"), std::u16string::npos);
+  EXPECT_NE(notice.find(u"kdialog"), std::u16string::npos);
 }
 
 }  // namespace

@@ -26,6 +26,9 @@ LRESULT DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_CLOSE:
       DestroyWindow(handle);
       return 0;
+    case WM_CANCELMODE:
+      if (GetCapture() == handle) ReleaseCapture();
+      return 0;
     case WM_ERASEBKGND: {
       HBRUSH brush = window->windowClass->info.hbrBackground;
       if (!brush || !wParam) return 0;

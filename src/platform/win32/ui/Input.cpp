@@ -81,6 +81,14 @@ BOOL ReleaseCapture() {
 
 HWND GetCapture() { return Ui().capture; }
 
+void CancelModeForModalLoop(HWND loopWindow) {
+  HWND holder = Ui().capture;
+  if (!holder) return;
+  if (loopWindow && (holder == loopWindow || IsChild(loopWindow, holder))) return;
+  SendMessageW(holder, WM_CANCELMODE, 0, 0);
+  if (Ui().capture) ReleaseCapture();
+}
+
 HWND SetFocus(HWND window) {
   UiState& ui = Ui();
   HWND previous = ui.focus;

@@ -235,6 +235,7 @@ bool RegisterBoxClass() {
 // 0 when the box could not be shown.
 int RunBox(HWND owner, LPCWSTR caption, Box& box) {
   if (!RegisterBoxClass() || (owner && !IsWindow(owner))) return 0;
+  CancelModeForModalLoop(nullptr);
 
   HWND top = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
   RECT area;

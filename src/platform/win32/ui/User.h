@@ -204,6 +204,10 @@ BOOL KillTimer(HWND window, UINT_PTR id);
 HWND SetCapture(HWND window);
 BOOL ReleaseCapture();
 HWND GetCapture();
+// Before a modal loop: the window holding the capture, unless it is `loopWindow` or inside it, gets
+// WM_CANCELMODE, which ends its pop-up menu or drag, and any capture still held then goes. Without this
+// the mouse would keep going to a menu whose loop no longer runs.
+void CancelModeForModalLoop(HWND loopWindow);
 HWND SetFocus(HWND window);
 HWND GetFocus();
 HWND SetActiveWindow(HWND window);
