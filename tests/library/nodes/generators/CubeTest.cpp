@@ -15,8 +15,7 @@ namespace {
 class CubeTest : public GeneratorTest {
  protected:
   void SetUp() override {
-    RegisterGenerator(u"NodeSurfacePolyCube", u"Poly Cube", NodeSurfacePolyCube::kClassId, 0x1211,
-                      NodeSurfacePolyCube::New, NodeSurfacePolyCube::RegisterTemplate);
+    RegisterSurfacePrimitives();
     GeneratorTest::SetUp();
   }
   NodeSurfacePolyCube* AddCube() { return Add<NodeSurfacePolyCube>(); }
