@@ -257,6 +257,11 @@ void NodeCurveWave::OnPresetApplied() {
   NodeCurve::OnPresetApplied();
 }
 
+void NodeCurveWave::OnLoaded() {
+  BindComponents();
+  NodeCurve::OnLoaded();
+}
+
 void NodeCurveWave::OnDocumentLoaded(std::int32_t value) {
   BindComponents();
   NodeCurve::OnDocumentLoaded(value);

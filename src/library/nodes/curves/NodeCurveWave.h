@@ -74,6 +74,7 @@ class NodeCurveWave : public NodeCurveGenerator {
   bool Init() override;
   void OnAttributesRestored(std::int32_t recordKind) override;
   void OnPresetApplied() override;
+  void OnLoaded() override;
   void OnDocumentLoaded(std::int32_t value) override;
   void OnDuplicated() override;
   std::int32_t GetIconId() const override;

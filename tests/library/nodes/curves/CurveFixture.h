@@ -6,7 +6,9 @@
 
 #include "../NodeTestFixture.h"
 #include "library/core/ManagerEvent.h"
+#include "library/data/CustomDataKinds.h"
 #include "library/geometry/CustomDataCurve.h"
+#include "library/geometry/GeometryKinds.h"
 #include "library/nodes/curves/NodeCurve.h"
 #include "library/nodes/curves/NodeCurveCircle.h"
 #include "library/nodes/curves/NodeCurveGear.h"
@@ -20,6 +22,7 @@ inline void RegisterCurveClasses() {
   if (done) return;
   done = true;
   RegisterNodeClasses();
+  RegisterCustomDataKinds(RegisterGeometryCustomData);
   RegisterClass(u"NodeCurve", u"Curve", NodeCurve::kClassId, -1, NodeCurve::New, NodeCurve::RegisterTemplate);
   RegisterClass(u"NodeCurveCircle", u"Circle Curve", NodeCurveCircle::kClassId, 0x1271, NodeCurveCircle::New,
                 NodeCurveCircle::RegisterTemplate);

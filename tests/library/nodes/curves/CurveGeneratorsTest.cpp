@@ -2,6 +2,9 @@
 #include <vector>
 
 #include "CurveFixture.h"
+#include "library/gui/Collection.h"
+#include "library/gui/ControlList.h"
+#include "library/nodes/HandleList.h"
 
 namespace QEL::test {
 namespace {
@@ -218,6 +221,173 @@ TEST_F(CurveGeneratorTest, EveryTimedGeneratorLogsOneGeneratorEventAndTheWaveNon
     EXPECT_TRUE(event.data.IsEmpty());
     EXPECT_FALSE(event.duration.IsEmpty());
   }
+}
+
+
+TEST_F(CurveGeneratorTest, HandlesStartFromTheirStartValuesAndDragFromTheCurrentValue) {
+  struct Expected {
+    const char16_t* label;
+    std::int32_t attributeId;
+    std::int32_t phase;
+    bool reanchor;
+    std::int32_t measure;
+    double afterZero;
+    double afterDrag;
+  };
+  struct Case {
+    std::int32_t classId;
+    std::vector<std::int32_t> startIds;
+    std::vector<Expected> handles;
+  };
+  // A drag of 100 is one unit along the plane: offset + scale x 100.
+  const Case cases[] = {
+      {NodeCurveCircle::kClassId, {NodeCurveCircle::kRadiusId}, {{u"Radius", NodeCurveCircle::kRadiusId, 0, false, 0, 0.0, 1.0}}},
+      {NodeCurveNGon::kClassId,
+       {NodeCurveNGon::kRadiusId},
+       {{u"Radius", NodeCurveNGon::kRadiusId, 0, false, 0, 0.0, 1.0},
+        {u"Sides", NodeCurveNGon::kSidesId, 1, true, 2, 6.0, 16.0}}},
+      {NodeCurveSpiral::kClassId,
+       {NodeCurveSpiral::kRadiusId, NodeCurveSpiral::kHeightId},
+       {{u"Radius", NodeCurveSpiral::kRadiusId, 0, false, 0, 0.0, 1.0},
+        {u"Height", NodeCurveSpiral::kHeightId, 1, true, 2, 0.0, 1.0},
+        {u"Degrees", NodeCurveSpiral::kDegreesId, 2, true, 2, 360.0, 860.0}}},
+      {NodeCurveGear::kClassId,
+       {NodeCurveGear::kWheelRadiusId},
+       {{u"Radius", NodeCurveGear::kWheelRadiusId, 0, false, 0, 0.0, 1.0},
+        {u"Teeths", NodeCurveGear::kTeethCountId, 1, true, 2, 10.0, 20.0},
+        {u"Height", NodeCurveGear::kTeethHeightId, 2, true, 2, 0.5, 1.5}}},
+      {NodeCurveWave::kClassId,
+       {NodeCurveWave::kRadiusId, NodeCurveWave::kWidthId},
+       {{u"Wave Radius", NodeCurveWave::kRadiusId, 0, false, 0, 0.0, 1.0},
+        {u"Width", NodeCurveWave::kWidthId, 1, false, 0, 0.0, 1.0}}},
+  };
+  for (const Case& c : cases) {
+    Node* node = document.Add(c.classId);
+    DataContainer* values = node->GetLevel3Attributes();
+    HandleList* list = node->GetHandles(nullptr);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->flags, 0);
+    ASSERT_EQ(list->GetStartValueCount(), static_cast<std::int32_t>(c.startIds.size()));
+    list->ApplyStartValues();
+    for (std::size_t i = 0; i < c.startIds.size(); ++i) {
+      EXPECT_EQ(list->GetStartValue(static_cast<std::int32_t>(i))->target, values->Find(c.startIds[i]));
+      EXPECT_DOUBLE_EQ(values->GetFloat64(c.startIds[i]), 0.0);
+    }
+    ASSERT_EQ(list->GetCount(), static_cast<std::int32_t>(c.handles.size()));
+    for (std::size_t i = 0; i < c.handles.size(); ++i) {
+      const Expected& e = c.handles[i];
+      const CreationDragValue& handle = *list->GetHandle(static_cast<std::int32_t>(i));
+      EXPECT_EQ(handle.label, String(e.label));
+      EXPECT_EQ(handle.target, values->Find(e.attributeId));
+      EXPECT_EQ(handle.phase, e.phase);
+      EXPECT_EQ(handle.reanchor, e.reanchor);
+      EXPECT_EQ(handle.dragKind, e.measure);
+      EXPECT_DOUBLE_EQ(handle.upper, 1e14);
+      const Data* value = values->Find(e.attributeId);
+      auto read = [value] { return value->GetKind() == DataKindInt32 ? value->GetInt32() : value->GetFloat64(); };
+      handle.Apply(0.0);
+      EXPECT_DOUBLE_EQ(read(), e.afterZero) << String(e.label).ToUtf8();
+      handle.Apply(100.0);
+      EXPECT_DOUBLE_EQ(read(), e.afterDrag) << String(e.label).ToUtf8();
+    }
+    delete list;
+  }
+  // A count dragged below its least value stops there.
+  auto* gear = AddCurve<NodeCurveGear>();
+  HandleList* list = gear->GetHandles(nullptr);
+  list->GetHandle(1)->Apply(-1000.0);
+  EXPECT_EQ(gear->GetLevel3Attributes()->GetInt32(NodeCurveGear::kTeethCountId), 3);
+  delete list;
+}
+
+TEST_F(CurveGeneratorTest, ASceneOfCurvesSavedAndLoadedRebuildsTheSameCurves) {
+  document.MakeRoot();
+  std::vector<Node*> nodes;
+  for (std::int32_t classId : {NodeCurveCircle::kClassId, NodeCurveNGon::kClassId, NodeCurveSpiral::kClassId,
+                               NodeCurveGear::kClassId, NodeCurveWave::kClassId})
+    nodes.push_back(document.Add(classId));
+  nodes[0]->GetLevel3Attributes()->SetFloat64(NodeCurveCircle::kRadiusId, 2.5);
+  nodes[1]->GetLevel3Attributes()->SetInt32(NodeCurveNGon::kSidesId, 9);
+  nodes[2]->GetLevel2Attributes()->SetInt32(NodeCurve::kInterpolationCountId, 3);
+  nodes[3]->GetLevel3Attributes()->SetFloat64(NodeCurveGear::kTeethWidthId, 80.0);
+  auto* wave = static_cast<NodeCurveWave*>(nodes[4]);
+  ASSERT_NE(wave->GetCollection(), nullptr);
+  for (std::int32_t form : {1, 2}) {
+    DataContainer* component = wave->GetCollection()->AddItem();
+    ASSERT_NE(component, nullptr);
+    component->SetInt32(NodeCurveWave::kFormId, form);
+  }
+  ASSERT_EQ(wave->GetLevel3Attributes()->GetArrayCount(NodeCurveWave::kComponentsId), 3);
+  for (Node* node : nodes) Evaluate(node);
+  const std::vector<std::uint8_t> bytes = StoreRecord(document);
+
+  SceneDocument loaded;
+  TestProgram().currentDocument = &loaded;
+  ASSERT_TRUE(ReadStore(loaded, bytes, 0));
+  for (Node* node : nodes) {
+    auto* copy = static_cast<NodeCurve*>(Node::FromObject(loaded.GetClassLibrary()->FindObject(node->GetObjectId())));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->GetClassId(), node->GetClassId());
+    Evaluate(copy);
+    const CurveFragment& original = FirstFragment(static_cast<NodeCurve*>(node));
+    const CurveFragment& rebuilt = FirstFragment(copy);
+    ASSERT_EQ(rebuilt.points.GetCount(), original.points.GetCount()) << copy->GetClassName().ToUtf8();
+    ASSERT_EQ(rebuilt.samples.GetCount(), original.samples.GetCount());
+    for (std::int32_t i = 0; i < rebuilt.samples.GetCount(); ++i) {
+      EXPECT_DOUBLE_EQ(rebuilt.samples[i].position.x, original.samples[i].position.x);
+      EXPECT_DOUBLE_EQ(rebuilt.samples[i].position.z, original.samples[i].position.z);
+    }
+  }
+  auto* loadedWave = static_cast<NodeCurveWave*>(Node::FromObject(loaded.GetClassLibrary()->FindObject(wave->GetObjectId())));
+  ASSERT_NE(loadedWave->GetCollection(), nullptr);
+  ASSERT_NE(loadedWave->GetCollection()->AddItem(), nullptr);
+  EXPECT_EQ(loadedWave->GetLevel3Attributes()->GetArrayCount(NodeCurveWave::kComponentsId), 4);
+  TestProgram().currentDocument = &document;
+}
+
+TEST_F(CurveGeneratorTest, NonFiniteStoredValuesReadAsTheirDefaults) {
+  auto* circle = AddCurve<NodeCurveCircle>();
+  circle->GetLevel3Attributes()->SetFloat64(NodeCurveCircle::kRadiusId, std::nan(""));
+  circle->GetLevel2Attributes()->SetFloat64(NodeCurve::kVisibleEndId, INFINITY);
+  Evaluate(circle);
+  EXPECT_VECTOR_NEAR(FirstFragment(circle).points[0].position, 1, 0, 0);
+  EXPECT_EQ(FirstFragment(circle).samples.GetCount(), 37);
+  auto* wave = AddCurve<NodeCurveWave>();
+  DataContainer* component =
+      wave->GetLevel3Attributes()->GetArrayItem(NodeCurveWave::kComponentsId, 0)->GetContainer();
+  component->SetFloat64(NodeCurveWave::kAmplitudeId, std::nan(""));
+  wave->GetLevel3Attributes()->SetFloat64(NodeCurveWave::kTimeId, -INFINITY);
+  Evaluate(wave);
+  // The default amplitude 0.25 at time 0.
+  EXPECT_NEAR(Length3(FirstFragment(wave).points[1].position), 1.0 + 0.2 * 0.25 * std::sin(kPi / 3), 1e-9);
+}
+
+TEST_F(CurveGeneratorTest, TheWaveListShowsOneRowPerComponentAndTheComponentRowsFollowTheSelection) {
+  auto* wave = AddCurve<NodeCurveWave>();
+  EXPECT_TRUE(wave->IsAttributeEnabled(NodeCurveWave::kAmplitudeId));
+  ControlList list(nullptr);
+  list.SetId(NodeCurveWave::kListId);
+  ASSERT_TRUE(wave->GetListColumns(&list));
+  ASSERT_EQ(list.GetColumnCount(), 7);
+  EXPECT_EQ(list.GetColumn(0)->width, 28);
+  EXPECT_TRUE(list.GetColumn(0)->caption.IsEmpty());
+  EXPECT_EQ(list.GetColumn(1)->caption, String(u"Form"));
+  EXPECT_EQ(list.GetColumn(6)->caption, String(u"Cycle"));
+  EXPECT_EQ(list.GetColumn(6)->width, 60);
+  wave->GetCollection()->AddItem();
+  // An entry that is no container gets no row.
+  wave->GetLevel3Attributes()->GetOrAddArrayItem(NodeCurveWave::kComponentsId, 2)->SetInt32(5);
+  ASSERT_TRUE(wave->GetListRows(&list));
+  EXPECT_EQ(list.GetRowCount(), 2);
+  ControlList other(nullptr);
+  other.SetId(0x26B0);
+  EXPECT_FALSE(wave->GetListColumns(&other));
+
+  wave->GetLevel3Attributes()->SetInt32(NodeCurveWave::kSelectedIndexId, 2);
+  EXPECT_FALSE(wave->IsAttributeEnabled(NodeCurveWave::kAmplitudeId));
+  wave->GetLevel3Attributes()->SetInt32(NodeCurveWave::kSelectedIndexId, -1);
+  EXPECT_FALSE(wave->IsAttributeEnabled(NodeCurveWave::kFormId));
+  EXPECT_TRUE(wave->IsAttributeEnabled(NodeCurveWave::kRadiusId));
 }
 
 }  // namespace
