@@ -134,7 +134,7 @@ CustomDataCurve* NodeCurve::GroupCurve(std::int32_t id) const {
   const DataContainer* group = GetLevel2Attributes();
   CustomData* payload = group ? group->GetCustomData(id) : nullptr;
   return payload && payload->GetClassId() == CustomDataCurve::kClassId ? static_cast<CustomDataCurve*>(payload)
-                                                                        : nullptr;
+                                                                       : nullptr;
 }
 
 void NodeCurve::StoreGroupCurve(std::int32_t id, CustomData* geometry) {
@@ -300,7 +300,8 @@ void NodeCurve::AddCurvePanel(Dialog& dialog, Control* parent) {
     dialog.AddEdit(group, id, Dialog::kEditNumeric, 0, true, false);
   for (std::int32_t id : {kUseNodeColorId, kShowDirectionId, kShowPointsId}) dialog.AddCheckBox(group, id);
   Control* region = dialog.AddSection(group, kVisibleRegionSection, &visibleRegionCollapsed);
-  for (std::int32_t id : {kVisibleStartId, kVisibleEndId}) dialog.AddEdit(region, id, Dialog::kEditNumeric, 0, true, false);
+  for (std::int32_t id : {kVisibleStartId, kVisibleEndId})
+    dialog.AddEdit(region, id, Dialog::kEditNumeric, 0, true, false);
 }
 
 void NodeCurve::AddExtraPanel(Dialog&, Control*) {}

@@ -65,7 +65,6 @@ std::int32_t NodeCurveCircle::GetClassId() const { return kClassId; }
 bool NodeCurveCircle::Init() { return InitGenerator(kClassId, u"Circle", false); }
 std::int32_t NodeCurveCircle::GetIconId() const { return 65; }
 
-
 HandleList* NodeCurveCircle::GetHandles(ControlView3D*) {
   return NewHandles({{kRadiusId, 0.0}}, {{u"Radius", kRadiusId, 0, false, false, 0.01, 0.0, 0}});
 }
@@ -123,7 +122,6 @@ String NodeCurveNGon::GetClassName() const { return u"NodeCurveNGon"; }
 std::int32_t NodeCurveNGon::GetClassId() const { return kClassId; }
 bool NodeCurveNGon::Init() { return InitGenerator(kClassId, u"NGon", true); }
 std::int32_t NodeCurveNGon::GetIconId() const { return 66; }
-
 
 HandleList* NodeCurveNGon::GetHandles(ControlView3D*) {
   return NewHandles({{kRadiusId, 0.0}}, {{u"Radius", kRadiusId, 0, false, false, 0.01, 0.0, 0},

@@ -51,8 +51,8 @@ CustomDataCurve* NodeCurveGear::BuildGearCurve(std::int32_t n, double r, double 
     const double t = w * T * 0.01;
     const double m = (w - w * M * 0.01) * 0.5;
     const double radii[kCornersPerTooth] = {r, r, r, r, r + 0.5 * h, r + h, r + h, r + 0.5 * h};
-    const double offsets[kCornersPerTooth] = {0.0,   0.25 * g, 0.75 * g, g, g + m, g + (w - t) * 0.5,
-                                              g + (w - t) * 0.5 + t, p - m};
+    const double offsets[kCornersPerTooth] = {
+        0.0, 0.25 * g, 0.75 * g, g, g + m, g + (w - t) * 0.5, g + (w - t) * 0.5 + t, p - m};
     double base = 0.0;
     for (std::int32_t i = 0; i < n; ++i) {
       for (std::int32_t j = 0; j < kCornersPerTooth; ++j)
@@ -81,10 +81,10 @@ HandleList* NodeCurveGear::GetHandles(ControlView3D*) {
 CustomData* NodeCurveGear::BuildGeometry(bool) {
   GeneratorEvent event(u"Curve Gear", GetName());
   const GeneratorValues values = ReadValues();
-  CustomDataCurve* curve = BuildGearCurve(
-      values.GetCount(kTeethCountId), values.GetFloat(kWheelRadiusId), values.GetFloat(kTeethHeightId),
-      values.GetFloat(kTeethWidthId), values.GetFloat(kTopThicknessId), values.GetFloat(kMidThicknessId),
-      values.GetInt(kPlaneId), values.GetBool(kReverseId));
+  CustomDataCurve* curve =
+      BuildGearCurve(values.GetCount(kTeethCountId), values.GetFloat(kWheelRadiusId), values.GetFloat(kTeethHeightId),
+                     values.GetFloat(kTeethWidthId), values.GetFloat(kTopThicknessId), values.GetFloat(kMidThicknessId),
+                     values.GetInt(kPlaneId), values.GetBool(kReverseId));
   if (curve) FinishCurve(*curve);
   return curve;
 }

@@ -33,7 +33,7 @@ bool NodeCurveGenerator::InitGenerator(std::int32_t classId, const char16_t* sho
 }
 
 Control* NodeCurveGenerator::AddClassGroupRow(Dialog& dialog, Control* parent, std::int32_t classId,
-                                           std::uint8_t* collapsed) {
+                                              std::uint8_t* collapsed) {
   dialog.SetData(GetLevel3Attributes(), ::QEL::FindTemplate(classId), classId);
   return dialog.AddGroup(parent, kClassGroupCaption, Dialog::kGroupOuter, collapsed);
 }
@@ -66,7 +66,8 @@ HandleList* NodeCurveGenerator::NewHandles(std::initializer_list<StartRow> start
   const DataContainer* values = GetLevel3Attributes();
   auto value = [values](std::int32_t id) { return values ? values->Find(id) : nullptr; };
   bool complete = true;
-  for (const StartRow& start : starts) complete = list->AddStartValue(value(start.attributeId), start.value) && complete;
+  for (const StartRow& start : starts)
+    complete = list->AddStartValue(value(start.attributeId), start.value) && complete;
   for (const HandleRow& row : handles) {
     CreationDragValue handle;
     handle.target = value(row.attributeId);

@@ -69,10 +69,9 @@ bool NodeCurveSpiral::Init() { return InitGenerator(kClassId, u"Spiral", false);
 std::int32_t NodeCurveSpiral::GetIconId() const { return 67; }
 
 HandleList* NodeCurveSpiral::GetHandles(ControlView3D*) {
-  return NewHandles({{kRadiusId, 0.0}, {kHeightId, 0.0}},
-                    {{u"Radius", kRadiusId, 0, false, false, 0.01, 0.0, 0},
-                     {u"Height", kHeightId, 1, true, false, 0.01, 0.0, 2},
-                     {u"Degrees", kDegreesId, 2, true, true, 5.0, 0.0, 2}});
+  return NewHandles({{kRadiusId, 0.0}, {kHeightId, 0.0}}, {{u"Radius", kRadiusId, 0, false, false, 0.01, 0.0, 0},
+                                                           {u"Height", kHeightId, 1, true, false, 0.01, 0.0, 2},
+                                                           {u"Degrees", kDegreesId, 2, true, true, 5.0, 0.0, 2}});
 }
 
 CustomData* NodeCurveSpiral::BuildGeometry(bool) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <new>
 
 #include "library/core/ClassIds.h"
@@ -121,8 +122,10 @@ double NodeCurveWave::EvaluateComponent(std::int32_t form, std::int32_t inverter
       break;
   }
   f *= amplitude;
-  if (inverter == 1) f = std::max(f, 0.0);
-  else if (inverter == 2) f = std::fabs(f);
+  if (inverter == 1)
+    f = std::max(f, 0.0);
+  else if (inverter == 2)
+    f = std::fabs(f);
   return f;
 }
 
@@ -188,24 +191,27 @@ bool NodeCurveWave::GetListColumns(Control* control) {
 bool NodeCurveWave::GetListRows(Control* control) {
   ControlList* list = AsList(control);
   if (!list || list->GetId() != kListId) return NodeCurve::GetListRows(control);
-  list->RemoveAllRows();
   const std::int32_t selected = list->GetSelectedRow();
+  list->RemoveAllRows();
   DataContainer* group = GetLevel3Attributes();
   AttributeTemplate* model = FindComponentTemplate();
   const std::int32_t count = group ? group->GetArrayCount(kComponentsId) : 0;
-  static constexpr std::int32_t kCellIds[] = {kEnabledId, kFormId, kInverterId, kAmplitudeId,
+  static constexpr std::int32_t kCellIds[] = {kEnabledId,   kFormId,       kInverterId, kAmplitudeId,
                                               kFrequencyId, kTimeOffsetId, kTimeCycleId};
   for (std::int32_t i = 0; i < count; ++i) {
     auto* component = const_cast<DataContainer*>(ComponentAt(group, i));
     if (!component) continue;
     ListRow* row = list->NewRow();
     if (!row) break;
-    for (std::int32_t c = 0; c < row->cells.GetCount() && c < 7; ++c) {
+    for (std::int32_t c = 0; c < row->cells.GetCount() && c < static_cast<std::int32_t>(std::size(kCellIds)); ++c) {
       const std::int32_t id = kCellIds[c];
       Control* editor = nullptr;
-      if (c == 0) editor = new (std::nothrow) ControlCheckBox(list->GetWindow());
-      else if (c <= 2) editor = new (std::nothrow) ControlCombo(list->GetWindow());
-      else editor = new (std::nothrow) ControlEdit(list->GetWindow());
+      if (c == 0)
+        editor = new (std::nothrow) ControlCheckBox(list->GetWindow());
+      else if (c <= 2)
+        editor = new (std::nothrow) ControlCombo(list->GetWindow());
+      else
+        editor = new (std::nothrow) ControlEdit(list->GetWindow());
       if (!editor) continue;
       const AttributeDescriptor* descriptor = model ? model->FindDescriptor(id) : nullptr;
       row->cells[c].AttachControl(const_cast<AttributeDescriptor*>(descriptor), component->Find(id), editor, list, 0,
@@ -217,8 +223,11 @@ bool NodeCurveWave::GetListRows(Control* control) {
 }
 
 void NodeCurveWave::OnControlAction(std::int32_t attributeId, const ListAction& action) {
-  if (attributeId == kListId && collection &&
-      collection->OnListAction(attributeId, static_cast<const ListNotification&>(action))) {
+  if (attributeId == kListId && collection) {
+    // Adding, removing and moving change the list, which undo must be able to restore;
+    // a selection does not.
+    if (action.code != ListAction::kSelect) RecordAttributesChange(attributeId, u"Wave Components");
+    collection->OnListAction(attributeId, static_cast<const ListNotification&>(action));
     Node::OnAttributesChanged(attributeId);
     return;
   }

@@ -179,9 +179,9 @@ TEST_F(CurveGeneratorTest, ThePhaseRuleGivesOneAtZeroAndNegativeIntegersAndZeroA
   };
   // Frequency 1, no travel: q = u.
   const Case cases[] = {
-      {1, 0, 0.0, -1.0},  {1, 0, 1.0, 1.0},   {1, 0, -1.0, -1.0}, {1, 0, 0.25, 1.0}, {2, 0, 0.0, -1.0},
-      {2, 0, 1.0, 1.0},   {2, 0, 0.25, 0.5},  {2, 0, -0.25, -0.5}, {3, 0, 0.0, -1.0}, {3, 0, 0.5, 1.0},
-      {0, 0, 0.25, 1.0},  {0, 1, 0.75, 0.0},  {0, 2, 0.75, 1.0},  {7, 0, 0.3, 0.0},
+      {1, 0, 0.0, -1.0}, {1, 0, 1.0, 1.0},  {1, 0, -1.0, -1.0},  {1, 0, 0.25, 1.0}, {2, 0, 0.0, -1.0},
+      {2, 0, 1.0, 1.0},  {2, 0, 0.25, 0.5}, {2, 0, -0.25, -0.5}, {3, 0, 0.0, -1.0}, {3, 0, 0.5, 1.0},
+      {0, 0, 0.25, 1.0}, {0, 1, 0.75, 0.0}, {0, 2, 0.75, 1.0},   {7, 0, 0.3, 0.0},
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(NodeCurveWave::EvaluateComponent(c.form, c.inverter, 1.0, 1, 0.0, 60.0, c.u, 0.0), c.expected, 1e-12)
@@ -223,7 +223,6 @@ TEST_F(CurveGeneratorTest, EveryTimedGeneratorLogsOneGeneratorEventAndTheWaveNon
   }
 }
 
-
 TEST_F(CurveGeneratorTest, HandlesStartFromTheirStartValuesAndDragFromTheCurrentValue) {
   struct Expected {
     const char16_t* label;
@@ -241,7 +240,9 @@ TEST_F(CurveGeneratorTest, HandlesStartFromTheirStartValuesAndDragFromTheCurrent
   };
   // A drag of 100 is one unit along the plane: offset + scale x 100.
   const Case cases[] = {
-      {NodeCurveCircle::kClassId, {NodeCurveCircle::kRadiusId}, {{u"Radius", NodeCurveCircle::kRadiusId, 0, false, 0, 0.0, 1.0}}},
+      {NodeCurveCircle::kClassId,
+       {NodeCurveCircle::kRadiusId},
+       {{u"Radius", NodeCurveCircle::kRadiusId, 0, false, 0, 0.0, 1.0}}},
       {NodeCurveNGon::kClassId,
        {NodeCurveNGon::kRadiusId},
        {{u"Radius", NodeCurveNGon::kRadiusId, 0, false, 0, 0.0, 1.0},
@@ -338,7 +339,8 @@ TEST_F(CurveGeneratorTest, ASceneOfCurvesSavedAndLoadedRebuildsTheSameCurves) {
       EXPECT_DOUBLE_EQ(rebuilt.samples[i].position.z, original.samples[i].position.z);
     }
   }
-  auto* loadedWave = static_cast<NodeCurveWave*>(Node::FromObject(loaded.GetClassLibrary()->FindObject(wave->GetObjectId())));
+  auto* loadedWave =
+      static_cast<NodeCurveWave*>(Node::FromObject(loaded.GetClassLibrary()->FindObject(wave->GetObjectId())));
   ASSERT_NE(loadedWave->GetCollection(), nullptr);
   ASSERT_NE(loadedWave->GetCollection()->AddItem(), nullptr);
   EXPECT_EQ(loadedWave->GetLevel3Attributes()->GetArrayCount(NodeCurveWave::kComponentsId), 4);
@@ -353,8 +355,7 @@ TEST_F(CurveGeneratorTest, NonFiniteStoredValuesReadAsTheirDefaults) {
   EXPECT_VECTOR_NEAR(FirstFragment(circle).points[0].position, 1, 0, 0);
   EXPECT_EQ(FirstFragment(circle).samples.GetCount(), 37);
   auto* wave = AddCurve<NodeCurveWave>();
-  DataContainer* component =
-      wave->GetLevel3Attributes()->GetArrayItem(NodeCurveWave::kComponentsId, 0)->GetContainer();
+  DataContainer* component = wave->GetLevel3Attributes()->GetArrayItem(NodeCurveWave::kComponentsId, 0)->GetContainer();
   component->SetFloat64(NodeCurveWave::kAmplitudeId, std::nan(""));
   wave->GetLevel3Attributes()->SetFloat64(NodeCurveWave::kTimeId, -INFINITY);
   Evaluate(wave);

@@ -109,9 +109,12 @@ TEST_F(StoredCurveValuesTest, AWaveComponentAddedUndoneThenEditedRunsClean) {
   auto* wave = AddCurve<NodeCurveWave>();
   DataContainer* values = wave->GetLevel3Attributes();
   ASSERT_EQ(values->GetArrayCount(NodeCurveWave::kComponentsId), 1);
-  HistoryCommand* add = Push(u"Add Component");
-  Node::RecordSnapshot(add, wave, u"Add Component");
+  const std::int32_t steps = History().GetUndoCount();
   SendList(wave, ListNotification::kAdd, -1);
+  ASSERT_EQ(History().GetUndoCount(), steps + 1) << "the list's edits are undone as one step each";
+  SendList(wave, ListNotification::kClick, 0);
+  EXPECT_EQ(History().GetUndoCount(), steps + 1) << "a selection is no edit";
+  SendList(wave, ListNotification::kClick, 1);
   EXPECT_EQ(wave->GetLevel3Attributes()->GetArrayCount(NodeCurveWave::kComponentsId), 2);
   EXPECT_EQ(wave->GetLevel3Attributes()->GetInt32(NodeCurveWave::kSelectedIndexId), 1);
 
@@ -136,7 +139,8 @@ TEST_F(StoredCurveValuesTest, AWaveComponentAddedUndoneThenEditedRunsClean) {
   Evaluate(wave);
   ExpectFinite(wave);
 
-  History().Redo();
+  // Undoing the removal brings the component back; the list edits the restored tree.
+  History().Undo();
   EXPECT_EQ(wave->GetLevel3Attributes()->GetArrayCount(NodeCurveWave::kComponentsId), 2);
   SendList(wave, ListNotification::kClick, 1);
   ASSERT_NE(wave->GetCollection()->GetSelectedItem(), nullptr);
