@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "CurveFixture.h"
 #include "library/gui/Collection.h"
 #include "library/gui/ControlList.h"
+#include "library/gui/Dialog.h"
 #include "library/nodes/HandleList.h"
 
 namespace QEL::test {
@@ -389,6 +391,40 @@ TEST_F(CurveGeneratorTest, TheWaveListShowsOneRowPerComponentAndTheComponentRows
   wave->GetLevel3Attributes()->SetInt32(NodeCurveWave::kSelectedIndexId, -1);
   EXPECT_FALSE(wave->IsAttributeEnabled(NodeCurveWave::kFormId));
   EXPECT_TRUE(wave->IsAttributeEnabled(NodeCurveWave::kRadiusId));
+}
+
+
+TEST_F(CurveGeneratorTest, EveryPanelStartsWithTheCurveRowsAndEndsWithTheClassRows) {
+  struct Case {
+    std::int32_t classId;
+    std::vector<std::int32_t> ids;
+  };
+  const Case cases[] = {
+      {NodeCurve::kClassId, {}},
+      {NodeCurveCircle::kClassId, {0x4A00, 0x4000, 0x4B00, 0x4100, 0x4110}},
+      {NodeCurveNGon::kClassId, {0x4A00, 0x4000, 0x4010, 0x4B00, 0x4100, 0x4110}},
+      {NodeCurveSpiral::kClassId, {0x4A00, 0x4000, 0x4010, 0x4020, 0x4030, 0x4B00, 0x4100, 0x4110}},
+      {NodeCurveGear::kClassId, {0x4A00, 0x4000, 0x4010, 0x4020, 0x4030, 0x4040, 0x4050, 0x4B00, 0x4100, 0x4110}},
+      {NodeCurveWave::kClassId,
+       {0x4A00, 0x4000, 0x4010, 0x4B00, 0x4020, 0x4B10, 0x4300, 0x4310, 0x4A10, 0x4100, 0x4A20, 0x4210, 0x4230,
+        0x4F60, 0x4F00, 0x4F10, 0x4F20, 0x4F30, 0x4F40, 0x4F50}},
+  };
+  std::int32_t curveRows = -1;
+  for (const Case& c : cases) {
+    Node* node = document.Add(c.classId);
+    Dialog* dialog = node->BuildDialog(nullptr, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    std::vector<std::int32_t> ids;
+    for (std::int32_t i = 0; i < dialog->GetRowCount(); ++i) ids.push_back(dialog->GetRow(i)->GetId());
+    if (curveRows < 0) curveRows = static_cast<std::int32_t>(ids.size());
+    ASSERT_EQ(ids.size(), curveRows + c.ids.size()) << std::hex << c.classId;
+    EXPECT_EQ(std::vector<std::int32_t>(ids.begin() + curveRows, ids.end()), c.ids) << std::hex << c.classId;
+    const std::vector<std::int32_t> head(ids.begin(), ids.begin() + curveRows);
+    for (std::int32_t id : {0x3A00, 0x3100, 0x3200, 0x3210, 0x3220, 0x3230, 0x3300, 0x3310, 0x3320, 0x3A10, 0x3400,
+                            0x3410})
+      EXPECT_NE(std::find(head.begin(), head.end(), id), head.end()) << std::hex << id;
+    delete dialog;
+  }
 }
 
 }  // namespace
