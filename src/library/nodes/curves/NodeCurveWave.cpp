@@ -322,7 +322,7 @@ void NodeCurveWave::AddClassPanel(Dialog& dialog, Control* parent) {
   dialog.AddList(components, kListId, kListHeight, ControlList::kMoveAndRemoveButtons);
   Control* current = dialog.AddGroup(components, kCurrentComponentId, Dialog::kGroupSubContainer, nullptr, -1,
                                      FindComponentTemplate());
-  dialog.SetData(collection ? collection->GetSelectedItem() : nullptr, FindComponentTemplate(), kClassId);
+  dialog.SetData(collection ? collection->GetSelectedItem() : nullptr, FindComponentTemplate(), kComponentTemplateId);
   dialog.AddCheckBox(current, kEnabledId);
   dialog.AddCombo(current, kFormId);
   dialog.AddCombo(current, kInverterId);
