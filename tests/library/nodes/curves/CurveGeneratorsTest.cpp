@@ -427,5 +427,31 @@ TEST_F(CurveGeneratorTest, EveryPanelStartsWithTheCurveRowsAndEndsWithTheClassRo
   }
 }
 
+
+TEST_F(CurveGeneratorTest, TheNodesCurveSettingsSampleTheGeneratedFragments) {
+  auto* circle = AddCurve<NodeCurveCircle>();
+  DataContainer* curve = circle->GetLevel2Attributes();
+  curve->SetFloat64(NodeCurve::kVisibleStartId, 0.25);
+  curve->SetFloat64(NodeCurve::kVisibleEndId, 0.75);
+  Evaluate(circle);
+  const CurvePointArray& samples = FirstFragment(circle).samples;
+  ASSERT_GE(samples.GetCount(), 2);
+  EXPECT_NEAR(samples[0].parameter, 0.25, 1e-9);
+  EXPECT_NEAR(samples[samples.GetCount() - 1].parameter, 0.75, 1e-9);
+  // Halfway round: the visible half runs from the second point to the fourth.
+  EXPECT_NEAR(samples[0].position.z, -1.0, 1e-3);
+  EXPECT_NEAR(samples[samples.GetCount() - 1].position.z, 1.0, 1e-3);
+
+  curve->SetFloat64(NodeCurve::kVisibleStartId, 0.0);
+  curve->SetFloat64(NodeCurve::kVisibleEndId, 1.0);
+  curve->SetInt32(NodeCurve::kSubdivisionId, 0);
+  Evaluate(circle);
+  EXPECT_EQ(FirstFragment(circle).samples.GetCount(), 5);
+  curve->SetInt32(NodeCurve::kSubdivisionId, 1);
+  curve->SetInt32(NodeCurve::kInterpolationCountId, 2);
+  Evaluate(circle);
+  EXPECT_EQ(FirstFragment(circle).samples.GetCount(), 13);
+}
+
 }  // namespace
 }  // namespace QEL::test
