@@ -268,16 +268,19 @@ void NodeCurveWave::OnPresetApplied() {
 
 void NodeCurveWave::OnLoaded() {
   BindComponents();
+  PointAtSelected();
   NodeCurve::OnLoaded();
 }
 
 void NodeCurveWave::OnDocumentLoaded(std::int32_t value) {
   BindComponents();
+  PointAtSelected();
   NodeCurve::OnDocumentLoaded(value);
 }
 
 void NodeCurveWave::OnDuplicated() {
   BindComponents();
+  PointAtSelected();
   NodeCurve::OnDuplicated();
 }
 

@@ -85,7 +85,8 @@ class NodeCurveWave : public NodeCurveGenerator {
   Collection* GetCollection() const { return collection.get(); }
 
  private:
-  // The current component reference after the selected index.
+  // The current component reference after the selected index: a copied or read tree holds
+  // none, since the reference is neither owned nor saved.
   void PointAtSelected();
 
   std::unique_ptr<Collection> collection;

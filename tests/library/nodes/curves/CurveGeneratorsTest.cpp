@@ -344,6 +344,9 @@ TEST_F(CurveGeneratorTest, ASceneOfCurvesSavedAndLoadedRebuildsTheSameCurves) {
   auto* loadedWave =
       static_cast<NodeCurveWave*>(Node::FromObject(loaded.GetClassLibrary()->FindObject(wave->GetObjectId())));
   ASSERT_NE(loadedWave->GetCollection(), nullptr);
+  EXPECT_EQ(loadedWave->GetLevel3Attributes()->FindAny(NodeCurveWave::kCurrentComponentId)->GetContainer(),
+            loadedWave->GetLevel3Attributes()->GetArrayItem(NodeCurveWave::kComponentsId, 2)->GetContainer())
+      << "the last added component stays the current one";
   ASSERT_NE(loadedWave->GetCollection()->AddItem(), nullptr);
   EXPECT_EQ(loadedWave->GetLevel3Attributes()->GetArrayCount(NodeCurveWave::kComponentsId), 4);
   TestProgram().currentDocument = &document;
@@ -393,7 +396,6 @@ TEST_F(CurveGeneratorTest, TheWaveListShowsOneRowPerComponentAndTheComponentRows
   EXPECT_TRUE(wave->IsAttributeEnabled(NodeCurveWave::kRadiusId));
 }
 
-
 TEST_F(CurveGeneratorTest, EveryPanelStartsWithTheCurveRowsAndEndsWithTheClassRows) {
   struct Case {
     std::int32_t classId;
@@ -405,9 +407,8 @@ TEST_F(CurveGeneratorTest, EveryPanelStartsWithTheCurveRowsAndEndsWithTheClassRo
       {NodeCurveNGon::kClassId, {0x4A00, 0x4000, 0x4010, 0x4B00, 0x4100, 0x4110}},
       {NodeCurveSpiral::kClassId, {0x4A00, 0x4000, 0x4010, 0x4020, 0x4030, 0x4B00, 0x4100, 0x4110}},
       {NodeCurveGear::kClassId, {0x4A00, 0x4000, 0x4010, 0x4020, 0x4030, 0x4040, 0x4050, 0x4B00, 0x4100, 0x4110}},
-      {NodeCurveWave::kClassId,
-       {0x4A00, 0x4000, 0x4010, 0x4B00, 0x4020, 0x4B10, 0x4300, 0x4310, 0x4A10, 0x4100, 0x4A20, 0x4210, 0x4230,
-        0x4F60, 0x4F00, 0x4F10, 0x4F20, 0x4F30, 0x4F40, 0x4F50}},
+      {NodeCurveWave::kClassId, {0x4A00, 0x4000, 0x4010, 0x4B00, 0x4020, 0x4B10, 0x4300, 0x4310, 0x4A10, 0x4100,
+                                 0x4A20, 0x4210, 0x4230, 0x4F60, 0x4F00, 0x4F10, 0x4F20, 0x4F30, 0x4F40, 0x4F50}},
   };
   std::int32_t curveRows = -1;
   for (const Case& c : cases) {
@@ -420,13 +421,12 @@ TEST_F(CurveGeneratorTest, EveryPanelStartsWithTheCurveRowsAndEndsWithTheClassRo
     ASSERT_EQ(ids.size(), curveRows + c.ids.size()) << std::hex << c.classId;
     EXPECT_EQ(std::vector<std::int32_t>(ids.begin() + curveRows, ids.end()), c.ids) << std::hex << c.classId;
     const std::vector<std::int32_t> head(ids.begin(), ids.begin() + curveRows);
-    for (std::int32_t id : {0x3A00, 0x3100, 0x3200, 0x3210, 0x3220, 0x3230, 0x3300, 0x3310, 0x3320, 0x3A10, 0x3400,
-                            0x3410})
+    for (std::int32_t id :
+         {0x3A00, 0x3100, 0x3200, 0x3210, 0x3220, 0x3230, 0x3300, 0x3310, 0x3320, 0x3A10, 0x3400, 0x3410})
       EXPECT_NE(std::find(head.begin(), head.end(), id), head.end()) << std::hex << id;
     delete dialog;
   }
 }
-
 
 TEST_F(CurveGeneratorTest, TheNodesCurveSettingsSampleTheGeneratedFragments) {
   auto* circle = AddCurve<NodeCurveCircle>();
@@ -451,6 +451,17 @@ TEST_F(CurveGeneratorTest, TheNodesCurveSettingsSampleTheGeneratedFragments) {
   curve->SetInt32(NodeCurve::kInterpolationCountId, 2);
   Evaluate(circle);
   EXPECT_EQ(FirstFragment(circle).samples.GetCount(), 13);
+}
+
+TEST_F(CurveGeneratorTest, ADuplicatedWaveCurveEditsItsOwnList) {
+  document.MakeRoot();
+  auto* wave = AddCurve<NodeCurveWave>();
+  auto* copy = static_cast<NodeCurveWave*>(Node::FromObject(wave->Duplicate(&document, nullptr, true)));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy->GetCollection(), nullptr);
+  ASSERT_NE(copy->GetCollection()->AddItem(), nullptr);
+  EXPECT_EQ(copy->GetLevel3Attributes()->GetArrayCount(NodeCurveWave::kComponentsId), 2);
+  EXPECT_EQ(wave->GetLevel3Attributes()->GetArrayCount(NodeCurveWave::kComponentsId), 1);
 }
 
 }  // namespace
