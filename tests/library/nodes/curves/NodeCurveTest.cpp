@@ -308,5 +308,42 @@ TEST_F(NodeCurveBaseTest, MakeEditableOfANodeNeverEvaluatedStillHandsOverACurve)
   EXPECT_EQ(base->GetFragments()[0]->points.GetCount(), 80);
 }
 
+TEST_F(NodeCurveBaseTest, ACurveWithoutGeometryStillDrawsAndTheRelationsChooseTheColour) {
+  Node* plain = document.Add(NodeCurve::kClassId);
+  view.SetD3DView(&renderer);
+  plain->Draw(&view);
+  ASSERT_EQ(renderer.GetCollections().GetCount(), 1);
+  EXPECT_EQ(renderer.GetCollections()[0]->GetEvents().GetCount(), 3);
+  view.SetD3DView(nullptr);
+  plain->Draw(&view);
+  ASSERT_EQ(view.GetLineBatches().GetCount(), 1);
+  EXPECT_EQ(view.GetLineBatches()[0]->segments.GetCount(), 0);
+  PickRequest request = RequestAt(Vector{0.0, 0.0, 0.0, 1.0});
+  PickResult result;
+  plain->Pick(&view, &result, &request);
+  EXPECT_EQ(result.GetHits().GetCount(), 0);
+
+  // A selected child: state 2 in 0x2520; a selected parent: state 3 in 0x2510.
+  NodeCurveCircle* circle = AddFrontCircle();
+  Node* child = document.Add(ClassId::Node);
+  Node::AddChild(circle, child, nullptr);
+  view.SetSchemeColor(0x2520, 0x000000FF);
+  view.SetSchemeColor(0x2510, 0x0000FF00);
+  view.SetD3DView(&renderer);
+  Library().SelectOnly(ClassLibrary::kSelectionNodes, child, nullptr);
+  renderer.Clear();
+  circle->Draw(&view);
+  const RecordedCollection& childSelected = *renderer.GetCollections()[renderer.GetCollections().GetCount() - 1];
+  EXPECT_EQ(childSelected.GetEvents()[2]->selectionState, 2);
+  EXPECT_NEAR(childSelected.GetEvents()[1]->color.red, 1.0, 1e-8);
+  Node::AddChild(plain, circle, nullptr);
+  renderer.Clear();
+  Library().SelectOnly(ClassLibrary::kSelectionNodes, plain, nullptr);
+  circle->Draw(&view);
+  const RecordedCollection& underSelected = *renderer.GetCollections()[renderer.GetCollections().GetCount() - 1];
+  EXPECT_EQ(underSelected.GetEvents()[2]->selectionState, 3);
+  EXPECT_NEAR(underSelected.GetEvents()[1]->color.green, 1.0, 1e-8);
+}
+
 }  // namespace
 }  // namespace QEL::test
