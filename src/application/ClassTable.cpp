@@ -22,6 +22,11 @@
 #include "library/nodes/constraints/NodeConstraintLock.h"
 #include "library/nodes/constraints/NodeConstraintNodeDirection.h"
 #include "library/nodes/constraints/NodeConstraintNodePlacement.h"
+#include "library/nodes/curves/NodeCurve.h"
+#include "library/nodes/curves/NodeCurveCircle.h"
+#include "library/nodes/curves/NodeCurveGear.h"
+#include "library/nodes/curves/NodeCurveSpiral.h"
+#include "library/nodes/curves/NodeCurveWave.h"
 #include "library/nodes/generators/NodeSurfacePolyCapsule.h"
 #include "library/nodes/generators/NodeSurfacePolyCone.h"
 #include "library/nodes/generators/NodeSurfacePolyCube.h"
@@ -121,13 +126,13 @@ constexpr ClassRow kRows[] = {
     {u"NodeEnvironmentMap", u"Environment Map", 0x1D10, 0x1260, CreateNothing, nullptr},
     {u"NodeEnvironmentSky", u"Environment Sky", 0x1D11, 0x1261, CreateNothing, nullptr},
     {u"NodeEnvironmentCapture", u"Environment Probe", 0x1D12, 0x1262, CreateNothing, nullptr},
-    {u"NodeCurve", u"Curve", 0x1700, -1, CreateNothing, nullptr},
+    {u"NodeCurve", u"Curve", 0x1700, -1, NodeCurve::New, NodeCurve::RegisterTemplate},
     {u"NodeCurveEdit", u"Editable Curve", 0x1710, 0x1270, CreateNothing, nullptr},
-    {u"NodeCurveCircle", u"Circle Curve", 0x1720, 0x1271, CreateNothing, nullptr},
-    {u"NodeCurveNGon", u"NGon Curve", 0x1721, 0x1272, CreateNothing, nullptr},
-    {u"NodeCurveSpiral", u"Spiral Curve", 0x1722, 0x1273, CreateNothing, nullptr},
-    {u"NodeCurveGear", u"Gear Curve", 0x1723, 0x1274, CreateNothing, nullptr},
-    {u"NodeCurveWave", u"Wave Curve", 0x1724, 0x1275, CreateNothing, nullptr},
+    {u"NodeCurveCircle", u"Circle Curve", 0x1720, 0x1271, NodeCurveCircle::New, NodeCurveCircle::RegisterTemplate},
+    {u"NodeCurveNGon", u"NGon Curve", 0x1721, 0x1272, NodeCurveNGon::New, NodeCurveNGon::RegisterTemplate},
+    {u"NodeCurveSpiral", u"Spiral Curve", 0x1722, 0x1273, NodeCurveSpiral::New, NodeCurveSpiral::RegisterTemplate},
+    {u"NodeCurveGear", u"Gear Curve", 0x1723, 0x1274, NodeCurveGear::New, NodeCurveGear::RegisterTemplate},
+    {u"NodeCurveWave", u"Wave Curve", 0x1724, 0x1275, NodeCurveWave::New, NodeCurveWave::RegisterTemplate},
     {u"NodeCurveText", u"Text Curves", 0x1725, 0x1276, CreateNothing, nullptr},
     {u"NodeConstraint", u"Constraint", 0x1900, -1, NodeConstraint::Create, NodeConstraint::BuildAttributeTemplate},
     {u"NodeConstraintLockPosition", u"Lock Position Constraint", 0x1910, 0x4200,

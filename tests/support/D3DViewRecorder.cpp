@@ -53,6 +53,17 @@ D3DRenderEvent* D3DViewRecorder::CreateSurfaceEditEvent(D3DRenderEventCollection
   return event;
 }
 
+D3DRenderEvent* D3DViewRecorder::CreateCurveEvent(D3DRenderEventCollection* collection, Node* node,
+                                                  std::int32_t selectionState, bool second, bool highlight) {
+  RecordedRenderEvent* event = Record(collection, D3DRenderEvent::KindCurve);
+  if (!event) return nullptr;
+  event->object = node;
+  event->selectionState = selectionState;
+  event->flags[0] = second;
+  event->flags[1] = highlight;
+  return event;
+}
+
 D3DRenderEvent* D3DViewRecorder::CreateLinesEvent(D3DRenderEventCollection* collection, const Vector* points,
                                                   std::int32_t n, const Color& color, bool onTop, bool seeThrough) {
   RecordedRenderEvent* event = Record(collection, D3DRenderEvent::KindLines);

@@ -28,7 +28,7 @@ struct RecordedRenderEvent : D3DRenderEvent {
   std::int32_t shape = 0;
   std::int32_t count = 0;
   double size = 1.0;
-  // Per kind: surface (build, highlight), surface edit (face normals, face centres),
+  // Per kind: surface (build, highlight), curve (second, highlight), surface edit (face normals, face centres),
   // lines (on top, see-through), gizmos (-, see-through).
   bool flags[3] = {false, false, false};
   Vector position;
@@ -74,6 +74,8 @@ class D3DViewRecorder : public D3DView {
   D3DRenderEvent* CreateSurfaceEditEvent(D3DRenderEventCollection* collection, Document* document,
                                          const CustomDataSurfacePoly* mesh, std::int32_t overlayType, bool faceNormals,
                                          bool faceCenters) override;
+  D3DRenderEvent* CreateCurveEvent(D3DRenderEventCollection* collection, Node* node, std::int32_t selectionState,
+                                   bool second, bool highlight) override;
   D3DRenderEvent* CreateLinesEvent(D3DRenderEventCollection* collection, const Vector* points, std::int32_t n,
                                    const Color& color, bool onTop, bool seeThrough) override;
   D3DRenderEvent* CreatePointsEvent(D3DRenderEventCollection* collection, const Vector* points, std::int32_t n,

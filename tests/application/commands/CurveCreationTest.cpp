@@ -1,0 +1,86 @@
+// The curve generators' create commands and their editable-curve step with the program's own
+// class table.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "application/DocumentScene.h"
+#include "application/Library.h"
+#include "application/ObjectCreation.h"
+#include "library/data/ClassLibrary.h"
+#include "library/data/HistoryCommand.h"
+#include "library/data/ManagerHistory.h"
+#include "library/nodes/Node.h"
+#include "platform/win32/ui/VirtualScreen.h"
+#include "support/ConfigFolder.h"
+
+namespace QEL {
+namespace {
+
+class CurveCreation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VirtualScreen::Reset();
+    folder = test::UseFreshConfigFolder("vantor-curve-creation");
+    ASSERT_TRUE(library.Startup(nullptr));
+  }
+  void TearDown() override {
+    Scene().SetModified(false);
+    library.Shutdown();
+    std::filesystem::remove_all(folder);
+  }
+
+  DocumentScene& Scene() { return *static_cast<DocumentScene*>(library.currentDocument); }
+
+  std::filesystem::path folder;
+  Library library;
+};
+
+TEST_F(CurveCreation, EachCurveCommandMakesItsGeneratorLastUnderTheRootSelectedInOneStep) {
+  DocumentScene& scene = Scene();
+  ClassLibrary& objects = *scene.GetClassLibrary();
+  Node* root = Node::FromObject(scene.GetRootNode());
+  ASSERT_NE(root, nullptr);
+  struct Case {
+    std::int32_t command;
+    std::int32_t classId;
+    const char16_t* name;
+    std::int32_t points;
+  };
+  const Case cases[] = {{0x1271, 0x1720, u"Circle Curve 1", 4},
+                        {0x1272, 0x1721, u"NGon Curve 1", 6},
+                        {0x1273, 0x1722, u"Spiral Curve 1", 25},
+                        {0x1274, 0x1723, u"Gear Curve 1", 80},
+                        {0x1275, 0x1724, u"Wave Curve 1", 90}};
+  for (const Case& c : cases) {
+    const std::int32_t steps = scene.GetHistory()->GetUndoCount();
+    Node* node = Node::FromObject(CreateObjectByCommand(c.command, -1, true));
+    ASSERT_NE(node, nullptr) << std::hex << c.command;
+    EXPECT_EQ(node->GetClassId(), c.classId);
+    EXPECT_EQ(node->GetName(), String(c.name));
+    EXPECT_EQ(root->GetChild(root->GetChildCount() - 1), node);
+    ASSERT_EQ(objects.GetSelectedCount(ClassLibrary::kSelectionNodes), 1);
+    EXPECT_EQ(objects.GetSelected(ClassLibrary::kSelectionNodes, 0), node);
+    ASSERT_EQ(scene.GetHistory()->GetUndoCount(), steps + 1);
+    EXPECT_EQ(scene.GetHistory()->GetUndo(0)->GetLabel(), String(u"Creating ") + String(c.name));
+    scene.FinishSceneEdit();
+    ASSERT_NE(node->GetEvaluatedGeometry(), nullptr) << std::hex << c.command;
+    EXPECT_EQ(node->GetVertexCount(), c.points) << std::hex << c.command;
+  }
+}
+
+TEST_F(CurveCreation, MakeEditableFailsWithoutTouchingTheDocumentWhileTheEditableCurveIsMissing) {
+  DocumentScene& scene = Scene();
+  Node* circle = Node::FromObject(CreateObjectByCommand(0x1271, -1, true));
+  ASSERT_NE(circle, nullptr);
+  scene.FinishSceneEdit();
+  const std::int32_t count = scene.GetClassLibrary()->GetObjectCount();
+  const std::int32_t steps = scene.GetHistory()->GetUndoCount();
+  EXPECT_EQ(circle->MakeEditable(nullptr), circle);
+  EXPECT_EQ(scene.GetClassLibrary()->GetObjectCount(), count);
+  EXPECT_EQ(scene.GetHistory()->GetUndoCount(), steps);
+  EXPECT_EQ(scene.GetClassLibrary()->FindObject(circle->GetObjectId()), circle);
+}
+
+}  // namespace
+}  // namespace QEL
