@@ -1,7 +1,9 @@
 #include "platform/win32/ui/Backend.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 using namespace WindowLayer;
 
@@ -10,7 +12,14 @@ std::unique_ptr<UiBackend> WindowLayer::MakeUiBackend() {
   if (choice && std::strcmp(choice, "virtual") == 0) return MakeVirtualBackend();
   const char* display = std::getenv("DISPLAY");
   if ((choice && std::strcmp(choice, "x11") == 0) || (display && *display)) {
-    if (auto x11 = MakeX11Backend()) return x11;
+    // A program that was asked to show itself and cannot would run on unseen: it ends instead.
+    std::string error;
+    if (auto x11 = MakeX11Backend(&error)) return x11;
+    if (display && *display)
+      std::fprintf(stderr, "Vantor: the X display \"%s\" cannot be used: %s\n", display, error.c_str());
+    else
+      std::fprintf(stderr, "Vantor: VANTOR_SCREEN asks for X11, but no DISPLAY is set: %s\n", error.c_str());
+    std::exit(1);
   }
   return MakeVirtualBackend();
 }
