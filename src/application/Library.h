@@ -59,10 +59,12 @@ class Library : public CoreClass, public ProgramServices {
   // All four sides of the main frame's root frame are outer sides.
   virtual void UpdateFrameEdges();
 
-  // False, with the services made so far left in place, when the job scheduler or the
-  // profiler cannot be made; otherwise the application's OnStart.
+  // False, with the services made so far left in place and the cause on standard error,
+  // when the job scheduler or the profiler cannot be made; otherwise the application's
+  // OnStart.
   bool Startup(App* app);
-  // Runs once: a second call does nothing.
+  // Runs once: a second call does nothing. The settings are saved only when the start-up
+  // read them.
   void Shutdown();
 
   // The main frame with the title, made the platform's main window; null when it cannot
@@ -97,6 +99,8 @@ class Library : public CoreClass, public ProgramServices {
   Document* GetCurrentDocument() const override { return currentDocument; }
 
   bool closing = false;
+  // The configuration file was read (or made) at start-up, so the pages hold the settings.
+  bool settingsLoaded = false;
   bool inputBlocked = false;
   bool debugMode = false;
   bool ignoreNextButtonUp = false;
