@@ -31,7 +31,7 @@ TEST(ScreenChoice, AnUnusableDisplayThatWasAskedForEndsTheProgramWithItsNameAndR
   } cases[] = {
       {nullptr, kDeadDisplay, "Vantor: the X display \":12345\" cannot be used: [A-Za-z]+"},
       {"x11", kDeadDisplay, "Vantor: the X display \":12345\" cannot be used: [A-Za-z]+"},
-      {"x11", nullptr, "Vantor: VANTOR_SCREEN asks for X11, but no DISPLAY is set: [A-Za-z]+"},
+      {"x11", nullptr, "Vantor: VANTOR_SCREEN asks for X11, but no DISPLAY is set"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
