@@ -2,10 +2,11 @@
 # vantor_library(<name> [DEPS <targets>...] [SYSTEM <targets>...])
 #   one static library made of the .cpp files in the current folder (and its
 #   subfolders that have no CMakeLists.txt of their own);
-# vantor_tests(<name> [LIBS <targets>...] [SOURCES <files>...] [READERS])
+# vantor_tests(<name> [LIBS <targets>...] [SOURCES <files>...] [READERS] [THREADS])
 #   one GoogleTest program of the .cpp files directly in the current folder (or of the files
 #   SOURCES names); READERS marks tests of readers of outside files, which also run in the
-#   sanitizer build.
+#   sanitizer build, THREADS tests of code shared between threads, which also run in the
+#   ThreadSanitizer build.
 
 add_library(vantor_options INTERFACE)
 target_include_directories(vantor_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -24,6 +25,9 @@ if(VANTOR_FUZZ)
 elseif(VANTOR_SANITIZE)
   target_compile_options(vantor_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(vantor_options INTERFACE -fsanitize=address,undefined)
+elseif(VANTOR_TSAN)
+  target_compile_options(vantor_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(vantor_options INTERFACE -fsanitize=thread)
 endif()
 
 function(vantor_library name)
@@ -39,8 +43,8 @@ function(vantor_library name)
 endfunction()
 
 function(vantor_tests name)
-  cmake_parse_arguments(ARG "READERS" "" "LIBS;SOURCES" ${ARGN})
-  if(VANTOR_SANITIZE AND NOT ARG_READERS)
+  cmake_parse_arguments(ARG "READERS;THREADS" "" "LIBS;SOURCES" ${ARGN})
+  if((VANTOR_SANITIZE AND NOT ARG_READERS) OR (VANTOR_TSAN AND NOT ARG_THREADS))
     return()
   endif()
   if(ARG_SOURCES)
@@ -57,6 +61,8 @@ function(vantor_tests name)
   set(label unit)
   if(ARG_READERS)
     set(label readers)
+  elseif(ARG_THREADS)
+    set(label threads)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} PROPERTIES LABELS ${label} TIMEOUT 300)

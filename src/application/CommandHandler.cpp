@@ -241,6 +241,7 @@ void RunWindowCommand(Library* library, const WindowCommand& row) {
     if (!render) return;
     render->SetWindowId(row.context);
     library->windows->AddWindow(render);
+    render->StartRender();
     return;
   }
   if (row.classId == WindowRenderSetup::kClassId) {

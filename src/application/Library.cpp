@@ -157,6 +157,13 @@ bool IsHistoryMenu(std::int32_t kind) {
   return false;
 }
 
+// The one report of a start-up that cannot go on, on standard error as the other faults of
+// the start-up are: the memory a message box would need is what is missing.
+bool StartupFailed(const char* service) {
+  std::fprintf(stderr, "Vantor cannot start: %s could not be made (out of memory).\n", service);
+  return false;
+}
+
 template <typename T>
 void Release(T*& slot) {
   delete slot;
@@ -232,14 +239,14 @@ bool Library::Startup(App* app) {
   Step("1 application");
 
   scheduler = new (std::nothrow) JobScheduler;
-  if (!scheduler) return false;
+  if (!scheduler) return StartupFailed("the job scheduler");
   SetBitmapScheduler(scheduler);
   Step("2 job scheduler");
 
   profiler = new (std::nothrow) Profiler;
   if (!profiler || !profiler->GetRoot()) {
     Release(profiler);
-    return false;
+    return StartupFailed("the profiler");
   }
   Step("3 profiler");
 
@@ -380,6 +387,7 @@ bool Library::Startup(App* app) {
   Step("29 icons");
 
   LoadConfigFile();
+  settingsLoaded = true;
   SetPresetSaver(SaveProgramPresets);
   SetPresetDebugMode(debugMode);
   LoadProgramPresets();
@@ -401,7 +409,8 @@ void Library::Shutdown() {
   if (application) application->OnExit();
   Step("2 application exit");
 
-  SaveConfigFile();
+  // After a start-up that ended early the pages hold no settings: the file stays as it is.
+  if (settingsLoaded) SaveConfigFile();
   Step("3 configuration file");
 
   if (mainFrame) mainFrame->SetClosing(true);

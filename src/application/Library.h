@@ -59,12 +59,13 @@ class Library : public CoreClass, public ProgramServices {
   // All four sides of the main frame's root frame are outer sides.
   virtual void UpdateFrameEdges();
 
-  // False, with the services made so far left in place, when the job scheduler or the
-  // profiler cannot be made; otherwise the application's OnStart.
+  // False, with the services made so far left in place and the cause on standard error,
+  // when the job scheduler or the profiler cannot be made; otherwise the application's
+  // OnStart.
   bool Startup(App* app);
   // Runs once: a second call does nothing. It closes every document without asking: the
   // main frame's close and the Exit command ask first (AskToSaveBeforeExit) and do not come
-  // here when the user keeps working.
+  // here when the user keeps working. The settings are saved only when the start-up read them.
   void Shutdown();
   // After the questions (AskToSaveBeforeExit) answered that the program may end: the main
   // frame gets the close again, from the program's own loop, which shuts down without asking.
@@ -105,6 +106,8 @@ class Library : public CoreClass, public ProgramServices {
   bool closing = false;
   // The questions of a close were answered; the close that follows ends the program.
   bool closeConfirmed = false;
+  // The configuration file was read (or made) at start-up, so the pages hold the settings.
+  bool settingsLoaded = false;
   bool inputBlocked = false;
   bool debugMode = false;
   bool ignoreNextButtonUp = false;

@@ -6,6 +6,7 @@
 #include "library/core/ProgramServices.h"
 #include "library/core/SpinLockGuard.h"
 #include "library/data/CustomDataView.h"
+#include "library/data/Data.h"
 #include "library/image/Bitmap.h"
 #include "platform/win32/Com.h"
 #include "platform/win32/ui/Messages.h"
@@ -77,7 +78,6 @@ WindowRender::WindowRender() : thread(GetThreadRender()) {
   values.SetFloat64(kFrameProgressId, 0.0);
   values.SetFloat64(kProgressId, 0.0);
   CoInitialize(nullptr);
-  StartRender();
 }
 
 WindowRender::~WindowRender() {
@@ -226,9 +226,20 @@ void WindowRender::OnTimer() {
         AddLine(String(u" * Saved ") + name);
       }
     }
-    SpinLockGuard::Acquire(&lock);
-    SpinLockGuard guard(&lock);
-    values.SetBitmap(kFrameImageId, frame->Clone());
+    // A frame may be 8192 pixels square: the render thread, which takes the same lock for
+    // every progress step, waits only for the exchange of the pointers.
+    Bitmap* shown = frame->Clone();
+    Bitmap* replaced = nullptr;
+    {
+      SpinLockGuard::Acquire(&lock);
+      SpinLockGuard guard(&lock);
+      if (Data* image = values.FindAny(kFrameImageId)) {
+        replaced = image->ExchangeBitmap(shown);
+      } else {
+        values.SetBitmap(kFrameImageId, shown);
+      }
+    }
+    delete replaced;
     delete lastFrame;
     lastFrame = frame;
     frameTime.Start();

@@ -6,6 +6,7 @@
 // which take the window's lock and queue what they bring; the window's timer, on the
 // user-interface thread, shows and saves it, so no user-interface object and no file
 // writer is touched from the render thread.
+#include <atomic>
 #include <cstdint>
 
 #include "application/RenderProperties.h"
@@ -67,7 +68,8 @@ class WindowRender : public Window, public RenderProgress {
   // D:HH:MM:SS, the days modulo 10.
   static String FormatDuration(std::int64_t seconds);
 
-  // Opening the window starts a render on the current document's settings.
+  // The window is idle until StartRender: the render thread calls the window's virtual
+  // operations, so whoever opens it starts the render once the object is complete.
   WindowRender();
   ~WindowRender() override;
 
@@ -134,7 +136,9 @@ class WindowRender : public Window, public RenderProgress {
   bool paused = false;
   bool cancelled = false;
   bool logChanged = false;
-  bool saveFailed = false;
+  // Set by the render thread when it cannot keep a frame and by the timer when it cannot
+  // save one.
+  std::atomic<bool> saveFailed{false};
   bool aviOpen = false;
   volatile LONG lock = 0;
 };

@@ -4,9 +4,11 @@
 #include <new>
 
 #include "library/core/MemoryStream.h"
+#include "platform/win32/Drives.h"
 #include "platform/win32/FileCommit.h"
 #include "platform/win32/Files.h"
 #include "platform/win32/Kernel.h"
+#include "platform/win32/Threads.h"
 
 namespace QEL {
 
@@ -24,6 +26,54 @@ String TemporaryPathFor(const String& path) {
   temporary.Append(String::FromInt(static_cast<std::int32_t>(GetCurrentThreadId()), 1, false));
   temporary.Append(String::FromWide(u".tmp"));
   return temporary;
+}
+
+// The process that wrote a temporary of the file called name ("<name>.<pid>-<tid>.tmp");
+// 0 for any other name.
+DWORD TemporaryWriter(const String& entry, const String& name) {
+  const String prefix = name + u".";
+  const std::int32_t first = prefix.GetLength(), end = entry.GetLength() - 4;
+  if (end <= first || !(entry.Mid(0, first) == prefix) || !(entry.Mid(end, 4) == String(u".tmp"))) return 0;
+  std::uint64_t process = 0;
+  std::int32_t dash = -1;
+  for (std::int32_t i = first; i < end; ++i) {
+    const char16_t unit = entry[i];
+    if (unit == u'-' && dash < 0 && i > first) {
+      dash = i;
+    } else if (unit < u'0' || unit > u'9') {
+      return 0;
+    } else if (dash < 0) {
+      process = process * 10 + static_cast<std::uint64_t>(unit - u'0');
+      if (process > 0xFFFFFFFFu) return 0;
+    }
+  }
+  return dash > first && dash < end - 1 ? static_cast<DWORD>(process) : 0;
+}
+
+// A save killed while it wrote leaves its temporary beside the file; the next save of the file
+// removes those of processes that no longer run. This process's own are left alone: another
+// of its threads may be saving the same file.
+void RemoveStaleTemporaries(const String& path) {
+  std::int32_t cut = path.GetLength();
+  while (cut > 0 && path[cut - 1] != u'/') --cut;
+  const String folder = cut > 0 ? path.Mid(0, cut) : String(u"./");
+  const String name = path.Mid(cut, path.GetLength() - cut);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + u"*.tmp").GetText(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const String entry = String::FromWide(found.cFileName);
+    const DWORD writer = TemporaryWriter(entry, name);
+    if (writer == 0 || writer == GetCurrentProcessId()) continue;
+    if (HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, writer)) {
+      DWORD code = 0;
+      const bool running = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+      CloseHandle(process);
+      if (running) continue;
+    }
+    DeleteFileW((folder + entry).GetText());
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
 }
 
 }  // namespace
@@ -163,6 +213,7 @@ bool File::WriteAll(const String& filePath, const void* bytes, std::int64_t coun
     DeleteFileW(temporary.GetText());
     return false;
   }
+  RemoveStaleTemporaries(filePath);
   error = ErrorNone;
   return true;
 }

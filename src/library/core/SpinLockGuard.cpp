@@ -12,7 +12,7 @@ void SpinLockGuard::Acquire(volatile LONG* lockWord) {
 void SpinLockGuard::AcquireSignalling(volatile LONG* lockWord) {
   bool signalled = false;
   for (;;) {
-    const LONG seen = *lockWord;
+    const LONG seen = ReadAcquire(lockWord);
     if ((seen & ~2) != 0) {
       if (!signalled) {
         InterlockedOr(lockWord, 2);

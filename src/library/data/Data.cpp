@@ -344,6 +344,16 @@ void Data::SetBitmap(Bitmap* value) {
   MarkAnimationStale();
 }
 
+Bitmap* Data::ExchangeBitmap(Bitmap* value) {
+  Bitmap* previous = nullptr;
+  if (kind == DataKindBitmap && external != 1) {
+    previous = static_cast<Bitmap*>(payload.object);
+    payload.object = nullptr;
+  }
+  SetBitmap(value);
+  return previous == value ? nullptr : previous;
+}
+
 void Data::SetLink(Link* value) {
   if (kind == DataKindLink && payload.object == value) return;
   NoteLinkKind(DataKindLink);

@@ -134,6 +134,9 @@ class Data : public CoreClass {
   bool SetString(const String& value);
   void SetDateTime(DateTime* value);
   void SetBitmap(Bitmap* value);
+  // Takes the bitmap and hands back the one this value owned (null when it held another
+  // kind or an external one), so that a large image is freed wherever the caller likes.
+  Bitmap* ExchangeBitmap(Bitmap* value);
   void SetLink(Link* value);
   // The container's owner becomes this value; nothing when it already holds it.
   void SetContainer(DataContainer* value);

@@ -26,18 +26,15 @@ constexpr std::int32_t kSeenIds = 1024;
 // Value blocks that this thread's containers gave up, kept for its next reads: a block
 // handed back to the C library returns to the system at once and is faulted in again
 // by the next read, which would make reading many small records slow.
+//
+// Containers may be destroyed on the thread after its thread-local objects (thread-local
+// and static objects destroyed late): the cache itself is never destroyed, so that it can
+// still be asked, and the thread's exit hook frees its blocks and closes it.
 class ReadBlockCache {
  public:
-  ReadBlockCache() = default;
+  constexpr ReadBlockCache() = default;
   ReadBlockCache(const ReadBlockCache&) = delete;
   ReadBlockCache& operator=(const ReadBlockCache&) = delete;
-  // Containers that outlive the thread's cache (static objects destroyed at exit) free
-  // their blocks themselves.
-  ~ReadBlockCache() {
-    for (std::int32_t i = 0; i < count; ++i) ::operator delete(blocks[i].memory);
-    count = 0;
-    closed = true;
-  }
 
   // A block for at least `values` values and at most twice that many, or a new one; null
   // when it cannot be allocated.
@@ -54,14 +51,14 @@ class ReadBlockCache {
     return ::operator new(Bytes(values), std::nothrow);
   }
 
-  void Give(void* memory, std::int32_t capacity) {
-    if (!memory) return;
-    if (closed || count == kMaxBlocks || bytes + Bytes(capacity) > kMaxBytes) {
-      ::operator delete(memory);
-      return;
-    }
-    blocks[count++] = {memory, capacity};
-    bytes += Bytes(capacity);
+  void Give(void* memory, std::int32_t capacity);
+
+  // From the exit hook: every block is freed, and those given back later are freed at once.
+  void Close() {
+    for (std::int32_t i = 0; i < count; ++i) ::operator delete(blocks[i].memory);
+    count = 0;
+    bytes = 0;
+    closed = true;
   }
 
  private:
@@ -73,13 +70,40 @@ class ReadBlockCache {
     void* memory;
     std::int32_t capacity;
   };
-  Block blocks[kMaxBlocks];
+  Block blocks[kMaxBlocks] = {};
   std::int32_t count = 0;
   std::size_t bytes = 0;
+  bool hooked = false;
   bool closed = false;
 };
 
-thread_local ReadBlockCache readBlocks;
+constinit thread_local ReadBlockCache readBlocks;
+
+// Made on the thread with the first block the cache keeps, so that its destructor runs
+// when the thread ends.
+struct ReadBlockCacheExitHook {
+  ReadBlockCacheExitHook(const ReadBlockCacheExitHook&) = delete;
+  ReadBlockCacheExitHook& operator=(const ReadBlockCacheExitHook&) = delete;
+  ReadBlockCacheExitHook() = default;
+  ~ReadBlockCacheExitHook() { readBlocks.Close(); }
+  bool armed = false;
+};
+
+thread_local ReadBlockCacheExitHook readBlocksExitHook;
+
+void ReadBlockCache::Give(void* memory, std::int32_t capacity) {
+  if (!memory) return;
+  if (closed || count == kMaxBlocks || bytes + Bytes(capacity) > kMaxBytes) {
+    ::operator delete(memory);
+    return;
+  }
+  if (!hooked) {
+    readBlocksExitHook.armed = true;
+    hooked = true;
+  }
+  blocks[count++] = {memory, capacity};
+  bytes += Bytes(capacity);
+}
 
 Data* CopyValue(const Data& source) {
   Data* copy = Data::CreateCopy(source);

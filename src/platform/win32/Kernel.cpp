@@ -116,6 +116,7 @@ LONG InterlockedCompareExchange(volatile LONG* target, LONG exchange, LONG compa
   return comparand;
 }
 LONG InterlockedOr(volatile LONG* target, LONG value) { return __atomic_fetch_or(target, value, __ATOMIC_SEQ_CST); }
+LONG ReadAcquire(const volatile LONG* source) { return __atomic_load_n(source, __ATOMIC_ACQUIRE); }
 LONGLONG InterlockedIncrement64(volatile LONGLONG* target) { return __atomic_add_fetch(target, 1, __ATOMIC_SEQ_CST); }
 LONGLONG InterlockedDecrement64(volatile LONGLONG* target) { return __atomic_sub_fetch(target, 1, __ATOMIC_SEQ_CST); }
 LONGLONG InterlockedExchangeAdd64(volatile LONGLONG* target, LONGLONG value) {

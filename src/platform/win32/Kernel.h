@@ -37,6 +37,9 @@ LONG InterlockedExchangeAdd(volatile LONG* target, LONG value);
 LONG InterlockedCompareExchange(volatile LONG* target, LONG exchange, LONG comparand);
 // Returns the value before the OR.
 LONG InterlockedOr(volatile LONG* target, LONG value);
+// An atomic read: the writes another thread made before its interlocked store of the value
+// are seen after it.
+LONG ReadAcquire(const volatile LONG* source);
 LONGLONG InterlockedIncrement64(volatile LONGLONG* target);
 LONGLONG InterlockedDecrement64(volatile LONGLONG* target);
 LONGLONG InterlockedExchangeAdd64(volatile LONGLONG* target, LONGLONG value);

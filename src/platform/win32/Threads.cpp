@@ -1,14 +1,22 @@
 #include "platform/win32/Threads.h"
 
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/KernelObject.h"
@@ -134,6 +142,34 @@ KAFFINITY SetGroupAffinity(HANDLE handle, KAFFINITY mask, WORD group) {
 
 thread_local UINT randomState = 1;
 
+// A descriptor of the process, readable once it has ended. Without one (none could be had)
+// the process is looked for by its id.
+class ProcessObject final : public KernelObject {
+ public:
+  ProcessObject(int descriptor, pid_t id) : descriptor(descriptor), id(id) {}
+  ~ProcessObject() override {
+    if (descriptor >= 0) close(descriptor);
+  }
+  DWORD Wait(DWORD milliseconds) override {
+    if (descriptor >= 0) {
+      const int timeout = milliseconds == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(milliseconds, INT_MAX));
+      pollfd entry{descriptor, POLLIN, 0};
+      return poll(&entry, 1, timeout) > 0 ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+      if (kill(id, 0) != 0 && errno == ESRCH) return WAIT_OBJECT_0;
+      if (milliseconds != INFINITE && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(milliseconds))
+        return WAIT_TIMEOUT;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+ private:
+  const int descriptor;
+  const pid_t id;
+};
+
 }  // namespace
 
 HANDLE CreateThread(void*, SIZE_T stackSize, LPTHREAD_START_ROUTINE start, void* parameter, DWORD creationFlags,
@@ -231,3 +267,15 @@ int CrtRand() {
 }
 
 void CrtSrand(UINT seed) { randomState = seed; }
+
+HANDLE OpenProcess(DWORD, BOOL, DWORD processId) {
+  const int descriptor = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(processId), 0));
+  if (descriptor < 0 && errno == ESRCH) return nullptr;
+  return new (std::nothrow) ProcessObject(descriptor, static_cast<pid_t>(processId));
+}
+
+BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode) {
+  if (!process || !exitCode) return FALSE;
+  *exitCode = KernelObject::FromHandle(process)->Wait(0) == WAIT_OBJECT_0 ? 0 : STILL_ACTIVE;
+  return TRUE;
+}

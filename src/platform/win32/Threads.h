@@ -38,6 +38,15 @@ BOOL SetThreadGroupAffinity(HANDLE thread, const GROUP_AFFINITY* affinity, GROUP
 // 0xFFFFFFFF for a processor number of MAXIMUM_PROCESSORS or more.
 DWORD SetThreadIdealProcessor(HANDLE thread, DWORD idealProcessor);
 
+constexpr DWORD PROCESS_QUERY_LIMITED_INFORMATION = 0x1000;
+constexpr DWORD STILL_ACTIVE = 259;
+// A handle of the process with the id, waited on as its end and released with CloseHandle;
+// null only when no process has the id.
+HANDLE OpenProcess(DWORD access, BOOL inheritHandle, DWORD processId);
+// STILL_ACTIVE while the process runs; the exit code of another program's process cannot be
+// learnt here, so it reads 0 once the process has ended.
+BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
+
 // Linux keeps at most 15 bytes of a thread name; longer names are cut at a character boundary.
 HRESULT SetThreadDescription(HANDLE thread, LPCWSTR description);
 

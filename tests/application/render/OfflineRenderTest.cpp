@@ -117,6 +117,7 @@ class OfflineRender : public DocumentFixture {
 TEST_F(OfflineRender, EveryFrameOfTheRangeIsSavedWithTheCubeInIt) {
   const std::int32_t currentFrame = document->GetAttributes()->GetInt32(DocumentScene::kCurrentFrameId);
   WindowRender window;
+  ASSERT_TRUE(window.StartRender());
   RunUntilDone(window, 20000);
   EXPECT_EQ(window.GetValues().GetString(WindowRender::kStatusId).ToUtf8(), "Rendering Completed!");
   for (const char* name : {"Cube_00001.png", "Cube_00005.png", "Cube_00009.png"}) {
@@ -148,6 +149,7 @@ TEST_F(OfflineRender, EachFrameShowsTheSceneEvaluatedAtThatFrame) {
   translation->AddKey(9, false);
   document->FinishSceneEdit();
   WindowRender window;
+  ASSERT_TRUE(window.StartRender());
   RunUntilDone(window, 20000);
   const bool firstLeft = Covered(1, 12), firstRight = Covered(1, 36);
   EXPECT_NE(firstLeft, firstRight) << "frame 1 shows the cube at one side";

@@ -151,6 +151,7 @@ TEST_F(WindowRenderTest, RendersTheRangeAndSavesNumberedImages) {
   active.GetAttributes()->SetString(CustomDataView::kNameId, u"active");
   WindowRender::SetActiveViewRecord(&active);
   WindowRender window;
+  EXPECT_TRUE(window.StartRender());
   WindowRender::SetActiveViewRecord(nullptr);
   ASSERT_TRUE(window.IsRendering());
   RunUntilDone(window);
@@ -172,9 +173,22 @@ TEST_F(WindowRenderTest, RendersTheRangeAndSavesNumberedImages) {
   EXPECT_FALSE(window.IsCommandEnabled(WindowRender::kCommandCancel));
 }
 
+// The render thread calls the window's virtual operations: a window still being built (a
+// derived one above all) starts nothing.
+TEST_F(WindowRenderTest, AWindowRendersOnlyOnceStarted) {
+  {
+    AgreeingWindowRender window;
+    EXPECT_FALSE(window.IsRendering());
+    EXPECT_FALSE(window.IsCommandEnabled(WindowRender::kCommandCancel));
+  }
+  EXPECT_EQ(current.rendered, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
 TEST_F(WindowRenderTest, AFrameThatCannotBeSavedFailsTheRender) {
   render->SetString(RP::kOutputFolderId, String::FromUtf8((folder + "/missing").c_str()));
   WindowRender window;
+  ASSERT_TRUE(window.StartRender());
   RunUntilDone(window);
   EXPECT_EQ(Status(window), "Render Failed.");
   EXPECT_TRUE(LogHas(window, " *** The render did not complete."));
@@ -192,6 +206,7 @@ TEST_F(WindowRenderTest, SettingsThatCannotBeRenderedAreRefused) {
   for (const auto& c : cases) {
     render->SetInt32(c.id, c.value);
     WindowRender window;
+    EXPECT_FALSE(window.StartRender());
     EXPECT_FALSE(window.IsRendering());
     EXPECT_TRUE(LogHas(window, c.line)) << c.line;
     EXPECT_EQ(current.rendered, 0);
@@ -203,6 +218,7 @@ TEST_F(WindowRenderTest, SettingsThatCannotBeRenderedAreRefused) {
 TEST_F(WindowRenderTest, ARendererThatCannotBeMadeLeavesTheWindowIdle) {
   current.openAnswer = false;
   WindowRender window;
+  EXPECT_FALSE(window.StartRender());
   EXPECT_FALSE(window.IsRendering());
   EXPECT_EQ(Status(window), "Render Failed.");
   WindowRender::SetRendererFactory(nullptr);
@@ -216,6 +232,7 @@ TEST_F(WindowRenderTest, VideoOutputHasOneKeyFrameAFrameAlsoAfterARestart) {
   AVISaveOptionsQueueAnswer(comptypeDIB);
   const std::string path = folder + "/OutputFile.avi";
   WindowRender window;
+  ASSERT_TRUE(window.StartRender());
   RunUntilDone(window);
   ParsedAvi first = ParseAvi(path);
   ASSERT_TRUE(first.valid);
@@ -236,6 +253,7 @@ TEST_F(WindowRenderTest, CancellingTheVideoOptionsStartsNoRender) {
   render->SetInt32(RP::kOutputFormatId, RP::kFormatVideo);
   AVISaveOptionsQueueAnswer(0);
   WindowRender window;
+  EXPECT_FALSE(window.StartRender());
   EXPECT_FALSE(window.IsRendering());
   EXPECT_TRUE(LogHas(window, " *** Failed creating AVI file: Failed to get codec information."));
   EXPECT_EQ(current.rendered, 0);
@@ -246,6 +264,7 @@ TEST_F(WindowRenderTest, CancelWhilePausedStopsTheThread) {
   render->SetInt32(RP::kFrameStepId, 1);
   render->SetBool(RP::kSaveOutputId, false);
   AgreeingWindowRender window;
+  ASSERT_TRUE(window.StartRender());
   ASSERT_TRUE(window.IsRendering());
   window.OnWindowCommand(WindowRender::kCommandPause);
   EXPECT_TRUE(window.IsPaused());

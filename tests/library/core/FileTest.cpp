@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -240,6 +241,50 @@ TEST_F(PackedFile, AFailedSaveKeepsThePreviousFile) {
   EXPECT_EQ(Bytes(back->GetData(), back->GetData() + back->GetSize()), noise);
   back->Destroy();
   EXPECT_EQ(Entries(), std::vector<std::string>{"scene.vnt"});
+}
+
+// A process that has ended; its id is free again only once the system reuses it.
+pid_t EndedProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+// Saves killed mid-write leave "<file>.<pid>-<tid>.tmp" behind: the next save that succeeds
+// removes those of ended processes, and nothing a running writer may still be using.
+TEST_F(PackedFile, ASuccessfulSaveRemovesTheTemporariesOfEndedWriters) {
+  const std::string ended = std::to_string(EndedProcess());
+  const std::string parent = std::to_string(getppid()), self = std::to_string(getpid());
+  const std::vector<std::string> kept = {
+      "scene.vnt." + parent + "-7.tmp",  // a writer that still runs
+      "scene.vnt." + self + "-1.tmp",    // another thread of this process
+      "other.vnt." + ended + "-3.tmp",   // another file's
+      "scene.vnt.x" + ended + "-3.tmp",  "scene.vnt." + ended + ".tmp", "scene.vnt." + ended + "-.tmp",
+      "scene.vnt-" + ended + "-3.tmp",   "scene.vnt." + ended + "-3.tmp.old"};
+  const std::string stale = "scene.vnt." + ended + "-3.tmp";
+  const std::string staleOfFolder = "blocked." + ended + "-3.tmp";
+  for (const std::string& name : kept) Store(name.c_str(), Bytes{1});
+  Store(stale.c_str(), Bytes(4096, 2));
+  Store(staleOfFolder.c_str(), Bytes{3});
+  fs::create_directory(folder / "blocked");
+  Store("blocked/inside", Bytes{4});
+
+  MemoryStream stream;
+  stream.WriteInt32(5);
+  // A save that fails removes nothing.
+  EXPECT_FALSE(WritePackedFile(PathOf("blocked"), &stream, kConfig));
+  EXPECT_TRUE(fs::exists(folder / staleOfFolder));
+
+  ASSERT_TRUE(WritePackedFile(PathOf("scene.vnt"), &stream, kConfig));
+  EXPECT_FALSE(fs::exists(folder / stale));
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(folder / name)) << name;
+  EXPECT_TRUE(fs::exists(folder / staleOfFolder));
+
+  // Through the whole-file writer as well.
+  Store(stale.c_str(), Bytes{5});
+  ASSERT_TRUE(WriteWholeFile(PathOf("scene.vnt"), stream));
+  EXPECT_FALSE(fs::exists(folder / stale));
 }
 
 // Lengths are 64-bit: a file past 4 GiB must not pass for the small file its low bits show.

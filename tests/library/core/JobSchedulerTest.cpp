@@ -258,6 +258,9 @@ TEST(JobScheduler, WorkersArePinnedInOrderNamedAndFlushDenormals) {
 }
 
 TEST(JobScheduler, DestructionJoinsEveryWorker) {
+  // A first thread starts whatever helper threads the runtime keeps (a sanitizer's), so that
+  // the count sees only the scheduler's.
+  std::thread([] {}).join();
   const int before = SettledThreadCount(1);
   auto scheduler = std::make_unique<JobScheduler>();
   EXPECT_EQ(SettledThreadCount(before + scheduler->GetRunningWorkerCount()),

@@ -116,7 +116,7 @@ TEST(SpinLockGuard, SignallingAcquireTakesAMarkedFreeWordAndWaitsOnAHeldOne) {
     entered = true;
     SpinLockGuard guard(&lockWord);
   });
-  while (lockWord != 3) std::this_thread::yield();
+  while (ReadAcquire(&lockWord) != 3) std::this_thread::yield();
   EXPECT_FALSE(entered);
   InterlockedExchange(&lockWord, 0);
   waiter.join();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -149,6 +151,40 @@ TEST(Threads, NamesAreCutToFifteenBytesAtACharacterBoundary) {
     worker.join();
   }
   EXPECT_EQ(SetThreadDescription(GetCurrentThread(), nullptr), E_INVALIDARG);
+}
+
+// A process is found while it exists; once it has ended (a child not yet reaped) its handle is
+// signalled, and once it is gone no handle is had.
+TEST(Processes, AHandleFollowsTheProcessUntilItIsGone) {
+  HANDLE self = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, GetCurrentProcessId());
+  ASSERT_NE(self, nullptr);
+  DWORD code = 0;
+  ASSERT_TRUE(GetExitCodeProcess(self, &code));
+  EXPECT_EQ(code, STILL_ACTIVE);
+  EXPECT_EQ(WaitForSingleObject(self, 0), WAIT_TIMEOUT);
+  CloseHandle(self);
+
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    char go = 0;
+    if (read(ready[0], &go, 1) != 1) _exit(1);
+    _exit(3);
+  }
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(child));
+  ASSERT_NE(process, nullptr);
+  ASSERT_TRUE(GetExitCodeProcess(process, &code));
+  EXPECT_EQ(code, STILL_ACTIVE);
+  ASSERT_EQ(write(ready[1], "g", 1), 1);
+  EXPECT_EQ(WaitForSingleObject(process, 10000), WAIT_OBJECT_0);
+  ASSERT_TRUE(GetExitCodeProcess(process, &code));
+  EXPECT_NE(code, STILL_ACTIVE);
+  CloseHandle(process);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(child)), nullptr);
+  close(ready[0]);
+  close(ready[1]);
 }
 
 TEST(Threads, RandFollowsTheWindowsSequencePerThread) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
@@ -29,6 +30,8 @@ constexpr std::int32_t kMaxSlots = 1 << 20;
 ArrayPtr<ShaderCacheEntry> entries;
 std::atomic<bool> dirty{false};
 volatile LONG lockWord = 0;
+std::mutex saveLock;
+// Under saveLock.
 bool saveFailureShown = false;
 // The fingerprint of the sources the entries in memory were compiled from; 0 for unknown.
 std::uint64_t fileStamp = 0;
@@ -200,12 +203,18 @@ bool ReadShaderCache(MemoryStream& stream) {
 
 bool SaveShaderCache() {
   if (!dirty.exchange(false)) return true;
-  SpinLockGuard::Acquire(&lockWord);
-  SpinLockGuard guard(&lockWord);
+  // One save at a time, so that an older picture of the cache never replaces a newer one;
+  // lookups wait only while the picture is taken, never for the compression or the disk.
+  std::lock_guard<std::mutex> saving(saveLock);
   Timer timer;
   timer.Start();
   MemoryStream stream;
-  const bool built = WriteShaderCache(stream);
+  bool built = false;
+  {
+    SpinLockGuard::Acquire(&lockWord);
+    SpinLockGuard guard(&lockWord);
+    built = WriteShaderCache(stream);
+  }
   if (built && WritePackedFile(GetAppDataFolder() + kShaderCacheFileName, &stream, kMagic)) {
     saveFailureShown = false;
   } else {

@@ -50,9 +50,13 @@ class UiBackend {
   virtual void Wait(int timeout, int wakeFd) = 0;
 };
 
-// The backend chosen for this process: x11 when DISPLAY is set and VANTOR_SCREEN is not "virtual".
+// The backend chosen for this process: the virtual screen when VANTOR_SCREEN is "virtual" or
+// when no DISPLAY is set and VANTOR_SCREEN is not "x11", else x11. When x11 is chosen and
+// its display cannot be used, the display's name and the reason go to standard error and the
+// process ends with status 1.
 std::unique_ptr<UiBackend> MakeUiBackend();
 std::unique_ptr<UiBackend> MakeVirtualBackend();
-std::unique_ptr<UiBackend> MakeX11Backend();
+// Null, with the reason in error, when the display cannot be opened or shows no 24-bit colour.
+std::unique_ptr<UiBackend> MakeX11Backend(std::string* error);
 
 }  // namespace WindowLayer

@@ -22,64 +22,18 @@ std::vector<WindowDC>& OpenDCs() {
   return dcs;
 }
 
-RECT ClientArea(const UiWindow* window) { return RECT{0, 0, window->surfaceWidth, window->surfaceHeight}; }
+// Back buffers a window gave up (to a resize, or as it was destroyed) while a device context
+// still drew into them: they live on until the window's last context closes.
+struct HeldSurface {
+  HWND window;
+  std::vector<std::uint32_t> pixels;
+};
 
-// Over the window's back buffer, confined to area (client coordinates).
-HDC MakeWindowDC(UiWindow* window, const RECT& area) {
-  HDC dc = CreateSurfaceDC(window->pixels.data(), std::max(1, window->surfaceWidth),
-                           std::max(1, window->surfaceHeight), std::max(1, window->surfaceWidth) * 4);
-  if (!dc) return nullptr;
-  HRGN visible = CreateRectRgn(area.left, area.top, area.right, area.bottom);
-  SetSurfaceDCArea(dc, 0, 0, visible);
-  DeleteObject(visible);
-  OpenDCs().push_back(WindowDC{dc, window->handle});
-  return dc;
+std::vector<HeldSurface>& HeldSurfaces() {
+  static std::vector<HeldSurface> held;
+  return held;
 }
 
-HWND ForgetDC(HDC dc) {
-  auto& dcs = OpenDCs();
-  auto found = std::find_if(dcs.begin(), dcs.end(), [dc](const WindowDC& entry) { return entry.dc == dc; });
-  if (found == dcs.end()) return nullptr;
-  HWND window = found->window;
-  dcs.erase(found);
-  DeleteDC(dc);
-  return window;
-}
-
-void Invalidate(UiWindow* window, const RECT* rect, bool erase, bool children) {
-  RECT area = ClientArea(window);
-  if (rect) IntersectRect(&area, &area, rect);
-  if (!IsRectEmpty(&area)) {
-    if (window->hasUpdate)
-      UnionRect(&window->update, &window->update, &area);
-    else
-      window->update = area;
-    window->hasUpdate = true;
-    window->updateErase = window->updateErase || erase;
-  }
-  if (!children) return;
-  for (auto* child : window->children) {
-    RECT childArea = rect ? *rect : ClientArea(window);
-    RECT childClient = ClientRectOnScreen(child);
-    RECT parentClient = ClientRectOnScreen(window);
-    OffsetRect(&childArea, parentClient.left - childClient.left, parentClient.top - childClient.top);
-    Invalidate(child, &childArea, erase, true);
-  }
-}
-
-void Validate(UiWindow* window, const RECT* rect, bool children) {
-  RECT covered;
-  // The update area is kept as one rectangle, so only a validation covering all of it clears it.
-  if (!rect || (UnionRect(&covered, &window->update, rect) && EqualRect(&covered, rect))) {
-    window->hasUpdate = false;
-    window->updateErase = false;
-    SetRectEmpty(&window->update);
-  }
-  if (children)
-    for (auto* child : window->children) Validate(child, nullptr, true);
-}
-
-// A buffer under a device context still open is not handed on: the context would draw into the next window.
 bool DrawnInto(HWND window) {
   const auto& dcs = OpenDCs();
   return std::any_of(dcs.begin(), dcs.end(), [window](const WindowDC& entry) { return entry.window == window; });
@@ -118,6 +72,84 @@ void KeepSpareSurface(std::vector<std::uint32_t> pixels) {
   }
 }
 
+// A buffer under a device context still open is neither freed nor handed to another window.
+void GiveUpSurface(HWND window, std::vector<std::uint32_t> pixels) {
+  if (DrawnInto(window))
+    HeldSurfaces().push_back(HeldSurface{window, std::move(pixels)});
+  else
+    KeepSpareSurface(std::move(pixels));
+}
+
+void ReleaseHeldSurfaces(HWND window) {
+  auto& held = HeldSurfaces();
+  for (auto surface = held.begin(); surface != held.end();) {
+    if (surface->window != window) {
+      ++surface;
+      continue;
+    }
+    KeepSpareSurface(std::move(surface->pixels));
+    surface = held.erase(surface);
+  }
+}
+
+RECT ClientArea(const UiWindow* window) { return RECT{0, 0, window->surfaceWidth, window->surfaceHeight}; }
+
+// Over the window's back buffer, confined to area (client coordinates).
+HDC MakeWindowDC(UiWindow* window, const RECT& area) {
+  HDC dc = CreateSurfaceDC(window->pixels.data(), std::max(1, window->surfaceWidth),
+                           std::max(1, window->surfaceHeight), std::max(1, window->surfaceWidth) * 4);
+  if (!dc) return nullptr;
+  HRGN visible = CreateRectRgn(area.left, area.top, area.right, area.bottom);
+  SetSurfaceDCArea(dc, 0, 0, visible);
+  DeleteObject(visible);
+  OpenDCs().push_back(WindowDC{dc, window->handle});
+  return dc;
+}
+
+HWND ForgetDC(HDC dc) {
+  auto& dcs = OpenDCs();
+  auto found = std::find_if(dcs.begin(), dcs.end(), [dc](const WindowDC& entry) { return entry.dc == dc; });
+  if (found == dcs.end()) return nullptr;
+  HWND window = found->window;
+  dcs.erase(found);
+  DeleteDC(dc);
+  if (!DrawnInto(window)) ReleaseHeldSurfaces(window);
+  return window;
+}
+
+void Invalidate(UiWindow* window, const RECT* rect, bool erase, bool children) {
+  RECT area = ClientArea(window);
+  if (rect) IntersectRect(&area, &area, rect);
+  if (!IsRectEmpty(&area)) {
+    if (window->hasUpdate)
+      UnionRect(&window->update, &window->update, &area);
+    else
+      window->update = area;
+    window->hasUpdate = true;
+    window->updateErase = window->updateErase || erase;
+  }
+  if (!children) return;
+  for (auto* child : window->children) {
+    RECT childArea = rect ? *rect : ClientArea(window);
+    RECT childClient = ClientRectOnScreen(child);
+    RECT parentClient = ClientRectOnScreen(window);
+    OffsetRect(&childArea, parentClient.left - childClient.left, parentClient.top - childClient.top);
+    Invalidate(child, &childArea, erase, true);
+  }
+}
+
+void Validate(UiWindow* window, const RECT* rect, bool children) {
+  RECT covered;
+  // The update area is kept as one rectangle, so only a validation covering all of it clears it.
+  if (!rect || (UnionRect(&covered, &window->update, rect) && EqualRect(&covered, rect))) {
+    window->hasUpdate = false;
+    window->updateErase = false;
+    SetRectEmpty(&window->update);
+  }
+  if (children)
+    for (auto* child : window->children) Validate(child, nullptr, true);
+}
+
 const DWORD kSystemColors[31] = {
     0xC8D0D4, 0x984E00, 0xD1B499, 0xDBCDBF, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000, 0x000000, 0x000000,
     0xB4B4B4, 0xFCF7F4, 0xABABAB, 0xD77800, 0xFFFFFF, 0xF0F0F0, 0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000,
@@ -152,15 +184,14 @@ void WindowLayer::ResizeSurface(UiWindow* window) {
   window->pixels.swap(pixels);
   window->surfaceWidth = width;
   window->surfaceHeight = height;
-  if (!DrawnInto(window->handle)) KeepSpareSurface(std::move(pixels));
+  GiveUpSurface(window->handle, std::move(pixels));
   RECT area = ClientArea(window);
   IntersectRect(&window->update, &window->update, &area);
   if (IsRectEmpty(&window->update)) window->hasUpdate = false;
 }
 
 void WindowLayer::ReleaseSurface(UiWindow* window) {
-  if (DrawnInto(window->handle)) return;
-  KeepSpareSurface(std::move(window->pixels));
+  GiveUpSurface(window->handle, std::move(window->pixels));
   window->pixels.clear();
   window->surfaceWidth = 0;
   window->surfaceHeight = 0;

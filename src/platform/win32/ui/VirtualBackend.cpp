@@ -78,7 +78,7 @@ void Push(UiInput::Kind kind, int button, int delta, int key, WCHAR character) {
 std::unique_ptr<UiBackend> WindowLayer::MakeVirtualBackend() { return std::make_unique<VirtualBackend>(); }
 
 void VirtualScreen::Reset() {
-  UiState& ui = Ui();
+  UiState& ui = VirtualUi();
   while (!ui.topLevels.empty()) {
     HWND window = ui.topLevels.back()->handle;
     DestroyWindow(window);

@@ -137,6 +137,9 @@ void SendPositionChanged(UiWindow* window, UINT flags) {
   CallWindowRecord(window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
 }
 
+// Set before the state is made when the virtual screen is asked for.
+bool virtualFirst = false;
+
 RECT MaximizedRect(UiWindow* window) {
   RECT screen;
   GetWindowRect(window->handle, &screen);
@@ -158,10 +161,15 @@ UiState& WindowLayer::Ui() {
   static UiState* state = [] {
     auto* created = new UiState;
     created->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    created->backend = MakeUiBackend();
+    created->backend = virtualFirst ? MakeVirtualBackend() : MakeUiBackend();
     return created;
   }();
   return *state;
+}
+
+UiState& WindowLayer::VirtualUi() {
+  virtualFirst = true;
+  return Ui();
 }
 
 UiWindow* WindowLayer::FindWindowRecord(HWND window) {

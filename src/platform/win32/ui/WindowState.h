@@ -174,6 +174,9 @@ struct UiState {
 
 // The layer's state, made with its backend on first use.
 UiState& Ui();
+// The same, made on the virtual screen if it is made now, so that a switch to the virtual
+// screen never connects to a display first.
+UiState& VirtualUi();
 UiWindow* FindWindowRecord(HWND window);
 // Calls the window's procedure; the record stays valid across the call even if the window is destroyed.
 LRESULT CallWindowRecord(UiWindow* window, UINT message, WPARAM wParam, LPARAM lParam);

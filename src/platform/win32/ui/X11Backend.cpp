@@ -12,6 +12,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
@@ -721,12 +722,22 @@ class X11Backend final : public UiBackend {
 
 }  // namespace
 
-std::unique_ptr<UiBackend> WindowLayer::MakeX11Backend() {
+std::unique_ptr<UiBackend> WindowLayer::MakeX11Backend(std::string* error) {
   // The renderer draws on this display from the render thread too.
   XInitThreads();
+  errno = 0;
   Display* display = XOpenDisplay(nullptr);
-  if (!display) return nullptr;
+  if (!display) {
+    // The connection's own failure, when the system gave one; a server that refuses the
+    // client (no authorization) leaves none.
+    const int cause = errno;
+    if (error) *error = cause != 0 ? std::strerror(cause) : "the X server refused the connection";
+    return nullptr;
+  }
   auto backend = std::make_unique<X11Backend>(display);
-  if (!backend->Usable()) return nullptr;
+  if (!backend->Usable()) {
+    if (error) *error = "the display has no 24-bit true-colour visual";
+    return nullptr;
+  }
   return backend;
 }

@@ -1,8 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -199,6 +205,54 @@ TEST_F(ShaderCaching, AFailedSaveIsToldOnceAndTriedAgain) {
   SaveShaderCache();
   EXPECT_FALSE(IsShaderCacheDirty());
   EXPECT_TRUE(std::filesystem::exists(CacheFile()));
+}
+
+// Whether the thread sits in an open() call (openat), as far as the system tells.
+bool WaitsInOpen(pid_t thread) {
+  std::ifstream syscall("/proc/self/task/" + std::to_string(thread) + "/syscall");
+  std::string number;
+  return syscall >> number && number == "257";
+}
+
+// The save's temporary file is a pipe nobody reads yet, so the save stays in its open()
+// call as it would on a slow or hung disk: a lookup meanwhile must not wait for it.
+TEST_F(ShaderCaching, LookupsDoNotWaitWhileASaveWaitsForTheDisk) {
+  AddShader(u"d3d11shader_tiny.fx", u"VS", nullptr, nullptr);
+  std::atomic<pid_t> saverId{0};
+  std::atomic<bool> pipeReady{false};
+  std::thread saver([&] {
+    saverId = gettid();
+    while (!pipeReady) std::this_thread::yield();
+    SaveShaderCache();
+  });
+  while (saverId == 0) std::this_thread::yield();
+  const std::string temporary = GetAppDataFolder().ToUtf8() + "Vantor.shaders." + std::to_string(getpid()) + "-" +
+                                std::to_string(saverId.load()) + ".tmp";
+  ASSERT_EQ(mkfifo(temporary.c_str(), 0600), 0);
+  pipeReady = true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!WaitsInOpen(saverId) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+  std::future<bool> lookup = std::async(std::launch::async, [] {
+    return FindShader(u"d3d11shader_tiny.fx", u"VS", nullptr) != nullptr;
+  });
+  const bool answered = lookup.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+
+  // The reader lets the save go on; it then fails (a pipe cannot be flushed to a disk) and
+  // is tried again by the next one.
+  const int reader = open(temporary.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  fcntl(reader, F_SETFL, 0);
+  char buffer[4096];
+  while (read(reader, buffer, sizeof(buffer)) > 0) {
+  }
+  close(reader);
+  saver.join();
+  EXPECT_TRUE(answered) << "the lookup waited for the save's file";
+  EXPECT_TRUE(lookup.get());
+  EXPECT_TRUE(IsShaderCacheDirty());
+  std::filesystem::remove(temporary);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "TestWindows.h"
 
+#include <malloc.h>
+
+#include <cstdlib>
+
 namespace {
 
 constexpr COLORREF kRed = RGB(255, 0, 0);
@@ -154,6 +158,38 @@ TEST_F(Painting, WindowDCDrawsIntoTheBackBuffer) {
   EXPECT_EQ(GetPixel(dc, 3, 4), kBlue);
   ReleaseDC(frame, dc);
   EXPECT_EQ(VirtualScreen::Pixel(frame, 3, 4), kBluePixel);
+}
+
+// Drawing through a context opened before the window changed size or went away still lands
+// in the buffer it was opened over. The buffers are large and the C library hands every block
+// of that size back to the system at once, so drawing into a freed one faults.
+TEST_F(Painting, AnOpenDeviceContextKeepsItsBufferThroughAResizeOrTheWindowsEnd) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "destroyed" : "resized");
+    const auto drawAfterwards = [&] {
+      mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+      HWND frame = Make(WS_POPUP | WS_VISIBLE, {0, 0, 1000, 800});
+      HDC dc = GetDC(frame);
+      if (!dc) std::_Exit(2);
+      if (destroy)
+        DestroyWindow(frame);
+      else
+        SetWindowPos(frame, nullptr, 0, 0, 1100, 900, SWP_NOMOVE | SWP_NOZORDER);
+      HBRUSH brush = CreateSolidBrush(kBlue);
+      RECT all{0, 0, 1000, 800};
+      FillRect(dc, &all, brush);
+      DeleteObject(brush);
+      const bool drawn = GetPixel(dc, 999, 799) == kBlue;
+      ReleaseDC(frame, dc);
+      if (!destroy) {
+        VirtualScreen::Pump();
+        if (VirtualScreen::Pixel(frame, 1099, 899) == 0xFFFFFFFFu) std::_Exit(3);
+      }
+      std::_Exit(drawn ? 0 : 4);
+    };
+    EXPECT_EXIT(drawAfterwards(), ::testing::ExitedWithCode(0), "");
+  }
 }
 
 TEST_F(Painting, HiddenWindowsAreNotPainted) {
