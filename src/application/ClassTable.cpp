@@ -22,6 +22,7 @@
 #include "library/nodes/constraints/NodeConstraintLock.h"
 #include "library/nodes/constraints/NodeConstraintNodeDirection.h"
 #include "library/nodes/constraints/NodeConstraintNodePlacement.h"
+#include "library/nodes/generators/NodeSurfacePolyCube.h"
 #include "library/nodes/modifiers/NodeShadingAssign.h"
 #include "library/nodes/objects/NodeCamera.h"
 #include "library/nodes/objects/NodeCameraOculus.h"
@@ -71,7 +72,8 @@ constexpr ClassRow kRows[] = {
      NodeSurfacePolyEdit::BuildAttributeTemplate},
     {u"NodeSurfacePolyInstance", u"Poly Instance", 0x1512, -1, CreateNothing, nullptr},
     {u"NodeSurfacePolyPlane", u"Poly Plane", 0x1526, 0x1210, CreateNothing, nullptr},
-    {u"NodeSurfacePolyCube", u"Poly Cube", 0x1521, 0x1211, CreateNothing, nullptr},
+    {u"NodeSurfacePolyCube", u"Poly Cube", 0x1521, 0x1211, NodeSurfacePolyCube::New,
+     NodeSurfacePolyCube::RegisterTemplate},
     {u"NodeSurfacePolyCone", u"Poly Cone", 0x1522, 0x1213, CreateNothing, nullptr},
     {u"NodeSurfacePolyCylinder", u"Poly Cylinder", 0x1523, 0x1214, CreateNothing, nullptr},
     {u"NodeSurfacePolyTube", u"Poly Tube", 0x1529, 0x1215, CreateNothing, nullptr},

@@ -159,12 +159,12 @@ void AttributeTemplate::AddAnimatedBool(String trackName, std::int32_t id, bool 
 }
 
 void AttributeTemplate::AddAnimatedInt(String trackName, std::int32_t id, std::int32_t value, std::int32_t minimum,
-                                       std::int32_t maximum) {
+                                       std::int32_t maximum, double dragStep, double wheelStep) {
   AttributeDescriptor* descriptor = NewDescriptor(id, &trackName);
   if (!descriptor) return;
   descriptor->SetInt32(AttributeDescriptor::kKeyDefault, value);
   AddLimits(*descriptor, minimum, maximum);
-  AddSteps(*descriptor, 0.1, 1.0);
+  AddSteps(*descriptor, dragStep, wheelStep);
   Add(descriptors, descriptor);
 }
 
@@ -188,12 +188,13 @@ void AttributeTemplate::AddAnimatedVector(String trackName, std::int32_t id, con
   Add(descriptors, descriptor);
 }
 
-void AttributeTemplate::AddAnimatedColor(String trackName, std::int32_t id, const Color& value) {
+void AttributeTemplate::AddAnimatedColor(String trackName, std::int32_t id, const Color& value, double minimum,
+                                         double maximum, double dragStep, double wheelStep) {
   AttributeDescriptor* descriptor = NewDescriptor(id, &trackName);
   if (!descriptor) return;
   descriptor->SetColor(AttributeDescriptor::kKeyDefault, value);
-  AddLimits(*descriptor, 0.0, 1.0);
-  AddSteps(*descriptor, 0.01, 0.01);
+  AddLimits(*descriptor, minimum, maximum);
+  AddSteps(*descriptor, dragStep, wheelStep);
   Add(descriptors, descriptor);
 }
 

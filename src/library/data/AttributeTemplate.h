@@ -77,12 +77,14 @@ class AttributeTemplate {
   void AddColor(std::int32_t id, const Color& value);
   void AddString(std::int32_t id, String value);
   void AddAnimatedBool(String name, std::int32_t id, bool value);
-  void AddAnimatedInt(String name, std::int32_t id, std::int32_t value, std::int32_t minimum, std::int32_t maximum);
+  void AddAnimatedInt(String name, std::int32_t id, std::int32_t value, std::int32_t minimum, std::int32_t maximum,
+                      double dragStep = 0.1, double wheelStep = 1.0);
   void AddAnimatedFloat(String name, std::int32_t id, double value, double minimum, double maximum, double dragStep,
                         double wheelStep);
   void AddAnimatedVector(String name, std::int32_t id, const Vector& value, double minimum, double maximum,
                          double dragStep, double wheelStep);
-  void AddAnimatedColor(String name, std::int32_t id, const Color& value);
+  void AddAnimatedColor(String name, std::int32_t id, const Color& value, double minimum = 0.0, double maximum = 1.0,
+                        double dragStep = 0.01, double wheelStep = 0.01);
 
  private:
   AttributeDescriptor* NewDescriptor(std::int32_t id, const String* animatedName);

@@ -13,6 +13,7 @@
 #include "library/core/String.h"
 #include "library/core/Vector.h"
 #include "library/data/BaseClass.h"
+#include "library/nodes/HandleList.h"
 #include "library/nodes/SourceDefinition.h"
 
 namespace QEL {

@@ -1,6 +1,6 @@
 #pragma once
-// The inputs a node class takes from other nodes, and the interactive handles it offers:
-// both handed out as new lists that the caller frees.
+// The inputs a node class takes from other nodes, handed out as new lists that the caller
+// frees.
 #include <cstdint>
 #include <initializer_list>
 
@@ -61,11 +61,5 @@ struct SourceListRow {
 };
 
 using SourceListRows = Array<SourceListRow>;
-
-struct HandleRecord {
-  String label;
-};
-
-using HandleList = ArrayPtr<HandleRecord>;
 
 }  // namespace QEL

@@ -168,7 +168,7 @@ TEST_F(ObjectCreation, VariantsOfOneClass) {
 }
 
 TEST_F(ObjectCreation, IdsWithoutAClassAndClassesNotBuiltCreateNothing) {
-  for (std::int32_t command : {0x1236, 0x1220, 0x12FF, 0x120F, 0x1300, 0x1211}) {
+  for (std::int32_t command : {0x1236, 0x1220, 0x12FF, 0x120F, 0x1300, 0x121D}) {
     const std::int32_t objects = Objects().GetObjectCount();
     const std::int32_t steps = Scene().GetHistory()->GetUndoCount();
     EXPECT_EQ(CreateObjectByCommand(command, -1, true), nullptr) << std::hex << command;
@@ -265,6 +265,34 @@ TEST_F(ObjectCreationWithSceneClasses, ATargetLightAimsAtItsHandleAndUndoesInOne
   EXPECT_NEAR(world.m[1][3], 2.0, 1e-9);
   scene.GetHistory()->Undo();
   EXPECT_EQ(objects.GetObjectCount(), before);
+}
+
+TEST_F(ObjectCreationWithSceneClasses, EachPrimitiveCommandMakesItsGeneratorLastUnderTheRootSelected) {
+  struct Case {
+    std::int32_t command;
+    std::int32_t classId;
+    const char16_t* name;
+  };
+  const Case cases[] = {
+      {0x1211, 0x1521, u"Poly Cube 1"},
+  };
+  auto& scene = *static_cast<DocumentScene*>(library.currentDocument);
+  ClassLibrary& objects = *scene.GetClassLibrary();
+  Node* root = Node::FromObject(scene.GetRootNode());
+  ASSERT_NE(root, nullptr);
+  for (const Case& c : cases) {
+    const std::int32_t steps = scene.GetHistory()->GetUndoCount();
+    Node* node = Node::FromObject(CreateObjectByCommand(c.command, -1, true));
+    ASSERT_NE(node, nullptr) << std::hex << c.command;
+    EXPECT_EQ(node->GetClassId(), c.classId) << std::hex << c.command;
+    EXPECT_EQ(node->GetName(), String(c.name));
+    EXPECT_EQ(root->GetChild(root->GetChildCount() - 1), node);
+    ASSERT_EQ(objects.GetSelectedCount(ClassLibrary::kSelectionNodes), 1);
+    EXPECT_EQ(objects.GetSelected(ClassLibrary::kSelectionNodes, 0), node);
+    ASSERT_EQ(scene.GetHistory()->GetUndoCount(), steps + 1);
+    EXPECT_EQ(scene.GetHistory()->GetUndo(0)->GetLabel(), String(u"Creating ") + String(c.name));
+    EXPECT_GT(node->GetFaceCount(), 0) << std::hex << c.command;
+  }
 }
 
 }  // namespace

@@ -37,6 +37,28 @@ TEST(AttributeTemplateTest, BuildersStoreLimitsAndStepsAsFloat64) {
   EXPECT_TRUE(schema.FindDescriptor(1)->GetName().IsEmpty());
 }
 
+TEST(AttributeTemplateTest, AnimatedIntAndColorStoreTheStepsAndLimitsTheyAreGiven) {
+  AttributeTemplate schema(u"Test", 0x4501);
+  schema.AddAnimatedInt(u"Count", 1, 4, 1, 100);
+  schema.AddAnimatedInt(u"Teeth", 2, 10, 3, 50, 0.5, 2.0);
+  schema.AddAnimatedColor(u"Tint", 3, Color{1, 1, 1, 1});
+  schema.AddAnimatedColor(u"Glow", 4, Color{1, 1, 1, 1}, 0.0, 4.0, 0.05, 0.1);
+  struct Row {
+    std::int32_t id;
+    double minimum, maximum, drag, wheel;
+  };
+  const Row rows[] = {{1, 1, 100, 0.1, 1.0}, {2, 3, 50, 0.5, 2.0}, {3, 0, 1, 0.01, 0.01}, {4, 0, 4, 0.05, 0.1}};
+  for (const Row& row : rows) {
+    const AttributeDescriptor* descriptor = schema.FindDescriptor(row.id);
+    ASSERT_NE(descriptor, nullptr) << row.id;
+    EXPECT_EQ(descriptor->GetMinimum(), row.minimum) << row.id;
+    EXPECT_EQ(descriptor->GetMaximum(), row.maximum) << row.id;
+    EXPECT_EQ(descriptor->GetDragStep(), row.drag) << row.id;
+    EXPECT_EQ(descriptor->GetWheelStep(), row.wheel) << row.id;
+    EXPECT_TRUE(descriptor->IsAnimatable()) << row.id;
+  }
+}
+
 TEST(AttributeTemplateTest, ContainerHasDefaultsAndTracksOfAnimatedAttributes) {
   AttributeTemplate schema(u"Light", 0x1300);
   schema.AddAnimatedColor(u"Colour", 0x10, Color{1, 1, 1, 1});

@@ -130,6 +130,8 @@ TEST_F(NodeTest, DefaultsOfTheNodeOperations) {
   HandleList* empty = node->GetHandles(nullptr);
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->GetCount(), 0);
+  EXPECT_EQ(empty->GetStartValueCount(), 0);
+  EXPECT_EQ(empty->flags, 0);
   delete empty;
 }
 
@@ -249,8 +251,9 @@ TEST_F(NodeTest, HandlesComeFromTheFirstChild) {
   HandleList* handles = group->GetHandles(nullptr);
   ASSERT_NE(handles, nullptr);
   ASSERT_EQ(handles->GetCount(), 1);
-  EXPECT_EQ((*handles)[0]->label, String(u"Size"));
-  handles->Clear();
+  EXPECT_EQ(handles->GetHandle(0)->label, String(u"Size"));
+  EXPECT_EQ(handles->GetStartValueCount(), 1);
+  EXPECT_EQ(handles->GetHandle(1), nullptr);
   delete handles;
 }
 

@@ -119,7 +119,12 @@ class TestEditable : public Node {
   }
   HandleList* GetHandles(ControlView3D*) override {
     auto* handles = new HandleList;
-    handles->Add(new HandleRecord{u"Size"});
+    DataContainer* group = GetLevel2Attributes();
+    handles->AddStartValue(group ? group->Find(0x3000) : nullptr, 0.0);
+    CreationDragValue size;
+    size.target = group ? group->Find(0x3000) : nullptr;
+    size.label = u"Size";
+    handles->AddHandle(size);
     return handles;
   }
   double Base() const { return base ? static_cast<NumberGeometry*>(base)->value : -1.0; }
