@@ -275,6 +275,13 @@ TEST_F(ObjectCreationWithSceneClasses, EachPrimitiveCommandMakesItsGeneratorLast
   };
   const Case cases[] = {
       {0x1211, 0x1521, u"Poly Cube 1"},
+      {0x1212, 0x1527, u"Poly Pyramid 1"},
+      {0x1215, 0x1529, u"Poly Tube 1"},
+      {0x1217, 0x152C, u"Poly Oil Tank 1"},
+      {0x1219, 0x1525, u"Poly Torus 1"},
+      {0x121B, 0x152E, u"Poly Ring Wave 1"},
+      {0x121C, 0x152A, u"Poly Hedra 1"},
+      {0x121E, 0x1528, u"Poly Teapot 1"},
   };
   auto& scene = *static_cast<DocumentScene*>(library.currentDocument);
   ClassLibrary& objects = *scene.GetClassLibrary();
