@@ -22,11 +22,17 @@
 #include "library/nodes/constraints/NodeConstraintLock.h"
 #include "library/nodes/constraints/NodeConstraintNodeDirection.h"
 #include "library/nodes/constraints/NodeConstraintNodePlacement.h"
+#include "library/nodes/generators/NodeSurfacePolyCapsule.h"
+#include "library/nodes/generators/NodeSurfacePolyCone.h"
 #include "library/nodes/generators/NodeSurfacePolyCube.h"
+#include "library/nodes/generators/NodeSurfacePolyCylinder.h"
+#include "library/nodes/generators/NodeSurfacePolyDisc.h"
 #include "library/nodes/generators/NodeSurfacePolyHedra.h"
 #include "library/nodes/generators/NodeSurfacePolyOilTank.h"
+#include "library/nodes/generators/NodeSurfacePolyPlane.h"
 #include "library/nodes/generators/NodeSurfacePolyPyramid.h"
 #include "library/nodes/generators/NodeSurfacePolyRingWave.h"
+#include "library/nodes/generators/NodeSurfacePolySphere.h"
 #include "library/nodes/generators/NodeSurfacePolyTeapot.h"
 #include "library/nodes/generators/NodeSurfacePolyTorus.h"
 #include "library/nodes/generators/NodeSurfacePolyTube.h"
@@ -78,14 +84,18 @@ constexpr ClassRow kRows[] = {
     {u"NodeSurfacePolyEdit", u"Poly Edit", 0x1511, 0x121F, NodeSurfacePolyEdit::New,
      NodeSurfacePolyEdit::BuildAttributeTemplate},
     {u"NodeSurfacePolyInstance", u"Poly Instance", 0x1512, -1, CreateNothing, nullptr},
-    {u"NodeSurfacePolyPlane", u"Poly Plane", 0x1526, 0x1210, CreateNothing, nullptr},
+    {u"NodeSurfacePolyPlane", u"Poly Plane", 0x1526, 0x1210, NodeSurfacePolyPlane::New,
+     NodeSurfacePolyPlane::RegisterTemplate},
     {u"NodeSurfacePolyCube", u"Poly Cube", 0x1521, 0x1211, NodeSurfacePolyCube::New,
      NodeSurfacePolyCube::RegisterTemplate},
-    {u"NodeSurfacePolyCone", u"Poly Cone", 0x1522, 0x1213, CreateNothing, nullptr},
-    {u"NodeSurfacePolyCylinder", u"Poly Cylinder", 0x1523, 0x1214, CreateNothing, nullptr},
+    {u"NodeSurfacePolyCone", u"Poly Cone", 0x1522, 0x1213, NodeSurfacePolyCone::New,
+     NodeSurfacePolyCone::RegisterTemplate},
+    {u"NodeSurfacePolyCylinder", u"Poly Cylinder", 0x1523, 0x1214, NodeSurfacePolyCylinder::New,
+     NodeSurfacePolyCylinder::RegisterTemplate},
     {u"NodeSurfacePolyTube", u"Poly Tube", 0x1529, 0x1215, NodeSurfacePolyTube::New,
      NodeSurfacePolyTube::RegisterTemplate},
-    {u"NodeSurfacePolySphere", u"Poly Sphere", 0x1524, 0x1218, CreateNothing, nullptr},
+    {u"NodeSurfacePolySphere", u"Poly Sphere", 0x1524, 0x1218, NodeSurfacePolySphere::New,
+     NodeSurfacePolySphere::RegisterTemplate},
     {u"NodeSurfacePolyTorus", u"Poly Torus", 0x1525, 0x1219, NodeSurfacePolyTorus::New,
      NodeSurfacePolyTorus::RegisterTemplate},
     {u"NodeSurfacePolyHedra", u"Poly Hedra", 0x152A, 0x121C, NodeSurfacePolyHedra::New,
@@ -94,10 +104,12 @@ constexpr ClassRow kRows[] = {
      NodeSurfacePolyTeapot::RegisterTemplate},
     {u"NodeSurfacePolyPyramid", u"Poly Pyramid", 0x1527, 0x1212, NodeSurfacePolyPyramid::New,
      NodeSurfacePolyPyramid::RegisterTemplate},
-    {u"NodeSurfacePolyCapsule", u"Poly Capsule", 0x152B, 0x1216, CreateNothing, nullptr},
+    {u"NodeSurfacePolyCapsule", u"Poly Capsule", 0x152B, 0x1216, NodeSurfacePolyCapsule::New,
+     NodeSurfacePolyCapsule::RegisterTemplate},
     {u"NodeSurfacePolyOilTank", u"Poly Oil Tank", 0x152C, 0x1217, NodeSurfacePolyOilTank::New,
      NodeSurfacePolyOilTank::RegisterTemplate},
-    {u"NodeSurfacePolyDisc", u"Poly Disc", 0x152D, 0x121A, CreateNothing, nullptr},
+    {u"NodeSurfacePolyDisc", u"Poly Disc", 0x152D, 0x121A, NodeSurfacePolyDisc::New,
+     NodeSurfacePolyDisc::RegisterTemplate},
     {u"NodeSurfacePolyRingWave", u"Poly Ring Wave", 0x152E, 0x121B, NodeSurfacePolyRingWave::New,
      NodeSurfacePolyRingWave::RegisterTemplate},
     {u"NodeSurfacePolyLandscape", u"Poly Landscape", 0x152F, 0x121D, CreateNothing, nullptr},

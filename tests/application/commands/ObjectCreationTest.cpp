@@ -274,7 +274,9 @@ TEST_F(ObjectCreationWithSceneClasses, EachPrimitiveCommandMakesItsGeneratorLast
     const char16_t* name;
   };
   const Case cases[] = {
-      {0x1211, 0x1521, u"Poly Cube 1"},
+      {0x1211, 0x1521, u"Poly Cube 1"},   {0x1210, 0x1526, u"Poly Plane 1"},  {0x1218, 0x1524, u"Poly Sphere 1"},
+      {0x1214, 0x1523, u"Poly Cylinder 1"}, {0x1213, 0x1522, u"Poly Cone 1"}, {0x121A, 0x152D, u"Poly Disc 1"},
+      {0x1216, 0x152B, u"Poly Capsule 1"},
       {0x1212, 0x1527, u"Poly Pyramid 1"},
       {0x1215, 0x1529, u"Poly Tube 1"},
       {0x1217, 0x152C, u"Poly Oil Tank 1"},

@@ -32,11 +32,20 @@ std::int32_t GeneratorValues::GetCount(std::int32_t id) const {
 
 double GeneratorValues::GetFloat(std::int32_t id) const {
   const double value = values ? values->GetFloat64(id) : 0.0;
-  if (std::isfinite(value)) return value;
   const AttributeDescriptor* descriptor = attributes ? attributes->FindDescriptor(id) : nullptr;
-  const Data* fallback = descriptor ? descriptor->Find(AttributeDescriptor::kKeyDefault) : nullptr;
-  const double replacement = fallback ? fallback->GetFloat64() : 0.0;
-  return std::isfinite(replacement) ? replacement : 0.0;
+  if (!std::isfinite(value)) {
+    const Data* fallback = descriptor ? descriptor->Find(AttributeDescriptor::kKeyDefault) : nullptr;
+    const double replacement = fallback ? fallback->GetFloat64() : 0.0;
+    return std::isfinite(replacement) ? replacement : 0.0;
+  }
+  if (!descriptor) return value;
+  const double minimum = descriptor->GetMinimum();
+  const double maximum = descriptor->GetMaximum();
+  // A descriptor without a range stores none: both limits read 0.
+  if (!(minimum < maximum)) return value;
+  if (value < minimum) return minimum;
+  if (value > maximum) return maximum;
+  return value;
 }
 
 }  // namespace QEL

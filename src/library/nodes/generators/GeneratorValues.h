@@ -23,7 +23,9 @@ class GeneratorValues {
   // stored 0, a negative or a huge count builds at the nearest limit. Without a
   // descriptor a count reads as 1, the least that builds anything.
   std::int32_t GetCount(std::int32_t id) const;
-  // A non-finite value reads as the descriptor's default (0 without one).
+  // A non-finite value reads as the descriptor's default (0 without one), a finite one
+  // outside the descriptor's range as the nearest limit: extents far beyond it overflow
+  // the products of the finishing passes (face normals) into NaN.
   double GetFloat(std::int32_t id) const;
 
  private:

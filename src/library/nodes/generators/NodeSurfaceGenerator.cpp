@@ -105,6 +105,23 @@ HandleList* NodeSurfaceGenerator::NewHandles(std::initializer_list<StartRow> sta
   return nullptr;
 }
 
+void NodeSurfaceGenerator::AddEdits(Dialog& dialog, Control* group, std::initializer_list<std::int32_t> ids,
+                                    std::int32_t editType) {
+  for (std::int32_t id : ids) dialog.AddEdit(group, id, Dialog::kEditNumeric, editType, true, false);
+}
+
+void NodeSurfaceGenerator::AddCheckBoxes(Dialog& dialog, Control* group, std::initializer_list<std::int32_t> ids) {
+  for (std::int32_t id : ids) dialog.AddCheckBox(group, id);
+}
+
+bool NodeSurfaceGenerator::IsSweepRowEnabled(std::int32_t attributeId, std::int32_t lastDependentId) {
+  if (attributeId > kEnableSweepId && attributeId <= lastDependentId) {
+    const DataContainer* values = GetLevel4Attributes();
+    return values && values->GetBool(kEnableSweepId);
+  }
+  return NodeSurfacePoly::IsAttributeEnabled(attributeId);
+}
+
 void NodeSurfaceGenerator::FinishMesh(CustomDataSurfacePoly& mesh, bool weld) {
   if (weld) mesh.WeldVertices(kWeldTolerance, true);
   mesh.BuildEdges();

@@ -28,6 +28,8 @@ class NodeSurfaceGenerator : public NodeSurfacePoly {
   static constexpr std::int32_t kSeparatorIds[] = {0x5B00, 0x5B10, 0x5B20, 0x5B30, 0x5B40};
   // Edit type of the angle rows.
   static constexpr std::int32_t kAngleEdit = 3;
+  // "Enable Sweep", the same id in every class that has one.
+  static constexpr std::int32_t kEnableSweepId = 0x5100;
   static constexpr double kWeldTolerance = 1e-10;
   static constexpr double kHardEdgeAngle = 60.0;
   static constexpr double kHandleLimit = 1e14;
@@ -79,6 +81,13 @@ class NodeSurfaceGenerator : public NodeSurfacePoly {
   GeneratorValues ReadValues(std::int32_t classId) const;
   // A new handle list over the node's own attributes; null when out of memory.
   HandleList* NewHandles(std::initializer_list<StartRow> starts, std::initializer_list<HandleRow> handles);
+  // Numeric edits (editType 3 for angles) and check boxes bound to the ids, in order.
+  static void AddEdits(Dialog& dialog, Control* group, std::initializer_list<std::int32_t> ids,
+                       std::int32_t editType = 0);
+  static void AddCheckBoxes(Dialog& dialog, Control* group, std::initializer_list<std::int32_t> ids);
+  // For the classes with a sweep: the rows after "Enable Sweep" up to lastDependentId need it
+  // on; every other id is the polygon surface's.
+  bool IsSweepRowEnabled(std::int32_t attributeId, std::int32_t lastDependentId);
   // The end of every build: the weld when the class welds here, edges linked to the faces,
   // hard edges at 60 degrees, normals at the node's smoothing angle, GPU copies flagged.
   void FinishMesh(CustomDataSurfacePoly& mesh, bool weld);

@@ -15,8 +15,7 @@ namespace {
 class CubeTest : public GeneratorTest {
  protected:
   void SetUp() override {
-    RegisterGenerator(u"NodeSurfacePolyCube", u"Poly Cube", NodeSurfacePolyCube::kClassId, 0x1211,
-                      NodeSurfacePolyCube::New, NodeSurfacePolyCube::RegisterTemplate);
+    RegisterSurfacePrimitives();
     GeneratorTest::SetUp();
   }
   NodeSurfacePolyCube* AddCube() { return Add<NodeSurfacePolyCube>(); }
@@ -216,7 +215,9 @@ TEST_F(CubeTest, StoredValuesOutsideTheTemplateStillBuildASoundBoundedMesh) {
   NodeSurfacePolyCube* cube = AddCube();
   Values(cube).SetFloat64(NodeSurfacePolyCube::kHeightSegmentsId, 7.0);
   Values(cube).SetBool(NodeSurfacePolyCube::kWidthId, true);
+  Values(cube).SetFloat64(NodeSurfacePolyCube::kDepthId, -1e300);
   const GeneratorValues values(cube->GetLevel4Attributes(), NodeSurfacePolyCube::kClassId);
+  EXPECT_EQ(values.GetFloat(NodeSurfacePolyCube::kDepthId), -10000.0) << "the nearest limit";
   EXPECT_EQ(values.GetCount(NodeSurfacePolyCube::kHeightSegmentsId), 1);
   EXPECT_EQ(values.GetFloat(NodeSurfacePolyCube::kWidthId), 0.0);
   EXPECT_EQ(values.GetInt(0x5FF0), 0);

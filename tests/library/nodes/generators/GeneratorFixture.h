@@ -19,6 +19,13 @@
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/nodes/HandleList.h"
 #include "library/nodes/generators/NodeSurfaceGenerator.h"
+#include "library/nodes/generators/NodeSurfacePolyCapsule.h"
+#include "library/nodes/generators/NodeSurfacePolyCone.h"
+#include "library/nodes/generators/NodeSurfacePolyCube.h"
+#include "library/nodes/generators/NodeSurfacePolyCylinder.h"
+#include "library/nodes/generators/NodeSurfacePolyDisc.h"
+#include "library/nodes/generators/NodeSurfacePolyPlane.h"
+#include "library/nodes/generators/NodeSurfacePolySphere.h"
 
 namespace QEL::test {
 
@@ -28,6 +35,24 @@ inline void RegisterGenerator(const char16_t* internalName, const char16_t* disp
   RegisterSurfaceNodes();
   if (FindClassInfo(classId)) return;
   RegisterClass(internalName, displayName, classId, commandId, factory, callback);
+}
+
+// The cube, plane, sphere, cylinder, cone, disc and capsule with their create commands.
+inline void RegisterSurfacePrimitives() {
+  RegisterGenerator(u"NodeSurfacePolyCube", u"Poly Cube", NodeSurfacePolyCube::kClassId, 0x1211,
+                    NodeSurfacePolyCube::New, NodeSurfacePolyCube::RegisterTemplate);
+  RegisterGenerator(u"NodeSurfacePolyPlane", u"Poly Plane", NodeSurfacePolyPlane::kClassId, 0x1210,
+                    NodeSurfacePolyPlane::New, NodeSurfacePolyPlane::RegisterTemplate);
+  RegisterGenerator(u"NodeSurfacePolySphere", u"Poly Sphere", NodeSurfacePolySphere::kClassId, 0x1218,
+                    NodeSurfacePolySphere::New, NodeSurfacePolySphere::RegisterTemplate);
+  RegisterGenerator(u"NodeSurfacePolyCylinder", u"Poly Cylinder", NodeSurfacePolyCylinder::kClassId, 0x1214,
+                    NodeSurfacePolyCylinder::New, NodeSurfacePolyCylinder::RegisterTemplate);
+  RegisterGenerator(u"NodeSurfacePolyCone", u"Poly Cone", NodeSurfacePolyCone::kClassId, 0x1213,
+                    NodeSurfacePolyCone::New, NodeSurfacePolyCone::RegisterTemplate);
+  RegisterGenerator(u"NodeSurfacePolyDisc", u"Poly Disc", NodeSurfacePolyDisc::kClassId, 0x121A,
+                    NodeSurfacePolyDisc::New, NodeSurfacePolyDisc::RegisterTemplate);
+  RegisterGenerator(u"NodeSurfacePolyCapsule", u"Poly Capsule", NodeSurfacePolyCapsule::kClassId, 0x1216,
+                    NodeSurfacePolyCapsule::New, NodeSurfacePolyCapsule::RegisterTemplate);
 }
 
 struct MeshCounts {
