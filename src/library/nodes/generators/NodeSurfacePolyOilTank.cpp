@@ -79,21 +79,12 @@ bool NodeSurfacePolyOilTank::RegisterTemplate() {
 
 AttributeTemplate* NodeSurfacePolyOilTank::FindTemplate() { return QEL::FindTemplate(kClassId); }
 
-bool NodeSurfacePolyOilTank::IsSweepAttribute(std::int32_t attributeId) {
-  return attributeId == kCreateSweepSurfaceId || attributeId == kStartSweepAngleId ||
-         attributeId == kEndSweepAngleId || attributeId == kSweepCapsSegmentsId;
-}
-
 String NodeSurfacePolyOilTank::GetClassName() const { return u"NodeSurfacePolyOilTank"; }
 std::int32_t NodeSurfacePolyOilTank::GetClassId() const { return kClassId; }
 std::int32_t NodeSurfacePolyOilTank::GetIconId() const { return kIconId; }
 
 bool NodeSurfacePolyOilTank::IsAttributeEnabled(std::int32_t attributeId) {
-  if (IsSweepAttribute(attributeId)) {
-    const DataContainer* values = GetLevel4Attributes();
-    return values && values->GetBool(kEnableSweepId);
-  }
-  return NodeSurfacePoly::IsAttributeEnabled(attributeId);
+  return IsSweepRowEnabled(attributeId, kSweepCapsSegmentsId);
 }
 
 bool NodeSurfacePolyOilTank::Init() {
@@ -110,18 +101,14 @@ Dialog* NodeSurfacePolyOilTank::BuildDialog(Window* window, Control* parent) {
 
 void NodeSurfacePolyOilTank::AddGeneratorPanel(Dialog& dialog, Control* parent) {
   Control* group = AddGeneratorGroup(dialog, parent, kClassId, &collapsed);
-  for (std::int32_t id : {kRadiusId, kHeightId, kCapId}) dialog.AddEdit(group, id, Dialog::kEditNumeric, 0, true, false);
+  AddEdits(dialog, group, {kRadiusId, kHeightId, kCapId});
   dialog.AddSeparator(group, kSeparatorIds[0]);
-  for (std::int32_t id : {kRotationSegmentsId, kHeightSegmentsId, kCapSegmentsId})
-    dialog.AddEdit(group, id, Dialog::kEditNumeric, 0, true, false);
+  AddEdits(dialog, group, {kRotationSegmentsId, kHeightSegmentsId, kCapSegmentsId});
   dialog.AddSeparator(group, kSeparatorIds[1]);
-  dialog.AddCheckBox(group, kWeldSeamsId);
-  dialog.AddCheckBox(group, kOriginCenterId);
+  AddCheckBoxes(dialog, group, {kWeldSeamsId, kOriginCenterId});
   Control* sweep = dialog.AddSection(group, kSweepSectionId, &sweepCollapsed);
-  dialog.AddCheckBox(sweep, kEnableSweepId);
-  dialog.AddCheckBox(sweep, kCreateSweepSurfaceId);
-  dialog.AddEdit(sweep, kStartSweepAngleId, Dialog::kEditNumeric, kAngleEdit, true, false);
-  dialog.AddEdit(sweep, kEndSweepAngleId, Dialog::kEditNumeric, kAngleEdit, true, false);
+  AddCheckBoxes(dialog, sweep, {kEnableSweepId, kCreateSweepSurfaceId});
+  AddEdits(dialog, sweep, {kStartSweepAngleId, kEndSweepAngleId}, kAngleEdit);
   dialog.AddEdit(sweep, kSweepCapsSegmentsId, Dialog::kEditNumeric, 0, true, false);
 }
 

@@ -21,7 +21,6 @@ class NodeSurfacePolyOilTank : public NodeSurfaceGenerator {
   static constexpr std::int32_t kCapSegmentsId = 0x5050;
   static constexpr std::int32_t kWeldSeamsId = 0x5060;
   static constexpr std::int32_t kOriginCenterId = 0x5070;
-  static constexpr std::int32_t kEnableSweepId = 0x5100;
   static constexpr std::int32_t kCreateSweepSurfaceId = 0x5110;
   static constexpr std::int32_t kStartSweepAngleId = 0x5120;
   static constexpr std::int32_t kEndSweepAngleId = 0x5130;
@@ -34,9 +33,6 @@ class NodeSurfacePolyOilTank : public NodeSurfaceGenerator {
   static BaseClass* New();
   static bool RegisterTemplate();
   static AttributeTemplate* FindTemplate();
-  // The sweep rows that only count while "Enable Sweep" (0x5100) is on: 0x5110 to 0x5140,
-  // shared by the classes with this sweep section.
-  static bool IsSweepAttribute(std::int32_t attributeId);
 
   String GetClassName() const override;
   std::int32_t GetClassId() const override;

@@ -60,12 +60,11 @@ Dialog* NodeSurfacePolyPyramid::BuildDialog(Window* window, Control* parent) {
 
 void NodeSurfacePolyPyramid::AddGeneratorPanel(Dialog& dialog, Control* parent) {
   Control* group = AddGeneratorGroup(dialog, parent, kClassId, &collapsed);
-  for (std::int32_t id : {kWidthId, kDepthId, kHeightId}) dialog.AddEdit(group, id, Dialog::kEditNumeric, 0, true, false);
+  AddEdits(dialog, group, {kWidthId, kDepthId, kHeightId});
   dialog.AddSeparator(group, kSeparatorIds[0]);
-  for (std::int32_t id : {kWidthSegmentsId, kDepthSegmentsId, kHeightSegmentsId})
-    dialog.AddEdit(group, id, Dialog::kEditNumeric, 0, true, false);
+  AddEdits(dialog, group, {kWidthSegmentsId, kDepthSegmentsId, kHeightSegmentsId});
   dialog.AddSeparator(group, kSeparatorIds[1]);
-  for (std::int32_t id : {kCapId, kWeldSeamsId, kOriginCenterId}) dialog.AddCheckBox(group, id);
+  AddCheckBoxes(dialog, group, {kCapId, kWeldSeamsId, kOriginCenterId});
 }
 
 HandleList* NodeSurfacePolyPyramid::GetHandles(ControlView3D*) {

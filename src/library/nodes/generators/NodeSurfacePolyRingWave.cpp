@@ -80,7 +80,8 @@ void SetRingFaces(GeneratorMesh& out, std::int32_t n, std::int32_t rows, bool fl
 
 }  // namespace
 
-NodeSurfacePolyRingWave::NodeSurfacePolyRingWave() : components(new (std::nothrow) Collection(nullptr, nullptr, this, kComponentsId)) {}
+NodeSurfacePolyRingWave::NodeSurfacePolyRingWave()
+    : components(new (std::nothrow) Collection(nullptr, nullptr, this, kComponentsId)) {}
 
 NodeSurfacePolyRingWave::~NodeSurfacePolyRingWave() { delete components; }
 
@@ -234,7 +235,8 @@ bool NodeSurfacePolyRingWave::GetListColumns(Control* control) {
   ControlList* list = AsList(control);
   if (!list || list->GetId() != kComponentListId) return NodeSurfaceGenerator::GetListColumns(control);
   list->AddColumn(new (std::nothrow) ListColumn(String(), kCheckColumnWidth));
-  for (const ListCellRow& column : kValueColumns) list->AddColumn(new (std::nothrow) ListColumn(column.caption, kColumnWidth));
+  for (const ListCellRow& column : kValueColumns)
+    list->AddColumn(new (std::nothrow) ListColumn(column.caption, kColumnWidth));
   return true;
 }
 
@@ -307,25 +309,21 @@ Dialog* NodeSurfacePolyRingWave::BuildDialog(Window* window, Control* parent) {
 
 void NodeSurfacePolyRingWave::AddGeneratorPanel(Dialog& dialog, Control* parent) {
   Control* group = AddGeneratorGroup(dialog, parent, kClassId, &collapsed);
-  for (std::int32_t id : {kRingRadiusId, kRingWidthId, kRingHeightId})
-    dialog.AddEdit(group, id, Dialog::kEditNumeric, 0, true, false);
+  AddEdits(dialog, group, {kRingRadiusId, kRingWidthId, kRingHeightId});
   dialog.AddSeparator(group, kSeparatorIds[0]);
-  for (std::int32_t id : {kRotationSegmentsId, kRingSegmentsId, kHeightSegmentsId})
-    dialog.AddEdit(group, id, Dialog::kEditNumeric, 0, true, false);
+  AddEdits(dialog, group, {kRotationSegmentsId, kRingSegmentsId, kHeightSegmentsId});
   dialog.AddSeparator(group, kSeparatorIds[2]);
   dialog.AddEdit(group, kTimeId, Dialog::kEditNumeric, 0, true, false);
   dialog.AddSeparator(group, kSeparatorIds[1]);
-  for (std::int32_t id : {kTopCapId, kBottomCapId, kWeldSeamsId, kOriginCenterId}) dialog.AddCheckBox(group, id);
+  AddCheckBoxes(dialog, group, {kTopCapId, kBottomCapId, kWeldSeamsId, kOriginCenterId});
   Control* waves = dialog.AddSection(group, kSecondSectionId, &wavesCollapsed);
-  dialog.AddCheckBox(waves, kOuterWavesId);
-  dialog.AddCheckBox(waves, kInnerWavesId);
+  AddCheckBoxes(dialog, waves, {kOuterWavesId, kInnerWavesId});
   dialog.AddList(waves, kComponentListId, kListHeight, kListButtons);
   Control* current = dialog.AddGroup(waves, kCurrentComponentId, Dialog::kGroupSubContainer, nullptr, -1,
                                      FindComponentTemplate());
   dialog.AddCheckBox(current, kEnabledId);
   for (std::int32_t id : {kTypeId, kFormId, kInverterId}) dialog.AddCombo(current, id);
-  for (std::int32_t id : {kAmplitudeId, kFrequencyId, kTimeOffsetId, kTimeCycleId})
-    dialog.AddEdit(current, id, Dialog::kEditNumeric, 0, true, false);
+  AddEdits(dialog, current, {kAmplitudeId, kFrequencyId, kTimeOffsetId, kTimeCycleId});
 }
 
 HandleList* NodeSurfacePolyRingWave::GetHandles(ControlView3D*) {

@@ -12,7 +12,6 @@
 #include "library/gui/Dialog.h"
 #include "library/nodes/generators/GeneratorEvent.h"
 #include "library/nodes/generators/GeneratorMesh.h"
-#include "library/nodes/generators/NodeSurfacePolyOilTank.h"
 
 namespace QEL {
 
@@ -76,11 +75,7 @@ std::int32_t NodeSurfacePolyTorus::GetClassId() const { return kClassId; }
 std::int32_t NodeSurfacePolyTorus::GetIconId() const { return kIconId; }
 
 bool NodeSurfacePolyTorus::IsAttributeEnabled(std::int32_t attributeId) {
-  if (NodeSurfacePolyOilTank::IsSweepAttribute(attributeId)) {
-    const DataContainer* values = GetLevel4Attributes();
-    return values && values->GetBool(kEnableSweepId);
-  }
-  return NodeSurfacePoly::IsAttributeEnabled(attributeId);
+  return IsSweepRowEnabled(attributeId, kSweepCapsSegmentsId);
 }
 
 bool NodeSurfacePolyTorus::Init() {
@@ -95,14 +90,11 @@ Dialog* NodeSurfacePolyTorus::BuildDialog(Window* window, Control* parent) {
 
 void NodeSurfacePolyTorus::AddGeneratorPanel(Dialog& dialog, Control* parent) {
   Control* group = AddGeneratorGroup(dialog, parent, kClassId, &collapsed);
-  for (std::int32_t id : {kMajorRadiusId, kMinorRadiusId, kTwistId, kMajorSegmentsId, kMinorSegmentsId})
-    dialog.AddEdit(group, id, Dialog::kEditNumeric, 0, true, false);
+  AddEdits(dialog, group, {kMajorRadiusId, kMinorRadiusId, kTwistId, kMajorSegmentsId, kMinorSegmentsId});
   dialog.AddCheckBox(group, kWeldSeamsId);
   Control* sweep = dialog.AddSection(group, kSweepSectionId, &sweepCollapsed);
-  dialog.AddCheckBox(sweep, kEnableSweepId);
-  dialog.AddCheckBox(sweep, kCreateSweepSurfaceId);
-  dialog.AddEdit(sweep, kStartSweepAngleId, Dialog::kEditNumeric, kAngleEdit, true, false);
-  dialog.AddEdit(sweep, kEndSweepAngleId, Dialog::kEditNumeric, kAngleEdit, true, false);
+  AddCheckBoxes(dialog, sweep, {kEnableSweepId, kCreateSweepSurfaceId});
+  AddEdits(dialog, sweep, {kStartSweepAngleId, kEndSweepAngleId}, kAngleEdit);
   dialog.AddEdit(sweep, kSweepCapsSegmentsId, Dialog::kEditNumeric, 0, true, false);
 }
 

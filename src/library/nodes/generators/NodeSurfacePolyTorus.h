@@ -19,7 +19,6 @@ class NodeSurfacePolyTorus : public NodeSurfaceGenerator {
   static constexpr std::int32_t kMajorSegmentsId = 0x5030;
   static constexpr std::int32_t kMinorSegmentsId = 0x5040;
   static constexpr std::int32_t kWeldSeamsId = 0x5050;
-  static constexpr std::int32_t kEnableSweepId = 0x5100;
   static constexpr std::int32_t kCreateSweepSurfaceId = 0x5110;
   static constexpr std::int32_t kStartSweepAngleId = 0x5120;
   static constexpr std::int32_t kEndSweepAngleId = 0x5130;

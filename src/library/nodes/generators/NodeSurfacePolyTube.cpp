@@ -77,11 +77,7 @@ std::int32_t NodeSurfacePolyTube::GetClassId() const { return kClassId; }
 std::int32_t NodeSurfacePolyTube::GetIconId() const { return kIconId; }
 
 bool NodeSurfacePolyTube::IsAttributeEnabled(std::int32_t attributeId) {
-  if (attributeId == kCreateSweepSurfaceId || attributeId == kStartSweepAngleId || attributeId == kEndSweepAngleId) {
-    const DataContainer* values = GetLevel4Attributes();
-    return values && values->GetBool(kEnableSweepId);
-  }
-  return NodeSurfacePoly::IsAttributeEnabled(attributeId);
+  return IsSweepRowEnabled(attributeId, kEndSweepAngleId);
 }
 
 void NodeSurfacePolyTube::OnAttributesChanged(std::int32_t attributeId) {
@@ -115,19 +111,15 @@ Dialog* NodeSurfacePolyTube::BuildDialog(Window* window, Control* parent) {
 
 void NodeSurfacePolyTube::AddGeneratorPanel(Dialog& dialog, Control* parent) {
   Control* group = AddGeneratorGroup(dialog, parent, kClassId, &collapsed);
-  for (std::int32_t id : {kRadiusTopOutsideId, kRadiusTopInsideId, kRadiusBottomOutsideId, kRadiusBottomInsideId,
-                          kHeightId})
-    dialog.AddEdit(group, id, Dialog::kEditNumeric, 0, true, false);
+  AddEdits(dialog, group,
+           {kRadiusTopOutsideId, kRadiusTopInsideId, kRadiusBottomOutsideId, kRadiusBottomInsideId, kHeightId});
   dialog.AddSeparator(group, kSeparatorIds[0]);
-  for (std::int32_t id : {kRadiusSegmentsId, kHeightSegmentsId, kCapSegmentsId})
-    dialog.AddEdit(group, id, Dialog::kEditNumeric, 0, true, false);
+  AddEdits(dialog, group, {kRadiusSegmentsId, kHeightSegmentsId, kCapSegmentsId});
   dialog.AddSeparator(group, kSeparatorIds[1]);
-  for (std::int32_t id : {kTopCapId, kBottomCapId, kWeldSeamsId, kOriginCenterId}) dialog.AddCheckBox(group, id);
+  AddCheckBoxes(dialog, group, {kTopCapId, kBottomCapId, kWeldSeamsId, kOriginCenterId});
   Control* sweep = dialog.AddSection(group, kSweepSectionId, &sweepCollapsed);
-  dialog.AddCheckBox(sweep, kEnableSweepId);
-  dialog.AddCheckBox(sweep, kCreateSweepSurfaceId);
-  dialog.AddEdit(sweep, kStartSweepAngleId, Dialog::kEditNumeric, kAngleEdit, true, false);
-  dialog.AddEdit(sweep, kEndSweepAngleId, Dialog::kEditNumeric, kAngleEdit, true, false);
+  AddCheckBoxes(dialog, sweep, {kEnableSweepId, kCreateSweepSurfaceId});
+  AddEdits(dialog, sweep, {kStartSweepAngleId, kEndSweepAngleId}, kAngleEdit);
 }
 
 HandleList* NodeSurfacePolyTube::GetHandles(ControlView3D*) {

@@ -25,7 +25,6 @@ class NodeSurfacePolyTube : public NodeSurfaceGenerator {
   static constexpr std::int32_t kBottomCapId = 0x5090;
   static constexpr std::int32_t kWeldSeamsId = 0x50A0;
   static constexpr std::int32_t kOriginCenterId = 0x50B0;
-  static constexpr std::int32_t kEnableSweepId = 0x5100;
   static constexpr std::int32_t kCreateSweepSurfaceId = 0x5110;
   static constexpr std::int32_t kStartSweepAngleId = 0x5120;
   static constexpr std::int32_t kEndSweepAngleId = 0x5130;

@@ -30,20 +30,7 @@ namespace {
 class PrimitiveShapesTest : public GeneratorTest {
  protected:
   void SetUp() override {
-    RegisterGenerator(u"NodeSurfacePolyTorus", u"Poly Torus", NodeSurfacePolyTorus::kClassId, 0x1219,
-                      NodeSurfacePolyTorus::New, NodeSurfacePolyTorus::RegisterTemplate);
-    RegisterGenerator(u"NodeSurfacePolyTube", u"Poly Tube", NodeSurfacePolyTube::kClassId, 0x1215,
-                      NodeSurfacePolyTube::New, NodeSurfacePolyTube::RegisterTemplate);
-    RegisterGenerator(u"NodeSurfacePolyOilTank", u"Poly Oil Tank", NodeSurfacePolyOilTank::kClassId, 0x1217,
-                      NodeSurfacePolyOilTank::New, NodeSurfacePolyOilTank::RegisterTemplate);
-    RegisterGenerator(u"NodeSurfacePolyPyramid", u"Poly Pyramid", NodeSurfacePolyPyramid::kClassId, 0x1212,
-                      NodeSurfacePolyPyramid::New, NodeSurfacePolyPyramid::RegisterTemplate);
-    RegisterGenerator(u"NodeSurfacePolyHedra", u"Poly Hedra", NodeSurfacePolyHedra::kClassId, 0x121C,
-                      NodeSurfacePolyHedra::New, NodeSurfacePolyHedra::RegisterTemplate);
-    RegisterGenerator(u"NodeSurfacePolyTeapot", u"Poly Teapot", NodeSurfacePolyTeapot::kClassId, 0x121E,
-                      NodeSurfacePolyTeapot::New, NodeSurfacePolyTeapot::RegisterTemplate);
-    RegisterGenerator(u"NodeSurfacePolyRingWave", u"Poly Ring Wave", NodeSurfacePolyRingWave::kClassId, 0x121B,
-                      NodeSurfacePolyRingWave::New, NodeSurfacePolyRingWave::RegisterTemplate);
+    RegisterSurfacePrimitives();
     GeneratorTest::SetUp();
   }
 
