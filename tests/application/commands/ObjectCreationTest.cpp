@@ -289,6 +289,8 @@ TEST_F(ObjectCreationWithSceneClasses, EachPrimitiveCommandMakesItsGeneratorLast
   ClassLibrary& objects = *scene.GetClassLibrary();
   Node* root = Node::FromObject(scene.GetRootNode());
   ASSERT_NE(root, nullptr);
+  // Room for one step per command.
+  scene.GetHistory()->SetDepthLimit(ManagerHistory::kMaximumDepthLimit);
   for (const Case& c : cases) {
     const std::int32_t steps = scene.GetHistory()->GetUndoCount();
     Node* node = Node::FromObject(CreateObjectByCommand(c.command, -1, true));
