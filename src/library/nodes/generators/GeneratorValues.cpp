@@ -38,13 +38,8 @@ double GeneratorValues::GetFloat(std::int32_t id) const {
     const double replacement = fallback ? fallback->GetFloat64() : 0.0;
     return std::isfinite(replacement) ? replacement : 0.0;
   }
-  if (!descriptor) return value;
-  const double minimum = descriptor->GetMinimum();
-  const double maximum = descriptor->GetMaximum();
-  // A descriptor without a range stores none: both limits read 0.
-  if (!(minimum < maximum)) return value;
-  if (value < minimum) return minimum;
-  if (value > maximum) return maximum;
+  if (value < -kLargestValue) return -kLargestValue;
+  if (value > kLargestValue) return kLargestValue;
   return value;
 }
 

@@ -24,9 +24,13 @@ class GeneratorValues {
   // descriptor a count reads as 1, the least that builds anything.
   std::int32_t GetCount(std::int32_t id) const;
   // A non-finite value reads as the descriptor's default (0 without one), a finite one
-  // outside the descriptor's range as the nearest limit: extents far beyond it overflow
-  // the products of the finishing passes (face normals) into NaN.
+  // beyond +-kLargestValue as that limit: extents near the double range overflow the
+  // products of the finishing passes (face normals) into NaN.
   double GetFloat(std::int32_t id) const;
+
+  // The largest magnitude the create tool's handles store; every value the program makes
+  // itself reads as it is.
+  static constexpr double kLargestValue = 1e14;
 
  private:
   const DataContainer* values;

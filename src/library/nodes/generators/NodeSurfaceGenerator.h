@@ -32,7 +32,7 @@ class NodeSurfaceGenerator : public NodeSurfacePoly {
   static constexpr std::int32_t kEnableSweepId = 0x5100;
   static constexpr double kWeldTolerance = 1e-10;
   static constexpr double kHardEdgeAngle = 60.0;
-  static constexpr double kHandleLimit = 1e14;
+  static constexpr double kHandleLimit = GeneratorValues::kLargestValue;
 
   // A start value of the creation handles: stored into the attribute before the drag.
   struct StartRow {

@@ -113,7 +113,7 @@ HandleList* NodeSurfacePolyCapsule::GetHandles(ControlView3D*) {
 
 CustomDataSurfacePoly* NodeSurfacePolyCapsule::BuildCapsuleBody(double r, double b, double startAngle,
                                                                 double endAngle, std::int32_t nr, std::int32_t nh,
-                                                                std::int32_t nc, bool originCenter) {
+                                                                std::int32_t nc, bool originCenter, bool weld) {
   const std::int32_t segments = nh + 2 * nc;
   const std::int32_t column = segments + 1;
   const double total = 2 * r + b;
@@ -144,13 +144,13 @@ CustomDataSurfacePoly* NodeSurfacePolyCapsule::BuildCapsuleBody(double r, double
     }
   }
   CustomDataSurfacePoly* mesh = body.Take();
-  mesh->WeldVertices(kWeldTolerance, true);
+  if (weld) mesh->WeldVertices(kWeldTolerance, true);
   return mesh;
 }
 
 CustomDataSurfacePoly* NodeSurfacePolyCapsule::BuildCapsuleSweepCap(double r, double b, double angleDegrees,
                                                                     std::int32_t nh, std::int32_t nc, std::int32_t ns,
-                                                                    bool mirror, bool originCenter) {
+                                                                    bool mirror, bool originCenter, bool weld) {
   const std::int32_t segments = nh + 2 * nc;
   const std::int32_t column = segments + 1;
   const double total = 2 * r + b;
@@ -189,7 +189,7 @@ CustomDataSurfacePoly* NodeSurfacePolyCapsule::BuildCapsuleSweepCap(double r, do
     }
   }
   CustomDataSurfacePoly* mesh = cap.Take();
-  mesh->WeldVertices(kWeldTolerance, true);
+  if (weld) mesh->WeldVertices(kWeldTolerance, true);
   return mesh;
 }
 
@@ -206,15 +206,16 @@ CustomData* NodeSurfacePolyCapsule::BuildGeometry(bool) {
   const double start = sweep ? values.GetFloat(kStartSweepAngleId) : 0.0;
   const double end = sweep ? values.GetFloat(kEndSweepAngleId) : 360.0;
 
-  CustomDataSurfacePoly* mesh = BuildCapsuleBody(radius, height, start, end, nr, nh, nc, centred);
+  const bool seams = values.GetBool(kWeldSeamsId);
+  CustomDataSurfacePoly* mesh = BuildCapsuleBody(radius, height, start, end, nr, nh, nc, centred, !seams);
   if (!mesh) return nullptr;
   SetShadingGroup(*mesh, 1);
   if (sweep && values.GetBool(kCreateSweepSurfaceId)) {
     const std::int32_t ns = values.GetCount(kSweepCapsSegmentsId);
-    AppendPart(*mesh, BuildCapsuleSweepCap(radius, height, start, nh, nc, ns, true, centred), 2);
-    AppendPart(*mesh, BuildCapsuleSweepCap(radius, height, end, nh, nc, ns, false, centred), 3);
+    AppendPart(*mesh, BuildCapsuleSweepCap(radius, height, start, nh, nc, ns, true, centred, !seams), 2);
+    AppendPart(*mesh, BuildCapsuleSweepCap(radius, height, end, nh, nc, ns, false, centred, !seams), 3);
   }
-  FinishMesh(*mesh, values.GetBool(kWeldSeamsId));
+  FinishMesh(*mesh, seams);
   return mesh;
 }
 

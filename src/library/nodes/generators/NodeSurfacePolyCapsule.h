@@ -33,14 +33,17 @@ class NodeSurfacePolyCapsule : public NodeSurfaceGenerator {
 
   // Angles in degrees; height is the straight part. The turned profile, welded. Null when
   // out of memory.
+  // weld false leaves the weld to a caller that welds all parts afterwards: welding keeps
+  // the first of near points in order, so that weld gives the same mesh.
   static CustomDataSurfacePoly* BuildCapsuleBody(double radius, double height, double startAngle, double endAngle,
                                                  std::int32_t rotationSegments, std::int32_t heightSegments,
-                                                 std::int32_t capSegments, bool originCenter);
+                                                 std::int32_t capSegments, bool originCenter, bool weld = true);
   // The flat region between the axis and the profile at the angle, welded; mirror turns it
   // over and mirrors its texture.
   static CustomDataSurfacePoly* BuildCapsuleSweepCap(double radius, double height, double angle,
                                                      std::int32_t heightSegments, std::int32_t capSegments,
-                                                     std::int32_t sweepCapSegments, bool mirror, bool originCenter);
+                                                     std::int32_t sweepCapSegments, bool mirror, bool originCenter,
+                                                     bool weld = true);
 
   String GetClassName() const override;
   std::int32_t GetClassId() const override;

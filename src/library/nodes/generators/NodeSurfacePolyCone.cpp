@@ -88,7 +88,7 @@ HandleList* NodeSurfacePolyCone::GetHandles(ControlView3D*) {
 
 CustomDataSurfacePoly* NodeSurfacePolyCone::BuildConeBody(double radius, double height, double startAngle,
                                                           double endAngle, std::int32_t nr, std::int32_t nh, bool flip,
-                                                          bool originCenter) {
+                                                          bool originCenter, bool weld) {
   const double a0 = startAngle * 2 * kPi / 360;
   const double dA = (endAngle - startAngle) * 2 * kPi / (nr * 360.0);
   const double lift = originCenter ? 0.0 : height / 2;
@@ -122,7 +122,7 @@ CustomDataSurfacePoly* NodeSurfacePolyCone::BuildConeBody(double radius, double 
     }
   }
   CustomDataSurfacePoly* mesh = body.Take();
-  mesh->WeldVertices(kWeldTolerance, true);
+  if (weld) mesh->WeldVertices(kWeldTolerance, true);
   return mesh;
 }
 
@@ -209,7 +209,8 @@ CustomData* NodeSurfacePolyCone::BuildGeometry(bool) {
   const double end = sweep ? values.GetFloat(kEndSweepAngleId) : 360.0;
   const bool negative = height < 0;
 
-  CustomDataSurfacePoly* mesh = BuildConeBody(radius, height, start, end, nr, nh, negative, centred);
+  const bool seams = values.GetBool(kWeldSeamsId);
+  CustomDataSurfacePoly* mesh = BuildConeBody(radius, height, start, end, nr, nh, negative, centred, !seams);
   if (!mesh) return nullptr;
   SetShadingGroup(*mesh, 1);
   if (values.GetBool(kBottomCapId))
@@ -218,7 +219,7 @@ CustomData* NodeSurfacePolyCone::BuildGeometry(bool) {
     AppendPart(*mesh, BuildConeSweepSurface(radius, height, start, nh, ns, negative, centred), 3);
     AppendPart(*mesh, BuildConeSweepSurface(radius, height, end, nh, ns, !negative, centred), 4);
   }
-  FinishMesh(*mesh, values.GetBool(kWeldSeamsId));
+  FinishMesh(*mesh, seams);
   return mesh;
 }
 

@@ -33,9 +33,11 @@ class NodeSurfacePolyCone : public NodeSurfaceGenerator {
 
   // Angles in degrees. The side, welded into one apex; the apex row carries vertex flag
   // 0x1000. Null when out of memory.
+  // weld false leaves the weld to a caller that welds all parts afterwards: welding keeps
+  // the first of near points in order, so that weld gives the same mesh.
   static CustomDataSurfacePoly* BuildConeBody(double radius, double height, double startAngle, double endAngle,
                                               std::int32_t radiusSegments, std::int32_t heightSegments, bool flip,
-                                              bool originCenter);
+                                              bool originCenter, bool weld = true);
   static CustomDataSurfacePoly* BuildConeCap(double radius, double height, double startAngle, double endAngle,
                                              std::int32_t radiusSegments, std::int32_t capSegments, bool flip,
                                              bool originCenter);

@@ -93,7 +93,7 @@ HandleList* NodeSurfacePolyCylinder::GetHandles(ControlView3D*) {
 CustomDataSurfacePoly* NodeSurfacePolyCylinder::BuildCylinderBody(double radiusTop, double radiusBottom, double height,
                                                                   double startAngle, double endAngle,
                                                                   std::int32_t nr, std::int32_t nh, bool flip,
-                                                                  bool originCenter) {
+                                                                  bool originCenter, bool weld) {
   const double a0 = startAngle * 2 * kPi / 360;
   const double dA = (endAngle - startAngle) * 2 * kPi / (nr * 360.0);
   const double lift = originCenter ? 0.0 : height / 2;
@@ -122,6 +122,7 @@ CustomDataSurfacePoly* NodeSurfacePolyCylinder::BuildCylinderBody(double radiusT
     }
   }
   CustomDataSurfacePoly* mesh = body.Take();
+  if (!weld) return mesh;
   mesh->WeldVertices(kWeldTolerance, true);
   mesh->FixDegenerateQuads();
   return mesh;
@@ -212,7 +213,8 @@ CustomData* NodeSurfacePolyCylinder::BuildGeometry(bool) {
   const double end = sweep ? values.GetFloat(kEndSweepAngleId) : 360.0;
   const bool negative = height < 0;
 
-  CustomDataSurfacePoly* mesh = BuildCylinderBody(top, bottom, height, start, end, nr, nh, negative, centred);
+  const bool seams = values.GetBool(kWeldSeamsId);
+  CustomDataSurfacePoly* mesh = BuildCylinderBody(top, bottom, height, start, end, nr, nh, negative, centred, !seams);
   if (!mesh) return nullptr;
   SetShadingGroup(*mesh, 1);
   if (values.GetBool(kTopCapId))
@@ -223,7 +225,7 @@ CustomData* NodeSurfacePolyCylinder::BuildGeometry(bool) {
     AppendPart(*mesh, BuildCylinderSweepSurface(top, bottom, height, start, nh, ns, negative, centred), 4);
     AppendPart(*mesh, BuildCylinderSweepSurface(top, bottom, height, end, nh, ns, !negative, centred), 5);
   }
-  FinishMesh(*mesh, values.GetBool(kWeldSeamsId));
+  FinishMesh(*mesh, seams);
   return mesh;
 }
 

@@ -35,9 +35,12 @@ class NodeSurfacePolyCylinder : public NodeSurfaceGenerator {
 
   // Angles in degrees. The side, welded, its degenerate quads made triangles; the points of
   // a zero-radius row carry vertex flag 0x1000. Null when out of memory.
+  // weld false leaves the weld to a caller that welds all parts afterwards: welding keeps
+  // the first of near points in order, so that weld gives the same mesh.
   static CustomDataSurfacePoly* BuildCylinderBody(double radiusTop, double radiusBottom, double height,
                                                   double startAngle, double endAngle, std::int32_t radiusSegments,
-                                                  std::int32_t heightSegments, bool flip, bool originCenter);
+                                                  std::int32_t heightSegments, bool flip, bool originCenter,
+                                                  bool weld = true);
   // A flat disc sector at height y in rings from the rim to a centre fan.
   static CustomDataSurfacePoly* BuildCylinderCap(double radius, double y, double startAngle, double endAngle,
                                                  std::int32_t radiusSegments, std::int32_t capSegments, bool flip);

@@ -79,7 +79,8 @@ HandleList* NodeSurfacePolySphere::GetHandles(ControlView3D*) {
 }
 
 CustomDataSurfacePoly* NodeSurfacePolySphere::BuildSphereBody(double radius, double startAngle, double endAngle,
-                                                              std::int32_t nh, std::int32_t nv, bool sweep) {
+                                                              std::int32_t nh, std::int32_t nv, bool sweep,
+                                                              bool weld) {
   const double start = sweep ? startAngle : 0.0;
   const double end = sweep ? endAngle : 360.0;
   const double dTheta = (end - start) * kPi / 180.0 / nh;
@@ -113,7 +114,7 @@ CustomDataSurfacePoly* NodeSurfacePolySphere::BuildSphereBody(double radius, dou
     }
   }
   CustomDataSurfacePoly* mesh = body.Take();
-  mesh->WeldVertices(kWeldTolerance, true);
+  if (weld) mesh->WeldVertices(kWeldTolerance, true);
   return mesh;
 }
 
@@ -162,7 +163,8 @@ CustomData* NodeSurfacePolySphere::BuildGeometry(bool) {
   const bool sweep = values.GetBool(kEnableSweepId);
   const double start = values.GetFloat(kStartSweepAngleId);
   const double end = values.GetFloat(kEndSweepAngleId);
-  CustomDataSurfacePoly* mesh = BuildSphereBody(radius, start, end, nh, nv, sweep);
+  const bool seams = values.GetBool(kWeldSeamsId);
+  CustomDataSurfacePoly* mesh = BuildSphereBody(radius, start, end, nh, nv, sweep, !seams);
   if (!mesh) return nullptr;
   SetShadingGroup(*mesh, 1);
   if (sweep && values.GetBool(kCreateSweepSurfaceId)) {
@@ -170,7 +172,7 @@ CustomData* NodeSurfacePolySphere::BuildGeometry(bool) {
     AppendPart(*mesh, BuildSphereSweepCap(radius, start, nv, ns, false), 2);
     AppendPart(*mesh, BuildSphereSweepCap(radius, end, nv, ns, true), 3);
   }
-  FinishMesh(*mesh, values.GetBool(kWeldSeamsId));
+  FinishMesh(*mesh, seams);
   return mesh;
 }
 

@@ -29,9 +29,11 @@ class NodeSurfacePolySphere : public NodeSurfaceGenerator {
 
   // Angles in degrees; the body of the longitudes start..end when sweep is on, else of a
   // full turn, welded. Null when out of memory.
+  // weld false leaves the weld to a caller that welds all parts afterwards: welding keeps
+  // the first of near points in order, so that weld gives the same mesh.
   static CustomDataSurfacePoly* BuildSphereBody(double radius, double startAngle, double endAngle,
                                                 std::int32_t horizontalSegments, std::int32_t verticalSegments,
-                                                bool sweep);
+                                                bool sweep, bool weld = true);
   // The half disc closing the cut at the angle (degrees), fanned from the centre.
   static CustomDataSurfacePoly* BuildSphereSweepCap(double radius, double angle, std::int32_t verticalSegments,
                                                     std::int32_t capSegments, bool isEnd);

@@ -217,7 +217,9 @@ TEST_F(CubeTest, StoredValuesOutsideTheTemplateStillBuildASoundBoundedMesh) {
   Values(cube).SetBool(NodeSurfacePolyCube::kWidthId, true);
   Values(cube).SetFloat64(NodeSurfacePolyCube::kDepthId, -1e300);
   const GeneratorValues values(cube->GetLevel4Attributes(), NodeSurfacePolyCube::kClassId);
-  EXPECT_EQ(values.GetFloat(NodeSurfacePolyCube::kDepthId), -10000.0) << "the nearest limit";
+  EXPECT_EQ(values.GetFloat(NodeSurfacePolyCube::kDepthId), -GeneratorValues::kLargestValue);
+  Values(cube).SetFloat64(NodeSurfacePolyCube::kDepthId, 20000.0);
+  EXPECT_EQ(values.GetFloat(NodeSurfacePolyCube::kDepthId), 20000.0) << "as a creation drag may leave it";
   EXPECT_EQ(values.GetCount(NodeSurfacePolyCube::kHeightSegmentsId), 1);
   EXPECT_EQ(values.GetFloat(NodeSurfacePolyCube::kWidthId), 0.0);
   EXPECT_EQ(values.GetInt(0x5FF0), 0);
