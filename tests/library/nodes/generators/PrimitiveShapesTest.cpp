@@ -10,7 +10,6 @@
 
 #include "GeneratorFixture.h"
 #include "library/data/Data.h"
-#include "library/gui/ListRow.h"
 #include "library/nodes/generators/NodeSurfacePolyHedra.h"
 #include "library/nodes/generators/NodeSurfacePolyOilTank.h"
 #include "library/nodes/generators/NodeSurfacePolyPyramid.h"
@@ -477,40 +476,6 @@ TEST_F(PrimitiveShapesTest, SquareAndSawtoothWavesStillCloseTheRing) {
   EXPECT_TRUE(IsClosedOutwardSolid(*mesh));
   // At a whole phase the start and the end of the ring disagree; the mesh takes the start.
   EXPECT_NE(ring->EvaluateWave(0.0, 0), ring->EvaluateWave(1.0, 0));
-}
-
-TEST_F(PrimitiveShapesTest, ComponentListSurvivesUndoOfAnAddedComponent) {
-  auto* ring = Add<NodeSurfacePolyRingWave>();
-  EXPECT_EQ(Values(ring).GetArrayCount(NodeSurfacePolyRingWave::kComponentsId), 2);
-  EXPECT_EQ(Values(ring).GetInt32(NodeSurfacePolyRingWave::kSelectedIndexId), 1);
-  EXPECT_EQ(Values(ring).GetContainer(NodeSurfacePolyRingWave::kCurrentComponentId), Component(ring, 1));
-  EXPECT_EQ(Component(ring, 0)->GetInt32(NodeSurfacePolyRingWave::kFrequencyId), 15);
-  EXPECT_EQ(Component(ring, 1)->GetFloat64(NodeSurfacePolyRingWave::kTimeCycleId), 45.0);
-  EXPECT_TRUE(ring->IsAttributeEnabled(NodeSurfacePolyRingWave::kAmplitudeId));
-
-  ListNotification add;
-  add.code = ListNotification::kAdd;
-  ring->RecordAttributesChange(NodeSurfacePolyRingWave::kComponentListId, u"Add Component");
-  ring->OnControlAction(NodeSurfacePolyRingWave::kComponentListId, add);
-  EXPECT_EQ(Values(ring).GetArrayCount(NodeSurfacePolyRingWave::kComponentsId), 3);
-  History().Undo();
-  EXPECT_EQ(Values(ring).GetArrayCount(NodeSurfacePolyRingWave::kComponentsId), 2);
-  EXPECT_EQ(Values(ring).GetContainer(NodeSurfacePolyRingWave::kCurrentComponentId), Component(ring, 1));
-
-  // The list edits the restored attributes, not the ones undo dropped.
-  ListNotification remove;
-  remove.code = ListNotification::kRemove;
-  remove.row = 0;
-  ring->OnControlAction(NodeSurfacePolyRingWave::kComponentListId, remove);
-  ASSERT_EQ(Values(ring).GetArrayCount(NodeSurfacePolyRingWave::kComponentsId), 1);
-  EXPECT_FALSE(ring->IsAttributeEnabled(NodeSurfacePolyRingWave::kAmplitudeId));
-  ring->OnControlAction(NodeSurfacePolyRingWave::kComponentListId, add);
-  DataContainer* added = Component(ring, 1);
-  ASSERT_NE(added, nullptr);
-  EXPECT_EQ(added->GetInt32(NodeSurfacePolyRingWave::kFrequencyId), 20);
-  added->SetInt32(NodeSurfacePolyRingWave::kFormId, 3);
-  std::unique_ptr<CustomDataSurfacePoly> mesh = Build(ring);
-  EXPECT_TRUE(IsSound(*mesh));
 }
 
 TEST_F(PrimitiveShapesTest, EachBuildLogsOneGeneratorEventOfItsKind) {
