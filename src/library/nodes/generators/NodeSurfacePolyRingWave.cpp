@@ -163,8 +163,16 @@ void NodeSurfacePolyRingWave::BindComponents() {
 
 void NodeSurfacePolyRingWave::SelectCurrentComponent() {
   DataContainer* group = GetLevel4Attributes();
+  if (!group) return;
   DataContainer* component = ComponentAt(group, SelectedIndex(group));
-  if (!component || !group->SetExternal(kCurrentComponentId)) return;
+  // Without a component at the index the reference must not keep pointing into a tree that
+  // was replaced.
+  if (!component) {
+    group->SetContainer(kCurrentComponentId, nullptr);
+    group->SetExternal(kCurrentComponentId);
+    return;
+  }
+  if (!group->SetExternal(kCurrentComponentId)) return;
   Data* reference = group->FindAny(kCurrentComponentId);
   if (!reference) return;
   // The reference does not take the component from its place in the array.
@@ -348,7 +356,7 @@ double NodeSurfacePolyRingWave::EvaluateWave(double u, std::int32_t wall) const 
     wave.form = component.GetInt(kFormId);
     wave.inverter = component.GetInt(kInverterId);
     wave.amplitude = component.GetFloat(kAmplitudeId);
-    wave.frequency = component.GetInt(kFrequencyId);
+    wave.frequency = component.GetCount(kFrequencyId);
     wave.timeOffset = component.GetFloat(kTimeOffsetId);
     wave.timeCycle = component.GetFloat(kTimeCycleId);
     sum += wave.Evaluate(u, time);

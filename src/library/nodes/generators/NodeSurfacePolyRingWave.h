@@ -100,7 +100,8 @@ class NodeSurfacePolyRingWave : public NodeSurfaceGenerator {
  private:
   // The wall's wave at u = k / n for k = 0..n, the last repeating the first.
   bool EvaluateColumns(std::int32_t n, std::int32_t wall, Array<double>& values) const;
-  // Points the selected-component reference at the component of the selected index.
+  // Points the selected-component reference at the component of the selected index, or at
+  // none.
   void SelectCurrentComponent();
 
   Collection* components = nullptr;
