@@ -64,7 +64,7 @@ ControlList* AsList(Control* control) {
   return control && control->GetControlType() == Control::kTypeList ? static_cast<ControlList*>(control) : nullptr;
 }
 
-// Rows of n quads between the rows of n + 1 points.
+// Walls and caps share one corner order: rows of n quads between rows of n + 1 points.
 void SetRingFaces(GeneratorMesh& out, std::int32_t n, std::int32_t rows, bool flip) {
   for (std::int32_t j = 0; j < rows; ++j) {
     for (std::int32_t k = 0; k < n; ++k) {
@@ -369,7 +369,8 @@ bool NodeSurfacePolyRingWave::EvaluateColumns(std::int32_t n, std::int32_t wall,
   for (std::int32_t k = 0; k < n; ++k) {
     if (!values.Add(EvaluateWave(static_cast<double>(k) / n, wall))) return false;
   }
-  // The phase rule gives u = 0 and u = 1 different values at whole phases.
+  // The phase rule gives u = 0 and u = 1 different values at whole phases (a square wave -1
+  // against +1 at time 0); the closing column repeats the first so that the seam closes.
   return n > 0 && values.Add(values[0]);
 }
 

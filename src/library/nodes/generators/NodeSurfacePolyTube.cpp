@@ -22,9 +22,8 @@ constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 std::uint8_t collapsed = 0;
 std::uint8_t sweepCollapsed = 0;
 
-// Rows of quads between rows of count + 1 points, as the tube's parts order them: the
-// rows run along index j, the points of a row along k; faces column by column when
-// byColumn, else row by row.
+// The corner order all three parts share: quads between rows of count + 1 points; the wall
+// numbers its faces row by row, the cap and the cut surface column by column.
 void SetGridFaces(GeneratorMesh& out, std::int32_t count, std::int32_t rows, bool flip, bool byColumn) {
   for (std::int32_t j = 0; j < rows; ++j) {
     for (std::int32_t k = 0; k < count; ++k) {
