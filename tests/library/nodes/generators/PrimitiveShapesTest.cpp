@@ -135,6 +135,49 @@ TEST_F(PrimitiveShapesTest, DefaultShapesSitWhereTheirAttributesPutThem) {
   EXPECT_NEAR(box.maximum.y, 0.5, 1e-12);
 }
 
+TEST_F(PrimitiveShapesTest, OriginCenterOffStandsTheShapeOnTheOrigin) {
+  struct Case {
+    const char* name;
+    std::int32_t classId;
+    std::int32_t originId;
+    Vector minimum, maximum;
+  };
+  const Case cases[] = {
+      {"tube", NodeSurfacePolyTube::kClassId, NodeSurfacePolyTube::kOriginCenterId, {-1, 0, -1}, {1, 2, 1}},
+      {"oil tank", NodeSurfacePolyOilTank::kClassId, NodeSurfacePolyOilTank::kOriginCenterId, {-1, 0, -1},
+       {1, 1.4, 1}},
+      {"pyramid", NodeSurfacePolyPyramid::kClassId, NodeSurfacePolyPyramid::kOriginCenterId, {0, 0, 0}, {2, 2, 2}},
+      {"ring wave", NodeSurfacePolyRingWave::kClassId, NodeSurfacePolyRingWave::kOriginCenterId, {-1, 0, -1},
+       {1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    Node* node = document.Add(c.classId);
+    Values(node).SetBool(c.originId, false);
+    if (c.classId == NodeSurfacePolyRingWave::kClassId)
+      Values(node).SetFloat64(NodeSurfacePolyRingWave::kRingHeightId, 1.0);
+    std::unique_ptr<CustomDataSurfacePoly> mesh = Build(node);
+    const BoundingBox box = mesh->GetBounds(Matrix::Identity());
+    EXPECT_NEAR(box.minimum.y, c.minimum.y, 1e-9) << c.name;
+    EXPECT_NEAR(box.maximum.y, c.maximum.y, 1e-9) << c.name;
+    EXPECT_NEAR(box.minimum.x, c.minimum.x, 1e-9) << c.name;
+    EXPECT_NEAR(box.maximum.x, c.maximum.x, 1e-9) << c.name;
+  }
+  // The pyramid's apex sits above the middle of its base.
+  auto* pyramid = Add<NodeSurfacePolyPyramid>();
+  Values(pyramid).SetBool(NodeSurfacePolyPyramid::kOriginCenterId, false);
+  std::unique_ptr<CustomDataSurfacePoly> mesh = Build(pyramid);
+  const SurfaceChannel& positions = *mesh->GetChannel(0);
+  std::int32_t apexes = 0;
+  for (std::int32_t i = 0; i < positions.values.GetCount(); ++i) {
+    const Vector& p = positions.values[i];
+    if (p.y > 1.5) {
+      EXPECT_VECTOR_NEAR(p, 1, 2, 1);
+      ++apexes;
+    }
+  }
+  EXPECT_EQ(apexes, 1);
+}
+
 TEST_F(PrimitiveShapesTest, ClosedDefaultSolidsUseEverySideOnceEachWayAndFaceOutward) {
   struct Case {
     std::string name;
