@@ -32,8 +32,15 @@
 #include "library/nodes/generators/NodeSurfacePolyCube.h"
 #include "library/nodes/generators/NodeSurfacePolyCylinder.h"
 #include "library/nodes/generators/NodeSurfacePolyDisc.h"
+#include "library/nodes/generators/NodeSurfacePolyHedra.h"
+#include "library/nodes/generators/NodeSurfacePolyOilTank.h"
 #include "library/nodes/generators/NodeSurfacePolyPlane.h"
+#include "library/nodes/generators/NodeSurfacePolyPyramid.h"
+#include "library/nodes/generators/NodeSurfacePolyRingWave.h"
 #include "library/nodes/generators/NodeSurfacePolySphere.h"
+#include "library/nodes/generators/NodeSurfacePolyTeapot.h"
+#include "library/nodes/generators/NodeSurfacePolyTorus.h"
+#include "library/nodes/generators/NodeSurfacePolyTube.h"
 #include "library/nodes/modifiers/NodeShadingAssign.h"
 #include "library/nodes/objects/NodeCamera.h"
 #include "library/nodes/objects/NodeCameraOculus.h"
@@ -90,19 +97,26 @@ constexpr ClassRow kRows[] = {
      NodeSurfacePolyCone::RegisterTemplate},
     {u"NodeSurfacePolyCylinder", u"Poly Cylinder", 0x1523, 0x1214, NodeSurfacePolyCylinder::New,
      NodeSurfacePolyCylinder::RegisterTemplate},
-    {u"NodeSurfacePolyTube", u"Poly Tube", 0x1529, 0x1215, CreateNothing, nullptr},
+    {u"NodeSurfacePolyTube", u"Poly Tube", 0x1529, 0x1215, NodeSurfacePolyTube::New,
+     NodeSurfacePolyTube::RegisterTemplate},
     {u"NodeSurfacePolySphere", u"Poly Sphere", 0x1524, 0x1218, NodeSurfacePolySphere::New,
      NodeSurfacePolySphere::RegisterTemplate},
-    {u"NodeSurfacePolyTorus", u"Poly Torus", 0x1525, 0x1219, CreateNothing, nullptr},
-    {u"NodeSurfacePolyHedra", u"Poly Hedra", 0x152A, 0x121C, CreateNothing, nullptr},
-    {u"NodeSurfacePolyTeapot", u"Poly Teapot", 0x1528, 0x121E, CreateNothing, nullptr},
-    {u"NodeSurfacePolyPyramid", u"Poly Pyramid", 0x1527, 0x1212, CreateNothing, nullptr},
+    {u"NodeSurfacePolyTorus", u"Poly Torus", 0x1525, 0x1219, NodeSurfacePolyTorus::New,
+     NodeSurfacePolyTorus::RegisterTemplate},
+    {u"NodeSurfacePolyHedra", u"Poly Hedra", 0x152A, 0x121C, NodeSurfacePolyHedra::New,
+     NodeSurfacePolyHedra::RegisterTemplate},
+    {u"NodeSurfacePolyTeapot", u"Poly Teapot", 0x1528, 0x121E, NodeSurfacePolyTeapot::New,
+     NodeSurfacePolyTeapot::RegisterTemplate},
+    {u"NodeSurfacePolyPyramid", u"Poly Pyramid", 0x1527, 0x1212, NodeSurfacePolyPyramid::New,
+     NodeSurfacePolyPyramid::RegisterTemplate},
     {u"NodeSurfacePolyCapsule", u"Poly Capsule", 0x152B, 0x1216, NodeSurfacePolyCapsule::New,
      NodeSurfacePolyCapsule::RegisterTemplate},
-    {u"NodeSurfacePolyOilTank", u"Poly Oil Tank", 0x152C, 0x1217, CreateNothing, nullptr},
+    {u"NodeSurfacePolyOilTank", u"Poly Oil Tank", 0x152C, 0x1217, NodeSurfacePolyOilTank::New,
+     NodeSurfacePolyOilTank::RegisterTemplate},
     {u"NodeSurfacePolyDisc", u"Poly Disc", 0x152D, 0x121A, NodeSurfacePolyDisc::New,
      NodeSurfacePolyDisc::RegisterTemplate},
-    {u"NodeSurfacePolyRingWave", u"Poly Ring Wave", 0x152E, 0x121B, CreateNothing, nullptr},
+    {u"NodeSurfacePolyRingWave", u"Poly Ring Wave", 0x152E, 0x121B, NodeSurfacePolyRingWave::New,
+     NodeSurfacePolyRingWave::RegisterTemplate},
     {u"NodeSurfacePolyLandscape", u"Poly Landscape", 0x152F, 0x121D, CreateNothing, nullptr},
     {u"NodeSurfacePolyLathe", u"Poly Lathe", 0x1531, 0x1233, CreateNothing, nullptr},
     {u"NodeSurfacePolyPlanar", u"Poly Planar", 0x1535, 0x1235, CreateNothing, nullptr},

@@ -277,11 +277,20 @@ TEST_F(ObjectCreationWithSceneClasses, EachPrimitiveCommandMakesItsGeneratorLast
       {0x1211, 0x1521, u"Poly Cube 1"},   {0x1210, 0x1526, u"Poly Plane 1"},  {0x1218, 0x1524, u"Poly Sphere 1"},
       {0x1214, 0x1523, u"Poly Cylinder 1"}, {0x1213, 0x1522, u"Poly Cone 1"}, {0x121A, 0x152D, u"Poly Disc 1"},
       {0x1216, 0x152B, u"Poly Capsule 1"},
+      {0x1212, 0x1527, u"Poly Pyramid 1"},
+      {0x1215, 0x1529, u"Poly Tube 1"},
+      {0x1217, 0x152C, u"Poly Oil Tank 1"},
+      {0x1219, 0x1525, u"Poly Torus 1"},
+      {0x121B, 0x152E, u"Poly Ring Wave 1"},
+      {0x121C, 0x152A, u"Poly Hedra 1"},
+      {0x121E, 0x1528, u"Poly Teapot 1"},
   };
   auto& scene = *static_cast<DocumentScene*>(library.currentDocument);
   ClassLibrary& objects = *scene.GetClassLibrary();
   Node* root = Node::FromObject(scene.GetRootNode());
   ASSERT_NE(root, nullptr);
+  // Room for one step per command.
+  scene.GetHistory()->SetDepthLimit(ManagerHistory::kMaximumDepthLimit);
   for (const Case& c : cases) {
     const std::int32_t steps = scene.GetHistory()->GetUndoCount();
     Node* node = Node::FromObject(CreateObjectByCommand(c.command, -1, true));

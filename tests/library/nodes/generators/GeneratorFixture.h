@@ -24,8 +24,15 @@
 #include "library/nodes/generators/NodeSurfacePolyCube.h"
 #include "library/nodes/generators/NodeSurfacePolyCylinder.h"
 #include "library/nodes/generators/NodeSurfacePolyDisc.h"
+#include "library/nodes/generators/NodeSurfacePolyHedra.h"
+#include "library/nodes/generators/NodeSurfacePolyOilTank.h"
 #include "library/nodes/generators/NodeSurfacePolyPlane.h"
+#include "library/nodes/generators/NodeSurfacePolyPyramid.h"
+#include "library/nodes/generators/NodeSurfacePolyRingWave.h"
 #include "library/nodes/generators/NodeSurfacePolySphere.h"
+#include "library/nodes/generators/NodeSurfacePolyTeapot.h"
+#include "library/nodes/generators/NodeSurfacePolyTorus.h"
+#include "library/nodes/generators/NodeSurfacePolyTube.h"
 
 namespace QEL::test {
 
@@ -53,6 +60,20 @@ inline void RegisterSurfacePrimitives() {
                     NodeSurfacePolyDisc::New, NodeSurfacePolyDisc::RegisterTemplate);
   RegisterGenerator(u"NodeSurfacePolyCapsule", u"Poly Capsule", NodeSurfacePolyCapsule::kClassId, 0x1216,
                     NodeSurfacePolyCapsule::New, NodeSurfacePolyCapsule::RegisterTemplate);
+  RegisterGenerator(u"NodeSurfacePolyOilTank", u"Poly Oil Tank", NodeSurfacePolyOilTank::kClassId, 0x1217,
+                    NodeSurfacePolyOilTank::New, NodeSurfacePolyOilTank::RegisterTemplate);
+  RegisterGenerator(u"NodeSurfacePolyTorus", u"Poly Torus", NodeSurfacePolyTorus::kClassId, 0x1219,
+                    NodeSurfacePolyTorus::New, NodeSurfacePolyTorus::RegisterTemplate);
+  RegisterGenerator(u"NodeSurfacePolyTube", u"Poly Tube", NodeSurfacePolyTube::kClassId, 0x1215,
+                    NodeSurfacePolyTube::New, NodeSurfacePolyTube::RegisterTemplate);
+  RegisterGenerator(u"NodeSurfacePolyPyramid", u"Poly Pyramid", NodeSurfacePolyPyramid::kClassId, 0x1212,
+                    NodeSurfacePolyPyramid::New, NodeSurfacePolyPyramid::RegisterTemplate);
+  RegisterGenerator(u"NodeSurfacePolyHedra", u"Poly Hedra", NodeSurfacePolyHedra::kClassId, 0x121C,
+                    NodeSurfacePolyHedra::New, NodeSurfacePolyHedra::RegisterTemplate);
+  RegisterGenerator(u"NodeSurfacePolyTeapot", u"Poly Teapot", NodeSurfacePolyTeapot::kClassId, 0x121E,
+                    NodeSurfacePolyTeapot::New, NodeSurfacePolyTeapot::RegisterTemplate);
+  RegisterGenerator(u"NodeSurfacePolyRingWave", u"Poly Ring Wave", NodeSurfacePolyRingWave::kClassId, 0x121B,
+                    NodeSurfacePolyRingWave::New, NodeSurfacePolyRingWave::RegisterTemplate);
 }
 
 struct MeshCounts {

@@ -19,10 +19,14 @@ namespace {
 const std::int32_t kPrimitives[] = {NodeSurfacePolyCube::kClassId,     NodeSurfacePolyPlane::kClassId,
                                     NodeSurfacePolySphere::kClassId,   NodeSurfacePolyCylinder::kClassId,
                                     NodeSurfacePolyCone::kClassId,     NodeSurfacePolyDisc::kClassId,
-                                    NodeSurfacePolyCapsule::kClassId};
+                                    NodeSurfacePolyCapsule::kClassId,  NodeSurfacePolyOilTank::kClassId,
+                                    NodeSurfacePolyTorus::kClassId,    NodeSurfacePolyTube::kClassId,
+                                    NodeSurfacePolyPyramid::kClassId,  NodeSurfacePolyHedra::kClassId,
+                                    NodeSurfacePolyTeapot::kClassId,   NodeSurfacePolyRingWave::kClassId};
 
-// The largest mesh any primitive builds at its template's largest counts, with room.
-constexpr std::int32_t kMostFaces = 200000;
+// The largest mesh any primitive builds at its template's largest counts (the ring wave's
+// 288,000), with room.
+constexpr std::int32_t kMostFaces = 320000;
 
 class StoredValuesTest : public GeneratorTest {
  protected:
@@ -58,9 +62,16 @@ TEST_F(StoredValuesTest, CountsOutsideTheirRangeBuildAtTheNearestLimit) {
     for (std::int32_t classId : kPrimitives) {
       Node* node = document.Add(classId);
       const std::vector<std::int32_t> counts = IdsOfKind(classId, DataKindInt32);
+      // The teapot has no counts to clamp.
+      if (counts.empty() && classId == NodeSurfacePolyTeapot::kClassId) continue;
       ASSERT_FALSE(counts.empty());
       for (std::int32_t id : counts) Values(node).SetInt32(id, count);
-      Values(node).SetBool(NodeSurfaceGenerator::kEnableSweepId, true);
+      // Every part built: the sweeps on, and the ring with walls (its 0x5100 is "Time").
+      if (classId == NodeSurfacePolyRingWave::kClassId) {
+        Values(node).SetFloat64(NodeSurfacePolyRingWave::kRingHeightId, 1.0);
+      } else {
+        Values(node).SetBool(NodeSurfaceGenerator::kEnableSweepId, true);
+      }
       std::unique_ptr<CustomDataSurfacePoly> mesh = Build(node);
       ASSERT_NE(mesh, nullptr);
       EXPECT_TRUE(IsSound(*mesh)) << std::hex << classId << std::dec << " " << count;
@@ -146,6 +157,13 @@ TEST_F(StoredValuesTest, ASavedSceneOfGeneratorsRebuildsTheSameMeshes) {
       {NodeSurfacePolyCone::kClassId, NodeSurfacePolyCone::kRadiusSegmentsId, 9},
       {NodeSurfacePolyDisc::kClassId, NodeSurfacePolyDisc::kRadiusInnerId, 0.3},
       {NodeSurfacePolyCapsule::kClassId, NodeSurfacePolyCapsule::kEndSweepAngleId, 200},
+      {NodeSurfacePolyOilTank::kClassId, NodeSurfacePolyOilTank::kCapId, 0.45},
+      {NodeSurfacePolyTorus::kClassId, NodeSurfacePolyTorus::kTwistId, 30},
+      {NodeSurfacePolyTube::kClassId, NodeSurfacePolyTube::kHeightId, -1.5},
+      {NodeSurfacePolyPyramid::kClassId, NodeSurfacePolyPyramid::kHeightSegmentsId, 3},
+      {NodeSurfacePolyHedra::kClassId, NodeSurfacePolyHedra::kFamilyId, 3},
+      {NodeSurfacePolyTeapot::kClassId, NodeSurfacePolyTeapot::kSizeScaleId, 1.5},
+      {NodeSurfacePolyRingWave::kClassId, NodeSurfacePolyRingWave::kRingHeightId, 0.5},
   };
   std::vector<std::unique_ptr<CustomDataSurfacePoly>> before;
   for (const Change& c : changes) {
@@ -157,7 +175,16 @@ TEST_F(StoredValuesTest, ASavedSceneOfGeneratorsRebuildsTheSameMeshes) {
     } else {
       value->SetFloat64(c.value);
     }
-    Values(node).SetBool(NodeSurfaceGenerator::kEnableSweepId, true);
+    if (c.classId == NodeSurfacePolyRingWave::kClassId) {
+      // A third component, on the outer wall.
+      DataContainer& ring = Values(node);
+      DataContainer* third = ring.GetArrayItem(NodeSurfacePolyRingWave::kComponentsId, 0)->GetContainer()->Clone();
+      third->SetInt32(NodeSurfacePolyRingWave::kTypeId, 0);
+      third->SetInt32(NodeSurfacePolyRingWave::kFormId, 3);
+      ASSERT_TRUE(ring.SetArrayItemContainer(NodeSurfacePolyRingWave::kComponentsId, 2, third));
+    } else {
+      Values(node).SetBool(NodeSurfaceGenerator::kEnableSweepId, true);
+    }
     before.push_back(Build(node));
   }
   const std::vector<std::uint8_t> bytes = StoreRecord(source);
