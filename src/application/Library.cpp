@@ -49,14 +49,12 @@
 #include "library/gui/ControlLink.h"
 #include "library/gui/ControlWorldMap.h"
 #include "library/gui/MenuData.h"
-#include "library/nodes/objects/NodeCameraOculus.h"
 #include "library/shading/TextureKinds.h"
 #include "library/d3d/d3d11/RenderEventPool.h"
 #include "library/d3d/d3d11/ShaderCache.h"
 #include "library/d3d/d3d11/ShaderCompiler.h"
 #include "library/d3d/d3d11/ThreadShaderCache.h"
 #include "library/data/AttributeTemplateRegistry.h"
-#include "library/geometry/GeometryRenderHooks.h"
 #include "library/geometry/NodeSurfacePolyEdit.h"
 #include "library/data/ClassLibrary.h"
 #include "library/data/ClassRegistry.h"
@@ -68,7 +66,6 @@
 #include "library/data/ManagerHistory.h"
 #include "library/data/Noise.h"
 #include "library/data/Preset.h"
-#include "library/shading/EnvironmentRenderHooks.h"
 #include "library/geometry/GeometryKinds.h"
 #include "library/geometry/NodeSurfacePoly.h"
 #include "library/gui/Clipboard.h"
@@ -255,8 +252,6 @@ bool Library::Startup(App* app) {
   // windows (and devices the window layer's display) before engine 17 makes its device.
   D3DLog::SetDebugMode(debugMode);
   InstallWindowSurfaceProvider();
-  InstallGeometryRenderHooks();
-  InstallEnvironmentRenderHooks();
   ControlLink::SetTextureFileSetter(&LoadLinkedTextureFile);
   OfflineFrameSource::Install();
   engineSettings = new (std::nothrow) EngineSettings(*this);
@@ -328,7 +323,6 @@ bool Library::Startup(App* app) {
   // are the answers the stored views ask of the scene.
   Node::InstallObjectModelHooks();
   InstallSceneViewQueries();
-  NodeCameraOculus::SetHeadsetService(&GetOculus());
   Step("23 class table");
 
   Noise::RegisterTemplate();
@@ -443,7 +437,6 @@ void Library::Shutdown() {
   // Made by the editable mesh class's template callback, beside the registered templates.
   NodeSurfacePolyEdit::ReleaseEditOptions();
   ClearSceneViewQueries();
-  NodeCameraOculus::SetHeadsetService(nullptr);
   Step("10 documents and class registry");
 
   if (messages) messages->RemoveListener(this);
