@@ -14,11 +14,14 @@
 #include "application/IconTable.h"
 #include "application/KeyboardManager.h"
 #include "application/LibraryViewServices.h"
-#include "library/view/ViewWindowHooks.h"
+#include "library/gui/ViewWindowServices.h"
+#include "library/view/ControlView3DHosting.h"
 #include "application/LibraryWindowServices.h"
+#include "application/ObjectCreation.h"
 #include "application/PreferencePages.h"
 #include "application/PreferencesColorScheme.h"
 #include "application/PreferencesFont.h"
+#include "application/WindowRender.h"
 #include "application/WindowRenderSource.h"
 #include "application/PreferencesGeneral.h"
 #include "application/PreferencesSpaceMouse.h"
@@ -46,10 +49,8 @@
 #include "library/d3d/d3d11/D3DLog.h"
 #include "library/d3d/d3d11/Oculus.h"
 #include "library/gui/ControlDateTime.h"
-#include "library/gui/ControlLink.h"
 #include "library/gui/ControlWorldMap.h"
 #include "library/gui/MenuData.h"
-#include "library/shading/TextureKinds.h"
 #include "library/d3d/d3d11/RenderEventPool.h"
 #include "library/d3d/d3d11/ShaderCache.h"
 #include "library/d3d/d3d11/ShaderCompiler.h"
@@ -92,13 +93,6 @@ namespace QEL {
 
 namespace {
 
-// A texture made from a file chosen in a link field's create menu loads its image and takes
-// the file's name; only bitmap textures read files.
-bool LoadLinkedTextureFile(BaseClass* texture, const String& path) {
-  if (!texture || texture->GetClassId() != TextureBitmap::kClassId) return false;
-  return static_cast<TextureBitmap*>(texture)->LoadImage(path, true);
-}
-
 constexpr const char16_t* kBuildText = u"Build 807";
 
 constexpr std::int32_t kMenuKindMain = 0x100;
@@ -126,25 +120,6 @@ bool WriteCurrentScene(MemoryStream& stream) {
 bool IsShuttingDown() {
   const Library* library = ProgramLibrary();
   return library && library->mainFrame && library->mainFrame->IsClosing();
-}
-
-// The selection centre follows re-sorts while a 3D view shows it and no Close runs.
-bool KeepsSelectionCenter() {
-  const Library* library = ProgramLibrary();
-  return library && library->lastActiveView && !library->suspendViewUpdates;
-}
-
-// An undo or redo step may replace the object being placed and the value being edited.
-void EndInteractiveEditing() {
-  auto* library = const_cast<Library*>(ProgramLibrary());
-  if (!library) return;
-  library->creationObject = nullptr;
-  library->creationSteps = nullptr;
-  library->creationStep = -1;
-  Window* focus = library->keyboard ? library->keyboard->GetFocusWindow() : nullptr;
-  if (!focus) return;
-  focus->OnFocusLost();
-  focus->SetFocusControl(nullptr);
 }
 
 bool IsHistoryMenu(std::int32_t kind) {
@@ -213,13 +188,14 @@ void Library::Step(const char* name) {
 }
 
 bool Library::Startup(App* app) {
+  closing = false;
   application = app;
   AttachServices(this);
   if (!windowServices) windowServices = new (std::nothrow) LibraryWindowServices(*this);
   AttachWindowServices(windowServices);
   if (!viewServices) viewServices = new (std::nothrow) LibraryViewServices(*this);
   AttachViewServices(viewServices);
-  InstallViewWindowHooks();
+  AttachViewWindowServices(&GetControlView3DHosting());
   SetCrashUserInterfaceThread(GetCurrentThreadId());
   CrashReportHooks hooks;
   hooks.buildText = kBuildText;
@@ -240,9 +216,7 @@ bool Library::Startup(App* app) {
   }
   Step("3 profiler");
 
-  creationObject = nullptr;
-  creationSteps = nullptr;
-  creationStep = -1;
+  creation = InteractiveCreation();
   Step("4 creation state");
 
   LoadShaderCache();
@@ -252,7 +226,6 @@ bool Library::Startup(App* app) {
   // windows (and devices the window layer's display) before engine 17 makes its device.
   D3DLog::SetDebugMode(debugMode);
   InstallWindowSurfaceProvider();
-  ControlLink::SetTextureFileSetter(&LoadLinkedTextureFile);
   OfflineFrameSource::Install();
   engineSettings = new (std::nothrow) EngineSettings(*this);
   SetD3D11EngineSettings(engineSettings);
@@ -358,8 +331,6 @@ bool Library::Startup(App* app) {
   draggedWindow = nullptr;
   dockingActive = false;
   dockingSerial = 0;
-  ClassLibrary::SetSelectionCenterGate(KeepsSelectionCenter);
-  HistoryCommand::SetExecuteHook(EndInteractiveEditing);
   Step("26 interaction state");
 
   if (messages) messages->AddListener(this);
@@ -374,7 +345,6 @@ bool Library::Startup(App* app) {
   Step("29 icons");
 
   LoadConfigFile();
-  SetPresetSaver(SaveProgramPresets);
   SetPresetDebugMode(debugMode);
   LoadProgramPresets();
   Step("30 configuration and presets");
@@ -437,6 +407,8 @@ void Library::Shutdown() {
   // Made by the editable mesh class's template callback, beside the registered templates.
   NodeSurfacePolyEdit::ReleaseEditOptions();
   ClearSceneViewQueries();
+  Node::RemoveObjectModelHooks();
+  SetDocumentModifiedAccess(nullptr, nullptr);
   Step("10 documents and class registry");
 
   if (messages) messages->RemoveListener(this);
@@ -459,6 +431,8 @@ void Library::Shutdown() {
 
   GetLayoutFrames().Free();
   ReleaseEmbreeDevice();
+  RemoveWindowSurfaceProvider();
+  WindowRender::SetRendererFactory(nullptr);
   Step("16 layout frames");
   EmptyRenderEventPool();
   Step("16 render-event pool");
@@ -469,6 +443,11 @@ void Library::Shutdown() {
   Release(windowServices);
   AttachViewServices(nullptr);
   Release(viewServices);
+  AttachViewWindowServices(nullptr);
+  // A fault after shut-down still names the build, and reaches nothing of this object.
+  CrashReportHooks afterwards;
+  afterwards.buildText = kBuildText;
+  SetCrashReportHooks(afterwards);
   Step("16 record store");
 }
 
@@ -514,11 +493,26 @@ void Library::ReleaseServices() {
   Step("15 resources package");
   Release(strings);
   Step("15 string table");
-  SetPresetSaver(nullptr);
   Release(presets);
   Step("15 preset store");
   Release(windows);
   Step("15 window manager");
+}
+
+bool Library::KeepsSelectionCenter() const { return lastActiveView && !suspendViewUpdates; }
+
+void Library::OnHistoryStep() const {
+  creation = InteractiveCreation();
+  Window* focus = keyboard ? keyboard->GetFocusWindow() : nullptr;
+  if (!focus) return;
+  focus->OnFocusLost();
+  focus->SetFocusControl(nullptr);
+}
+
+bool Library::SavePresets() const { return SaveProgramPresets(); }
+
+BaseClass* Library::CreateObjectByCommand(std::int32_t commandId, std::int32_t sourceObjectId, bool broadcast) const {
+  return QEL::CreateObjectByCommand(commandId, sourceObjectId, broadcast);
 }
 
 void Library::UpdateFrameEdges() {

@@ -62,7 +62,7 @@ class Library : public CoreClass, public ProgramServices {
   // False, with the services made so far left in place, when the job scheduler or the
   // profiler cannot be made; otherwise the application's OnStart.
   bool Startup(App* app);
-  // Runs once: a second call does nothing.
+  // Runs once after each start-up: a second call does nothing.
   void Shutdown();
 
   // The main frame with the title, made the platform's main window; null when it cannot
@@ -95,6 +95,13 @@ class Library : public CoreClass, public ProgramServices {
   PresetStore* GetPresetStore() const override { return presets; }
   StringTable* GetStringTable() const override { return strings; }
   Document* GetCurrentDocument() const override { return currentDocument; }
+  InteractiveCreation* GetInteractiveCreation() const override { return &creation; }
+  BaseClass* CreateObjectByCommand(std::int32_t commandId, std::int32_t sourceObjectId, bool broadcast) const override;
+  // While the last active 3D view exists and the views are not held back.
+  bool KeepsSelectionCenter() const override;
+  // The step may replace the object being placed and the value being edited.
+  void OnHistoryStep() const override;
+  bool SavePresets() const override;
 
   bool closing = false;
   bool inputBlocked = false;
@@ -106,9 +113,8 @@ class Library : public CoreClass, public ProgramServices {
   Window* draggedWindow = nullptr;
   bool dockingActive = false;
   std::int32_t dockingSerial = 0;
-  BaseClass* creationObject = nullptr;
-  void* creationSteps = nullptr;
-  std::int32_t creationStep = 0;
+  // The program services hand it to the create tool, which changes it.
+  mutable InteractiveCreation creation;
 
   App* application = nullptr;
   CQELWinMainFrame* mainFrame = nullptr;

@@ -26,7 +26,6 @@ struct ClassLibrary::Record {
 namespace {
 
 ClassLibrary::MergeGroupAttacher mergeGroupAttacher = nullptr;
-ClassLibrary::SelectionCenterGate selectionCenterGate = nullptr;
 
 // A record holds at least its class id and the fixed fields of an empty attribute tree.
 constexpr std::int64_t kMinimumRecordBytes = 4 + 16;
@@ -108,8 +107,6 @@ ClassLibrary::~ClassLibrary() {
 }
 
 void ClassLibrary::SetMergeGroupAttacher(MergeGroupAttacher attacher) { mergeGroupAttacher = attacher; }
-
-void ClassLibrary::SetSelectionCenterGate(SelectionCenterGate gate) { selectionCenterGate = gate; }
 
 String ClassLibrary::GetClassName() const { return u"ClassLibrary"; }
 
@@ -469,7 +466,7 @@ bool ClassLibrary::Update() {
   }
   // Private copies run on worker threads while the user interface walks its own state.
   if (document && document->IsPrivate()) return true;
-  if (document && sorted && selectionCenterGate && selectionCenterGate()) {
+  if (document && sorted && Services().KeepsSelectionCenter()) {
     if (Document* current = Services().GetCurrentDocument()) current->UpdateSelectionCenter(true);
   }
   SendMessage(MESSAGE_DOCUMENT_CHANGED, 0);

@@ -31,11 +31,6 @@ class ClassLibrary : public CoreClass {
   ~ClassLibrary() override;
 
   static void SetMergeGroupAttacher(MergeGroupAttacher attacher);
-  // Whether the user interface wants the current document's selection centre kept after a
-  // re-sort: while the active 3D view exists and no document is being closed. Installed by
-  // the application; without it the centre is left to the edits.
-  using SelectionCenterGate = bool (*)();
-  static void SetSelectionCenterGate(SelectionCenterGate gate);
 
   String GetClassName() const override;
 

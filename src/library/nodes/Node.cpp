@@ -99,6 +99,11 @@ void Node::InstallObjectModelHooks() {
   ClassLibrary::SetMergeGroupAttacher(AttachMergeGroup);
 }
 
+void Node::RemoveObjectModelHooks() {
+  SetNodeQueries(nullptr);
+  ClassLibrary::SetMergeGroupAttacher(nullptr);
+}
+
 Node* Node::FromObject(BaseClass* object) {
   return object && IsClassIdOfKind(object->GetClassId(), ClassId::Node, ClassIdMask::Family) ? static_cast<Node*>(object)
                                                                                                : nullptr;

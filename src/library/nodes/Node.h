@@ -112,8 +112,10 @@ class Node : public BaseClass {
   static AttributeTemplate* GetNodeTemplate();
   static AttributeTemplate* GetXFormTemplate();
   // Installs what the object model asks of scene nodes: the node queries of links and the
-  // attachment of a merge group under the root. Start-up calls it once.
+  // attachment of a merge group under the root. Start-up calls it once and shut-down removes
+  // them once the documents are gone.
   static void InstallObjectModelHooks();
+  static void RemoveObjectModelHooks();
   // The object as a node: null for null and for objects outside the node family.
   static Node* FromObject(BaseClass* object);
   static const Node* FromObject(const BaseClass* object);
