@@ -65,6 +65,7 @@
 #include "library/data/HistoryCommand.h"
 #include "library/data/LinkRegistry.h"
 #include "library/data/ManagerHistory.h"
+#include "library/data/NodeQueries.h"
 #include "library/data/Noise.h"
 #include "library/data/Preset.h"
 #include "library/geometry/GeometryKinds.h"
@@ -294,7 +295,7 @@ bool Library::Startup(App* app) {
   RegisterAllClasses();
   // Node relations of links and the merge group under the root are node operations, and so
   // are the answers the stored views ask of the scene.
-  Node::InstallObjectModelHooks();
+  AttachNodeQueries(&Node::GetObjectModelQueries());
   InstallSceneViewQueries();
   Step("23 class table");
 
@@ -407,7 +408,7 @@ void Library::Shutdown() {
   // Made by the editable mesh class's template callback, beside the registered templates.
   NodeSurfacePolyEdit::ReleaseEditOptions();
   ClearSceneViewQueries();
-  Node::RemoveObjectModelHooks();
+  AttachNodeQueries(nullptr);
   SetDocumentModifiedAccess(nullptr, nullptr);
   Step("10 documents and class registry");
 

@@ -34,6 +34,7 @@
 #include "library/data/HistoryCommand.h"
 #include "library/data/LinkRegistry.h"
 #include "library/data/NodeQueries.h"
+#include "library/nodes/Node.h"
 #include "library/gui/FrameLayout.h"
 #include "library/gui/MainFrame.h"
 #include "library/gui/ManagerWindow.h"
@@ -181,7 +182,7 @@ Handed WhatIsHanded() {
           GetBitmapScheduler(),
           GetNativeSurfaceProvider() != nullptr,
           GetViewWindowServices() != nullptr,
-          GetNodeQueries() != nullptr,
+          &GetNodeQueries() == &Node::GetObjectModelQueries(),
           FindLinkFactory(0x7300) != nullptr,
           GetClassInfoCount()};
 }

@@ -15,6 +15,7 @@
 #include "library/data/HistoryCommand.h"
 #include "library/data/HistoryData.h"
 #include "library/data/MergeOptions.h"
+#include "library/data/NodeQueries.h"
 
 namespace QEL {
 
@@ -25,7 +26,6 @@ struct ClassLibrary::Record {
 
 namespace {
 
-ClassLibrary::MergeGroupAttacher mergeGroupAttacher = nullptr;
 
 // A record holds at least its class id and the fixed fields of an empty attribute tree.
 constexpr std::int64_t kMinimumRecordBytes = 4 + 16;
@@ -105,8 +105,6 @@ ClassLibrary::~ClassLibrary() {
     list = nullptr;
   }
 }
-
-void ClassLibrary::SetMergeGroupAttacher(MergeGroupAttacher attacher) { mergeGroupAttacher = attacher; }
 
 String ClassLibrary::GetClassName() const { return u"ClassLibrary"; }
 
@@ -275,7 +273,7 @@ bool ClassLibrary::Merge(MemoryStream& stream, MergeOptions& options) {
       group->SetName(u"Merge");
       AddObject(group, nullptr);
       if (DataContainer* nodeGroup = group->GetAttributeGroup(0x100)) nodeGroup->SetBool(kMergeGroupOption, true);
-      if (mergeGroupAttacher) mergeGroupAttacher(FindObject(rootId), group);
+      GetNodeQueries().AttachMergeGroup(FindObject(rootId), group);
       options.SetMapping(options.oldRootId, group->GetObjectId());
     }
   }

@@ -20,8 +20,6 @@ struct MergeOptions;
 
 class ClassLibrary : public CoreClass {
  public:
-  // Scene nodes make the merge group a child of the root node; they install how.
-  using MergeGroupAttacher = void (*)(BaseClass* root, BaseClass* group);
   static constexpr std::int32_t kSelectionListCount = 16;
   static constexpr std::int32_t kSelectionNodes = 0;
   static constexpr std::int32_t kSelectionMaterials = 1;
@@ -29,8 +27,6 @@ class ClassLibrary : public CoreClass {
 
   explicit ClassLibrary(Document* document);
   ~ClassLibrary() override;
-
-  static void SetMergeGroupAttacher(MergeGroupAttacher attacher);
 
   String GetClassName() const override;
 

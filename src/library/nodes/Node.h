@@ -24,6 +24,7 @@ class CustomData;
 class CustomDataView;
 class Data;
 class Dialog;
+class NodeQueries;
 class PickRequest;
 class PickResult;
 struct Color;
@@ -111,11 +112,9 @@ class Node : public BaseClass {
   static bool BuildAttributeTemplate();
   static AttributeTemplate* GetNodeTemplate();
   static AttributeTemplate* GetXFormTemplate();
-  // Installs what the object model asks of scene nodes: the node queries of links and the
-  // attachment of a merge group under the root. Start-up calls it once and shut-down removes
-  // them once the documents are gone.
-  static void InstallObjectModelHooks();
-  static void RemoveObjectModelHooks();
+  // What the object model asks of scene nodes: the node queries of links and the attachment
+  // of a merge group under the root.
+  static const NodeQueries& GetObjectModelQueries();
   // The object as a node: null for null and for objects outside the node family.
   static Node* FromObject(BaseClass* object);
   static const Node* FromObject(const BaseClass* object);
