@@ -23,6 +23,7 @@
 #include "library/data/ClassRegistry.h"
 #include "library/data/CustomDataKinds.h"
 #include "library/data/DataContainer.h"
+#include "library/data/NodeQueries.h"
 #include "library/nodes/Node.h"
 #include "library/nodes/NodeGroup.h"
 
@@ -52,7 +53,7 @@ struct Program : QEL::ProgramServices {
     QEL::AttachServices(this);
     QEL::RegisterCustomDataKinds(nullptr);
     QEL::RegisterAllClasses();
-    Node::InstallObjectModelHooks();
+    QEL::AttachNodeQueries(&QEL::Node::GetObjectModelQueries());
   }
   QEL::TemplateRegistry* GetTemplateRegistry() const override { return templates; }
 

@@ -5,6 +5,7 @@
 #include "library/core/ProgramServices.h"
 #include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/CustomDataKinds.h"
+#include "library/data/NodeQueries.h"
 #include "library/geometry/GeometryKinds.h"
 #include "library/nodes/Node.h"
 
@@ -24,7 +25,7 @@ inline SceneProgram& StartSceneProgram() {
     program.templates = new TemplateRegistry;
     RegisterCustomDataKinds(RegisterGeometryCustomData);
     RegisterAllClasses();
-    Node::InstallObjectModelHooks();
+    AttachNodeQueries(&Node::GetObjectModelQueries());
     return true;
   }();
   (void)registered;

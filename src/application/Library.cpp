@@ -14,11 +14,14 @@
 #include "application/IconTable.h"
 #include "application/KeyboardManager.h"
 #include "application/LibraryViewServices.h"
-#include "library/view/ViewWindowHooks.h"
+#include "library/gui/ViewWindowServices.h"
+#include "library/view/ControlView3DHosting.h"
 #include "application/LibraryWindowServices.h"
+#include "application/ObjectCreation.h"
 #include "application/PreferencePages.h"
 #include "application/PreferencesColorScheme.h"
 #include "application/PreferencesFont.h"
+#include "application/WindowRender.h"
 #include "application/WindowRenderSource.h"
 #include "application/PreferencesGeneral.h"
 #include "application/PreferencesSpaceMouse.h"
@@ -46,17 +49,13 @@
 #include "library/d3d/d3d11/D3DLog.h"
 #include "library/d3d/d3d11/Oculus.h"
 #include "library/gui/ControlDateTime.h"
-#include "library/gui/ControlLink.h"
 #include "library/gui/ControlWorldMap.h"
 #include "library/gui/MenuData.h"
-#include "library/nodes/objects/NodeCameraOculus.h"
-#include "library/shading/TextureKinds.h"
 #include "library/d3d/d3d11/RenderEventPool.h"
 #include "library/d3d/d3d11/ShaderCache.h"
 #include "library/d3d/d3d11/ShaderCompiler.h"
 #include "library/d3d/d3d11/ThreadShaderCache.h"
 #include "library/data/AttributeTemplateRegistry.h"
-#include "library/geometry/GeometryRenderHooks.h"
 #include "library/geometry/NodeSurfacePolyEdit.h"
 #include "library/data/ClassLibrary.h"
 #include "library/data/ClassRegistry.h"
@@ -66,9 +65,9 @@
 #include "library/data/HistoryCommand.h"
 #include "library/data/LinkRegistry.h"
 #include "library/data/ManagerHistory.h"
+#include "library/data/NodeQueries.h"
 #include "library/data/Noise.h"
 #include "library/data/Preset.h"
-#include "library/shading/EnvironmentRenderHooks.h"
 #include "library/geometry/GeometryKinds.h"
 #include "library/geometry/NodeSurfacePoly.h"
 #include "library/gui/Clipboard.h"
@@ -94,13 +93,6 @@
 namespace QEL {
 
 namespace {
-
-// A texture made from a file chosen in a link field's create menu loads its image and takes
-// the file's name; only bitmap textures read files.
-bool LoadLinkedTextureFile(BaseClass* texture, const String& path) {
-  if (!texture || texture->GetClassId() != TextureBitmap::kClassId) return false;
-  return static_cast<TextureBitmap*>(texture)->LoadImage(path, true);
-}
 
 constexpr const char16_t* kBuildText = u"Build 807";
 
@@ -129,25 +121,6 @@ bool WriteCurrentScene(MemoryStream& stream) {
 bool IsShuttingDown() {
   const Library* library = ProgramLibrary();
   return library && library->mainFrame && library->mainFrame->IsClosing();
-}
-
-// The selection centre follows re-sorts while a 3D view shows it and no Close runs.
-bool KeepsSelectionCenter() {
-  const Library* library = ProgramLibrary();
-  return library && library->lastActiveView && !library->suspendViewUpdates;
-}
-
-// An undo or redo step may replace the object being placed and the value being edited.
-void EndInteractiveEditing() {
-  auto* library = const_cast<Library*>(ProgramLibrary());
-  if (!library) return;
-  library->creationObject = nullptr;
-  library->creationSteps = nullptr;
-  library->creationStep = -1;
-  Window* focus = library->keyboard ? library->keyboard->GetFocusWindow() : nullptr;
-  if (!focus) return;
-  focus->OnFocusLost();
-  focus->SetFocusControl(nullptr);
 }
 
 bool IsHistoryMenu(std::int32_t kind) {
@@ -223,13 +196,14 @@ void Library::Step(const char* name) {
 }
 
 bool Library::Startup(App* app) {
+  closing = false;
   application = app;
   AttachServices(this);
   if (!windowServices) windowServices = new (std::nothrow) LibraryWindowServices(*this);
   AttachWindowServices(windowServices);
   if (!viewServices) viewServices = new (std::nothrow) LibraryViewServices(*this);
   AttachViewServices(viewServices);
-  InstallViewWindowHooks();
+  AttachViewWindowServices(&GetControlView3DHosting());
   SetCrashUserInterfaceThread(GetCurrentThreadId());
   CrashReportHooks hooks;
   hooks.buildText = kBuildText;
@@ -250,9 +224,7 @@ bool Library::Startup(App* app) {
   }
   Step("3 profiler");
 
-  creationObject = nullptr;
-  creationSteps = nullptr;
-  creationStep = -1;
+  creation = InteractiveCreation();
   Step("4 creation state");
 
   LoadShaderCache();
@@ -262,9 +234,6 @@ bool Library::Startup(App* app) {
   // windows (and devices the window layer's display) before engine 17 makes its device.
   D3DLog::SetDebugMode(debugMode);
   InstallWindowSurfaceProvider();
-  InstallGeometryRenderHooks();
-  InstallEnvironmentRenderHooks();
-  ControlLink::SetTextureFileSetter(&LoadLinkedTextureFile);
   OfflineFrameSource::Install();
   engineSettings = new (std::nothrow) EngineSettings(*this);
   SetD3D11EngineSettings(engineSettings);
@@ -333,9 +302,8 @@ bool Library::Startup(App* app) {
   RegisterAllClasses();
   // Node relations of links and the merge group under the root are node operations, and so
   // are the answers the stored views ask of the scene.
-  Node::InstallObjectModelHooks();
+  AttachNodeQueries(&Node::GetObjectModelQueries());
   InstallSceneViewQueries();
-  NodeCameraOculus::SetHeadsetService(&GetOculus());
   Step("23 class table");
 
   Noise::RegisterTemplate();
@@ -371,8 +339,6 @@ bool Library::Startup(App* app) {
   draggedWindow = nullptr;
   dockingActive = false;
   dockingSerial = 0;
-  ClassLibrary::SetSelectionCenterGate(KeepsSelectionCenter);
-  HistoryCommand::SetExecuteHook(EndInteractiveEditing);
   Step("26 interaction state");
 
   if (messages) messages->AddListener(this);
@@ -388,7 +354,6 @@ bool Library::Startup(App* app) {
 
   LoadConfigFile();
   settingsLoaded = true;
-  SetPresetSaver(SaveProgramPresets);
   SetPresetDebugMode(debugMode);
   LoadProgramPresets();
   Step("30 configuration and presets");
@@ -452,7 +417,8 @@ void Library::Shutdown() {
   // Made by the editable mesh class's template callback, beside the registered templates.
   NodeSurfacePolyEdit::ReleaseEditOptions();
   ClearSceneViewQueries();
-  NodeCameraOculus::SetHeadsetService(nullptr);
+  AttachNodeQueries(nullptr);
+  SetDocumentModifiedAccess(nullptr, nullptr);
   Step("10 documents and class registry");
 
   if (messages) messages->RemoveListener(this);
@@ -475,6 +441,8 @@ void Library::Shutdown() {
 
   GetLayoutFrames().Free();
   ReleaseEmbreeDevice();
+  RemoveWindowSurfaceProvider();
+  WindowRender::SetRendererFactory(nullptr);
   Step("16 layout frames");
   EmptyRenderEventPool();
   Step("16 render-event pool");
@@ -485,6 +453,11 @@ void Library::Shutdown() {
   Release(windowServices);
   AttachViewServices(nullptr);
   Release(viewServices);
+  AttachViewWindowServices(nullptr);
+  // A fault after shut-down still names the build, and reaches nothing of this object.
+  CrashReportHooks afterwards;
+  afterwards.buildText = kBuildText;
+  SetCrashReportHooks(afterwards);
   Step("16 record store");
 }
 
@@ -542,11 +515,26 @@ void Library::ReleaseServices() {
   Step("15 resources package");
   Release(strings);
   Step("15 string table");
-  SetPresetSaver(nullptr);
   Release(presets);
   Step("15 preset store");
   Release(windows);
   Step("15 window manager");
+}
+
+bool Library::KeepsSelectionCenter() const { return lastActiveView && !suspendViewUpdates; }
+
+void Library::OnHistoryStep() const {
+  creation = InteractiveCreation();
+  Window* focus = keyboard ? keyboard->GetFocusWindow() : nullptr;
+  if (!focus) return;
+  focus->OnFocusLost();
+  focus->SetFocusControl(nullptr);
+}
+
+bool Library::SavePresets() const { return SaveProgramPresets(); }
+
+BaseClass* Library::CreateObjectByCommand(std::int32_t commandId, std::int32_t sourceObjectId, bool broadcast) const {
+  return QEL::CreateObjectByCommand(commandId, sourceObjectId, broadcast);
 }
 
 void Library::UpdateFrameEdges() {

@@ -63,9 +63,10 @@ class Library : public CoreClass, public ProgramServices {
   // when the job scheduler or the profiler cannot be made; otherwise the application's
   // OnStart.
   bool Startup(App* app);
-  // Runs once: a second call does nothing. It closes every document without asking: the
-  // main frame's close and the Exit command ask first (AskToSaveBeforeExit) and do not come
-  // here when the user keeps working. The settings are saved only when the start-up read them.
+  // Runs once after each start-up: a second call does nothing. It closes every document
+  // without asking: the main frame's close and the Exit command ask first
+  // (AskToSaveBeforeExit) and do not come here when the user keeps working. The settings are
+  // saved only when the start-up read them.
   void Shutdown();
   // After the questions (AskToSaveBeforeExit) answered that the program may end: the main
   // frame gets the close again, from the program's own loop, which shuts down without asking.
@@ -102,6 +103,13 @@ class Library : public CoreClass, public ProgramServices {
   PresetStore* GetPresetStore() const override { return presets; }
   StringTable* GetStringTable() const override { return strings; }
   Document* GetCurrentDocument() const override { return currentDocument; }
+  InteractiveCreation* GetInteractiveCreation() const override { return &creation; }
+  BaseClass* CreateObjectByCommand(std::int32_t commandId, std::int32_t sourceObjectId, bool broadcast) const override;
+  // While the last active 3D view exists and the views are not held back.
+  bool KeepsSelectionCenter() const override;
+  // The step may replace the object being placed and the value being edited.
+  void OnHistoryStep() const override;
+  bool SavePresets() const override;
 
   bool closing = false;
   // The questions of a close were answered; the close that follows ends the program.
@@ -117,9 +125,8 @@ class Library : public CoreClass, public ProgramServices {
   Window* draggedWindow = nullptr;
   bool dockingActive = false;
   std::int32_t dockingSerial = 0;
-  BaseClass* creationObject = nullptr;
-  void* creationSteps = nullptr;
-  std::int32_t creationStep = 0;
+  // The program services hand it to the create tool, which changes it.
+  mutable InteractiveCreation creation;
 
   App* application = nullptr;
   CQELWinMainFrame* mainFrame = nullptr;

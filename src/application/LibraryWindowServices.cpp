@@ -24,6 +24,7 @@
 #include "library/core/Color.h"
 #include "library/gui/FrameLayout.h"
 #include "library/gui/MainFrame.h"
+#include "library/shading/TextureKinds.h"
 
 namespace QEL {
 
@@ -134,6 +135,11 @@ void LibraryWindowServices::SetApplicationActive(bool active) const { library.ap
 void LibraryWindowServices::SetLayoutRebuilt() const { library.ignoreNextButtonUp = true; }
 
 void LibraryWindowServices::ShowErrorMessage(String text) const { QEL::ShowErrorMessage(text); }
+
+bool LibraryWindowServices::LoadTextureFile(BaseClass* texture, const String& path) const {
+  if (!texture || texture->GetClassId() != TextureBitmap::kClassId) return false;
+  return static_cast<TextureBitmap*>(texture)->LoadImage(path, true);
+}
 
 String LibraryWindowServices::GetViewTitle(std::int32_t viewIndex) const {
   const auto* document = dynamic_cast<DocumentScene*>(library.GetCurrentDocument());

@@ -19,6 +19,8 @@ class LibraryWindowServices final : public WindowServices {
   const ResourceSource* GetResources() const override;
   HICON__* GetLargeIcon() const override;
   void ShowErrorMessage(String text) const override;
+  // Loads the image and takes the file's name; only bitmap textures read files.
+  bool LoadTextureFile(BaseClass* texture, const String& path) const override;
   bool GetSchemeColor(std::int32_t key, std::uint32_t& colorRef) const override;
   bool GetSchemeColorValue(std::int32_t key, Color& color) const override;
   const CustomDataFont* GetFont(std::int32_t fontId) const override;

@@ -132,7 +132,10 @@ LinkFactoriesEntry linkFactories;
 LayoutFrameArray layoutFrames;
 ThreadShaderCache threadShaderCache;
 ThreadMaterial threadMaterial;
-Oculus oculus;
+// The headset lives with the engine; made here, it is destroyed in this order all the same.
+struct HeadsetEntry {
+  HeadsetEntry() { GetOculus(); }
+} headset;
 CustomDataRegistryEntry customDataRegistry;
 ShaderCacheListEntry shaderCacheList;
 SpaceMouseMessage spaceMouseMessage;
@@ -155,7 +158,6 @@ ThreadEnvironment& GetThreadEnvironment() { return threadEnvironment; }
 LayoutFrameArray& GetLayoutFrames() { return layoutFrames; }
 ThreadShaderCache& GetThreadShaderCache() { return threadShaderCache; }
 ThreadMaterial& GetThreadMaterial() { return threadMaterial; }
-Oculus& GetOculus() { return oculus; }
 ThreadRender& GetThreadRender() { return threadRender; }
 const String& GetEmptyString() { return secondEmptyValues.text; }
 const Bitmap& GetEmptyBitmap() { return firstEmptyValues.bitmap; }

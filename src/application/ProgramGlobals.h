@@ -10,7 +10,6 @@ class CQELWinApp;
 class DataContainerStore;
 class Library;
 class LayoutFrameArray;
-class Oculus;
 class SpaceMouse;
 class String;
 class ThreadEnvironment;
@@ -38,7 +37,6 @@ ThreadEnvironment& GetThreadEnvironment();
 LayoutFrameArray& GetLayoutFrames();
 ThreadShaderCache& GetThreadShaderCache();
 ThreadMaterial& GetThreadMaterial();
-Oculus& GetOculus();
 // The one render thread of the program; the render window starts and stops it.
 ThreadRender& GetThreadRender();
 

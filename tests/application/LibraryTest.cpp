@@ -36,12 +36,15 @@
 #include "library/data/HistoryCommand.h"
 #include "library/data/LinkRegistry.h"
 #include "library/data/ManagerHistory.h"
+#include "library/data/NodeQueries.h"
+#include "library/nodes/Node.h"
 #include "library/gui/FrameLayout.h"
 #include "library/gui/MainFrame.h"
 #include "library/gui/ControlEdit.h"
 #include "library/gui/ManagerWindow.h"
 #include "library/gui/WindowManagerAttributes.h"
 #include "library/gui/MenuData.h"
+#include "library/gui/ViewWindowServices.h"
 #include "library/gui/Window.h"
 #include "library/image/BitmapJobs.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
@@ -114,7 +117,7 @@ TEST_F(LibraryRun, StartsInItsThirtyTwoStepsAndReleasesInItsOwnOrder) {
   EXPECT_EQ(app.starts, 1);
   EXPECT_EQ(&Services(), static_cast<const ProgramServices*>(&library));
   EXPECT_EQ(GetBitmapScheduler(), library.scheduler);
-  EXPECT_EQ(library.creationStep, -1);
+  EXPECT_EQ(library.creation.step, -1);
   EXPECT_TRUE(library.direct3D[0] && library.direct3D[1]);
   EXPECT_EQ(library.documents.GetCount(), 1);
   EXPECT_NE(library.currentDocument, nullptr);
@@ -165,6 +168,71 @@ TEST_F(LibraryRun, StartsInItsThirtyTwoStepsAndReleasesInItsOwnOrder) {
   library.Shutdown();
   EXPECT_EQ(steps.size(), stopped);
   EXPECT_EQ(app.exits, 1);
+}
+
+// What start-up hands to the libraries below the application and shut-down takes back.
+struct Handed {
+  const ProgramServices* services;
+  Library* library;
+  const void* scheduler;
+  bool surfaces;
+  bool views;
+  bool nodeQueries;
+  bool linkKinds;
+  std::int32_t classes;
+};
+
+Handed WhatIsHanded() {
+  return {&Services(),
+          GetProgramLibrary(),
+          GetBitmapScheduler(),
+          GetNativeSurfaceProvider() != nullptr,
+          GetViewWindowServices() != nullptr,
+          &GetNodeQueries() == &Node::GetObjectModelQueries(),
+          FindLinkFactory(0x7300) != nullptr,
+          GetClassInfoCount()};
+}
+
+TEST_F(LibraryRun, ASecondStartUpFindsNothingOfTheFirstRun) {
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_TRUE(library.Startup(&app));
+    const Handed started = WhatIsHanded();
+    EXPECT_EQ(started.services, static_cast<const ProgramServices*>(&library));
+    EXPECT_EQ(started.library, &library);
+    EXPECT_EQ(started.scheduler, library.scheduler);
+    EXPECT_TRUE(started.surfaces && started.views && started.nodeQueries && started.linkKinds);
+    EXPECT_EQ(started.classes, 109);
+
+    // The create tool's operations answer for this run's document and creation.
+    EXPECT_EQ(Services().GetInteractiveCreation(), &library.creation);
+    BaseClass* light = Services().CreateObjectByCommand(0x1290, -1, false);
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->GetClassId(), 0x1300);
+    EXPECT_EQ(library.currentDocument->GetClassLibrary()->FindObject(light->GetObjectId()), light);
+    EXPECT_EQ(Services().CreateObjectByCommand(0x1200, -1, false), nullptr) << "an id that creates nothing";
+    // An undo step of this run ends this run's creation.
+    library.creation.object = light;
+    library.creation.step = 1;
+    HistoryCommand command(u"New Group");
+    HistoryCommand inverse(u"");
+    command.Execute(&inverse);
+    EXPECT_EQ(library.creation.object, nullptr);
+    EXPECT_EQ(library.creation.step, -1);
+
+    static_cast<DocumentScene*>(library.currentDocument)->SetModified(false);
+    library.Shutdown();
+    const Handed stopped = WhatIsHanded();
+    EXPECT_NE(stopped.services, static_cast<const ProgramServices*>(&library));
+    EXPECT_EQ(stopped.library, nullptr);
+    EXPECT_EQ(stopped.scheduler, nullptr);
+    EXPECT_FALSE(stopped.surfaces || stopped.views || stopped.nodeQueries || stopped.linkKinds);
+    EXPECT_EQ(stopped.classes, 0);
+    EXPECT_EQ(Services().GetInteractiveCreation(), nullptr);
+    EXPECT_EQ(Services().CreateObjectByCommand(0x1290, -1, false), nullptr);
+  }
+  EXPECT_EQ(app.starts, 2);
+  EXPECT_EQ(app.exits, 2);
 }
 
 struct ViewWindow : Window {

@@ -2,9 +2,12 @@
 // How code below the application reaches the program-wide services: the core object
 // answers for its own slots, which its start-up fills and its shut-down clears step by
 // step. Before start-up and after shut-down every answer is null.
+#include <cstdint>
+
 namespace QEL {
 
 class AttributeTemplate;
+class BaseClass;
 class Document;
 class JobScheduler;
 class ManagerEvent;
@@ -14,6 +17,14 @@ class Profiler;
 class StringTable;
 template <typename T>
 class HashMap;
+
+// The object being placed interactively by the create tool, the step list of that creation
+// and the index of its current step. An undo or redo ends the creation.
+struct InteractiveCreation {
+  BaseClass* object = nullptr;
+  void* steps = nullptr;
+  std::int32_t step = -1;
+};
 
 class ProgramServices {
  public:
@@ -26,6 +37,23 @@ class ProgramServices {
   virtual StringTable* GetStringTable() const { return nullptr; }
   // The document the user works on; null when none is open.
   virtual Document* GetCurrentDocument() const { return nullptr; }
+  // The create tool's creation in progress; null when nothing can be created.
+  virtual InteractiveCreation* GetInteractiveCreation() const { return nullptr; }
+  // The object a create command (0x1210-0x12FF) makes under the scene root of the current
+  // document, selected alone in one undo step; null when the id creates nothing or the
+  // object cannot be made. sourceObjectId is a selected curve for the sweeps, -1 for none;
+  // broadcast ends with a structure change.
+  virtual BaseClass* CreateObjectByCommand(std::int32_t, std::int32_t, bool) const { return nullptr; }
+  // Whether the user interface wants the current document's selection centre kept after a
+  // re-sort: while the active 3D view exists and no document is being closed. Otherwise the
+  // centre is left to the edits.
+  virtual bool KeepsSelectionCenter() const { return false; }
+  // Run before every undo or redo step: ends an interactive creation and the editing of a
+  // control, neither of which may outlive the objects the step replaces.
+  virtual void OnHistoryStep() const {}
+  // Writes the presets file after new attributes entered a preset group; false when it was
+  // not written.
+  virtual bool SavePresets() const { return false; }
 
  protected:
   ProgramServices() = default;

@@ -15,6 +15,7 @@
 #include "library/data/HistoryCommand.h"
 #include "library/data/HistoryData.h"
 #include "library/data/MergeOptions.h"
+#include "library/data/NodeQueries.h"
 
 namespace QEL {
 
@@ -25,8 +26,6 @@ struct ClassLibrary::Record {
 
 namespace {
 
-ClassLibrary::MergeGroupAttacher mergeGroupAttacher = nullptr;
-ClassLibrary::SelectionCenterGate selectionCenterGate = nullptr;
 
 // A record holds at least its class id and the fixed fields of an empty attribute tree.
 constexpr std::int64_t kMinimumRecordBytes = 4 + 16;
@@ -106,10 +105,6 @@ ClassLibrary::~ClassLibrary() {
     list = nullptr;
   }
 }
-
-void ClassLibrary::SetMergeGroupAttacher(MergeGroupAttacher attacher) { mergeGroupAttacher = attacher; }
-
-void ClassLibrary::SetSelectionCenterGate(SelectionCenterGate gate) { selectionCenterGate = gate; }
 
 String ClassLibrary::GetClassName() const { return u"ClassLibrary"; }
 
@@ -278,7 +273,7 @@ bool ClassLibrary::Merge(MemoryStream& stream, MergeOptions& options) {
       group->SetName(u"Merge");
       AddObject(group, nullptr);
       if (DataContainer* nodeGroup = group->GetAttributeGroup(0x100)) nodeGroup->SetBool(kMergeGroupOption, true);
-      if (mergeGroupAttacher) mergeGroupAttacher(FindObject(rootId), group);
+      GetNodeQueries().AttachMergeGroup(FindObject(rootId), group);
       options.SetMapping(options.oldRootId, group->GetObjectId());
     }
   }
@@ -469,7 +464,7 @@ bool ClassLibrary::Update() {
   }
   // Private copies run on worker threads while the user interface walks its own state.
   if (document && document->IsPrivate()) return true;
-  if (document && sorted && selectionCenterGate && selectionCenterGate()) {
+  if (document && sorted && Services().KeepsSelectionCenter()) {
     if (Document* current = Services().GetCurrentDocument()) current->UpdateSelectionCenter(true);
   }
   SendMessage(MESSAGE_DOCUMENT_CHANGED, 0);

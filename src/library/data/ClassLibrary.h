@@ -20,8 +20,6 @@ struct MergeOptions;
 
 class ClassLibrary : public CoreClass {
  public:
-  // Scene nodes make the merge group a child of the root node; they install how.
-  using MergeGroupAttacher = void (*)(BaseClass* root, BaseClass* group);
   static constexpr std::int32_t kSelectionListCount = 16;
   static constexpr std::int32_t kSelectionNodes = 0;
   static constexpr std::int32_t kSelectionMaterials = 1;
@@ -29,13 +27,6 @@ class ClassLibrary : public CoreClass {
 
   explicit ClassLibrary(Document* document);
   ~ClassLibrary() override;
-
-  static void SetMergeGroupAttacher(MergeGroupAttacher attacher);
-  // Whether the user interface wants the current document's selection centre kept after a
-  // re-sort: while the active 3D view exists and no document is being closed. Installed by
-  // the application; without it the centre is left to the edits.
-  using SelectionCenterGate = bool (*)();
-  static void SetSelectionCenterGate(SelectionCenterGate gate);
 
   String GetClassName() const override;
 

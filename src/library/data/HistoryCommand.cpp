@@ -12,12 +12,6 @@
 
 namespace QEL {
 
-namespace {
-
-HistoryCommand::ExecuteHook executeHook = nullptr;
-
-}  // namespace
-
 // Records are appended, so the newest is the tail; the accessors count from it.
 
 HistoryCommand::HistoryCommand(String commandLabel) : label(static_cast<String&&>(commandLabel)) {}
@@ -47,10 +41,8 @@ void HistoryCommand::AddData(HistoryData* data) {
   if (records.GetCount() == before) delete data;
 }
 
-void HistoryCommand::SetExecuteHook(ExecuteHook hook) { executeHook = hook; }
-
 void HistoryCommand::Execute(HistoryCommand* inverse) {
-  if (executeHook) executeHook();
+  Services().OnHistoryStep();
   if (inverse) inverse->SetLabel(label);
   Array<HistoryData*> newestFirst;
   if (newestFirst.Reserve(records.GetCount() > 0 ? records.GetCount() : 1)) {

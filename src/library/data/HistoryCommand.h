@@ -26,10 +26,6 @@ class HistoryCommand : public CoreClass {
   void AddSnapshot(BaseClass* object, String label);
   // Applies every record, newest first, filling the inverse with the reversing steps.
   void Execute(HistoryCommand* inverse);
-  // Run before every undo or redo step: the application ends an interactive creation and
-  // the editing of a control, neither of which may outlive the objects the step replaces.
-  using ExecuteHook = void (*)();
-  static void SetExecuteHook(ExecuteHook hook);
   std::int32_t GetMemorySize() const;
 
   const String& GetLabel() const { return label; }

@@ -16,10 +16,6 @@ namespace QEL {
 
 namespace {
 
-constexpr std::int32_t kNodeGroupKey = 0x100;
-constexpr std::int32_t kParentId = 0x2000;
-constexpr std::int32_t kOption2500 = 0x2500;
-
 ClassLibrary* LibraryOf(Document* document) { return document ? document->GetClassLibrary() : nullptr; }
 
 BaseClass* FindIn(Document* document, std::int32_t objectId) {
@@ -32,32 +28,7 @@ bool InRange(const BaseClass* object, std::int32_t first, std::int32_t last) {
   return classId >= first && classId <= last;
 }
 
-// What links need to know of scene nodes, read from the class id and the node's
-// attribute group.
 bool IsNode(const BaseClass* object) { return InRange(object, 0x1000, 0x1FFF); }
-
-bool IsRootNode(const BaseClass* object) {
-  if (const NodeQueries* nodes = GetNodeQueries()) return nodes->isRoot(object);
-  return (object->GetClassId() & 0xFF00) == ClassId::NodeRoot;
-}
-
-// Modifiers, constraints and shading tags.
-bool IsTagNode(const BaseClass* object) {
-  if (const NodeQueries* nodes = GetNodeQueries()) return nodes->isTag(object);
-  return InRange(object, ClassId::NodeModifier, 0x19FF) || (object->GetClassId() & 0xFFF0) == ClassId::NodeShadingAssign;
-}
-
-bool HasOption2500(const BaseClass* object) {
-  if (const NodeQueries* nodes = GetNodeQueries()) return nodes->isGenerated(object);
-  const DataContainer* group = object->GetAttributeGroup(kNodeGroupKey);
-  return group && group->GetBool(kOption2500);
-}
-
-BaseClass* ParentOf(const BaseClass* object) {
-  if (const NodeQueries* nodes = GetNodeQueries()) return nodes->getParent(object);
-  const DataContainer* group = object->GetAttributeGroup(kNodeGroupKey);
-  return group ? FindIn(object->GetDocument(), group->GetInt32(kParentId)) : nullptr;
-}
 
 }  // namespace
 
@@ -150,11 +121,12 @@ bool Link::AcceptsOutsideOwner(BaseClass* candidate) const {
 }
 
 bool Link::PassesNodeRule(BaseClass* candidate) const {
-  if (!IsNode(candidate) || IsRootNode(candidate) || IsTagNode(candidate) || HasOption2500(candidate)) return false;
+  const NodeQueries& nodes = GetNodeQueries();
+  if (!IsNode(candidate) || nodes.IsRoot(candidate) || nodes.IsTag(candidate) || nodes.IsGenerated(candidate)) return false;
   const BaseClass* owner = GetOwner(candidate->GetDocument());
   if (!owner || owner == candidate || candidate->DependsOn(owner)) return false;
-  if (IsNode(owner) && IsTagNode(owner)) {
-    const BaseClass* parent = ParentOf(owner);
+  if (IsNode(owner) && nodes.IsTag(owner)) {
+    const BaseClass* parent = nodes.GetParent(owner);
     if (parent && (candidate == parent || candidate->DependsOn(parent))) return false;
   }
   return true;

@@ -13,7 +13,6 @@ namespace QEL {
 
 namespace {
 
-PresetSaver presetSaver = nullptr;
 bool presetDebugMode = false;
 
 // Count fields of a record: a slot takes at least minimumBytes, so a count the rest of the
@@ -198,7 +197,7 @@ void PresetGroup::ApplyPreset(const Preset* preset, DataContainer* container) co
 void PresetGroup::ApplyDefaultPreset(DataContainer* container) {
   if (dirty) {
     dirty = false;
-    SavePresets();
+    Services().SavePresets();
   }
   if (presets.GetCount() < 2) return;
   ApplyPreset(presets[kDefault], container);
@@ -213,7 +212,7 @@ void PresetGroup::ResetDefaultPreset() {
     const Data* value = factory->values[i];
     preset->AddValue(value ? Data::CreateCopy(*value) : nullptr);
   }
-  SavePresets();
+  Services().SavePresets();
 }
 
 Preset* PresetGroup::GetPreset(std::int32_t i) const {
@@ -289,10 +288,6 @@ PresetGroup* PresetStore::GetGroupAt(std::int32_t i) const {
   return i >= 0 && i < groups.GetCount() ? groups[i] : nullptr;
 }
 
-void SetPresetSaver(PresetSaver saver) { presetSaver = saver; }
-
-bool SavePresets() { return presetSaver ? presetSaver() : false; }
-
 void SetPresetDebugMode(bool debug) { presetDebugMode = debug; }
 
 void ApplyClassPresets(std::int32_t classId, String name, const AttributeTemplate* attributeTemplate,
@@ -309,7 +304,7 @@ void ApplyClassPresets(std::int32_t classId, String name, const AttributeTemplat
   }
   if (group->dirty) {
     group->dirty = false;
-    SavePresets();
+    Services().SavePresets();
   }
   if (group->GetPresetCount() >= 2) group->ApplyPreset(group->GetPreset(PresetGroup::kDefault), container);
 }

@@ -93,12 +93,8 @@ class PresetStore {
   bool loaded = false;
 };
 
-// The program's store is the core object's (Services().GetPresetStore()); the saver is
-// what the application installs to write the presets file after new attributes entered a
-// group.
-using PresetSaver = bool (*)();
-void SetPresetSaver(PresetSaver saver);
-bool SavePresets();
+// The program's store is the core object's (Services().GetPresetStore()), and so is the
+// writing of the presets file (Services().SavePresets()).
 // Shows messages in debug mode ("Older version presets have been removed for this class").
 void SetPresetDebugMode(bool debug);
 

@@ -23,7 +23,7 @@
 #include "library/geometry/Subdivide.h"
 #include "library/gui/Dialog.h"
 #include "library/gui/WindowColorSelect.h"
-#include "library/tools/SoftSelectionSettings.h"
+#include "library/geometry/SoftSelectionSettings.h"
 #include "library/tools/Tool.h"
 
 namespace QEL {

@@ -25,8 +25,6 @@ namespace {
 
 constexpr std::int32_t kBitmapTextureClass = 0x2010;
 // Where a bitmap texture keeps the path of its image.
-constexpr std::int32_t kTextureGroup = 0x200;
-constexpr std::int32_t kTextureFileId = 0x3010;
 
 struct CreateCommand {
   std::int32_t command;
@@ -54,8 +52,6 @@ const char16_t kImageFilter[] =
     u"JPG Files (*.jpg)|*.jpg|JPEG Files (*.jpeg)|*.jpeg|PNG Files (*.png)|*.png|TIF Files (*.tif)|*.tif|"
     u"TIFF Files (*.tiff)|*.tiff|TGA Files (*.tga)|*.tga||";
 
-ControlLink::TextureFileSetter textureFileSetter = nullptr;
-
 ComboItem& OutOfRange() {
   static ComboItem empty;
   empty = ComboItem{};
@@ -73,14 +69,7 @@ BaseClass* SingleDragged(void* source) {
   return static_cast<BaseClass*>(drag->objects[0]);
 }
 
-bool StoreTexturePath(BaseClass* texture, const String& path) {
-  DataContainer* group = texture->GetAttributeGroup(kTextureGroup);
-  return group && group->SetString(kTextureFileId, path);
-}
-
 }  // namespace
-
-void ControlLink::SetTextureFileSetter(TextureFileSetter setter) { textureFileSetter = setter; }
 
 ControlLink::ControlLink(Window* owner) : Control(owner), DragDropClient(owner, this) {
   if (DragDropClientList* list = GetWindowServices().GetDropClients()) list->Add(this);
@@ -137,7 +126,7 @@ bool ControlLink::CreateLinkedObject(std::int32_t command) {
   BaseClass* object = CreateObjectOfClass(document, nullptr, classId);
   if (!object) return false;
   if (command == kCommandFromFile) {
-    const bool loaded = textureFileSetter ? textureFileSetter(object, path) : StoreTexturePath(object, path);
+    const bool loaded = GetWindowServices().LoadTextureFile(object, path);
     if (!loaded) {
       delete object;
       return false;

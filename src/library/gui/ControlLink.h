@@ -27,11 +27,6 @@ class ControlLink : public Control, public ComboHost, public MenuHost, public Dr
   static constexpr std::int32_t kCommandFromFile = 0x7120;
   static constexpr std::int32_t kButtonWidth = 18;
 
-  // Gives a new bitmap texture its image file and loads it; false when it could not. The
-  // textures install it; without it the path is stored in the texture's file attribute.
-  using TextureFileSetter = bool (*)(BaseClass* texture, const String& path);
-  static void SetTextureFileSetter(TextureFileSetter setter);
-
   explicit ControlLink(Window* owner);
   // The open list and menu, the menu data and the items go with the control; its drop client
   // leaves the list.

@@ -5,7 +5,7 @@
 #include "library/core/Messages.h"
 #include "library/gui/Control.h"
 #include "library/gui/MainFrame.h"
-#include "library/gui/ViewWindowHooks.h"
+#include "library/gui/ViewWindowServices.h"
 #include "library/gui/WindowServices.h"
 
 namespace QEL {
@@ -93,7 +93,7 @@ Window* WindowView::MakeCopy(Frame* parentFrame) const {
 
 void WindowView::InitControls() {
   if (!viewControl) {
-    if (const auto create = GetViewWindowHooks().createView) viewControl = create(this, viewIndex);
+    if (const ViewWindowServices* views = GetViewWindowServices()) viewControl = views->CreateView(this, viewIndex);
     if (viewControl) {
       viewControl->SetId(kViewControlId);
       // Stretched over the whole client area: the stretch keeps two pixels each side.
@@ -119,16 +119,15 @@ void WindowView::RefreshViews() {
 }
 
 void WindowView::OnSpaceMouseMotion(std::int32_t mode, const double (&values)[6]) {
-  if (const auto motion = GetViewWindowHooks().spaceMouseMotion; motion && viewControl) {
-    motion(viewControl, mode, values);
-  }
+  const ViewWindowServices* views = GetViewWindowServices();
+  if (views && viewControl) views->OnSpaceMouseMotion(viewControl, mode, values);
 }
 
 void WindowView::OnWindowCommand(std::int32_t commandId) {
   if (commandId == kCommandRaycastImage) {
-    const auto write = GetViewWindowHooks().writeRaycastImage;
+    const ViewWindowServices* views = GetViewWindowServices();
     const String path = u"ViewRaycast.tga";
-    if (write && viewControl && !write(viewControl, path)) {
+    if (views && viewControl && !views->WriteRaycastImage(viewControl, path)) {
       GetWindowServices().ShowErrorMessage(String(u"Cannot write the file \"") + path + u"\".");
     }
     return;

@@ -13,6 +13,7 @@ struct HICON__;
 
 namespace QEL {
 
+class BaseClass;
 class CustomDataFont;
 class DragDropClientList;
 struct Color;
@@ -132,6 +133,10 @@ class WindowServices {
   virtual void SetInputBlocked(bool /*blocked*/) const {}
   // The core object's error message box.
   virtual void ShowErrorMessage(String /*text*/) const {}
+  // Gives a new texture made from a file in a link field's create menu its image file; false
+  // when it could not, and the texture is discarded. Without the program's textures the path
+  // is kept in the texture's file attribute.
+  virtual bool LoadTextureFile(BaseClass* texture, const String& path) const;
 
  protected:
   WindowServices() = default;

@@ -6,7 +6,7 @@
 // caller's metadata follows the set.
 #include <cstdint>
 
-#include "platform/d3d11/DxgiFormat.h"
+#include "platform/win32/DxgiFormat.h"
 
 namespace QEL {
 

@@ -22,40 +22,31 @@ namespace {
 
 constexpr Vector kPoint{0.0, 0.0, 0.0, 1.0};
 
-bool QueryIsRoot(const BaseClass* object) {
-  const Node* node = Node::FromObject(object);
-  return node && node->IsRoot();
-}
-
-bool QueryIsTag(const BaseClass* object) {
-  const Node* node = Node::FromObject(object);
-  return node && node->IsTag();
-}
-
-bool QueryIsGenerated(const BaseClass* object) {
-  Node* node = Node::FromObject(const_cast<BaseClass*>(object));
-  return node && node->IsGenerated();
-}
-
-BaseClass* QueryParent(const BaseClass* object) {
-  const Node* node = Node::FromObject(object);
-  return node ? node->GetParent() : nullptr;
-}
-
-void AttachMergeGroup(BaseClass* root, BaseClass* group) {
-  Node* rootNode = Node::FromObject(root);
-  Node* groupNode = Node::FromObject(group);
-  if (rootNode && groupNode) Node::AddChild(rootNode, groupNode, nullptr);
-}
-
-const NodeQueries kNodeQueries = [] {
-  NodeQueries queries;
-  queries.isRoot = QueryIsRoot;
-  queries.isTag = QueryIsTag;
-  queries.isGenerated = QueryIsGenerated;
-  queries.getParent = QueryParent;
-  return queries;
-}();
+// Node relations of links and the merge group under the root are node operations.
+class SceneNodeQueries final : public NodeQueries {
+ public:
+  bool IsRoot(const BaseClass* object) const override {
+    const Node* node = Node::FromObject(object);
+    return node && node->IsRoot();
+  }
+  bool IsTag(const BaseClass* object) const override {
+    const Node* node = Node::FromObject(object);
+    return node && node->IsTag();
+  }
+  bool IsGenerated(const BaseClass* object) const override {
+    Node* node = Node::FromObject(const_cast<BaseClass*>(object));
+    return node && node->IsGenerated();
+  }
+  BaseClass* GetParent(const BaseClass* object) const override {
+    const Node* node = Node::FromObject(object);
+    return node ? node->GetParent() : nullptr;
+  }
+  void AttachMergeGroup(BaseClass* root, BaseClass* group) const override {
+    Node* rootNode = Node::FromObject(root);
+    Node* groupNode = Node::FromObject(group);
+    if (rootNode && groupNode) Node::AddChild(rootNode, groupNode, nullptr);
+  }
+};
 
 }  // namespace
 
@@ -94,9 +85,9 @@ AttributeTemplate* Node::GetNodeTemplate() { return FindTemplate(ClassId::Node);
 
 AttributeTemplate* Node::GetXFormTemplate() { return FindTemplate(kXFormClassId); }
 
-void Node::InstallObjectModelHooks() {
-  SetNodeQueries(&kNodeQueries);
-  ClassLibrary::SetMergeGroupAttacher(AttachMergeGroup);
+const NodeQueries& Node::GetObjectModelQueries() {
+  static const SceneNodeQueries queries;
+  return queries;
 }
 
 Node* Node::FromObject(BaseClass* object) {

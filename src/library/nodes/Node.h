@@ -25,6 +25,7 @@ class CustomData;
 class CustomDataView;
 class Data;
 class Dialog;
+class NodeQueries;
 class PickRequest;
 class PickResult;
 struct Color;
@@ -112,9 +113,9 @@ class Node : public BaseClass {
   static bool BuildAttributeTemplate();
   static AttributeTemplate* GetNodeTemplate();
   static AttributeTemplate* GetXFormTemplate();
-  // Installs what the object model asks of scene nodes: the node queries of links and the
-  // attachment of a merge group under the root. Start-up calls it once.
-  static void InstallObjectModelHooks();
+  // What the object model asks of scene nodes: the node queries of links and the attachment
+  // of a merge group under the root.
+  static const NodeQueries& GetObjectModelQueries();
   // The object as a node: null for null and for objects outside the node family.
   static Node* FromObject(BaseClass* object);
   static const Node* FromObject(const BaseClass* object);

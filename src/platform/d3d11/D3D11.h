@@ -1,7 +1,7 @@
 #pragma once
 // Direct3D 11: the device, its immediate context and the objects the renderer creates, with
 // D3D semantics (top-row-first targets, depth 0..1, clockwise front faces, HLSL registers).
-#include "platform/d3d11/DxgiFormat.h"
+#include "platform/win32/DxgiFormat.h"
 #include "platform/win32/Com.h"
 
 struct IDXGIAdapter;

@@ -1,6 +1,6 @@
 #pragma once
 // What a DXGI format is in OpenGL: storage, how its bytes are uploaded and read back, and its block size.
-#include "platform/d3d11/DxgiFormat.h"
+#include "platform/win32/DxgiFormat.h"
 #include "platform/win32/Types.h"
 
 namespace D3D11Layer {

@@ -23,6 +23,7 @@
 #include "library/data/CustomDataView.h"
 #include "library/data/DataContainer.h"
 #include "library/gui/Dialog.h"
+#include "library/data/NodeQueries.h"
 #include "library/nodes/Node.h"
 #include "library/nodes/NodeGroup.h"
 
@@ -34,7 +35,7 @@ class DocumentFixture : public ::testing::Test {
     services.templates = new TemplateRegistry;
     RegisterCustomDataKinds(nullptr);
     RegisterAllClasses();
-    Node::InstallObjectModelHooks();
+    AttachNodeQueries(&Node::GetObjectModelQueries());
     dispatcher = new MessageDispatcher;
     services.messages = dispatcher;
     recorder = new MessageRecorder;

@@ -11,13 +11,11 @@ namespace {
 class DocumentSceneGraphTest : public DocumentFixture {
  protected:
   void TearDown() override {
-    ClassLibrary::SetSelectionCenterGate(nullptr);
+    services.keepsSelectionCenter = false;
     services.currentDocument = nullptr;
     DocumentFixture::TearDown();
   }
 };
-
-bool GateOpen() { return true; }
 
 TEST_F(DocumentSceneGraphTest, CopiesKeepTheTreeAndItsIds) {
   auto document = NewScene();
@@ -130,7 +128,7 @@ TEST_F(DocumentSceneGraphTest, AReSortMovesTheCurrentCentreButACopyDoesNot) {
   document->FinishSceneEdit();
   EXPECT_EQ(document->GetSelectionCenter().x, 0.0);
 
-  ClassLibrary::SetSelectionCenterGate(GateOpen);
+  services.keepsSelectionCenter = true;
   std::unique_ptr<DocumentScene> copy(document->CreateCopy(DocumentScene::kOfflineRenderer, false));
   ASSERT_NE(copy, nullptr);
   copy->FinishSceneEdit();

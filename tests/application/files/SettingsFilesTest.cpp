@@ -7,6 +7,7 @@
 #include "application/KeyboardManager.h"
 #include "application/PreferencesGeneral.h"
 #include "application/SettingsFiles.h"
+#include "library/core/ProgramServices.h"
 #include "library/data/DataContainer.h"
 #include "library/data/HistoryCommand.h"
 #include "library/data/ManagerHistory.h"
@@ -106,7 +107,7 @@ TEST_F(SettingsFiles, ADamagedOrNewerConfigurationIsKeptAndNeverOverwritten) {
 TEST_F(SettingsFiles, AnUnreadablePresetsFileIsKeptAndTheStoreRefusesToReplaceIt) {
   Start();
   EXPECT_TRUE(library->presets->IsLoaded());
-  EXPECT_TRUE(SavePresets()) << "the program's saver writes the store";
+  EXPECT_TRUE(Services().SavePresets()) << "the program writes the store";
   Stop();
   const Bytes good = ReadBytes(Presets());
   const Bytes damaged(good.begin(), good.end() - 3);
@@ -114,7 +115,7 @@ TEST_F(SettingsFiles, AnUnreadablePresetsFileIsKeptAndTheStoreRefusesToReplaceIt
   Press(VK_RETURN);
   Start();
   EXPECT_FALSE(library->presets->IsLoaded());
-  EXPECT_FALSE(SavePresets());
+  EXPECT_FALSE(Services().SavePresets());
   Stop();
   EXPECT_EQ(ReadBytes(Presets()), damaged);
 
@@ -122,7 +123,7 @@ TEST_F(SettingsFiles, AnUnreadablePresetsFileIsKeptAndTheStoreRefusesToReplaceIt
   std::filesystem::remove(Presets());
   Start();
   std::filesystem::remove(Presets());
-  EXPECT_TRUE(SavePresets());
+  EXPECT_TRUE(Services().SavePresets());
   EXPECT_TRUE(std::filesystem::exists(Presets()));
 }
 
@@ -153,13 +154,13 @@ TEST_F(SettingsFiles, AnUndoStepEndsTheCreationInProgressAndTheControlEditing) {
   window.SetFocusControl(reinterpret_cast<Control*>(&window));
   library->keyboard->SetFocusWindow(&window);
   BaseClass* placed = Current()->GetRootNode();
-  library->creationObject = placed;
-  library->creationStep = 2;
+  library->creation.object = placed;
+  library->creation.step = 2;
   HistoryCommand command(u"New Group");
   HistoryCommand inverse(u"");
   command.Execute(&inverse);
-  EXPECT_EQ(library->creationObject, nullptr);
-  EXPECT_EQ(library->creationStep, -1);
+  EXPECT_EQ(library->creation.object, nullptr);
+  EXPECT_EQ(library->creation.step, -1);
   EXPECT_EQ(window.lostFocus, 1);
   EXPECT_EQ(window.GetFocusControl(), nullptr);
   library->keyboard->SetFocusWindow(nullptr);

@@ -21,7 +21,6 @@
 #include "library/d3d/d3d11/ShaderCache.h"
 #include "library/d3d/d3d11/ShaderCompiler.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
-#include "library/geometry/GeometryRenderHooks.h"
 #include "library/geometry/NodeSurfacePoly.h"
 #include "library/image/Bitmap.h"
 #include "library/shading/Material.h"
@@ -80,10 +79,7 @@ class OfflineRender : public DocumentFixture {
     services.currentDocument = nullptr;
     document.reset();
     view.reset();
-    SetDefaultMaterialSource(nullptr);
-    for (std::int32_t kind : {D3DRenderEvent::KindSurface, D3DRenderEvent::KindSurfaceEdit, D3DRenderEvent::KindCurve,
-                              D3DRenderEvent::KindCurveEdit})
-      SetD3DResourceOwnerHooks(kind, nullptr);
+    SetDefaultMaterial(nullptr);
     SetShaderResources(nullptr);
     ClearShaderCache();
     std::filesystem::remove_all(folder);

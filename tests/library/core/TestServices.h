@@ -19,6 +19,11 @@ struct TestServices final : ProgramServices {
   PresetStore* GetPresetStore() const override { return presets; }
   StringTable* GetStringTable() const override { return strings; }
   Document* GetCurrentDocument() const override { return currentDocument; }
+  bool KeepsSelectionCenter() const override { return keepsSelectionCenter; }
+  bool SavePresets() const override {
+    ++presetSaves;
+    return true;
+  }
 
   JobScheduler* scheduler = nullptr;
   Profiler* profiler = nullptr;
@@ -28,6 +33,8 @@ struct TestServices final : ProgramServices {
   PresetStore* presets = nullptr;
   StringTable* strings = nullptr;
   Document* currentDocument = nullptr;
+  bool keepsSelectionCenter = false;
+  mutable int presetSaves = 0;
 
  private:
   const ProgramServices* previous;

@@ -10,6 +10,7 @@
 #include "StoreTestFixture.h"
 #include "library/core/File.h"
 #include "library/core/MemoryStream.h"
+#include "library/data/NodeQueries.h"
 
 namespace QEL::test {
 namespace {
@@ -290,16 +291,22 @@ TEST_F(ClassLibraryTest, RepeatedIdKeepsTheFirstObjectFindable) {
 
 class MergeTest : public ClassLibraryTest {
  protected:
-  static void AttachToRoot(BaseClass* root, BaseClass* group) { SetParent(group, root); }
+  // The object model's own reading, with the merge group put under the root.
+  struct UnderRoot final : NodeQueries {
+    void AttachMergeGroup(BaseClass* root, BaseClass* group) const override { SetParent(group, root); }
+  };
 
   void SetUp() override {
     ClassLibraryTest::SetUp();
-    ClassLibrary::SetMergeGroupAttacher(AttachToRoot);
+    previous = AttachNodeQueries(&underRoot);
   }
   void TearDown() override {
-    ClassLibrary::SetMergeGroupAttacher(nullptr);
+    AttachNodeQueries(previous);
     ClassLibraryTest::TearDown();
   }
+
+  UnderRoot underRoot;
+  const NodeQueries* previous = nullptr;
 
   // Makes a root node in the document and records it as the document's root.
   static BaseClass* AddRoot(StoreDocument& target) {

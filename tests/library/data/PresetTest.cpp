@@ -20,12 +20,6 @@
 namespace QEL {
 namespace {
 
-int saves = 0;
-bool CountSave() {
-  ++saves;
-  return true;
-}
-
 void LoadEmpty(PresetStore& store) {
   MemoryStream stream;
   stream.WriteInt32(0);
@@ -37,13 +31,11 @@ void LoadEmpty(PresetStore& store) {
 class PresetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saves = 0;
-    SetPresetSaver(CountSave);
+    TestProgram().presetSaves = 0;
     if (!TestProgram().presets->IsLoaded()) LoadEmpty(*TestProgram().presets);
     attributeTemplate.AddInt(0x10, 3, 0, 100);
     attributeTemplate.AddFloat(0x20, 0.5, 0.0, 1.0, 0.1, 0.1);
   }
-  void TearDown() override { SetPresetSaver(nullptr); }
 
   // A fresh container set up as a class's Init does.
   DataContainer* NewObjectAttributes(std::int32_t classId) {
@@ -59,7 +51,7 @@ TEST_F(PresetTest, DefaultPresetGivesNewObjectsTheirStartValues) {
   const std::int32_t classId = 0x5101;
   DataContainer* first = NewObjectAttributes(classId);
   EXPECT_EQ(first->GetInt32(0x10), 3);
-  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(TestProgram().presetSaves, 1);
 
   PresetGroup* group = TestProgram().presets->GetGroup(classId, u"Test");
   ASSERT_NE(group, nullptr);
@@ -71,7 +63,7 @@ TEST_F(PresetTest, DefaultPresetGivesNewObjectsTheirStartValues) {
   DataContainer* second = NewObjectAttributes(classId);
   EXPECT_EQ(second->GetInt32(0x10), 42);
   EXPECT_EQ(second->GetFloat64(0x20), 0.5);
-  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(TestProgram().presetSaves, 1);
 
   group->ResetDefaultPreset();
   DataContainer* third = NewObjectAttributes(classId);
@@ -93,10 +85,10 @@ TEST_F(PresetTest, AttributeAddedLaterEntersEveryPresetAndSaves) {
   ASSERT_NE(user->FindValue(0x10), nullptr);
   EXPECT_EQ(user->FindValue(0x10)->GetInt32(), 77);
 
-  saves = 0;
+  TestProgram().presetSaves = 0;
   attributeTemplate.AddBool(0x30, true);
   delete NewObjectAttributes(classId);
-  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(TestProgram().presetSaves, 1);
   for (std::int32_t i = 0; i < group->GetPresetCount(); ++i) {
     ASSERT_NE(group->GetPreset(i)->FindValue(0x30), nullptr) << i;
     EXPECT_TRUE(group->GetPreset(i)->FindValue(0x30)->GetBool()) << i;

@@ -150,7 +150,6 @@ TEST_F(SurfaceNodeTest, TheSurfaceGroupStartsFromTheClassDefaultPreset) {
     empty.SetPosition(0);
     ASSERT_TRUE(TestProgram().presets->Read(empty));
   }
-  SetPresetSaver([] { return true; });
   ASSERT_NE(document.Add(NodeSurface::kClassId), nullptr);
   PresetGroup* group = TestProgram().presets->GetGroup(NodeSurface::kClassId, u"Surface");
   ASSERT_NE(group, nullptr);
@@ -159,7 +158,6 @@ TEST_F(SurfaceNodeTest, TheSurfaceGroupStartsFromTheClassDefaultPreset) {
   EXPECT_EQ(node->GetLevel2Attributes()->GetInt32(NodeSurface::kPreviewMappingChannelId), 2);
   EXPECT_EQ(node->GetBaseGeometry(), nullptr);
   group->ResetDefaultPreset();
-  SetPresetSaver(nullptr);
 }
 
 TEST_F(SurfaceNodeTest, StoringTheSameGeometryKeepsItAndAnotherReplacesIt) {

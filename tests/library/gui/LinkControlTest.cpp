@@ -25,6 +25,10 @@ struct FileDialogServices final : WindowServices {
                      std::u16string(title.GetText())});
     return answer;
   }
+  // The window system's own keeping of the path, or a load that fails.
+  bool LoadTextureFile(BaseClass* texture, const String& path) const override {
+    return loadsTextures && WindowServices::LoadTextureFile(texture, path);
+  }
   struct Question {
     std::int32_t mode;
     std::u16string filter;
@@ -32,6 +36,7 @@ struct FileDialogServices final : WindowServices {
     std::u16string title;
   };
   String answer;
+  bool loadsTextures = true;
   mutable std::vector<Question> asked;
 };
 
@@ -286,14 +291,13 @@ TEST_F(LinkControl, ATextureFromAFileAsksWithTheImageFilterAndKeepsThePath) {
   EXPECT_EQ(created->GetClassId(), kBitmapClass);
   EXPECT_EQ(created->GetAttributeGroup(0x200)->GetString(0x3010), String(u"C:\\maps\\wood.png"));
 
-  // An installed file setter that fails discards the texture.
-  ControlLink::SetTextureFileSetter([](BaseClass*, const String&) { return false; });
+  // A texture whose file does not load is discarded.
+  files.loadsTextures = false;
   const std::int32_t count = current.document.GetClassLibrary()->GetObjectCount();
   const std::size_t steps = current.UndoLabels().size();
   AttachWindowServices(&files);
   EXPECT_FALSE(link->CreateLinkedObject(0x7120));
   AttachWindowServices(&services);
-  ControlLink::SetTextureFileSetter(nullptr);
   EXPECT_EQ(current.document.GetClassLibrary()->GetObjectCount(), count);
   EXPECT_EQ(current.UndoLabels().size(), steps);
 }

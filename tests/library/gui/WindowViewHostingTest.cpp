@@ -8,7 +8,7 @@
 #include "library/gui/Control.h"
 #include "library/gui/DockedWindows.h"
 #include "library/gui/FrameGroup.h"
-#include "library/gui/ViewWindowHooks.h"
+#include "library/gui/ViewWindowServices.h"
 
 namespace QEL {
 namespace {
@@ -28,15 +28,20 @@ class HostedView : public Control {
   void Redraw() override { ++Hosted::redraws; }
 };
 
-Control* MakeView(Window* owner, std::int32_t viewIndex) {
-  Hosted::made.push_back(viewIndex);
-  return new HostedView(owner);
-}
-void Motion(Control*, std::int32_t mode, const double (&)[6]) { Hosted::motions.push_back(mode); }
-bool Write(Control*, const String& path) {
-  Hosted::written.push_back(path);
-  return Hosted::writes;
-}
+class HostedViews : public ViewWindowServices {
+ public:
+  Control* CreateView(Window* owner, std::int32_t viewIndex) const override {
+    Hosted::made.push_back(viewIndex);
+    return new HostedView(owner);
+  }
+  void OnSpaceMouseMotion(Control*, std::int32_t mode, const double (&)[6]) const override {
+    Hosted::motions.push_back(mode);
+  }
+  bool WriteRaycastImage(Control*, const String& path) const override {
+    Hosted::written.push_back(path);
+    return Hosted::writes;
+  }
+};
 
 class ViewHosting : public WindowFixture {
  protected:
@@ -46,11 +51,7 @@ class ViewHosting : public WindowFixture {
     Hosted::motions.clear();
     Hosted::written.clear();
     Hosted::redraws = 0;
-    ViewWindowHooks hooks;
-    hooks.createView = MakeView;
-    hooks.spaceMouseMotion = Motion;
-    hooks.writeRaycastImage = Write;
-    SetViewWindowHooks(hooks);
+    AttachViewWindowServices(&hosted);
     root = new FrameGroup(nullptr, Frame::kRow);
     services.root = root;
     view = new WindowView(root, 2, false);
@@ -60,13 +61,14 @@ class ViewHosting : public WindowFixture {
     VirtualScreen::Pump();
   }
   void TearDown() override {
-    SetViewWindowHooks(ViewWindowHooks());
+    AttachViewWindowServices(nullptr);
     services.root = nullptr;
     root->DetachWindows();
     delete root;
     WindowFixture::TearDown();
   }
 
+  HostedViews hosted;
   FrameGroup* root = nullptr;
   WindowView* view = nullptr;
 };

@@ -21,6 +21,7 @@
 #include "library/data/HistoryCommand.h"
 #include "library/data/LinkRegistry.h"
 #include "library/data/ManagerHistory.h"
+#include "library/data/NodeQueries.h"
 #include "library/nodes/Node.h"
 #include "library/nodes/NodeGroup.h"
 #include "library/nodes/NodeRoot.h"
@@ -146,7 +147,7 @@ inline void RegisterNodeClasses() {
   RegisterClass(u"NodeRoot", u"Root", ClassId::NodeRoot, -1, NodeRoot::NewObject, nullptr);
   RegisterClass(u"TestTag", u"Tag", TestTag::kClassId, -1, TestTag::Make, nullptr);
   RegisterClass(u"TestEditable", u"Editable", TestEditable::kClassId, -1, TestEditable::Make, nullptr);
-  Node::InstallObjectModelHooks();
+  AttachNodeQueries(&Node::GetObjectModelQueries());
 }
 
 class SceneTest : public ::testing::Test {

@@ -1,7 +1,6 @@
 #include "library/tools/Tool.h"
 
 #include "library/data/DataContainer.h"
-#include "library/tools/SoftSelectionSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -37,19 +36,6 @@ TEST(ManagerTool, TheSelectToolIsTheOneItsCommandSelectsAndTheCurrentToolIsSetta
   EXPECT_EQ(tools.GetCurrentTool(), &select);
   tools.SetCurrentTool(nullptr, false);
   EXPECT_EQ(tools.GetCurrentTool(), nullptr);
-}
-
-TEST(SoftSelectionSettingsTest, BuildingAgainStartsFromTheDefaultsAndReleaseLeavesNone) {
-  SoftSelectionSettings::Release();
-  EXPECT_EQ(SoftSelectionSettings::Get(), nullptr);
-  ASSERT_TRUE(SoftSelectionSettings::Build());
-  SoftSelectionSettings::Get()->SetFloat64(SoftSelectionSettings::kRadiusId, 5.0);
-  ASSERT_TRUE(SoftSelectionSettings::Build());
-  EXPECT_EQ(SoftSelectionSettings::Get()->GetFloat64(SoftSelectionSettings::kRadiusId), 1.0);
-  EXPECT_EQ(SoftSelectionSettings::Get()->GetInt32(SoftSelectionSettings::kFalloffId), 2);
-  SoftSelectionSettings::Release();
-  EXPECT_EQ(SoftSelectionSettings::Get(), nullptr);
-  EXPECT_EQ(SoftSelectionSettings::GetTemplate(), nullptr);
 }
 
 }  // namespace

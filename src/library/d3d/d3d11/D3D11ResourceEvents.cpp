@@ -1,6 +1,7 @@
 #include "library/d3d/d3d11/D3D11ResourceEvents.h"
 
 #include "library/d3d/d3d11/D3D11Engine.h"
+#include "library/d3d/d3d11/D3D11ResourceOwners.h"
 #include "library/d3d/d3d11/D3DResource.h"
 
 namespace QEL {
@@ -20,8 +21,8 @@ HookSlot hookSlots[] = {
 
 const D3DResourceOwnerHooks* HooksOf(std::int32_t kind) {
   for (const HookSlot& slot : hookSlots)
-    if (slot.kind == kind) return slot.hooks;
-  return nullptr;
+    if (slot.kind == kind && slot.hooks) return slot.hooks;
+  return GetEngineResourceOwner(kind);
 }
 
 // The owner's list, registered with a new id when it has none; then this engine's resource,

@@ -4,8 +4,8 @@
 // resource for the event's engine in the registry, or makes and builds it when there is none
 // or the object changed; executing it draws that resource.
 //
-// The owners' libraries say how their objects keep a resource id, how their resource is made
-// and how it draws (D3DResourceOwnerHooks); a kind without hooks draws nothing.
+// Each kind says how its objects keep a resource id, how their resource is made and how it
+// draws (D3DResourceOwnerHooks); the engine knows its own kinds.
 #include <cstdint>
 
 #include "library/d3d/d3d11/D3DRenderEventKinds.h"
@@ -30,8 +30,8 @@ struct D3DResourceOwnerHooks {
   bool (*draw)(D3DResource* resource, RenderContext& context, const D3DRenderEvent& event) = nullptr;
 };
 
-// Kinds 3 (surface), 4 (surface edit), 5 (curve), 6 (curve edit), 15 (environment); null
-// removes them.
+// Kinds 3 (surface), 4 (surface edit), 5 (curve), 6 (curve edit), 15 (environment) drawn for
+// objects of another shape, as stand-ins; null gives the kind back to the engine's own.
 void SetD3DResourceOwnerHooks(std::int32_t kind, const D3DResourceOwnerHooks* hooks);
 
 class D3D11RenderEventSurface : public D3DRenderEventSurface, public D3D11RenderEvent {

@@ -12,13 +12,12 @@
 #include "library/d3d/d3d11/ShaderProgram.h"
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
+#include "library/shading/DefaultMaterial.h"
 #include "library/shading/Material.h"
 
 namespace QEL {
 
 namespace {
-
-DefaultMaterialSource defaultMaterialSource = nullptr;
 
 constexpr std::int32_t kUniversalMaterialClassId = 0x3010;
 constexpr std::int32_t kLightsExclusionId = 0x39A0;
@@ -36,8 +35,6 @@ bool IsShadowPass(std::int32_t pass) {
 }
 
 }  // namespace
-
-void SetDefaultMaterialSource(DefaultMaterialSource source) { defaultMaterialSource = source; }
 
 void DeleteVertexBuffers(D3D11VertexBuffer** buffers, std::int32_t count) {
   for (std::int32_t i = 0; i < count; ++i) {
@@ -121,8 +118,8 @@ void D3D11VertexBuffer::ApplyMaterialCommand(const RenderContext& context, const
   if (resource) {
     if (resource->GetKind() != D3DResource::KindMaterial) return;
     material = static_cast<D3D11Material*>(resource)->GetMaterial();
-  } else if (defaultMaterialSource) {
-    material = defaultMaterialSource(context.document);
+  } else {
+    material = GetDefaultMaterial(context.document);
   }
   if (!material) return;
   if (MaterialProgramRecord* record = engine->GetProgramRecord(material)) {

@@ -14,7 +14,6 @@
 namespace QEL {
 
 class D3D11Engine;
-class Document;
 class Material;
 class ShaderProgram;
 struct RenderContext;
@@ -32,11 +31,6 @@ struct DrawCommand {
   std::int32_t wrapU = 0;
   std::int32_t wrapV = 0;
 };
-
-// The document's default material, which draws what names no material of this engine. Its
-// owner installs it; without one such commands apply nothing.
-using DefaultMaterialSource = Material* (*)(Document* document);
-void SetDefaultMaterialSource(DefaultMaterialSource source);
 
 class D3D11VertexBuffer;
 // Deletes the resources' buffers and clears their slots.

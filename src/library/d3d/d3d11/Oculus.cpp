@@ -70,6 +70,11 @@ Matrix MatrixFromOvrMatrix4f(const ovrMatrix4f& m) {
   return out;
 }
 
+Oculus& GetOculus() {
+  static Oculus headset;
+  return headset;
+}
+
 Oculus::~Oculus() { Shutdown(); }
 
 void Oculus::SetViewRecordSource(ViewRecordSource source) { viewRecordSource = source; }

@@ -94,4 +94,7 @@ class Oculus : public CoreClass {
 // A LibOVR 4 x 4 float matrix element by element.
 Matrix MatrixFromOvrMatrix4f(const ovrMatrix4f& m);
 
+// The program's headset, made on first use.
+Oculus& GetOculus();
+
 }  // namespace QEL

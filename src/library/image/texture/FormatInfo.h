@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "library/image/texture/TextureFlags.h"
-#include "platform/d3d11/DxgiFormat.h"
+#include "platform/win32/DxgiFormat.h"
 
 namespace QEL {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/d3d11/DxgiFormat.h"
+#include "platform/win32/DxgiFormat.h"
 
 namespace QEL {
 

@@ -31,10 +31,9 @@ constexpr std::int32_t kRightEyeSectionId = 0x3A40;
 constexpr std::int32_t kFrameSeparatorId = 0x3B00;
 constexpr double kFixedFieldOfView = 55.0;
 
-Oculus* headsetService = nullptr;
 std::uint8_t collapsedSections[4] = {};
 
-bool IsConnected() { return headsetService && headsetService->IsConnected(); }
+bool IsConnected() { return GetOculus().IsConnected(); }
 
 struct Rectangle {
   Vector tl, tr, br, bl;
@@ -80,9 +79,6 @@ AttributeTemplate* NodeCameraOculus::GetTemplate() { return FindTemplate(kClassI
 NodeCameraOculus* NodeCameraOculus::Create(Document* document) {
   return static_cast<NodeCameraOculus*>(CreateOfClass(document, kClassId));
 }
-
-void NodeCameraOculus::SetHeadsetService(Oculus* service) { headsetService = service; }
-Oculus* NodeCameraOculus::GetHeadsetService() { return headsetService; }
 
 String NodeCameraOculus::GetClassName() const { return u"NodeCameraOculus"; }
 std::int32_t NodeCameraOculus::GetClassId() const { return kClassId; }
@@ -281,8 +277,7 @@ bool NodeCameraOculus::Pick(ControlView3D* view, PickResult* result, PickRequest
 void NodeCameraOculus::RefreshHeadsetStrings() {
   DataContainer* group = GetHeadsetAttributes();
   if (!group) return;
-  const Oculus none;
-  const Oculus& service = headsetService ? *headsetService : none;
+  const Oculus& service = GetOculus();
   group->SetString(kProductNameId, service.GetProductName());
   group->SetString(kManufacturerId, service.GetManufacturer());
   group->SetString(kFirmwareId, service.GetFirmwareVersion());

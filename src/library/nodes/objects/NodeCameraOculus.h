@@ -11,7 +11,6 @@
 namespace QEL {
 
 class Dialog;
-class Oculus;
 
 class NodeCameraOculus : public Node {
  public:
@@ -49,9 +48,6 @@ class NodeCameraOculus : public Node {
   // A new initialised headset camera of the document, not in its store or the scene yet;
   // null when the class is not registered or the node cannot be made.
   static NodeCameraOculus* Create(Document* document);
-  // The headset service the nodes ask; borrowed. Without one, no headset is connected.
-  static void SetHeadsetService(Oculus* service);
-  static Oculus* GetHeadsetService();
 
   String GetClassName() const override;
   std::int32_t GetClassId() const override;

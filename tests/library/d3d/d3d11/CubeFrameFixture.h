@@ -24,7 +24,6 @@
 #include "library/d3d/d3d11/D3DRenderEvent.h"
 #include "library/d3d/d3d11/D3DView.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
-#include "library/geometry/GeometryRenderHooks.h"
 #include "library/geometry/NodeSurface.h"
 #include "library/geometry/NodeSurfacePoly.h"
 #include "library/shading/Material.h"
@@ -57,9 +56,7 @@ class CubeFrame : public ::testing::Test {
     SetShaderResources(&ShippedEffectPackage());
     previousProvider = GetNativeSurfaceProvider();
     SetNativeSurfaceProvider(ProvideCubeWindow);
-    InstallGeometryRenderHooks();
-    drawnMaterial = &material;
-    SetDefaultMaterialSource([](Document*) -> Material* { return drawnMaterial; });
+    SetDefaultMaterial(&material);
     ASSERT_TRUE(engine.InitCommon());
     node = static_cast<NodeSurfacePoly*>(document.Add(NodeSurfacePoly::kClassId));
     ASSERT_NE(node, nullptr);
@@ -68,10 +65,7 @@ class CubeFrame : public ::testing::Test {
     ASSERT_NE(node->GetSurface(), nullptr);
   }
   void TearDown() override {
-    SetDefaultMaterialSource(nullptr);
-    for (std::int32_t kind : {D3DRenderEvent::KindSurface, D3DRenderEvent::KindSurfaceEdit, D3DRenderEvent::KindCurve,
-                              D3DRenderEvent::KindCurveEdit})
-      SetD3DResourceOwnerHooks(kind, nullptr);
+    SetDefaultMaterial(nullptr);
     SetNativeSurfaceProvider(previousProvider);
     SetShaderResources(nullptr);
     ClearShaderCache();
@@ -111,7 +105,6 @@ class CubeFrame : public ::testing::Test {
   }
 
   // What every surface without a material of its own draws with: this test's material.
-  static inline Material* drawnMaterial = nullptr;
   WhiteMaterial material;
   SceneDocument document;
   NodeSurfacePoly* node = nullptr;

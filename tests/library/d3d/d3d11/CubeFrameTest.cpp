@@ -21,7 +21,6 @@
 #include "library/d3d/d3d11/D3D11ViewBuffer.h"
 #include "library/d3d/d3d11/DefaultMaterialConstants.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
-#include "library/geometry/GeometryRenderHooks.h"
 #include "library/geometry/NodeSurface.h"
 #include "library/geometry/NodeSurfacePoly.h"
 #include "library/data/CustomDataView.h"

@@ -10,10 +10,10 @@
 #include "library/d3d/d3d11/DefaultMaterialConstants.h"
 #include "library/d3d/d3d11/ShaderCache.h"
 #include "library/d3d/d3d11/ShaderCompiler.h"
-#include "library/geometry/GeometryRenderHooks.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/geometry/NodeSurface.h"
 #include "library/geometry/NodeSurfacePoly.h"
+#include "library/shading/DefaultMaterial.h"
 #include "library/shading/Material.h"
 
 namespace QEL::test {
@@ -32,11 +32,8 @@ inline void DrawSurfacesThroughShippedEffects() {
   CreateD3DResourceRegistry();
   ClearShaderCache();
   SetShaderResources(&ShippedEffectPackage());
-  InstallGeometryRenderHooks();
-  SetDefaultMaterialSource([](Document*) -> Material* {
-    static WhiteMaterial material;
-    return &material;
-  });
+  static WhiteMaterial material;
+  SetDefaultMaterial(&material);
 }
 
 // A cube of six quads, corners (+-1, +-1, +-1), no materials; the corner order of each quad

@@ -15,6 +15,7 @@
 #include "library/data/DocumentInterface.h"
 #include "library/data/ManagerHistory.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/shading/DefaultMaterial.h"
 #include "library/shading/Material.h"
 
 namespace QEL {
@@ -245,10 +246,10 @@ TEST_F(Surfaces, TheShadedCubeIsDrawnWhereItIs) {
   engine->SetWorldMatrix(world);
   engine->SetShadingMode(1);
   static OpaqueMaterial material;
-  SetDefaultMaterialSource([](Document*) -> Material* { return &material; });
+  SetDefaultMaterial(&material);
   UploadConstants();
   surface.Draw(context, 0, false);
-  SetDefaultMaterialSource(nullptr);
+  SetDefaultMaterial(nullptr);
   const auto pixels = Read();
   EXPECT_GT(At(pixels, 32, 32)[3], 0.0f) << "the cube covers the centre";
   EXPECT_EQ(At(pixels, 4, 4)[3], 0.0f);

@@ -20,7 +20,7 @@
 #include "library/geometry/NodeSurfacePolyEdit.h"
 #include "library/gui/AttributeManager.h"
 #include "library/gui/WindowColorSelect.h"
-#include "library/tools/SoftSelectionSettings.h"
+#include "library/geometry/SoftSelectionSettings.h"
 #include "library/tools/Tool.h"
 
 namespace QEL::test {

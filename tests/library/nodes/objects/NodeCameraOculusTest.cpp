@@ -10,6 +10,7 @@
 #include "library/gui/Dialog.h"
 #include "library/core/PickHitList.h"
 #include "library/view/PickRequest.h"
+#include "platform/hmd/OVRSimulation.h"
 
 namespace QEL::test {
 namespace {
@@ -35,19 +36,28 @@ TEST_F(NodeCameraOculusTest, WithoutAHeadsetTheProjectionIsTheSixtyDegreeFallbac
   EXPECT_EQ(headset->GetViewDepth(), 3.5);
 }
 
-TEST_F(NodeCameraOculusTest, PanelRowsReadTheHeadsetServiceTexts) {
+TEST_F(NodeCameraOculusTest, PanelRowsReadTheHeadsetsTexts) {
   auto* headset = AddUnder<NodeCameraOculus>(nullptr, NodeCameraOculus::kClassId);
-  Oculus service;
-  for (Oculus* installed : {static_cast<Oculus*>(nullptr), &service}) {
-    NodeCameraOculus::SetHeadsetService(installed);
+  const struct {
+    bool attached;
+    const char16_t* product;
+    const char16_t* manufacturer;
+    const char16_t* firmware;
+  } cases[] = {
+      {false, u"Not Found", u" ---", u" ---"},
+      {true, u"Simulated Headset", u"Vantor Test Rig", u"1.23"},
+  };
+  for (const auto& c : cases) {
+    if (c.attached) OVRSimulation::Attach(OVRSimulation::DefaultDescription());
+    EXPECT_EQ(GetOculus().Init(), c.attached);
     Own(headset)->SetString(NodeCameraOculus::kProductNameId, u"stale");
-    Dialog* dialog = headset->BuildDialog(nullptr, nullptr);
-    delete dialog;
-    EXPECT_EQ(Own(headset)->GetString(NodeCameraOculus::kProductNameId), String(u"Not Found"));
-    EXPECT_EQ(Own(headset)->GetString(NodeCameraOculus::kManufacturerId), String(u" ---"));
-    EXPECT_EQ(Own(headset)->GetString(NodeCameraOculus::kFirmwareId), String(u" ---"));
+    delete headset->BuildDialog(nullptr, nullptr);
+    EXPECT_EQ(Own(headset)->GetString(NodeCameraOculus::kProductNameId), String(c.product));
+    EXPECT_EQ(Own(headset)->GetString(NodeCameraOculus::kManufacturerId), String(c.manufacturer));
+    EXPECT_EQ(Own(headset)->GetString(NodeCameraOculus::kFirmwareId), String(c.firmware));
+    GetOculus().Shutdown();
+    OVRSimulation::Detach();
   }
-  NodeCameraOculus::SetHeadsetService(nullptr);
 }
 
 TEST_F(NodeCameraOculusTest, EyeValuesFromTheStoredPose) {

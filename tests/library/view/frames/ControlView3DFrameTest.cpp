@@ -16,7 +16,6 @@
 #include "library/d3d/d3d11/D3DResource.h"
 #include "library/d3d/d3d11/ShaderCache.h"
 #include "library/d3d/d3d11/ShaderCompiler.h"
-#include "library/geometry/GeometryRenderHooks.h"
 #include "library/geometry/NodeSurface.h"
 #include "library/geometry/NodeSurfacePoly.h"
 #include "library/gui/CQELWinWindow.h"
@@ -75,7 +74,7 @@ class ViewFrames : public WindowFixture {
     TestProgram().currentDocument = nullptr;
     SetD3D11EngineSettings(nullptr);
     SetNativeSurfaceProvider(nullptr);
-    SetDefaultMaterialSource(nullptr);
+    SetDefaultMaterial(nullptr);
     SetShaderResources(nullptr);
     ClearShaderCache();
     WindowFixture::TearDown();

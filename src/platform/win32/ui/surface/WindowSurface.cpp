@@ -32,3 +32,8 @@ void InstallWindowSurfaceProvider() {
   SetNativeDisplay(GetNativeWindowDisplay());
   SetNativeSurfaceProvider(Provide);
 }
+
+void RemoveWindowSurfaceProvider() {
+  SetNativeSurfaceProvider(nullptr);
+  SetNativeDisplay(nullptr);
+}

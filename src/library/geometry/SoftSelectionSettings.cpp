@@ -1,4 +1,4 @@
-#include "library/tools/SoftSelectionSettings.h"
+#include "library/geometry/SoftSelectionSettings.h"
 
 #include <memory>
 #include <new>

@@ -1,9 +1,10 @@
-#include "library/geometry/GeometryRenderHooks.h"
+#include "library/d3d/d3d11/D3D11ResourceOwners.h"
 
 #include <cstdint>
 #include <new>
 
 #include "library/d3d/d3d11/D3D11Curve.h"
+#include "library/d3d/d3d11/D3D11Environment.h"
 #include "library/d3d/d3d11/D3D11ResourceEvents.h"
 #include "library/d3d/d3d11/D3D11Surface.h"
 #include "library/d3d/d3d11/D3D11SurfaceEdit.h"
@@ -11,6 +12,7 @@
 #include "library/geometry/CustomDataCurve.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/geometry/NodeSurface.h"
+#include "library/shading/NodeEnvironment.h"
 
 namespace QEL {
 
@@ -116,18 +118,51 @@ D3DResourceOwnerHooks CurveEditHooks() {
   return hooks;
 }
 
-const D3DResourceOwnerHooks kSurfaceHooks = SurfaceHooks();
-const D3DResourceOwnerHooks kSurfaceEditHooks = SurfaceEditHooks();
-const D3DResourceOwnerHooks kCurveHooks = CurveHooks();
-const D3DResourceOwnerHooks kCurveEditHooks = CurveEditHooks();
+D3DResourceOwnerHooks EnvironmentHooks() {
+  D3DResourceOwnerHooks hooks;
+  hooks.getId = [](const void* owner, std::int32_t& id) {
+    id = static_cast<const NodeEnvironment*>(owner)->GetD3DResourceId(D3DResourceHolder::kEnvironment);
+    return true;
+  };
+  hooks.setId = [](const void* owner, std::int32_t id) {
+    const_cast<NodeEnvironment*>(static_cast<const NodeEnvironment*>(owner))
+        ->SetD3DResourceId(D3DResourceHolder::kEnvironment, id);
+  };
+  hooks.document = [](const void* owner) { return static_cast<const NodeEnvironment*>(owner)->GetDocument(); };
+  hooks.make = [](D3D11Engine* engine, const D3DRenderEvent& event) -> D3DResource* {
+    return new (std::nothrow) D3D11Environment(engine, static_cast<const D3DRenderEventEnvironment&>(event).GetNode());
+  };
+  hooks.draw = [](D3DResource* resource, RenderContext& context, const D3DRenderEvent& event) {
+    if (resource->GetKind() != D3DResource::KindEnvironment) return false;
+    static_cast<D3D11Environment*>(resource)->Render(
+        context, static_cast<const D3DRenderEventEnvironment&>(event).GetSelectionState());
+    return true;
+  };
+  return hooks;
+}
 
 }  // namespace
 
-void InstallGeometryRenderHooks() {
-  SetD3DResourceOwnerHooks(D3DRenderEvent::KindSurface, &kSurfaceHooks);
-  SetD3DResourceOwnerHooks(D3DRenderEvent::KindSurfaceEdit, &kSurfaceEditHooks);
-  SetD3DResourceOwnerHooks(D3DRenderEvent::KindCurve, &kCurveHooks);
-  SetD3DResourceOwnerHooks(D3DRenderEvent::KindCurveEdit, &kCurveEditHooks);
+const D3DResourceOwnerHooks* GetEngineResourceOwner(std::int32_t kind) {
+  static const D3DResourceOwnerHooks surface = SurfaceHooks();
+  static const D3DResourceOwnerHooks surfaceEdit = SurfaceEditHooks();
+  static const D3DResourceOwnerHooks curve = CurveHooks();
+  static const D3DResourceOwnerHooks curveEdit = CurveEditHooks();
+  static const D3DResourceOwnerHooks environment = EnvironmentHooks();
+  switch (kind) {
+    case D3DRenderEvent::KindSurface:
+      return &surface;
+    case D3DRenderEvent::KindSurfaceEdit:
+      return &surfaceEdit;
+    case D3DRenderEvent::KindCurve:
+      return &curve;
+    case D3DRenderEvent::KindCurveEdit:
+      return &curveEdit;
+    case D3DRenderEvent::KindEnvironment:
+      return &environment;
+    default:
+      return nullptr;
+  }
 }
 
 }  // namespace QEL

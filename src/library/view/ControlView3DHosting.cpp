@@ -1,0 +1,35 @@
+#include "library/view/ControlView3DHosting.h"
+
+#include <new>
+
+#include "library/gui/ViewWindowServices.h"
+#include "library/view/ControlView3D.h"
+
+namespace QEL {
+
+namespace {
+
+class Hosting : public ViewWindowServices {
+ public:
+  Control* CreateView(Window* owner, std::int32_t viewIndex) const override {
+    auto* view = new (std::nothrow) ControlView3D(owner);
+    if (view) view->SetViewIndex(viewIndex);
+    return view;
+  }
+  void OnSpaceMouseMotion(Control* control, std::int32_t mode, const double (&values)[6]) const override {
+    if (auto* view = dynamic_cast<ControlView3D*>(control)) view->OnSpaceMouseMotion(mode, values);
+  }
+  bool WriteRaycastImage(Control* control, const String& path) const override {
+    auto* view = dynamic_cast<ControlView3D*>(control);
+    return view && view->WriteRaycastImage(path);
+  }
+};
+
+}  // namespace
+
+const ViewWindowServices& GetControlView3DHosting() {
+  static const Hosting hosting;
+  return hosting;
+}
+
+}  // namespace QEL
