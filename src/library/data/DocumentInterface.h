@@ -35,6 +35,11 @@ class Document : public WindowHost {
   // The view record at the index of the views array; null outside it or for an item that
   // holds no view.
   virtual CustomDataView* GetView(std::int32_t index) const;
+  // The environment that lights the scene and the material that draws surfaces naming none;
+  // -1 and null for a document without them.
+  virtual std::int32_t GetActiveEnvironmentId() const { return -1; }
+  virtual BaseClass* GetActiveEnvironment() const { return nullptr; }
+  virtual BaseClass* GetDefaultMaterial() const { return nullptr; }
   // Whether a value the user changes gets a key at the current frame; the scene document
   // keeps the mode.
   virtual bool IsAutoKeyOn() const { return false; }

@@ -2,12 +2,12 @@
 
 #include <new>
 
+#include "library/core/ClassIds.h"
 #include "library/d3d/d3d11/D3DResource.h"
 #include "library/data/ClassRegistry.h"
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
 #include "library/data/Link.h"
-#include "library/shading/ShadingGroups.h"
 
 namespace QEL {
 
@@ -23,7 +23,7 @@ MaterialUniversal* MaterialUniversal::Create(Document* document) {
 }
 
 bool MaterialUniversal::Init() {
-  if (!Material::Init() || !AddSecondLevelGroup(*this, kUniversalClassId)) return false;
+  if (!Material::Init() || !AddClassGroup(kUniversalClassId, u"Material Universal")) return false;
   Link* link = LinkTexture::CreateForObject(GetObjectId());
   return link && GetLevel2Attributes()->SetLink(kTextureLinkId, link);
 }
@@ -40,6 +40,8 @@ MaterialUniversal::~MaterialUniversal() { ReleaseD3DResources(planarResourceId);
 
 String MaterialUniversal::GetClassName() const { return u"MaterialUniversal"; }
 std::int32_t MaterialUniversal::GetClassId() const { return kUniversalClassId; }
+std::int32_t MaterialUniversal::GetClassIdMask() const { return 0xFFFF; }
+std::int32_t MaterialUniversal::GetClassLevel() const { return ClassLevel::Second; }
 
 bool MaterialUniversal::GroupBool(std::int32_t id) const {
   const DataContainer* group = GetLevel2Attributes();
@@ -47,7 +49,7 @@ bool MaterialUniversal::GroupBool(std::int32_t id) const {
   return value && value->GetKind() == DataKindBool && group->GetBool(id);
 }
 
-bool MaterialUniversal::IsTransparent() { return GroupBool(kTransparentId); }
+bool MaterialUniversal::UsesAlpha() { return GroupBool(kTransparentId); }
 bool MaterialUniversal::UsesPlanarReflection() const { return GroupBool(kPlanarEnableId); }
 
 std::int32_t MaterialUniversal::GetD3DResourceId(std::int32_t slot) const {

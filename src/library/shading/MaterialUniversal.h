@@ -43,13 +43,15 @@ class MaterialUniversal : public Material {
 
   String GetClassName() const override;
   std::int32_t GetClassId() const override;
+  std::int32_t GetClassIdMask() const override;
+  std::int32_t GetClassLevel() const override;
   // The group 0x200 with an empty texture link.
   bool Init() override;
   // Links the texture of the object id as the diffuse texture; false without the link.
   bool SetTexture(std::int32_t textureObjectId);
 
   // The group's bool 0x3030.
-  bool IsTransparent() override;
+  bool UsesAlpha() override;
   // The group's bool 0x3500.
   bool UsesPlanarReflection() const override;
   // Slot 1 holds the planar reflection's texture.
