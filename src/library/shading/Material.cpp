@@ -106,8 +106,9 @@ void Material::OnAttributesChanged(std::int32_t attributeId) {
   if (log) timer.Stop();
 }
 
-void Material::OnAttributesRestored(std::int32_t recordKind) {
-  if (recordKind == 0) return;
+// The history restores attribute snapshots with kind 0: an undone edit changes the look as
+// much as the edit did.
+void Material::OnAttributesRestored(std::int32_t) {
   SetChangeFlags(kChangeFlag);
   SetDefinesChanged(1);
 }

@@ -69,7 +69,7 @@ TEST_F(MaterialBase, ChangeHooksRaiseTheMaterialFlag) {
     std::int32_t definesChanged;
   } cases[] = {
       {"restored", [](Material& m) { m.OnAttributesRestored(1); }, 16, 1},
-      {"restored without flag", [](Material& m) { m.OnAttributesRestored(0); }, 0, 0},
+      {"snapshot restored", [](Material& m) { m.OnAttributesRestored(0); }, 16, 1},
       {"time", [](Material& m) { m.OnTimeChanged(); }, 16, 1},
       {"dependency", [](Material& m) { m.OnDependencyChanged(8); }, 16, 0},
       {"dependency without flags", [](Material& m) { m.OnDependencyChanged(0); }, 0, 0},
