@@ -12,7 +12,9 @@
 #include "library/d3d/d3d11/ShaderProgram.h"
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
+#include "library/data/DocumentInterface.h"
 #include "library/shading/Material.h"
+#include "library/shading/MaterialDefault.h"
 
 namespace QEL {
 
@@ -38,6 +40,13 @@ bool IsShadowPass(std::int32_t pass) {
 }  // namespace
 
 void SetDefaultMaterialSource(DefaultMaterialSource source) { defaultMaterialSource = source; }
+
+Material* GetDefaultMaterialOf(Document* document) {
+  if (defaultMaterialSource) return defaultMaterialSource(document);
+  if (Material* own = document ? Material::FromObject(document->GetDefaultMaterial()) : nullptr) return own;
+  static MaterialDefault fallback;
+  return &fallback;
+}
 
 void DeleteVertexBuffers(D3D11VertexBuffer** buffers, std::int32_t count) {
   for (std::int32_t i = 0; i < count; ++i) {
@@ -121,8 +130,8 @@ void D3D11VertexBuffer::ApplyMaterialCommand(const RenderContext& context, const
   if (resource) {
     if (resource->GetKind() != D3DResource::KindMaterial) return;
     material = static_cast<D3D11Material*>(resource)->GetMaterial();
-  } else if (defaultMaterialSource) {
-    material = defaultMaterialSource(context.document);
+  } else {
+    material = GetDefaultMaterialOf(context.document);
   }
   if (!material) return;
   if (MaterialProgramRecord* record = engine->GetProgramRecord(material)) {

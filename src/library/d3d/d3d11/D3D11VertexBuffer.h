@@ -34,9 +34,12 @@ struct DrawCommand {
 };
 
 // The document's default material, which draws what names no material of this engine. Its
-// owner installs it; without one such commands apply nothing.
+// owner may install a source; without one the document's own default material draws, and for
+// a document naming none (scenes saved before documents made one) a default material of the
+// program's in the surface's node colour.
 using DefaultMaterialSource = Material* (*)(Document* document);
 void SetDefaultMaterialSource(DefaultMaterialSource source);
+Material* GetDefaultMaterialOf(Document* document);
 
 class D3D11VertexBuffer;
 // Deletes the resources' buffers and clears their slots.
