@@ -7,6 +7,8 @@
 #include "library/data/Data.h"
 #include "library/data/MergeOptions.h"
 #include "library/image/Bitmap.h"
+#include "support/D3DViewRecorder.h"
+#include "support/TestView.h"
 
 namespace QEL {
 namespace {
@@ -184,6 +186,40 @@ TEST_F(Environments, HarmonicsOfAConstantEnvironmentFollowComputeAndIntensity) {
   environment->ComputeHarmonics();
   for (std::int32_t k = 0; k < 9; ++k) EXPECT_EQ((*environment->GetHarmonics())[k].blue, 0.0) << k;
   EXPECT_FALSE(environment->IsAttributeEnabled(NodeEnvironment::kIntensityId));
+}
+
+TEST_F(Environments, DrawingHandsTheRendererOneCollectionOnlyWhenItCanShowIt) {
+  NodeEnvironment* environment = Add();
+  environment->GetXFormAttributes()->SetVector(Node::kWorldPositionId, Vector{1, 2, 3, 1});
+  test::TestView view;
+  D3DViewRecorder renderer;
+  view.SetD3DView(&renderer);
+  view.Values().SetBool(0x1506, true);
+  const struct {
+    bool ready;
+    bool shown;
+    std::int32_t collections;
+  } cases[] = {{true, true, 1}, {false, true, 0}, {true, false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ready);
+    SCOPED_TRACE(c.shown);
+    test::TestView::Program().direct3D = c.ready;
+    view.Values().SetBool(0x1506, c.shown);
+    renderer.Clear();
+    environment->Draw(&view);
+    ASSERT_EQ(renderer.GetCollections().GetCount(), c.collections);
+    if (c.collections == 0) continue;
+    const RecordedCollection& collection = *renderer.GetCollections()[0];
+    EXPECT_EQ(collection.GetSortKey(), 4);
+    EXPECT_EQ(collection.GetPosition().x, environment->GetWorldPosition().x);
+    ASSERT_EQ(collection.GetEvents().GetCount(), 2);
+    EXPECT_EQ(collection.GetEvents()[0]->kind, D3DRenderEvent::KindMatrix);
+    EXPECT_EQ(collection.GetEvents()[0]->index, -1);
+    EXPECT_EQ(collection.GetEvents()[1]->kind, D3DRenderEvent::KindEnvironment);
+    EXPECT_EQ(collection.GetEvents()[1]->object, environment);
+    EXPECT_EQ(collection.GetEvents()[1]->selectionState, 0);
+  }
+  test::TestView::Program().direct3D = false;
 }
 
 }  // namespace
