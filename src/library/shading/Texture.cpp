@@ -65,7 +65,7 @@ double Footprint(double centre, double offset, bool across) {
 // The 8-bit bake keeps channels in range; a NaN reads as 0.
 double Unit(double value) { return value > 0.0 ? (value < 1.0 ? value : 1.0) : 0.0; }
 
-Color Clamped(const Color& c) { return Color{Unit(c.red), Unit(c.green), Unit(c.blue), Unit(c.alpha)}; }
+std::uint8_t ByteOf(double channel) { return static_cast<std::uint8_t>(static_cast<std::int32_t>(Unit(channel) * 255 + 0.5)); }
 
 std::int32_t PowerOfTwoNear(std::int32_t size) {
   const double exponent = std::floor(std::log2(static_cast<double>(size)) + 0.5);
@@ -219,7 +219,7 @@ const Vector& Texture::GetTableHalton(std::int32_t i) { return Tables().halton[s
 const Vector& Texture::GetTableOffset(std::int32_t i) { return Tables().offsets[std::clamp(i, 0, kTableSize - 1)]; }
 
 Color Texture::Sample(double u, double v, bool filtered) {
-  if (depth <= 1 && filtered) {
+  if (depth <= 1 && filtered && filter.type != kFilterNone) {
     return SampleFiltered(u, v, filter.type, filter.size, filter.samples, filter.acrossU, filter.acrossV);
   }
   return SamplePlain(u, v);
@@ -335,13 +335,32 @@ bool Texture::IsSelected() {
 
 bool Texture::BakeInto(Bitmap& target, bool preview, TextureBakeStop stop, void* context) {
   const std::int32_t width = target.GetWidth(), height = target.GetHeight();
-  const bool clamp = target.GetType() == RGBA8;
+  const bool bytes = target.GetType() == RGBA8;
+  const bool floats = target.GetType() == RGBAFloat;
+  // Rows are written in place, as the pixel setter lays them out, since the setter's
+  // per-pixel bookkeeping would cost more than a trivial colour function.
+  std::uint8_t* pixels = target.GetPixels();
   for (std::int32_t y = 0; y < height; ++y) {
     const double v = static_cast<double>(y) / height;
     for (std::int32_t x = 0; x < width; ++x) {
       const double u = static_cast<double>(x) / width;
       const Color c = preview ? SamplePreview(u, v, 1, 1) : Sample(u, v, true);
-      target.SetPixel(PointInt{x, y}, clamp ? Clamped(c) : c);
+      const std::size_t index = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x;
+      if (bytes) {
+        std::uint8_t* at = pixels + 4 * index;
+        at[0] = ByteOf(c.blue);
+        at[1] = ByteOf(c.green);
+        at[2] = ByteOf(c.red);
+        at[3] = ByteOf(c.alpha);
+      } else if (floats) {
+        float* at = reinterpret_cast<float*>(pixels) + 4 * index;
+        at[0] = static_cast<float>(c.red);
+        at[1] = static_cast<float>(c.green);
+        at[2] = static_cast<float>(c.blue);
+        at[3] = static_cast<float>(c.alpha);
+      } else {
+        target.SetPixel(PointInt{x, y}, c);
+      }
     }
     if (stop && stop(context)) return false;
   }

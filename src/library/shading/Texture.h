@@ -161,6 +161,8 @@ class Texture : public BaseClass, public D3DResourceHolder {
   // prepared sampling; false when a bitmap cannot be made or the stop test answered true,
   // with nothing handed over.
   bool Bake(TextureBakeResult& result, TextureBakeStop stop, void* context);
+  // The baked image's pixels into the target, from filtered samples; false when stopped.
+  bool BakeImage(Bitmap& target, TextureBakeStop stop, void* context) { return BakeInto(target, false, stop, context); }
 
   Bitmap* GetThumbnailBitmap() const;
   std::int32_t GetBakeState() const;
