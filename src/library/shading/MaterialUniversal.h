@@ -10,9 +10,38 @@
 
 namespace QEL {
 
+class CustomDataSphericalHarmonics;
 class DataContainer;
 class Document;
 class NodeEnvironment;
+class Texture;
+
+// The constant block of the universal effect: three irradiance matrices by rows, four
+// colours scaled by their intensities, then the scalars.
+struct MaterialConstants {
+  float irradiance[3][16] = {};
+  float diffuse[4] = {};
+  float specular[4] = {};
+  float luminance[4] = {};
+  float reflectance[4] = {};
+  float diffuseEnvironment = 0.0f;
+  float specularExponent = 0.0f;
+  float environmentMip = 0.0f;
+  float planarMip = 0.0f;
+  float reflectionEnvironment = 0.0f;
+  float planarIntensity = 0.0f;
+  float fresnelStrength = 0.0f;
+  float fresnelPower = 0.0f;
+  float fresnelF0 = 0.0f;
+  float alphaMultiplier = 0.0f;
+  float negatedBump = 0.0f;
+  float negatedNormal = 0.0f;
+};
+static_assert(sizeof(MaterialConstants) == 304, "the universal effect reads 304 bytes at b4");
+
+// The irradiance matrices of nine harmonics coefficients, red, green and blue, by rows;
+// zero without coefficients.
+void BuildIrradianceMatrices(const CustomDataSphericalHarmonics* harmonics, double matrices[3][16]);
 
 class MaterialUniversal : public Material {
  public:
@@ -115,14 +144,55 @@ class MaterialUniversal : public Material {
 
   // The alpha switch.
   bool UsesAlpha() override;
-  // "Reflectance Planar Enable".
-  bool UsesPlanarReflection() const override;
+  // NeedsPlanarReflection.
+  bool UsesPlanarReflection() const override { return NeedsPlanarReflection(); }
   // Slot 1 holds the planar reflection's texture.
   std::int32_t GetD3DResourceId(std::int32_t slot) const override;
   void SetD3DResourceId(std::int32_t slot, std::int32_t id) override;
   void SetPlanarResourceId(std::int32_t id) { planarResourceId = id; }
   std::int32_t GetPlanarResourceId() const { return planarResourceId; }
   virtual void SetPlanarResourcesDirty();
+
+  // The block of the universal effect from the attributes and the diffuse environment.
+  void FillConstantBlock() override;
+  const MaterialConstants& GetMaterialConstants() const { return constants; }
+  // The five global defines, then the nineteen of the layers, set from the attributes and the
+  // view's display options.
+  void FillShaderDefines(CustomDataView* view) override;
+  // Texture channels 0-6, the reflection environment (7) and the material's planar
+  // reflection (8); -1 for none.
+  std::int32_t GetTextureCount() const override { return 9; }
+  std::int32_t GetTextureObjectId(std::int32_t channel) const override;
+  std::int32_t GetEnvironmentObjectId() const override;
+  // Blur levels of the reflections' mip chains.
+  double GetEnvironmentMipLevel() const;
+  double GetPlanarMipLevel() const;
+  // The reflectance layer and its planar reflection are on with some intensity.
+  bool NeedsPlanarReflection() const;
+
+  // Processor shading, after CacheValues.
+  void CacheValues() override;
+  Color ShadeLight(ShadingPoint& point, const Color& ambient, const Color& light, const Vector& lightVector,
+                   const Vector& lightDirection) override;
+  // 1 without the alpha layer; the multiplier times the alpha texture's coverage, inverted
+  // by "Alpha Invert" as the effect does.
+  virtual double GetAlpha(ShadingPoint& point);
+  virtual void ApplyBumpAndNormal(ShadingPoint& point);
+  virtual Color ShadeReflectance(ShadingPoint& point, double* diffuseScale);
+  virtual Color ShadeDiffuse(ShadingPoint& point, const Color& light, const Vector& lightVector,
+                             const Vector& lightDirection);
+  virtual Color ShadeSpecular(ShadingPoint& point, const Color& light, const Vector& lightVector,
+                              const Vector& lightDirection);
+  virtual Color ShadeLuminance(ShadingPoint& point);
+  Color GetBaseColor(double u) override;
+  std::int32_t GetAmbientTextureId() const override { return GetTextureObjectId(0); }
+  std::int32_t GetDiffuseTextureId() const override { return GetTextureObjectId(0); }
+  std::int32_t GetSpecularTextureId() const override { return GetTextureObjectId(1); }
+  Color GetAmbientColor() override { return GetDiffuseColor(); }
+  Color GetDiffuseColor() override;
+  Color GetSpecularColor() override;
+  double GetSpecularIntensity() override;
+  double GetSpecularExponent() override;
 
   // The document's active environment while the default switch is on, else the link's
   // target; null for none.
@@ -135,7 +205,37 @@ class MaterialUniversal : public Material {
   bool GroupBool(std::int32_t id) const;
   NodeEnvironment* EnvironmentOf(std::int32_t defaultId, std::int32_t linkId) const;
 
+  // The attribute values processor shading reads.
+  struct Cached {
+    bool specular = false, luminance = false, reflectance = false, alpha = false, bump = false, normal = false;
+    Color diffuseColor, specularColor, luminanceColor, reflectanceColor;
+    Texture* diffuseTexture = nullptr;
+    Texture* specularTexture = nullptr;
+    Texture* luminanceTexture = nullptr;
+    Texture* reflectanceTexture = nullptr;
+    Texture* alphaTexture = nullptr;
+    Texture* bumpTexture = nullptr;
+    Texture* normalTexture = nullptr;
+    double irradiance[3][16] = {};
+    double diffuseEnvironment = 0.0, glossiness = 0.0, blurriness = 0.0, reflectionEnvironmentIntensity = 0.0;
+    bool additive = false, adjustedNormal = false, environmentEnable = false;
+    NodeEnvironment* reflectionEnvironment = nullptr;
+    double fresnelStrength = 0.0, fresnelPower = 0.0, fresnelIor = 0.0;
+    bool fresnelInvert = false;
+    double alphaMultiplier = 0.0;
+    bool alphaInvert = false;
+    double bumpStrength = 0.0, normalStrength = 0.0;
+  };
+
+  double GroupFloat(std::int32_t id) const;
+  Color GroupColor(std::int32_t id) const;
+  Color ScaledColor(std::int32_t colorId, std::int32_t intensityId) const;
+  std::int32_t LinkTarget(std::int32_t linkId) const;
+  Texture* LinkedTexture(std::int32_t linkId) const;
+
   std::int32_t planarResourceId = -1;
+  MaterialConstants constants;
+  Cached cached;
 };
 
 }  // namespace QEL

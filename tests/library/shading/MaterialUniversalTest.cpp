@@ -28,6 +28,9 @@ TEST(MaterialUniversalTest, SwitchesAndResourceSlots) {
   group->SetBool(MaterialUniversal::kTransparentId, true);
   group->SetBool(MaterialUniversal::kPlanarEnableId, true);
   EXPECT_TRUE(material.UsesAlpha());
+  EXPECT_FALSE(material.UsesPlanarReflection()) << "without the reflectance layer and an intensity";
+  group->SetBool(MaterialUniversal::kReflectanceSwitchId, true);
+  group->SetFloat64(MaterialUniversal::kPlanarIntensityId, 1.0);
   EXPECT_TRUE(material.UsesPlanarReflection());
   // The reflection's texture and the material's own resources keep separate ids.
   material.SetD3DResourceId(D3DResourceHolder::kPlanarReflection, 5);

@@ -115,7 +115,9 @@ class Reflections : public CubeFrame {
     if (!object) return nullptr;
     document.GetClassLibrary()->AddObject(object, nullptr);
     auto* group = new DataContainer(u"", 0x200);
+    group->SetBool(MaterialUniversal::kReflectanceSwitchId, true);
     group->SetBool(MaterialUniversal::kPlanarEnableId, true);
+    group->SetFloat64(MaterialUniversal::kPlanarIntensityId, 1.0);
     group->SetInt32(MaterialUniversal::kPlanarResolutionId, 0);
     object->GetAttributeTree()->SetContainer(0x200, group);
     return static_cast<MaterialUniversal*>(object);
