@@ -77,6 +77,18 @@ TEST_F(Environments, AMergedActiveEnvironmentLeavesExactlyOneFlag) {
   EXPECT_EQ(ActiveId(), merged->GetObjectId());
 }
 
+TEST_F(Environments, TheWindowButtonOpensTheEnvironmentWindowForTheNode) {
+  static std::int32_t opened;
+  opened = -5;
+  NodeEnvironment* environment = Add();
+  environment->OnControlCommand(NodeEnvironment::kWindowButtonId, 0);
+  EXPECT_EQ(opened, -5) << "nothing installed";
+  SetEnvironmentWindowOpener([](std::int32_t id) { opened = id; });
+  environment->OnControlCommand(NodeEnvironment::kWindowButtonId, 0);
+  EXPECT_EQ(opened, environment->GetObjectId());
+  SetEnvironmentWindowOpener(nullptr);
+}
+
 TEST_F(Environments, InitialAttributesAndEnableRules) {
   NodeEnvironment* environment = Add();
   ASSERT_NE(environment, nullptr);

@@ -11,6 +11,8 @@
 #include "library/core/Messages.h"
 #include "library/data/Data.h"
 #include "library/data/Link.h"
+#include "library/gui/Control.h"
+#include "library/gui/Dialog.h"
 #include "library/image/Bitmap.h"
 #include "library/shading/MaterialUniversal.h"
 #include "library/shading/NodeEnvironment.h"
@@ -93,6 +95,23 @@ TEST_F(UniversalMaterial, ANewMaterialHasItsTemplateAndTenLinksWithoutTargets) {
   EXPECT_EQ(Group()->GetLink(0x3190)->GetClassId(), 0x7130);
   EXPECT_EQ(Group()->GetLink(0x3510)->GetClassId(), 0x7111);
   EXPECT_FALSE(Group()->Find(MaterialUniversal::kGlossPreviewId)->IsPersistent());
+}
+
+TEST_F(UniversalMaterial, PanelGroupsInTheirOrderAndNoRowForLightsExclusion) {
+  Dialog* dialog = material->BuildDialog(nullptr, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  std::vector<std::int32_t> groups;
+  bool exclusionRow = false;
+  for (std::int32_t i = 0; i < dialog->GetRowCount(); ++i) {
+    const Control* row = dialog->GetRow(i);
+    if (!row) continue;
+    if (row->GetKind() == ControlKind::Group) groups.push_back(row->GetAttributeId());
+    exclusionRow = exclusionRow || row->GetAttributeId() == MaterialUniversal::kLightsExclusionId;
+  }
+  EXPECT_EQ(groups, (std::vector<std::int32_t>{0x2A00, 0x2A10, 0x3A00, 0x3A10, 0x3A20, 0x3A40, 0x3A30, 0x3A50,
+                                                0x3A60, 0x3A70}));
+  EXPECT_FALSE(exclusionRow);
+  delete dialog;
 }
 
 TEST_F(UniversalMaterial, GroupsFollowTheirSwitches) {
