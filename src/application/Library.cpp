@@ -32,6 +32,7 @@
 #include "application/Shortcut.h"
 #include "application/ShortcutTables.h"
 #include "application/SettingsFiles.h"
+#include "application/WindowEnvironment.h"
 #include "library/core/CrashHandler.h"
 #include "library/core/DateTime.h"
 #include "library/core/Folders.h"
@@ -257,6 +258,7 @@ bool Library::Startup(App* app) {
   InstallWindowSurfaceProvider();
   InstallGeometryRenderHooks();
   InstallEnvironmentRenderHooks();
+  WindowEnvironment::Install();
   ControlLink::SetTextureFileSetter(&LoadLinkedTextureFile);
   OfflineFrameSource::Install();
   engineSettings = new (std::nothrow) EngineSettings(*this);

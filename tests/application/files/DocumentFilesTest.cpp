@@ -12,7 +12,11 @@
 #include "library/data/MergeOptions.h"
 #include "library/gui/Control.h"
 #include "library/gui/Dialog.h"
+#include "application/WindowEnvironment.h"
+#include "library/data/ClassLibrary.h"
+#include "library/data/ClassRegistry.h"
 #include "library/shading/MaterialDefault.h"
+#include "library/shading/NodeEnvironment.h"
 
 namespace QEL {
 namespace {
@@ -87,6 +91,18 @@ TEST_F(FileCommands, ANewDocumentMakesItsDefaultMaterial) {
   EXPECT_EQ(red.red, 1.0);
   EXPECT_EQ(red.green, 0.0);
   EXPECT_EQ(red.alpha, 1.0);
+}
+
+TEST_F(FileCommands, ANewEnvironmentLightsTheSceneAndItsButtonOpensItsWindow) {
+  DocumentScene* document = Scene(NewDocument(true));
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(document->GetActiveEnvironment(), nullptr);
+  BaseClass* object = CreateObjectOfClass(document, nullptr, NodeEnvironment::kClassId);
+  ASSERT_NE(object, nullptr);
+  document->GetClassLibrary()->AddObject(object, nullptr);
+  EXPECT_EQ(document->GetActiveEnvironment(), object);
+  object->OnControlCommand(NodeEnvironment::kWindowButtonId, 0);
+  EXPECT_EQ(WindowEnvironment::GetOpenedObjectId(), object->GetObjectId());
 }
 
 TEST_F(FileCommands, OpeningSwitchesToAnOpenPathAndReplacesOnlyAnUntouchedNewDocument) {
