@@ -46,6 +46,12 @@
 #include "library/nodes/objects/NodeCameraOculus.h"
 #include "library/nodes/objects/NodeJoint.h"
 #include "library/nodes/objects/NodeLight.h"
+#include "library/shading/Material.h"
+#include "library/shading/MaterialDebug.h"
+#include "library/shading/MaterialDefault.h"
+#include "library/shading/MaterialUniversal.h"
+#include "library/shading/NodeEnvironment.h"
+#include "library/shading/Texture.h"
 
 namespace QEL {
 
@@ -136,7 +142,8 @@ constexpr ClassRow kRows[] = {
      NodeCompoundArrayCubic::BuildAttributeTemplate},
     {u"NodeCompoundArrayCircular", u"Array Circular", 0x1B16, 0x1289,
      NodeCompoundArrayCircular::NewObject, NodeCompoundArrayCircular::BuildAttributeTemplate},
-    {u"NodeEnvironment", u"Environment", 0x1D00, -1, CreateNothing, nullptr},
+    {u"NodeEnvironment", u"Environment", 0x1D00, -1, NodeEnvironment::NewObject,
+     NodeEnvironment::BuildAttributeTemplate},
     {u"NodeEnvironmentMap", u"Environment Map", 0x1D10, 0x1260, CreateNothing, nullptr},
     {u"NodeEnvironmentSky", u"Environment Sky", 0x1D11, 0x1261, CreateNothing, nullptr},
     {u"NodeEnvironmentCapture", u"Environment Probe", 0x1D12, 0x1262, CreateNothing, nullptr},
@@ -201,7 +208,7 @@ constexpr ClassRow kRows[] = {
     {u"ToolSurfaceDeformerTwist", u"Tool Surface Deformer Twist", 0x4460, 0x2085, CreateNothing, nullptr},
     {u"ToolSurfaceDeformerNoise", u"Tool Surface Deformer Noise", 0x4470, 0x2086, CreateNothing, nullptr},
     {u"ToolSurfaceDeformerSmooth", u"Tool Surface Deformer Smooth", 0x4480, 0x2087, CreateNothing, nullptr},
-    {u"Texture", u"Texture", 0x2000, -1, CreateNothing, nullptr},
+    {u"Texture", u"Texture", 0x2000, -1, Texture::NewObject, Texture::BuildAttributeTemplate},
     {u"TextureBitmap", u"Bitmap Texture", 0x2010, 0x7000, CreateNothing, nullptr},
     {u"TextureRamp", u"Ramp Texture", 0x2020, 0x7007, CreateNothing, nullptr},
     {u"TextureWaves", u"Waves Texture", 0x2030, 0x7008, CreateNothing, nullptr},
@@ -210,10 +217,13 @@ constexpr ClassRow kRows[] = {
     {u"TextureColorMap", u"Color Map Texture", 0x2200, 0x7020, CreateNothing, nullptr},
     {u"TextureTurbulence", u"Turbulence Texture", 0x2210, 0x7022, CreateNothing, nullptr},
     {u"TextureTile", u"Tile Texture", 0x2220, 0x7021, CreateNothing, nullptr},
-    {u"Material", u"Material", 0x3000, -1, CreateNothing, nullptr},
-    {u"Material Universal", u"Material Universal", 0x3010, 0x6000, CreateNothing, nullptr},
-    {u"Material Debug", u"Material Debug", 0x3020, 0x6010, CreateNothing, nullptr},
-    {u"Material Default", u"Material Default", 0x3021, -1, CreateNothing, nullptr},
+    {u"Material", u"Material", 0x3000, -1, Material::NewObject, Material::BuildAttributeTemplate},
+    {u"Material Universal", u"Material Universal", 0x3010, 0x6000, MaterialUniversal::NewObject,
+     MaterialUniversal::BuildAttributeTemplate},
+    {u"Material Debug", u"Material Debug", 0x3020, 0x6010, MaterialDebug::NewObject,
+     MaterialDebug::BuildAttributeTemplate},
+    {u"Material Default", u"Material Default", 0x3021, -1, MaterialDefault::NewObject,
+     MaterialDefault::BuildAttributeTemplate},
 };
 
 }  // namespace

@@ -219,9 +219,9 @@ class DocumentScene : public Document {
 
   // Accessors: the zero defaults of the container's getters for a missing attribute. The
   // root node and the current frame are read through the base's operations.
-  std::int32_t GetActiveEnvironmentId() const;
-  BaseClass* GetActiveEnvironment() const;
-  BaseClass* GetDefaultMaterial() const;
+  std::int32_t GetActiveEnvironmentId() const override;
+  BaseClass* GetActiveEnvironment() const override;
+  BaseClass* GetDefaultMaterial() const override;
   std::int32_t GetViewCount() const;
   CustomDataView* GetView(std::int32_t index) const override;
   DataContainer* GetRenderSettings() const;

@@ -35,6 +35,7 @@
 #include "application/Shortcut.h"
 #include "application/ShortcutTables.h"
 #include "application/SettingsFiles.h"
+#include "application/WindowEnvironment.h"
 #include "library/core/CrashHandler.h"
 #include "library/core/DateTime.h"
 #include "library/core/Folders.h"
@@ -234,6 +235,7 @@ bool Library::Startup(App* app) {
   // windows (and devices the window layer's display) before engine 17 makes its device.
   D3DLog::SetDebugMode(debugMode);
   InstallWindowSurfaceProvider();
+  WindowEnvironment::Install();
   OfflineFrameSource::Install();
   engineSettings = new (std::nothrow) EngineSettings(*this);
   SetD3D11EngineSettings(engineSettings);

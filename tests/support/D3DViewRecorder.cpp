@@ -20,6 +20,15 @@ D3DRenderEvent* D3DViewRecorder::CreateMatrixEvent(D3DRenderEventCollection* col
   return event;
 }
 
+D3DRenderEvent* D3DViewRecorder::CreateEnvironmentEvent(D3DRenderEventCollection* collection, NodeEnvironment* node,
+                                                        std::int32_t selectionState) {
+  RecordedRenderEvent* event = Record(collection, D3DRenderEvent::KindEnvironment);
+  if (!event) return nullptr;
+  event->object = node;
+  event->selectionState = selectionState;
+  return event;
+}
+
 D3DRenderEvent* D3DViewRecorder::CreateMaterialEvent(D3DRenderEventCollection* collection, Document* document,
                                                      const Color& color) {
   RecordedRenderEvent* event = Record(collection, D3DRenderEvent::KindMaterial);

@@ -65,6 +65,8 @@ class D3DViewRecorder : public D3DView {
  public:
   D3DViewRecorder() : D3DView(nullptr, nullptr, nullptr) {}
 
+  D3DRenderEvent* CreateEnvironmentEvent(D3DRenderEventCollection* collection, NodeEnvironment* node,
+                                         std::int32_t selectionState) override;
   D3DRenderEvent* CreateMatrixEvent(D3DRenderEventCollection* collection, std::int32_t mode,
                                     const Matrix& matrix) override;
   D3DRenderEvent* CreateMaterialEvent(D3DRenderEventCollection* collection, Document* document,

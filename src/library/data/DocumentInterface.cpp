@@ -19,6 +19,22 @@ CustomDataView* Document::GetView(std::int32_t index) const {
   return dynamic_cast<CustomDataView*>(item->GetCustomData());
 }
 
+std::int32_t Document::GetActiveEnvironmentId() const {
+  const DataContainer* attributes = const_cast<Document*>(this)->GetAttributes();
+  return attributes ? attributes->GetInt32(kActiveEnvironmentId) : 0;
+}
+
+BaseClass* Document::GetActiveEnvironment() const {
+  ClassLibrary* library = const_cast<Document*>(this)->GetClassLibrary();
+  return library ? library->FindObject(GetActiveEnvironmentId()) : nullptr;
+}
+
+BaseClass* Document::GetDefaultMaterial() const {
+  const DataContainer* attributes = const_cast<Document*>(this)->GetAttributes();
+  ClassLibrary* library = const_cast<Document*>(this)->GetClassLibrary();
+  return attributes && library ? library->FindObject(attributes->GetInt32(kDefaultMaterialId)) : nullptr;
+}
+
 BaseClass* Document::GetRootNode() {
   ClassLibrary* library = GetClassLibrary();
   return library ? library->FindObject(GetRootNodeId()) : nullptr;

@@ -35,6 +35,13 @@ class Document : public WindowHost {
   // The view record at the index of the views array; null outside it or for an item that
   // holds no view.
   virtual CustomDataView* GetView(std::int32_t index) const;
+  // The environment that lights the scene and the material that draws surfaces naming none,
+  // by the Int32 attributes under these ids: 0 when missing, null for ids naming nothing.
+  static constexpr std::int32_t kActiveEnvironmentId = 0x1010;
+  static constexpr std::int32_t kDefaultMaterialId = 0x1020;
+  virtual std::int32_t GetActiveEnvironmentId() const;
+  virtual BaseClass* GetActiveEnvironment() const;
+  virtual BaseClass* GetDefaultMaterial() const;
   // Whether a value the user changes gets a key at the current frame; the scene document
   // keeps the mode.
   virtual bool IsAutoKeyOn() const { return false; }

@@ -297,7 +297,7 @@ bool NodeSurfacePoly::UsesTransparentMaterial() {
   if (!mesh || !library) return false;
   for (std::int32_t i = 0; i < mesh->GetObjectIdCount(); ++i) {
     Material* material = Material::FromObject(library->FindObject(mesh->GetObjectId(i)));
-    if (material && material->IsTransparent()) return true;
+    if (material && material->UsesAlpha()) return true;
   }
   return false;
 }

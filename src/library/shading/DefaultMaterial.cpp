@@ -1,5 +1,9 @@
 #include "library/shading/DefaultMaterial.h"
 
+#include "library/data/DocumentInterface.h"
+#include "library/shading/Material.h"
+#include "library/shading/MaterialDefault.h"
+
 namespace QEL {
 
 namespace {
@@ -8,7 +12,12 @@ Material* defaultMaterial = nullptr;
 
 }  // namespace
 
-Material* GetDefaultMaterial(Document*) { return defaultMaterial; }
+Material* GetDefaultMaterial(Document* document) {
+  if (defaultMaterial) return defaultMaterial;
+  if (Material* own = document ? Material::FromObject(document->GetDefaultMaterial()) : nullptr) return own;
+  static MaterialDefault fallback;
+  return &fallback;
+}
 
 void SetDefaultMaterial(Material* material) { defaultMaterial = material; }
 

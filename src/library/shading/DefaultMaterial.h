@@ -7,9 +7,11 @@ namespace QEL {
 class Document;
 class Material;
 
-// Null when there is none; what it would draw then keeps the material applied before it.
+// The one set below, else the document's default material, else (for scenes saved before
+// documents made one) a default material of the program's own, which draws in the colour it
+// is given before each draw. Never null.
 Material* GetDefaultMaterial(Document* document);
-// Borrowed until replaced; null for none.
+// Borrowed until replaced; null to go back to the document's.
 void SetDefaultMaterial(Material* material);
 
 }  // namespace QEL

@@ -20,7 +20,7 @@ String FileNameOf(const String& path) {
 }  // namespace
 
 bool InitTextureGroup(Texture& texture, std::int32_t classId) {
-  return texture.BaseClass::Init() && AddSecondLevelGroup(texture, classId);
+  return texture.Texture::Init() && AddSecondLevelGroup(texture, classId);
 }
 
 bool TextureBitmap::LoadImage(String path, bool rename) {

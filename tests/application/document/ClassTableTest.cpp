@@ -5,6 +5,8 @@
 #include "DocumentFixture.h"
 #include "library/data/ClassLibrary.h"
 #include "library/data/AttributeTemplate.h"
+#include "library/data/AttributeTemplateRegistry.h"
+#include "library/data/LinkRegistry.h"
 #include "library/geometry/NodeSurfacePolyEdit.h"
 #include "library/nodes/Node.h"
 #include "library/nodes/NodeGroup.h"
@@ -67,12 +69,44 @@ TEST_F(ClassTableTest, Lookups) {
 TEST_F(ClassTableTest, ClassesNotBuiltYetMakeNoObjects) {
   DocumentScene document(DocumentScene::kUser);
   ASSERT_TRUE(document.InitDefaults());
-  for (std::int32_t classId : {0x1D10, 0x152F, 0x4000, 0x2010, 0x3021}) {
+  for (std::int32_t classId : {0x1D10, 0x152F, 0x4000, 0x2010, 0x2020}) {
     const ClassInfo* info = FindClassInfo(classId);
     ASSERT_NE(info, nullptr);
     EXPECT_NE(info->factory, nullptr);
     EXPECT_EQ(info->templateCallback, nullptr);
     EXPECT_EQ(CreateObjectOfClass(&document, nullptr, classId), nullptr) << std::hex << classId;
+  }
+}
+
+TEST_F(ClassTableTest, ShadingRowsMakeTheirClassesUnderTheirDisplayNames) {
+  // The universal material links its texture.
+  RegisterLinkKinds();
+  DocumentScene document(DocumentScene::kUser);
+  ASSERT_TRUE(document.InitDefaults());
+  const struct {
+    std::int32_t classId;
+    const char16_t* registered;
+    const char16_t* className;
+    std::int32_t command;
+  } rows[] = {
+      {0x1D00, u"NodeEnvironment", u"NodeEnvironment", -1}, {0x2000, u"Texture", u"Texture", -1},
+      {0x3000, u"Material", u"Material", -1},               {0x3010, u"Material Universal", u"MaterialUniversal", 0x6000},
+      {0x3020, u"Material Debug", u"MaterialDebug", 0x6010}, {0x3021, u"Material Default", u"MaterialDefault", -1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.classId);
+    const ClassInfo* info = FindClassInfo(row.classId);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->internalName, String(row.registered));
+    EXPECT_EQ(info->commandId, row.command);
+    BaseClass* object = CreateObjectOfClass(&document, nullptr, row.classId);
+    ASSERT_NE(object, nullptr);
+    document.GetClassLibrary()->AddObject(object, nullptr);
+    EXPECT_EQ(object->GetClassId(), row.classId);
+    EXPECT_EQ(object->GetClassName(), String(row.className));
+  }
+  for (std::int32_t classId : {0x1D00, 0x2000, 0x3000, 0x3020, 0x3021}) {
+    EXPECT_NE(FindTemplate(classId), nullptr) << std::hex << classId;
   }
 }
 

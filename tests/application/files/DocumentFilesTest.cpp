@@ -12,6 +12,11 @@
 #include "library/data/MergeOptions.h"
 #include "library/gui/Control.h"
 #include "library/gui/Dialog.h"
+#include "application/WindowEnvironment.h"
+#include "library/data/ClassLibrary.h"
+#include "library/data/ClassRegistry.h"
+#include "library/shading/MaterialDefault.h"
+#include "library/shading/NodeEnvironment.h"
 
 namespace QEL {
 namespace {
@@ -74,6 +79,30 @@ TEST_F(FileCommands, SaveWritesAPackedSceneThatReopensWithTheSameRecords) {
   ASSERT_NE(root, nullptr);
   // The default camera and the two groups.
   EXPECT_EQ(root->GetChildCount(), 3) << "the relations resolve in the reopened store";
+}
+
+TEST_F(FileCommands, ANewDocumentMakesItsDefaultMaterial) {
+  DocumentScene* document = Scene(NewDocument(true));
+  ASSERT_NE(document, nullptr);
+  auto* material = dynamic_cast<MaterialDefault*>(document->GetDefaultMaterial());
+  ASSERT_NE(material, nullptr);
+  EXPECT_EQ(document->GetAttributes()->GetInt32(DocumentScene::kDefaultMaterialId), material->GetObjectId());
+  const Color red = material->GetColor();
+  EXPECT_EQ(red.red, 1.0);
+  EXPECT_EQ(red.green, 0.0);
+  EXPECT_EQ(red.alpha, 1.0);
+}
+
+TEST_F(FileCommands, ANewEnvironmentLightsTheSceneAndItsButtonOpensItsWindow) {
+  DocumentScene* document = Scene(NewDocument(true));
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(document->GetActiveEnvironment(), nullptr);
+  BaseClass* object = CreateObjectOfClass(document, nullptr, NodeEnvironment::kClassId);
+  ASSERT_NE(object, nullptr);
+  document->GetClassLibrary()->AddObject(object, nullptr);
+  EXPECT_EQ(document->GetActiveEnvironment(), object);
+  object->OnControlCommand(NodeEnvironment::kWindowButtonId, 0);
+  EXPECT_EQ(WindowEnvironment::GetOpenedObjectId(), object->GetObjectId());
 }
 
 TEST_F(FileCommands, OpeningSwitchesToAnOpenPathAndReplacesOnlyAnUntouchedNewDocument) {

@@ -47,7 +47,7 @@ class TransparentMaterial : public Material {
   static constexpr std::int32_t kClassId = 0x3010;
   static BaseClass* Make() { return new TransparentMaterial; }
   std::int32_t GetClassId() const override { return kClassId; }
-  bool IsTransparent() override { return true; }
+  bool UsesAlpha() override { return true; }
 };
 
 // A tag that counts how often its owner draws and picks through it.

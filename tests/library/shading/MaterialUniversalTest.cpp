@@ -23,11 +23,14 @@ TEST(MaterialUniversalTest, SwitchesAndResourceSlots) {
   tree.SetContainer(0x200, group);
   MaterialUniversal material;
   material.SetAttributeTree(&tree);
-  EXPECT_FALSE(material.IsTransparent());
+  EXPECT_FALSE(material.UsesAlpha());
   EXPECT_FALSE(material.UsesPlanarReflection());
   group->SetBool(MaterialUniversal::kTransparentId, true);
   group->SetBool(MaterialUniversal::kPlanarEnableId, true);
-  EXPECT_TRUE(material.IsTransparent());
+  EXPECT_TRUE(material.UsesAlpha());
+  EXPECT_FALSE(material.UsesPlanarReflection()) << "without the reflectance layer and an intensity";
+  group->SetBool(MaterialUniversal::kReflectanceSwitchId, true);
+  group->SetFloat64(MaterialUniversal::kPlanarIntensityId, 1.0);
   EXPECT_TRUE(material.UsesPlanarReflection());
   // The reflection's texture and the material's own resources keep separate ids.
   material.SetD3DResourceId(D3DResourceHolder::kPlanarReflection, 5);

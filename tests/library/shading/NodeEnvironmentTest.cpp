@@ -55,6 +55,12 @@ TEST(NodeEnvironmentTest, MissingOrShortStripSamplesBlack) {
   EXPECT_EQ(node.SampleStrip(Vector{1, 0, 0, 0}).red, 0.0);
 }
 
+// An environment lit by its strip, as the projection walks its coordinates.
+class StripEnvironment : public NodeEnvironment {
+ public:
+  Color SampleLatLong(double u, double v, double, double, bool) override { return SampleStrip(DirectionOf(u, v)); }
+};
+
 TEST(NodeEnvironmentTest, ProjectionOfALitFacePointsAlongItsAxis) {
   // One white face: the band-1 coefficient of that axis carries the light, with the sign of
   // its basis function (-y, z, -x).
@@ -67,7 +73,7 @@ TEST(NodeEnvironmentTest, ProjectionOfALitFacePointsAlongItsAxis) {
   harmonics.SetBool(kHarmonicsComputeId, true);
   harmonics.SetFloat64(kHarmonicsIntensityId, 1.0);
   for (const auto& c : cases) {
-    NodeEnvironment node;
+    StripEnvironment node;
     Bitmap* strip = Bitmap::CreateNew(RGBAFloat, 8, 48);
     strip->DrawFill(PointInt{0, c.face * 8}, PointInt{7, c.face * 8 + 7}, Color{1, 1, 1, 1});
     node.SetStrip(strip);

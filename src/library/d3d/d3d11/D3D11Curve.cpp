@@ -111,7 +111,7 @@ void D3D11Curve::Build(CustomDataCurve& curve, const Options& options, Document*
     CurveFragment& fragment = *fragments[f];
     Material* material = library ? Material::FromObject(library->FindObject(fragment.material)) : nullptr;
     fragment.hasMaterialColor = material != nullptr;
-    fragment.materialColor = material ? material->GetDisplayColor() : Color{};
+    fragment.materialColor = material ? material->GetBaseColor(0.0) : Color{};
     fragment.color = options.nodeColor;
     const std::int32_t count = fragment.samples.GetCount();
     samples += count;

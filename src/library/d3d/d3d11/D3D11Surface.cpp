@@ -297,6 +297,8 @@ bool D3D11Surface::Draw(const RenderContext& context, std::int32_t selectionStat
   engine->WriteConstantVector(GlobalConstantBlock::kDrawColor, clamp(c.red), clamp(c.green), clamp(c.blue),
                               clamp(c.alpha));
   engine->UpdateDrawConstants();
+  // Faces naming no material draw through the default material in the node's colour.
+  if (Material* fallback = GetDefaultMaterial(context.document)) fallback->SetColorConstants(color);
   const std::int32_t pass = engine->GetCurrentPass();
   const std::int32_t shadingMode = engine->GetShadingMode();
   auto drawOverlay = [&](Buffer slot, D3D11_PRIMITIVE_TOPOLOGY topology, const float* overlayColor) {

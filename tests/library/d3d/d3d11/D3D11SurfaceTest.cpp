@@ -255,5 +255,24 @@ TEST_F(Surfaces, TheShadedCubeIsDrawnWhereItIs) {
   EXPECT_EQ(At(pixels, 4, 4)[3], 0.0f);
 }
 
+TEST_F(Surfaces, WithoutADefaultMaterialOfTheDocumentTheProgramsOwnDrawsInTheNodeColour) {
+  std::unique_ptr<CustomDataSurfacePoly> cube(MakeCube());
+  D3D11Surface surface(engine, nullptr, true);
+  surface.Build(*cube, D3D11Surface::Options{}, nullptr);
+  Material* fallback = GetDefaultMaterial(nullptr);
+  ASSERT_NE(fallback, nullptr);
+  EXPECT_EQ(fallback->GetClassName(), String(u"MaterialDefault"));
+  fallback->SetColorConstants(Color{0.3, 0.3, 0.3, 1.0});
+  UploadConstants();
+  surface.Draw(context, 0, false);
+  const Color node = surface.GetColor();
+  float rows[12];
+  std::memcpy(rows, fallback->GetConstantBlock(), sizeof rows);
+  EXPECT_EQ(rows[4], static_cast<float>(node.red));
+  EXPECT_EQ(rows[5], static_cast<float>(node.green));
+  EXPECT_EQ(rows[7], static_cast<float>(node.alpha));
+  EXPECT_EQ(rows[0], static_cast<float>(node.red * 0.2));
+}
+
 }  // namespace
 }  // namespace QEL

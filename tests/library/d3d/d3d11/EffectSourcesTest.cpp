@@ -454,7 +454,7 @@ class LitScene {
   }
   GlobalBlock block;
   std::vector<LightBytes> lights;
-  DefaultMaterialConstants materialBlock = {{1, 0.5f, 0.25f, 0.75f}, {0, 0, 0, 1}, 0, {}};
+  DefaultMaterialConstants materialBlock = {{0.2f, 0.1f, 0.05f, 0.75f}, {1, 0.5f, 0.25f, 0.75f}, {0, 0, 0, 0.75f}};
 };
 
 TEST_F(EffectSources, TheDefaultMaterialReadsTheLightRecordsAtTheirOffsets) {

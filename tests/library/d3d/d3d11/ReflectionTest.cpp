@@ -94,7 +94,7 @@ class Reflections : public CubeFrame {
     ASSERT_TRUE(registered);
     node->SetGeometry(CubeAt(2.0));
     node->EvaluateGeometry(false);
-    material.constants.color[1] = material.constants.color[2] = 0.0f;
+    material.constants.diffuse[1] = material.constants.diffuse[2] = 0.0f;
     ASSERT_TRUE(record.InitDefaultAttributes());
     // Looking at the origin from above the mirror plane y = 0, lit by white ambient light only.
     LookAt(Vector{0, 3, 6, 1}, Vector{0, 0, 0, 1}, 60.0, 2);
@@ -115,7 +115,9 @@ class Reflections : public CubeFrame {
     if (!object) return nullptr;
     document.GetClassLibrary()->AddObject(object, nullptr);
     auto* group = new DataContainer(u"", 0x200);
+    group->SetBool(MaterialUniversal::kReflectanceSwitchId, true);
     group->SetBool(MaterialUniversal::kPlanarEnableId, true);
+    group->SetFloat64(MaterialUniversal::kPlanarIntensityId, 1.0);
     group->SetInt32(MaterialUniversal::kPlanarResolutionId, 0);
     object->GetAttributeTree()->SetContainer(0x200, group);
     return static_cast<MaterialUniversal*>(object);

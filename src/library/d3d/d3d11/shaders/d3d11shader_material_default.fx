@@ -1,17 +1,20 @@
-// The material every surface without one of its own is drawn with: a colour, optionally its first
-// texture, lit by the scene's lights with their shadows and by the environment's irradiance.
+// The material every surface without one of its own is drawn with: one colour, lit by the scene's
+// lights with their shadows and by the environment's irradiance.
 // Variants follow the global defines: flat shading, shadows, the clip plane of planar reflections,
 // cube renders (all six faces in one pass) and renders into an environment's source cube.
 #include "d3d11shader_lighting.hlsli"
 
-// The material's constant block, as the default material fills it.
+// The material's constant block, as the default material fills it: its colour scaled for the
+// ambient, diffuse and specular terms, each with the colour's opacity. The lights' ambient
+// terms stand for the ambient row here; the processor preview uses it.
 cbuffer Material : register(b4) {
-  float4 MaterialColor;     // red, green, blue, opacity
-  float4 MaterialSpecular;  // red, green, blue, exponent
-  int MaterialTextured;     // 1 when texture 0 holds the colour
+  float4 MaterialAmbient;
+  float4 MaterialDiffuse;
+  float4 MaterialSpecular;
 };
 
-Texture2D ColorMap : register(t1);
+// The highlight of the base material.
+static const float SpecularExponent = 13.5;
 
 struct Input {
   float3 position : POSITION;
@@ -98,9 +101,8 @@ float4 PS(Vertex i) : SV_Target {
   clip(dot(ClipPlane.xyz, i.world) + ClipPlane.w);
 #endif
   float3 normal = normalize(i.normal + float3(0, 0, 1e-9));
-  float4 color = MaterialColor;
-  if (MaterialTextured != 0) color *= ColorMap.Sample(FaceSampler, i.texcoord);
-  const SurfaceLight light = GatherLights(i.world, normal, CurrentEye(), MaterialSpecular.a, i.position.xy);
+  const float4 color = MaterialDiffuse;
+  const SurfaceLight light = GatherLights(i.world, normal, CurrentEye(), SpecularExponent, i.position.xy);
   float3 result = color.rgb * (light.diffuse + EnvironmentIrradiance(normal) / Pi);
 #if !D3D_GLOBAL_ENVIRONMENT_MAP
   // An environment's source cube gathers only light that does not depend on the viewer.
