@@ -6,6 +6,7 @@
 
 #include "library/d3d/d3d11/D3D11Engine.h"
 #include "library/d3d/d3d11/D3D11VertexBuffer.h"
+#include "library/shading/DefaultMaterial.h"
 #include "library/d3d/d3d11/D3DView.h"
 #include "library/d3d/d3d11/GlobalConstantBlock.h"
 #include "library/d3d/d3d11/ShaderProgram.h"
