@@ -51,7 +51,6 @@
 #include "library/gui/MenuData.h"
 #include "library/nodes/objects/NodeCameraOculus.h"
 #include "library/shading/TextureKinds.h"
-#include "library/d3d/d3d11/RenderEventPool.h"
 #include "library/d3d/d3d11/ShaderCache.h"
 #include "library/d3d/d3d11/ShaderCompiler.h"
 #include "library/d3d/d3d11/ThreadShaderCache.h"
@@ -476,8 +475,6 @@ void Library::Shutdown() {
   GetLayoutFrames().Free();
   ReleaseEmbreeDevice();
   Step("16 layout frames");
-  EmptyRenderEventPool();
-  Step("16 render-event pool");
   ClearShaderCache();
   Step("16 shader cache");
   AttachServices(nullptr);
