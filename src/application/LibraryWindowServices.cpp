@@ -136,7 +136,7 @@ void LibraryWindowServices::SetLayoutRebuilt() const { library.ignoreNextButtonU
 void LibraryWindowServices::ShowErrorMessage(String text) const { QEL::ShowErrorMessage(text); }
 
 String LibraryWindowServices::GetViewTitle(std::int32_t viewIndex) const {
-  const auto* document = dynamic_cast<DocumentScene*>(library.GetCurrentDocument());
+  const DocumentScene* document = CurrentScene();
   const CustomDataView* view = document ? document->GetView(viewIndex) : nullptr;
   return view ? view->GetTitle() : String();
 }
