@@ -124,9 +124,9 @@ ShaderProgram* MaterialProgramRecord::SelectProgram(Material* material, std::int
   situation.pass = pass;
   situation.flat = (view && view->GetShadingMode() == 1) || flatRequest;
   situation.shadows = view && view->GetOption4624();
-  situation.option1220 = view && view->GetOption4640();
-  situation.option1230 = view && view->GetOption4656();
-  situation.option1240 = view && view->GetOption4672();
+  situation.option1220 = view && view->ShowSpecular();
+  situation.option1230 = view && view->ShowReflections();
+  situation.option1240 = view && view->ShowEnvironmentLighting();
   const bool flat = situation.flat != 0;
   const bool shadows = situation.shadows != 0;
 
