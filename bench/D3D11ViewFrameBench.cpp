@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "BenchDocument.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
 #include "library/d3d/d3d11/D3D11View.h"
 #include "library/d3d/d3d11/D3DResource.h"
@@ -97,18 +98,10 @@ class BenchView : public D3D11View {
 
 void ViewFrame(benchmark::State& state) {
   SetNativeSurfaceProvider(Screen::Provide);
-  CreateD3DResourceRegistry();
   D3D11Engine engine(D3D11Engine::kWindowEngineId);
-  if (!engine.InitCommon()) {
-    state.SkipWithError("no device");
-    return;
-  }
-  ID3D11Device* device = engine.GetDevice();
   PositionProgram program;
-  if (!program.Make(device, kSource)) {
-    state.SkipWithError("no program");
-    return;
-  }
+  if (!StartBenchEngine(state, engine, &program, kSource)) return;
+  ID3D11Device* device = engine.GetDevice();
   Cube cube;
   cube.vs = program.vs;
   cube.ps = program.ps;

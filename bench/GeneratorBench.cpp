@@ -40,12 +40,8 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }
 
 void RegisterClasses() {
-  RegisterClass(u"Node", u"Node", ClassId::Node, -1, Node::Create, Node::BuildAttributeTemplate);
+  RegisterSurfaceBaseClasses();
   RegisterClass(u"NodeRoot", u"Root", ClassId::NodeRoot, -1, NodeRoot::NewObject, nullptr);
-  RegisterClass(u"NodeSurface", u"Surface", NodeSurface::kClassId, -1, NodeSurface::Create,
-                NodeSurface::BuildAttributeTemplate);
-  RegisterClass(u"NodeSurfacePoly", u"Poly Surface", NodeSurfacePoly::kClassId, -1, NodeSurfacePoly::Create,
-                NodeSurfacePoly::BuildAttributeTemplate);
   RegisterClass(u"NodeSurfacePolyCube", u"Poly Cube", NodeSurfacePolyCube::kClassId, 0x1211, NodeSurfacePolyCube::New,
                 NodeSurfacePolyCube::RegisterTemplate);
   RegisterClass(u"NodeSurfacePolyPlane", u"Poly Plane", NodeSurfacePolyPlane::kClassId, 0x1210,

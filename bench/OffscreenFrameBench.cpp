@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "BenchDocument.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
 #include "library/d3d/d3d11/D3D11ViewBuffer.h"
 #include "library/d3d/d3d11/D3DRenderEvent.h"
@@ -73,18 +74,10 @@ class CubesEvent : public D3DRenderEvent {
 };
 
 void OffscreenFrame(benchmark::State& state) {
-  CreateD3DResourceRegistry();
   D3D11Engine engine(D3D11Engine::kRenderEngineId);
-  if (!engine.InitCommon()) {
-    state.SkipWithError("no device");
-    return;
-  }
-  ID3D11Device* device = engine.GetDevice();
   PositionProgram program;
-  if (!program.Make(device, kSource)) {
-    state.SkipWithError("no program");
-    return;
-  }
+  if (!StartBenchEngine(state, engine, &program, kSource)) return;
+  ID3D11Device* device = engine.GetDevice();
   ID3D11VertexShader* vs = program.vs;
   ID3D11PixelShader* ps = program.ps;
   ID3D11InputLayout* layout = program.layout;

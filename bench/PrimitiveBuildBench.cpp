@@ -32,11 +32,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }
 
 void RegisterClasses() {
-  RegisterClass(u"Node", u"Node", ClassId::Node, -1, Node::Create, Node::BuildAttributeTemplate);
-  RegisterClass(u"NodeSurface", u"Surface", NodeSurface::kClassId, -1, NodeSurface::Create,
-                NodeSurface::BuildAttributeTemplate);
-  RegisterClass(u"NodeSurfacePoly", u"Poly Surface", NodeSurfacePoly::kClassId, -1, NodeSurfacePoly::Create,
-                NodeSurfacePoly::BuildAttributeTemplate);
+  RegisterSurfaceBaseClasses();
   RegisterClass(u"NodeSurfacePolyTorus", u"Poly Torus", NodeSurfacePolyTorus::kClassId, 0x1219,
                 NodeSurfacePolyTorus::New, NodeSurfacePolyTorus::RegisterTemplate);
   RegisterClass(u"NodeSurfacePolyTube", u"Poly Tube", NodeSurfacePolyTube::kClassId, 0x1215,

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "BenchDocument.h"
 #include "library/core/Matrix.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
 #include "library/d3d/d3d11/D3D11View.h"
@@ -81,12 +82,8 @@ class Scene : public Document {
 
 void ViewPaint(benchmark::State& state) {
   SetNativeSurfaceProvider(Screen::Provide);
-  CreateD3DResourceRegistry();
   D3D11Engine engine(D3D11Engine::kWindowEngineId);
-  if (!engine.InitCommon()) {
-    state.SkipWithError("no device");
-    return;
-  }
+  if (!StartBenchEngine(state, engine)) return;
   Services services;
   services.engine = &engine;
   const ViewServices* previous = AttachViewServices(&services);

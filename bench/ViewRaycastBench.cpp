@@ -30,14 +30,6 @@ using namespace QEL;
 constexpr std::int32_t kWidth = 640, kHeight = 480;
 constexpr int kRings = 100, kSegments = 200;
 
-void RegisterSurfaceClasses() {
-  RegisterClass(u"Node", u"Node", ClassId::Node, -1, Node::Create, Node::BuildAttributeTemplate);
-  RegisterClass(u"NodeSurface", u"Surface", ClassId::NodeSurface, -1, NodeSurface::Create,
-                NodeSurface::BuildAttributeTemplate);
-  RegisterClass(u"NodeSurfacePoly", u"Poly Surface", NodeSurfacePoly::kClassId, -1, NodeSurfacePoly::Create,
-                NodeSurfacePoly::BuildAttributeTemplate);
-}
-
 // A sphere of radius 3 about the origin: kRings bands of kSegments quads, the bands at the
 // poles closing on one point.
 CustomDataSurfacePoly* SphereMesh() {
@@ -83,7 +75,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }
 
 void RaycastImage(benchmark::State& state) {
-  BenchProgram& program = StartBenchProgram(RegisterSurfaceClasses);
+  BenchProgram& program = StartBenchProgram(RegisterSurfaceBaseClasses);
   Scene scene;
   program.document = &scene;
   auto* sphere = static_cast<NodeSurfacePoly*>(CreateObjectOfClass(&scene, nullptr, NodeSurfacePoly::kClassId));

@@ -7,7 +7,6 @@
 
 #include "application/AttributeReads.h"
 #include "application/DocumentScene.h"
-#include "library/core/ProgramServices.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/ui/Messages.h"
 
@@ -90,8 +89,6 @@ bool ConnectFilters(IGraphBuilder* graph, IBaseFilter* from, IBaseFilter* to) {
   if (input) input->Release();
   return connected;
 }
-
-DocumentScene* CurrentScene() { return dynamic_cast<DocumentScene*>(Services().GetCurrentDocument()); }
 
 // Converts only finite values in range: a frame rate read from a file may make the quotient
 // anything.

@@ -129,35 +129,31 @@ void SendAll(const Message (&messages)[N]) {
 
 void Send(std::int32_t id, std::int64_t parameter) { GetCommandHandler().SendMessage(id, parameter); }
 
-DocumentScene* CurrentScene(const Library* library) {
-  return library ? dynamic_cast<DocumentScene*>(library->currentDocument) : nullptr;
-}
-
-DataContainer* CurrentAttributes(const Library* library) {
-  DocumentScene* scene = CurrentScene(library);
+DataContainer* CurrentAttributes() {
+  DocumentScene* scene = CurrentScene();
   return scene ? scene->GetAttributes() : nullptr;
 }
 
-Tool* CurrentTool(const Library* library) {
-  DocumentScene* scene = CurrentScene(library);
+Tool* CurrentTool() {
+  DocumentScene* scene = CurrentScene();
   return scene ? scene->GetToolManager()->GetCurrentTool() : nullptr;
 }
 
-bool IsCurrentToolOfClass(const Library* library, std::int32_t classId) {
-  const Tool* tool = CurrentTool(library);
+bool IsCurrentToolOfClass(std::int32_t classId) {
+  const Tool* tool = CurrentTool();
   return tool && tool->GetClassId() == classId;
 }
 
-void SelectToolOfClass(const Library* library, std::int32_t classId) {
-  if (DocumentScene* scene = CurrentScene(library)) {
+void SelectToolOfClass(std::int32_t classId) {
+  if (DocumentScene* scene = CurrentScene()) {
     ManagerTool* tools = scene->GetToolManager();
     tools->SetCurrentTool(tools->FindTool(classId), true);
   }
 }
 
 // The only selected object (tags not counted) when its class is of the family.
-BaseClass* SingleSelectedOfFamily(const Library* library, std::int32_t family) {
-  const DocumentScene* scene = CurrentScene(library);
+BaseClass* SingleSelectedOfFamily(std::int32_t family) {
+  const DocumentScene* scene = CurrentScene();
   if (!scene || scene->CountSelectedObjects() != 1) return nullptr;
   BaseClass* object = scene->GetSelectedObject(0);
   return object && (object->GetClassId() & kFamilyMask) == family ? object : nullptr;
@@ -322,7 +318,7 @@ String AskForFile(const FileWindow& row) {
 
 void RunFileWindowCommand(Library* library, const FileWindow& row) {
   if (!row.name) {
-    BaseClass* surface = SingleSelectedOfFamily(library, kSurfaceFamily);
+    BaseClass* surface = SingleSelectedOfFamily(kSurfaceFamily);
     if (!surface) return;
     const String path = AskForFile(row);
     if (!path.IsEmpty()) ExportCodeFile(path, surface);
@@ -383,20 +379,20 @@ void RunTagCommand(std::int32_t id, DocumentScene& scene) {
 }
 
 void RunCreateCommand(Library* library, std::int32_t id) {
-  DocumentScene* scene = CurrentScene(library);
+  DocumentScene* scene = CurrentScene();
   if (!scene || !scene->GetAttributes()) return;
   scene->GetAttributes()->SetInt32(DocumentScene::kCreateCommandId, id);
-  if (IsCurrentToolOfClass(library, kToolCreateClassId)) {
+  if (IsCurrentToolOfClass(kToolCreateClassId)) {
     Send(MESSAGE_UI_MANAGER_TOOLS_UPDATE, 0);
     return;
   }
   if (library->general && library->general->GetCreationMode() == 1) {
-    SelectToolOfClass(library, kToolCreateClassId);
+    SelectToolOfClass(kToolCreateClassId);
     Send(MESSAGE_UI_TOOLBAR_MODELING_UPDATE, 0);
     Send(MESSAGE_UI_VIEW_UPDATE, 0);
     return;
   }
-  const BaseClass* curve = SingleSelectedOfFamily(library, kCurveFamily);
+  const BaseClass* curve = SingleSelectedOfFamily(kCurveFamily);
   CreateObjectByCommand(id, curve ? curve->GetObjectId() : -1, true);
 }
 
@@ -467,7 +463,7 @@ bool CommandHandler::IsCommandEnabled(std::int32_t id, bool defaultEnabled) {
   if (IsToolCommand(id)) {
     const std::int32_t toolClass = GetToolTypeForCommand(id);
     if (toolClass != -1) {
-      DocumentScene* scene = CurrentScene(library);
+      DocumentScene* scene = CurrentScene();
       const Tool* tool = scene ? scene->GetToolManager()->FindTool(toolClass) : nullptr;
       return tool && tool->IsEnabled();
     }
@@ -476,7 +472,7 @@ bool CommandHandler::IsCommandEnabled(std::int32_t id, bool defaultEnabled) {
     bool answer = false;
     if (library->commandHost->IsCommandEnabled(id, &answer)) return answer;
   }
-  DocumentScene* scene = CurrentScene(library);
+  DocumentScene* scene = CurrentScene();
   switch (id) {
     case 0x1020:
       return scene && !scene->GetFilePath().IsEmpty();
@@ -487,7 +483,7 @@ bool CommandHandler::IsCommandEnabled(std::int32_t id, bool defaultEnabled) {
     case 0x10B3:
       return true;
     case 0x10B2:
-      return SingleSelectedOfFamily(library, kSurfaceFamily) != nullptr;
+      return SingleSelectedOfFamily(kSurfaceFamily) != nullptr;
     case 0x1100:
       return scene && scene->GetHistory()->GetUndoCount() == 0 ? false : result;
     case 0x1101:
@@ -507,10 +503,10 @@ bool CommandHandler::IsCommandChecked(std::int32_t id, bool defaultChecked) {
     bool answer = false;
     if (library->commandHost->IsCommandChecked(id, &answer)) return answer;
   }
-  const DataContainer* attributes = CurrentAttributes(library);
+  const DataContainer* attributes = CurrentAttributes();
   if (id >= 0x1140 && id <= 0x1145) return ReadBool(attributes, DocumentScene::kModifierDisplayId + 0x10 * (id - 0x1140));
   if (id >= 0x1210 && id <= 0x12FF) {
-    return IsCurrentToolOfClass(library, kToolCreateClassId) &&
+    return IsCurrentToolOfClass(kToolCreateClassId) &&
            ReadInt32(attributes, DocumentScene::kCreateCommandId) == id;
   }
   if (id >= 0x1A00 && id <= 0x1AFF) {
@@ -520,7 +516,7 @@ bool CommandHandler::IsCommandChecked(std::int32_t id, bool defaultChecked) {
   if (IsToolCommand(id)) {
     const std::int32_t toolClass = GetToolTypeForCommand(id);
     if (toolClass == -1) return defaultChecked;
-    return IsCurrentToolOfClass(library, toolClass);
+    return IsCurrentToolOfClass(toolClass);
   }
   if (const ModeBlock* block = FindModeBlock(id)) return ReadInt32(attributes, block->attributeId) == id - block->first;
   if (id == 0x2810) return ReadInt32(attributes, DocumentScene::kToggleWId) == 0;
@@ -533,7 +529,7 @@ void CommandHandler::ExecuteCommand(std::int32_t id) {
   if (!library) return;
   if (library->commandHost && library->commandHost->ExecuteCommand(id)) return;
   if (IsUnavailable(id)) return;
-  DocumentScene* scene = CurrentScene(library);
+  DocumentScene* scene = CurrentScene();
 
   if (id >= kFirstRecentFile && id <= kLastRecentFile) {
     // An empty path would ask for a file: an entry the list does not hold does nothing.
@@ -548,7 +544,7 @@ void CommandHandler::ExecuteCommand(std::int32_t id) {
     return;
   }
   if (id >= 0x1140 && id <= 0x1145) {
-    ToggleBool(CurrentAttributes(library), DocumentScene::kModifierDisplayId + 0x10 * (id - 0x1140));
+    ToggleBool(CurrentAttributes(), DocumentScene::kModifierDisplayId + 0x10 * (id - 0x1140));
     Send(MESSAGE_UI_TOOLBAR_COMMAND_UPDATE, 0);
     return;
   }
@@ -565,7 +561,7 @@ void CommandHandler::ExecuteCommand(std::int32_t id) {
     return;
   }
   if (id >= 0x1621 && id <= 0x1624) {
-    if (DataContainer* attributes = CurrentAttributes(library)) attributes->SetInt32(DocumentScene::kLayoutId, id - 0x1621);
+    if (DataContainer* attributes = CurrentAttributes()) attributes->SetInt32(DocumentScene::kLayoutId, id - 0x1621);
     library->UpdateMainFrameLayout();
     return;
   }
@@ -578,11 +574,11 @@ void CommandHandler::ExecuteCommand(std::int32_t id) {
   }
   if (IsToolCommand(id)) {
     const std::int32_t toolClass = GetToolTypeForCommand(id);
-    if (toolClass != -1) SelectToolOfClass(library, toolClass);
+    if (toolClass != -1) SelectToolOfClass(toolClass);
     return;
   }
   if (const ModeBlock* block = FindModeBlock(id)) {
-    if (DataContainer* attributes = CurrentAttributes(library)) attributes->SetInt32(block->attributeId, id - block->first);
+    if (DataContainer* attributes = CurrentAttributes()) attributes->SetInt32(block->attributeId, id - block->first);
     if (block->attributeId == DocumentScene::kSelectionModeId) {
       BroadcastChange(kChangeToolOrMode);
     } else {
@@ -634,19 +630,19 @@ void CommandHandler::ExecuteCommand(std::int32_t id) {
       break;
     case 0x1200:
       SetCreationMode(library, 0);
-      if (IsCurrentToolOfClass(library, kToolCreateClassId)) SelectToolOfClass(library, kToolSelectClassId);
+      if (IsCurrentToolOfClass(kToolCreateClassId)) SelectToolOfClass(kToolSelectClassId);
       break;
     case 0x1201:
       SetCreationMode(library, 1);
       break;
     case 0x2810:
-      if (DataContainer* attributes = CurrentAttributes(library)) {
+      if (DataContainer* attributes = CurrentAttributes()) {
         attributes->SetInt32(DocumentScene::kToggleWId, ReadInt32(attributes, DocumentScene::kToggleWId) == 0 ? 1 : 0);
       }
       BroadcastChange(kChangeToolOrMode);
       break;
     case 0x2830:
-      ToggleBool(CurrentAttributes(library), DocumentScene::kPivotModeId);
+      ToggleBool(CurrentAttributes(), DocumentScene::kPivotModeId);
       if (scene && library->lastActiveView) scene->UpdateSelectionCenter(false);
       BroadcastChange(kChangeToolOrMode);
       break;

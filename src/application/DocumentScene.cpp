@@ -772,4 +772,6 @@ bool DocumentScene::IsAutoKeyOn() const { return ReadBool(attributes, kAutoKeyId
 String DocumentScene::GetAudioFile() const { return ReadString(attributes, kAudioFileId); }
 std::int32_t DocumentScene::GetLayout() const { return ReadInt32(attributes, kLayoutId); }
 
+DocumentScene* CurrentScene() { return dynamic_cast<DocumentScene*>(Services().GetCurrentDocument()); }
+
 }  // namespace QEL

@@ -278,4 +278,7 @@ class DocumentScene : public Document {
   ManagerTool tools;
 };
 
+// The current document when it is a scene, else null.
+DocumentScene* CurrentScene();
+
 }  // namespace QEL

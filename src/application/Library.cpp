@@ -52,7 +52,6 @@
 #include "library/gui/ControlDateTime.h"
 #include "library/gui/ControlWorldMap.h"
 #include "library/gui/MenuData.h"
-#include "library/d3d/d3d11/RenderEventPool.h"
 #include "library/d3d/d3d11/ShaderCache.h"
 #include "library/d3d/d3d11/ShaderCompiler.h"
 #include "library/d3d/d3d11/ThreadShaderCache.h"
@@ -446,8 +445,6 @@ void Library::Shutdown() {
   RemoveWindowSurfaceProvider();
   WindowRender::SetRendererFactory(nullptr);
   Step("16 layout frames");
-  EmptyRenderEventPool();
-  Step("16 render-event pool");
   ClearShaderCache();
   Step("16 shader cache");
   AttachServices(nullptr);

@@ -142,7 +142,7 @@ bool LibraryWindowServices::LoadTextureFile(BaseClass* texture, const String& pa
 }
 
 String LibraryWindowServices::GetViewTitle(std::int32_t viewIndex) const {
-  const auto* document = dynamic_cast<DocumentScene*>(library.GetCurrentDocument());
+  const DocumentScene* document = CurrentScene();
   const CustomDataView* view = document ? document->GetView(viewIndex) : nullptr;
   return view ? view->GetTitle() : String();
 }

@@ -4,7 +4,6 @@
 
 #include "application/CommandHandler.h"
 #include "application/DocumentScene.h"
-#include "application/Library.h"
 #include "library/core/Messages.h"
 #include "library/core/Vector.h"
 #include "library/data/BaseClass.h"
@@ -113,8 +112,7 @@ const CreateCommand* FindCreateCommand(std::int32_t commandId) {
 
 BaseClass* CreateObjectByCommand(std::int32_t commandId, std::int32_t sourceObjectId, bool broadcast) {
   const CreateCommand* row = FindCreateCommand(commandId);
-  Library* library = GetProgramLibrary();
-  auto* document = library ? dynamic_cast<DocumentScene*>(library->currentDocument) : nullptr;
+  DocumentScene* document = CurrentScene();
   if (!row || !document) return nullptr;
   BaseClass* object = CreateObjectOfClass(document, nullptr, row->classId);
   if (!object) return nullptr;

@@ -10,7 +10,6 @@
 #include "application/PreferencesColorScheme.h"
 #include "application/ProgramGlobals.h"
 #include "library/core/Messages.h"
-#include "library/core/ProgramServices.h"
 #include "library/data/AttributeTemplate.h"
 #include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/DataContainer.h"
@@ -94,7 +93,7 @@ void PreferencesSpaceMouse::ApplyMotion() {
   if (mode == 0 || mode == 1) {
     view->OnSpaceMouseMotion(mode, values);
   } else if (mode == 2 || mode == 3) {
-    if (auto* scene = dynamic_cast<DocumentScene*>(Services().GetCurrentDocument())) {
+    if (auto* scene = CurrentScene()) {
       scene->GetToolManager()->OnSpaceMouseMotion(mode, values);
     }
   }

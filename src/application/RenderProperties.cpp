@@ -4,7 +4,6 @@
 
 #include "application/DocumentScene.h"
 #include "library/core/Messages.h"
-#include "library/core/ProgramServices.h"
 #include "library/data/AttributeTemplate.h"
 #include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/BaseClass.h"
@@ -156,28 +155,24 @@ void RenderProperties::UpdateFrameRange(DocumentScene* document) {
   render->SetInt32(kEndFrameId, last);
 }
 
-DocumentScene* RenderProperties::GetCurrentScene() {
-  return dynamic_cast<DocumentScene*>(Services().GetCurrentDocument());
-}
-
 RenderProperties::Settings RenderProperties::GetCurrentSettings() {
-  return GetSettings(RenderContainerOf(GetCurrentScene()));
+  return GetSettings(RenderContainerOf(CurrentScene()));
 }
 
-String RenderProperties::GetOutputFile() { return GetSettings(RenderContainerOf(GetCurrentScene())).outputFile; }
-String RenderProperties::GetOutputFolder() { return GetSettings(RenderContainerOf(GetCurrentScene())).outputFolder; }
+String RenderProperties::GetOutputFile() { return GetSettings(RenderContainerOf(CurrentScene())).outputFile; }
+String RenderProperties::GetOutputFolder() { return GetSettings(RenderContainerOf(CurrentScene())).outputFolder; }
 std::int32_t RenderProperties::GetOutputFormat() {
-  return GetSettings(RenderContainerOf(GetCurrentScene())).outputFormat;
+  return GetSettings(RenderContainerOf(CurrentScene())).outputFormat;
 }
-std::int32_t RenderProperties::GetRenderView() { return GetSettings(RenderContainerOf(GetCurrentScene())).renderView; }
-std::int32_t RenderProperties::GetOutputWidth() { return GetSettings(RenderContainerOf(GetCurrentScene())).width; }
-std::int32_t RenderProperties::GetOutputHeight() { return GetSettings(RenderContainerOf(GetCurrentScene())).height; }
-std::int32_t RenderProperties::GetStartFrame() { return GetSettings(RenderContainerOf(GetCurrentScene())).startFrame; }
-std::int32_t RenderProperties::GetEndFrame() { return GetSettings(RenderContainerOf(GetCurrentScene())).endFrame; }
-std::int32_t RenderProperties::GetFrameStep() { return GetSettings(RenderContainerOf(GetCurrentScene())).frameStep; }
-bool RenderProperties::IsSaveOutputEnabled() { return GetSettings(RenderContainerOf(GetCurrentScene())).saveOutput; }
+std::int32_t RenderProperties::GetRenderView() { return GetSettings(RenderContainerOf(CurrentScene())).renderView; }
+std::int32_t RenderProperties::GetOutputWidth() { return GetSettings(RenderContainerOf(CurrentScene())).width; }
+std::int32_t RenderProperties::GetOutputHeight() { return GetSettings(RenderContainerOf(CurrentScene())).height; }
+std::int32_t RenderProperties::GetStartFrame() { return GetSettings(RenderContainerOf(CurrentScene())).startFrame; }
+std::int32_t RenderProperties::GetEndFrame() { return GetSettings(RenderContainerOf(CurrentScene())).endFrame; }
+std::int32_t RenderProperties::GetFrameStep() { return GetSettings(RenderContainerOf(CurrentScene())).frameStep; }
+bool RenderProperties::IsSaveOutputEnabled() { return GetSettings(RenderContainerOf(CurrentScene())).saveOutput; }
 std::int32_t RenderProperties::GetSupersampling() {
-  return GetSettings(RenderContainerOf(GetCurrentScene())).supersampling;
+  return GetSettings(RenderContainerOf(CurrentScene())).supersampling;
 }
 
 bool RenderProperties::FillCombo(std::int32_t attributeId, ComboItems& combo) {
@@ -210,7 +205,7 @@ bool RenderProperties::FillCombo(std::int32_t attributeId, ComboItems& combo) {
       return true;
     }
     case kRenderViewId: {
-      DocumentScene* document = GetCurrentScene();
+      DocumentScene* document = CurrentScene();
       if (document) {
         for (std::int32_t i = 0; i < kDocumentViewCount; ++i) {
           const CustomDataView* view = document->GetView(i);
@@ -236,7 +231,7 @@ bool RenderProperties::FillCombo(std::int32_t attributeId, ComboItems& combo) {
     case kSupersamplingId: {
       const std::int32_t last = attributeId == kFrameRangeModeId ? kPlaybackRange : 4;
       for (std::int32_t value = 0; value <= last; ++value) combo.Add(GetString(attributeId + 1 + value), value);
-      const DataContainer* render = RenderContainerOf(GetCurrentScene());
+      const DataContainer* render = RenderContainerOf(CurrentScene());
       combo.Select(attributeId == kFrameRangeModeId ? GetFrameRangeMode(render) : GetSupersampling());
       return true;
     }
@@ -254,7 +249,7 @@ bool RenderProperties::GetListColumns(Control* control) {
 }
 
 Dialog* RenderProperties::BuildDialog(Window* window, Control* parent) {
-  DataContainer* render = RenderContainerOf(GetCurrentScene());
+  DataContainer* render = RenderContainerOf(CurrentScene());
   if (!render) return nullptr;
   auto* dialog = new (std::nothrow) Dialog(window);
   if (!dialog) return nullptr;
@@ -294,7 +289,7 @@ void RenderProperties::OnGroupToggled(std::int32_t) {
 }
 
 void RenderProperties::OnAttributesChanged(std::int32_t attributeId) {
-  DocumentScene* document = GetCurrentScene();
+  DocumentScene* document = CurrentScene();
   DataContainer* render = RenderContainerOf(document);
   if (!document || !render) return;
   const std::int32_t first = render->GetInt32(kStartFrameId);

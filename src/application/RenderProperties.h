@@ -111,9 +111,6 @@ class RenderProperties : public WindowHost {
   bool IsAttributeEnabled(std::int32_t attributeId) override;
   void OnGroupToggled(std::int32_t groupId) override;
   void OnAttributesChanged(std::int32_t attributeId) override;
-
- private:
-  static DocumentScene* GetCurrentScene();
 };
 
 }  // namespace QEL

@@ -3,7 +3,6 @@
 #include "application/DocumentScene.h"
 #include "application/ProgramGlobals.h"
 #include "application/RenderCamera.h"
-#include "library/core/ProgramServices.h"
 #include "library/core/SpinLockGuard.h"
 #include "library/data/CustomDataView.h"
 #include "library/data/Data.h"
@@ -122,7 +121,7 @@ bool WindowRender::StartRender() {
     }
     AddLine(String(u" * Output: ") + first);
   }
-  auto* scene = dynamic_cast<DocumentScene*>(Services().GetCurrentDocument());
+  auto* scene = CurrentScene();
   CustomDataView* camera = scene ? ChooseRenderCamera(*scene, settings.renderView, activeViewRecord) : nullptr;
   RenderFrameSource* source = nullptr;
   if (rendererFactory) {

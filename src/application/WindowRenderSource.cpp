@@ -4,7 +4,6 @@
 
 #include "application/DocumentScene.h"
 #include "application/WindowRender.h"
-#include "library/core/ProgramServices.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
 #include "library/d3d/d3d11/D3D11ViewBuffer.h"
 #include "library/d3d/d3d11/D3DRenderEvent.h"
@@ -61,7 +60,7 @@ bool OfflineFrameSource::RenderFrame(Bitmap& target) {
 }
 
 RenderFrameSource* OfflineFrameSource::Create(const RenderProperties::Settings& settings, CustomDataView* camera) {
-  auto* scene = dynamic_cast<DocumentScene*>(Services().GetCurrentDocument());
+  auto* scene = CurrentScene();
   DocumentScene* copy = scene && camera ? scene->CreateCopy(DocumentScene::kOfflineRenderer, false) : nullptr;
   if (!copy) {
     delete camera;

@@ -146,7 +146,7 @@ TEST_F(LibraryRun, StartsInItsThirtyTwoStepsAndReleasesInItsOwnOrder) {
       "15 template registry", "15 audio", "15 drop targets", "15 event log", "15 font library",
       "15 icon table", "15 keyboard manager", "15 message dispatcher", "15 resources package",
       "15 string table", "15 preset store", "15 window manager",
-      "16 layout frames", "16 render-event pool", "16 shader cache", "16 record store"};
+      "16 layout frames", "16 shader cache", "16 record store"};
   EXPECT_EQ(StepsFrom(started), shutdown);
   EXPECT_EQ(app.exits, 1);
   EXPECT_EQ(library.documents.GetCount(), 0);

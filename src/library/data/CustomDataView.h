@@ -106,10 +106,10 @@ class CustomDataView : public CustomData {
   std::int32_t GetOrbitTargetId() const { return Int(kOrbitTargetId); }
   std::int32_t GetShadingMode() const { return Int(kShadingModeId); }
   bool GetOption4624() const { return Bool(0x1210); }
-  bool GetOption4640() const { return Bool(0x1220); }
-  bool GetOption4656() const { return Bool(0x1230); }
-  bool GetOption4672() const { return Bool(0x1240); }
-  bool GetOption4736() const { return Bool(0x1280); }
+  bool ShowSpecular() const { return Bool(0x1220); }
+  bool ShowReflections() const { return Bool(0x1230); }
+  bool ShowEnvironmentLighting() const { return Bool(0x1240); }
+  bool ShowEdgesOverShading() const { return Bool(0x1280); }
   const Matrix& GetViewMatrix() const;
   const Matrix& GetMatrix4880() const;
   const Vector& GetCenter() const;

@@ -364,8 +364,8 @@ void NodeSurfacePolyEdit::TransformGeometry(const Matrix& matrix) {
 
 bool NodeSurfacePolyEdit::HasSelectedComponents() { return GetAttributeInt32(kSelectedCountId) > 0; }
 bool NodeSurfacePolyEdit::IsEditable() const { return true; }
-bool NodeSurfacePolyEdit::NodeQuery10() { return true; }
-bool NodeSurfacePolyEdit::NodeQuery16() { return true; }
+bool NodeSurfacePolyEdit::EditsComponents() { return true; }
+bool NodeSurfacePolyEdit::StoresGeometry() { return true; }
 
 // Upkeep.
 

@@ -149,8 +149,8 @@ class NodeSurfacePolyEdit : public NodeSurfacePoly {
   // Attribute 0x5000 above 0.
   bool HasSelectedComponents() override;
   bool IsEditable() const override;
-  bool NodeQuery10() override;
-  bool NodeQuery16() override;
+  bool EditsComponents() override;
+  bool StoresGeometry() override;
 
   // Drawing and picking of the edit cage and the previews. While the node is edited in a
   // component mode it draws its cage and previews, picks its elements and changes their

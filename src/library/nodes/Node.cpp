@@ -246,8 +246,6 @@ bool Node::IsRoot() const { return false; }
 bool Node::IsJoint() const { return false; }
 bool Node::AcceptsChild(Node*) { return false; }
 bool Node::CanAttachTo(Node*) { return false; }
-bool Node::NodeQuery1() { return false; }
-bool Node::NodeQuery2() { return false; }
 std::int32_t Node::GetStatisticCount() { return 0; }
 std::int32_t Node::GetVertexCount() { return 0; }
 std::int32_t Node::GetFaceCount() { return 0; }
@@ -288,24 +286,11 @@ bool Node::Pick(ControlView3D* view, PickResult* result, PickRequest* request) {
   return hit;
 }
 
-bool Node::NodeQuery3() { return false; }
 bool Node::SnapToComponent(ControlView3D*, const PointInt&, Vector&) { return false; }
 bool Node::SelectComponentAt(ControlView3D*, const PointInt&, std::int32_t) { return false; }
 bool Node::SelectComponentAtGizmo(ControlView3D*, const PointInt&, std::int32_t) { return false; }
 bool Node::SelectComponentsInRect(ControlView3D*, const RectInt&, std::int32_t) { return false; }
-bool Node::NodeQuery4() { return false; }
-bool Node::NodeQuery5() { return false; }
-bool Node::NodeQuery6() { return false; }
-bool Node::NodeQuery7() { return false; }
-bool Node::NodeQuery8() { return false; }
-bool Node::NodeQuery9() { return false; }
-bool Node::NodeQuery10() { return false; }
-bool Node::NodeQuery11() { return false; }
-bool Node::NodeQuery12() { return false; }
-bool Node::NodeQuery13() { return false; }
-bool Node::NodeQuery14() { return false; }
-bool Node::NodeQuery15() { return false; }
-bool Node::NodeQuery16() { return false; }
-bool Node::NodeQuery17() { return false; }
+bool Node::EditsComponents() { return false; }
+bool Node::StoresGeometry() { return false; }
 
 }  // namespace QEL

@@ -201,9 +201,6 @@ class Node : public BaseClass {
   virtual bool IsJoint() const;
   virtual bool AcceptsChild(Node* node);
   virtual bool CanAttachTo(Node* node);
-  // Queries whose meaning the node families give; false here.
-  virtual bool NodeQuery1();
-  virtual bool NodeQuery2();
   virtual std::int32_t GetStatisticCount();
   virtual std::int32_t GetVertexCount();
   virtual std::int32_t GetFaceCount();
@@ -235,25 +232,16 @@ class Node : public BaseClass {
   virtual Node* CollapseTags(Node* lastTag, HistoryCommand* command);
   virtual bool Draw(ControlView3D* view);
   virtual bool Pick(ControlView3D* view, PickResult* result, PickRequest* request);
-  virtual bool NodeQuery3();
   virtual bool SnapToComponent(ControlView3D* view, const PointInt& point, Vector& result);
   virtual bool SelectComponentAt(ControlView3D* view, const PointInt& point, std::int32_t reserved);
   virtual bool SelectComponentAtGizmo(ControlView3D* view, const PointInt& point, std::int32_t reserved);
   virtual bool SelectComponentsInRect(ControlView3D* view, const RectInt& rectangle, std::int32_t mode);
-  virtual bool NodeQuery4();
-  virtual bool NodeQuery5();
-  virtual bool NodeQuery6();
-  virtual bool NodeQuery7();
-  virtual bool NodeQuery8();
-  virtual bool NodeQuery9();
-  virtual bool NodeQuery10();
-  virtual bool NodeQuery11();
-  virtual bool NodeQuery12();
-  virtual bool NodeQuery13();
-  virtual bool NodeQuery14();
-  virtual bool NodeQuery15();
-  virtual bool NodeQuery16();
-  virtual bool NodeQuery17();
+  // False here; the editable nodes answer true: their points, edges and faces (or points,
+  // spans and fragments) are selected and edited in the views.
+  virtual bool EditsComponents();
+  // False here; the editable nodes answer true: their geometry is stored data edited in
+  // place rather than built from parameters.
+  virtual bool StoresGeometry();
 
   // The source list of the panel (control 0x26B0). False for any other control.
   bool FillListRows(const Control* control, SourceListRows& rows);

@@ -31,9 +31,9 @@ struct MaterialProgramCacheEntry {
   std::int32_t pass = 0;
   std::uint8_t flat = 0;
   std::uint8_t shadows = 0;
-  std::uint8_t option1220 = 0;
-  std::uint8_t option1230 = 0;
-  std::uint8_t option1240 = 0;
+  std::uint8_t specular = 0;
+  std::uint8_t reflections = 0;
+  std::uint8_t environmentLighting = 0;
 };
 
 struct MaterialProgramCache {

@@ -313,7 +313,7 @@ bool D3D11Surface::Draw(const RenderContext& context, std::int32_t selectionStat
   };
   if (pass == D3DEngine::PassColor) {
     if (shadingMode == 0 || selectionState != 0) drawOverlay(BufferVertices, D3D11_PRIMITIVE_TOPOLOGY_POINTLIST, nullptr);
-    if (shadingMode == 0 || engine->GetOption1280() || selectionState != 0) {
+    if (shadingMode == 0 || engine->ShowEdgesOverShading() || selectionState != 0) {
       drawOverlay(BufferEdges, D3D11_PRIMITIVE_TOPOLOGY_LINELIST, nullptr);
     }
     float normalColor[4];

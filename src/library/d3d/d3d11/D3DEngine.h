@@ -67,10 +67,10 @@ class D3DEngine {
   // Frame state written by the drawing view.
   std::int32_t GetShadingMode() const { return shadingMode; }
   void SetShadingMode(std::int32_t mode) { shadingMode = mode; }
-  bool GetOption1220() const { return option1220; }
-  void SetOption1220(bool on) { option1220 = on; }
-  bool GetOption1280() const { return option1280; }
-  void SetOption1280(bool on) { option1280 = on; }
+  bool ShowSpecular() const { return showSpecular; }
+  void SetShowSpecular(bool on) { showSpecular = on; }
+  bool ShowEdgesOverShading() const { return showEdgesOverShading; }
+  void SetShowEdgesOverShading(bool on) { showEdgesOverShading = on; }
   bool IsOrthographic() const { return orthographic; }
   void SetOrthographic(bool on) { orthographic = on; }
   double GetGridScale() const { return gridScale; }
@@ -90,8 +90,8 @@ class D3DEngine {
 
  protected:
   std::int32_t shadingMode = 0;
-  bool option1220 = true;
-  bool option1280 = true;
+  bool showSpecular = true;
+  bool showEdgesOverShading = true;
   bool orthographic = false;
   double gridScale = 0.1;
   Color ambientColor;

@@ -101,8 +101,8 @@ bool D3DView::RenderView(RenderContext& context) {
       return true;
   }
   engine->SetShadingMode(record->GetShadingMode());
-  engine->SetOption1220(record->GetOption4640());
-  engine->SetOption1280(record->GetOption4736());
+  engine->SetShowSpecular(record->ShowSpecular());
+  engine->SetShowEdgesOverShading(record->ShowEdgesOverShading());
   engine->SetOrthographic(kind <= 4);
   if (lighting == 0) {
     const Color grey{0.5, 0.5, 0.5, 1.0};

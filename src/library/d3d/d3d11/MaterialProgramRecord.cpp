@@ -55,8 +55,8 @@ D3DResourceHolder* HolderOf(BaseClass* object) { return dynamic_cast<D3DResource
 
 bool SameSituation(const MaterialProgramCacheEntry& a, const MaterialProgramCacheEntry& b) {
   return a.engine == b.engine && a.engineSerial == b.engineSerial && a.pass == b.pass && a.flat == b.flat &&
-         a.shadows == b.shadows && a.option1220 == b.option1220 && a.option1230 == b.option1230 &&
-         a.option1240 == b.option1240;
+         a.shadows == b.shadows && a.specular == b.specular && a.reflections == b.reflections &&
+         a.environmentLighting == b.environmentLighting;
 }
 
 }  // namespace
@@ -124,9 +124,9 @@ ShaderProgram* MaterialProgramRecord::SelectProgram(Material* material, std::int
   situation.pass = pass;
   situation.flat = (view && view->GetShadingMode() == 1) || flatRequest;
   situation.shadows = view && view->GetOption4624();
-  situation.option1220 = view && view->GetOption4640();
-  situation.option1230 = view && view->GetOption4656();
-  situation.option1240 = view && view->GetOption4672();
+  situation.specular = view && view->ShowSpecular();
+  situation.reflections = view && view->ShowReflections();
+  situation.environmentLighting = view && view->ShowEnvironmentLighting();
   const bool flat = situation.flat != 0;
   const bool shadows = situation.shadows != 0;
 

@@ -38,8 +38,8 @@ TEST_F(EditNodeTest, ANewNodeHoldsTheEditGroupDefaultsAndAnswersAsTheEditableCla
   EXPECT_EQ(node->GetClassLevel(), 0x400);
   EXPECT_EQ(node->GetIconId(), 16);
   EXPECT_TRUE(node->IsEditable());
-  EXPECT_TRUE(node->NodeQuery10());
-  EXPECT_TRUE(node->NodeQuery16());
+  EXPECT_TRUE(node->EditsComponents());
+  EXPECT_TRUE(node->StoresGeometry());
   EXPECT_FALSE(node->IsBeingEdited());
   EXPECT_EQ(node->GetHotElement(), -1);
 
