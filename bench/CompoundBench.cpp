@@ -2,7 +2,8 @@
 // against a baseline timed in the same run over the same source:
 // - a cubic array of 20 x 20 x 20 copies of a 1,000-face box, against 8,000 Duplicate calls
 //   of that source (cubic_ratio);
-// - circular arrays of 1,000, 4,000 and 16,000 copies of a 96-face box against as many
+// - circular arrays of 1,000, 3,000 and 9,000 copies of the same 1,000-face box (its
+//   10,000,000 copied faces allow an array at most 9,861 copies of it) against as many
 //   Duplicate calls (circular_ratio), and the time per copy of each over that of the
 //   smallest (circular_growth, 1.0 = linear);
 // - one evaluation of a scene of 100 instance compounds of a 10,000-face box, against 100
@@ -223,11 +224,10 @@ void BM_CubicArray(benchmark::State& state) {
 BENCHMARK(BM_CubicArray)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CircularArray(benchmark::State& state) {
-  const std::int32_t sizes[] = {1000, 4000, 16000};
+  const std::int32_t sizes[] = {1000, 3000, 9000};
   double perCopy[3] = {};
   double ratio[3] = {};
-  // A 96-face box: 16,000 copies of the 1,000-face one would hold gigabytes.
-  Scene scene(4);
+  Scene scene(13);
   Node* array = scene.AddCompound(NodeCompoundArrayCircular::kClassId);
   Bind(array, scene.source);
   DataContainer* values = array->GetAttributeGroup(0x300);
@@ -239,6 +239,10 @@ void BM_CircularArray(benchmark::State& state) {
       const auto start = std::chrono::steady_clock::now();
       array->Regenerate(true);
       const double regenerate = Seconds(start);
+      if (array->GetGeneratedCount() != sizes[s]) {
+        state.SkipWithError("the array made fewer copies than asked");
+        return;
+      }
       array->ClearGenerated();
       const double baseline = scene.DuplicateTime(sizes[s]);
       perCopy[s] += regenerate / sizes[s];

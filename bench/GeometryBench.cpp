@@ -5,16 +5,20 @@
 //   weld_vs_sort        WeldVertices against std::sort + std::unique of the same positions;
 //   edges_vs_osd        BuildEdges + LinkEdgesToFaces against building OpenSubdiv's
 //                       topology refiner from the same quads;
-//   normals_vs_plain    FlagHardEdges + ComputeNormals (their face loops on the job
-//                       scheduler, as in the program) against face normals accumulated per
-//                       vertex in a plain single-threaded loop;
+//   normals_vs_plain    FlagHardEdges + ComputeNormals (their face loops on a job scheduler
+//                       of one worker) against face normals accumulated per vertex in a
+//                       plain loop, both on the same single CPU and both allocating their
+//                       results; normals_all_cpus_s is the time of the same passes on the
+//                       program's scheduler over every CPU;
 //   *_per_face_ratio    time per face against the smallest size of the same pass;
 //   subdivide_vs_osd    SubdivideMesh against refining to level 1 and interpolating the
 //                       positions with OpenSubdiv;
 //   raycast_vs_embree   BuildAccelerator + RayCast against the same triangles and rays
-//                       through Embree directly.
+//                       through Embree directly; each side's Embree device is made and
+//                       warmed by one build before the timed iterations.
 #include <benchmark/benchmark.h>
 #include <embree3/rtcore.h>
+#include <sched.h>
 #include <opensubdiv/far/primvarRefiner.h>
 #include <opensubdiv/far/topologyDescriptor.h>
 
@@ -40,17 +44,50 @@ using QEL::CustomDataSurfacePoly;
 using QEL::Vector;
 using Mesh = std::unique_ptr<CustomDataSurfacePoly>;
 
+// Keeps the calling thread on the first CPU it may use while it lives; a job scheduler made
+// meanwhile has one worker, pinned to the same CPU.
+class OnOneCpu {
+ public:
+  OnOneCpu() {
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &allowed)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    sched_setaffinity(0, sizeof one, &one);
+  }
+  ~OnOneCpu() { sched_setaffinity(0, sizeof allowed, &allowed); }
+  OnOneCpu(const OnOneCpu&) = delete;
+  OnOneCpu& operator=(const OnOneCpu&) = delete;
+
+ private:
+  cpu_set_t allowed;
+};
+
+QEL::JobScheduler* MakeOneCpuScheduler() {
+  OnOneCpu pinned;
+  return new QEL::JobScheduler;
+}
+
 // The program's services as its start-up attaches them: the finishing passes run their
 // data-parallel loops on the job scheduler.
 struct Program : QEL::ProgramServices {
   Program() { QEL::AttachServices(this); }
   ~Program() {
-    delete scheduler;
+    delete allCpus;
+    delete oneCpu;
     QEL::AttachServices(nullptr);
   }
   QEL::JobScheduler* GetJobScheduler() const override { return scheduler; }
 
-  QEL::JobScheduler* scheduler = new QEL::JobScheduler;
+  QEL::JobScheduler* allCpus = new QEL::JobScheduler;
+  QEL::JobScheduler* oneCpu = MakeOneCpuScheduler();
+  QEL::JobScheduler* scheduler = allCpus;
 };
 Program program;
 
@@ -142,7 +179,7 @@ void Report(benchmark::State& state, const char* name, int pass, double seconds,
 }
 
 void BM_FinishingChain(benchmark::State& state) {
-  double weld = 0, sortUnique = 0, edges = 0, osd = 0, normals = 0, plain = 0;
+  double weld = 0, sortUnique = 0, edges = 0, osd = 0, normals = 0, plain = 0, normalsAllCpus = 0;
   double faces = 0;
   for (auto _ : state) {
     Mesh mesh = Sphere(state.range(0));
@@ -172,32 +209,43 @@ void BM_FinishingChain(benchmark::State& state) {
     osd += Seconds(start);
     delete refiner;
 
+    const QEL::SurfaceChannel* positions = mesh->GetChannel(0);
+    std::vector<Vector> accumulated;
+    {
+      OnOneCpu pinned;
+      program.scheduler = program.oneCpu;
+      start = std::chrono::steady_clock::now();
+      mesh->FlagHardEdges(60);
+      mesh->ComputeNormals(60);
+      normals += Seconds(start);
+      program.scheduler = program.allCpus;
+
+      start = std::chrono::steady_clock::now();
+      accumulated.resize(positions->values.GetCount());
+      for (int f = 0; f < positions->corners.GetCount(); ++f) {
+        const CornerQuad& q = positions->corners[f];
+        const Vector& a = positions->values[q[0]];
+        const Vector& b = positions->values[q[1]];
+        const Vector& c = positions->values[q[2]];
+        const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+        const double vx = c.x - b.x, vy = c.y - b.y, vz = c.z - b.z;
+        double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+        const double l = std::sqrt(nx * nx + ny * ny + nz * nz);
+        if (l > 0) nx /= l, ny /= l, nz /= l;
+        for (int k = 0; k < 4; ++k) {
+          Vector& s = accumulated[q[k]];
+          s.x += nx, s.y += ny, s.z += nz;
+        }
+      }
+      for (Vector& s : accumulated) s = Vector::Normalized(s);
+      plain += Seconds(start);
+      benchmark::DoNotOptimize(accumulated.data());
+    }
+
     start = std::chrono::steady_clock::now();
     mesh->FlagHardEdges(60);
     mesh->ComputeNormals(60);
-    normals += Seconds(start);
-
-    const QEL::SurfaceChannel* positions = mesh->GetChannel(0);
-    std::vector<Vector> accumulated(positions->values.GetCount());
-    start = std::chrono::steady_clock::now();
-    for (int f = 0; f < positions->corners.GetCount(); ++f) {
-      const CornerQuad& q = positions->corners[f];
-      const Vector& a = positions->values[q[0]];
-      const Vector& b = positions->values[q[1]];
-      const Vector& c = positions->values[q[2]];
-      const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
-      const double vx = c.x - b.x, vy = c.y - b.y, vz = c.z - b.z;
-      double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-      const double l = std::sqrt(nx * nx + ny * ny + nz * nz);
-      if (l > 0) nx /= l, ny /= l, nz /= l;
-      for (int k = 0; k < 4; ++k) {
-        Vector& s = accumulated[q[k]];
-        s.x += nx, s.y += ny, s.z += nz;
-      }
-    }
-    for (Vector& s : accumulated) s = Vector::Normalized(s);
-    plain += Seconds(start);
-    benchmark::DoNotOptimize(accumulated.data());
+    normalsAllCpus += Seconds(start);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["faces"] = faces;
@@ -206,7 +254,9 @@ void BM_FinishingChain(benchmark::State& state) {
   state.counters["edges_s"] = edges / n;
   state.counters["edges_vs_osd"] = edges / osd;
   state.counters["normals_s"] = normals / n;
+  state.counters["plain_s"] = plain / n;
   state.counters["normals_vs_plain"] = normals / plain;
+  state.counters["normals_all_cpus_s"] = normalsAllCpus / n;
   Report(state, "weld", 0, weld / n, faces);
   Report(state, "edges", 1, edges / n, faces);
   Report(state, "normals", 2, normals / n, faces);
@@ -265,13 +315,9 @@ void BM_RayCasts(benchmark::State& state) {
     ends[i] = {Random() * 0.5 - 0.25, Random() * 0.5 - 0.25, -3, 1};
   }
   const QEL::Matrix identity = QEL::Matrix::Identity();
-  double ours = 0, direct = 0, oursBuild = 0, directBuild = 0;
-  std::int64_t hits = 0, directHits = 0;
-  for (auto _ : state) {
-    // The direct calls run first, so that neither side gains from caches the other warmed.
-    const QEL::SurfaceChannel* positions = mesh->GetChannel(0);
-    auto start = std::chrono::steady_clock::now();
-    RTCDevice device = rtcNewDevice(nullptr);
+  const QEL::SurfaceChannel* positions = mesh->GetChannel(0);
+  RTCDevice device = rtcNewDevice(nullptr);
+  auto buildDirect = [&] {
     RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
     auto* v = static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
                                                           12, positions->values.GetCount()));
@@ -294,6 +340,17 @@ void BM_RayCasts(benchmark::State& state) {
     rtcAttachGeometry(scene, geometry);
     rtcReleaseGeometry(geometry);
     rtcCommitScene(scene);
+    return scene;
+  };
+  // Both devices exist and have built once before anything is timed.
+  rtcReleaseScene(buildDirect());
+  mesh->BuildAccelerator();
+  double ours = 0, direct = 0, oursBuild = 0, directBuild = 0;
+  std::int64_t hits = 0, directHits = 0;
+  for (auto _ : state) {
+    // The direct calls run first, so that neither side gains from caches the other warmed.
+    auto start = std::chrono::steady_clock::now();
+    RTCScene scene = buildDirect();
     directBuild += Seconds(start);
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
@@ -311,7 +368,6 @@ void BM_RayCasts(benchmark::State& state) {
       directHits += query.hit.geomID != RTC_INVALID_GEOMETRY_ID ? 1 : 0;
     }
     rtcReleaseScene(scene);
-    rtcReleaseDevice(device);
     direct += Seconds(start);
     mesh->ReleaseAccelerator();
     start = std::chrono::steady_clock::now();
@@ -323,8 +379,8 @@ void BM_RayCasts(benchmark::State& state) {
       hits += mesh->RayCast(identity, identity, starts[i], ends[i], &best, &face) ? 1 : 0;
     }
     ours += Seconds(start);
-
   }
+  rtcReleaseDevice(device);
   const double n = static_cast<double>(state.iterations());
   state.counters["ours_s"] = ours / n;
   state.counters["embree_s"] = direct / n;

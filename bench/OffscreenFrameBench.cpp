@@ -1,9 +1,15 @@
 // One offscreen frame of 400 cubes for a 1920 x 1080 output with anti-aliasing setting 0 (drawn
 // at 7680 x 4320, read back and box-filtered down), against the same frame with setting 1 (drawn
 // at 1920 x 1080, nothing to filter). The supersampled frame is split into its parts:
-// "render_ms" (events and draws), "readback_ms" (copy to the staging texture, map and row copy)
-// and "downsample_ms" (the box filter); "supersampled_vs_plain" is the ratio of the two frames.
+// "render_ms" (the pass's set-up, events and draws until the GPU has finished them, timed
+// inside the frame), "after_render_ms" (the rest of the same frame: read-back and filter),
+// and, each timed again on its own after the frame, "readback_ms" (copy to the staging
+// texture, map and row copy) and "downsample_ms" (the box filter); "supersampled_vs_plain" is
+// the ratio of the two frames. Both frames wait for the GPU at the end of their draws.
 #include <benchmark/benchmark.h>
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
 
 #include <chrono>
 #include <cstring>
@@ -73,6 +79,21 @@ class CubesEvent : public D3DRenderEvent {
   ID3D11Buffer* vertices;
 };
 
+// Notes when the GPU has finished the frame's draws; the frame's read-back would wait for them
+// at its copy otherwise.
+class TimedViewBuffer : public D3D11ViewBuffer {
+ public:
+  using D3D11ViewBuffer::D3D11ViewBuffer;
+  bool DrawEvents(RenderContext& context, std::int32_t pass, ControlView3D* viewport, double seconds,
+                  bool overlays) override {
+    const bool drawn = D3D11ViewBuffer::DrawEvents(context, pass, viewport, seconds, overlays);
+    glFinish();
+    drawnAt = Clock::now();
+    return drawn;
+  }
+  Clock::time_point drawnAt;
+};
+
 void OffscreenFrame(benchmark::State& state) {
   D3D11Engine engine(D3D11Engine::kRenderEngineId);
   PositionProgram program;
@@ -91,8 +112,8 @@ void OffscreenFrame(benchmark::State& state) {
   device->CreateBuffer(&vd, &data, &vertices);
   engine.SetViewProjection(Matrix::Identity(), Matrix::Identity());
 
-  D3D11ViewBuffer supersampled(&engine, kWidth, kHeight, 0);
-  D3D11ViewBuffer plain(&engine, kWidth, kHeight, 1);
+  TimedViewBuffer supersampled(&engine, kWidth, kHeight, 0);
+  TimedViewBuffer plain(&engine, kWidth, kHeight, 1);
   std::unique_ptr<Bitmap> output(Bitmap::CreateNew(kRGBA8, kWidth, kHeight));
   const std::int32_t bigWidth = supersampled.GetWidth(), bigHeight = supersampled.GetHeight();
   std::unique_ptr<Bitmap> work(Bitmap::CreateNew(kRGBA8, bigWidth, bigHeight));
@@ -100,7 +121,7 @@ void OffscreenFrame(benchmark::State& state) {
     state.SkipWithError("no targets");
     return;
   }
-  double whole = 0, readback = 0, downsample = 0, plainWhole = 0;
+  double whole = 0, render = 0, afterRender = 0, readback = 0, downsample = 0, plainWhole = 0, plainRender = 0;
   for (auto _ : state) {
     RenderContext context{nullptr, nullptr, &engine, &supersampled};
     supersampled.CreateRenderEventCollection(8, Vector{})->Add(new (std::nothrow) CubesEvent(engine, vs, ps, layout, vertices));
@@ -129,13 +150,19 @@ void OffscreenFrame(benchmark::State& state) {
     const auto plainDone = Clock::now();
 
     whole += Seconds(start, frameDone);
+    render += Seconds(start, supersampled.drawnAt);
+    afterRender += Seconds(supersampled.drawnAt, frameDone);
+    plainRender += Seconds(plainStart, plain.drawnAt);
     readback += Seconds(frameDone, readDone);
     downsample += Seconds(readDone, filterDone);
     plainWhole += Seconds(plainStart, plainDone);
     state.SetIterationTime(Seconds(start, frameDone));
   }
   const double n = static_cast<double>(state.iterations());
-  state.counters["render_ms"] = 1000.0 * (whole - readback - downsample) / n;
+  state.counters["frame_ms"] = 1000.0 * whole / n;
+  state.counters["render_ms"] = 1000.0 * render / n;
+  state.counters["after_render_ms"] = 1000.0 * afterRender / n;
+  state.counters["plain_render_ms"] = 1000.0 * plainRender / n;
   state.counters["readback_ms"] = 1000.0 * readback / n;
   state.counters["downsample_ms"] = 1000.0 * downsample / n;
   state.counters["plain_frame_ms"] = 1000.0 * plainWhole / n;

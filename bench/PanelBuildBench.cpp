@@ -3,7 +3,7 @@
 // out) as the time per attribute against a 25-attribute panel of the same mix, so that the
 // builder's lookups must not grow with the panel; a full repaint against the same fills,
 // frames and texts of the visible rows made straight on the drawing layer's memory DC with
-// the same copy to the window; one committed edit through the panel (undo snapshot, write,
+// the same copy to the window, the two taking turns over the same iterations; one committed edit through the panel (undo snapshot, write,
 // automatic key, change notification, one update of the object store) against the same
 // snapshot, write, key and update made directly.
 #include <benchmark/benchmark.h>
@@ -185,59 +185,82 @@ struct Scene {
   Window* window = nullptr;
 };
 
-// What the panel's visible rows draw, straight on a memory DC: each control's background
-// fill, its single frame and its text, then the same copy to the window.
-void PaintDirect(const Scene& scene) {
-  const HWND handle = scene.window->GetNativeWindow()->m_hWnd;
-  HDC screen = GetDC(handle);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP buffer = CreateCompatibleBitmap(screen, kWidth, kHeight);
-  HGDIOBJ previous = SelectObject(memory, buffer);
-  auto fill = [&](int left, int top, int right, int bottom, COLORREF color) {
-    HBRUSH solid = CreateSolidBrush(color);
-    RECT rect{left, top, right, bottom};
-    FillRect(memory, &rect, solid);
-    DeleteObject(solid);
-  };
-  std::uint32_t background = 0;
-  scene.services.GetSchemeColor(0x1100, background);
-  fill(0, 0, kWidth, kHeight, background);
-  for (std::int32_t i = 0; i < scene.window->GetControlCount(); ++i) {
-    Control* control = scene.window->GetControl(i);
-    const RectInt r = control->GetRect();
-    if (r.bottom <= 0 || r.top >= kHeight || r.right <= r.left || r.bottom <= r.top) continue;
-    fill(r.left, r.top, r.right, r.bottom, background ^ 0x101010);
-    fill(r.left, r.top, r.right, r.top + 1, 0x767676);
-    fill(r.left, r.bottom - 1, r.right, r.bottom, 0x101010);
-    fill(r.left, r.top, r.left + 1, r.bottom, 0x767676);
-    fill(r.right - 1, r.top, r.right, r.bottom, 0x101010);
-    const String text = control->GetText();
-    if (!text.IsEmpty()) {
-      RECT area{r.left + 2, r.top + 1, r.right - 2, r.bottom - 1};
-      DrawTextW(memory, text.GetText(), text.GetLength(), &area, DT_SINGLELINE);
-    }
+// What the panel's visible rows draw, straight on a memory DC of the window's size made once
+// and kept, as the window keeps its back buffer: each control's background fill, its single
+// frame and its text, then the same copy to the window.
+class DirectPainter {
+ public:
+  explicit DirectPainter(const Scene& scene) : scene(scene), handle(scene.window->GetNativeWindow()->m_hWnd) {
+    CDC screen;
+    screen.Attach(GetDC(handle));
+    memory.CreateCompatibleDC(&screen);
+    buffer.CreateCompatibleBitmap(&screen, kWidth, kHeight);
+    previous = memory.SelectObject(&buffer);
+    ReleaseDC(handle, screen.Detach());
+    scene.services.GetSchemeColor(0x1100, background);
   }
-  BitBlt(screen, 0, 0, kWidth, kHeight, memory, 0, 0, SRCCOPY);
-  SelectObject(memory, previous);
-  DeleteObject(buffer);
-  DeleteDC(memory);
-  ReleaseDC(handle, screen);
-}
+  ~DirectPainter() { memory.SelectObject(previous); }
+  DirectPainter(const DirectPainter&) = delete;
+  DirectPainter& operator=(const DirectPainter&) = delete;
 
+  void Paint() {
+    CDC screen;
+    screen.Attach(GetDC(handle));
+    memory.FillSolidRect(0, 0, kWidth, kHeight, background);
+    for (std::int32_t i = 0; i < scene.window->GetControlCount(); ++i) {
+      Control* control = scene.window->GetControl(i);
+      const RectInt r = control->GetRect();
+      if (r.bottom <= 0 || r.top >= kHeight || r.right <= r.left || r.bottom <= r.top) continue;
+      const int width = r.right - r.left, height = r.bottom - r.top;
+      memory.FillSolidRect(r.left, r.top, width, height, background ^ 0x101010);
+      memory.FillSolidRect(r.left, r.top, width, 1, 0x767676);
+      memory.FillSolidRect(r.left, r.bottom - 1, width, 1, 0x101010);
+      memory.FillSolidRect(r.left, r.top, 1, height, 0x767676);
+      memory.FillSolidRect(r.right - 1, r.top, 1, height, 0x101010);
+      const String text = control->GetText();
+      if (!text.IsEmpty()) {
+        RECT area{r.left + 2, r.top + 1, r.right - 2, r.bottom - 1};
+        memory.DrawText(text.GetText(), text.GetLength(), &area, DT_SINGLELINE);
+      }
+    }
+    screen.BitBlt(0, 0, kWidth, kHeight, &memory, 0, 0, SRCCOPY);
+    ReleaseDC(handle, screen.Detach());
+  }
+
+ private:
+  const Scene& scene;
+  HWND handle;
+  CDC memory;
+  CBitmap buffer;
+  CBitmap* previous = nullptr;
+  std::uint32_t background = 0;
+};
+
+// Both sides paint once untimed, then take turns in every iteration.
 void PanelRepaint(benchmark::State& state) {
   Scene scene;
-  constexpr int kDirectPaints = 20;
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kDirectPaints; ++i) PaintDirect(scene);
-  const double direct = Seconds(start) / kDirectPaints;
-  start = std::chrono::steady_clock::now();
-  for (auto _ : state) scene.window->Redraw(u"bench", Window::kRedrawAll);
-  const double panel = Seconds(start) / static_cast<double>(state.iterations());
-  state.counters["repaints_per_second"] = 1.0 / panel;
-  state.counters["panel_vs_direct"] = panel / direct;
+  DirectPainter direct(scene);
+  direct.Paint();
+  scene.window->Redraw(u"bench", Window::kRedrawAll);
+  double directSeconds = 0, panelSeconds = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    direct.Paint();
+    directSeconds += Seconds(start);
+    start = std::chrono::steady_clock::now();
+    scene.window->Redraw(u"bench", Window::kRedrawAll);
+    const double panel = Seconds(start);
+    panelSeconds += panel;
+    state.SetIterationTime(panel);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["repaints_per_second"] = n / panelSeconds;
+  state.counters["panel_ms"] = 1e3 * panelSeconds / n;
+  state.counters["direct_ms"] = 1e3 * directSeconds / n;
+  state.counters["panel_vs_direct"] = panelSeconds / directSeconds;
 }
 
-BENCHMARK(PanelRepaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+BENCHMARK(PanelRepaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
 
 void PanelEdit(benchmark::State& state) {
   Scene scene;

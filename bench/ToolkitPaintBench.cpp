@@ -1,6 +1,7 @@
 // A full repaint of a 1920 x 1080 toolkit window of 400 controls through the window's paint and
 // the drawing context, as a ratio to the same drawing made straight on the drawing layer's
-// memory DC (same background fill, same copy to the window) in the same run; and a mouse move
+// memory DC (same background fill, same copy to the window, both buffers kept between paints)
+// in the same run, the two taking turns over the same iterations; and a mouse move
 // across the controls (hit tests and tool-tip timing, nothing to repaint) as a share of one
 // full repaint.
 #include <benchmark/benchmark.h>
@@ -84,92 +85,117 @@ struct Scene {
   Window* window = nullptr;
 };
 
-// The same drawing straight on a memory DC of the window's size, copied to the window.
-void PaintDirect(HWND handle, const BenchServices& services) {
-  HDC screen = GetDC(handle);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP buffer = CreateCompatibleBitmap(screen, kWidth, kHeight);
-  HGDIOBJ previous = SelectObject(memory, buffer);
-  std::uint32_t background = 0;
-  services.GetSchemeColor(0x1100, background);
-  HBRUSH brush = CreateSolidBrush(background);
-  RECT all{0, 0, kWidth, kHeight};
-  FillRect(memory, &all, brush);
-  DeleteObject(brush);
-  std::vector<std::uint32_t> words(kIconEdge * kIconEdge);
-  const int w = kWidth / kColumns;
-  const int h = kHeight / kRows;
-  auto fill = [&](int x, int y, int fw, int fh, COLORREF color) {
-    HBRUSH solid = CreateSolidBrush(color);
-    RECT rect{x, y, x + fw, y + fh};
-    FillRect(memory, &rect, solid);
-    DeleteObject(solid);
-  };
-  for (int row = 0; row < kRows; ++row) {
-    for (int column = 0; column < kColumns; ++column) {
-      const int left = column * w;
-      const int top = row * h;
-      const int right = left + w - 1;
-      const int bottom = top + h - 1;
-      const int saved = SaveDC(memory);
-      IntersectClipRect(memory, left, top, right, bottom);
-      for (int frame = 0; frame < 2; ++frame) {
-        const int l = left + frame, t = top + frame, r = right - frame, b = bottom - frame;
-        fill(l, t, r - 1 - l, 1, 0x767676);
-        fill(l, b - 1, r - l, 1, 0x101010);
-        fill(l, t, 1, b - 1 - t, 0x767676);
-        fill(r - 1, t, 1, b - t, 0x101010);
-      }
-      for (int symbol = 0; symbol < 2; ++symbol) {
-        for (int y = 0; y < 11; ++y) {
-          for (int x = 0; x < 11; ++x) {
-            if (kDiamond[y][x] == 'X') SetPixelV(memory, left + 2 + symbol * 18 + x, top + 2 + y, 0xC0C0C0);
-          }
-        }
-      }
-      const std::uint8_t* pixels = services.icon.data();
-      for (int y = 0; y < kIconEdge; ++y) {
-        for (int x = 0; x < kIconEdge; ++x) {
-          const std::uint8_t* p = pixels + y * 160 + x * 5;
-          const std::uint32_t a = p[3];
-          auto mix = [&](std::uint32_t c) { return (c * a + 0x30 * (256 - a)) >> 8; };
-          words[y * kIconEdge + x] = mix(p[0]) | mix(p[1]) << 8 | mix(p[2]) << 16 | a << 24;
-        }
-      }
-      HBITMAP iconBitmap = CreateBitmap(kIconEdge, kIconEdge, 1, 32, words.data());
-      HDC iconDc = CreateCompatibleDC(memory);
-      HGDIOBJ iconPrevious = SelectObject(iconDc, iconBitmap);
-      BitBlt(memory, left + 40, top + 2, kIconEdge, kIconEdge, iconDc, 0, 0, SRCCOPY);
-      SelectObject(iconDc, iconPrevious);
-      DeleteDC(iconDc);
-      DeleteObject(iconBitmap);
-      RECT text{left + 2, top + 24, right - 2, bottom - 2};
-      DrawTextW(memory, u"Position", 8, &text, DT_SINGLELINE);
-      RestoreDC(memory, saved);
-    }
+// The same drawing straight on the drawing layer: a memory DC and a bitmap of the window's
+// size made once and kept, as the window keeps its back buffer; the fills, pixels, icon copies
+// and texts the toolkit's paint makes, then the same copy to the window.
+class DirectPainter {
+ public:
+  DirectPainter(HWND handle, const BenchServices& services) : handle(handle), services(services) {
+    CDC screen;
+    screen.Attach(GetDC(handle));
+    memory.CreateCompatibleDC(&screen);
+    buffer.CreateCompatibleBitmap(&screen, kWidth, kHeight);
+    previous = memory.SelectObject(&buffer);
+    ReleaseDC(handle, screen.Detach());
+    services.GetSchemeColor(0x1100, background);
   }
-  BitBlt(screen, 0, 0, kWidth, kHeight, memory, 0, 0, SRCCOPY);
-  SelectObject(memory, previous);
-  DeleteObject(buffer);
-  DeleteDC(memory);
-  ReleaseDC(handle, screen);
-}
+  ~DirectPainter() { memory.SelectObject(previous); }
+  DirectPainter(const DirectPainter&) = delete;
+  DirectPainter& operator=(const DirectPainter&) = delete;
+
+  void Paint() {
+    CDC screen;
+    screen.Attach(GetDC(handle));
+    memory.FillSolidRect(0, 0, kWidth, kHeight, background);
+    const int w = kWidth / kColumns;
+    const int h = kHeight / kRows;
+    for (int row = 0; row < kRows; ++row) {
+      for (int column = 0; column < kColumns; ++column) PaintControl(column * w, row * h, w, h);
+    }
+    screen.BitBlt(0, 0, kWidth, kHeight, &memory, 0, 0, SRCCOPY);
+    ReleaseDC(handle, screen.Detach());
+  }
+
+ private:
+  void PaintControl(int left, int top, int w, int h) {
+    const int right = left + w - 1;
+    const int bottom = top + h - 1;
+    const int saved = memory.SaveDC();
+    memory.IntersectClipRect(left, top, right, bottom);
+    for (int frame = 0; frame < 2; ++frame) {
+      const int l = left + frame, t = top + frame, r = right - frame, b = bottom - frame;
+      memory.FillSolidRect(l, t, r - 1 - l, 1, 0x767676);
+      memory.FillSolidRect(l, b - 1, r - l, 1, 0x101010);
+      memory.FillSolidRect(l, t, 1, b - 1 - t, 0x767676);
+      memory.FillSolidRect(r - 1, t, 1, b - t, 0x101010);
+    }
+    // Symbols are pixel patterns and icons are copied through a bitmap of their own, as the
+    // toolkit's context draws them.
+    for (int symbol = 0; symbol < 2; ++symbol) {
+      for (int y = 0; y < 11; ++y) {
+        for (int x = 0; x < 11; ++x) {
+          if (kDiamond[y][x] == 'X') memory.SetPixelV(left + 2 + symbol * 18 + x, top + 2 + y, 0xC0C0C0);
+        }
+      }
+    }
+    const std::uint8_t* pixels = services.icon.data();
+    for (int y = 0; y < kIconEdge; ++y) {
+      for (int x = 0; x < kIconEdge; ++x) {
+        const std::uint8_t* p = pixels + y * 160 + x * 5;
+        const std::uint32_t a = p[3];
+        auto mix = [&](std::uint32_t c) { return (c * a + 0x30 * (256 - a)) >> 8; };
+        words[y * kIconEdge + x] = mix(p[0]) | mix(p[1]) << 8 | mix(p[2]) << 16 | a << 24;
+      }
+    }
+    CBitmap icon;
+    if (icon.CreateBitmap(kIconEdge, kIconEdge, 1, 32, words.data())) {
+      CDC source;
+      if (source.CreateCompatibleDC(&memory)) {
+        CBitmap* before = source.SelectObject(&icon);
+        memory.BitBlt(left + 40, top + 2, kIconEdge, kIconEdge, &source, 0, 0, SRCCOPY);
+        source.SelectObject(before);
+      }
+    }
+    RECT text{left + 2, top + 24, right - 2, bottom - 2};
+    memory.DrawText(u"Position", 8, &text, DT_SINGLELINE);
+    memory.RestoreDC(saved);
+  }
+
+  HWND handle;
+  const BenchServices& services;
+  CDC memory;
+  CBitmap buffer;
+  CBitmap* previous = nullptr;
+  std::uint32_t background = 0;
+  std::vector<std::uint32_t> words = std::vector<std::uint32_t>(kIconEdge * kIconEdge);
+};
 
 double Seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Both sides paint once untimed, then take turns in every iteration, so that each meets the
+// same caches and the same load of the machine.
 void FullRepaint(benchmark::State& state) {
   Scene scene;
-  const HWND handle = scene.window->GetNativeWindow()->m_hWnd;
-  constexpr int kDirectPaints = 5;
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kDirectPaints; ++i) PaintDirect(handle, scene.services);
-  const double direct = Seconds(start) / kDirectPaints;
-  start = std::chrono::steady_clock::now();
-  for (auto _ : state) scene.window->Redraw(u"bench", Window::kRedrawAll);
-  const double toolkit = Seconds(start) / static_cast<double>(state.iterations());
-  state.counters["toolkit_vs_direct"] = toolkit / direct;
+  DirectPainter direct(scene.window->GetNativeWindow()->m_hWnd, scene.services);
+  direct.Paint();
+  scene.window->Redraw(u"bench", Window::kRedrawAll);
+  double directSeconds = 0, toolkitSeconds = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    direct.Paint();
+    directSeconds += Seconds(start);
+    start = std::chrono::steady_clock::now();
+    scene.window->Redraw(u"bench", Window::kRedrawAll);
+    const double toolkit = Seconds(start);
+    toolkitSeconds += toolkit;
+    state.SetIterationTime(toolkit);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["toolkit_ms"] = 1e3 * toolkitSeconds / n;
+  state.counters["direct_ms"] = 1e3 * directSeconds / n;
+  state.counters["toolkit_vs_direct"] = toolkitSeconds / directSeconds;
 }
 
 void MouseMoves(benchmark::State& state) {
@@ -191,7 +217,7 @@ void MouseMoves(benchmark::State& state) {
   state.counters["move_vs_repaint"] = move / repaint;
 }
 
-BENCHMARK(FullRepaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(FullRepaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 BENCHMARK(MouseMoves)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
