@@ -105,7 +105,7 @@ class CustomDataView : public CustomData {
   std::int32_t GetLightNodeId() const { return Int(kLightId); }
   std::int32_t GetOrbitTargetId() const { return Int(kOrbitTargetId); }
   std::int32_t GetShadingMode() const { return Int(kShadingModeId); }
-  bool GetOption4624() const { return Bool(0x1210); }
+  bool ShowShadows() const { return Bool(0x1210); }
   bool ShowSpecular() const { return Bool(0x1220); }
   bool ShowReflections() const { return Bool(0x1230); }
   bool ShowEnvironmentLighting() const { return Bool(0x1240); }

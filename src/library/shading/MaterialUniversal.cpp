@@ -350,9 +350,9 @@ void MaterialUniversal::FillShaderDefines(CustomDataView* view) {
       GroupBool(kNormalSwitchId) && LinkTarget(kNormalTextureLinkId) != -1 && normal && normal->GetFloat64() != 0.0;
   if (!diffuseEnvironment || diffuseEnvironment->GetFloat64() == 0.0) environment = false;
   if (view) {
-    if (!view->GetOption4640()) specular = false;
-    if (!view->GetOption4656()) reflectance = false;
-    if (!view->GetOption4672()) environment = false;
+    if (!view->ShowSpecular()) specular = false;
+    if (!view->ShowReflections()) reflectance = false;
+    if (!view->ShowEnvironmentLighting()) environment = false;
   }
   set(kLayerDefines[0], specular);
   set(kLayerDefines[1], GroupBool(kLuminanceSwitchId));

@@ -123,7 +123,7 @@ ShaderProgram* MaterialProgramRecord::SelectProgram(Material* material, std::int
   situation.engineSerial = engine->GetSerial();
   situation.pass = pass;
   situation.flat = (view && view->GetShadingMode() == 1) || flatRequest;
-  situation.shadows = view && view->GetOption4624();
+  situation.shadows = view && view->ShowShadows();
   situation.specular = view && view->ShowSpecular();
   situation.reflections = view && view->ShowReflections();
   situation.environmentLighting = view && view->ShowEnvironmentLighting();
