@@ -202,6 +202,11 @@ void BM_CubicArray(benchmark::State& state) {
   for (std::int32_t id : {NodeCompoundArrayCubic::kWidthCountId, NodeCompoundArrayCubic::kHeightCountId,
                           NodeCompoundArrayCubic::kDepthCountId})
     values->SetInt32(id, 20);
+  // One untimed round first: otherwise the first regeneration alone maps the pages that
+  // every later round, and each baseline, then reuses.
+  array->Regenerate(true);
+  array->ClearGenerated();
+  scene.DuplicateTime(8000);
   double regenerate = 0.0, baseline = 0.0;
   std::int32_t copies = 0;
   for (auto _ : state) {
