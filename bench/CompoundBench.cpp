@@ -13,6 +13,7 @@
 // Each also reports its absolute times and the peak memory of the process so far.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -47,6 +48,30 @@
 namespace {
 
 using namespace QEL;
+
+// While alive, memory that is freed stays with the process (mesh arrays come from the heap
+// and the heap is not handed back), as it does once earlier rows have grown the heap. Without
+// it a row run alone gives its baseline, which holds all its duplicates at once, freshly
+// mapped pages every round, while the regeneration, which frees each old copy before making
+// its new one, reuses its own.
+class KeptHeap {
+ public:
+  KeptHeap() {
+    mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+    mallopt(M_TRIM_THRESHOLD, kKept);
+  }
+  ~KeptHeap() {
+    mallopt(M_MMAP_THRESHOLD, kDefault);
+    mallopt(M_TRIM_THRESHOLD, kDefault);
+  }
+  KeptHeap(const KeptHeap&) = delete;
+  KeptHeap& operator=(const KeptHeap&) = delete;
+
+ private:
+  static constexpr int kLargestHeapBlock = 32 << 20;
+  static constexpr int kKept = 1 << 30;
+  static constexpr int kDefault = 128 << 10;
+};
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -203,6 +228,11 @@ void BM_CubicArray(benchmark::State& state) {
   for (std::int32_t id : {NodeCompoundArrayCubic::kWidthCountId, NodeCompoundArrayCubic::kHeightCountId,
                           NodeCompoundArrayCubic::kDepthCountId})
     values->SetInt32(id, 20);
+  // One untimed round first: otherwise the first regeneration alone maps the pages that
+  // every later round, and each baseline, then reuses.
+  array->Regenerate(true);
+  array->ClearGenerated();
+  scene.DuplicateTime(8000);
   double regenerate = 0.0, baseline = 0.0;
   std::int32_t copies = 0;
   for (auto _ : state) {
@@ -260,6 +290,7 @@ void BM_CircularArray(benchmark::State& state) {
 BENCHMARK(BM_CircularArray)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_InstanceScene(benchmark::State& state) {
+  const KeptHeap kept;
   Scene scene(41);
   std::vector<Node*> instances;
   Node* holder = scene.AddCompound(ClassId::NodeGroup);
@@ -273,6 +304,7 @@ void BM_InstanceScene(benchmark::State& state) {
   }
   ClassLibrary& library = *scene.document.GetClassLibrary();
   library.Update();
+  scene.DuplicateTime(100);
   double evaluate = 0.0, baseline = 0.0;
   for (auto _ : state) {
     for (Node* instance : instances) instance->SetChangeFlags(BaseClass::kAllChanged);

@@ -132,6 +132,13 @@ void BM_SurfaceBuild(benchmark::State& state) {
   CustomDataSurfacePoly* mesh = MakeGrid(side);
   D3D11Surface::Options options;
   options.smoothShading = true;
+  // One untimed round first: each size then starts warm, as the smaller ones otherwise do
+  // from their many iterations while the largest runs once.
+  {
+    D3D11Surface surface(bench.engine, nullptr, true);
+    surface.Build(*mesh, options, nullptr);
+    PlainLoop(*mesh, bench.engine->GetDevice());
+  }
   double build = 0, loop = 0;
   for (auto _ : state) {
     D3D11Surface surface(bench.engine, nullptr, true);
@@ -151,7 +158,7 @@ void BM_SurfaceBuild(benchmark::State& state) {
   state.counters["build_vs_loop"] = build / loop;
   delete mesh;
 }
-BENCHMARK(BM_SurfaceBuild)->Arg(250)->Arg(500)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurfaceBuild)->Arg(250)->Arg(500)->Arg(1000)->MinTime(3.0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

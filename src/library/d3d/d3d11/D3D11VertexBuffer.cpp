@@ -1,5 +1,6 @@
 #include "library/d3d/d3d11/D3D11VertexBuffer.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -53,11 +54,13 @@ bool D3D11VertexBuffer::Allocate(std::int32_t newVertexCount, std::int32_t newIn
   if (newVertexCount < 0 || newIndexCount < 0 || stride <= 0) return false;
   const std::size_t vertexBytes = static_cast<std::size_t>(newVertexCount) * static_cast<std::size_t>(stride);
   if (vertexBytes > 0) {
-    vertices = new (std::nothrow) std::uint8_t[vertexBytes]();
+    // calloc takes pages the system hands out zeroed as they are, where zeroing them again
+    // would cost a whole pass over a large mesh's vertices.
+    vertices = static_cast<std::uint8_t*>(std::calloc(vertexBytes, 1));
     if (!vertices) return false;
   }
   if (newIndexCount > 0) {
-    indices = new (std::nothrow) std::uint32_t[newIndexCount]();
+    indices = static_cast<std::uint32_t*>(std::calloc(static_cast<std::size_t>(newIndexCount), sizeof(std::uint32_t)));
     if (!indices) {
       FreeArrays();
       return false;
@@ -200,9 +203,9 @@ void D3D11VertexBuffer::Render(const RenderContext& context, D3D11_PRIMITIVE_TOP
 }
 
 void D3D11VertexBuffer::FreeArrays() {
-  delete[] vertices;
+  std::free(vertices);
   vertices = nullptr;
-  delete[] indices;
+  std::free(indices);
   indices = nullptr;
 }
 
