@@ -13,15 +13,15 @@ __extension__ typedef unsigned __int128 Bits128;
 constexpr uint32_t kNoError = 0xFFFFFFFFu;
 // Modes 0 and 2 have no setting of their own for how many partitions they encode fully.
 constexpr int kThreeSubsetCandidates = 4;
-// A block decoded this close to its source (a squared error of about one per channel and
-// pixel) gains nothing visible from the slower modes.
-constexpr uint32_t kGoodEnough = 64;
-// Polishing of the chosen endpoints: rounds of steps at most, and the steps tried in a
-// round, the most promising first; steps whose predicted change of the error is above the
-// margin are not tried, though with indices chosen anew they may still help.
-constexpr int kPolishRounds = 4;
-constexpr int kPolishTries = 2;
-constexpr float kPolishMargin = 5.0f;
+// A block decoded this close to its source gains too little from the slower modes to pay
+// for them: a squared error of two thirds per channel and pixel when opaque, of one with
+// alpha, where every mode costs more.
+constexpr uint32_t kGoodEnoughOpaque = 32;
+constexpr uint32_t kGoodEnoughWithAlpha = 64;
+// Polishing of the chosen endpoints: rounds at most (a few more than blocks need) and the
+// most promising steps scored in each.
+constexpr int kPolishRounds = 8;
+constexpr int kPolishTries = 4;
 // Rotations and index choices of modes 4 and 5 encoded at most.
 constexpr int kModes45Candidates = 3;
 
@@ -233,95 +233,101 @@ class LineEncoder {
   }
 
   // Rounding each endpoint to its nearest stored value is not the best pair for the
-  // pixels. With the indices held, the change of the error that a step of one stored unit
-  // up or down in one channel of one endpoint (or the other p-bit) makes is known from
-  // sums over the pixels; the most promising steps are tried with indices chosen anew, and
-  // the first that lowers the error is kept.
+  // pixels, and the indices fitted to one pair are not those of its neighbours. The pairs
+  // one stored unit away in one channel (either endpoint or both, together or apart: a
+  // move, a stretch or a turn of the line) and the other choices of p-bits are ranked by
+  // the change of the error their indices held would make, known from sums over the
+  // pixels; each round scores the most promising with indices chosen anew and keeps the
+  // best, until none lowers the error.
   void Polish(LineResult& result) const {
     const uint8_t* weights = kBCWeights[spec_.indexBits - 2];
+    struct Move {
+      float change;
+      uint8_t stored[2][4];
+      uint8_t pBit[2];
+    };
+    Move moves[4 * 8 + 3];
+    uint8_t index[16];
     int decoded[2][4];
     Decode(result.stored, result.pBit, decoded);
-    uint8_t index[16];
     for (int round = 0; round < kPolishRounds && result.error > 0; ++round) {
-      // Per endpoint and channel: the summed residual times the endpoint's share of each
-      // pixel's value, and the summed squared share.
+      // Per channel the residual summed against each endpoint's share of the pixels'
+      // values; the shares' products summed, alike in every channel.
       float gradient[2][4] = {};
-      float curvature[2][4] = {};
+      float shares[3] = {};
       for (int i = 0; i < count_; ++i) {
         const int w = weights[result.index[i]];
-        const float share[2] = {static_cast<float>(64 - w) * (1.0f / 64.0f), static_cast<float>(w) * (1.0f / 64.0f)};
+        const float share1 = static_cast<float>(w) * (1.0f / 64.0f);
+        const float share0 = 1.0f - share1;
+        shares[0] += share0 * share0;
+        shares[1] += share0 * share1;
+        shares[2] += share1 * share1;
         for (int c = 0; c < Dims; ++c) {
           const int value = ((64 - w) * decoded[0][c] + w * decoded[1][c] + 32) >> 6;
           const float residual = static_cast<float>(value - pixels_[i][c]);
-          for (int e = 0; e < 2; ++e) {
-            gradient[e][c] += residual * share[e];
-            curvature[e][c] += share[e] * share[e];
+          gradient[0][c] += residual * share0;
+          gradient[1][c] += residual * share1;
+        }
+      }
+      int moveCount = 0;
+      auto consider = [&](const uint8_t stored[2][4], const uint8_t pBit[2]) {
+        Move& move = moves[moveCount++];
+        std::memcpy(move.stored, stored, sizeof move.stored);
+        move.pBit[0] = pBit[0];
+        move.pBit[1] = pBit[1];
+        move.change = 0.0f;
+        for (int c = 0; c < Dims; ++c) {
+          const float d0 = static_cast<float>(DecodedValue(stored[0][c], c, pBit[0]) - decoded[0][c]);
+          const float d1 = static_cast<float>(DecodedValue(stored[1][c], c, pBit[1]) - decoded[1][c]);
+          move.change += 2.0f * (d0 * gradient[0][c] + d1 * gradient[1][c]) + d0 * d0 * shares[0] +
+                         2.0f * d0 * d1 * shares[1] + d1 * d1 * shares[2];
+        }
+      };
+      for (int c = 0; c < Dims; ++c) {
+        if (c == 3 && spec_.opaque) continue;
+        const int top = (1 << BitsOf(c)) - 1;
+        for (int step0 = -1; step0 <= 1; ++step0) {
+          for (int step1 = -1; step1 <= 1; ++step1) {
+            const int value0 = result.stored[0][c] + step0;
+            const int value1 = result.stored[1][c] + step1;
+            if ((step0 == 0 && step1 == 0) || value0 < 0 || value1 < 0 || value0 > top || value1 > top) continue;
+            uint8_t stored[2][4];
+            std::memcpy(stored, result.stored, sizeof stored);
+            stored[0][c] = static_cast<uint8_t>(value0);
+            stored[1][c] = static_cast<uint8_t>(value1);
+            consider(stored, result.pBit);
           }
         }
       }
-      auto predicted = [&](int e, const int trial[4]) {
-        float change = 0.0f;
-        for (int c = 0; c < Dims; ++c) {
-          const float delta = static_cast<float>(trial[c] - decoded[e][c]);
-          change += delta * (2.0f * gradient[e][c] + delta * curvature[e][c]);
+      // An opaque block keeps the p-bits that decode its alpha as 255.
+      if (spec_.pBits != PBits::None && !spec_.opaque) {
+        for (int flip = 1; flip < 4; ++flip) {
+          const uint8_t pBit[2] = {static_cast<uint8_t>(result.pBit[0] ^ (flip & 1)),
+                                   static_cast<uint8_t>(result.pBit[1] ^ (flip >> 1))};
+          if (spec_.pBits == PBits::Shared && pBit[0] != pBit[1]) continue;
+          consider(result.stored, pBit);
         }
-        return change;
-      };
-      struct Move {
-        float change;
-        int endpoint;
-        int decoded[4];
-        uint8_t stored[4];
-        uint8_t pBit;
-      };
-      Move moves[2 * 9];
-      int moveCount = 0;
-      auto consider = [&](int e, const uint8_t stored[4], uint8_t pBit) {
-        Move& move = moves[moveCount];
-        for (int c = 0; c < 4; ++c) move.decoded[c] = c < Dims ? DecodedValue(stored[c], c, pBit) : 255;
-        move.change = predicted(e, move.decoded);
-        if (move.change >= kPolishMargin) return;
-        move.endpoint = e;
-        std::memcpy(move.stored, stored, 4);
-        move.pBit = pBit;
-        ++moveCount;
-      };
-      for (int e = 0; e < 2; ++e) {
-        for (int c = 0; c < Dims; ++c) {
-          if (c == 3 && spec_.opaque) continue;
-          const int top = (1 << BitsOf(c)) - 1;
-          for (int step = -1; step <= 1; step += 2) {
-            const int value = result.stored[e][c] + step;
-            if (value < 0 || value > top) continue;
-            uint8_t stored[4];
-            std::memcpy(stored, result.stored[e], 4);
-            stored[c] = static_cast<uint8_t>(value);
-            consider(e, stored, result.pBit[e]);
-          }
-        }
-        // A shared p-bit moves both endpoints, so only separate ones are flipped here.
-        if (spec_.pBits == PBits::PerEndpoint && !spec_.opaque)
-          consider(e, result.stored[e], static_cast<uint8_t>(result.pBit[e] ^ 1));
       }
       const int tries = std::min(moveCount, kPolishTries);
       std::partial_sort(moves, moves + tries, moves + moveCount,
-                        [](const Move& a, const Move& b) { return a.change < b.change; });
-      bool improved = false;
-      for (int m = 0; m < tries && !improved; ++m) {
-        const Move& move = moves[m];
+                        [](const Move& x, const Move& y) { return x.change < y.change; });
+      const Move* best = nullptr;
+      uint32_t bestError = result.error;
+      for (int m = 0; m < tries; ++m) {
         int trial[2][4];
-        std::memcpy(trial, decoded, sizeof trial);
-        std::memcpy(trial[move.endpoint], move.decoded, sizeof move.decoded);
+        Decode(moves[m].stored, moves[m].pBit, trial);
         const uint32_t error = AssignIndices(trial, index);
-        if (error >= result.error) continue;
-        improved = true;
-        result.error = error;
-        std::memcpy(result.index, index, static_cast<size_t>(count_));
-        std::memcpy(result.stored[move.endpoint], move.stored, 4);
-        result.pBit[move.endpoint] = move.pBit;
-        std::memcpy(decoded, trial, sizeof decoded);
+        if (error < bestError) {
+          bestError = error;
+          best = &moves[m];
+        }
       }
-      if (!improved) break;
+      if (!best) break;
+      std::memcpy(result.stored, best->stored, sizeof result.stored);
+      result.pBit[0] = best->pBit[0];
+      result.pBit[1] = best->pBit[1];
+      Decode(result.stored, result.pBit, decoded);
+      result.error = AssignIndices(decoded, result.index);
     }
   }
 
@@ -650,8 +656,9 @@ class BlockEncoder {
 
   void Encode(uint8_t block[16]) {
     if (settings_.mode_selection[3]) TryMode6();
-    if (settings_.mode_selection[2] && best_.error > kGoodEnough) TryModes45();
-    if (best_.error <= kGoodEnough) {
+    const uint32_t goodEnough = settings_.channels == 3 ? kGoodEnoughOpaque : kGoodEnoughWithAlpha;
+    if (settings_.mode_selection[2] && best_.error > goodEnough) TryModes45();
+    if (best_.error <= goodEnough) {
       PolishBest();
       Write(best_, block);
       return;
@@ -683,9 +690,9 @@ class BlockEncoder {
   // error.
   void PolishBest() {
     Candidate& c = best_;
-    // Opaque blocks pay for it from half the good-enough error on; with alpha, where every
-    // step also moves alpha and the p-bits, only blocks that missed the bound do.
-    const uint32_t polishAbove = settings_.channels == 3 ? kGoodEnough / 2 : kGoodEnough;
+    // Opaque blocks are all polished; with alpha, where every step also moves alpha and the
+    // p-bits, only those that missed the bound.
+    const uint32_t polishAbove = settings_.channels == 3 ? 0 : kGoodEnoughWithAlpha;
     if (c.error <= polishAbove || c.error == kNoError) return;
     const BC7ModeInfo& info = kBC7Modes[c.mode];
     uint8_t members[16];
@@ -929,11 +936,13 @@ class BlockEncoder {
                   info.indexBits,
                   0,
                   opaque};
+    // The estimates rank the partitions but bound nothing: one above the best error so far
+    // often encodes below it, so the search only stops where even half of it is above.
     int chosen = -1;
     uint32_t chosenError = kNoError;
     for (int n = 0; n < candidates; ++n) {
       int partition = order[n];
-      if (estimate[partition] >= static_cast<float>(best_.error)) break;
+      if (0.5f * estimate[partition] >= static_cast<float>(best_.error)) break;
       uint32_t error = TryPartition(mode, partition, spec, withAlpha);
       if (error < chosenError) {
         chosenError = error;

@@ -438,6 +438,7 @@ bool TrueTypeFont::ReadName(Reader& r) {
 struct TrueTypeFont::GlyphPass {
   Reader& glyf;
   std::uint8_t* states;
+  double* origins;  // x of the glyph's origin in its own coordinates
   std::int64_t pointsLeft;
 };
 
@@ -445,11 +446,26 @@ bool TrueTypeFont::ReadGlyphs(Reader& r) {
   delete[] glyphs;
   glyphs = new (std::nothrow) GlyphOutline[numGlyphs];
   std::uint8_t* states = new (std::nothrow) std::uint8_t[numGlyphs]();
-  GlyphPass pass{r, states, kMaxFacePoints};
-  bool ok = glyphs && states;
+  double* origins = new (std::nothrow) double[numGlyphs]();
+  GlyphPass pass{r, states, origins, kMaxFacePoints};
+  bool ok = glyphs && states && origins;
   for (std::int32_t g = 0; ok && g < numGlyphs; ++g) ok = DecodeGlyph(pass, g, 0);
+  // Composites are built from their components as stored, so glyphs are only moved to
+  // their origins once all are decoded.
+  for (std::int32_t g = 0; ok && g < numGlyphs; ++g) MoveToOrigin(glyphs[g], origins[g]);
   delete[] states;
+  delete[] origins;
   return ok;
+}
+
+void TrueTypeFont::MoveToOrigin(GlyphOutline& outline, double origin) {
+  if (origin == 0.0 || outline.GetContourCount() == 0) return;
+  for (std::int32_t c = 0; c < outline.GetContourCount(); ++c) {
+    GlyphContour& contour = outline[c];
+    for (std::int32_t p = 0; p < contour.GetPointCount(); ++p) contour[p].x -= origin;
+  }
+  outline.xMin -= origin;
+  outline.xMax -= origin;
 }
 
 // A glyph met again while it is being decoded is a component of itself: a damaged file.
@@ -467,6 +483,11 @@ bool TrueTypeFont::DecodeGlyph(GlyphPass& pass, std::int32_t index, std::int32_t
 // each moved by its offset and transformed by its scale.
 bool TrueTypeFont::ReadGlyph(GlyphPass& pass, std::int32_t index, std::int32_t depth) {
   GlyphOutline& outline = glyphs[index];
+  // A rasterizer puts the origin the left side bearing of 'hmtx' before the glyph's xMin
+  // (the first phantom point), so where a font's two disagree the outline follows the
+  // bearing its advance was set against. A composite may take a component's instead.
+  const double bearing = metrics ? metrics[index].leftSideBearing : 0.0;
+  pass.origins[index] = metrics ? -bearing : 0.0;
   if (offsets[index + 1] == offsets[index]) return true;
   Reader r = pass.glyf.Sub(offsets[index], offsets[index + 1] - offsets[index]);
   std::int16_t contours = r.S16();
@@ -476,9 +497,11 @@ bool TrueTypeFont::ReadGlyph(GlyphPass& pass, std::int32_t index, std::int32_t d
   outline.yMin = yMin;
   outline.xMax = xMax;
   outline.yMax = yMax;
+  if (metrics) pass.origins[index] = xMin - bearing;
   if (contours < 0) {
     if (depth >= kMaxCompositeDepth) return false;
-    constexpr std::uint16_t kWords = 0x1, kXY = 0x2, kScale = 0x8, kMore = 0x20, kXYScale = 0x40, kTwoByTwo = 0x80;
+    constexpr std::uint16_t kWords = 0x1, kXY = 0x2, kScale = 0x8, kMore = 0x20, kXYScale = 0x40, kTwoByTwo = 0x80,
+                            kMyMetrics = 0x200;
     std::int64_t points = 0;
     std::uint16_t flags;
     do {
@@ -509,6 +532,7 @@ bool TrueTypeFont::ReadGlyph(GlyphPass& pass, std::int32_t index, std::int32_t d
       if (r.Failed() || component >= numGlyphs) return false;
       if (!DecodeGlyph(pass, component, depth + 1)) return false;
       const GlyphOutline& part = glyphs[component];
+      if ((flags & kMyMetrics) && metrics) pass.origins[index] = pass.origins[component];
       std::int32_t first = outline.GetContourCount();
       points += PointCount(part);
       if (first + static_cast<std::int64_t>(part.GetContourCount()) > kMaxGlyphContours || points > kMaxGlyphPoints)

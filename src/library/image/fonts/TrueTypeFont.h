@@ -87,6 +87,7 @@ class TrueTypeFont {
   bool ReadGlyphs(Reader& reader);
   bool DecodeGlyph(GlyphPass& pass, std::int32_t index, std::int32_t depth);
   bool ReadGlyph(GlyphPass& pass, std::int32_t index, std::int32_t depth);
+  static void MoveToOrigin(GlyphOutline& outline, double origin);
 
   Head head;
   Hhea hhea;

@@ -2,12 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "library/image/texture/BlockDecoders.h"
 #include "platform/bc7/BC7Compressor.h"
+
+#include <png.h>
 
 namespace {
 
@@ -110,6 +115,57 @@ TEST(BC7RoundTrip, FullProfilesReachTheirQuality) {
   // Three channels: the source's alpha is ignored and every pixel decodes opaque.
   for (size_t i = 3; i < rgb.size(); i += 4) ASSERT_EQ(rgb[i], 255) << i / 4;
   EXPECT_EQ(image.pixels, source.pixels);
+}
+
+// The seven photographs of the shared data, opaque; empty when they are not there.
+std::vector<Image> Photographs() {
+  static const char* const kNames[] = {"city", "courtyard", "forest", "interior", "night", "sunrise", "sunset"};
+  std::vector<Image> photos;
+  for (const char* folder : {VANTOR_PHOTO_FOLDERS, VANTOR_PHOTO_FOLDERS_UP}) {
+    for (const char* name : kNames) {
+      png_image png{};
+      png.version = PNG_IMAGE_VERSION;
+      if (!png_image_begin_read_from_file(&png, (std::string(folder) + "/" + name + ".png").c_str())) break;
+      png.format = PNG_FORMAT_RGBA;
+      Image photo{static_cast<int>(png.width), static_cast<int>(png.height), std::vector<uint8_t>(PNG_IMAGE_SIZE(png))};
+      if (!png_image_finish_read(&png, nullptr, photo.pixels.data(), 0, nullptr) || photo.width % 4 || photo.height % 4)
+        break;
+      photos.push_back(std::move(photo));
+    }
+    if (photos.size() == std::size(kNames)) return photos;
+    photos.clear();
+  }
+  return photos;
+}
+
+void AllThreads(int count, void* context, void (*body)(void* context, int index)) {
+  std::atomic<int> next{0};
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t) {
+    threads.emplace_back([&] {
+      for (int i = next++; i < count; i = next++) body(context, i);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+}
+
+// Foliage, sky gradients, architecture and a dark scene at the settings the texture
+// operations use for a source without alpha. Endpoints only rounded to their nearest
+// stored values, or partitions left out on their estimates alone, come to a mean near
+// 45.4 dB and 38.8 on the foliage.
+TEST(BC7RoundTrip, PhotographsReachTheirQuality) {
+  std::vector<Image> photos = Photographs();
+  if (photos.empty()) GTEST_SKIP() << "the photographs of the shared data are not there";
+  SetBC7ParallelFor(AllThreads);
+  double sum = 0;
+  for (Image& photo : photos) {
+    const Image source = photo;
+    const double psnr = Psnr(source.pixels, Decode(Encode(photo, Profile(3)), photo.width, photo.height), 0, 3);
+    EXPECT_GE(psnr, 39.0);
+    sum += psnr;
+  }
+  SetBC7ParallelFor(nullptr);
+  EXPECT_GE(sum / static_cast<double>(photos.size()), 46.0);
 }
 
 TEST(BC7RoundTrip, EveryModeFamilyEncodesFaithfully) {

@@ -110,6 +110,26 @@ TEST_F(DejaVu, CompositeGlyphsKeepEveryComponentInPlace) {
   EXPECT_GT(top, e->yMax);  // moved above the letter by its offset
 }
 
+// A rasterizer puts the origin the 'hmtx' bearing left of the glyph's stored xMin. Glyph
+// 1600 stores xMin -1186 against a bearing of -1185 (its leftmost point at -1185), so it
+// moves one unit right; 'A' stores the two alike and stays.
+TEST_F(DejaVu, GlyphsStandWhereTheirBearingPutsThem) {
+  const std::int32_t a = font.GetGlyphIndex(u'A');
+  struct Case {
+    std::int32_t index;
+    double left;
+  };
+  for (const Case& test : {Case{1600, -1184.0}, Case{a, static_cast<double>(font.GetMetric(a).leftSideBearing)}}) {
+    const GlyphOutline& glyph = *font.GetGlyph(test.index);
+    ASSERT_GT(glyph.GetContourCount(), 0);
+    double left = 1e9;
+    for (std::int32_t c = 0; c < glyph.GetContourCount(); ++c)
+      for (std::int32_t p = 0; p < glyph[c].GetPointCount(); ++p) left = std::min(left, glyph[c][p].x);
+    EXPECT_EQ(left, test.left) << "glyph " << test.index;
+    EXPECT_EQ(glyph.xMin, font.GetMetric(test.index).leftSideBearing) << "glyph " << test.index;
+  }
+}
+
 TEST_F(DejaVu, CollectionsGiveTheFaceAskedFor) {
   std::vector<std::uint8_t> ttc = MakeCollection(bytes, 3);
   std::string path = ::testing::TempDir() + "fonts.ttc";
