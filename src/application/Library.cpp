@@ -11,6 +11,7 @@
 #include "application/DocumentCommands.h"
 #include "application/ClassTable.h"
 #include "application/DocumentScene.h"
+#include "application/ViewportMaterial.h"
 #include "application/IconTable.h"
 #include "application/KeyboardManager.h"
 #include "application/LibraryViewServices.h"
@@ -264,6 +265,7 @@ bool Library::Startup(App* app) {
   InstallWindowSurfaceProvider();
   InstallGeometryRenderHooks();
   InstallEnvironmentRenderHooks();
+  InstallViewportMaterial();
   ControlLink::SetTextureFileSetter(&LoadLinkedTextureFile);
   OfflineFrameSource::Install();
   engineSettings = new (std::nothrow) EngineSettings(*this);
@@ -504,6 +506,7 @@ void Library::ReleaseServices() {
   Release(windowEngine);
   Step("15 engine 17");
   Release(headsetEngine);
+  RemoveViewportMaterial();
   SetD3D11EngineSettings(nullptr);
   Release(engineSettings);
   Step("15 engine 18");
