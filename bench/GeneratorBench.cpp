@@ -5,7 +5,8 @@
 // - the sphere at 25, 50 and 100 segments each way: time per face over the smallest
 //   size's (build_growth, 1.0 = linear);
 // - one ClassLibrary::Update of 1,000 cubes whose width changed, against 1,000 direct
-//   BuildGeometry calls with their finishing (update_ratio).
+//   BuildGeometry calls with their finishing, each mesh kept until the next round as a
+//   node keeps its own (update_ratio).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -237,6 +238,9 @@ void BM_UpdateOfThousandCubes(benchmark::State& state) {
     cubes.push_back(cube);
   }
   library.Update();
+  // The direct builds keep their meshes until the next round, as the nodes keep theirs: each
+  // side frees the previous round's meshes, long out of the cache.
+  std::vector<std::unique_ptr<CustomData>> direct(cubes.size());
   double width = 2.0;
   double updateTime = 0, baselineTime = 0;
   bool rebuilt = true;
@@ -251,7 +255,7 @@ void BM_UpdateOfThousandCubes(benchmark::State& state) {
     updateTime += Seconds(start);
     rebuilt = rebuilt && cubes.back()->GetBounds(Matrix::Identity()).maximum.x == width / 2;
     start = std::chrono::steady_clock::now();
-    for (Node* cube : cubes) delete cube->BuildGeometry(true);
+    for (std::size_t i = 0; i < cubes.size(); ++i) direct[i].reset(cubes[i]->BuildGeometry(true));
     baselineTime += Seconds(start);
   }
   const double iterations = static_cast<double>(state.iterations());

@@ -122,9 +122,14 @@ void CustomDataSurfacePoly::CopyFrom(const CustomData& source) {
   CopyBaseFrom(*other);
   SetDirty(true);
   if (other == this) return;
+  // The acceleration structure describes the faces being replaced.
+  ReleaseAccelerator();
   for (std::int32_t slot = 0; slot < kChannelCount; ++slot) {
+    SurfaceChannel* own = channels[slot];
+    const SurfaceChannel* copied = other->channels[slot];
+    if (own && copied && own->values.Assign(copied->values) && own->corners.Assign(copied->corners)) continue;
     DeleteChannel(slot);
-    if (other->channels[slot]) channels[slot] = other->channels[slot]->Clone();
+    if (copied) channels[slot] = copied->Clone();
   }
   vertices.Assign(other->vertices);
   edges.Assign(other->edges);

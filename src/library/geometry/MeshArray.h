@@ -77,17 +77,23 @@ class MeshArray {
     allocated = count = recordedCapacity = 0;
   }
 
+  // Storage of the same capacity is written over in place: a mesh evaluated again and again
+  // keeps its arrays instead of freeing and allocating them each time.
   bool Assign(const MeshArray& other) {
     if (&other == this) return true;
-    T* copy = nullptr;
-    if (other.allocated > 0) {
-      copy = NewStorage(other.allocated);
-      if (!copy) return false;
-      if (other.count > 0) std::memcpy(copy, other.items, sizeof(T) * static_cast<std::size_t>(other.count));
+    if (items && allocated == other.allocated) {
+      if (other.count > 0) std::memcpy(items, other.items, sizeof(T) * static_cast<std::size_t>(other.count));
+    } else {
+      T* copy = nullptr;
+      if (other.allocated > 0) {
+        copy = NewStorage(other.allocated);
+        if (!copy) return false;
+        if (other.count > 0) std::memcpy(copy, other.items, sizeof(T) * static_cast<std::size_t>(other.count));
+      }
+      std::free(items);
+      items = copy;
+      allocated = other.allocated;
     }
-    std::free(items);
-    items = copy;
-    allocated = other.allocated;
     count = other.count;
     recordedCapacity = other.recordedCapacity;
     fixedCapacity = other.fixedCapacity;

@@ -1,6 +1,7 @@
 #include "library/geometry/NodeSurface.h"
 
 #include <new>
+#include <typeinfo>
 
 #include "library/core/ClassIds.h"
 #include "library/data/AttributeTemplate.h"
@@ -65,6 +66,13 @@ CustomData* NodeSurface::GetGeometry() { return GetBaseGeometry(); }
 CustomData* NodeSurface::GetEvaluatedGeometry() { return GetSurface(); }
 void NodeSurface::SetGeometry(CustomData* geometry) { StoreGroupSurface(kBaseGeometryId, geometry); }
 void NodeSurface::SetEvaluatedGeometry(CustomData* geometry) { StoreGroupSurface(kGeometryId, geometry); }
+
+bool NodeSurface::CopyToEvaluatedGeometry(const CustomData& base) {
+  CustomDataSurface* evaluated = GetSurface();
+  if (!evaluated || evaluated == &base || typeid(*evaluated) != typeid(base)) return false;
+  evaluated->CopyFrom(base);
+  return true;
+}
 
 void NodeSurface::OnGeometryEvaluated() {
   if (CustomDataSurface* surface = GetSurface()) surface->SetDirty(true);

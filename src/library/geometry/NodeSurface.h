@@ -40,6 +40,9 @@ class NodeSurface : public Node {
   CustomData* GetEvaluatedGeometry() override;
   void SetGeometry(CustomData* geometry) override;
   void SetEvaluatedGeometry(CustomData* geometry) override;
+  // A surface of the base's own kind takes the copy, keeping its storage and its GPU
+  // resources, which the copy marks for a rebuild.
+  bool CopyToEvaluatedGeometry(const CustomData& base) override;
 
   // Tags whose "Visible - Editor" is on draw and are picked through their surface.
   bool Draw(ControlView3D* view) override;

@@ -235,6 +235,7 @@ CustomData* Node::GetEvaluatedGeometry() { return nullptr; }
 // A node without geometry has nowhere to keep what it is handed, and it owns it.
 void Node::SetGeometry(CustomData* geometry) { delete geometry; }
 void Node::SetEvaluatedGeometry(CustomData* geometry) { delete geometry; }
+bool Node::CopyToEvaluatedGeometry(const CustomData&) { return false; }
 void Node::TransformGeometry(const Matrix&) {}
 bool Node::HasSelectedComponents() { return false; }
 bool Node::IsCompound() const { return false; }

@@ -172,6 +172,9 @@ class Node : public BaseClass {
   // Both take the geometry.
   virtual void SetGeometry(CustomData* geometry);
   virtual void SetEvaluatedGeometry(CustomData* geometry);
+  // Copies the base geometry over the evaluated geometry where the node keeps one it can
+  // overwrite in place; false when the evaluation must store a new copy instead.
+  virtual bool CopyToEvaluatedGeometry(const CustomData& base);
   virtual void TransformGeometry(const Matrix& matrix);
   // A new list the caller frees, or null.
   virtual SourceDefinitionList* GetSourceDefinitions();

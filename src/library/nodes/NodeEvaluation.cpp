@@ -128,16 +128,18 @@ void Node::UpdateTransform() {
 void Node::EvaluateGeometry(bool rebuild) {
   CustomData* work = nullptr;
   bool unchanged = false;
+  bool kept = false;
   if (rebuild) SetGeometry(BuildGeometry(rebuild));
   if (CustomData* base = GetGeometry()) {
-    work = base->Clone();
+    kept = CopyToEvaluatedGeometry(*base);
+    work = kept ? GetEvaluatedGeometry() : base->Clone();
     unchanged = !rebuild;
   }
   if (work) {
     for (std::int32_t i = 0; i < GetTagCount(); ++i) {
       if (Node* tag = GetTag(i)) tag->ApplyToGeometry(this, work, 0, unchanged);
     }
-    SetEvaluatedGeometry(work);
+    if (!kept) SetEvaluatedGeometry(work);
     UpdateBounds(Matrix::Identity());
   }
   OnGeometryEvaluated();

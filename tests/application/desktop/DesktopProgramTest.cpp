@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "HeadlessLayout.h"
+#include "SceneWriter.h"
 #include "support/VirtualDisplay.h"
 
 // Last: Xlib's macros would clash with the names above.
@@ -331,6 +333,139 @@ TEST(DesktopProgram, ShowsTheMaximisedLayoutPaintedAndEndsWithZeroWhenItsFrameCl
   CloseTopLevelWindows(connection);
   EXPECT_EQ(WaitForExit(child, std::chrono::seconds(20)), 0);
   running.pid = -1;
+  std::error_code ignored;
+  std::filesystem::remove_all(config, ignored);
+}
+
+// The program started on the virtual screen with its own configuration folder, opening the
+// scene file when one is given.
+pid_t StartProgram(const std::filesystem::path& config, const std::string& scene) {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  setenv("DISPLAY", VirtualDisplay::Name().c_str(), 1);
+  setenv("VANTOR_SCREEN", "x11", 1);
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const char* arguments[] = {VANTOR_PROGRAM, scene.empty() ? nullptr : scene.c_str(), nullptr};
+  execv(VANTOR_PROGRAM, const_cast<char* const*>(arguments));
+  _exit(127);
+}
+
+// The pixels of a square around a point of the screen, row by row.
+std::vector<unsigned long> SquareAround(const Screen& screen, int x, int y, int half) {
+  std::vector<unsigned long> pixels;
+  for (int dy = -half; dy <= half; ++dy)
+    for (int dx = -half; dx <= half; ++dx) pixels.push_back(screen.Pixel(x + dx, y + dy));
+  return pixels;
+}
+
+// The views of the quad layout sorted by rows: the perspective view first, then the top view.
+std::vector<const LaidOutWindow*> QuadViews(const HeadlessLayout& layout) {
+  std::vector<const LaidOutWindow*> views;
+  for (const LaidOutWindow& window : layout.windows)
+    if (window.name == "WindowView") views.push_back(&window);
+  std::sort(views.begin(), views.end(), [](const LaidOutWindow* a, const LaidOutWindow* b) {
+    return a->top != b->top ? a->top < b->top : a->left < b->left;
+  });
+  return views;
+}
+
+TEST(DesktopProgram, ASceneOfOneCubeShowsItAtTheOriginInThePerspectiveAndTheTopView) {
+  Display* connection = VirtualDisplay::Open();
+  if (!connection) GTEST_SKIP() << "no Xvfb to run on";
+  XSetErrorHandler(IgnoreXError);
+  const std::filesystem::path config =
+      std::filesystem::temp_directory_path() / ("vantor-desktop-cube-" + std::to_string(getpid()));
+  std::filesystem::remove_all(config);
+  std::filesystem::create_directories(config);
+  const std::string empty = (config / "empty.vnt").string();
+  const std::string cube = (config / "cube.vnt").string();
+  ASSERT_TRUE(WriteScene(empty, {}));
+  ASSERT_TRUE(WriteScene(cube, {{0x1211}}));
+
+  // The default cube is 2 wide around the origin, which the default views show at the middle
+  // of the perspective view and of the top view: a square of 40 pixels each way from the
+  // middle of each view lies on or around the cube, where grid lines and axes cross too. What
+  // the cube adds shows against the same scene without it.
+  constexpr int kHalf = 40;
+  struct Shown {
+    std::vector<unsigned long> camera, top;
+  };
+  const auto run = [&](const std::string& scene, const Shown* without) {
+    Shown shown;
+    const pid_t child = StartProgram(config, scene);
+    EXPECT_GE(child, 0);
+    if (child < 0) return shown;
+    ChildGuard running(child);
+    Screen screen(connection);
+    XWindowAttributes frame{};
+    HeadlessLayout layout;
+    bool painted = false;
+    for (int attempt = 0; attempt < 1500 && !painted; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (!FindFrame(connection, frame) || frame.width < 400) continue;
+      if (layout.barLeft < 0) layout = ComputeHeadlessLayout(frame.width, frame.height);
+      screen.Capture();
+      painted =
+          layout.barLeft >= 0 && screen.Pixel(frame.x + layout.barLeft + 1, frame.y + layout.barRow) == kLightLine;
+    }
+    EXPECT_TRUE(painted) << scene;
+    const std::vector<const LaidOutWindow*> views = QuadViews(layout);
+    EXPECT_EQ(views.size(), 4u);
+    if (!painted || views.size() != 4u) return shown;
+    const auto middle = [&](const LaidOutWindow* view, int& x, int& y) {
+      x = frame.x + view->left + view->width / 2;
+      y = frame.y + view->top + view->height / 2;
+    };
+    int cameraX = 0, cameraY = 0, topX = 0, topY = 0;
+    middle(views[0], cameraX, cameraY);
+    middle(views[1], topX, topY);
+    // Drawn once the views show the grid over the background; with the cube once both views
+    // differ from the empty scene's.
+    const auto differing = [](const std::vector<unsigned long>& a, const std::vector<unsigned long>& b) {
+      int count = 0;
+      for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (!Near(a[i], b[i], 6) && !Near(a[i], kViewBackground, 2)) ++count;
+      return count;
+    };
+    for (int attempt = 0; attempt < 500; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      screen.Capture();
+      shown.camera = SquareAround(screen, cameraX, cameraY, kHalf);
+      shown.top = SquareAround(screen, topX, topY, kHalf);
+      const ViewColumn column = ScanViewColumn(screen, frame.x + views[1]->left + views[1]->width * 3 / 4,
+                                               frame.y + views[1]->top, views[1]->height);
+      if (column.black != 0 || column.lines < 3) continue;
+      if (!without) {
+        // Frames keep coming: the first drawn one is captured again after a while.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        screen.Capture();
+        shown.camera = SquareAround(screen, cameraX, cameraY, kHalf);
+        shown.top = SquareAround(screen, topX, topY, kHalf);
+        break;
+      }
+      if (differing(shown.camera, without->camera) > 400 && differing(shown.top, without->top) > 100) break;
+    }
+    return shown;
+  };
+
+  const Shown before = run(empty, nullptr);
+  ASSERT_FALSE(before.camera.empty());
+  const Shown after = run(cube, &before);
+  ASSERT_EQ(after.camera.size(), before.camera.size());
+  // The perspective view shades the cube's faces over the square's middle: many pixels off the
+  // background and off what the empty scene shows there, the middle itself among them.
+  int cameraChanged = 0, topChanged = 0;
+  for (std::size_t i = 0; i < after.camera.size(); ++i) {
+    if (!Near(after.camera[i], before.camera[i], 6) && !Near(after.camera[i], kViewBackground, 2)) ++cameraChanged;
+    if (!Near(after.top[i], before.top[i], 6) && !Near(after.top[i], kViewBackground, 2)) ++topChanged;
+  }
+  const std::size_t middle = after.camera.size() / 2;
+  EXPECT_GT(cameraChanged, 400) << "of " << after.camera.size();
+  EXPECT_FALSE(Near(after.camera[middle], kViewBackground, 2)) << std::hex << after.camera[middle];
+  EXPECT_FALSE(Near(after.camera[middle], before.camera[middle], 6)) << std::hex << after.camera[middle];
+  // The top view draws its outline, a square of 2 x 2 around the origin.
+  EXPECT_GT(topChanged, 100) << "of " << after.top.size();
   std::error_code ignored;
   std::filesystem::remove_all(config, ignored);
 }

@@ -110,6 +110,27 @@ TEST(MeshRecord, KindsAreMadeByTheRegistryAndClonesAreDeep) {
   EXPECT_EQ(clone->GetResourceId(), -1);
 }
 
+TEST(MeshRecord, ACopyOverAnotherMeshKeepsNothingOfItButItsStorageAndResource) {
+  std::unique_ptr<CustomDataSurfacePoly> target(Cube());
+  target->SetResourceId(7);
+  target->BuildAccelerator();
+  ASSERT_NE(target->GetAccelerator(), nullptr);
+  const Vector* positions = &target->GetChannel(CustomDataSurfacePoly::SlotPositions)->values[0];
+  std::unique_ptr<CustomDataSurfacePoly> moved(Cube());
+  moved->GetChannel(CustomDataSurfacePoly::SlotPositions)->values[0].x = -4.0;
+  target->CopyFrom(*moved);
+  EXPECT_EQ(target->GetAccelerator(), nullptr) << "a ray structure of the faces copied over";
+  EXPECT_EQ(target->GetResourceId(), 7);
+  EXPECT_EQ(&target->GetChannel(CustomDataSurfacePoly::SlotPositions)->values[0], positions)
+      << "storage of the same capacity is written over";
+  EXPECT_EQ(target->GetChannel(CustomDataSurfacePoly::SlotPositions)->values[0].x, -4.0);
+  std::unique_ptr<CustomDataSurfacePoly> grid(MeshFixtures::Grid(4, 4));
+  target->CopyFrom(*grid);
+  EXPECT_EQ(target->GetChannel(CustomDataSurfacePoly::SlotPositions)->values.GetCount(), 25);
+  EXPECT_EQ(target->GetFaces().GetCount(), 16);
+  EXPECT_EQ(target->GetMemorySize(), grid->GetMemorySize());
+}
+
 TEST(MeshRecord, GrownRecordsStartFromTheirDefaults) {
   CustomDataSurfacePoly mesh;
   mesh.GetVertices().Resize(3);

@@ -194,6 +194,47 @@ TEST_F(SurfaceNodeTest, EvaluationCopiesTheBaseMeshAndCountsAndBoundsFollowIt) {
   EXPECT_EQ(empty->GetFaceCount(), 0);
 }
 
+TEST_F(SurfaceNodeTest, AnotherEvaluationWritesTheNewBaseOverTheEvaluatedMeshAsAFreshCopyWouldHoldIt) {
+  NodeSurfacePoly* node = AddCube();
+  CustomDataSurfacePoly* evaluated = node->GetMesh();
+  ASSERT_NE(evaluated, nullptr);
+  node->SetGeometryResourceId(12);
+  evaluated->BuildAccelerator();
+  ASSERT_NE(evaluated->GetAccelerator(), nullptr);
+
+  // Other counts and other channels: the grid has texture values and no normals; then the
+  // cube again, of the storage the first evaluation had.
+  for (CustomDataSurfacePoly* next : {MeshFixtures::Grid(3, 2, true), FinishedCube()}) {
+    node->SetGeometry(next);
+    node->EvaluateGeometry(false);
+    const std::unique_ptr<CustomData> fresh(next->Clone());
+    const auto& copy = static_cast<const CustomDataSurfacePoly&>(*fresh);
+    ASSERT_EQ(node->GetMesh(), evaluated) << "the evaluated mesh is kept";
+    EXPECT_EQ(node->GetGeometryResourceId(), 12) << "and with it its GPU resources";
+    EXPECT_EQ(evaluated->GetAccelerator(), nullptr) << "the old faces' ray structure is gone";
+    EXPECT_EQ(evaluated->GetVertices().GetCount(), copy.GetVertices().GetCount());
+    EXPECT_EQ(evaluated->GetEdges().GetCount(), copy.GetEdges().GetCount());
+    EXPECT_EQ(evaluated->GetFaces().GetCount(), copy.GetFaces().GetCount());
+    EXPECT_EQ(evaluated->GetMemorySize(), copy.GetMemorySize());
+    for (std::int32_t slot = 0; slot < CustomDataSurfacePoly::kChannelCount; ++slot) {
+      const SurfaceChannel* own = evaluated->GetChannel(slot);
+      const SurfaceChannel* expected = copy.GetChannel(slot);
+      ASSERT_EQ(own != nullptr, expected != nullptr) << "channel " << slot;
+      if (!own) continue;
+      ASSERT_EQ(own->values.GetCount(), expected->values.GetCount()) << "channel " << slot;
+      ASSERT_EQ(own->corners.GetCount(), expected->corners.GetCount()) << "channel " << slot;
+      for (std::int32_t i = 0; i < own->values.GetCount(); ++i) {
+        EXPECT_EQ(own->values[i].x, expected->values[i].x);
+        EXPECT_EQ(own->values[i].y, expected->values[i].y);
+        EXPECT_EQ(own->values[i].z, expected->values[i].z);
+      }
+      for (std::int32_t f = 0; f < own->corners.GetCount(); ++f)
+        for (std::int32_t c = 0; c < 4; ++c) EXPECT_EQ(own->corners[f][c], expected->corners[f][c]);
+    }
+  }
+  EXPECT_EQ(node->GetFaceCount(), 6);
+}
+
 TEST_F(SurfaceNodeTest, ARebuildKeepsTheMeshOfAPlainPolySurface) {
   NodeSurfacePoly* node = AddCube();
   CustomDataSurfacePoly* base = node->GetBaseMesh();

@@ -1,6 +1,5 @@
 #include "library/nodes/curves/NodeCurveWave.h"
 
-#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <new>
@@ -20,13 +19,13 @@
 #include "library/gui/Dialog.h"
 #include "library/gui/ListRow.h"
 #include "library/nodes/HandleList.h"
+#include "library/nodes/generators/WaveComponent.h"
 
 namespace QEL {
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kStillCycle = 1e-7;
 constexpr std::int32_t kTimeSection = 0x4A10;
 constexpr std::int32_t kComponentSection = 0x4A20;
 constexpr std::int32_t kListHeight = 180;
@@ -97,38 +96,6 @@ DataContainer* NodeCurveWave::NewComponentTemplate() {
   return component;
 }
 
-double NodeCurveWave::EvaluateComponent(std::int32_t form, std::int32_t inverter, double amplitude,
-                                        std::int32_t frequency, double offset, double cycle, double u, double time) {
-  const double d = std::fabs(cycle) > kStillCycle ? (time - offset) / cycle : 0.0;
-  const double q = (u - d) * frequency;
-  if (!std::isfinite(q) || !std::isfinite(amplitude)) return 0.0;
-  const double fraction = q - std::trunc(q);
-  const double e = q > 0.0 ? fraction : fraction + 1.0;
-  double f = 0.0;
-  switch (form) {
-    case 0:
-      f = std::sin(2.0 * kPi * e);
-      break;
-    case 1:
-      f = e < 0.5 ? 1.0 : -1.0;
-      break;
-    case 2:
-      f = 1.0 - 2.0 * e;
-      break;
-    case 3:
-      f = e < 0.5 ? 4.0 * e - 1.0 : 1.0 - 4.0 * (e - 0.5);
-      break;
-    default:
-      break;
-  }
-  f *= amplitude;
-  if (inverter == 1)
-    f = std::max(f, 0.0);
-  else if (inverter == 2)
-    f = std::fabs(f);
-  return f;
-}
-
 double NodeCurveWave::EvaluateWave(double u) const {
   const DataContainer* group = GetLevel3Attributes();
   if (!group) return 0.0;
@@ -141,9 +108,14 @@ double NodeCurveWave::EvaluateWave(double u) const {
     if (!component) continue;
     const GeneratorValues values(component, model);
     if (!values.GetBool(kEnabledId)) continue;
-    sum += EvaluateComponent(values.GetInt(kFormId), values.GetInt(kInverterId), values.GetFloat(kAmplitudeId),
-                             values.GetCount(kFrequencyId), values.GetFloat(kTimeOffsetId),
-                             values.GetFloat(kTimeCycleId), u, time);
+    WaveComponent wave;
+    wave.form = values.GetInt(kFormId);
+    wave.inverter = values.GetInt(kInverterId);
+    wave.amplitude = values.GetFloat(kAmplitudeId);
+    wave.frequency = values.GetCount(kFrequencyId);
+    wave.timeOffset = values.GetFloat(kTimeOffsetId);
+    wave.timeCycle = values.GetFloat(kTimeCycleId);
+    sum += wave.Evaluate(u, time);
   }
   return sum;
 }

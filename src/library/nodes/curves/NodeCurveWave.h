@@ -51,13 +51,6 @@ class NodeCurveWave : public NodeCurveGenerator {
   // The model of new components; null when out of memory.
   static DataContainer* NewComponentTemplate();
 
-  // One component's wave at the ring parameter u and the time: the phase e of
-  // q = (u - d) x frequency, with d = (time - offset) / cycle unless |cycle| <= 1e-7, is the
-  // fractional part of q for q > 0 and that part + 1 otherwise (1 for q = 0); the form
-  // (0 sine, 1 square, 2 sawtooth, 3 triangle, else 0) of e times the amplitude, then the
-  // inverter (1 cuts negative values, 2 folds them up). 0 where q is not finite.
-  static double EvaluateComponent(std::int32_t form, std::int32_t inverter, double amplitude, std::int32_t frequency,
-                                  double offset, double cycle, double u, double time);
   // The summed waves of the enabled components at the ring parameter u (0 at the start, 1
   // after a full turn) at the node's "Time".
   double EvaluateWave(double u) const;

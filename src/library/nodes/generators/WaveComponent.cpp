@@ -9,6 +9,7 @@ namespace QEL {
 double WaveComponent::Evaluate(double u, double time) const {
   const double d = std::fabs(timeCycle) > 1e-7 ? (time - timeOffset) / timeCycle : 0.0;
   const double q = (u - d) * frequency;
+  if (!std::isfinite(q) || !std::isfinite(amplitude)) return 0.0;
   double e = q - std::trunc(q);
   if (!(q > 0.0)) e += 1.0;
   double f = 0.0;

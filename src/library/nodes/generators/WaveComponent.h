@@ -17,8 +17,10 @@ struct WaveComponent {
   // A magnitude of 1e-7 or less stops the wave.
   double timeCycle = 0.0;
 
-  // The phase e of q = (u - d) x frequency is its fractional part for q > 0 and that part
-  // plus 1 otherwise: 0 for positive whole q, 1 for q = 0 and negative whole q.
+  // The phase e of q = (u - d) x frequency, with d = (time - offset) / cycle, is its
+  // fractional part for q > 0 and that part plus 1 otherwise: 0 for positive whole q, 1 for
+  // q = 0 and negative whole q. Stored values too large to make a phase of give 0, so that
+  // neither the curve nor the surface receives NaN.
   double Evaluate(double u, double time) const;
 };
 

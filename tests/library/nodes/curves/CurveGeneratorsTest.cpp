@@ -7,6 +7,7 @@
 #include "library/gui/ControlList.h"
 #include "library/gui/Dialog.h"
 #include "library/nodes/HandleList.h"
+#include "library/nodes/generators/WaveComponent.h"
 
 namespace QEL::test {
 namespace {
@@ -185,15 +186,25 @@ TEST_F(CurveGeneratorTest, ThePhaseRuleGivesOneAtZeroAndNegativeIntegersAndZeroA
       {2, 0, 1.0, 1.0},  {2, 0, 0.25, 0.5}, {2, 0, -0.25, -0.5}, {3, 0, 0.0, -1.0}, {3, 0, 0.5, 1.0},
       {0, 0, 0.25, 1.0}, {0, 1, 0.75, 0.0}, {0, 2, 0.75, 1.0},   {7, 0, 0.3, 0.0},
   };
+  // Components of amplitude 1.
+  const auto wave = [](std::int32_t form, std::int32_t inverter, std::int32_t frequency, double offset, double cycle) {
+    WaveComponent component;
+    component.form = form;
+    component.inverter = inverter;
+    component.amplitude = 1.0;
+    component.frequency = frequency;
+    component.timeOffset = offset;
+    component.timeCycle = cycle;
+    return component;
+  };
   for (const Case& c : cases) {
-    EXPECT_NEAR(NodeCurveWave::EvaluateComponent(c.form, c.inverter, 1.0, 1, 0.0, 60.0, c.u, 0.0), c.expected, 1e-12)
+    EXPECT_NEAR(wave(c.form, c.inverter, 1, 0.0, 60.0).Evaluate(c.u, 0.0), c.expected, 1e-12)
         << c.form << " " << c.inverter << " " << c.u;
   }
   // Time 30 over the cycle -30 is one whole period: the same as time 0.
-  EXPECT_NEAR(NodeCurveWave::EvaluateComponent(0, 0, 1.0, 15, 0.0, -30.0, 0.1, 30.0),
-              NodeCurveWave::EvaluateComponent(0, 0, 1.0, 15, 0.0, -30.0, 0.1, 0.0), 1e-9);
+  EXPECT_NEAR(wave(0, 0, 15, 0.0, -30.0).Evaluate(0.1, 30.0), wave(0, 0, 15, 0.0, -30.0).Evaluate(0.1, 0.0), 1e-9);
   // Values too large to make a phase of contribute nothing.
-  EXPECT_EQ(NodeCurveWave::EvaluateComponent(0, 0, 1.0, 512, -1e308, 1e-6, 0.5, 1e308), 0.0);
+  EXPECT_EQ(wave(0, 0, 512, -1e308, 1e-6).Evaluate(0.5, 1e308), 0.0);
 }
 
 TEST_F(CurveGeneratorTest, EveryTimedGeneratorLogsOneGeneratorEventAndTheWaveNone) {
