@@ -4,6 +4,7 @@
 
 #include "library/core/ClassIds.h"
 #include "library/core/Vector.h"
+#include "library/data/AttributeTemplate.h"
 #include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/DataContainer.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
@@ -108,6 +109,13 @@ HandleList* NodeSurfaceGenerator::NewHandles(std::initializer_list<StartRow> sta
 void NodeSurfaceGenerator::AddEdits(Dialog& dialog, Control* group, std::initializer_list<std::int32_t> ids,
                                     std::int32_t editType) {
   for (std::int32_t id : ids) dialog.AddEdit(group, id, Dialog::kEditNumeric, editType, true, false);
+}
+
+void NodeSurfaceGenerator::AddSweepRows(AttributeTemplate& attributes) {
+  attributes.AddAnimatedBool(u"Enable Sweep", kEnableSweepId, false);
+  attributes.AddAnimatedBool(u"Create Sweep Surface", 0x5110, true);
+  attributes.AddAnimatedFloat(u"Start Sweep Angle", 0x5120, 0.0, 0.0, 360.0, 0.1, 0.1);
+  attributes.AddAnimatedFloat(u"End Sweep Angle", 0x5130, 360.0, 0.0, 360.0, 0.1, 0.1);
 }
 
 void NodeSurfaceGenerator::AddCheckBoxes(Dialog& dialog, Control* group, std::initializer_list<std::int32_t> ids) {

@@ -12,6 +12,7 @@
 
 namespace QEL {
 
+class AttributeTemplate;
 class Control;
 class CustomDataSurfacePoly;
 class Dialog;
@@ -85,6 +86,9 @@ class NodeSurfaceGenerator : public NodeSurfacePoly {
   static void AddEdits(Dialog& dialog, Control* group, std::initializer_list<std::int32_t> ids,
                        std::int32_t editType = 0);
   static void AddCheckBoxes(Dialog& dialog, Control* group, std::initializer_list<std::int32_t> ids);
+  // The sweep rows the round primitives share, 0x5100-0x5130: "Enable Sweep", "Create Sweep
+  // Surface" and the start and end angles.
+  static void AddSweepRows(AttributeTemplate& attributes);
   // For the classes with a sweep: the rows after "Enable Sweep" up to lastDependentId need it
   // on; every other id is the polygon surface's.
   bool IsSweepRowEnabled(std::int32_t attributeId, std::int32_t lastDependentId);

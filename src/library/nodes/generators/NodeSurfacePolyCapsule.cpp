@@ -63,10 +63,7 @@ bool NodeSurfacePolyCapsule::RegisterTemplate() {
   capsule->AddAnimatedInt(u"Cap Segments", kCapSegmentsId, 8, 1, 100);
   capsule->AddAnimatedBool(u"Weld Seams", kWeldSeamsId, true);
   capsule->AddAnimatedBool(u"Origin Center", kOriginCenterId, true);
-  capsule->AddAnimatedBool(u"Enable Sweep", kEnableSweepId, false);
-  capsule->AddAnimatedBool(u"Create Sweep Surface", kCreateSweepSurfaceId, true);
-  capsule->AddAnimatedFloat(u"Start Sweep Angle", kStartSweepAngleId, 0.0, 0.0, 360.0, 0.1, 0.1);
-  capsule->AddAnimatedFloat(u"End Sweep Angle", kEndSweepAngleId, 360.0, 0.0, 360.0, 0.1, 0.1);
+  AddSweepRows(*capsule);
   capsule->AddAnimatedInt(u"Sweep Caps Segments", kSweepCapsSegmentsId, 1, 1, 100);
   QEL::RegisterTemplate(capsule);
   return true;

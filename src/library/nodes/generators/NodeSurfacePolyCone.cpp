@@ -39,10 +39,7 @@ bool NodeSurfacePolyCone::RegisterTemplate() {
   cone->AddAnimatedBool(u"Bottom Cap", kBottomCapId, true);
   cone->AddAnimatedBool(u"Weld Seams", kWeldSeamsId, true);
   cone->AddAnimatedBool(u"Origin Center", kOriginCenterId, true);
-  cone->AddAnimatedBool(u"Enable Sweep", kEnableSweepId, false);
-  cone->AddAnimatedBool(u"Create Sweep Surface", kCreateSweepSurfaceId, true);
-  cone->AddAnimatedFloat(u"Start Sweep Angle", kStartSweepAngleId, 0.0, 0.0, 360.0, 0.1, 0.1);
-  cone->AddAnimatedFloat(u"End Sweep Angle", kEndSweepAngleId, 360.0, 0.0, 360.0, 0.1, 0.1);
+  AddSweepRows(*cone);
   QEL::RegisterTemplate(cone);
   return true;
 }

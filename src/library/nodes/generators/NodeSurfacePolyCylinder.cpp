@@ -41,10 +41,7 @@ bool NodeSurfacePolyCylinder::RegisterTemplate() {
   cylinder->AddAnimatedBool(u"Bottom Cap", kBottomCapId, true);
   cylinder->AddAnimatedBool(u"Weld Seams", kWeldSeamsId, true);
   cylinder->AddAnimatedBool(u"Origin Center", kOriginCenterId, true);
-  cylinder->AddAnimatedBool(u"Enable Sweep", kEnableSweepId, false);
-  cylinder->AddAnimatedBool(u"Create Sweep Surface", kCreateSweepSurfaceId, true);
-  cylinder->AddAnimatedFloat(u"Start Sweep Angle", kStartSweepAngleId, 0.0, 0.0, 360.0, 0.1, 0.1);
-  cylinder->AddAnimatedFloat(u"End Sweep Angle", kEndSweepAngleId, 360.0, 0.0, 360.0, 0.1, 0.1);
+  AddSweepRows(*cylinder);
   QEL::RegisterTemplate(cylinder);
   return true;
 }

@@ -68,10 +68,7 @@ bool NodeSurfacePolyOilTank::RegisterTemplate() {
   tank->AddAnimatedInt(u"Cap Segments", kCapSegmentsId, 6, 1, 100);
   tank->AddAnimatedBool(u"Weld Seams", kWeldSeamsId, true);
   tank->AddAnimatedBool(u"Origin Center", kOriginCenterId, true);
-  tank->AddAnimatedBool(u"Enable Sweep", kEnableSweepId, false);
-  tank->AddAnimatedBool(u"Create Sweep Surface", kCreateSweepSurfaceId, true);
-  tank->AddAnimatedFloat(u"Start Sweep Angle", kStartSweepAngleId, 0.0, 0.0, 360.0, 0.1, 0.1);
-  tank->AddAnimatedFloat(u"End Sweep Angle", kEndSweepAngleId, 360.0, 0.0, 360.0, 0.1, 0.1);
+  AddSweepRows(*tank);
   tank->AddAnimatedInt(u"Sweep Caps Segments", kSweepCapsSegmentsId, 1, 1, 100);
   QEL::RegisterTemplate(tank);
   return true;

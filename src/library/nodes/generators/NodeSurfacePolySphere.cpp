@@ -35,10 +35,7 @@ bool NodeSurfacePolySphere::RegisterTemplate() {
   sphere->AddAnimatedInt(u"Vertical Segments", kVerticalSegmentsId, 20, 3, 100);
   sphere->AddAnimatedInt(u"Horizontal Segments", kHorizontalSegmentsId, 20, 3, 100);
   sphere->AddAnimatedBool(u"Weld Seams", kWeldSeamsId, true);
-  sphere->AddAnimatedBool(u"Enable Sweep", kEnableSweepId, false);
-  sphere->AddAnimatedBool(u"Create Sweep Surface", kCreateSweepSurfaceId, true);
-  sphere->AddAnimatedFloat(u"Start Sweep Angle", kStartSweepAngleId, 0.0, 0.0, 360.0, 0.1, 0.1);
-  sphere->AddAnimatedFloat(u"End Sweep Angle", kEndSweepAngleId, 360.0, 0.0, 360.0, 0.1, 0.1);
+  AddSweepRows(*sphere);
   sphere->AddAnimatedInt(u"Sweep Caps Segments", kSweepCapsSegmentsId, 1, 1, 100);
   QEL::RegisterTemplate(sphere);
   return true;

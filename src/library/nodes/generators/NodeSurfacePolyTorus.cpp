@@ -59,10 +59,7 @@ bool NodeSurfacePolyTorus::RegisterTemplate() {
   torus->AddAnimatedInt(u"Major Segments", kMajorSegmentsId, 24, 3, 100);
   torus->AddAnimatedInt(u"Minor Segments", kMinorSegmentsId, 12, 3, 100);
   torus->AddAnimatedBool(u"Weld Seams", kWeldSeamsId, true);
-  torus->AddAnimatedBool(u"Enable Sweep", kEnableSweepId, false);
-  torus->AddAnimatedBool(u"Create Sweep Surface", kCreateSweepSurfaceId, true);
-  torus->AddAnimatedFloat(u"Start Sweep Angle", kStartSweepAngleId, 0.0, 0.0, 360.0, 0.1, 0.1);
-  torus->AddAnimatedFloat(u"End Sweep Angle", kEndSweepAngleId, 360.0, 0.0, 360.0, 0.1, 0.1);
+  AddSweepRows(*torus);
   torus->AddAnimatedInt(u"Sweep Caps Segments", kSweepCapsSegmentsId, 1, 1, 100);
   QEL::RegisterTemplate(torus);
   return true;

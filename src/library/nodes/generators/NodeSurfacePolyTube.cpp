@@ -61,10 +61,7 @@ bool NodeSurfacePolyTube::RegisterTemplate() {
   tube->AddAnimatedBool(u"Bottom Cap", kBottomCapId, true);
   tube->AddAnimatedBool(u"Weld Seams", kWeldSeamsId, true);
   tube->AddAnimatedBool(u"Origin Center", kOriginCenterId, true);
-  tube->AddAnimatedBool(u"Enable Sweep", kEnableSweepId, false);
-  tube->AddAnimatedBool(u"Create Sweep Surface", kCreateSweepSurfaceId, true);
-  tube->AddAnimatedFloat(u"Start Sweep Angle", kStartSweepAngleId, 0.0, 0.0, 360.0, 0.1, 0.1);
-  tube->AddAnimatedFloat(u"End Sweep Angle", kEndSweepAngleId, 360.0, 0.0, 360.0, 0.1, 0.1);
+  AddSweepRows(*tube);
   QEL::RegisterTemplate(tube);
   return true;
 }
