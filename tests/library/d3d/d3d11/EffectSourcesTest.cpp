@@ -1069,5 +1069,67 @@ TEST_F(MaterialEffects, TheDebugMaterialShowsTheFrameOfAFaceTurnedToMinusZ) {
   ExpectColor(Frame::At(pixels, 16, 48), {16.5f / 64, 48.5f / 64, 0, 1}, "coordinates", 1.0f / 255);
 }
 
+// The reflection environment's cube at t8 in Direct3D's face order, looked up along the reflected
+// direction turned by the environment's orientation.
+TEST_F(MaterialEffects, ReflectionsReadTheEnvironmentCubeAlongTheTurnedDirection) {
+  MaterialUniversal* material = AddUniversal();
+  ASSERT_NE(material, nullptr);
+  auto* environment = new WhiteEnvironment;
+  environment->SetDocument(&document, nullptr);
+  ASSERT_TRUE(environment->Init());
+  Library().AddObject(environment, nullptr);
+  DataContainer* group = material->GetLevel2Attributes();
+  group->SetColor(MaterialUniversal::kDiffuseColorId, Color{0.0, 0.0, 0.0, 1.0});
+  group->SetBool(MaterialUniversal::kSpecularSwitchId, false);
+  group->SetBool(MaterialUniversal::kReflectanceSwitchId, true);
+  group->SetColor(MaterialUniversal::kReflectanceColorId, Color{1.0, 1.0, 1.0, 1.0});
+  group->SetFloat64(MaterialUniversal::kReflectanceIntensityId, 1.0);
+  group->SetFloat64(MaterialUniversal::kReflectanceBlurrinessId, 0.0);
+  group->SetBool(MaterialUniversal::kReflectanceEnvironmentDefaultId, false);
+  group->GetLink(MaterialUniversal::kReflectanceEnvironmentLinkId)->SetTarget(&document, environment->GetObjectId());
+
+  const std::array<std::array<std::uint8_t, 4>, 6> faces = {
+      {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}}};
+  std::vector<std::uint8_t> texels[6];
+  D3D11_SUBRESOURCE_DATA init[6];
+  for (int f = 0; f < 6; ++f) {
+    for (int i = 0; i < 16; ++i) texels[f].insert(texels[f].end(), faces[f].begin(), faces[f].end());
+    init[f] = {texels[f].data(), 16, 64};
+  }
+  ID3D11Device* device = Device::Get().device;
+  const D3D11_TEXTURE2D_DESC td = {4, 4, 1, 6, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
+                                   D3D11_BIND_SHADER_RESOURCE, 0, D3D11_RESOURCE_MISC_TEXTURECUBE};
+  Ref<ID3D11Texture2D> cube;
+  ASSERT_EQ(device->CreateTexture2D(&td, init, &cube), S_OK);
+  Ref<ID3D11ShaderResourceView> cubeView;
+  ASSERT_EQ(device->CreateShaderResourceView(cube, nullptr, &cubeView), S_OK);
+  const D3D11_SAMPLER_DESC sd = {D3D11_FILTER_MIN_MAG_MIP_POINT, D3D11_TEXTURE_ADDRESS_CLAMP,
+                                 D3D11_TEXTURE_ADDRESS_CLAMP, D3D11_TEXTURE_ADDRESS_CLAMP, 0, 1, D3D11_COMPARISON_NEVER,
+                                 {0, 0, 0, 0}, 0, D3D11_FLOAT32_MAX};
+  Ref<ID3D11SamplerState> sampler;
+  ASSERT_EQ(device->CreateSamplerState(&sd, &sampler), S_OK);
+  ID3D11ShaderResourceView* views[] = {cubeView};
+  ID3D11SamplerState* samplers[] = {sampler};
+  Device::Get().context->PSSetShaderResources(8, 1, views);
+  Device::Get().context->PSSetSamplers(1, 1, samplers);
+
+  // Straight at the quad the reflection goes back along -z; the orientation turns -z to +x.
+  const struct {
+    const char* what;
+    std::array<float, 16> orientation;
+    int face;
+  } cases[] = {{"unturned", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 5},
+               {"turned", {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1}, 0}};
+  for (const auto& c : cases) {
+    block.SetMatrix(320, c.orientation);
+    const auto pixels = DrawUniversal(material);
+    const auto& want = faces[static_cast<std::size_t>(c.face)];
+    ExpectColor(Frame::At(pixels, 32, 32), {want[0] / 255.0f, want[1] / 255.0f, want[2] / 255.0f, 1}, c.what,
+                2.0f / 255);
+  }
+  ID3D11ShaderResourceView* none[] = {nullptr};
+  Device::Get().context->PSSetShaderResources(8, 1, none);
+}
+
 }  // namespace
 }  // namespace QEL
