@@ -189,7 +189,9 @@ float3 Reflectance(Pixel i, float3 shading, float3 geometric, float3 toEye, inou
   result *= ReflectionEnvironment * e.rgb;
 #endif
 #if D3D_PLANAR_REFLECTANCE
-  result += colour.rgb * PlanarIntensity * PlanarImage(i.world, i.position.xy);
+  // The mirror's image holds everything seen in the mirror, the environment included: at full
+  // intensity it takes the environment's place.
+  result = result * (1 - saturate(PlanarIntensity)) + colour.rgb * PlanarIntensity * PlanarImage(i.world, i.position.xy);
 #endif
 #endif
   return result;
