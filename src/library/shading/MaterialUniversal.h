@@ -108,6 +108,7 @@ class MaterialUniversal : public Material {
   static constexpr std::int32_t kBumpGroupId = 0x3A60;
   static constexpr std::int32_t kNormalGroupId = 0x3A70;
   static constexpr std::int32_t kGlossSize = 80;
+  static constexpr const char16_t* kEffect = u"d3d11shader_material_universal.fx";
 
   // The factory of class id 0x3010; null when allocation fails.
   static BaseClass* NewObject();
@@ -153,6 +154,9 @@ class MaterialUniversal : public Material {
   std::int32_t GetPlanarResourceId() const { return planarResourceId; }
   virtual void SetPlanarResourcesDirty();
 
+  String GetEffectFileName() const override { return kEffect; }
+  std::int32_t GetConstantBlockSize() const override { return sizeof(constants); }
+  const void* GetConstantBlock() const override { return &constants; }
   // The block of the universal effect from the attributes and the diffuse environment.
   void FillConstantBlock() override;
   const MaterialConstants& GetMaterialConstants() const { return constants; }

@@ -290,3 +290,46 @@ TEST(Render, StructuredBuffersHoldMatrices) {
 }
 
 }  // namespace
+
+// The irradiance buffer's elements are bare matrices, stored by rows as the engine writes them and
+// read with the default packing, so (v, 1) M (v, 1) needs no transposes.
+TEST(Render, StructuredBufferOfBareMatricesAtT10) {
+  ResetState();
+  float matrices[3][16];
+  for (int m = 0; m < 3; ++m) {
+    for (int k = 0; k < 16; ++k) matrices[m][k] = static_cast<float>(m * 16 + k);
+  }
+  const D3D11_BUFFER_DESC bd = {sizeof matrices, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0,
+                                D3D11_RESOURCE_MISC_BUFFER_STRUCTURED, 64};
+  const D3D11_SUBRESOURCE_DATA init = {matrices, 0, 0};
+  Ref<ID3D11Buffer> buffer;
+  ASSERT_EQ(Device()->CreateBuffer(&bd, &init, &buffer), S_OK);
+  Ref<ID3D11ShaderResourceView> srv;
+  ASSERT_EQ(CreateBufferView(buffer, DXGI_FORMAT_UNKNOWN, 0, 3, &srv), S_OK);
+  Target t(3, 2, DXGI_FORMAT_R32G32B32A32_FLOAT);
+  t.Bind();
+  ID3D11ShaderResourceView* views[] = {srv};
+  Context()->PSSetShaderResources(10, 1, views);
+  DrawFullscreen(
+      "StructuredBuffer<float4x4> m : register(t10);\n"
+      "float4 PS(VOut i) : SV_Target { const float4x4 a = m[(uint)i.pos.x];\n"
+      "  const float4 v = float4(1, 2, 3, 1);\n"
+      "  if ((uint)i.pos.y == 0) return mul(a, v);\n"
+      "  return float4(dot(v, mul(a, v)), a[0][1], a[1][0], a[3][3]); }");
+  const auto f = t.ReadFloats();
+  const float v[4] = {1, 2, 3, 1};
+  for (int m = 0; m < 3; ++m) {
+    // mul(M, v) with the rows packed as columns: element c sums stored[4 r + c] v[r].
+    float column[4] = {};
+    for (int c = 0; c < 4; ++c) {
+      for (int r = 0; r < 4; ++r) column[c] += matrices[m][4 * r + c] * v[r];
+    }
+    float quadratic = 0;
+    for (int c = 0; c < 4; ++c) quadratic += v[c] * column[c];
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(f[m * 4 + c], column[c]) << "matrix " << m << " element " << c;
+    EXPECT_EQ(f[(3 + m) * 4 + 0], quadratic) << "matrix " << m;
+    EXPECT_EQ(f[(3 + m) * 4 + 1], matrices[m][4]) << "matrix " << m;
+    EXPECT_EQ(f[(3 + m) * 4 + 2], matrices[m][1]) << "matrix " << m;
+    EXPECT_EQ(f[(3 + m) * 4 + 3], matrices[m][15]) << "matrix " << m;
+  }
+}

@@ -281,3 +281,63 @@ void IntegrateCS(uint3 group : SV_GroupID) {
 }
 
 }  // namespace
+
+// Planar reflections cut what lies behind the mirror with a clip distance the geometry shader
+// writes, beside the layer index of cube renders; a distance below zero drops the fragment.
+TEST(Render, GeometryShaderWritesClipDistanceAndLayer) {
+  ResetState();
+  const D3D11_TEXTURE2D_DESC cd = {8, 8, 1, 2, DXGI_FORMAT_R32G32B32A32_FLOAT, {1, 0}, D3D11_USAGE_DEFAULT,
+                                   D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, 0, 0};
+  Ref<ID3D11Texture2D> layers;
+  ASSERT_EQ(Device()->CreateTexture2D(&cd, nullptr, &layers), S_OK);
+  Ref<ID3D11RenderTargetView> rtv;
+  ASSERT_EQ(Device()->CreateRenderTargetView(layers, nullptr, &rtv), S_OK);
+  const float clear[4] = {0, 0, 0, 0};
+  Context()->ClearRenderTargetView(rtv, clear);
+  const char* source = R"(
+cbuffer C : register(b0) { float4 plane; };
+struct VOut { float4 pos : SV_Position; float3 world : TEXCOORD0; };
+struct GOut { float4 pos : SV_Position; float3 world : TEXCOORD0; float clip : SV_ClipDistance0; uint layer : SV_RenderTargetArrayIndex; };
+VOut VS(uint id : SV_VertexID) { VOut o; float2 uv = float2((id << 1) & 2, id & 2);
+  o.pos = float4(uv * float2(2, -2) + float2(-1, 1), 0.5, 1); o.world = o.pos.xyz; return o; }
+[maxvertexcount(3)]
+void GS(triangle VOut t[3], inout TriangleStream<GOut> stream) {
+  for (int k = 0; k < 3; ++k) { GOut o; o.pos = t[k].pos; o.world = t[k].world;
+    o.clip = dot(plane.xyz, t[k].world) + plane.w; o.layer = 1; stream.Append(o); }
+}
+float4 PS(GOut i) : SV_Target { return float4(1, i.world.x, 0, 1); })";
+  const Stages stages(source, true);
+  ASSERT_TRUE(stages.made);
+  // Keeps x > 0.25: the right three of the eight columns.
+  const float plane[4] = {1, 0, 0, -0.25f};
+  std::unique_ptr<Ref<ID3D11Buffer>> cb(MakeConstants(plane, 16));
+  ID3D11Buffer* buffers[] = {*cb};
+  ID3D11RenderTargetView* views[] = {rtv};
+  Context()->OMSetRenderTargets(1, views, nullptr);
+  const D3D11_VIEWPORT viewport = {0, 0, 8, 8, 0, 1};
+  Context()->RSSetViewports(1, &viewport);
+  Context()->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+  Context()->GSSetConstantBuffers(0, 1, buffers);
+  Context()->VSSetShader(stages.vs, nullptr, 0);
+  Context()->GSSetShader(stages.gs, nullptr, 0);
+  Context()->PSSetShader(stages.ps, nullptr, 0);
+  Context()->Draw(3, 0);
+  Context()->GSSetShader(nullptr, nullptr, 0);
+  Context()->OMSetRenderTargets(0, nullptr, nullptr);
+
+  const D3D11_TEXTURE2D_DESC sd = {8, 8, 1, 2, DXGI_FORMAT_R32G32B32A32_FLOAT, {1, 0}, D3D11_USAGE_STAGING, 0,
+                                   D3D11_CPU_ACCESS_READ, 0};
+  Ref<ID3D11Texture2D> staging;
+  ASSERT_EQ(Device()->CreateTexture2D(&sd, nullptr, &staging), S_OK);
+  Context()->CopyResource(staging, layers);
+  for (UINT layer = 0; layer < 2; ++layer) {
+    D3D11_MAPPED_SUBRESOURCE mapped;
+    ASSERT_EQ(Context()->Map(staging, layer, D3D11_MAP_READ, 0, &mapped), S_OK);
+    for (UINT x = 0; x < 8; ++x) {
+      const float* p = reinterpret_cast<const float*>(static_cast<const BYTE*>(mapped.pData) + 4 * mapped.RowPitch) + 4 * x;
+      const bool kept = layer == 1 && (x + 0.5f) / 4 - 1 > 0.25f;
+      EXPECT_EQ(p[0], kept ? 1.0f : 0.0f) << "layer " << layer << " column " << x;
+    }
+    Context()->Unmap(staging, layer);
+  }
+}

@@ -311,3 +311,55 @@ TEST(Render, StagingMapOfAMipLevelAndCopyResource) {
 }
 
 }  // namespace
+
+// Blurred reflections read a cube's mip chain at a chosen level: each level and face its own colour.
+TEST(Render, CubeSampledAtAMipLevel) {
+  ResetState();
+  constexpr UINT kLevels = 3;
+  std::vector<BYTE> data[6 * kLevels];
+  D3D11_SUBRESOURCE_DATA init[6 * kLevels];
+  for (UINT f = 0; f < 6; ++f) {
+    for (UINT l = 0; l < kLevels; ++l) {
+      const UINT w = 4 >> l;
+      std::vector<BYTE>& d = data[f * kLevels + l];
+      d.resize(w * w * 4);
+      for (UINT i = 0; i < w * w; ++i) {
+        d[i * 4 + 0] = static_cast<BYTE>(40 * f);
+        d[i * 4 + 1] = static_cast<BYTE>(60 + 80 * l);
+        d[i * 4 + 2] = 0;
+        d[i * 4 + 3] = 255;
+      }
+      init[f * kLevels + l] = {d.data(), w * 4, w * w * 4};
+    }
+  }
+  const D3D11_TEXTURE2D_DESC cd = {4, 4, kLevels, 6, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
+                                   D3D11_BIND_SHADER_RESOURCE, 0, D3D11_RESOURCE_MISC_TEXTURECUBE};
+  Ref<ID3D11Texture2D> cube;
+  ASSERT_EQ(Device()->CreateTexture2D(&cd, init, &cube), S_OK);
+  Ref<ID3D11ShaderResourceView> view;
+  ASSERT_EQ(Device()->CreateShaderResourceView(cube, nullptr, &view), S_OK);
+  const D3D11_SAMPLER_DESC sd = {D3D11_FILTER_MIN_MAG_MIP_LINEAR, D3D11_TEXTURE_ADDRESS_CLAMP, D3D11_TEXTURE_ADDRESS_CLAMP,
+                                 D3D11_TEXTURE_ADDRESS_CLAMP, 0, 1, D3D11_COMPARISON_NEVER, {0, 0, 0, 0}, 0, D3D11_FLOAT32_MAX};
+  Ref<ID3D11SamplerState> sampler;
+  ASSERT_EQ(Device()->CreateSamplerState(&sd, &sampler), S_OK);
+  // Column: face in D3D order; row: level 0, 1, 2 and 1.5 between the last two.
+  Target t(6, 4, DXGI_FORMAT_R32G32B32A32_FLOAT);
+  t.Bind();
+  ID3D11ShaderResourceView* views[] = {view};
+  ID3D11SamplerState* samplers[] = {sampler};
+  Context()->PSSetShaderResources(8, 1, views);
+  Context()->PSSetSamplers(1, 1, samplers);
+  DrawFullscreen("TextureCube cube : register(t8);\nSamplerState s : register(s1);\n"
+                 "float4 PS(VOut i) : SV_Target { const float3 d[6] = { float3(1,0,0), float3(-1,0,0), float3(0,1,0),"
+                 " float3(0,-1,0), float3(0,0,1), float3(0,0,-1) };\n"
+                 "  const float level[4] = { 0, 1, 2, 1.5 };\n"
+                 "  return cube.SampleLevel(s, d[(uint)i.pos.x], level[(uint)i.pos.y]); }");
+  const auto f = t.ReadFloats();
+  const float green[4] = {60, 140, 220, 180};
+  for (int face = 0; face < 6; ++face) {
+    for (int row = 0; row < 4; ++row) {
+      EXPECT_NEAR(f[(row * 6 + face) * 4 + 0] * 255, 40 * face, 1) << "face " << face << " row " << row;
+      EXPECT_NEAR(f[(row * 6 + face) * 4 + 1] * 255, green[row], 2) << "face " << face << " row " << row;
+    }
+  }
+}

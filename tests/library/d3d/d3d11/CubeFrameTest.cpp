@@ -27,6 +27,7 @@
 #include "library/image/Bitmap.h"
 #include "library/view/ControlView3D.h"
 #include "library/shading/Material.h"
+#include "library/shading/MaterialUniversal.h"
 #include "platform/d3d11/NativeSurface.h"
 
 namespace QEL::test {
@@ -82,6 +83,36 @@ TEST_F(CubeFrame, TheOffscreenFrameShowsTheLitCubeOverTheBackground) {
   }
   EXPECT_GT(difference, 6) << "the cube covers the centre";
   EXPECT_GT(brightness, 30) << "and is lit, not black";
+}
+
+// A universal material drawn by the engine compiles its effect with the material's own defines
+// and block: a green material without highlight shows the cube green, not in the node's red.
+TEST_F(CubeFrame, AUniversalMaterialDrawsThroughItsOwnEffect) {
+  static const bool registered =
+      RegisterClass(u"Material Universal", u"Material Universal", MaterialUniversal::kUniversalClassId, -1,
+                    MaterialUniversal::NewObject, MaterialUniversal::BuildAttributeTemplate);
+  ASSERT_TRUE(registered);
+  MaterialUniversal* universal = MaterialUniversal::Create(&document);
+  ASSERT_NE(universal, nullptr);
+  document.GetClassLibrary()->AddObject(universal, nullptr);
+  universal->GetLevel2Attributes()->SetColor(MaterialUniversal::kDiffuseColorId, Color{0.0, 1.0, 0.0, 1.0});
+  universal->GetLevel2Attributes()->SetBool(MaterialUniversal::kSpecularSwitchId, false);
+  universal->FillConstantBlock();
+  SetDefaultMaterial(universal);
+  D3D11ViewBuffer view(&engine, 64, 64, 1);
+  RenderContext context{&document, nullptr, &engine, &view};
+  view.RenderView(context);
+  Camera();
+  ASSERT_NE(SurfaceOf(view), nullptr);
+  std::unique_ptr<Bitmap> image(Bitmap::CreateNew(5, 64, 64));
+  ASSERT_TRUE(image && image->GetPixels());
+  ASSERT_TRUE(view.RenderView(context, 1, 0.0, image.get()));
+  SetDefaultMaterial(&material);
+  // Blue, green, red, alpha bytes.
+  const std::uint8_t* centre = image->GetPixels() + (32 * 64 + 32) * 4;
+  EXPECT_GT(centre[1], 30) << "green, lit";
+  EXPECT_LT(centre[2], 3) << "not the node's red";
+  EXPECT_LT(centre[0], 3);
 }
 
 // A shadowed light over the cube: a spot (type 2) or point light (type 1) at (0, 5, 0) whose

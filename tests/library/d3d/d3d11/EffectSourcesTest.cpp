@@ -15,10 +15,17 @@
 
 #include "ShaderFixtures.h"
 #include "ShippedEffects.h"
+#include "../../nodes/NodeTestFixture.h"
 #include "library/core/Vector.h"
 #include "library/d3d/d3d11/DefaultMaterialConstants.h"
 #include "library/d3d/d3d11/ShaderCompiler.h"
+#include "library/d3d/d3d11/ShaderDefinition.h"
 #include "library/data/CustomDataSphericalHarmonics.h"
+#include "library/data/CustomDataView.h"
+#include "library/data/Link.h"
+#include "library/shading/MaterialDebug.h"
+#include "library/shading/MaterialUniversal.h"
+#include "library/shading/NodeEnvironment.h"
 #include "platform/d3d11/D3D11.h"
 #include "support/ComRef.h"
 
@@ -66,7 +73,11 @@ struct Program {
   bool geometry;
 };
 
-// The engine's built-in programs with their vertex layouts.
+std::vector<Element> MaterialLayout() {
+  return {{"POSITION", F3, 0}, {"NORMAL", F3, 12}, {"TANGENT", F3, 24}, {"BINORMAL", F3, 36}, {"TEXCOORD", F2, 48}};
+}
+
+// The engine's built-in programs and the material effects with their vertex layouts.
 const std::vector<Program>& BuiltInPrograms() {
   static const std::vector<Program> programs = {
       {"d3d11shader_base_gizmo.fx", {{"POSITION", F3, 0}, {"NORMAL", F3, 12}}, 24, false},
@@ -74,10 +85,9 @@ const std::vector<Program>& BuiltInPrograms() {
       {"d3d11shader_base_line_2d.fx", {{"POSITION", F3, 0}, {"DIFFUSE", F4, 12}, {"TEXCOORD", F2, 28}}, 36, true},
       {"d3d11shader_base_point.fx", {{"POSITION", F3, 0}, {"DIFFUSE", F4, 12}}, 28, true},
       {"d3d11shader_base_poly.fx", {{"POSITION", F3, 0}, {"DIFFUSE", F4, 12}}, 28, true},
-      {"d3d11shader_material_default.fx",
-       {{"POSITION", F3, 0}, {"NORMAL", F3, 12}, {"TANGENT", F3, 24}, {"BINORMAL", F3, 36}, {"TEXCOORD", F2, 48}},
-       56,
-       true},
+      {"d3d11shader_material_default.fx", MaterialLayout(), 56, true},
+      {"d3d11shader_material_universal.fx", MaterialLayout(), 56, true},
+      {"d3d11shader_material_debug.fx", MaterialLayout(), 56, true},
       {"d3d11shader_shadow_map.fx", {{"POSITION", F3, 0}}, 12, true},
       {"d3d11shader_shadow_map_cube.fx", {{"POSITION", F3, 0}}, 12, true},
       {"d3d11shader_curve.fx", {{"POSITION", F3, 0}, {"DIFFUSE", F4, 12}}, 28, true},
@@ -280,7 +290,7 @@ Ref<ID3D11Buffer>& MakeConstants(Ref<ID3D11Buffer>& buffer, const void* data, UI
 // A float target of 64 x 64 pixels cleared to zero, drawn into without culling or depth.
 class Frame {
  public:
-  Frame() {
+  explicit Frame(const std::array<float, 4>& clear = {0, 0, 0, 0}) {
     ID3D11Device* device = Device::Get().device;
     ID3D11DeviceContext* context = Device::Get().context;
     const UINT size = GlobalBlock::kSize;
@@ -288,8 +298,7 @@ class Frame {
                               D3D11_BIND_RENDER_TARGET, 0, 0};
     EXPECT_EQ(device->CreateTexture2D(&d, nullptr, &texture), S_OK);
     EXPECT_EQ(device->CreateRenderTargetView(texture, nullptr, &view), S_OK);
-    const float clear[4] = {0, 0, 0, 0};
-    context->ClearRenderTargetView(view, clear);
+    context->ClearRenderTargetView(view, clear.data());
     ID3D11RenderTargetView* views[] = {view};
     context->OMSetRenderTargets(1, views, nullptr);
     const D3D11_VIEWPORT viewport = {0, 0, static_cast<float>(size), static_cast<float>(size), 0, 1};
@@ -792,6 +801,334 @@ TEST_F(EffectSources, TheHarmonicsKernelsProjectACubeOntoIrradianceMatrices) {
   std::memcpy(red, bytes.data(), sizeof(red));
   auto irradianceAt = [&](double x) { return red[0] * x * x + (red[3] + red[12]) * x + red[15]; };
   EXPECT_GT(irradianceAt(1.0), irradianceAt(-1.0) + 0.05) << "environment light is not mirrored";
+}
+
+
+const std::vector<const char*> kUniversalDefines = {
+    "D3D_GROUP_SPECULAR",         "D3D_GROUP_LUMINANCE",         "D3D_GROUP_REFLECTANCE",
+    "D3D_GROUP_ALPHA",            "D3D_GROUP_BUMP",              "D3D_GROUP_NORMAL",
+    "D3D_TEXTURE_DIFFUSE",        "D3D_TEXTURE_SPECULAR",        "D3D_TEXTURE_LUMINANCE",
+    "D3D_TEXTURE_REFLECTANCE",    "D3D_TEXTURE_ALPHA",           "D3D_ENVIRONMENT_DIFFUSE",
+    "D3D_ENVIRONMENT_REFLECTANCE", "D3D_PLANAR_REFLECTANCE",     "D3D_REFLECTANCE_ADDITIVE",
+    "D3D_REFLECTANCE_BUMP_NORMAL", "D3D_REFLECTANCE_FRESNEL",    "D3D_REFLECTANCE_FRESNEL_INV",
+    "D3D_ALPHA_INV"};
+
+// The defines of a material's table as the engine passes them.
+class TableDefines {
+ public:
+  explicit TableDefines(const ShaderDefinition& table) {
+    for (std::int32_t i = 0; i < table.GetCount(); ++i) names.push_back(table.GetDefine(i).name.ToUtf8());
+    for (std::int32_t i = 0; i < table.GetCount(); ++i) {
+      macros.push_back({names[static_cast<std::size_t>(i)].c_str(), table.GetDefine(i).value ? "1" : "0"});
+    }
+    macros.push_back({nullptr, nullptr});
+  }
+  const D3D_SHADER_MACRO* Get() const { return macros.data(); }
+
+ private:
+  std::vector<std::string> names;
+  std::vector<D3D_SHADER_MACRO> macros;
+};
+
+// An environment of one colour everywhere.
+class WhiteEnvironment : public NodeEnvironment {
+ public:
+  Color SampleLatLong(double, double, double, double, bool) override { return Color{1.0, 1.0, 1.0, 1.0}; }
+};
+
+// The material effects drawn with the blocks the materials themselves fill, in a document.
+class MaterialEffects : public test::SceneTest {
+ protected:
+  void SetUp() override {
+    static const bool registered = [] {
+      test::RegisterNodeClasses();
+      return RegisterClass(u"Material", u"Material", Material::kClassId, -1, Material::NewObject,
+                           Material::BuildAttributeTemplate) &&
+             RegisterClass(u"NodeEnvironment", u"Environment", NodeEnvironment::kClassId, -1,
+                           NodeEnvironment::NewObject, NodeEnvironment::BuildAttributeTemplate) &&
+             RegisterClass(u"Material Universal", u"Material Universal", MaterialUniversal::kUniversalClassId, -1,
+                           MaterialUniversal::NewObject, MaterialUniversal::BuildAttributeTemplate) &&
+             RegisterClass(u"Material Debug", u"Material Debug", MaterialDebug::kDebugClassId, -1,
+                           MaterialDebug::NewObject, MaterialDebug::BuildAttributeTemplate);
+    }();
+    ASSERT_TRUE(registered);
+    SceneTest::SetUp();
+    SetShaderResources(&test::ShippedEffectPackage());
+    ASSERT_TRUE(view.InitDefaultAttributes());
+    for (std::int32_t id : {0x1220, 0x1230, 0x1240}) view.GetAttributes()->SetBool(id, true);
+    lights.resize(16);
+    // Seen from (0, 0, -2), in front of the quad; the combined matrix keeps the quad over the target.
+    block.SetMatrix(64, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 2, 0, 0, 0, 1});
+  }
+  void TearDown() override {
+    SetShaderResources(nullptr);
+    SceneTest::TearDown();
+  }
+
+  MaterialUniversal* AddUniversal() {
+    MaterialUniversal* made = MaterialUniversal::Create(&document);
+    if (made) Library().AddObject(made, nullptr);
+    return made;
+  }
+
+  // A directional light of colour 1 from in front of the quad, a little up and to the right.
+  void AddDirectionalLight() {
+    block.SetInt(1528, 2);
+    lights[1].SetInt(0, 3);
+    lights[1].SetFloats(20, {1, 1, 1});
+    lights[1].SetFloats(32, {1, 1, 1});
+    lights[1].SetFloats(56, {static_cast<float>(toLight.x), static_cast<float>(toLight.y), static_cast<float>(toLight.z)});
+  }
+
+  // The quad over the whole target in the plane z = 0, facing -z, u along x and v down the target.
+  std::vector<float> Draw(const char* file, const D3D_SHADER_MACRO* defines, const void* material, UINT size,
+                          const std::array<float, 4>& background = {0, 0, 0, 0}, bool blend = false) {
+    Frame frame(background);
+    frame.SetGlobal(block);
+    ID3D11Device* device = Device::Get().device;
+    ID3D11DeviceContext* context = Device::Get().context;
+    std::vector<std::uint8_t> records;
+    for (const LightBytes& l : lights) records.insert(records.end(), l.bytes.begin(), l.bytes.end());
+    Ref<ID3D11Buffer> lightBuffer, irradianceBuffer, materialBuffer;
+    MakeBuffer(lightBuffer, D3D11_BIND_SHADER_RESOURCE, records.data(), 300 * 16, 300);
+    MakeBuffer(irradianceBuffer, D3D11_BIND_SHADER_RESOURCE, irradiance.data(), 3 * 64, 64);
+    MakeConstants(materialBuffer, material, size);
+    Ref<ID3D11ShaderResourceView> lightView, irradianceView;
+    D3D11_SHADER_RESOURCE_VIEW_DESC desc = {};
+    desc.Format = DXGI_FORMAT_UNKNOWN;
+    desc.ViewDimension = D3D11_SRV_DIMENSION_BUFFER;
+    desc.Buffer.NumElements = 16;
+    EXPECT_EQ(device->CreateShaderResourceView(lightBuffer, &desc, &lightView), S_OK);
+    desc.Buffer.NumElements = 3;
+    EXPECT_EQ(device->CreateShaderResourceView(irradianceBuffer, &desc, &irradianceView), S_OK);
+    ID3D11ShaderResourceView* lightViews[] = {lightView};
+    ID3D11ShaderResourceView* irradianceViews[] = {irradianceView};
+    ID3D11Buffer* materials[] = {materialBuffer};
+    context->PSSetShaderResources(0, 1, lightViews);
+    context->PSSetShaderResources(10, 1, irradianceViews);
+    context->PSSetConstantBuffers(4, 1, materials);
+    Ref<ID3D11BlendState> blending;
+    if (blend) {
+      D3D11_BLEND_DESC bd = {};
+      bd.RenderTarget[0] = {TRUE, D3D11_BLEND_SRC_ALPHA, D3D11_BLEND_INV_SRC_ALPHA, D3D11_BLEND_OP_ADD,
+                            D3D11_BLEND_ONE, D3D11_BLEND_INV_SRC_ALPHA, D3D11_BLEND_OP_ADD,
+                            D3D11_COLOR_WRITE_ENABLE_ALL};
+      EXPECT_EQ(device->CreateBlendState(&bd, &blending), S_OK);
+      context->OMSetBlendState(blending, nullptr, 0xFFFFFFFF);
+    }
+    std::vector<float> quad;
+    const float corners[6][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const auto& c : corners) {
+      quad.insert(quad.end(), {c[0], c[1], 0, 0, 0, -1, 1, 0, 0, 0, 1, 0, c[0] * 0.5f + 0.5f, 0.5f - c[1] * 0.5f});
+    }
+    frame.Draw(Made(FindProgram(file), defines), quad, 56, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFF);
+    return frame.Read();
+  }
+
+  std::vector<float> DrawUniversal(MaterialUniversal* material, const std::array<float, 4>& background = {0, 0, 0, 0},
+                                   bool blend = false) {
+    material->FillConstantBlock();
+    const MaterialConstants& constants = material->GetMaterialConstants();
+    // Maps and skies hand the renderer the block's own matrices.
+    std::memcpy(irradiance.data(), constants.irradiance, sizeof(constants.irradiance));
+    const ShaderDefinition* table = material->GetShaderDefinition(&view);
+    EXPECT_NE(table, nullptr);
+    if (!table) return {};
+    const TableDefines defines(*table);
+    return Draw("d3d11shader_material_universal.fx", defines.Get(), &constants, sizeof(constants), background, blend);
+  }
+
+  // The surface point of pixel (x, y) as the processor shades it.
+  ShadingPoint PointAt(int x, int y) const {
+    ShadingPoint point;
+    point.P = Vector{(x + 0.5) / 32 - 1, 1 - (y + 0.5) / 32, 0.0, 1.0};
+    const Vector toEye{-point.P.x, -point.P.y, -2.0, 0.0};
+    const double length = std::sqrt(toEye.x * toEye.x + toEye.y * toEye.y + toEye.z * toEye.z);
+    point.V = Vector{toEye.x / length, toEye.y / length, toEye.z / length, 0.0};
+    point.N = point.Ng = Vector{0.0, 0.0, -1.0, 0.0};
+    point.T = Vector{1.0, 0.0, 0.0, 0.0};
+    point.B = Vector{0.0, 1.0, 0.0, 0.0};
+    point.u = (point.P.x + 1) * 0.5;
+    point.v = (1 - point.P.y) * 0.5;
+    return point;
+  }
+
+  CustomDataView view;
+  GlobalBlock block;
+  std::vector<LightBytes> lights;
+  std::array<float, 48> irradiance{};
+  Vector toLight = [] {
+    const double x = 0.3, y = 0.2, z = -1.0, l = std::sqrt(x * x + y * y + z * z);
+    return Vector{x / l, y / l, z / l, 0.0};
+  }();
+};
+
+// Every layer alone, none, all together and the new material's table, in every pass variant the
+// material's table switches on with its layers.
+TEST_F(EffectSources, TheUniversalEffectCompilesForEveryLayer) {
+  std::vector<const char*> names = kGlobalDefines;
+  names.insert(names.end(), kUniversalDefines.begin(), kUniversalDefines.end());
+  std::vector<unsigned> variants = {0u, (1u << names.size()) - 1};
+  for (std::size_t i = 0; i < names.size(); ++i) variants.push_back(1u << i);
+  // A new material without and with an active environment, with shadows.
+  variants.push_back(1u | 1u << 5 | 1u << 20);
+  variants.push_back(1u | 1u << 5 | 1u << 16 | 1u << 17 | 1u << 20);
+  for (unsigned bits : variants) {
+    const Defines defines(names, bits);
+    const Made made(FindProgram("d3d11shader_material_universal.fx"), defines.Get());
+    EXPECT_TRUE(made.made) << defines.Describe();
+  }
+  for (unsigned bits = 0; bits < 32; ++bits) {
+    const Defines defines(kGlobalDefines, bits);
+    EXPECT_TRUE(Made(FindProgram("d3d11shader_material_debug.fx"), defines.Get()).made) << defines.Describe();
+  }
+}
+
+// A new universal material under a directional light renders as its processor shading at every
+// probed pixel: diffuse and the highlight where the reflected light meets the eye.
+TEST_F(MaterialEffects, TheDefaultUniversalMaterialMatchesItsProcessorShading) {
+  MaterialUniversal* material = AddUniversal();
+  ASSERT_NE(material, nullptr);
+  AddDirectionalLight();
+  const auto pixels = DrawUniversal(material);
+  material->CacheValues();
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{32, 32}, {5, 60}, {50, 20}, {40, 27}, {60, 2}}) {
+    ShadingPoint point = PointAt(x, y);
+    const Color want = material->ShadeLight(point, Color{0, 0, 0, 1}, Color{1, 1, 1, 1}, toLight, toLight);
+    ExpectColor(Frame::At(pixels, x, y),
+                {static_cast<float>(want.red), static_cast<float>(want.green), static_cast<float>(want.blue), 1},
+                "pixel " + std::to_string(x) + ", " + std::to_string(y), 3.0f / 255);
+  }
+}
+
+// Without lights (the renderer's answer to "Lights Exclusion") a constant white diffuse
+// environment lights the surface with its diffuse colour.
+TEST_F(MaterialEffects, AWhiteDiffuseEnvironmentAloneShowsTheDiffuseColour) {
+  MaterialUniversal* material = AddUniversal();
+  ASSERT_NE(material, nullptr);
+  auto* white = new WhiteEnvironment;
+  white->SetDocument(&document, nullptr);
+  ASSERT_TRUE(white->Init());
+  Library().AddObject(white, nullptr);
+  white->ComputeHarmonics();
+  DataContainer* group = material->GetLevel2Attributes();
+  group->SetBool(MaterialUniversal::kLightsExclusionId, true);
+  group->SetColor(MaterialUniversal::kDiffuseColorId, Color{0.8, 0.4, 0.2, 1.0});
+  group->SetBool(MaterialUniversal::kDiffuseEnvironmentDefaultId, false);
+  group->GetLink(MaterialUniversal::kDiffuseEnvironmentLinkId)->SetTarget(&document, white->GetObjectId());
+  AddDirectionalLight();
+  block.SetInt(1528, 0);
+  const auto pixels = DrawUniversal(material);
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{32, 32}, {3, 60}, {60, 3}}) {
+    ExpectColor(Frame::At(pixels, x, y), {0.8f, 0.4f, 0.2f, 1}, "pixel " + std::to_string(x), 3.0f / 255);
+  }
+}
+
+TEST_F(MaterialEffects, AlphaOfOneHalfBlendsHalfTheBackground) {
+  MaterialUniversal* material = AddUniversal();
+  ASSERT_NE(material, nullptr);
+  AddDirectionalLight();
+  const std::array<float, 4> background = {0.0f, 0.2f, 1.0f, 1.0f};
+  const auto opaque = DrawUniversal(material, background, true);
+  DataContainer* group = material->GetLevel2Attributes();
+  group->SetBool(MaterialUniversal::kAlphaSwitchId, true);
+  group->SetFloat64(MaterialUniversal::kAlphaMultiplierId, 0.5);
+  const auto blended = DrawUniversal(material, background, true);
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{32, 32}, {8, 50}}) {
+    const auto surface = Frame::At(opaque, x, y);
+    const auto got = Frame::At(blended, x, y);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(got[c], 0.5f * surface[c] + 0.5f * background[c], 2.0f / 255) << "channel " << c;
+    }
+  }
+  EXPECT_GT(Frame::At(opaque, 32, 32)[0], 0.5f) << "the opaque surface is lit";
+}
+
+TEST_F(MaterialEffects, TheDebugMaterialShowsTheFrameOfAFaceTurnedToMinusZ) {
+  auto* material = MaterialDebug::Create(&document);
+  ASSERT_NE(material, nullptr);
+  Library().AddObject(material, nullptr);
+  const struct {
+    std::int32_t mode;
+    std::array<float, 4> colour;
+  } cases[] = {{0, {0.5f, 0.5f, 0.0f, 1}}, {1, {1.0f, 0.5f, 0.5f, 1}}, {2, {0.5f, 1.0f, 0.5f, 1}},
+               {7, {0.5f, 0.5f, 0.5f, 1}}};
+  for (const auto& c : cases) {
+    material->GetLevel2Attributes()->SetInt32(MaterialDebug::kModeId, c.mode);
+    material->FillConstantBlock();
+    const auto pixels = Draw("d3d11shader_material_debug.fx", nullptr, material->GetConstantBlock(),
+                             static_cast<UINT>(material->GetConstantBlockSize()));
+    ExpectColor(Frame::At(pixels, 20, 40), c.colour, "mode " + std::to_string(c.mode), 1.0f / 255);
+  }
+  // Mode 3 shows the texture coordinates, u along x and v down the target.
+  material->GetLevel2Attributes()->SetInt32(MaterialDebug::kModeId, 3);
+  material->FillConstantBlock();
+  const auto pixels = Draw("d3d11shader_material_debug.fx", nullptr, material->GetConstantBlock(),
+                           static_cast<UINT>(material->GetConstantBlockSize()));
+  ExpectColor(Frame::At(pixels, 16, 48), {16.5f / 64, 48.5f / 64, 0, 1}, "coordinates", 1.0f / 255);
+}
+
+// The reflection environment's cube at t8 in Direct3D's face order, looked up along the reflected
+// direction turned by the environment's orientation.
+TEST_F(MaterialEffects, ReflectionsReadTheEnvironmentCubeAlongTheTurnedDirection) {
+  MaterialUniversal* material = AddUniversal();
+  ASSERT_NE(material, nullptr);
+  auto* environment = new WhiteEnvironment;
+  environment->SetDocument(&document, nullptr);
+  ASSERT_TRUE(environment->Init());
+  Library().AddObject(environment, nullptr);
+  DataContainer* group = material->GetLevel2Attributes();
+  group->SetColor(MaterialUniversal::kDiffuseColorId, Color{0.0, 0.0, 0.0, 1.0});
+  group->SetBool(MaterialUniversal::kSpecularSwitchId, false);
+  group->SetBool(MaterialUniversal::kReflectanceSwitchId, true);
+  group->SetColor(MaterialUniversal::kReflectanceColorId, Color{1.0, 1.0, 1.0, 1.0});
+  group->SetFloat64(MaterialUniversal::kReflectanceIntensityId, 1.0);
+  group->SetFloat64(MaterialUniversal::kReflectanceBlurrinessId, 0.0);
+  group->SetBool(MaterialUniversal::kReflectanceEnvironmentDefaultId, false);
+  group->GetLink(MaterialUniversal::kReflectanceEnvironmentLinkId)->SetTarget(&document, environment->GetObjectId());
+
+  const std::array<std::array<std::uint8_t, 4>, 6> faces = {
+      {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}}};
+  std::vector<std::uint8_t> texels[6];
+  D3D11_SUBRESOURCE_DATA init[6];
+  for (int f = 0; f < 6; ++f) {
+    for (int i = 0; i < 16; ++i) texels[f].insert(texels[f].end(), faces[f].begin(), faces[f].end());
+    init[f] = {texels[f].data(), 16, 64};
+  }
+  ID3D11Device* device = Device::Get().device;
+  const D3D11_TEXTURE2D_DESC td = {4, 4, 1, 6, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
+                                   D3D11_BIND_SHADER_RESOURCE, 0, D3D11_RESOURCE_MISC_TEXTURECUBE};
+  Ref<ID3D11Texture2D> cube;
+  ASSERT_EQ(device->CreateTexture2D(&td, init, &cube), S_OK);
+  Ref<ID3D11ShaderResourceView> cubeView;
+  ASSERT_EQ(device->CreateShaderResourceView(cube, nullptr, &cubeView), S_OK);
+  const D3D11_SAMPLER_DESC sd = {D3D11_FILTER_MIN_MAG_MIP_POINT, D3D11_TEXTURE_ADDRESS_CLAMP,
+                                 D3D11_TEXTURE_ADDRESS_CLAMP, D3D11_TEXTURE_ADDRESS_CLAMP, 0, 1, D3D11_COMPARISON_NEVER,
+                                 {0, 0, 0, 0}, 0, D3D11_FLOAT32_MAX};
+  Ref<ID3D11SamplerState> sampler;
+  ASSERT_EQ(device->CreateSamplerState(&sd, &sampler), S_OK);
+  ID3D11ShaderResourceView* views[] = {cubeView};
+  ID3D11SamplerState* samplers[] = {sampler};
+  Device::Get().context->PSSetShaderResources(8, 1, views);
+  Device::Get().context->PSSetSamplers(1, 1, samplers);
+
+  // Straight at the quad the reflection goes back along -z; the orientation turns -z to +x.
+  const struct {
+    const char* what;
+    std::array<float, 16> orientation;
+    int face;
+  } cases[] = {{"unturned", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 5},
+               {"turned", {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1}, 0}};
+  for (const auto& c : cases) {
+    block.SetMatrix(320, c.orientation);
+    const auto pixels = DrawUniversal(material);
+    const auto& want = faces[static_cast<std::size_t>(c.face)];
+    ExpectColor(Frame::At(pixels, 32, 32), {want[0] / 255.0f, want[1] / 255.0f, want[2] / 255.0f, 1}, c.what,
+                2.0f / 255);
+  }
+  ID3D11ShaderResourceView* none[] = {nullptr};
+  Device::Get().context->PSSetShaderResources(8, 1, none);
 }
 
 }  // namespace

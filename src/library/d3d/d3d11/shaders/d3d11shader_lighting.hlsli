@@ -5,19 +5,15 @@
 
 #include "d3d11shader_common.hlsli"
 
-struct IrradianceMatrix {
-  float4x4 M;
-};
-
-StructuredBuffer<IrradianceMatrix> Irradiance : register(t10);
+// Red, green and blue, stored by rows; each is symmetric, so the packing does not matter.
+StructuredBuffer<float4x4> Irradiance : register(t10);
 Texture2DArray<float> PlanarShadows : register(t12);
 TextureCubeArray<float> CubeShadows : register(t13);
 
 // Irradiance of the environment for a world normal: (n, 1) M (n, 1) per colour channel.
 float3 EnvironmentIrradiance(float3 normal) {
   const float4 n = float4(normalize(mul(float4(normal, 0), EnvironmentOrientation).xyz), 1);
-  return max(float3(dot(n, mul(Irradiance[0].M, n)), dot(n, mul(Irradiance[1].M, n)),
-                    dot(n, mul(Irradiance[2].M, n))), 0);
+  return max(float3(dot(n, mul(Irradiance[0], n)), dot(n, mul(Irradiance[1], n)), dot(n, mul(Irradiance[2], n))), 0);
 }
 
 // A per-pixel rotation, so that the few samples of a pattern do not band.
@@ -126,6 +122,26 @@ struct SurfaceLight {
   float3 specular;
 };
 
+// The direction from a point towards a record's light and the light's attenuation there (falloff,
+// range and spot cone), before shadows.
+float LightIncidence(LightRecord light, float3 position, out float3 toLight) {
+  if (light.Type == 3) {
+    toLight = normalize(light.Direction);
+    return 1;
+  }
+  const float3 offset = light.Position - position;
+  const float distance = length(offset);
+  toLight = distance > 0 ? offset / distance : float3(0, 0, 1);
+  const float falloff = light.K0 + light.K1 * distance + light.K2 * distance * distance;
+  float attenuation = falloff > 0 ? 1 / falloff : 1;
+  if (light.Range > 0 && distance > light.Range) attenuation = 0;
+  if (light.Type == 2) {
+    const float cone = dot(toLight, normalize(light.Direction));
+    attenuation *= smoothstep(light.CosOuter, light.CosInner, cone);
+  }
+  return attenuation;
+}
+
 // The lights of the records in use on a surface point; record 0 carries the ambient light.
 SurfaceLight GatherLights(float3 position, float3 normal, float3 eye, float power, float2 pixel) {
   SurfaceLight sum;
@@ -138,21 +154,7 @@ SurfaceLight GatherLights(float3 position, float3 normal, float3 eye, float powe
     float3 specular = 0;
     if (light.Type >= 1 && light.Type <= 3) {
       float3 toLight;
-      float attenuation = 1;
-      if (light.Type == 3) {
-        toLight = normalize(light.Direction);
-      } else {
-        const float3 offset = light.Position - position;
-        const float distance = length(offset);
-        toLight = distance > 0 ? offset / distance : float3(0, 0, 1);
-        const float falloff = light.K0 + light.K1 * distance + light.K2 * distance * distance;
-        attenuation = falloff > 0 ? 1 / falloff : 1;
-        if (light.Range > 0 && distance > light.Range) attenuation = 0;
-        if (light.Type == 2) {
-          const float cone = dot(toLight, normalize(light.Direction));
-          attenuation *= smoothstep(light.CosOuter, light.CosInner, cone);
-        }
-      }
+      const float attenuation = LightIncidence(light, position, toLight);
       const float facing = saturate(dot(normal, toLight));
       if (facing > 0 && attenuation > 0) {
         const float visible = ShadowVisibility(light, position, pixel);
