@@ -1,9 +1,12 @@
 // Writing and reading an attribute tree of mixed kinds, as a large scene holds it: objects
 // of about a hundred values each (numbers, vectors, colours, matrices, names, animated
 // values with keys, small arrays) under one root. Arguments are the attribute count; the
-// per-byte read time of the larger trees over that of the smallest, measured in the same
-// run, is read_time_ratio (1.0 = linear). Peak memory is the process's resident peak.
+// per-byte read time of the larger trees over that of a tree of 62,500 attributes, read in
+// the same iterations, is read_time_ratio for a first read into fresh memory and
+// warm_read_time_ratio for a read into memory the heap already holds (1.0 = linear). Peak
+// memory is the process's resident peak.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -63,45 +66,78 @@ std::unique_ptr<QEL::DataContainer> BuildTree(std::int64_t attributes) {
   return root;
 }
 
-double baselineReadSecondsPerByte = 0;
+struct Sample {
+  std::unique_ptr<QEL::DataContainer> tree;
+  QEL::MemoryStream stream;
+  double writeTime = 0, coldTime = 0, warmTime = 0;
+};
 
+void WriteSample(Sample& sample, bool& ok) {
+  sample.stream.Clear();
+  const auto start = std::chrono::steady_clock::now();
+  ok = sample.tree->Write(sample.stream) && ok;
+  sample.writeTime += Seconds(start);
+}
+
+double TimedRead(Sample& sample, bool& ok) {
+  sample.stream.SetPosition(0);
+  const auto start = std::chrono::steady_clock::now();
+  QEL::DataContainer back(u"", -1);
+  ok = back.Read(sample.stream) && ok;
+  return Seconds(start);
+}
+
+// Cold: the heap hands its free memory back to the system first, so that the read faults
+// in every page as the first open of a process does. Warm: a second read right after,
+// into the memory the first one freed, as a second open would.
+double ReadSample(Sample& sample, bool& ok) {
+  malloc_trim(0);
+  const double cold = TimedRead(sample, ok);
+  sample.coldTime += cold;
+  sample.warmTime += TimedRead(sample, ok);
+  return cold;
+}
+
+// Each iteration writes and reads the baseline tree and the measured one, in alternating
+// order, so that the load of other processes weighs on both alike; the ratios are per byte.
 void BM_DataContainerWriteRead(benchmark::State& state) {
-  const std::unique_ptr<QEL::DataContainer> tree = BuildTree(state.range(0));
-  double writeTime = 0, readTime = 0;
-  std::int64_t bytes = 0;
+  Sample baseline, measured;
+  baseline.tree = BuildTree(kBaselineAttributes);
+  measured.tree = BuildTree(state.range(0));
   bool ok = true;
+  bool baselineFirst = true;
   for (auto _ : state) {
-    QEL::MemoryStream stream;
-    auto start = std::chrono::steady_clock::now();
-    ok = tree->Write(stream) && ok;
-    writeTime += Seconds(start);
-    bytes = stream.GetSize();
-    stream.SetPosition(0);
-    start = std::chrono::steady_clock::now();
-    {
-      QEL::DataContainer back(u"", -1);
-      ok = back.Read(stream) && ok;
-      readTime += Seconds(start);
+    double measuredCold = 0;
+    for (Sample* sample : {baselineFirst ? &baseline : &measured, baselineFirst ? &measured : &baseline}) {
+      WriteSample(*sample, ok);
+      const double cold = ReadSample(*sample, ok);
+      if (sample == &measured) measuredCold = cold;
     }
+    baselineFirst = !baselineFirst;
+    state.SetIterationTime(measuredCold);
   }
   const double iterations = static_cast<double>(state.iterations());
-  const double megabytes = static_cast<double>(bytes) / (1 << 20);
+  const auto bytesOf = [](const Sample& sample) { return static_cast<double>(sample.stream.GetSize()); };
+  const double megabytes = bytesOf(measured) / (1 << 20);
   state.counters["record_MB"] = megabytes;
-  state.counters["write_MB_per_s"] = megabytes * iterations / writeTime;
-  state.counters["read_MB_per_s"] = megabytes * iterations / readTime;
-  const double perByte = readTime / iterations / static_cast<double>(bytes);
-  if (state.range(0) == kBaselineAttributes) baselineReadSecondsPerByte = perByte;
-  state.counters["read_time_ratio"] = perByte / baselineReadSecondsPerByte;
+  state.counters["write_MB_per_s"] = megabytes * iterations / measured.writeTime;
+  state.counters["read_MB_per_s"] = megabytes * iterations / measured.coldTime;
+  state.counters["warm_read_MB_per_s"] = megabytes * iterations / measured.warmTime;
+  const auto ratio = [&](double measuredTime, double baselineTime) {
+    return (measuredTime / bytesOf(measured)) / (baselineTime / bytesOf(baseline));
+  };
+  state.counters["read_time_ratio"] = ratio(measured.coldTime, baseline.coldTime);
+  state.counters["warm_read_time_ratio"] = ratio(measured.warmTime, baseline.warmTime);
   state.counters["peak_MB"] = PeakMegabytes();
   if (!ok) state.SkipWithError("a write or read failed");
 }
 
 BENCHMARK(BM_DataContainerWriteRead)
-    ->Arg(kBaselineAttributes)
     ->Arg(250000)
     ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->Iterations(4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

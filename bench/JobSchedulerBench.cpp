@@ -1,5 +1,5 @@
 // Speed-up of CPU-bound row work through the job scheduler over the same work on one
-// thread and against plain threads, measured in the same run, and the cost of submitting
+// thread and against plain threads waiting in a pool of their own, measured in the same run, and the cost of submitting
 // and waiting for an empty job against a plain hand-off between two threads.
 #include <benchmark/benchmark.h>
 
@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "library/core/JobScheduler.h"
+#include "library/core/ThreadStart.h"
+#include "platform/win32/Kernel.h"
 
 namespace {
 
@@ -50,18 +52,73 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The same rows on as many plain threads, taking rows from a shared counter: what the
-// machine gives at the moment, so that the scheduler's figure can be told from the load of
-// other processes.
-void RunOnPlainThreads(Image& image, unsigned count) {
-  std::atomic<std::int32_t> next{0};
-  std::vector<std::thread> threads;
-  for (unsigned i = 0; i < count; ++i)
-    threads.emplace_back([&] {
+// The same rows on as many plain threads, each taking one row at a time from a shared
+// counter. The threads are made once and wait between runs, as the workers do, and are
+// made the way the workers are: pinned to the same processors, or left free to move, which
+// shows what pinning costs while other processes load some of the processors.
+class PlainThreads {
+ public:
+  PlainThreads(std::int32_t count, bool pinned) {
+    for (std::int32_t i = 0; i < count; ++i)
+      if (HANDLE thread = QEL::CreateWorkerThread(Main, this, pinned ? i : -1)) threads.push_back(thread);
+  }
+  ~PlainThreads() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopping = true;
+    }
+    started.notify_all();
+    for (HANDLE thread : threads) {
+      WaitForSingleObject(thread, INFINITE);
+      CloseHandle(thread);
+    }
+  }
+  void Run(Image& rows) {
+    std::unique_lock<std::mutex> lock(mutex);
+    image = &rows;
+    next = 0;
+    running = static_cast<std::int32_t>(threads.size());
+    ++generation;
+    started.notify_all();
+    finished.wait(lock, [this] { return running == 0; });
+  }
+
+ private:
+  static void Main(void* self) { static_cast<PlainThreads*>(self)->Serve(); }
+  void Serve() {
+    std::uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      started.wait(lock, [&] { return stopping || generation != seen; });
+      if (stopping) return;
+      seen = generation;
+      Image* rows = image;
+      lock.unlock();
       for (std::int32_t y = next++; y < kSize; y = next++)
-        ProcessRow(image.pixels.data() + static_cast<std::size_t>(y) * kSize);
-    });
-  for (std::thread& thread : threads) thread.join();
+        ProcessRow(rows->pixels.data() + static_cast<std::size_t>(y) * kSize);
+      lock.lock();
+      if (--running == 0) finished.notify_one();
+    }
+  }
+
+  std::vector<HANDLE> threads;
+  std::mutex mutex;
+  std::condition_variable started, finished;
+  std::uint64_t generation = 0;
+  std::int32_t running = 0;
+  bool stopping = false;
+  Image* image = nullptr;
+  std::atomic<std::int32_t> next{0};
+};
+
+PlainThreads& PinnedThreads() {
+  static PlainThreads threads(Scheduler().GetRunningWorkerCount(), true);
+  return threads;
+}
+
+PlainThreads& FreeThreads() {
+  static PlainThreads threads(Scheduler().GetRunningWorkerCount(), false);
+  return threads;
 }
 
 enum class Runner { kJob, kBands, kPlainThreads };
@@ -69,7 +126,7 @@ enum class Runner { kJob, kBands, kPlainThreads };
 void RunRows(Image& image, Runner runner) {
   QEL::JobScheduler& scheduler = Scheduler();
   if (runner == Runner::kPlainThreads) {
-    RunOnPlainThreads(image, static_cast<unsigned>(scheduler.GetRunningWorkerCount()));
+    PinnedThreads().Run(image);
   } else if (runner == Runner::kBands) {
     scheduler.RunRowBands(kSize, kSize, BandRows, &image);
   } else {
@@ -80,12 +137,14 @@ void RunRows(Image& image, Runner runner) {
 }
 
 // Each iteration runs the rows once on this thread, once through the runner and, for the
-// scheduler's runners, once on plain threads right after, so that the load of other
-// processes weighs on both alike; the reported time is the runner's, the counters compare.
+// scheduler's runners, once on the pinned and once on the free plain threads right after,
+// so that the load of other processes weighs on all alike; the reported time is the
+// runner's, the counters compare: vs_plain_threads against the threads on the workers'
+// processors, vs_free_threads against those free to move.
 void RowJobSpeedUp(benchmark::State& state, Runner runner) {
   Image image;
   QEL::JobScheduler& scheduler = Scheduler();
-  double serial = 0.0, parallel = 0.0, plain = 0.0;
+  double serial = 0.0, parallel = 0.0, plain = 0.0, free = 0.0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     for (std::int32_t y = 0; y < kSize; ++y) ProcessRow(image.pixels.data() + static_cast<std::size_t>(y) * kSize);
@@ -99,6 +158,9 @@ void RowJobSpeedUp(benchmark::State& state, Runner runner) {
       start = std::chrono::steady_clock::now();
       RunRows(image, Runner::kPlainThreads);
       plain += Seconds(start);
+      start = std::chrono::steady_clock::now();
+      FreeThreads().Run(image);
+      free += Seconds(start);
     }
   }
   benchmark::DoNotOptimize(image.pixels.data());
@@ -109,6 +171,7 @@ void RowJobSpeedUp(benchmark::State& state, Runner runner) {
   if (runner != Runner::kPlainThreads) {
     state.counters["plain_efficiency"] = serial / plain / scheduler.GetRunningWorkerCount();
     state.counters["vs_plain_threads"] = plain / parallel;
+    state.counters["vs_free_threads"] = free / parallel;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "application/AudioSystem.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -105,20 +107,25 @@ std::uint32_t ScaledMagnitude(const BYTE* bytes) {
   return static_cast<std::uint32_t>(std::abs(static_cast<std::int32_t>(sample))) >> 7;
 }
 
-// Eight running sums that the compiler keeps in vector lanes.
+// Sixteen samples a step in two independent sums: the waveform pass runs over every byte
+// the file delivers, and its cost adds straight onto the decode. |s| is max(s, -s), whose
+// only negative result, -32768, shifts logically to 256 as its magnitude should.
 std::uint64_t SumSixteenBit(const BYTE* bytes, std::int64_t count) {
-  constexpr std::int64_t kLanes = 8;
-  std::uint32_t lanes[kLanes] = {};
+  constexpr std::int64_t kStep = 16;
+  const __m128i ones = _mm_set1_epi16(1);
+  __m128i sums[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
   std::int64_t k = 0;
-  for (; k + kLanes <= count; k += kLanes) {
-    std::int16_t samples[kLanes];
-    std::memcpy(samples, bytes + 2 * k, sizeof(samples));
-    for (std::int64_t lane = 0; lane < kLanes; ++lane) {
-      lanes[lane] += static_cast<std::uint32_t>(std::abs(static_cast<std::int32_t>(samples[lane]))) >> 7;
+  for (; k + kStep <= count; k += kStep) {
+    for (int half = 0; half < 2; ++half) {
+      const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * k + 16 * half));
+      const __m128i magnitudes =
+          _mm_srli_epi16(_mm_max_epi16(samples, _mm_sub_epi16(_mm_setzero_si128(), samples)), 7);
+      sums[half] = _mm_add_epi32(sums[half], _mm_madd_epi16(magnitudes, ones));
     }
   }
-  std::uint64_t sum = 0;
-  for (std::uint32_t lane : lanes) sum += lane;
+  std::uint32_t lanes[4];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), _mm_add_epi32(sums[0], sums[1]));
+  std::uint64_t sum = std::uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
   for (; k < count; ++k) sum += ScaledMagnitude(bytes + 2 * k);
   return sum;
 }

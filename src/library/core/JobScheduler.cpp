@@ -46,8 +46,10 @@ constexpr std::int64_t kSpinNanoseconds = 50000;
 constexpr LONG kMaxWatchingWorkers = 2;
 // A worker takes at most this share of the parts still to start of a job: large jobs go
 // out in chunks that shrink as the job runs out, which spares the queue lock thousands of
-// hand-outs and still leaves single parts at the end for the balance.
-constexpr std::int32_t kChunksPerWorker = 4;
+// hand-outs and still leaves single parts at the end for the balance. Workers are pinned,
+// so one whose processor another process also wants runs at a fraction of the speed of the
+// others: its chunk must stay small enough that the job does not wait for it.
+constexpr std::int32_t kChunksPerWorker = 16;
 
 template <typename Condition>
 bool SpinUntil(Condition condition) {

@@ -135,6 +135,49 @@ TEST_F(AudioSystemTest, BufferCallbackKeepsSamplesCutByTheBufferEdge) {
   EXPECT_EQ(one.SampleCB(0.0, nullptr), 0);
 }
 
+// Every value is the mean of trunc(|s| / 128) over its window, the extremes included, for
+// the lengths and offsets at which a window's samples start and end inside a buffer.
+TEST_F(AudioSystemTest, WaveformValuesAreTheMeanScaledMagnitudeOfTheirWindow) {
+  const std::vector<std::int16_t> extremes = {-32768, -32767, -129, -128, -127, -1, 0, 1, 127, 128, 255, 256, 32767};
+  struct Case {
+    DWORD rate;
+    LONG piece;
+  };
+  for (const Case c : {Case{44100, 16384}, Case{48000, 1001}, Case{22050, 7}, Case{8000, 100000}}) {
+    SCOPED_TRACE(c.rate);
+    const WORD channels = 2;
+    WAVEFORMATEX format{WAVE_FORMAT_PCM, channels, c.rate, c.rate * 4, 4, 16, 0};
+    const std::size_t samples = static_cast<std::size_t>(c.rate) * channels * 3 / 2 + 3;
+    std::vector<std::int16_t> wave(samples);
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < samples; ++i) {
+      state = state * 1664525u + 1013904223u;
+      wave[i] = i % 5 == 0 ? extremes[(state >> 8) % extremes.size()] : static_cast<std::int16_t>(state >> 16);
+    }
+    const std::int64_t window = format.nAvgBytesPerSec / AudioSystem::kValuesPerSecond;
+    std::vector<std::uint8_t> expected(1000), decoded(1000);
+    std::uint64_t sum = 0;
+    std::int64_t value = 1;
+    for (std::size_t i = 0; i < samples; ++i) {
+      const auto byte = static_cast<std::int64_t>(2 * i);
+      // A sample whose low byte falls in a window counts there.
+      if (byte >= value * window) {
+        expected[static_cast<std::size_t>(value++)] = static_cast<std::uint8_t>(std::min<std::uint64_t>(sum / window, 255));
+        sum = 0;
+      }
+      sum += static_cast<std::uint32_t>(std::abs(static_cast<std::int32_t>(wave[i]))) / 128;
+    }
+    AudioFrameCallback callback(&format, decoded.data(), 1000);
+    auto* bytes = reinterpret_cast<BYTE*>(wave.data());
+    const LONG length = static_cast<LONG>(samples * 2);
+    for (LONG start = 0; start < length; start += c.piece) {
+      EXPECT_EQ(callback.BufferCB(0.0, bytes + start, std::min(c.piece, length - start)), 0);
+    }
+    ASSERT_EQ(callback.GetValuesWritten(), static_cast<std::uint64_t>(value));
+    EXPECT_EQ(decoded, expected);
+  }
+}
+
 TEST_F(AudioSystemTest, VolumeBalanceAndSeekingFollowTheDocument) {
   UseAudioFile(Write("long.wav", 44100, 2, 16, SquareWave(44100 * 3, 2, 1000, 100)));
   audio.LoadDocumentAudio();
