@@ -34,6 +34,7 @@
 #include "library/nodes/generators/NodeSurfacePolyDisc.h"
 #include "library/nodes/generators/NodeSurfacePolyExtrude.h"
 #include "library/nodes/generators/NodeSurfacePolyHedra.h"
+#include "library/nodes/generators/NodeSurfacePolyLathe.h"
 #include "library/nodes/generators/NodeSurfacePolyOilTank.h"
 #include "library/nodes/generators/NodeSurfacePolyPlanar.h"
 #include "library/nodes/generators/NodeSurfacePolyPlane.h"
@@ -126,7 +127,8 @@ constexpr ClassRow kRows[] = {
     {u"NodeSurfacePolyRingWave", u"Poly Ring Wave", 0x152E, 0x121B, NodeSurfacePolyRingWave::New,
      NodeSurfacePolyRingWave::RegisterTemplate},
     {u"NodeSurfacePolyLandscape", u"Poly Landscape", 0x152F, 0x121D, CreateNothing, nullptr},
-    {u"NodeSurfacePolyLathe", u"Poly Lathe", 0x1531, 0x1233, CreateNothing, nullptr},
+    {u"NodeSurfacePolyLathe", u"Poly Lathe", 0x1531, 0x1233, NodeSurfacePolyLathe::New,
+     NodeSurfacePolyLathe::RegisterTemplate},
     {u"NodeSurfacePolyPlanar", u"Poly Planar", 0x1535, 0x1235, NodeSurfacePolyPlanar::New,
      NodeSurfacePolyPlanar::RegisterTemplate},
     {u"NodeSurfacePolyExtrude", u"Poly Extrude", 0x1532, 0x1232, NodeSurfacePolyExtrude::New,

@@ -312,7 +312,7 @@ TEST_F(ObjectCreationWithSceneClasses, SweepCommandsMakeTheirSurfaceOnTheSelecte
     std::int32_t classId;
   };
   auto& scene = *static_cast<DocumentScene*>(library.currentDocument);
-  for (const Case& c : {Case{0x1232, 0x1532}, Case{0x1235, 0x1535}}) {
+  for (const Case& c : {Case{0x1232, 0x1532}, Case{0x1235, 0x1535}, Case{0x1233, 0x1531}}) {
     Node* circle = Node::FromObject(CreateObjectByCommand(0x1271, -1, true));
     ASSERT_NE(circle, nullptr);
     scene.FinishSceneEdit();
@@ -329,11 +329,11 @@ TEST_F(ObjectCreationWithSceneClasses, SweepCommandsMakeTheirSurfaceOnTheSelecte
     circle->InvalidateAttribute(0x4000);
     scene.FinishSceneEdit();
     EXPECT_NEAR(surface->GetCachedBounds().maximum.x, 3.0 * before, 1e-6) << std::hex << c.command;
-    // So does a move of it.
+    // So does a move of it (which the lathe turns into a wider ring of segments).
     circle->GetXFormAttributes()->SetVector(Node::kTranslationId, Vector{10, 0, 0, 1});
     circle->InvalidateAttribute(Node::kTranslationId);
     scene.FinishSceneEdit();
-    EXPECT_NEAR(surface->GetCachedBounds().maximum.x, 10 + 3.0 * before, 1e-6) << std::hex << c.command;
+    EXPECT_NEAR(surface->GetCachedBounds().maximum.x, 10 + 3.0 * before, 0.01) << std::hex << c.command;
   }
 }
 

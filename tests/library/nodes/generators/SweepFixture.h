@@ -10,6 +10,7 @@
 #include "library/data/Link.h"
 #include "library/geometry/CurveFragment.h"
 #include "library/nodes/generators/NodeSurfacePolyExtrude.h"
+#include "library/nodes/generators/NodeSurfacePolyLathe.h"
 #include "library/nodes/generators/NodeSurfacePolyPlanar.h"
 #include "library/nodes/generators/SweepSources.h"
 
@@ -22,6 +23,8 @@ inline void RegisterSweepClasses() {
                     NodeSurfacePolyPlanar::New, NodeSurfacePolyPlanar::RegisterTemplate);
   RegisterGenerator(u"NodeSurfacePolyExtrude", u"Poly Extrude", NodeSurfacePolyExtrude::kClassId, 0x1232,
                     NodeSurfacePolyExtrude::New, NodeSurfacePolyExtrude::RegisterTemplate);
+  RegisterGenerator(u"NodeSurfacePolyLathe", u"Poly Lathe", NodeSurfacePolyLathe::kClassId, 0x1233,
+                    NodeSurfacePolyLathe::New, NodeSurfacePolyLathe::RegisterTemplate);
   static bool caps = false;
   if (!caps) caps = NodeSurfacePoly::BuildCapsTemplate();
 }

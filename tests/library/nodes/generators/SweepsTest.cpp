@@ -1,4 +1,5 @@
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "SweepFixture.h"
@@ -395,6 +396,130 @@ TEST(RotationBetweenFramesTest, CarriesOneFrameOntoTheOther) {
   }
   const Matrix degenerate = RotationBetweenFrames({0, 0, 1, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}, {0, 1, 0, 0});
   EXPECT_LT(Distance(Apply(degenerate, {1, 2, 3, 1}), {1, 2, 3, 1}), 1e-12);
+}
+
+}  // namespace
+}  // namespace QEL::test
+
+namespace QEL::test {
+namespace {
+
+using Lathe = NodeSurfacePolyLathe;
+
+class LatheTest : public SweepTest {
+ protected:
+  // The open linear profile (1,0,0), (1,1,0), (0.5,2,0), three samples, turned about Y.
+  Node* AddLathe() {
+    Node* profile = AddPolyline({{1, 0, 0}, {1, 1, 0}, {0.5, 2, 0}});
+    Node* lathe = document.Add(Lathe::kClassId);
+    Link(lathe, 16, profile);
+    return lathe;
+  }
+};
+
+TEST_F(LatheTest, OpenProfileTurnedAboutY) {
+  struct Case {
+    const char* name;
+    std::int32_t capTypes;
+    bool capTop;
+    std::int32_t vertices;
+    std::int32_t faces;
+    std::int32_t triangles;
+    std::int32_t startCap;
+    std::int32_t endCap;
+    bool closed;
+  };
+  for (const Case& c : {Case{"defaults", 0, false, 48, 32, 0, 0, 0, false},
+                        Case{"capped", 1, false, 48, 60, 28, 14, 14, true},
+                        Case{"pole", 0, true, 49, 48, 16, 0, 0, false},
+                        Case{"pole capped", 1, true, 49, 62, 30, 0, 14, true}}) {
+    Node* lathe = AddLathe();
+    Caps(lathe).SetInt32(NodeSurfacePoly::kCapsStartTypeId, c.capTypes);
+    Caps(lathe).SetInt32(NodeSurfacePoly::kCapsEndTypeId, c.capTypes);
+    Values(lathe).SetBool(Lathe::kCapTopId, c.capTop);
+    auto mesh = Build(lathe);
+    ASSERT_TRUE(IsSound(*mesh)) << c.name;
+    const MeshCounts counts = CountsOf(*mesh);
+    EXPECT_EQ(counts.vertices, c.vertices) << c.name;
+    EXPECT_EQ(counts.faces, c.faces) << c.name;
+    EXPECT_EQ(counts.triangles, c.triangles) << c.name;
+    auto groups = CountsByGroup(*mesh);
+    EXPECT_EQ(groups[2].triangles, c.startCap) << c.name;
+    EXPECT_EQ(groups[3].triangles, c.endCap) << c.name;
+    EXPECT_EQ(IsClosed(*mesh), c.closed) << c.name;
+  }
+}
+
+TEST_F(LatheTest, NewLatheIsUncappedAndItsSweepRowsFollowTheSwitch) {
+  Node* lathe = document.Add(Lathe::kClassId);
+  EXPECT_EQ(Caps(lathe).GetInt32(NodeSurfacePoly::kCapsStartTypeId), 0);
+  EXPECT_EQ(Caps(lathe).GetInt32(NodeSurfacePoly::kCapsEndTypeId), 0);
+  EXPECT_TRUE(static_cast<NodeSurfacePoly*>(lathe)->GetDoubleSided());
+  EXPECT_EQ(static_cast<NodeSurfacePoly*>(lathe)->GetShadingGroupCount(), 5);
+  for (bool on : {false, true}) {
+    Values(lathe).SetBool(Lathe::kLatheSweepId, on);
+    for (std::int32_t id : {Lathe::kStartSweepAngleId, Lathe::kEndSweepAngleId, Lathe::kCreateSweepSurfaceId})
+      EXPECT_EQ(lathe->IsAttributeEnabled(id), on) << std::hex << id;
+    EXPECT_TRUE(lathe->IsAttributeEnabled(Lathe::kCapTopId));
+  }
+}
+
+TEST_F(LatheTest, PartialSweepPlacesRingsAndClosesTheCutWhenAsked) {
+  for (bool surfaces : {true, false}) {
+    Node* lathe = AddLathe();
+    Values(lathe).SetBool(Lathe::kLatheSweepId, true);
+    Values(lathe).SetFloat64(Lathe::kEndSweepAngleId, 90.0);
+    Values(lathe).SetBool(Lathe::kCreateSweepSurfaceId, surfaces);
+    Values(lathe).SetBool(Lathe::kWeldSeamsId, false);
+    auto mesh = Build(lathe);
+    const SurfaceChannel& positions = *mesh->GetChannel(0);
+    // Point i of the profile, ring r: vertex i * 17 + r.
+    for (std::int32_t r = 0; r <= 16; ++r) {
+      const double a = 90.0 * r / 16 * std::numbers::pi / 180.0;
+      const Vector& p = positions.values[r];
+      EXPECT_NEAR(p.x, std::cos(a), 1e-9) << r;
+      EXPECT_NEAR(p.z, -std::sin(a), 1e-9) << r;
+    }
+    auto groups = CountsByGroup(*mesh);
+    EXPECT_EQ(groups.count(4) > 0 && groups[4].faces > 0, surfaces);
+    EXPECT_EQ(groups.count(5) > 0 && groups[5].faces > 0, surfaces);
+  }
+}
+
+TEST_F(LatheTest, ProfileNodeIsPlacedBeforeTheTurn) {
+  Node* profile = AddPolyline({{1, 0, 0}, {1, 1, 0}});
+  SetVector(profile, Node::kTranslationId, 2, 0, 0);
+  profile->UpdateLocalMatrices();
+  Evaluate(profile);
+  Node* lathe = document.Add(Lathe::kClassId);
+  Link(lathe, 16, profile);
+  auto mesh = Build(lathe);
+  const SurfaceChannel& positions = *mesh->GetChannel(0);
+  for (std::int32_t i = 0; i < positions.values.GetCount(); ++i) {
+    const Vector& p = positions.values[i];
+    EXPECT_NEAR(std::hypot(p.x, p.z), 3.0, 1e-9) << i;
+  }
+}
+
+TEST_F(LatheTest, ValuesOutsideTheTemplateStillBuild) {
+  struct Case {
+    std::int32_t axis;
+    std::int32_t segments;
+    std::int32_t rings;
+  };
+  // "Axis" 3 to 5 repeat X, Y, Z; counts are clamped to 3..128.
+  for (const Case& c : {Case{4, 0, 3}, Case{3, -1, 3}, Case{5, 1000000, 128}, Case{-7, 16, 16}}) {
+    Node* lathe = AddLathe();
+    Values(lathe).SetInt32(Lathe::kAxisId, c.axis);
+    Values(lathe).SetInt32(Lathe::kSweepSegmentsId, c.segments);
+    Values(lathe).SetFloat64(Lathe::kEndSweepAngleId, std::nan(""));
+    Values(lathe).SetBool(Lathe::kLatheSweepId, true);
+    auto mesh = Build(lathe);
+    ASSERT_TRUE(IsSound(*mesh)) << c.axis;
+    EXPECT_EQ(CountsByGroup(*mesh)[1].faces, 2 * c.rings) << c.axis << " " << c.segments;
+  }
+  EXPECT_EQ(Lathe::AxisOf(4), 1);
+  EXPECT_EQ(Lathe::AxisOf(-1), 2);
 }
 
 }  // namespace
