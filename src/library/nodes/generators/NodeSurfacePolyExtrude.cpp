@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include "library/core/Matrix.h"
 #include "library/data/AttributeTemplate.h"
@@ -145,6 +146,12 @@ void NodeSurfacePolyExtrude::AddGeneratorPanel(Dialog& dialog, Control* parent) 
 
 CustomData* NodeSurfacePolyExtrude::BuildGeometry(bool) {
   GeneratorEvent event(u"Surface Poly Extrude", GetName());
+  CustomDataSurfacePoly* mesh = BuildSurface();
+  if (mesh) FinishMesh(*mesh, ReadValues(kClassId).GetBool(kWeldSeamsId));
+  return mesh;
+}
+
+CustomDataSurfacePoly* NodeSurfacePolyExtrude::BuildSurface() {
   auto* result = new (std::nothrow) CustomDataSurfacePoly;
   if (!result) return nullptr;
   const GeneratorValues values = ReadValues(kClassId);
@@ -155,7 +162,6 @@ CustomData* NodeSurfacePolyExtrude::BuildGeometry(bool) {
   const double distance = values.GetFloat(kDistanceId);
   const double twist = values.GetFloat(kTwistId);
   const double scale = values.GetFloat(kScaleId);
-  const bool weld = values.GetBool(kWeldSeamsId);
   const bool flip = values.GetBool(kFlipNormalsId);
 
   SweepCurve path;
@@ -197,6 +203,7 @@ CustomData* NodeSurfacePolyExtrude::BuildGeometry(bool) {
     ContourList endCaps;
     std::int32_t base = 0;
     std::int32_t face = 0;
+    std::vector<Vector> placed;
     for (std::int32_t f = 0; f < fragments.GetCount(); ++f) {
       const CurveFragment* fragment = fragments[f];
       if (!fragment || !SweepSources::IsUsable(*fragment)) continue;
@@ -213,6 +220,10 @@ CustomData* NodeSurfacePolyExtrude::BuildGeometry(bool) {
             : origin == OriginProfile ? start
                                       : O;
       }
+      // The samples about the profile node's origin, placed once for all rings.
+      placed.clear();
+      for (std::int32_t j = 0; j < n; ++j)
+        placed.push_back(VectorOps::Sub(Transformed(Mf, fragment->samples[j].position), O));
       Vector tangentBefore = N;
       Vector normalBefore = Transformed(Mf, fragment->samples[0].tangent);
       Matrix turn = Matrix::Identity();
@@ -248,7 +259,7 @@ CustomData* NodeSurfacePolyExtrude::BuildGeometry(bool) {
         const Vector startDirection = tangentBefore;
         for (std::int32_t j = 0; j < n; ++j) {
           const CurvePoint& sample = fragment->samples[j];
-          const Vector q = Transformed(whole, VectorOps::Sub(Transformed(Mf, sample.position), O));
+          const Vector q = Transformed(whole, placed[j]);
           const Vector position{O.x + q.x + d.x, O.y + q.y + d.y, O.z + q.z + d.z, q.w};
           part.SetPoint(base + k * n + j, position.x, position.y, position.z, sample.parameter, 1.0 - g);
           if (fragment->closed && j == n - 1) continue;
@@ -275,9 +286,8 @@ CustomData* NodeSurfacePolyExtrude::BuildGeometry(bool) {
     SetShadingGroup(*mesh, 1);
     if (CustomDataSurfacePoly* cap = BuildCaps(startCaps, true, false, flip, false, false, 2)) mesh->AppendMesh(cap, true);
     if (CustomDataSurfacePoly* cap = BuildCaps(endCaps, false, true, !flip, false, false, 3)) mesh->AppendMesh(cap, true);
-    result->AppendMesh(mesh, true);
+    SweepSources::Gather(result, mesh);
   }
-  FinishMesh(*result, weld);
   return result;
 }
 

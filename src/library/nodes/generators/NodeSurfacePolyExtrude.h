@@ -47,6 +47,9 @@ class NodeSurfacePolyExtrude : public NodeSurfaceGenerator {
   void OnDependencyChanged(std::int32_t changeFlags) override;
   std::int32_t GetIconId() const override;
   CustomData* BuildGeometry(bool rebuild) override;
+  // The surface before the finishing sequence (weld, edges, normals); null when out of
+  // memory.
+  CustomDataSurfacePoly* BuildSurface();
   SourceDefinitionList* GetSourceDefinitions() override;
 
   void AddGeneratorPanel(Dialog& dialog, Control* parent);

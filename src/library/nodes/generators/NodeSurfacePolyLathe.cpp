@@ -150,12 +150,17 @@ void NodeSurfacePolyLathe::AddGeneratorPanel(Dialog& dialog, Control* parent) {
 
 CustomData* NodeSurfacePolyLathe::BuildGeometry(bool) {
   GeneratorEvent event(u"Surface Poly Lathe", GetName());
+  CustomDataSurfacePoly* mesh = BuildSurface();
+  if (mesh) FinishMesh(*mesh, ReadValues(kClassId).GetBool(kWeldSeamsId));
+  return mesh;
+}
+
+CustomDataSurfacePoly* NodeSurfacePolyLathe::BuildSurface() {
   auto* result = new (std::nothrow) CustomDataSurfacePoly;
   if (!result) return nullptr;
   const GeneratorValues values = ReadValues(kClassId);
   const std::int32_t axis = AxisOf(values.GetInt(kAxisId));
   const std::int32_t S = values.GetCount(kSweepSegmentsId);
-  const bool weld = values.GetBool(kWeldSeamsId);
   const bool capTop = values.GetBool(kCapTopId);
   const bool capBottom = values.GetBool(kCapBottomId);
   const bool flip = values.GetBool(kFlipNormalsId);
@@ -258,9 +263,8 @@ CustomData* NodeSurfacePolyLathe::BuildGeometry(bool) {
       if (CustomDataSurfacePoly* cut = BuildPlanarCap(sweepStarts, !flip, 4)) mesh->AppendMesh(cut, true);
       if (CustomDataSurfacePoly* cut = BuildPlanarCap(sweepEnds, flip, 5)) mesh->AppendMesh(cut, true);
     }
-    result->AppendMesh(mesh, true);
+    SweepSources::Gather(result, mesh);
   }
-  FinishMesh(*result, weld);
   return result;
 }
 

@@ -4,6 +4,7 @@
 #include "library/data/BaseClass.h"
 #include "library/geometry/CurveFragment.h"
 #include "library/geometry/CustomDataCurve.h"
+#include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/nodes/Node.h"
 
 namespace QEL::SweepSources {
@@ -38,6 +39,16 @@ bool ReadCurve(Node& owner, std::int32_t sourceId, std::int32_t index, bool worl
   const CurveFragmentList& fragments = out.curve->GetFragments();
   if (fragments.GetCount() > 0 && fragments[0]) out.meanNormal = fragments[0]->GetAverageNormal(out.placement);
   return true;
+}
+
+void Gather(CustomDataSurfacePoly*& result, CustomDataSurfacePoly* part) {
+  if (!part) return;
+  if (result->GetVertices().GetCount() == 0 && result->GetFaces().GetCount() == 0) {
+    delete result;
+    result = part;
+    return;
+  }
+  result->AppendMesh(part, true);
 }
 
 Vector Transformed(const Matrix& matrix, const Vector& v) {

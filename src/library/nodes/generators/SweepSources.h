@@ -11,6 +11,7 @@ namespace QEL {
 class BaseClass;
 class CurveFragment;
 class CustomDataCurve;
+class CustomDataSurfacePoly;
 class Node;
 
 struct SweepCurve {
@@ -41,6 +42,9 @@ const CustomDataCurve* GetCurve(Node* node);
 bool IsUsable(const CurveFragment& fragment);
 // The curve of link index of the owner's source; false when the entry has no curve node.
 bool ReadCurve(Node& owner, std::int32_t sourceId, std::int32_t index, bool worldPlacement, SweepCurve& out);
+// Takes the part into the result: the first part with anything in it becomes the result
+// itself, so that a single curve's surface is not copied once more.
+void Gather(CustomDataSurfacePoly*& result, CustomDataSurfacePoly* part);
 // The matrix applied to all four components.
 Vector Transformed(const Matrix& matrix, const Vector& v);
 
