@@ -32,8 +32,11 @@
 #include "library/nodes/generators/NodeSurfacePolyCube.h"
 #include "library/nodes/generators/NodeSurfacePolyCylinder.h"
 #include "library/nodes/generators/NodeSurfacePolyDisc.h"
+#include "library/nodes/generators/NodeSurfacePolyExtrude.h"
 #include "library/nodes/generators/NodeSurfacePolyHedra.h"
+#include "library/nodes/generators/NodeSurfacePolyLathe.h"
 #include "library/nodes/generators/NodeSurfacePolyOilTank.h"
+#include "library/nodes/generators/NodeSurfacePolyPlanar.h"
 #include "library/nodes/generators/NodeSurfacePolyPlane.h"
 #include "library/nodes/generators/NodeSurfacePolyPyramid.h"
 #include "library/nodes/generators/NodeSurfacePolyRingWave.h"
@@ -124,9 +127,12 @@ constexpr ClassRow kRows[] = {
     {u"NodeSurfacePolyRingWave", u"Poly Ring Wave", 0x152E, 0x121B, NodeSurfacePolyRingWave::New,
      NodeSurfacePolyRingWave::RegisterTemplate},
     {u"NodeSurfacePolyLandscape", u"Poly Landscape", 0x152F, 0x121D, CreateNothing, nullptr},
-    {u"NodeSurfacePolyLathe", u"Poly Lathe", 0x1531, 0x1233, CreateNothing, nullptr},
-    {u"NodeSurfacePolyPlanar", u"Poly Planar", 0x1535, 0x1235, CreateNothing, nullptr},
-    {u"NodeSurfacePolyExtrude", u"Poly Extrude", 0x1532, 0x1232, CreateNothing, nullptr},
+    {u"NodeSurfacePolyLathe", u"Poly Lathe", 0x1531, 0x1233, NodeSurfacePolyLathe::New,
+     NodeSurfacePolyLathe::RegisterTemplate},
+    {u"NodeSurfacePolyPlanar", u"Poly Planar", 0x1535, 0x1235, NodeSurfacePolyPlanar::New,
+     NodeSurfacePolyPlanar::RegisterTemplate},
+    {u"NodeSurfacePolyExtrude", u"Poly Extrude", 0x1532, 0x1232, NodeSurfacePolyExtrude::New,
+     NodeSurfacePolyExtrude::RegisterTemplate},
     {u"NodeSurfacePolyLoft", u"Poly Loft", 0x1533, 0x1234, CreateNothing, nullptr},
     {u"NodeSurfacePolyBevel", u"Poly Bevel", 0x1530, 0x1230, CreateNothing, nullptr},
     {u"NodeSurfacePolyBirail", u"Poly Birail", 0x1538, 0x1231, CreateNothing, nullptr},

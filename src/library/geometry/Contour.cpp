@@ -51,7 +51,10 @@ std::int32_t ContourList::GetPointCount() const {
 
 ContourFrame ContourFrame::FromNormalSum(const Vector& normalSum) {
   ContourFrame frame;
-  const Vector n = UnitDirection({normalSum.x, normalSum.y, normalSum.z + 1e-7, 0});
+  // The bias decides only a vanishing sum: added to every sum it leans the plane of a large
+  // cap far enough that its rim no longer welds to the surface it closes.
+  const bool vanishing = normalSum.x == 0.0 && normalSum.y == 0.0 && normalSum.z == 0.0;
+  const Vector n = UnitDirection({normalSum.x, normalSum.y, vanishing ? 1e-7 : normalSum.z, 0});
   if (n.z > 0.999) {
     frame.toWorld.SetIdentity();
   } else if (n.z < -0.999) {

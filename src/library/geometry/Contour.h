@@ -62,8 +62,8 @@ class ContourList {
   ArrayPtr<Contour> contours;
 };
 
-// The plane of a point set: its normal is the normalised sum of the points' normals, with a
-// small bias towards +z so that a vanishing sum lands on the z plane.
+// The plane of a point set: its normal is the normalised sum of the points' normals; a
+// vanishing sum lands on the z plane.
 struct ContourFrame {
   BoundingBox bounds;
   Matrix toWorld = Matrix::Identity();

@@ -306,5 +306,36 @@ TEST_F(ObjectCreationWithSceneClasses, EachPrimitiveCommandMakesItsGeneratorLast
   }
 }
 
+TEST_F(ObjectCreationWithSceneClasses, SweepCommandsMakeTheirSurfaceOnTheSelectedCurveAndFollowIt) {
+  struct Case {
+    std::int32_t command;
+    std::int32_t classId;
+  };
+  auto& scene = *static_cast<DocumentScene*>(library.currentDocument);
+  for (const Case& c : {Case{0x1232, 0x1532}, Case{0x1235, 0x1535}, Case{0x1233, 0x1531}}) {
+    Node* circle = Node::FromObject(CreateObjectByCommand(0x1271, -1, true));
+    ASSERT_NE(circle, nullptr);
+    scene.FinishSceneEdit();
+    Node* surface = Node::FromObject(CreateObjectByCommand(c.command, circle->GetObjectId(), true));
+    ASSERT_NE(surface, nullptr) << std::hex << c.command;
+    EXPECT_EQ(surface->GetClassId(), c.classId);
+    EXPECT_EQ(surface->GetSourceNode(16, 0), circle) << std::hex << c.command;
+    scene.FinishSceneEdit();
+    const std::int32_t faces = surface->GetFaceCount();
+    EXPECT_GT(faces, 0) << std::hex << c.command;
+    const double before = surface->GetCachedBounds().maximum.x;
+    // A larger circle rebuilds the surface on it.
+    circle->GetLevel3Attributes()->SetFloat64(0x4000, 3.0);
+    circle->InvalidateAttribute(0x4000);
+    scene.FinishSceneEdit();
+    EXPECT_NEAR(surface->GetCachedBounds().maximum.x, 3.0 * before, 1e-6) << std::hex << c.command;
+    // So does a move of it (which the lathe turns into a wider ring of segments).
+    circle->GetXFormAttributes()->SetVector(Node::kTranslationId, Vector{10, 0, 0, 1});
+    circle->InvalidateAttribute(Node::kTranslationId);
+    scene.FinishSceneEdit();
+    EXPECT_NEAR(surface->GetCachedBounds().maximum.x, 10 + 3.0 * before, 0.01) << std::hex << c.command;
+  }
+}
+
 }  // namespace
 }  // namespace QEL

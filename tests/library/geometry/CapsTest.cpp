@@ -175,5 +175,26 @@ TEST(ContourFrame, PlaneAxisFollowsTheNormal) {
   }
 }
 
+// A cap across y of a large outline stays in the outline's plane, so that its rim welds to
+// the surface it closes.
+TEST(Caps, AFlatCapKeepsTheOutlinesPlane) {
+  Contour square;
+  const double corners[4][2] = {{-1e4, -1e4}, {1e4, -1e4}, {1e4, 1e4}, {-1e4, 1e4}};
+  for (const auto& c : corners) {
+    ContourPoint p;
+    p.position = {c[0], 0, c[1], 1};
+    p.normal = {0, 1, 0, 0};
+    square.AddPoint(p);
+  }
+  square.SetClosed(true);
+  ContourList list;
+  list.AddContour(square);
+  Mesh cap(BuildPlanarCap(list, false, 1));
+  const SurfaceChannel* positions = cap->GetChannel(0);
+  ASSERT_NE(positions, nullptr);
+  ASSERT_EQ(positions->values.GetCount(), 4);
+  for (std::int32_t i = 0; i < positions->values.GetCount(); ++i) EXPECT_NEAR(positions->values[i].y, 0.0, 1e-9);
+}
+
 }  // namespace
 }  // namespace QEL

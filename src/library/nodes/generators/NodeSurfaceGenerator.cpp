@@ -62,6 +62,17 @@ bool NodeSurfaceGenerator::InitGenerator(std::int32_t classId, const char16_t* s
   return true;
 }
 
+bool NodeSurfaceGenerator::InitSweep(std::int32_t classId, const char16_t* shortName,
+                                     std::initializer_list<const char16_t*> shadingGroups) {
+  if (!NodeSurfacePoly::Init()) return false;
+  if (!AddClassGroup(ClassLevel::Fourth, classId, shortName)) return false;
+  if (!AddClassGroup(kCapsGroupKey, kCapsClassId, u"Caps")) return false;
+  SetDoubleSided(true);
+  std::int32_t number = 1;
+  for (const char16_t* name : shadingGroups) AddShadingGroup(number++, name);
+  return true;
+}
+
 Dialog* NodeSurfaceGenerator::NewPanel(Window* window, Control* parent) {
   auto* dialog = new (std::nothrow) Dialog(window);
   if (dialog) BuildAttributePanel(*dialog, parent);

@@ -73,6 +73,9 @@ class NodeSurfaceGenerator : public NodeSurfacePoly {
   // named shortName over it, then one shading group per name, numbered from 1.
   bool InitGenerator(std::int32_t classId, const char16_t* shortName,
                      std::initializer_list<const char16_t*> shadingGroups);
+  // The generators made from curves: the above, then the "Caps" group 0x500 with its
+  // presets, and both sides shown. Both cap types keep the template's 1.
+  bool InitSweep(std::int32_t classId, const char16_t* shortName, std::initializer_list<const char16_t*> shadingGroups);
   // The start of CreateDialog: a new dialog with the polygon-surface rows; null when out of
   // memory.
   Dialog* NewPanel(Window* window, Control* parent);
