@@ -151,6 +151,7 @@ TEST_F(ClassTableTest, TheMeshModifierRowsMakeModifiersWithTheirTemplates) {
     document.GetClassLibrary()->AddObject(object, nullptr);
     EXPECT_EQ(object->GetClassName(), String(row.className));
     EXPECT_EQ(object->GetClassLevel(), 0x300);
+    EXPECT_EQ(object->GetClassIdMask(), 0xFFFF);
     EXPECT_EQ(object->GetIconId(), row.icon);
     ASSERT_NE(object->GetLevel3Attributes(), nullptr);
     EXPECT_EQ(object->GetLevel3Attributes()->GetClassId(), row.classId);

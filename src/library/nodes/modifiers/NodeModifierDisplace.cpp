@@ -141,6 +141,8 @@ Texture* NodeModifierDisplace::GetTexture() const {
 
 String NodeModifierDisplace::GetClassName() const { return u"NodeModifierDisplace"; }
 std::int32_t NodeModifierDisplace::GetClassId() const { return kClassId; }
+std::int32_t NodeModifierDisplace::GetClassIdMask() const { return ClassIdMask::Exact; }
+std::int32_t NodeModifierDisplace::GetClassLevel() const { return ClassLevel::Third; }
 std::int32_t NodeModifierDisplace::GetIconId() const { return kIconId; }
 
 bool NodeModifierDisplace::Init() {

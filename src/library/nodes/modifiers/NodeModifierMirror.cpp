@@ -38,6 +38,8 @@ AttributeTemplate* NodeModifierMirror::FindTemplate() { return QEL::FindTemplate
 
 String NodeModifierMirror::GetClassName() const { return u"NodeModifierMirror"; }
 std::int32_t NodeModifierMirror::GetClassId() const { return kClassId; }
+std::int32_t NodeModifierMirror::GetClassIdMask() const { return ClassIdMask::Exact; }
+std::int32_t NodeModifierMirror::GetClassLevel() const { return ClassLevel::Third; }
 std::int32_t NodeModifierMirror::GetIconId() const { return kIconId; }
 
 bool NodeModifierMirror::Init() { return InitModifier(kClassId, u"Mirror"); }

@@ -82,6 +82,8 @@ Vector NodeModifierNoise::Displace(Settings& settings, const Vector& point, cons
 
 String NodeModifierNoise::GetClassName() const { return u"NodeModifierNoise"; }
 std::int32_t NodeModifierNoise::GetClassId() const { return kClassId; }
+std::int32_t NodeModifierNoise::GetClassIdMask() const { return ClassIdMask::Exact; }
+std::int32_t NodeModifierNoise::GetClassLevel() const { return ClassLevel::Third; }
 std::int32_t NodeModifierNoise::GetIconId() const { return kIconId; }
 
 bool NodeModifierNoise::Init() { return InitModifier(kClassId, u"Noise"); }

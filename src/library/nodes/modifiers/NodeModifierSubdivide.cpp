@@ -45,6 +45,8 @@ AttributeTemplate* NodeModifierSubdivide::FindTemplate() { return QEL::FindTempl
 
 String NodeModifierSubdivide::GetClassName() const { return u"NodeModifierSubdivide"; }
 std::int32_t NodeModifierSubdivide::GetClassId() const { return kClassId; }
+std::int32_t NodeModifierSubdivide::GetClassIdMask() const { return ClassIdMask::Exact; }
+std::int32_t NodeModifierSubdivide::GetClassLevel() const { return ClassLevel::Third; }
 std::int32_t NodeModifierSubdivide::GetIconId() const { return kIconId; }
 
 bool NodeModifierSubdivide::Init() { return InitModifier(kClassId, u"Subdivide"); }

@@ -28,6 +28,8 @@ class NodeModifierSubdivide : public NodeModifier {
 
   String GetClassName() const override;
   std::int32_t GetClassId() const override;
+  std::int32_t GetClassIdMask() const override;
+  std::int32_t GetClassLevel() const override;
   std::int32_t GetIconId() const override;
   bool Init() override;
   Dialog* BuildDialog(Window* window, Control* parent) override;
