@@ -55,6 +55,8 @@ class NodeModifierNoise : public NodeModifier {
   static double HashValue(std::uint32_t counter);
   // The next value of the sequence, limited by the thresholds: the lower one first.
   static double Draw(Settings& settings);
+  // Type 0 moves the point along the normal by the next draw about Center, type 1 by three
+  // draws about 0.5 in x, y and z; another type or no strength leaves it where it is. w stays.
   static Vector Displace(Settings& settings, const Vector& point, const Vector& normal);
 };
 

@@ -173,5 +173,39 @@ TEST_F(SubdivideModifierTest, TheCageIsTheOwnersBaseMeshInCyanAndHiddenWithoutIt
   }
 }
 
+TEST_F(SubdivideModifierTest, AStackOfMeshModifiersRebuildsTheSameMeshFromItsFile) {
+  Node* grid = AddFlatGrid();
+  Attach<NodeModifierNoise>(grid)->GetLevel3Attributes()->SetInt32(NodeModifierNoise::kNoiseTypeId, 1);
+  auto* displace = Attach<NodeModifierDisplace>(grid);
+  ColorTexture* texture = AddTexture({1.0, 1.0, 1.0, 1.0});
+  displace->GetTextureLink()->SetTarget(&document, texture->GetObjectId());
+  Attach<NodeModifierMirror>(grid)->GetLevel3Attributes()->SetBool(NodeModifierMirror::kKeepSourceId, true);
+  Attach<NodeModifierSubdivide>(grid);
+
+  SceneDocument loaded;
+  ASSERT_TRUE(ReadStore(loaded, StoreRecord(document), -1));
+  Node* copy = Node::FromObject(loaded.GetClassLibrary()->FindObject(grid->GetObjectId()));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(copy->GetTagCount(), 4);
+  auto* loadedDisplace = dynamic_cast<NodeModifierDisplace*>(copy->GetTag(1));
+  ASSERT_NE(loadedDisplace, nullptr);
+  ASSERT_NE(loadedDisplace->GetTexture(), nullptr);
+  EXPECT_EQ(loadedDisplace->GetTexture()->GetObjectId(), texture->GetObjectId());
+  // The loaded texture is the plain base, which samples black: only the displacement differs.
+  texture->color = Color{0.0, 0.0, 0.0, 1.0};
+  const std::vector<Vector> black = Positions(Evaluated(grid));
+  copy->SetChangeFlags(0xFFFF);
+  loaded.GetClassLibrary()->Update();
+  const auto* mesh = static_cast<const CustomDataSurfacePoly*>(copy->GetEvaluatedGeometry());
+  ASSERT_NE(mesh, nullptr);
+  const std::vector<Vector> after = Positions(*mesh);
+  ASSERT_EQ(after.size(), black.size());
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].x, black[i].x);
+    EXPECT_EQ(after[i].y, black[i].y);
+    EXPECT_EQ(after[i].z, black[i].z);
+  }
+}
+
 }  // namespace
 }  // namespace QEL::test
