@@ -46,7 +46,12 @@
 #include "library/nodes/modifiers/NodeModifierDisplace.h"
 #include "library/nodes/modifiers/NodeModifierMirror.h"
 #include "library/nodes/modifiers/NodeModifierNoise.h"
+#include "library/nodes/modifiers/NodeModifierSkew.h"
+#include "library/nodes/modifiers/NodeModifierSqueeze.h"
+#include "library/nodes/modifiers/NodeModifierStretch.h"
 #include "library/nodes/modifiers/NodeModifierSubdivide.h"
+#include "library/nodes/modifiers/NodeModifierTaper.h"
+#include "library/nodes/modifiers/NodeModifierTwist.h"
 #include "library/nodes/modifiers/NodeShadingAssign.h"
 #include "library/nodes/objects/NodeCamera.h"
 #include "library/nodes/objects/NodeCameraOculus.h"
@@ -179,15 +184,20 @@ constexpr ClassRow kRows[] = {
     {u"NodeModifier", u"Modifier", 0x1800, -1, NodeModifier::NewObject, NodeModifier::BuildAttributeTemplate},
     {u"NodeModifierBend", u"Bend Deformation", 0x1810, 0x4300, NodeModifierBend::NewObject,
      NodeModifierBend::BuildAttributeTemplate},
-    {u"NodeModifierTwist", u"Twist Deformation", 0x1811, 0x4301, CreateNothing, nullptr},
-    {u"NodeModifierSkew", u"Skew Deformation", 0x1812, 0x4302, CreateNothing, nullptr},
-    {u"NodeModifierSqueeze", u"Squeeze Deformation", 0x1813, 0x4303, CreateNothing, nullptr},
-    {u"NodeModifierStretch", u"Stretch Deformation", 0x1814, 0x4304, CreateNothing, nullptr},
+    {u"NodeModifierTwist", u"Twist Deformation", 0x1811, 0x4301, NodeModifierTwist::NewObject,
+     NodeModifierTwist::BuildAttributeTemplate},
+    {u"NodeModifierSkew", u"Skew Deformation", 0x1812, 0x4302, NodeModifierSkew::NewObject,
+     NodeModifierSkew::BuildAttributeTemplate},
+    {u"NodeModifierSqueeze", u"Squeeze Deformation", 0x1813, 0x4303, NodeModifierSqueeze::NewObject,
+     NodeModifierSqueeze::BuildAttributeTemplate},
+    {u"NodeModifierStretch", u"Stretch Deformation", 0x1814, 0x4304, NodeModifierStretch::NewObject,
+     NodeModifierStretch::BuildAttributeTemplate},
     {u"NodeModifierMirror", u"Mirror Deformation", 0x1815, 0x4305, NodeModifierMirror::NewObject,
      NodeModifierMirror::BuildAttributeTemplate},
     {u"NodeModifierNoise", u"Noise Deformation", 0x1816, 0x4306, NodeModifierNoise::NewObject,
      NodeModifierNoise::BuildAttributeTemplate},
-    {u"NodeModifierTaper", u"Taper Deformation", 0x1817, 0x4307, CreateNothing, nullptr},
+    {u"NodeModifierTaper", u"Taper Deformation", 0x1817, 0x4307, NodeModifierTaper::NewObject,
+     NodeModifierTaper::BuildAttributeTemplate},
     {u"NodeModifierSubdivide", u"Subdivide Deformation", 0x1818, 0x4308, NodeModifierSubdivide::NewObject,
      NodeModifierSubdivide::BuildAttributeTemplate},
     {u"NodeModifierDisplace", u"Displace Deformation", 0x181A, 0x430A, NodeModifierDisplace::NewObject,
