@@ -46,9 +46,13 @@
 #include "library/nodes/generators/NodeSurfacePolyTube.h"
 #include "library/nodes/modifiers/NodeModifier.h"
 #include "library/nodes/modifiers/NodeModifierBend.h"
+#include "library/nodes/modifiers/NodeModifierDisplace.h"
+#include "library/nodes/modifiers/NodeModifierMirror.h"
+#include "library/nodes/modifiers/NodeModifierNoise.h"
 #include "library/nodes/modifiers/NodeModifierSkew.h"
 #include "library/nodes/modifiers/NodeModifierSqueeze.h"
 #include "library/nodes/modifiers/NodeModifierStretch.h"
+#include "library/nodes/modifiers/NodeModifierSubdivide.h"
 #include "library/nodes/modifiers/NodeModifierTaper.h"
 #include "library/nodes/modifiers/NodeModifierTwist.h"
 #include "library/nodes/modifiers/NodeShadingAssign.h"
@@ -194,12 +198,16 @@ constexpr ClassRow kRows[] = {
      NodeModifierSqueeze::BuildAttributeTemplate},
     {u"NodeModifierStretch", u"Stretch Deformation", 0x1814, 0x4304, NodeModifierStretch::NewObject,
      NodeModifierStretch::BuildAttributeTemplate},
-    {u"NodeModifierMirror", u"Mirror Deformation", 0x1815, 0x4305, CreateNothing, nullptr},
-    {u"NodeModifierNoise", u"Noise Deformation", 0x1816, 0x4306, CreateNothing, nullptr},
+    {u"NodeModifierMirror", u"Mirror Deformation", 0x1815, 0x4305, NodeModifierMirror::NewObject,
+     NodeModifierMirror::BuildAttributeTemplate},
+    {u"NodeModifierNoise", u"Noise Deformation", 0x1816, 0x4306, NodeModifierNoise::NewObject,
+     NodeModifierNoise::BuildAttributeTemplate},
     {u"NodeModifierTaper", u"Taper Deformation", 0x1817, 0x4307, NodeModifierTaper::NewObject,
      NodeModifierTaper::BuildAttributeTemplate},
-    {u"NodeModifierSubdivide", u"Subdivide Deformation", 0x1818, 0x4308, CreateNothing, nullptr},
-    {u"NodeModifierDisplace", u"Displace Deformation", 0x181A, 0x430A, CreateNothing, nullptr},
+    {u"NodeModifierSubdivide", u"Subdivide Deformation", 0x1818, 0x4308, NodeModifierSubdivide::NewObject,
+     NodeModifierSubdivide::BuildAttributeTemplate},
+    {u"NodeModifierDisplace", u"Displace Deformation", 0x181A, 0x430A, NodeModifierDisplace::NewObject,
+     NodeModifierDisplace::BuildAttributeTemplate},
     {u"NodeModifierVertexCache", u"Vertex Cache Deformation", 0x181B, 0x430B, CreateNothing, nullptr},
     {u"NodeModifierSkin", u"Skin Deformation", 0x181C, 0x430C, CreateNothing, nullptr},
     {u"NodeModifierBlend", u"Blend Deformation", 0x181D, 0x430D, CreateNothing, nullptr},

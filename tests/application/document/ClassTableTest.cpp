@@ -129,6 +129,38 @@ TEST_F(ClassTableTest, TheEditableMeshRowMakesEditableMeshNodes) {
   EXPECT_NE(NodeSurfacePolyEdit::GetEditOptions(), nullptr);
 }
 
+TEST_F(ClassTableTest, TheMeshModifierRowsMakeModifiersWithTheirTemplates) {
+  RegisterLinkKinds();
+  DocumentScene document(DocumentScene::kUser);
+  ASSERT_TRUE(document.InitDefaults());
+  const struct {
+    std::int32_t classId;
+    const char16_t* className;
+    const char16_t* templateName;
+    std::int32_t icon;
+  } rows[] = {
+      {0x1815, u"NodeModifierMirror", u"Mirror", 120},
+      {0x1816, u"NodeModifierNoise", u"Noise", 118},
+      {0x1818, u"NodeModifierSubdivide", u"Subdivide", 121},
+      {0x181A, u"NodeModifierDisplace", u"Displace", 123},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.classId);
+    BaseClass* object = CreateObjectOfClass(&document, nullptr, row.classId);
+    ASSERT_NE(object, nullptr);
+    document.GetClassLibrary()->AddObject(object, nullptr);
+    EXPECT_EQ(object->GetClassName(), String(row.className));
+    EXPECT_EQ(object->GetClassLevel(), 0x300);
+    EXPECT_EQ(object->GetClassIdMask(), 0xFFFF);
+    EXPECT_EQ(object->GetIconId(), row.icon);
+    ASSERT_NE(object->GetLevel3Attributes(), nullptr);
+    EXPECT_EQ(object->GetLevel3Attributes()->GetClassId(), row.classId);
+    ASSERT_NE(FindTemplate(row.classId), nullptr);
+    EXPECT_EQ(FindTemplate(row.classId)->GetName(), String(row.templateName));
+    EXPECT_TRUE(Node::FromObject(object)->IsTag());
+  }
+}
+
 TEST_F(ClassTableTest, GroupNamesCountOverDocuments) {
   DocumentScene first(DocumentScene::kUser);
   DocumentScene second(DocumentScene::kUser);
