@@ -1,5 +1,7 @@
 #include "library/nodes/modifiers/BlendBracket.h"
 
+#include <cmath>
+
 #include "library/data/CustomDataBlend.h"
 
 namespace QEL {
@@ -38,9 +40,14 @@ bool AddBlendChannel(const BlendChannel& channel, double value, double strength,
   for (std::int32_t p = 0; p < count; ++p) {
     const Vector& upper = bracket.upper->positions[p];
     const Vector& lower = bracket.lower ? bracket.lower->positions[p] : base[p];
-    points[p].x += strength * ((lower.x - base[p].x) + f * (upper.x - lower.x));
-    points[p].y += strength * ((lower.y - base[p].y) + f * (upper.y - lower.y));
-    points[p].z += strength * ((lower.z - base[p].z) + f * (upper.z - lower.z));
+    const double x = points[p].x + strength * ((lower.x - base[p].x) + f * (upper.x - lower.x));
+    const double y = points[p].y + strength * ((lower.y - base[p].y) + f * (upper.y - lower.y));
+    const double z = points[p].z + strength * ((lower.z - base[p].z) + f * (upper.z - lower.z));
+    // A shape point that is not finite, as a damaged file may hold, leaves the point alone.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) continue;
+    points[p].x = x;
+    points[p].y = y;
+    points[p].z = z;
   }
   return true;
 }

@@ -25,7 +25,7 @@ bool FindBlendBracket(const BlendChannel& channel, double value, BlendBracket& b
 
 // Adds strength x the channel's offset at value, measured from base, to the x, y and z of
 // points. False, with nothing added, without a bracket or when a shape used holds a number
-// of positions other than count.
+// of positions other than count. A point whose result would not be finite stays.
 bool AddBlendChannel(const BlendChannel& channel, double value, double strength, const Vector* base, Vector* points,
                      std::int32_t count);
 

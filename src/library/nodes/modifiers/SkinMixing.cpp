@@ -88,6 +88,9 @@ bool SkinPoints(const CustomDataSkin& skin, const Matrix* boneMatrices, Vector* 
     } else if (mode != SkinMode::Additive) {
       moved.w = before.w;
     }
+    // Weights or bone matrices past the double range give no position; the point stays.
+    if (!std::isfinite(moved.x) || !std::isfinite(moved.y) || !std::isfinite(moved.z) || !std::isfinite(moved.w))
+      continue;
     points[i] = moved;
   }
   return true;

@@ -27,9 +27,9 @@ Matrix ComputeSkinBoneMatrix(const Matrix& ownerWorld, const Matrix* jointWorld,
 
 // Moves points by the skin's bones; boneMatrices holds one matrix per bone slot. Entries whose
 // vertex lies outside [0, count) or whose weight is zero or not finite are skipped, and a point
-// without weight keeps its position. Every moved point leaves with w = 1 whatever its weight
-// total, so later deformers see points, not scaled points. False, with nothing moved, when the
-// per-point sums cannot be allocated.
+// without weight keeps its position, as does one whose result is not finite. Every moved
+// point leaves with w = 1 whatever its weight total, so later deformers see points, not
+// scaled points. False, with nothing moved, when the per-point sums cannot be allocated.
 bool SkinPoints(const CustomDataSkin& skin, const Matrix* boneMatrices, Vector* points, std::int32_t count);
 
 }  // namespace QEL

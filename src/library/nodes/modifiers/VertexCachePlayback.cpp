@@ -1,5 +1,6 @@
 #include "library/nodes/modifiers/VertexCachePlayback.h"
 
+#include <cmath>
 #include <limits>
 
 #include "library/data/CustomDataVertexCache.h"
@@ -48,10 +49,11 @@ bool PlayVertexCache(const CustomDataVertexCache& cache, std::int32_t frame, Vec
   if (lower.GetCount() != count || upper.GetCount() != count) return false;
   const double t = span.fraction;
   for (std::int32_t p = 0; p < count; ++p) {
-    points[p].x = (1.0 - t) * lower[p].x + t * upper[p].x;
-    points[p].y = (1.0 - t) * lower[p].y + t * upper[p].y;
-    points[p].z = (1.0 - t) * lower[p].z + t * upper[p].z;
-    points[p].w = lower[p].w;
+    const Vector played{(1.0 - t) * lower[p].x + t * upper[p].x, (1.0 - t) * lower[p].y + t * upper[p].y,
+                        (1.0 - t) * lower[p].z + t * upper[p].z, lower[p].w};
+    // A cached point that is not finite, as a damaged file may hold, leaves the point alone.
+    if (std::isfinite(played.x) && std::isfinite(played.y) && std::isfinite(played.z) && std::isfinite(played.w))
+      points[p] = played;
   }
   return true;
 }

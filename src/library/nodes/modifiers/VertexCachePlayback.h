@@ -24,7 +24,7 @@ bool FindVertexCacheSpan(const CustomDataVertexCache& cache, std::int32_t frame,
 
 // Replaces x, y and z of points by the positions at frame, w by the lower frame's. False,
 // with the points as they came, without a span or when its frames do not hold count
-// positions each.
+// positions each. A point whose played position would not be finite stays.
 bool PlayVertexCache(const CustomDataVertexCache& cache, std::int32_t frame, Vector* points, std::int32_t count);
 
 struct VertexCacheInfo {
