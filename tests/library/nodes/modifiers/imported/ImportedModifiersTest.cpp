@@ -13,6 +13,8 @@
 #include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
 #include "library/data/Link.h"
+#include "library/nodes/curves/NodeCurveCircle.h"
+#include "library/geometry/CustomDataCurve.h"
 #include "library/gui/ControlList.h"
 #include "library/gui/Dialog.h"
 #include "library/gui/ListRow.h"
@@ -88,6 +90,49 @@ TEST_F(ImportedModifiersTest, CreateLeavesEmptyDataForTheImportToFill) {
     EXPECT_EQ(node->GetClassIdMask(), 0xFFFF);
     EXPECT_TRUE(node->CanAttachTo(cube));
     node->Destroy(nullptr);
+  }
+}
+
+TEST_F(ImportedModifiersTest, OnACurveTheirDataMovesNoPoint) {
+  Node* circle = document.Add(NodeCurveCircle::kClassId);
+  ASSERT_NE(circle, nullptr);
+  NodeModifierSkin* skin = NodeModifierSkin::Create(&document);
+  NodeModifierBlend* blend = NodeModifierBlend::Create(&document);
+  NodeModifierVertexCache* cache = NodeModifierVertexCache::Create(&document);
+  ASSERT_TRUE(skin && blend && cache);
+  Node* joint = AddJoint(5.0);
+  LinkJoint(skin, 0, joint);
+  AddBone(skin, 0, {{1.0, 0}, {1.0, 1}});
+  auto* channel = new BlendChannel;
+  auto* shape = new BlendTarget;
+  shape->fullWeight = 100;
+  for (std::int32_t i = 0; i < 4; ++i) shape->positions.Add(Vector{9, 9, 9, 1});
+  channel->targets.Add(shape);
+  blend->GetBlend()->GetChannels().Add(channel);
+  ASSERT_TRUE(blend->AddChannel(0, u"Shape", 100));
+  auto* frame = new VertexCacheFrame;
+  for (std::int32_t i = 0; i < 4; ++i) frame->positions.Add(Vector{7, 7, 7, 1});
+  cache->GetCache()->GetFrames().Add(frame);
+  for (Node* modifier : std::initializer_list<Node*>{skin, blend, cache}) {
+    Library().AddObject(modifier, nullptr);
+    Node::AddTag(circle, modifier, nullptr);
+  }
+  circle->SetChangeFlags(0xFFFF);
+  Library().Update();
+  const auto* curve = static_cast<const CustomDataCurve*>(circle->GetEvaluatedGeometry());
+  ASSERT_NE(curve, nullptr);
+  ASSERT_EQ(curve->GetClassId(), CustomDataCurve::kClassId);
+  std::unique_ptr<CustomData> built(circle->BuildGeometry(true));
+  ASSERT_NE(built, nullptr);
+  const CurveFragment& base = *static_cast<const CustomDataCurve*>(built.get())->GetFragments()[0];
+  const CurveFragment& fragment = *curve->GetFragments()[0];
+  ASSERT_EQ(fragment.points.GetCount(), 4);
+  ASSERT_EQ(base.points.GetCount(), 4);
+  for (std::int32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(fragment.points[i].position.x, base.points[i].position.x, 1e-12);
+    EXPECT_NEAR(fragment.points[i].position.y, base.points[i].position.y, 1e-12);
+    EXPECT_NEAR(fragment.points[i].position.z, base.points[i].position.z, 1e-12);
   }
 }
 
