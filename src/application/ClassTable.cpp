@@ -44,7 +44,12 @@
 #include "library/nodes/modifiers/NodeModifier.h"
 #include "library/nodes/modifiers/NodeModifierBend.h"
 #include "library/nodes/modifiers/NodeModifierBlend.h"
+#include "library/nodes/modifiers/NodeModifierSkew.h"
 #include "library/nodes/modifiers/NodeModifierSkin.h"
+#include "library/nodes/modifiers/NodeModifierSqueeze.h"
+#include "library/nodes/modifiers/NodeModifierStretch.h"
+#include "library/nodes/modifiers/NodeModifierTaper.h"
+#include "library/nodes/modifiers/NodeModifierTwist.h"
 #include "library/nodes/modifiers/NodeModifierVertexCache.h"
 #include "library/nodes/modifiers/NodeShadingAssign.h"
 #include "library/nodes/objects/NodeCamera.h"
@@ -178,13 +183,18 @@ constexpr ClassRow kRows[] = {
     {u"NodeModifier", u"Modifier", 0x1800, -1, NodeModifier::NewObject, NodeModifier::BuildAttributeTemplate},
     {u"NodeModifierBend", u"Bend Deformation", 0x1810, 0x4300, NodeModifierBend::NewObject,
      NodeModifierBend::BuildAttributeTemplate},
-    {u"NodeModifierTwist", u"Twist Deformation", 0x1811, 0x4301, CreateNothing, nullptr},
-    {u"NodeModifierSkew", u"Skew Deformation", 0x1812, 0x4302, CreateNothing, nullptr},
-    {u"NodeModifierSqueeze", u"Squeeze Deformation", 0x1813, 0x4303, CreateNothing, nullptr},
-    {u"NodeModifierStretch", u"Stretch Deformation", 0x1814, 0x4304, CreateNothing, nullptr},
+    {u"NodeModifierTwist", u"Twist Deformation", 0x1811, 0x4301, NodeModifierTwist::NewObject,
+     NodeModifierTwist::BuildAttributeTemplate},
+    {u"NodeModifierSkew", u"Skew Deformation", 0x1812, 0x4302, NodeModifierSkew::NewObject,
+     NodeModifierSkew::BuildAttributeTemplate},
+    {u"NodeModifierSqueeze", u"Squeeze Deformation", 0x1813, 0x4303, NodeModifierSqueeze::NewObject,
+     NodeModifierSqueeze::BuildAttributeTemplate},
+    {u"NodeModifierStretch", u"Stretch Deformation", 0x1814, 0x4304, NodeModifierStretch::NewObject,
+     NodeModifierStretch::BuildAttributeTemplate},
     {u"NodeModifierMirror", u"Mirror Deformation", 0x1815, 0x4305, CreateNothing, nullptr},
     {u"NodeModifierNoise", u"Noise Deformation", 0x1816, 0x4306, CreateNothing, nullptr},
-    {u"NodeModifierTaper", u"Taper Deformation", 0x1817, 0x4307, CreateNothing, nullptr},
+    {u"NodeModifierTaper", u"Taper Deformation", 0x1817, 0x4307, NodeModifierTaper::NewObject,
+     NodeModifierTaper::BuildAttributeTemplate},
     {u"NodeModifierSubdivide", u"Subdivide Deformation", 0x1818, 0x4308, CreateNothing, nullptr},
     {u"NodeModifierDisplace", u"Displace Deformation", 0x181A, 0x430A, CreateNothing, nullptr},
     {u"NodeModifierVertexCache", u"Vertex Cache Deformation", 0x181B, 0x430B, NodeModifierVertexCache::New,

@@ -45,7 +45,9 @@ class NodeSurface : public Node {
   bool Draw(ControlView3D* view) override;
   bool Pick(ControlView3D* view, PickResult* result, PickRequest* request) override;
 
-  // Null when the value, its payload or the group is missing or of another kind.
+  // The stored base geometry, read past the GetGeometry slot: callers that must see what a
+  // class hands out in its place (an instance hands out its source's) use the slot. Null
+  // when the value, its payload or the group is missing or of another kind.
   CustomDataSurface* GetBaseGeometry() const;
   virtual CustomDataSurface* GetSurface() const;
 

@@ -498,8 +498,12 @@ DataContainer* CopyAttributesFor(const BaseClass& node, std::int32_t classId) {
 }  // namespace
 
 Node* NodeSurfacePoly::MakeEditable(HistoryCommand* command) {
-  // Without a base mesh there is nothing the editable node could edit.
-  const CustomDataSurfacePoly* base = GetBaseMesh();
+  // Without a base mesh there is nothing the editable node could edit. The slot, not the
+  // stored value: a class may hand out a base mesh it does not store.
+  const CustomData* baseGeometry = GetGeometry();
+  const auto* base = baseGeometry && baseGeometry->GetClassId() == CustomDataSurfacePoly::kClassId
+                         ? static_cast<const CustomDataSurfacePoly*>(baseGeometry)
+                         : nullptr;
   ClassInfo* info = FindClassInfo(kEditClassId);
   Document* document = GetDocument();
   if (!base || !info || !document) return this;

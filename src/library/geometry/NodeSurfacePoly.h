@@ -117,7 +117,8 @@ class NodeSurfacePoly : public NodeSurface {
   virtual bool GetShowPolyVertices();
   virtual bool GetShowPolyWeights();
 
-  // The typed meshes; null when missing or not polygon meshes.
+  // The typed meshes; null when missing or not polygon meshes. The base mesh is the stored
+  // one, as GetBaseGeometry reads it.
   CustomDataSurfacePoly* GetBaseMesh() const;
   CustomDataSurfacePoly* GetMesh() const;
   DataContainer* GetCapsAttributes() const;

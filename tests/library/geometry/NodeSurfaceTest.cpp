@@ -42,6 +42,19 @@ class TestInstanceNode : public NodeSurfacePoly {
   std::int32_t GetClassId() const override { return kInstanceClassId; }
 };
 
+// A surface that stores no base mesh of its own and hands out another node's through the
+// slots, as an instance does.
+class BorrowingNode : public NodeSurfacePoly {
+ public:
+  static constexpr std::int32_t kClassId = 0x15E1;
+  static BaseClass* Make() { return new BorrowingNode; }
+  std::int32_t GetClassId() const override { return kClassId; }
+  CustomData* BuildGeometry(bool) override { return source ? source->GetGeometry() : nullptr; }
+  CustomData* GetGeometry() override { return source ? source->GetGeometry() : nullptr; }
+  void SetGeometry(CustomData*) override {}
+  Node* source = nullptr;
+};
+
 class TransparentMaterial : public Material {
  public:
   static constexpr std::int32_t kClassId = 0x3010;
@@ -94,6 +107,7 @@ void RegisterSurfaceClasses() {
   RegisterClass(u"MaterialUniversal", u"Material Universal", TransparentMaterial::kClassId, -1,
                 TransparentMaterial::Make, nullptr);
   RegisterClass(u"CountingTag", u"Counting Tag", CountingTag::kClassId, -1, CountingTag::Make, nullptr);
+  RegisterClass(u"BorrowingNode", u"Borrowing", BorrowingNode::kClassId, -1, BorrowingNode::Make, nullptr);
   NodeSurfacePoly::BuildCapsTemplate();
 }
 
@@ -294,6 +308,29 @@ TEST_F(SurfaceNodeTest, MakeEditableKeepsTheNodeAndItsMeshAndUndoRestoresIt) {
 TEST_F(SurfaceNodeTest, MakeEditableWithoutABaseMeshKeepsTheNode) {
   NodeSurfacePoly* node = AddPoly();
   EXPECT_EQ(node->MakeEditable(nullptr), node);
+}
+
+TEST_F(SurfaceNodeTest, EvaluationAndMakeEditableReachTheBaseMeshThroughTheSlots) {
+  NodeSurfacePoly* cube = AddCube();
+  auto* borrowing = static_cast<BorrowingNode*>(document.Add(BorrowingNode::kClassId));
+  ASSERT_NE(borrowing, nullptr);
+  borrowing->source = cube;
+  const CustomData* shared = cube->GetGeometry();
+  borrowing->EvaluateGeometry(true);
+  borrowing->EvaluateGeometry(false);
+  ASSERT_EQ(cube->GetGeometry(), shared) << "the borrowed mesh is neither replaced nor freed";
+  ASSERT_NE(borrowing->GetMesh(), nullptr);
+  EXPECT_NE(static_cast<const CustomData*>(borrowing->GetMesh()), shared);
+  EXPECT_EQ(borrowing->GetMesh()->GetFaces().GetCount(), 6);
+  EXPECT_EQ(borrowing->GetBaseMesh(), nullptr);
+
+  const std::int32_t id = borrowing->GetObjectId();
+  Node* edited = borrowing->MakeEditable(nullptr);
+  ASSERT_EQ(edited->GetObjectId(), id);
+  ASSERT_EQ(edited->GetClassId(), NodeSurfacePoly::kEditClassId);
+  ASSERT_NE(static_cast<NodeSurfacePoly*>(edited)->GetBaseMesh(), nullptr);
+  EXPECT_EQ(static_cast<NodeSurfacePoly*>(edited)->GetBaseMesh()->GetFaces().GetCount(), 6);
+  EXPECT_EQ(cube->GetGeometry(), shared);
 }
 
 class SurfaceDrawTest : public SurfaceNodeTest {

@@ -145,7 +145,8 @@ bool NodeModifier::CanAttachTo(Node* node) { return AcceptsModifiers(node); }
 bool NodeModifier::IsEnabled() const {
   const DataContainer* group = GetLevel2Attributes();
   const Data* enabled = group ? group->Find(kEnabledId) : nullptr;
-  return !enabled || enabled->GetBool();
+  // A missing value or one of another kind (a damaged file) leaves the modifier working.
+  return !enabled || enabled->GetKind() != DataKindBool || enabled->GetBool();
 }
 
 void NodeModifier::SetCachedResult(const CustomData* geometry) {

@@ -112,6 +112,19 @@ double NodeModifierAxis::Bounded(const AxisSnapshot& snapshot, double c) {
   return c;
 }
 
+void NodeModifierAxis::SetAxisRotation(std::int32_t axis, double degrees, Matrix& rotation, Matrix& inverse) {
+  rotation = Matrix::Identity();
+  if (axis == 0) {
+    rotation.SetRotationX(degrees);
+  } else if (axis == 1) {
+    rotation.SetRotationY(degrees);
+  } else if (axis == 2) {
+    rotation.SetRotationZ(degrees);
+  }
+  inverse = rotation;
+  inverse.InvertAffine();
+}
+
 Vector NodeModifierAxis::Blend(const Vector& point, const Vector& deformed, double weight) {
   return {weight * deformed.x + (1.0 - weight) * point.x, weight * deformed.y + (1.0 - weight) * point.y,
           weight * deformed.z + (1.0 - weight) * point.z, deformed.w};

@@ -5,6 +5,7 @@
 // layout. Each class adds its own attributes and its per-point formula.
 #include <cstdint>
 
+#include "library/core/Matrix.h"
 #include "library/core/String.h"
 #include "library/nodes/modifiers/NodeModifier.h"
 
@@ -80,6 +81,9 @@ class NodeModifierAxis : public NodeModifier {
   static bool IsValidAxis(std::int32_t axis) { return axis >= 0 && axis <= 2; }
   // c clamped to the bounds while Bounding is on: first to the upper, then to the lower.
   static double Bounded(const AxisSnapshot& snapshot, double c);
+  // The rotation about the axis by the angle in degrees and its inverse (the identity for
+  // an axis out of range).
+  static void SetAxisRotation(std::int32_t axis, double degrees, Matrix& rotation, Matrix& inverse);
   // W q + (1 - W) p per coordinate; w is q's.
   static Vector Blend(const Vector& point, const Vector& deformed, double weight);
 

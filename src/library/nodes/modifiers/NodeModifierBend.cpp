@@ -31,16 +31,6 @@ constexpr NodeModifierAxis::Description kDescription{
     NodeModifierBend::kClassId,       u"NodeModifierBend",           u"Bend", 112, u"Modifier Bend",
     NodeModifierAxis::kUpperBoundId, NodeModifierAxis::kLowerBoundId, kPanel};
 
-void SetAxisRotation(Matrix& matrix, std::int32_t axis, double degrees) {
-  if (axis == 0) {
-    matrix.SetRotationX(degrees);
-  } else if (axis == 1) {
-    matrix.SetRotationY(degrees);
-  } else {
-    matrix.SetRotationZ(degrees);
-  }
-}
-
 }  // namespace
 
 NodeModifierBend::NodeModifierBend() : NodeModifierAxis(kDescription) {}
@@ -69,10 +59,7 @@ ModifierSnapshot* NodeModifierBend::CreateSnapshot(Node*) {
   snapshot->angle = ReadFloat(kAngleId);
   snapshot->direction = ReadFloat(kDirectionId);
   snapshot->radius = ReadFloat(kRadiusId);
-  snapshot->directionMatrix = Matrix::Identity();
-  if (IsValidAxis(snapshot->axis)) SetAxisRotation(snapshot->directionMatrix, snapshot->axis, snapshot->direction);
-  snapshot->directionInverse = snapshot->directionMatrix;
-  snapshot->directionInverse.InvertAffine();
+  SetAxisRotation(snapshot->axis, snapshot->direction, snapshot->directionMatrix, snapshot->directionInverse);
   return snapshot;
 }
 

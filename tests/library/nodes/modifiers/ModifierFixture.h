@@ -11,6 +11,11 @@
 #include "library/data/Data.h"
 #include "library/nodes/modifiers/NodeModifier.h"
 #include "library/nodes/modifiers/NodeModifierBend.h"
+#include "library/nodes/modifiers/NodeModifierSkew.h"
+#include "library/nodes/modifiers/NodeModifierSqueeze.h"
+#include "library/nodes/modifiers/NodeModifierStretch.h"
+#include "library/nodes/modifiers/NodeModifierTaper.h"
+#include "library/nodes/modifiers/NodeModifierTwist.h"
 
 namespace QEL::test {
 
@@ -24,6 +29,16 @@ inline void RegisterModifierClasses() {
                 NodeModifier::BuildAttributeTemplate);
   RegisterClass(u"NodeModifierBend", u"Bend Deformation", NodeModifierBend::kClassId, 0x4300,
                 NodeModifierBend::NewObject, NodeModifierBend::BuildAttributeTemplate);
+  RegisterClass(u"NodeModifierTwist", u"Twist Deformation", NodeModifierTwist::kClassId, 0x4301,
+                NodeModifierTwist::NewObject, NodeModifierTwist::BuildAttributeTemplate);
+  RegisterClass(u"NodeModifierSkew", u"Skew Deformation", NodeModifierSkew::kClassId, 0x4302,
+                NodeModifierSkew::NewObject, NodeModifierSkew::BuildAttributeTemplate);
+  RegisterClass(u"NodeModifierSqueeze", u"Squeeze Deformation", NodeModifierSqueeze::kClassId, 0x4303,
+                NodeModifierSqueeze::NewObject, NodeModifierSqueeze::BuildAttributeTemplate);
+  RegisterClass(u"NodeModifierStretch", u"Stretch Deformation", NodeModifierStretch::kClassId, 0x4304,
+                NodeModifierStretch::NewObject, NodeModifierStretch::BuildAttributeTemplate);
+  RegisterClass(u"NodeModifierTaper", u"Taper Deformation", NodeModifierTaper::kClassId, 0x4307,
+                NodeModifierTaper::NewObject, NodeModifierTaper::BuildAttributeTemplate);
 }
 
 // One attribute value of a case: written as the kind the group stores under the id.

@@ -300,3 +300,103 @@ TEST_F(ModifierStackTest, SmoothingAngleComesFromASurfaceOwnerOnly) {
 
 }  // namespace
 }  // namespace QEL::test
+
+namespace QEL::test {
+namespace {
+
+class DeformerStackTest : public ModifierTest {
+ protected:
+  struct Logged {
+    std::int32_t cube, bend, twist;
+  };
+  Logged Since(std::int32_t start) const {
+    return {CountEvents(start, u"Surface Poly Cube"), CountEvents(start, u"Modifier Bend"),
+            CountEvents(start, u"NodeModifierTwist")};
+  }
+  void SetUp() override {
+    ModifierTest::SetUp();
+    cube = AddCube();
+    bend = Attach<NodeModifierBend>(cube);
+    twist = Attach<NodeModifierTwist>(cube);
+    Apply(*bend->GetLevel3Attributes(), {{NodeModifierBend::kAngleId, 45}});
+    Apply(*twist->GetLevel3Attributes(), {{NodeModifierTwist::kStartAngleId, 30}});
+  }
+  std::vector<Vector> Points() const {
+    std::vector<Vector> points;
+    const SurfaceChannel& positions = *Mesh(cube).GetChannel(0);
+    for (std::int32_t i = 0; i < positions.values.GetCount(); ++i) points.push_back(positions.values[i]);
+    return points;
+  }
+
+  Node* cube = nullptr;
+  NodeModifierBend* bend = nullptr;
+  NodeModifierTwist* twist = nullptr;
+};
+
+TEST_F(DeformerStackTest, TheEventLogShowsWhatEachEditRecomputes) {
+  std::int32_t start = events.GetListedCount();
+  Update();
+  Logged logged = Since(start);
+  EXPECT_EQ(logged.cube, 1);
+  EXPECT_EQ(logged.bend, 1);
+  EXPECT_EQ(logged.twist, 1);
+
+  struct Case {
+    const char* what;
+    Node* edited;
+    Logged expected;
+  } cases[] = {{"the twist", twist, {0, 0, 1}}, {"the bend", bend, {0, 1, 1}}};
+  for (const Case& c : cases) {
+    start = events.GetListedCount();
+    Edit(c.edited, {{0x4020, 60}});
+    logged = Since(start);
+    EXPECT_EQ(logged.cube, c.expected.cube) << c.what;
+    EXPECT_EQ(logged.bend, c.expected.bend) << c.what;
+    EXPECT_EQ(logged.twist, c.expected.twist) << c.what;
+  }
+}
+
+TEST_F(DeformerStackTest, AKeyedAngleRerunsOnlyItsDeformerAsTimeMoves) {
+  Update();
+  Data* angle = twist->GetLevel3Attributes()->Find(NodeModifierTwist::kStartAngleId);
+  angle->SetFloat64(0.0);
+  angle->AddKey(0, false);
+  angle->SetFloat64(90.0);
+  angle->AddKey(10, false);
+  const std::vector<Vector> before = Points();
+  const std::int32_t start = events.GetListedCount();
+  for (std::int32_t i = 0; i < Library().GetObjectCount(); ++i) Library().GetObject(i)->SetTime(5.0);
+  Update();
+  EXPECT_DOUBLE_EQ(twist->GetLevel3Attributes()->GetFloat64(NodeModifierTwist::kStartAngleId), 45.0);
+  const Logged logged = Since(start);
+  EXPECT_EQ(logged.cube, 0);
+  EXPECT_EQ(logged.bend, 0);
+  EXPECT_EQ(logged.twist, 1);
+  EXPECT_NE(Points()[0].x, before[0].x);
+}
+
+TEST_F(DeformerStackTest, SavedAndLoadedTheStackRebuildsTheSameMesh) {
+  Update();
+  const std::vector<Vector> points = Points();
+  const std::vector<std::uint8_t> record = StoreRecord(document);
+  SceneDocument loaded;
+  ASSERT_TRUE(ReadStore(loaded, record, root->GetObjectId()));
+  auto* loadedCube = Node::FromObject(loaded.GetClassLibrary()->FindObject(cube->GetObjectId()));
+  ASSERT_NE(loadedCube, nullptr);
+  ASSERT_EQ(loadedCube->GetTagCount(), 2);
+  for (std::int32_t i = 0; i < 2; ++i) ASSERT_NE(NodeModifier::FromNode(loadedCube->GetTag(i)), nullptr);
+  for (std::int32_t i = 0; i < loaded.GetClassLibrary()->GetObjectCount(); ++i)
+    loaded.GetClassLibrary()->GetObject(i)->SetChangeFlags(BaseClass::kAllChanged);
+  loaded.GetClassLibrary()->SetOrderDirty();
+  loaded.GetClassLibrary()->Update();
+  const SurfaceChannel& positions = *Mesh(loadedCube).GetChannel(0);
+  ASSERT_EQ(static_cast<std::size_t>(positions.values.GetCount()), points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    EXPECT_EQ(positions.values[i].x, points[i].x) << i;
+    EXPECT_EQ(positions.values[i].y, points[i].y) << i;
+    EXPECT_EQ(positions.values[i].z, points[i].z) << i;
+  }
+}
+
+}  // namespace
+}  // namespace QEL::test
