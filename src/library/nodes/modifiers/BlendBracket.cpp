@@ -19,7 +19,8 @@ bool FindBlendBracket(const BlendChannel& channel, double value, BlendBracket& b
         return true;
       }
     } else if (previous->fullWeight < value && value <= shape->fullWeight) {
-      bracket = BlendBracket{previous, shape, (value - previous->fullWeight) / (shape->fullWeight - previous->fullWeight)};
+      const double span = shape->fullWeight - previous->fullWeight;
+      bracket = BlendBracket{previous, shape, (value - previous->fullWeight) / span};
       return true;
     }
     previous = shape;

@@ -31,7 +31,9 @@ std::uint8_t channelsSectionCollapsed = 0;
 void Rebind(Control* control, const AttributeTemplate* channelTemplate, DataContainer* channel,
             std::int32_t valueId, std::int32_t rowId, const String& name) {
   if (!control) return;
-  auto* descriptor = const_cast<AttributeDescriptor*>(channelTemplate ? channelTemplate->FindDescriptor(valueId) : nullptr);
+  const AttributeDescriptor* found = channelTemplate ? channelTemplate->FindDescriptor(valueId) : nullptr;
+  // Templates hand out read-only descriptors; controls only read them.
+  auto* descriptor = const_cast<AttributeDescriptor*>(found);
   control->Bind(descriptor, channel ? channel->Find(valueId) : nullptr, rowId, 0, NodeModifierBlend::kChannelClassId);
   control->SetText(name);
   control->SetToolTip(name);

@@ -97,7 +97,8 @@ std::int32_t NodeModifierSkin::GetSelectedCluster() const {
 
 void NodeModifierSkin::UpdateClusterCount() {
   const CustomDataSkin* skin = GetSkin();
-  if (DataContainer* group = GetLevel3Attributes()) group->SetInt32(kClusterCountId, skin ? skin->GetBones().GetCount() : 0);
+  DataContainer* group = GetLevel3Attributes();
+  if (group) group->SetInt32(kClusterCountId, skin ? skin->GetBones().GetCount() : 0);
 }
 
 Matrix NodeModifierSkin::ComputeClusterMatrix(const Matrix& ownerWorld, const CustomDataSkin& skin,

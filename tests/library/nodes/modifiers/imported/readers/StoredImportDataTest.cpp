@@ -46,8 +46,8 @@ TEST_F(StoredImportDataTest, SkinWithDamagedModeWeightsAndLinks) {
   for (std::int32_t joint : {0, 1, 2, -7}) {
     auto* bone = new SkinBone;
     bone->joint = joint;
-    for (SkinInfluence influence : std::vector<SkinInfluence>{{kNaN, 0}, {1e308, 1}, {-1.0, 2}, {0.5, -3}, {1.0, 1 << 30}})
-      bone->influences.Add(influence);
+    const std::vector<SkinInfluence> stored = {{kNaN, 0}, {1e308, 1}, {-1.0, 2}, {0.5, -3}, {1.0, 1 << 30}};
+    for (const SkinInfluence& influence : stored) bone->influences.Add(influence);
     bone->matrices[1].m[0][0] = std::numeric_limits<double>::infinity();
     skin->GetSkin()->GetBones().Add(bone);
   }
