@@ -46,15 +46,18 @@
 #include "library/nodes/generators/NodeSurfacePolyTube.h"
 #include "library/nodes/modifiers/NodeModifier.h"
 #include "library/nodes/modifiers/NodeModifierBend.h"
+#include "library/nodes/modifiers/NodeModifierBlend.h"
 #include "library/nodes/modifiers/NodeModifierDisplace.h"
 #include "library/nodes/modifiers/NodeModifierMirror.h"
 #include "library/nodes/modifiers/NodeModifierNoise.h"
 #include "library/nodes/modifiers/NodeModifierSkew.h"
+#include "library/nodes/modifiers/NodeModifierSkin.h"
 #include "library/nodes/modifiers/NodeModifierSqueeze.h"
 #include "library/nodes/modifiers/NodeModifierStretch.h"
 #include "library/nodes/modifiers/NodeModifierSubdivide.h"
 #include "library/nodes/modifiers/NodeModifierTaper.h"
 #include "library/nodes/modifiers/NodeModifierTwist.h"
+#include "library/nodes/modifiers/NodeModifierVertexCache.h"
 #include "library/nodes/modifiers/NodeShadingAssign.h"
 #include "library/nodes/objects/NodeCamera.h"
 #include "library/nodes/objects/NodeCameraOculus.h"
@@ -208,9 +211,12 @@ constexpr ClassRow kRows[] = {
      NodeModifierSubdivide::BuildAttributeTemplate},
     {u"NodeModifierDisplace", u"Displace Deformation", 0x181A, 0x430A, NodeModifierDisplace::NewObject,
      NodeModifierDisplace::BuildAttributeTemplate},
-    {u"NodeModifierVertexCache", u"Vertex Cache Deformation", 0x181B, 0x430B, CreateNothing, nullptr},
-    {u"NodeModifierSkin", u"Skin Deformation", 0x181C, 0x430C, CreateNothing, nullptr},
-    {u"NodeModifierBlend", u"Blend Deformation", 0x181D, 0x430D, CreateNothing, nullptr},
+    {u"NodeModifierVertexCache", u"Vertex Cache Deformation", 0x181B, 0x430B, NodeModifierVertexCache::New,
+     NodeModifierVertexCache::RegisterTemplate},
+    {u"NodeModifierSkin", u"Skin Deformation", 0x181C, 0x430C, NodeModifierSkin::New,
+     NodeModifierSkin::RegisterTemplate},
+    {u"NodeModifierBlend", u"Blend Deformation", 0x181D, 0x430D, NodeModifierBlend::New,
+     NodeModifierBlend::RegisterTemplates},
     {u"NodeShadingAssign", u"Shading Assign", 0x1A10, 0x4400, NodeShadingAssign::NewObject,
      NodeShadingAssign::BuildAttributeTemplate},
     {u"NodeShadingAdjustUVW", u"Shading Adjust UVW", 0x1A11, 0x4401, CreateNothing, nullptr},
