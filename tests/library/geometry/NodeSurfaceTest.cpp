@@ -689,7 +689,8 @@ TEST_F(RaycastImageTest, SurfacesOverTheCheckerboardNearestByViewDepth) {
 TEST_F(RaycastImageTest, SurfaceColoursOutsideTheByteRangeShowAsFullOrNone) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   AddColouredCube(0.0, Color{1.5, nan, -0.5, 2.0});
-  const std::uint8_t* p = At(Render(ControlView3D::kFront), 32, 32);
+  const std::vector<std::uint8_t> image = Render(ControlView3D::kFront);
+  const std::uint8_t* p = At(image, 32, 32);
   EXPECT_EQ(p[2], 255) << "red 1.5";
   EXPECT_EQ(p[1], 0) << "green not a number";
   EXPECT_EQ(p[0], 0) << "blue -0.5";
