@@ -131,7 +131,9 @@ void Node::EvaluateGeometry(bool rebuild) {
   bool kept = false;
   if (rebuild) SetGeometry(BuildGeometry(rebuild));
   if (CustomData* base = GetGeometry()) {
-    kept = CopyToEvaluatedGeometry(*base);
+    // Tags may hand out another object in place of the one they are given and free that one,
+    // so only a node without tags has its evaluated geometry written over in place.
+    kept = GetTagCount() == 0 && CopyToEvaluatedGeometry(*base);
     work = kept ? GetEvaluatedGeometry() : base->Clone();
     unchanged = !rebuild;
   }
