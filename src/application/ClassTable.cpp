@@ -33,6 +33,7 @@
 #include "library/nodes/generators/NodeSurfacePolyCylinder.h"
 #include "library/nodes/generators/NodeSurfacePolyDisc.h"
 #include "library/nodes/generators/NodeSurfacePolyHedra.h"
+#include "library/nodes/generators/NodeSurfacePolyInstance.h"
 #include "library/nodes/generators/NodeSurfacePolyOilTank.h"
 #include "library/nodes/generators/NodeSurfacePolyPlane.h"
 #include "library/nodes/generators/NodeSurfacePolyPyramid.h"
@@ -94,7 +95,8 @@ constexpr ClassRow kRows[] = {
      NodeSurfacePoly::BuildAttributeTemplate},
     {u"NodeSurfacePolyEdit", u"Poly Edit", 0x1511, 0x121F, NodeSurfacePolyEdit::New,
      NodeSurfacePolyEdit::BuildAttributeTemplate},
-    {u"NodeSurfacePolyInstance", u"Poly Instance", 0x1512, -1, CreateNothing, nullptr},
+    {u"NodeSurfacePolyInstance", u"Poly Instance", 0x1512, -1, NodeSurfacePolyInstance::New,
+     NodeSurfacePolyInstance::RegisterTemplate},
     {u"NodeSurfacePolyPlane", u"Poly Plane", 0x1526, 0x1210, NodeSurfacePolyPlane::New,
      NodeSurfacePolyPlane::RegisterTemplate},
     {u"NodeSurfacePolyCube", u"Poly Cube", 0x1521, 0x1211, NodeSurfacePolyCube::New,

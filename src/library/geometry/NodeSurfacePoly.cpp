@@ -535,10 +535,11 @@ Node* NodeSurfacePoly::CreateInstance(Node* source, HistoryCommand*) {
   }
   Link* link = LinkNodeSurfacePoly::CreateForObject(object->GetAttributeTree()->GetInt32(kObjectIdId));
   DataContainer* level4 = object->GetLevel4Attributes();
-  if (link && level4 && level4->SetLink(0x5000, link)) {
-    if (source) link->SetTarget(document, source->GetAttributeTree()->GetInt32(kObjectIdId));
-  } else {
+  if (!level4) {
     delete link;
+  } else if (link && level4->SetLink(0x5000, link) && source) {
+    // Stored: a failed store has deleted the link.
+    link->SetTarget(document, source->GetAttributeTree()->GetInt32(kObjectIdId));
   }
   return FromObject(object);
 }
