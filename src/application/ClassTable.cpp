@@ -34,6 +34,7 @@
 #include "library/nodes/generators/NodeSurfacePolyDisc.h"
 #include "library/nodes/generators/NodeSurfacePolyHedra.h"
 #include "library/nodes/generators/NodeSurfacePolyInstance.h"
+#include "library/nodes/generators/NodeSurfacePolyLandscape.h"
 #include "library/nodes/generators/NodeSurfacePolyOilTank.h"
 #include "library/nodes/generators/NodeSurfacePolyPlane.h"
 #include "library/nodes/generators/NodeSurfacePolyPyramid.h"
@@ -125,7 +126,8 @@ constexpr ClassRow kRows[] = {
      NodeSurfacePolyDisc::RegisterTemplate},
     {u"NodeSurfacePolyRingWave", u"Poly Ring Wave", 0x152E, 0x121B, NodeSurfacePolyRingWave::New,
      NodeSurfacePolyRingWave::RegisterTemplate},
-    {u"NodeSurfacePolyLandscape", u"Poly Landscape", 0x152F, 0x121D, CreateNothing, nullptr},
+    {u"NodeSurfacePolyLandscape", u"Poly Landscape", 0x152F, 0x121D, NodeSurfacePolyLandscape::New,
+     NodeSurfacePolyLandscape::RegisterTemplate},
     {u"NodeSurfacePolyLathe", u"Poly Lathe", 0x1531, 0x1233, CreateNothing, nullptr},
     {u"NodeSurfacePolyPlanar", u"Poly Planar", 0x1535, 0x1235, CreateNothing, nullptr},
     {u"NodeSurfacePolyExtrude", u"Poly Extrude", 0x1532, 0x1232, CreateNothing, nullptr},
