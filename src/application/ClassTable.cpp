@@ -43,6 +43,7 @@
 #include "library/nodes/generators/NodeSurfacePolyTeapot.h"
 #include "library/nodes/generators/NodeSurfacePolyTorus.h"
 #include "library/nodes/generators/NodeSurfacePolyTube.h"
+#include "library/nodes/modifiers/NodeShadingAdjustUVW.h"
 #include "library/nodes/modifiers/NodeShadingAssign.h"
 #include "library/nodes/objects/NodeCamera.h"
 #include "library/nodes/objects/NodeCameraOculus.h"
@@ -190,7 +191,8 @@ constexpr ClassRow kRows[] = {
     {u"NodeModifierBlend", u"Blend Deformation", 0x181D, 0x430D, CreateNothing, nullptr},
     {u"NodeShadingAssign", u"Shading Assign", 0x1A10, 0x4400, NodeShadingAssign::NewObject,
      NodeShadingAssign::BuildAttributeTemplate},
-    {u"NodeShadingAdjustUVW", u"Shading Adjust UVW", 0x1A11, 0x4401, CreateNothing, nullptr},
+    {u"NodeShadingAdjustUVW", u"Shading Adjust UVW", 0x1A11, 0x4401, NodeShadingAdjustUVW::New,
+     NodeShadingAdjustUVW::RegisterTemplate},
     {u"Tool", u"Tool", 0x4000, -1, CreateNothing, nullptr},
     {u"ToolCreate", u"Tool Create", 0x4210, 0x2000, CreateNothing, nullptr},
     {u"ToolSelect", u"Tool Select", 0x4110, 0x2010, CreateNothing, nullptr},
