@@ -43,6 +43,8 @@
 #include "library/nodes/generators/NodeSurfacePolyTeapot.h"
 #include "library/nodes/generators/NodeSurfacePolyTorus.h"
 #include "library/nodes/generators/NodeSurfacePolyTube.h"
+#include "library/nodes/modifiers/NodeModifier.h"
+#include "library/nodes/modifiers/NodeModifierBend.h"
 #include "library/nodes/modifiers/NodeShadingAdjustUVW.h"
 #include "library/nodes/modifiers/NodeShadingAssign.h"
 #include "library/nodes/objects/NodeCamera.h"
@@ -175,8 +177,9 @@ constexpr ClassRow kRows[] = {
      NodeConstraintNodeDirection::Create, NodeConstraintNodeDirection::BuildAttributeTemplate},
     {u"NodeConstraintCurveAlign", u"Curve Align Constraint", 0x1916, 0x4206,
      NodeConstraintCurveAlign::Create, NodeConstraintCurveAlign::BuildAttributeTemplate},
-    {u"NodeModifier", u"Modifier", 0x1800, -1, CreateNothing, nullptr},
-    {u"NodeModifierBend", u"Bend Deformation", 0x1810, 0x4300, CreateNothing, nullptr},
+    {u"NodeModifier", u"Modifier", 0x1800, -1, NodeModifier::NewObject, NodeModifier::BuildAttributeTemplate},
+    {u"NodeModifierBend", u"Bend Deformation", 0x1810, 0x4300, NodeModifierBend::NewObject,
+     NodeModifierBend::BuildAttributeTemplate},
     {u"NodeModifierTwist", u"Twist Deformation", 0x1811, 0x4301, CreateNothing, nullptr},
     {u"NodeModifierSkew", u"Skew Deformation", 0x1812, 0x4302, CreateNothing, nullptr},
     {u"NodeModifierSqueeze", u"Squeeze Deformation", 0x1813, 0x4303, CreateNothing, nullptr},

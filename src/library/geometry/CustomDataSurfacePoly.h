@@ -97,6 +97,9 @@ class CustomDataSurfacePoly : public CustomDataSurface {
   void ComputeNormals(double angleDegrees);
   Vector GetFaceNormal(std::int32_t face) const;
   Vector GetVertexNormal(std::int32_t position) const;
+  // GetVertexNormal of every position, in one walk of the faces with the same sums; false,
+  // and the array empty, when memory runs out.
+  bool GetVertexNormals(MeshArray<Vector>& normals) const;
   void ComputeFaceTangentFrame(std::int32_t face, Vector& tangent, Vector& bitangent) const;
   void ClearDeletedFlags();
   void FlagUnusedVertices();

@@ -544,6 +544,39 @@ Vector CustomDataSurfacePoly::GetVertexNormal(std::int32_t position) const {
   return UnitDirection(sum);
 }
 
+bool CustomDataSurfacePoly::GetVertexNormals(MeshArray<Vector>& out) const {
+  out.Clear();
+  const SurfaceChannel* positions = channels[SlotPositions];
+  if (!positions) return true;
+  const std::int32_t n = positions->values.GetCount();
+  if (!out.Resize(n)) {
+    out.Clear();
+    return false;
+  }
+  for (std::int32_t i = 0; i < n; ++i) out[i] = Vector{};
+  const SurfaceChannel* normals = channels[SlotNormals];
+  const std::int32_t faceCount = positions->corners.GetCount();
+  for (std::int32_t f = 0; f < faceCount; ++f) {
+    const CornerQuad& q = positions->corners[f];
+    if (normals && f < normals->corners.GetCount()) {
+      for (std::int32_t k = 0; k < q.CornerCount(); ++k) {
+        if (q[k] >= 0 && q[k] < n) out[q[k]] = Add(out[q[k]], normals->values[normals->corners[f][k]]);
+      }
+    } else if (!normals) {
+      const auto& P = positions->values;
+      const Vector normal = TriangleNormal(P[q[0]], P[q[1]], P[q[2]]);
+      // Each position of the face once, as the single-position scan counts it.
+      for (std::int32_t k = 0; k < 4; ++k) {
+        bool seen = q[k] < 0 || q[k] >= n;
+        for (std::int32_t j = 0; j < k && !seen; ++j) seen = q[j] == q[k];
+        if (!seen) out[q[k]] = Add(out[q[k]], normal);
+      }
+    }
+  }
+  for (std::int32_t i = 0; i < n; ++i) out[i] = UnitDirection(out[i]);
+  return true;
+}
+
 void CustomDataSurfacePoly::ClearDeletedFlags() {
   for (std::int32_t i = 0; i < vertices.GetCount(); ++i) vertices[i].flags &= ~MeshFlags::kDeleted;
   for (std::int32_t i = 0; i < edges.GetCount(); ++i) edges[i].flags &= ~MeshFlags::kDeleted;

@@ -5,9 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "library/core/ManagerEvent.h"
 #include "library/core/Matrix.h"
-#include "library/core/ProgramServices.h"
 #include "library/core/Vector.h"
 #include "library/data/AttributeTemplate.h"
 #include "library/data/AttributeTemplateRegistry.h"
@@ -16,6 +14,7 @@
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/gui/Control.h"
 #include "library/gui/Dialog.h"
+#include "library/nodes/modifiers/ModifierEvent.h"
 #include "library/nodes/modifiers/NodeShadingAssign.h"
 
 namespace QEL {
@@ -183,29 +182,19 @@ std::int32_t NodeShadingAdjustUVW::GetClassLevel() const { return ClassLevel::Th
 std::int32_t NodeShadingAdjustUVW::GetIconId() const { return kIconId; }
 
 bool NodeShadingAdjustUVW::Init() {
-  return Node::Init() && AddClassGroup(ClassLevel::Third, kClassId, u"Adjust UVW");
+  return InitModifier(kClassId, u"Adjust UVW");
 }
-
-bool NodeShadingAdjustUVW::IsTag() const { return true; }
-
-bool NodeShadingAdjustUVW::CanAttachTo(Node* node) {
-  if (!node || node->IsTag()) return false;
-  const std::int32_t family = node->GetClassId() & ClassIdMask::SubFamily;
-  return family == 0x1500 || family == 0x1700;
-}
-
-void NodeShadingAdjustUVW::Evaluate(std::int32_t) {}
 
 bool NodeShadingAdjustUVW::Pick(ControlView3D*, PickResult*, PickRequest*) { return false; }
 
-void NodeShadingAdjustUVW::ApplyToGeometry(Node* owner, CustomData*& geometry, std::int32_t, bool& unchanged) {
+void NodeShadingAdjustUVW::DeformSurface(Node* owner, CustomData*& geometry) {
+  ModifierEvent event(u"Shading Adjust", owner);
+  NodeModifier::DeformSurface(owner, geometry);
+}
+
+void NodeShadingAdjustUVW::DeformSurfacePoints(Node*, CustomData*& geometry) {
   if (!geometry || geometry->GetClassId() != CustomDataSurfacePoly::kClassId) return;
-  ManagerEvent* log = Services().GetEventLog();
-  EventTimer timer(
-      log ? log->AddEvent(EventModifier, 0, u"Shading Adjust", owner ? owner->GetName() : String(), String()) : 0);
   Project(*static_cast<CustomDataSurfacePoly*>(geometry), GetWorldMatrixInverse(), ReadSettings(GetLevel3Attributes()));
-  unchanged = false;
-  if (log) timer.Stop();
 }
 
 Dialog* NodeShadingAdjustUVW::BuildDialog(Window* window, Control* parent) {
@@ -227,7 +216,7 @@ Dialog* NodeShadingAdjustUVW::BuildDialog(Window* window, Control* parent) {
 }
 
 bool NodeShadingAdjustUVW::GetListColumns(Control* control) {
-  if (!control || control->GetAttributeId() != kSelectorId) return Node::GetListColumns(control);
+  if (!control || control->GetAttributeId() != kSelectorId) return NodeModifier::GetListColumns(control);
   NodeShadingAssign::FillSelectorCombo(control, GetParent(), IntOf(GetLevel3Attributes(), kSelectorId));
   return false;
 }

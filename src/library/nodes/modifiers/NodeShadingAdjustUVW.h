@@ -6,14 +6,14 @@
 #include <cstdint>
 
 #include "library/core/ClassIds.h"
-#include "library/nodes/Node.h"
+#include "library/nodes/modifiers/NodeModifier.h"
 
 namespace QEL {
 
 class CustomDataSurfacePoly;
 struct Matrix;
 
-class NodeShadingAdjustUVW : public Node {
+class NodeShadingAdjustUVW : public NodeModifier {
  public:
   static constexpr std::int32_t kClassId = 0x1A11;
   static constexpr std::int32_t kIconId = 145;
@@ -67,16 +67,12 @@ class NodeShadingAdjustUVW : public Node {
   std::int32_t GetClassLevel() const override;
   bool Init() override;
   std::int32_t GetIconId() const override;
-  bool IsTag() const override;
-  // Surfaces and curves only.
-  bool CanAttachTo(Node* node) override;
-  // The owner clears its tags' flags.
-  void Evaluate(std::int32_t pass) override;
   // Never hit in views.
   bool Pick(ControlView3D* view, PickResult* result, PickRequest* request) override;
-  // Projects a polygon mesh through the inverse of the tag's own frame, timed as a
-  // modifier step.
-  void ApplyToGeometry(Node* owner, CustomData*& geometry, std::int32_t reserved, bool& unchanged) override;
+  // Timed as a modifier step.
+  void DeformSurface(Node* owner, CustomData*& geometry) override;
+  // Projects a polygon mesh through the inverse of the tag's own frame.
+  void DeformSurfacePoints(Node* owner, CustomData*& geometry) override;
   // The gizmo's transform rows, then the projection rows.
   Dialog* BuildDialog(Window* window, Control* parent) override;
   // Fills the selector combo; other lists are the string table's.

@@ -2,8 +2,6 @@
 
 #include <new>
 
-#include "library/core/ManagerEvent.h"
-#include "library/core/ProgramServices.h"
 #include "library/data/AttributeTemplate.h"
 #include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/ClassRegistry.h"
@@ -14,6 +12,7 @@
 #include "library/geometry/NodeSurfacePoly.h"
 #include "library/gui/ControlCombo.h"
 #include "library/gui/Dialog.h"
+#include "library/nodes/modifiers/ModifierEvent.h"
 
 namespace QEL {
 
@@ -92,7 +91,7 @@ std::int32_t NodeShadingAssign::GetClassLevel() const { return ClassLevel::Third
 std::int32_t NodeShadingAssign::GetIconId() const { return kIconId; }
 
 bool NodeShadingAssign::Init() {
-  if (!Node::Init() || !AddClassGroup(ClassLevel::Third, kClassId, u"Assign")) return false;
+  if (!InitModifier(kClassId, u"Assign")) return false;
   Link* link = LinkMaterial::CreateForObject(GetObjectId());
   if (!link || !GetLevel3Attributes()->SetLink(kMaterialLinkId, link)) return false;
   // The renderer reads the material by id: editing the material re-runs no stack.
@@ -100,33 +99,21 @@ bool NodeShadingAssign::Init() {
   return true;
 }
 
-bool NodeShadingAssign::IsTag() const { return true; }
-
-bool NodeShadingAssign::CanAttachTo(Node* node) {
-  if (!node || node->IsTag()) return false;
-  const std::int32_t family = node->GetClassId() & ClassIdMask::SubFamily;
-  return family == 0x1500 || family == 0x1700;
+void NodeShadingAssign::DeformSurface(Node* owner, CustomData*& geometry) {
+  ModifierEvent event(u"Shading Assign", owner);
+  NodeModifier::DeformSurface(owner, geometry);
 }
 
-void NodeShadingAssign::Evaluate(std::int32_t) {}
-
-void NodeShadingAssign::ApplyToGeometry(Node* owner, CustomData*& geometry, std::int32_t, bool& unchanged) {
-  if (!geometry) return;
-  ManagerEvent* log = Services().GetEventLog();
-  EventTimer timer(log ? log->AddEvent(EventModifier, 0, u"Shading Assign", owner ? owner->GetName() : String(),
-                                       String())
-                       : 0);
-  const std::int32_t id = GetMaterialId();
+void NodeShadingAssign::DeformSurfacePoints(Node*, CustomData*& geometry) {
+  if (!geometry || geometry->GetClassId() != CustomDataSurfacePoly::kClassId) return;
   const DataContainer* own = GetLevel3Attributes();
-  if (geometry->GetClassId() == CustomDataSurfacePoly::kClassId) {
-    AssignFaces(*static_cast<CustomDataSurfacePoly*>(geometry), id, own ? own->GetInt32(kSelectorId) : 0,
-                own ? own->GetInt32(kSidesId) : kBothSides);
-    unchanged = false;
-  } else if (geometry->GetClassId() == CustomDataCurve::kClassId) {
-    AssignCurve(*static_cast<CustomDataCurve*>(geometry), id);
-    unchanged = false;
-  }
-  if (log) timer.Stop();
+  AssignFaces(*static_cast<CustomDataSurfacePoly*>(geometry), GetMaterialId(), own ? own->GetInt32(kSelectorId) : 0,
+              own ? own->GetInt32(kSidesId) : kBothSides);
+}
+
+void NodeShadingAssign::DeformCurvePoints(Node*, CustomData*& geometry) {
+  if (geometry && geometry->GetClassId() == CustomDataCurve::kClassId)
+    AssignCurve(*static_cast<CustomDataCurve*>(geometry), GetMaterialId());
 }
 
 Dialog* NodeShadingAssign::BuildDialog(Window* window, Control* parent) {
@@ -141,7 +128,7 @@ Dialog* NodeShadingAssign::BuildDialog(Window* window, Control* parent) {
 }
 
 bool NodeShadingAssign::GetListColumns(Control* control) {
-  if (!control || control->GetAttributeId() != kSelectorId) return Node::GetListColumns(control);
+  if (!control || control->GetAttributeId() != kSelectorId) return NodeModifier::GetListColumns(control);
   const DataContainer* own = GetLevel3Attributes();
   FillSelectorCombo(control, GetParent(), own ? own->GetInt32(kSelectorId) : 0);
   return false;

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "library/core/ClassIds.h"
-#include "library/nodes/Node.h"
+#include "library/nodes/modifiers/NodeModifier.h"
 
 namespace QEL {
 
@@ -16,7 +16,7 @@ class CustomDataCurve;
 class CustomDataSurfacePoly;
 class Link;
 
-class NodeShadingAssign : public Node {
+class NodeShadingAssign : public NodeModifier {
  public:
   static constexpr std::int32_t kClassId = ClassId::NodeShadingAssign;
   static constexpr std::int32_t kIconId = 144;
@@ -58,13 +58,10 @@ class NodeShadingAssign : public Node {
   std::int32_t GetClassLevel() const override;
   bool Init() override;
   std::int32_t GetIconId() const override;
-  bool IsTag() const override;
-  // Surfaces and curves only.
-  bool CanAttachTo(Node* node) override;
-  // The owner clears its tags' flags.
-  void Evaluate(std::int32_t pass) override;
-  // Writes the materials into the owner's working copy, timed as a modifier step.
-  void ApplyToGeometry(Node* owner, CustomData*& geometry, std::int32_t reserved, bool& unchanged) override;
+  // Timed as a modifier step.
+  void DeformSurface(Node* owner, CustomData*& geometry) override;
+  void DeformSurfacePoints(Node* owner, CustomData*& geometry) override;
+  void DeformCurvePoints(Node* owner, CustomData*& geometry) override;
   // The panel: the material link, the selector and the sides.
   Dialog* BuildDialog(Window* window, Control* parent) override;
   // Fills the selector combo; other lists are the string table's.

@@ -87,6 +87,9 @@ class AdjustUVWTest : public GeneratorTest {
   void SetUp() override {
     GeneratorTest::SetUp();
     RegisterSurfacePrimitives();
+    if (!FindClassInfo(NodeModifier::kClassId))
+      RegisterClass(u"NodeModifier", u"Modifier", NodeModifier::kClassId, -1, NodeModifier::NewObject,
+                    NodeModifier::BuildAttributeTemplate);
     if (!FindClassInfo(NodeShadingAdjustUVW::kClassId))
       RegisterClass(u"NodeShadingAdjustUVW", u"Shading Adjust UVW", NodeShadingAdjustUVW::kClassId, 0x4401,
                     NodeShadingAdjustUVW::New, NodeShadingAdjustUVW::RegisterTemplate);

@@ -20,6 +20,9 @@ class ShadingAssignTest : public GeneratorTest {
   void SetUp() override {
     GeneratorTest::SetUp();
     RegisterSurfacePrimitives();
+    if (!FindClassInfo(NodeModifier::kClassId))
+      RegisterClass(u"NodeModifier", u"Modifier", NodeModifier::kClassId, -1, NodeModifier::NewObject,
+                    NodeModifier::BuildAttributeTemplate);
     if (!FindClassInfo(NodeShadingAssign::kClassId))
       RegisterClass(u"NodeShadingAssign", u"Shading Assign", NodeShadingAssign::kClassId, 0x4400,
                     NodeShadingAssign::NewObject, NodeShadingAssign::BuildAttributeTemplate);
@@ -133,11 +136,11 @@ TEST_F(ShadingAssignTest, OnACurveTheLastTagWinsAndOnlyMaterialsCount) {
   bool unchanged = true;
   first->ApplyToGeometry(cube, geometry, 0, unchanged);
   second->ApplyToGeometry(cube, geometry, 0, unchanged);
-  EXPECT_FALSE(unchanged);
   for (int i = 0; i < 2; ++i) EXPECT_EQ(curve.GetFragments()[i]->material, b->GetObjectId());
   // A link to a node, as a damaged file may hold, assigns no material.
   second->GetMaterialLink()->SetTarget(&document, cube->GetObjectId());
   EXPECT_EQ(second->GetMaterialId(), -1);
+  second->SetChangeFlags(BaseClass::kAllChanged);
   second->ApplyToGeometry(cube, geometry, 0, unchanged);
   EXPECT_EQ(curve.GetFragments()[0]->material, -1);
 }
