@@ -135,6 +135,28 @@ TEST_F(AdjustUVWTest, OnACubeTheTagTouchesTheSelectedGroupAndMapsTheTopByBox) {
   EXPECT_FALSE(tag->Pick(nullptr, nullptr, nullptr));
 }
 
+TEST_F(AdjustUVWTest, TheTagsFrameMovesTheProjectionAndTheOwnersDoesNot) {
+  NodeShadingAdjustUVW* tag = NodeShadingAdjustUVW::Create(&document);
+  ASSERT_NE(tag, nullptr);
+  Library().AddObject(tag, nullptr);
+  tag->GetLevel3Attributes()->SetInt32(NodeShadingAdjustUVW::kProjectionId, NodeShadingAdjustUVW::kPlanar);
+  Node::AddTag(cube, tag, nullptr);
+  auto firstU = [&]() {
+    cube->SetChangeFlags(BaseClass::kAllChanged);
+    Library().SetOrderDirty();
+    Library().Update();
+    const CustomDataSurfacePoly& mesh = *static_cast<NodeSurfacePoly*>(cube)->GetMesh();
+    const SurfaceChannel& positions = *mesh.GetChannel(0);
+    const SurfaceChannel& texture = *mesh.GetChannel(5);
+    return texture.values[texture.corners[0][0]].x - (0.5 + 0.5 * positions.values[positions.corners[0][0]].x);
+  };
+  EXPECT_NEAR(firstU(), 0.0, 1e-12);
+  SetVector(cube, Node::kTranslationId, 5.0, 0.0, 0.0);
+  EXPECT_NEAR(firstU(), 0.0, 1e-12);
+  SetVector(tag, Node::kTranslationId, 1.0, 0.0, 0.0);
+  EXPECT_NEAR(firstU(), -0.5, 1e-12);
+}
+
 }  // namespace
 
 }  // namespace QEL::test
