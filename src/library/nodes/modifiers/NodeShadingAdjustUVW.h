@@ -67,6 +67,8 @@ class NodeShadingAdjustUVW : public NodeModifier {
   std::int32_t GetClassLevel() const override;
   bool Init() override;
   std::int32_t GetIconId() const override;
+  // The projection's shape while the view shows shading gizmos; nothing for projection 0.
+  bool Draw(ControlView3D* view) override;
   // Never hit in views.
   bool Pick(ControlView3D* view, PickResult* result, PickRequest* request) override;
   // Timed as a modifier step.

@@ -9,6 +9,8 @@
 #include "library/data/ClassLibrary.h"
 #include "library/nodes/generators/GeneratorMesh.h"
 #include "library/nodes/modifiers/NodeShadingAdjustUVW.h"
+#include "library/view/ViewLineBatch.h"
+#include "support/TestView.h"
 
 namespace QEL::test {
 
@@ -155,6 +157,48 @@ TEST_F(AdjustUVWTest, TheTagsFrameMovesTheProjectionAndTheOwnersDoesNot) {
   EXPECT_NEAR(firstU(), 0.0, 1e-12);
   SetVector(tag, Node::kTranslationId, 1.0, 0.0, 0.0);
   EXPECT_NEAR(firstU(), -0.5, 1e-12);
+}
+
+TEST_F(AdjustUVWTest, TheGizmoShowsTheProjectionsShapeWhileTheViewShowsShadingGizmos) {
+  NodeShadingAdjustUVW* tag = NodeShadingAdjustUVW::Create(&document);
+  ASSERT_NE(tag, nullptr);
+  Library().AddObject(tag, nullptr);
+  Node::AddTag(cube, tag, nullptr);
+  DataContainer& own = *tag->GetLevel3Attributes();
+  const struct {
+    std::int32_t projection;
+    bool shown;
+    std::int32_t segments;
+    std::int32_t dots;
+  } cases[] = {
+      {NodeShadingAdjustUVW::kKeep, true, 0, 0},
+      {NodeShadingAdjustUVW::kPlanar, true, 8, 3},
+      {NodeShadingAdjustUVW::kSpherical, true, 486, 0},
+      {NodeShadingAdjustUVW::kCylindrical, true, 107, 0},
+      {NodeShadingAdjustUVW::kBox, true, 15, 0},
+      {NodeShadingAdjustUVW::kVolume, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.projection);
+    own.SetInt32(NodeShadingAdjustUVW::kProjectionId, c.projection);
+    TestView view;
+    view.SetDocument(&document);
+    view.Values().SetBool(0x1513, c.shown);
+    tag->Draw(&view);
+    std::int32_t segments = 0, dots = 0;
+    for (std::int32_t i = 0; i < view.GetLineBatches().GetCount(); ++i) {
+      const ViewLineBatch& batch = *view.GetLineBatches()[i];
+      if (batch.kind == ViewLineBatch::kLines) {
+        EXPECT_TRUE(batch.seeThrough);
+        segments += batch.segments.GetCount();
+      } else {
+        EXPECT_EQ(batch.size, 7.0);
+        dots += batch.segments.GetCount();
+      }
+    }
+    EXPECT_EQ(segments, c.segments);
+    EXPECT_EQ(dots, c.dots);
+  }
 }
 
 }  // namespace
