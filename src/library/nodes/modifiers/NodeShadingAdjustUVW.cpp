@@ -26,10 +26,18 @@ constexpr std::int32_t kSeparatorId = 0x4B00;
 // Translation, rotation with its order, scale and shear: the gizmo's own frame.
 constexpr std::int32_t kGizmoRows = 15;
 constexpr double kPi = 3.14159265358979323846;
+constexpr std::int32_t kLastWrapMode = 2;
 std::uint8_t collapsed = 0;
 
 std::int32_t IntOf(const DataContainer* attributes, std::int32_t id) {
   return attributes ? attributes->GetInt32(id) : 0;
+}
+
+// The renderer picks its sampler from the pair of wrap modes: a mode a file holds outside
+// the three would pick another pair's, so it wraps as mode 0 does.
+std::int32_t WrapOf(const DataContainer* attributes, std::int32_t id) {
+  const std::int32_t mode = IntOf(attributes, id);
+  return mode >= 0 && mode <= kLastWrapMode ? mode : 0;
 }
 
 bool BoolOf(const DataContainer* attributes, std::int32_t id) { return attributes && attributes->GetBool(id); }
@@ -123,8 +131,8 @@ NodeShadingAdjustUVW::Settings NodeShadingAdjustUVW::ReadSettings(const DataCont
   Settings settings;
   settings.selector = IntOf(attributes, kSelectorId);
   settings.projection = GetProjection(attributes);
-  settings.wrapU = IntOf(attributes, kWrapUId);
-  settings.wrapV = IntOf(attributes, kWrapVId);
+  settings.wrapU = WrapOf(attributes, kWrapUId);
+  settings.wrapV = WrapOf(attributes, kWrapVId);
   settings.flipU = BoolOf(attributes, kFlipUId);
   settings.flipV = BoolOf(attributes, kFlipVId);
   settings.offsetU = FloatOf(attributes, kOffsetUId, 0.0);

@@ -1,11 +1,13 @@
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 #include <gtest/gtest.h>
 
 #include "../../generators/GeneratorFixture.h"
 #include "library/core/Matrix.h"
+#include "library/data/DataContainer.h"
 #include "library/data/ClassLibrary.h"
 #include "library/nodes/generators/GeneratorMesh.h"
 #include "library/nodes/modifiers/NodeShadingAdjustUVW.h"
@@ -76,6 +78,20 @@ TEST(AdjustUVWProjection, EachKindMapsItsGizmoShapeOntoTheUnitSquare) {
   Matrix toGizmo = Matrix::Identity();
   toGizmo.m[0][3] = -1.0;
   EXPECT_NEAR(FirstTexture({1, 0, 0, 1}, Kind(NodeShadingAdjustUVW::kPlanar), toGizmo).x, 0.5, 1e-12);
+}
+
+TEST(AdjustUVWProjection, StoredValuesOutsideTheirRangesReadSafely) {
+  DataContainer stored(u"", -1);
+  stored.SetInt32(NodeShadingAdjustUVW::kWrapUId, 7);
+  stored.SetInt32(NodeShadingAdjustUVW::kWrapVId, 2);
+  stored.SetFloat64(NodeShadingAdjustUVW::kScaleUId, std::nan(""));
+  stored.SetFloat64(NodeShadingAdjustUVW::kOffsetVId, std::numeric_limits<double>::infinity());
+  const Settings settings = NodeShadingAdjustUVW::ReadSettings(&stored);
+  EXPECT_EQ(settings.wrapU, 0);
+  EXPECT_EQ(settings.wrapV, 2);
+  EXPECT_EQ(settings.scaleU, 1.0);
+  EXPECT_EQ(settings.offsetV, 0.0);
+  EXPECT_EQ(settings.projection, NodeShadingAdjustUVW::kKeep);
 }
 
 TEST(AdjustUVWProjection, AMeshWithoutTextureCoordinatesStaysAsItIs) {
