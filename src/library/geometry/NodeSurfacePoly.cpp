@@ -498,8 +498,12 @@ DataContainer* CopyAttributesFor(const BaseClass& node, std::int32_t classId) {
 }  // namespace
 
 Node* NodeSurfacePoly::MakeEditable(HistoryCommand* command) {
-  // Without a base mesh there is nothing the editable node could edit.
-  const CustomDataSurfacePoly* base = GetBaseMesh();
+  // Without a base mesh there is nothing the editable node could edit. The slot, not the
+  // stored group: an instance's base mesh is its source's.
+  const CustomData* slot = GetGeometry();
+  const auto* base = slot && slot->GetClassId() == CustomDataSurfacePoly::kClassId
+                         ? static_cast<const CustomDataSurfacePoly*>(slot)
+                         : nullptr;
   ClassInfo* info = FindClassInfo(kEditClassId);
   Document* document = GetDocument();
   if (!base || !info || !document) return this;
@@ -528,6 +532,12 @@ Node* NodeSurfacePoly::CreateInstance(Node* source, HistoryCommand*) {
   if (!info || !document) return nullptr;
   DataContainer* copy = CopyAttributesFor(*this, kInstanceClassId);
   if (!copy) return nullptr;
+  // The instance shows its source's mesh and keeps none of its own: copies would be saved
+  // with it and go stale with the first edit of the source.
+  if (DataContainer* geometry = copy->GetContainer(ClassLevel::Second)) {
+    geometry->SetCustomData(kBaseGeometryId, nullptr);
+    geometry->SetCustomData(kGeometryId, nullptr);
+  }
   BaseClass* object = info->CreateObject(document, copy);
   if (!object) {
     delete copy;

@@ -7,6 +7,7 @@
 #include "GeneratorFixture.h"
 #include "library/data/ClassLibrary.h"
 #include "library/data/Link.h"
+#include "library/geometry/NodeSurfacePolyEdit.h"
 #include "library/nodes/compounds/NodeCompoundInstance.h"
 #include "library/nodes/generators/NodeSurfacePolyInstance.h"
 
@@ -49,6 +50,8 @@ class InstanceTest : public GeneratorTest {
     if (!FindClassInfo(NodeCompoundInstance::kClassId))
       RegisterClass(u"NodeCompoundInstance", u"Instance", NodeCompoundInstance::kClassId, 0x1281,
                     NodeCompoundInstance::NewObject, NodeCompoundInstance::BuildAttributeTemplate);
+    RegisterGenerator(u"NodeSurfacePolyEdit", u"Poly Edit", NodeSurfacePolyEdit::kClassId, 0x121F,
+                      NodeSurfacePolyEdit::New, NodeSurfacePolyEdit::BuildAttributeTemplate);
     root = document.MakeRoot();
     cube = AddNode(NodeSurfacePolyCube::kClassId);
   }
@@ -202,6 +205,18 @@ TEST_F(InstanceTest, ACompoundInstanceOfACubeShowsTheCube) {
   ASSERT_EQ(copy->GetClassId(), NodeSurfacePolyInstance::kClassId);
   EXPECT_EQ(copy->GetGeometry(), BaseOf(source));
   EXPECT_EQ(Xs(Shown(copy)), Xs(BaseOf(source)));
+  // It stores no mesh of its own; made editable, it edits the source's current mesh.
+  EXPECT_EQ(static_cast<NodeSurface*>(copy)->GetBaseGeometry(), nullptr);
+  Values(source).SetFloat64(NodeSurfacePolyCube::kWidthId, 3.0);
+  source->InvalidateAttribute(NodeSurfacePolyCube::kWidthId);
+  Update();
+  // The compound made its copies again.
+  ASSERT_GE(compound->GetGeneratedCount(), 1);
+  copy = compound->GetGenerated(0);
+  Node* editable = copy->MakeEditable(nullptr);
+  ASSERT_NE(editable, copy);
+  EXPECT_EQ(editable->GetClassId(), NodeSurfacePolyEdit::kClassId);
+  EXPECT_EQ(Xs(BaseOf(editable)), Xs(BaseOf(source)));
 }
 
 }  // namespace
