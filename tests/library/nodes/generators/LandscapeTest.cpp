@@ -34,9 +34,7 @@ class LandscapeTest : public GeneratorTest {
  protected:
   void SetUp() override {
     GeneratorTest::SetUp();
-    Noise::RegisterTemplate();
-    RegisterGenerator(u"NodeSurfacePolyLandscape", u"Poly Landscape", NodeSurfacePolyLandscape::kClassId, 0x121D,
-                      NodeSurfacePolyLandscape::New, NodeSurfacePolyLandscape::RegisterTemplate);
+    RegisterSurfacePrimitives();
     if (!FindClassInfo(Texture::kClassId))
       RegisterClass(u"Texture", u"Texture", Texture::kClassId, -1, Texture::NewObject, Texture::BuildAttributeTemplate);
     landscape = Add<NodeSurfacePolyLandscape>();
