@@ -44,6 +44,7 @@
 #include "library/nodes/compounds/NodeCompoundArrayCircular.h"
 #include "library/nodes/compounds/NodeCompoundArrayCubic.h"
 #include "library/nodes/compounds/NodeCompoundInstance.h"
+#include "library/nodes/generators/NodeSurfacePolyInstance.h"
 
 namespace {
 
@@ -84,22 +85,6 @@ double PeakMemory() {
   return usage.ru_maxrss / 1024.0;
 }
 
-// The instance node of polygon surfaces as the surface generators will register it: its
-// base mesh is the one of the node its link names, which it never stores or owns.
-class InstanceNode : public NodeSurfacePoly {
- public:
-  static BaseClass* Make() { return new InstanceNode; }
-  std::int32_t GetClassId() const override { return kInstanceClassId; }
-  CustomData* BuildGeometry(bool) override { return GetGeometry(); }
-  CustomData* GetGeometry() override {
-    const DataContainer* own = GetLevel4Attributes();
-    const Link* link = own ? own->GetLink(0x5000) : nullptr;
-    Node* source = link ? FromObject(link->GetTarget(GetDocument())) : nullptr;
-    return source && source != this ? source->GetGeometry() : nullptr;
-  }
-  void SetGeometry(CustomData*) override {}
-};
-
 CustomDataSurfacePoly* BoxMesh(int n);
 
 // A generated box: it builds its mesh again whenever it is rebuilt.
@@ -112,11 +97,6 @@ class BoxSurface : public NodeSurfacePoly {
   static inline int side = 4;
 };
 
-bool BuildInstanceTemplate() {
-  RegisterTemplate(new AttributeTemplate(u"Plane", NodeSurfacePoly::kInstanceClassId));
-  return true;
-}
-
 void RegisterCompoundClasses() {
   Noise::RegisterTemplate();
   RegisterClass(u"Node", u"Node", ClassId::Node, -1, Node::Create, Node::BuildAttributeTemplate);
@@ -125,8 +105,8 @@ void RegisterCompoundClasses() {
   RegisterClass(u"NodeSurface", u"Surface", 0x1500, -1, NodeSurface::Create, NodeSurface::BuildAttributeTemplate);
   RegisterClass(u"NodeSurfacePoly", u"Poly Surface", NodeSurfacePoly::kClassId, -1, NodeSurfacePoly::Create,
                 NodeSurfacePoly::BuildAttributeTemplate);
-  RegisterClass(u"NodeSurfacePolyInstance", u"Poly Instance", NodeSurfacePoly::kInstanceClassId, -1, InstanceNode::Make,
-                BuildInstanceTemplate);
+  RegisterClass(u"NodeSurfacePolyInstance", u"Poly Instance", NodeSurfacePolyInstance::kClassId, -1,
+                NodeSurfacePolyInstance::New, NodeSurfacePolyInstance::RegisterTemplate);
   RegisterClass(u"BoxSurface", u"Box", BoxSurface::kClassId, -1, BoxSurface::Make, nullptr);
   RegisterClass(u"NodeCompoundInstance", u"Instance", NodeCompoundInstance::kClassId, 0x1281,
                 NodeCompoundInstance::NewObject, NodeCompoundInstance::BuildAttributeTemplate);

@@ -34,6 +34,8 @@
 #include "library/nodes/generators/NodeSurfacePolyDisc.h"
 #include "library/nodes/generators/NodeSurfacePolyExtrude.h"
 #include "library/nodes/generators/NodeSurfacePolyHedra.h"
+#include "library/nodes/generators/NodeSurfacePolyInstance.h"
+#include "library/nodes/generators/NodeSurfacePolyLandscape.h"
 #include "library/nodes/generators/NodeSurfacePolyLathe.h"
 #include "library/nodes/generators/NodeSurfacePolyOilTank.h"
 #include "library/nodes/generators/NodeSurfacePolyPlanar.h"
@@ -58,6 +60,7 @@
 #include "library/nodes/modifiers/NodeModifierTaper.h"
 #include "library/nodes/modifiers/NodeModifierTwist.h"
 #include "library/nodes/modifiers/NodeModifierVertexCache.h"
+#include "library/nodes/modifiers/NodeShadingAdjustUVW.h"
 #include "library/nodes/modifiers/NodeShadingAssign.h"
 #include "library/nodes/objects/NodeCamera.h"
 #include "library/nodes/objects/NodeCameraOculus.h"
@@ -111,7 +114,8 @@ constexpr ClassRow kRows[] = {
      NodeSurfacePoly::BuildAttributeTemplate},
     {u"NodeSurfacePolyEdit", u"Poly Edit", 0x1511, 0x121F, NodeSurfacePolyEdit::New,
      NodeSurfacePolyEdit::BuildAttributeTemplate},
-    {u"NodeSurfacePolyInstance", u"Poly Instance", 0x1512, -1, CreateNothing, nullptr},
+    {u"NodeSurfacePolyInstance", u"Poly Instance", 0x1512, -1, NodeSurfacePolyInstance::New,
+     NodeSurfacePolyInstance::RegisterTemplate},
     {u"NodeSurfacePolyPlane", u"Poly Plane", 0x1526, 0x1210, NodeSurfacePolyPlane::New,
      NodeSurfacePolyPlane::RegisterTemplate},
     {u"NodeSurfacePolyCube", u"Poly Cube", 0x1521, 0x1211, NodeSurfacePolyCube::New,
@@ -140,7 +144,8 @@ constexpr ClassRow kRows[] = {
      NodeSurfacePolyDisc::RegisterTemplate},
     {u"NodeSurfacePolyRingWave", u"Poly Ring Wave", 0x152E, 0x121B, NodeSurfacePolyRingWave::New,
      NodeSurfacePolyRingWave::RegisterTemplate},
-    {u"NodeSurfacePolyLandscape", u"Poly Landscape", 0x152F, 0x121D, CreateNothing, nullptr},
+    {u"NodeSurfacePolyLandscape", u"Poly Landscape", 0x152F, 0x121D, NodeSurfacePolyLandscape::New,
+     NodeSurfacePolyLandscape::RegisterTemplate},
     {u"NodeSurfacePolyLathe", u"Poly Lathe", 0x1531, 0x1233, NodeSurfacePolyLathe::New,
      NodeSurfacePolyLathe::RegisterTemplate},
     {u"NodeSurfacePolyPlanar", u"Poly Planar", 0x1535, 0x1235, NodeSurfacePolyPlanar::New,
@@ -219,7 +224,8 @@ constexpr ClassRow kRows[] = {
      NodeModifierBlend::RegisterTemplates},
     {u"NodeShadingAssign", u"Shading Assign", 0x1A10, 0x4400, NodeShadingAssign::NewObject,
      NodeShadingAssign::BuildAttributeTemplate},
-    {u"NodeShadingAdjustUVW", u"Shading Adjust UVW", 0x1A11, 0x4401, CreateNothing, nullptr},
+    {u"NodeShadingAdjustUVW", u"Shading Adjust UVW", 0x1A11, 0x4401, NodeShadingAdjustUVW::New,
+     NodeShadingAdjustUVW::RegisterTemplate},
     {u"Tool", u"Tool", 0x4000, -1, CreateNothing, nullptr},
     {u"ToolCreate", u"Tool Create", 0x4210, 0x2000, CreateNothing, nullptr},
     {u"ToolSelect", u"Tool Select", 0x4110, 0x2010, CreateNothing, nullptr},

@@ -532,6 +532,12 @@ Node* NodeSurfacePoly::CreateInstance(Node* source, HistoryCommand*) {
   if (!info || !document) return nullptr;
   DataContainer* copy = CopyAttributesFor(*this, kInstanceClassId);
   if (!copy) return nullptr;
+  // The instance shows its source's mesh and keeps none of its own: copies would be saved
+  // with it and go stale with the first edit of the source.
+  if (DataContainer* geometry = copy->GetContainer(ClassLevel::Second)) {
+    geometry->SetCustomData(kBaseGeometryId, nullptr);
+    geometry->SetCustomData(kGeometryId, nullptr);
+  }
   BaseClass* object = info->CreateObject(document, copy);
   if (!object) {
     delete copy;
@@ -539,10 +545,11 @@ Node* NodeSurfacePoly::CreateInstance(Node* source, HistoryCommand*) {
   }
   Link* link = LinkNodeSurfacePoly::CreateForObject(object->GetAttributeTree()->GetInt32(kObjectIdId));
   DataContainer* level4 = object->GetLevel4Attributes();
-  if (link && level4 && level4->SetLink(0x5000, link)) {
-    if (source) link->SetTarget(document, source->GetAttributeTree()->GetInt32(kObjectIdId));
-  } else {
+  if (!level4) {
     delete link;
+  } else if (link && level4->SetLink(0x5000, link) && source) {
+    // Stored: a failed store has deleted the link.
+    link->SetTarget(document, source->GetAttributeTree()->GetInt32(kObjectIdId));
   }
   return FromObject(object);
 }

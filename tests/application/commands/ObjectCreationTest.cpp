@@ -168,7 +168,7 @@ TEST_F(ObjectCreation, VariantsOfOneClass) {
 }
 
 TEST_F(ObjectCreation, IdsWithoutAClassAndClassesNotBuiltCreateNothing) {
-  for (std::int32_t command : {0x1236, 0x1220, 0x12FF, 0x120F, 0x1300, 0x121D}) {
+  for (std::int32_t command : {0x1236, 0x1220, 0x12FF, 0x120F, 0x1300, 0x1233}) {
     const std::int32_t objects = Objects().GetObjectCount();
     const std::int32_t steps = Scene().GetHistory()->GetUndoCount();
     EXPECT_EQ(CreateObjectByCommand(command, -1, true), nullptr) << std::hex << command;
@@ -284,6 +284,7 @@ TEST_F(ObjectCreationWithSceneClasses, EachPrimitiveCommandMakesItsGeneratorLast
       {0x121B, 0x152E, u"Poly Ring Wave 1"},
       {0x121C, 0x152A, u"Poly Hedra 1"},
       {0x121E, 0x1528, u"Poly Teapot 1"},
+      {0x121D, 0x152F, u"Poly Landscape 1"},
   };
   auto& scene = *static_cast<DocumentScene*>(library.currentDocument);
   ClassLibrary& objects = *scene.GetClassLibrary();

@@ -6,7 +6,9 @@
 #include "library/data/ClassLibrary.h"
 #include "library/data/AttributeTemplate.h"
 #include "library/data/AttributeTemplateRegistry.h"
+#include "library/data/Link.h"
 #include "library/data/LinkRegistry.h"
+#include "library/data/Noise.h"
 #include "library/geometry/NodeSurfacePolyEdit.h"
 #include "library/nodes/Node.h"
 #include "library/nodes/NodeGroup.h"
@@ -69,7 +71,7 @@ TEST_F(ClassTableTest, Lookups) {
 TEST_F(ClassTableTest, ClassesNotBuiltYetMakeNoObjects) {
   DocumentScene document(DocumentScene::kUser);
   ASSERT_TRUE(document.InitDefaults());
-  for (std::int32_t classId : {0x1D10, 0x152F, 0x4000, 0x2010, 0x2020}) {
+  for (std::int32_t classId : {0x1D10, 0x1531, 0x4000, 0x2010, 0x2020}) {
     const ClassInfo* info = FindClassInfo(classId);
     ASSERT_NE(info, nullptr);
     EXPECT_NE(info->factory, nullptr);
@@ -108,6 +110,33 @@ TEST_F(ClassTableTest, ShadingRowsMakeTheirClassesUnderTheirDisplayNames) {
   for (std::int32_t classId : {0x1D00, 0x2000, 0x3000, 0x3020, 0x3021}) {
     EXPECT_NE(FindTemplate(classId), nullptr) << std::hex << classId;
   }
+}
+
+TEST_F(ClassTableTest, TheInstanceAndLandscapeRowsMakeTheirClasses) {
+  RegisterLinkKinds();
+  // Start-up registers it after the class table; the landscape embeds it.
+  Noise::RegisterTemplate();
+  DocumentScene document(DocumentScene::kUser);
+  ASSERT_TRUE(document.InitDefaults());
+  ClassLibrary& objects = *document.GetClassLibrary();
+  for (std::int32_t classId : {0x1512, 0x152F}) {
+    BaseClass* object = CreateObjectOfClass(&document, nullptr, classId);
+    ASSERT_NE(object, nullptr) << std::hex << classId;
+    objects.AddObject(object, nullptr);
+    EXPECT_EQ(object->GetClassName(), FindClassInfo(classId)->internalName);
+    EXPECT_NE(FindTemplate(classId), nullptr);
+  }
+  // A polygon surface's instance, made through the table, names the surface as its source.
+  Node* cube = Node::FromObject(CreateObjectOfClass(&document, nullptr, 0x1521));
+  ASSERT_NE(cube, nullptr);
+  objects.AddObject(cube, nullptr);
+  Node* instance = cube->CreateInstance(cube, nullptr);
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(instance->GetClassId(), 0x1512);
+  const Link* link = instance->GetLevel4Attributes()->GetLink(0x5000);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->GetTargetId(), cube->GetObjectId());
+  delete instance;
 }
 
 TEST_F(ClassTableTest, TheEditableMeshRowMakesEditableMeshNodes) {

@@ -161,10 +161,10 @@ TEST_F(ScenePayloadReaderTest, RecordsOfClassesThatCannotBeMadeAreSkipped) {
   for (std::int32_t i = 0; i < objects->GetObjectCount(); ++i) {
     records.push_back({objects->GetObject(i)->GetClassId(), objects->GetObject(i)->GetAttributeTree()});
   }
-  DataContainer landscape(u"", -1);
-  landscape.SetInt32(0x20, 40);
-  records.push_back({0x152F, &landscape});
-  records.push_back({0x1819, &landscape});
+  DataContainer lathe(u"", -1);
+  lathe.SetInt32(0x20, 40);
+  records.push_back({0x1531, &lathe});
+  records.push_back({0x1819, &lathe});
   const Bytes payload = Compose(50, static_cast<std::int32_t>(records.size()), records, scene->GetAttributes());
   DocumentScene read(DocumentScene::kUser);
   EXPECT_TRUE(Load(read, payload));

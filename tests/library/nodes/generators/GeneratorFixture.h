@@ -16,6 +16,7 @@
 #include "library/core/ManagerEvent.h"
 #include "library/data/ClassRegistry.h"
 #include "library/data/DataContainer.h"
+#include "library/data/Noise.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/nodes/HandleList.h"
 #include "library/nodes/generators/NodeSurfaceGenerator.h"
@@ -25,6 +26,7 @@
 #include "library/nodes/generators/NodeSurfacePolyCylinder.h"
 #include "library/nodes/generators/NodeSurfacePolyDisc.h"
 #include "library/nodes/generators/NodeSurfacePolyHedra.h"
+#include "library/nodes/generators/NodeSurfacePolyLandscape.h"
 #include "library/nodes/generators/NodeSurfacePolyOilTank.h"
 #include "library/nodes/generators/NodeSurfacePolyPlane.h"
 #include "library/nodes/generators/NodeSurfacePolyPyramid.h"
@@ -74,6 +76,10 @@ inline void RegisterSurfacePrimitives() {
                     NodeSurfacePolyTeapot::New, NodeSurfacePolyTeapot::RegisterTemplate);
   RegisterGenerator(u"NodeSurfacePolyRingWave", u"Poly Ring Wave", NodeSurfacePolyRingWave::kClassId, 0x121B,
                     NodeSurfacePolyRingWave::New, NodeSurfacePolyRingWave::RegisterTemplate);
+  // The landscape embeds the noise settings.
+  if (!Noise::FindTemplate()) Noise::RegisterTemplate();
+  RegisterGenerator(u"NodeSurfacePolyLandscape", u"Poly Landscape", NodeSurfacePolyLandscape::kClassId, 0x121D,
+                    NodeSurfacePolyLandscape::New, NodeSurfacePolyLandscape::RegisterTemplate);
 }
 
 struct MeshCounts {

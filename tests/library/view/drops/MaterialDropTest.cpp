@@ -13,6 +13,7 @@
 #include "library/data/Link.h"
 #include "library/nodes/compounds/NodeCompound.h"
 #include "library/nodes/compounds/NodeCompoundInstance.h"
+#include "library/nodes/modifiers/NodeModifier.h"
 #include "library/nodes/modifiers/NodeShadingAssign.h"
 #include "library/shading/MaterialUniversal.h"
 #include "library/shading/TextureKinds.h"
@@ -65,6 +66,8 @@ void RegisterDropClasses() {
                 NodeCompound::BuildAttributeTemplate);
   RegisterClass(u"NodeCompoundInstance", u"Instance", NodeCompoundInstance::kClassId, -1,
                 NodeCompoundInstance::NewObject, NodeCompoundInstance::BuildAttributeTemplate);
+  RegisterClass(u"NodeModifier", u"Modifier", NodeModifier::kClassId, -1, NodeModifier::NewObject,
+                NodeModifier::BuildAttributeTemplate);
   RegisterClass(u"NodeShadingAssign", u"Shading Assign", NodeShadingAssign::kClassId, -1, MakeTag,
                 NodeShadingAssign::BuildAttributeTemplate);
   RegisterClass(u"Material Universal", u"Material Universal", MaterialUniversal::kUniversalClassId, -1, MakeMaterial,

@@ -22,7 +22,8 @@ const std::int32_t kPrimitives[] = {NodeSurfacePolyCube::kClassId,     NodeSurfa
                                     NodeSurfacePolyCapsule::kClassId,  NodeSurfacePolyOilTank::kClassId,
                                     NodeSurfacePolyTorus::kClassId,    NodeSurfacePolyTube::kClassId,
                                     NodeSurfacePolyPyramid::kClassId,  NodeSurfacePolyHedra::kClassId,
-                                    NodeSurfacePolyTeapot::kClassId,   NodeSurfacePolyRingWave::kClassId};
+                                    NodeSurfacePolyTeapot::kClassId,   NodeSurfacePolyRingWave::kClassId,
+                                    NodeSurfacePolyLandscape::kClassId};
 
 // The largest mesh any primitive builds at its template's largest counts (the ring wave's
 // 288,000), with room.
