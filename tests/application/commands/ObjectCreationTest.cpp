@@ -168,7 +168,7 @@ TEST_F(ObjectCreation, VariantsOfOneClass) {
 }
 
 TEST_F(ObjectCreation, IdsWithoutAClassAndClassesNotBuiltCreateNothing) {
-  for (std::int32_t command : {0x1236, 0x1220, 0x12FF, 0x120F, 0x1300, 0x1233}) {
+  for (std::int32_t command : {0x1236, 0x1220, 0x12FF, 0x120F, 0x1300, 0x1234}) {
     const std::int32_t objects = Objects().GetObjectCount();
     const std::int32_t steps = Scene().GetHistory()->GetUndoCount();
     EXPECT_EQ(CreateObjectByCommand(command, -1, true), nullptr) << std::hex << command;
