@@ -1,7 +1,9 @@
-// Writes the seed of the scene_nodes target: a scene payload holding one node of every node
-// class the program registers, each under the root. Run it again when node classes are added:
-//   build/bin/make_scene_seed fuzz/seeds/scene_nodes/every_class
+// Writes the seeds of the scene_nodes target: for every node class the program registers, a
+// scene payload of the root and one node of that class, named after the class. Run it again
+// when node classes are added:
+//   build/bin/make_scene_seed fuzz/seeds/scene_nodes
 #include <cstdio>
+#include <string>
 
 #include "application/DocumentScene.h"
 #include "library/core/MemoryStream.h"
@@ -14,42 +16,61 @@
 namespace {
 
 constexpr std::int32_t kRootClassId = 0x1F00;
+// A larger seed (the teapot stores some megabytes of mesh) slows every mutation of the target.
+constexpr std::int64_t kLargestSeed = 1 << 20;
+
+// A scene of the root and one node of the class, as a payload; empty when the class makes no node.
+QEL::MemoryStream* SceneOf(QEL::fuzz::SceneProgram& program, std::int32_t classId) {
+  QEL::DocumentScene document(QEL::DocumentScene::kUser);
+  program.currentDocument = &document;
+  QEL::MemoryStream* payload = nullptr;
+  QEL::BaseClass* rootObject = document.InitDefaults() ? QEL::CreateObjectOfClass(&document, nullptr, kRootClassId) : nullptr;
+  if (rootObject) {
+    document.GetClassLibrary()->AddObject(rootObject, nullptr);
+    document.GetAttributes()->SetInt32(QEL::DocumentScene::kRootNodeId, rootObject->GetObjectId());
+    QEL::Node* node = QEL::Node::FromObject(QEL::CreateObjectOfExactClass(&document, classId));
+    if (node) {
+      document.GetClassLibrary()->AddObject(node, nullptr);
+      QEL::Node::AddChild(QEL::Node::FromObject(rootObject), node, nullptr);
+      document.FinishSceneEdit();
+      payload = new QEL::MemoryStream;
+      if (!document.Write(*payload)) {
+        delete payload;
+        payload = nullptr;
+      }
+    }
+  }
+  program.currentDocument = nullptr;
+  return payload;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: make_scene_seed <output>\n");
+    std::fprintf(stderr, "usage: make_scene_seed <folder>\n");
     return 2;
   }
   QEL::fuzz::SceneProgram& program = QEL::fuzz::StartSceneProgram();
-  QEL::DocumentScene document(QEL::DocumentScene::kUser);
-  program.currentDocument = &document;
-  if (!document.InitDefaults()) return 1;
-  QEL::BaseClass* rootObject = QEL::CreateObjectOfClass(&document, nullptr, kRootClassId);
-  if (!rootObject) return 1;
-  document.GetClassLibrary()->AddObject(rootObject, nullptr);
-  document.GetAttributes()->SetInt32(QEL::DocumentScene::kRootNodeId, rootObject->GetObjectId());
-  QEL::Node* root = QEL::Node::FromObject(rootObject);
-  std::int32_t nodes = 0;
+  std::int32_t written = 0;
   for (std::int32_t i = 0; i < QEL::GetClassInfoCount(); ++i) {
     const QEL::ClassInfo* info = QEL::GetClassInfo(i);
     if (!info || info->classId == kRootClassId || (info->classId & 0xF000) != 0x1000) continue;
-    QEL::BaseClass* object = QEL::CreateObjectOfExactClass(&document, info->classId);
-    QEL::Node* node = QEL::Node::FromObject(object);
-    if (!node) continue;
-    document.GetClassLibrary()->AddObject(node, nullptr);
-    QEL::Node::AddChild(root, node, nullptr);
-    ++nodes;
+    QEL::MemoryStream* payload = SceneOf(program, info->classId);
+    if (!payload) continue;
+    if (payload->GetSize() > kLargestSeed) {
+      delete payload;
+      continue;
+    }
+    const std::string path = std::string(argv[1]) + "/" + info->internalName.ToUtf8();
+    FILE* file = std::fopen(path.c_str(), "wb");
+    const bool ok = file && std::fwrite(payload->GetData(), 1, payload->GetSize(), file) ==
+                                static_cast<std::size_t>(payload->GetSize());
+    if (file) std::fclose(file);
+    delete payload;
+    if (!ok) return 1;
+    ++written;
   }
-  document.FinishSceneEdit();
-  QEL::MemoryStream stream;
-  if (!document.Write(stream)) return 1;
-  FILE* file = std::fopen(argv[1], "wb");
-  if (!file) return 1;
-  const bool written = std::fwrite(stream.GetData(), 1, stream.GetSize(), file) == static_cast<std::size_t>(stream.GetSize());
-  std::fclose(file);
-  std::printf("%d nodes\n", nodes);
-  program.currentDocument = nullptr;
-  return written ? 0 : 1;
+  std::printf("%d scenes\n", written);
+  return 0;
 }
