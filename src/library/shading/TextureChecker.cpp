@@ -61,7 +61,7 @@ DataContainer* TextureChecker::NewItemTemplate(std::int32_t ownerId) {
   if (const AttributeTemplate* model = FindComponentTemplate()) model->FillDefaults(*item);
   item->SetInt32(kTypeId, kFieldColor);
   item->SetColor(kColorId, kWhite);
-  item->SetLink(kTextureId, LinkTexture::CreateForObject(ownerId));
+  if (Link* link = LinkTexture::CreateForObject(ownerId)) item->SetLink(kTextureId, link);
   item->SetBool(kMappingId, true);
   return item;
 }

@@ -37,8 +37,8 @@ bool TextureColorMap::Init() {
   if (!InitTextureGroup(*this, kClassId)) return false;
   ApplyTexturePresets(*this, kClassId, u"TextureColorMap");
   DataContainer* group = GetLevel2Attributes();
-  group->SetLink(kSourceId, LinkTexture::CreateForObject(GetObjectId()));
-  group->SetLink(kMapId, LinkTexture::CreateForObject(GetObjectId()));
+  if (Link* link = LinkTexture::CreateForObject(GetObjectId())) group->SetLink(kSourceId, link);
+  if (Link* link = LinkTexture::CreateForObject(GetObjectId())) group->SetLink(kMapId, link);
   return true;
 }
 

@@ -121,7 +121,7 @@ bool TextureTurbulence::Init() {
   if (!InitTextureGroup(*this, kClassId)) return false;
   ApplyTexturePresets(*this, kClassId, u"TextureTurbulence");
   DataContainer* group = GetLevel2Attributes();
-  group->SetLink(kInputId, LinkTexture::CreateForObject(GetObjectId()));
+  if (Link* link = LinkTexture::CreateForObject(GetObjectId())) group->SetLink(kInputId, link);
   return group->SetContainer(kNoiseId, NewNoiseContainer());
 }
 

@@ -66,7 +66,7 @@ double TextureTile::Axis::Map(double x) const {
 bool TextureTile::Init() {
   if (!InitTextureGroup(*this, kClassId)) return false;
   ApplyTexturePresets(*this, kClassId, u"TextureTile");
-  GetLevel2Attributes()->SetLink(kInputId, LinkTexture::CreateForObject(GetObjectId()));
+  if (Link* link = LinkTexture::CreateForObject(GetObjectId())) GetLevel2Attributes()->SetLink(kInputId, link);
   return true;
 }
 
