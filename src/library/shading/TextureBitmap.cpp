@@ -70,10 +70,12 @@ Color SampleFloatPixels(const Bitmap& image, double u, double v) {
                a * p00[2] + b * p10[2] + c * p01[2] + d * p11[2], 1.0};
 }
 
-// A negative channel has no power; it is black rather than a NaN that the bake would upload.
+// A negative channel has no power, and a damaged gamma can make one infinite: either is black
+// rather than a value the float bake would upload.
 double Toned(double channel, double intensity, double inverseGamma) {
   const double scaled = channel * intensity;
-  return scaled > 0.0 ? std::pow(scaled, inverseGamma) : 0.0;
+  const double toned = scaled > 0.0 ? std::pow(scaled, inverseGamma) : 0.0;
+  return std::isfinite(toned) ? toned : 0.0;
 }
 
 Bitmap* LoadFrom(const String& path) { return path.GetLength() > 0 ? Bitmap::LoadFromFile(path) : nullptr; }

@@ -154,6 +154,9 @@ TEST_F(BitmapTexture, FloatPixelsTakeThePowerPerChannel) {
     TextureBitmap* texture = WithImage(image);
     ExpectColor(texture->SampleRaw(0.3, 0.7, 0.5), 1.8778618, 1.0, 0.0, 1.0, 1e-6);
     EXPECT_EQ(texture->IsHighDynamicRange(), type == RGBAFloat);
+    texture->GetLevel2Attributes()->SetFloat64(TextureBitmap::kGammaId, 0.0);
+    texture->PrepareSampling();
+    ExpectColor(texture->SampleRaw(0.3, 0.7, 0.5), 0.0, 1.0, 0.0, 1.0, 1e-6);
   }
 }
 
@@ -217,6 +220,11 @@ TEST_F(BitmapTexture, LoadingSearchesFiveWaysAndKeepsThePathAsTyped) {
   root.Image(work + "/cwd.tga", 5, 2);
   root.Image(search + "/found.tga", 7, 2);
   const std::string resource = root.Image(root.path + "/packed.tga", 9, 2);
+  const std::string broken = root.Image(work + "/broken.tga", 2, 2);
+  if (FILE* file = std::fopen(broken.c_str(), "wb")) {
+    std::fputs("not an image at all", file);
+    std::fclose(file);
+  }
   SavedDocument saved;
   saved.path = Text(scenes + "/scene.vnt");
   OneEntry entries;
@@ -245,6 +253,7 @@ TEST_F(BitmapTexture, LoadingSearchesFiveWaysAndKeepsThePathAsTyped) {
       {"/home/u/found.tga", 7, "found.tga"},
       {"packed.tga", 9, "packed.tga"},
       {"missing.tga", 0, "missing.tga"},
+      {work + "/broken.tga", 0, "broken.tga"},
       {"", 0, ""},
   };
   test::RegisterTextureClasses();
