@@ -9,9 +9,11 @@
 #include "library/gui/ControlCheckBox.h"
 #include "library/gui/ControlCombo.h"
 #include "library/gui/ControlEdit.h"
+#include "library/gui/ControlImage.h"
 #include "library/gui/ControlList.h"
 #include "library/gui/Dialog.h"
 #include "library/gui/ListRow.h"
+#include "library/gui/Window.h"
 #include "library/image/Bitmap.h"
 
 namespace QEL {
@@ -202,6 +204,11 @@ void TextureWaves::DrawComponentPreview() {
     OnPreviewAction(kPreviewQuery, origin);
     indicator = origin;
   }
+  Window* window = GetWindow();
+  Control* control = window ? window->FindControl(0, kComponentPreviewId) : nullptr;
+  if (control && control->GetControlType() == Control::kTypeImage && indicator.x >= 0) {
+    static_cast<ControlImage*>(control)->TakeSelection(ImageSelection{2, 0, indicator.x, indicator.y, 0, 0});
+  }
   SendControlRedraw();
 }
 
@@ -268,6 +275,22 @@ void TextureWaves::OnAttributesChanged(std::int32_t attributeId) {
 }
 
 void TextureWaves::OnControlAction(std::int32_t attributeId, const ListAction& action) {
+  if (attributeId == kComponentPreviewId) {
+    Window* window = GetWindow();
+    Control* control = window ? window->FindControl(0, kComponentPreviewId) : nullptr;
+    if (!control || control->GetControlType() != Control::kTypeImage) return;
+    ImageSelection& record = static_cast<ControlImage*>(control)->GetSelection();
+    // The image reports its point while the mouse holds it; otherwise it asks where its cross
+    // goes and takes the record back.
+    const bool held = window->GetCaptureControl() == control;
+    PointInt pixel{record.x, record.y};
+    OnPreviewAction(held ? kPreviewClick : kPreviewQuery, pixel);
+    if (!held && pixel.x >= 0) {
+      record.x = pixel.x;
+      record.y = pixel.y;
+    }
+    return;
+  }
   if (attributeId == TextureComponents::kListId) {
     if (action.code != ListAction::kSelect) RecordAttributesChange(attributeId, u"Wave Components");
     if (components.OnListAction(attributeId, action)) {

@@ -5,6 +5,8 @@
 #include "TextureFixture.h"
 #include "library/core/ValueNoise.h"
 #include "library/data/CustomDataGradient.h"
+#include "library/gui/ControlImage.h"
+#include "library/gui/Window.h"
 #include "library/image/Bitmap.h"
 
 namespace QEL {
@@ -263,6 +265,32 @@ TEST_F(WavesTexture, ThePreviewShowsTheSelectedComponentAndPlacesItsOrigin) {
   EXPECT_EQ(where.x, 70);
   EXPECT_EQ(where.y, 35);
   EXPECT_EQ(waves->GetBakeState(), Texture::kBakeChanged);
+
+  // Through the panel's image: a held mouse moves the origin, the image's question is answered.
+  Window window;
+  window.SetHost(waves);
+  auto* image = new ControlImage(&window);
+  image->SetId(TextureWaves::kComponentPreviewId);
+  image->SetMode(2);
+  image->SetRect(0, 0, 160, 160);
+  window.AddControl(image);
+  window.SetCaptureControl(image);
+  image->GetSelection() = ImageSelection{2, 0, 14, 28, 0, 0};
+  ListAction reported;
+  reported.code = 2;
+  waves->OnControlAction(TextureWaves::kComponentPreviewId, reported);
+  EXPECT_DOUBLE_EQ(wave->GetFloat64(TextureWaves::kOriginXId), 0.1);
+  EXPECT_DOUBLE_EQ(wave->GetFloat64(TextureWaves::kOriginYId), 0.2);
+  EXPECT_EQ(image->GetCurrent().x, 14) << "the redrawn preview shows its cross at the origin";
+  EXPECT_EQ(image->GetCurrent().y, 28);
+  window.ReleaseCaptureControl(image);
+  image->GetSelection() = ImageSelection{2, 0, 4, 4, 0, 0};
+  waves->OnControlAction(TextureWaves::kComponentPreviewId, reported);
+  EXPECT_EQ(image->GetSelection().x, 14) << "the question is answered with the origin";
+  EXPECT_DOUBLE_EQ(wave->GetFloat64(TextureWaves::kOriginXId), 0.1);
+  window.RemoveControls(true);
+  window.SetHost(nullptr);
+
   group->SetInt32(TextureComponents::kSelectedIndexId, -1);
   waves->OnPresetApplied();
   waves->OnPreviewAction(TextureWaves::kPreviewQuery, where);
