@@ -31,7 +31,7 @@ class TextureBitmap : public TextureOfClass<TextureBitmap, 0x2010> {
   static bool BuildAttributeTemplate();
   // The tone curve of 8-bit channels: trunc(255 clamp((i / 255.1 intensity)^(2.2 / gamma))).
   static void BuildLevelTable(std::uint8_t* table, double intensity, double inverseGamma);
-  // "name" of a path written with either folder separator: the part after the last one.
+  // The file name of a path written with either folder separator: what follows the last one.
   static String FileNameOf(const String& path);
   // A loaded image as sampling reads it: grey images become RGBA of their depth (8-bit or
   // float), every other type is kept. Takes the image; null when the copy cannot be made.

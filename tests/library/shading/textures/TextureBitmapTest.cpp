@@ -11,6 +11,7 @@
 
 #include "../../core/MessageRecorder.h"
 #include "TextureFixture.h"
+#include "library/core/MemoryStream.h"
 #include "library/core/MessageDispatcher.h"
 #include "library/image/Bitmap.h"
 #include "library/image/BitmapDDS.h"
@@ -302,6 +303,30 @@ TEST_F(BitmapTexture, AReadSceneReloadsWithoutRenamingAndAPathEditRenames) {
   }
   EXPECT_EQ(panel, (std::vector<std::int32_t>{0x1211, 0x1201, 0x1110}));
   EXPECT_EQ(texture->GetBakeState(), Texture::kBakeChanged);
+}
+
+TEST_F(BitmapTexture, AStoredSceneReadsBackItsPathAndLoadsTheImageAgain) {
+  Folder root("bitmap-stored");
+  const std::string file = root.Image(root.path + "/stone.tga", 600, 500);
+  TextureBitmap* texture = Make<TextureBitmap>();
+  ASSERT_TRUE(texture->LoadImage(Text(file), true));
+  texture->SetName(u"Renamed since");
+  MemoryStream stream;
+  ASSERT_TRUE(Library().Write(stream));
+  EXPECT_LT(stream.GetSize(), 300000) << "the image's 1.2 MB are not saved";
+  stream.SetPosition(0);
+  test::SceneDocument read;
+  ASSERT_TRUE(read.GetClassLibrary()->Read(stream));
+  TextureBitmap* copy = nullptr;
+  for (std::int32_t i = 0; i < read.GetClassLibrary()->GetObjectCount(); ++i) {
+    if (read.GetClassLibrary()->GetObject(i)->GetClassId() == TextureBitmap::kClassId)
+      copy = static_cast<TextureBitmap*>(read.GetClassLibrary()->GetObject(i));
+  }
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetName().ToUtf8(), "Renamed since") << "no renaming on load";
+  ASSERT_NE(copy->GetLoadedImage(), nullptr) << "the image is not in the file but loads again";
+  EXPECT_EQ(copy->GetLoadedImage()->GetWidth(), 600);
+  EXPECT_EQ(copy->GetLevel2Attributes()->GetInt32(TextureBitmap::kImageHeightId), 500);
 }
 
 TEST_F(BitmapTexture, ACompressedImageDisablesItsToneRowsAndBakesAsItsCopy) {
