@@ -116,6 +116,17 @@ Color TextureChecker::SampleRaw(double u, double v, double w) {
   return Color{t.red * field.color.red, t.green * field.color.green, t.blue * field.color.blue, t.alpha};
 }
 
+void TextureChecker::CollectDependencies() {
+  Texture::CollectDependencies();
+  const DataContainer* group = GetLevel2Attributes();
+  for (std::int32_t i = 0; i < TextureComponents::Count(group); ++i) {
+    const DataContainer* component = TextureComponents::At(group, i);
+    const Link* link = component ? component->GetLink(kTextureId) : nullptr;
+    BaseClass* target = link && GetDocument() ? link->GetTarget(GetDocument()) : nullptr;
+    if (target && target != this && !target->DependsOn(this)) AddDependency(target, 0);
+  }
+}
+
 void TextureChecker::OnDocumentLoaded(std::int32_t value) {
   Texture::OnDocumentLoaded(value);
   Rebind();

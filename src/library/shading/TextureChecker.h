@@ -43,6 +43,8 @@ class TextureChecker : public TextureOfClass<TextureChecker, 0x2060> {
   void PrepareSampling() override;
   Color SampleRaw(double u, double v, double w) override;
   SizeInt GetNativeSize() const override { return SizeInt{64, 64}; }
+  // Every component's linked texture, not only the one the panel's enabled rules allow.
+  void CollectDependencies() override;
   void OnDocumentLoaded(std::int32_t value) override;
   void OnLoaded() override;
   void OnDuplicated() override;

@@ -147,6 +147,26 @@ TEST_F(CheckerTexture, ACopiedCheckerEditsItsOwnList) {
   EXPECT_EQ(copied->GetContainer(TextureComponents::kCurrentId), nullptr);
 }
 
+TEST_F(CheckerTexture, AChangedInputBakesTheTexturesThatSampleIt) {
+  TextureChecker* checker = Make<TextureChecker>();
+  TextureTile* tile = Make<TextureTile>();
+  TextureRamp* ramp = Make<TextureRamp>();
+  DataContainer* field = TextureComponents::At(checker->GetLevel2Attributes(), 1);
+  field->SetInt32(TextureChecker::kTypeId, TextureChecker::kFieldTexture);
+  LinkTo(field, TextureChecker::kTextureId, document, ramp);
+  LinkTo(tile->GetLevel2Attributes(), TextureTile::kInputId, document, checker);
+  for (Texture* texture : {static_cast<Texture*>(checker), static_cast<Texture*>(tile), static_cast<Texture*>(ramp)})
+    texture->InvalidateOrder();
+  Library().Update();
+  for (Texture* texture : {static_cast<Texture*>(checker), static_cast<Texture*>(tile), static_cast<Texture*>(ramp)})
+    texture->GetAttributes()->SetInt32(Texture::kBakeStateId, Texture::kBaked);
+  ramp->GetLevel2Attributes()->SetInt32(TextureRamp::kTypeId, TextureRamp::kRadial);
+  ramp->OnAttributesChanged(TextureRamp::kTypeId);
+  EXPECT_EQ(ramp->GetBakeState(), Texture::kBakeChanged);
+  EXPECT_EQ(checker->GetBakeState(), Texture::kBakeChanged) << "through a component's link";
+  EXPECT_EQ(tile->GetBakeState(), Texture::kBakeChanged) << "and on through the checker";
+}
+
 class TileTexture : public TextureTest {};
 
 TEST_F(TileTexture, TheFourWrapModes) {
