@@ -5,7 +5,9 @@
 #include "library/core/ProgramServices.h"
 #include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/CustomDataKinds.h"
+#include "library/data/LinkRegistry.h"
 #include "library/data/NodeQueries.h"
+#include "library/data/Noise.h"
 #include "library/geometry/GeometryKinds.h"
 #include "library/nodes/Node.h"
 
@@ -24,7 +26,9 @@ inline SceneProgram& StartSceneProgram() {
     AttachServices(&program);
     program.templates = new TemplateRegistry;
     RegisterCustomDataKinds(RegisterGeometryCustomData);
+    RegisterLinkKinds();
     RegisterAllClasses();
+    Noise::RegisterTemplate();
     AttachNodeQueries(&Node::GetObjectModelQueries());
     return true;
   }();

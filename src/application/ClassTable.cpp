@@ -72,6 +72,7 @@
 #include "library/shading/MaterialUniversal.h"
 #include "library/shading/NodeEnvironment.h"
 #include "library/shading/Texture.h"
+#include "library/shading/TextureKinds.h"
 
 namespace QEL {
 
@@ -248,14 +249,18 @@ constexpr ClassRow kRows[] = {
     {u"ToolSurfaceDeformerNoise", u"Tool Surface Deformer Noise", 0x4470, 0x2086, CreateNothing, nullptr},
     {u"ToolSurfaceDeformerSmooth", u"Tool Surface Deformer Smooth", 0x4480, 0x2087, CreateNothing, nullptr},
     {u"Texture", u"Texture", 0x2000, -1, Texture::NewObject, Texture::BuildAttributeTemplate},
-    {u"TextureBitmap", u"Bitmap Texture", 0x2010, 0x7000, CreateNothing, nullptr},
-    {u"TextureRamp", u"Ramp Texture", 0x2020, 0x7007, CreateNothing, nullptr},
-    {u"TextureWaves", u"Waves Texture", 0x2030, 0x7008, CreateNothing, nullptr},
-    {u"TextureNoise", u"Noise Texture", 0x2040, 0x7005, CreateNothing, nullptr},
-    {u"TextureChecker", u"Checker Texture", 0x2060, 0x7001, CreateNothing, nullptr},
-    {u"TextureColorMap", u"Color Map Texture", 0x2200, 0x7020, CreateNothing, nullptr},
-    {u"TextureTurbulence", u"Turbulence Texture", 0x2210, 0x7022, CreateNothing, nullptr},
-    {u"TextureTile", u"Tile Texture", 0x2220, 0x7021, CreateNothing, nullptr},
+    {u"TextureBitmap", u"Bitmap Texture", 0x2010, 0x7000, TextureBitmap::NewObject,
+     TextureBitmap::BuildAttributeTemplate},
+    {u"TextureRamp", u"Ramp Texture", 0x2020, 0x7007, TextureRamp::NewObject, TextureRamp::BuildAttributeTemplate},
+    {u"TextureWaves", u"Waves Texture", 0x2030, 0x7008, TextureWaves::NewObject, TextureWaves::BuildAttributeTemplate},
+    {u"TextureNoise", u"Noise Texture", 0x2040, 0x7005, TextureNoise::NewObject, TextureNoise::BuildAttributeTemplate},
+    {u"TextureChecker", u"Checker Texture", 0x2060, 0x7001, TextureChecker::NewObject,
+     TextureChecker::BuildAttributeTemplate},
+    {u"TextureColorMap", u"Color Map Texture", 0x2200, 0x7020, TextureColorMap::NewObject,
+     TextureColorMap::BuildAttributeTemplate},
+    {u"TextureTurbulence", u"Turbulence Texture", 0x2210, 0x7022, TextureTurbulence::NewObject,
+     TextureTurbulence::BuildAttributeTemplate},
+    {u"TextureTile", u"Tile Texture", 0x2220, 0x7021, TextureTile::NewObject, TextureTile::BuildAttributeTemplate},
     {u"Material", u"Material", 0x3000, -1, Material::NewObject, Material::BuildAttributeTemplate},
     {u"Material Universal", u"Material Universal", 0x3010, 0x6000, MaterialUniversal::NewObject,
      MaterialUniversal::BuildAttributeTemplate},

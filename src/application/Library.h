@@ -110,6 +110,8 @@ class Library : public CoreClass, public ProgramServices {
   // The step may replace the object being placed and the value being edited.
   void OnHistoryStep() const override;
   bool SavePresets() const override;
+  std::int32_t GetSearchFolderCount() const override;
+  String GetSearchFolder(std::int32_t index) const override;
 
   bool closing = false;
   // The questions of a close were answered; the close that follows ends the program.

@@ -4,6 +4,8 @@
 // step. Before start-up and after shut-down every answer is null.
 #include <cstdint>
 
+#include "library/core/String.h"
+
 namespace QEL {
 
 class AttributeTemplate;
@@ -54,6 +56,10 @@ class ProgramServices {
   // Writes the presets file after new attributes entered a preset group; false when it was
   // not written.
   virtual bool SavePresets() const { return false; }
+  // The user's search folders, in search order, where files a scene names are looked for
+  // when their stored path leads nowhere.
+  virtual std::int32_t GetSearchFolderCount() const { return 0; }
+  virtual String GetSearchFolder(std::int32_t) const { return String(); }
 
  protected:
   ProgramServices() = default;

@@ -24,6 +24,10 @@ struct TestServices final : ProgramServices {
     ++presetSaves;
     return true;
   }
+  std::int32_t GetSearchFolderCount() const override { return searchFolderCount; }
+  String GetSearchFolder(std::int32_t index) const override {
+    return index >= 0 && index < searchFolderCount ? searchFolders[index] : String();
+  }
 
   JobScheduler* scheduler = nullptr;
   Profiler* profiler = nullptr;
@@ -35,6 +39,8 @@ struct TestServices final : ProgramServices {
   Document* currentDocument = nullptr;
   bool keepsSelectionCenter = false;
   mutable int presetSaves = 0;
+  const String* searchFolders = nullptr;
+  std::int32_t searchFolderCount = 0;
 
  private:
   const ProgramServices* previous;
