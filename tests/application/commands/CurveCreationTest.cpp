@@ -69,17 +69,23 @@ TEST_F(CurveCreation, EachCurveCommandMakesItsGeneratorLastUnderTheRootSelectedI
   }
 }
 
-TEST_F(CurveCreation, MakeEditableFailsWithoutTouchingTheDocumentWhileTheEditableCurveIsMissing) {
+TEST_F(CurveCreation, MakeEditableReplacesTheCurveByAnEditableCurveUnderTheSameId) {
   DocumentScene& scene = Scene();
   Node* circle = Node::FromObject(CreateObjectByCommand(0x1271, -1, true));
   ASSERT_NE(circle, nullptr);
   scene.FinishSceneEdit();
+  const std::int32_t id = circle->GetObjectId();
   const std::int32_t count = scene.GetClassLibrary()->GetObjectCount();
-  const std::int32_t steps = scene.GetHistory()->GetUndoCount();
-  EXPECT_EQ(circle->MakeEditable(nullptr), circle);
+  auto* step = new HistoryCommand(u"Make Editable");
+  scene.GetHistory()->PushUndo(step);
+  Node* edit = circle->MakeEditable(step);
+  ASSERT_NE(edit, circle);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->GetClassId(), 0x1710);
   EXPECT_EQ(scene.GetClassLibrary()->GetObjectCount(), count);
-  EXPECT_EQ(scene.GetHistory()->GetUndoCount(), steps);
-  EXPECT_EQ(scene.GetClassLibrary()->FindObject(circle->GetObjectId()), circle);
+  EXPECT_EQ(scene.GetClassLibrary()->FindObject(id), edit);
+  scene.FinishSceneEdit();
+  EXPECT_EQ(edit->GetVertexCount(), 4);
 }
 
 }  // namespace
