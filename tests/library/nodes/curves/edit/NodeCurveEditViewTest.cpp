@@ -8,6 +8,7 @@
 #include "library/view/ViewLineBatch.h"
 #include "platform/win32/ui/Messages.h"
 #include "platform/win32/ui/VirtualScreen.h"
+#include "support/D3DViewRecorder.h"
 #include "support/TestView.h"
 
 namespace QEL::test {
@@ -172,6 +173,35 @@ TEST_F(CurveEditView, WithoutDirect3DTheOverlayHoldsTheEightSetsInTheSchemeColou
   }
 }
 
+TEST_F(CurveEditView, WithDirect3DTheWorldCopyIsDrawnByOneCurveEditEvent) {
+  NodeCurveEdit* node = TwoFragments(1);
+  Place(node, Vector{1.0, 2.0, 3.0, 1.0}, Vector{0.0, 0.0, 0.0, 0.0});
+  node->UpdateAfterEdit(0);
+  D3DViewRecorder renderer;
+  view.SetD3DView(&renderer);
+  EXPECT_FALSE(node->Draw(&view));
+  ASSERT_EQ(renderer.GetCollections().GetCount(), 1);
+  EXPECT_EQ(renderer.GetCollections()[0]->GetSortKey(), 8);
+  const RecordedList<RecordedRenderEvent>& events = renderer.GetCollections()[0]->GetEvents();
+  ASSERT_EQ(events.GetCount(), 2);
+  EXPECT_EQ(events[0]->kind, D3DRenderEvent::KindMatrix);
+  EXPECT_EQ(events[0]->matrix.m[0][3], 0.0) << "the world copy is already in place";
+  EXPECT_EQ(events[1]->kind, D3DRenderEvent::KindCurveEdit);
+  EXPECT_EQ(events[1]->object, node->GetWorldCurve());
+  SetLocal(true);
+  renderer.Clear();
+  node->Draw(&view);
+  ASSERT_EQ(renderer.GetCollections().GetCount(), 1);
+  EXPECT_EQ(renderer.GetCollections()[0]->GetEvents()[1]->object, node->GetBaseCurve());
+
+  SetMode(0);
+  renderer.Clear();
+  node->Draw(&view);
+  ASSERT_EQ(renderer.GetCollections().GetCount(), 1);
+  EXPECT_EQ(renderer.GetCollections()[0]->GetEvents()[2]->kind, D3DRenderEvent::KindCurve) << "the plain curve";
+  view.SetD3DView(nullptr);
+}
+
 TEST_F(CurveEditView, AClickOnTheOutHandleOfEditedTangentsSelectsTheHandle) {
   CurveFragment* fragment = StraightFragment({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
   fragment->points[1].outTangent = Vector{0.0, 0.6, 0.0, 0.0};
@@ -226,6 +256,16 @@ TEST_F(CurveEditView, AddPointOnAnEmptyCurveStartsAFragmentAndInsertPointNeedsAS
   EXPECT_VECTOR_NEAR(Fragment(node, 0).points[1].position, 0.5, 0.5, 0);
   EXPECT_EQ(SelectedPoints(Fragment(node, 0)), (std::set<std::int32_t>{1}));
   EXPECT_EQ(NewestLabel(), String(u"Insert Point"));
+}
+
+TEST_F(CurveEditView, InsertPointOnAMovedNodeMeasuresWhereTheSpanIsDrawn) {
+  NodeCurveEdit* node = EditCurve(1, {StraightFragment({{0, 0, 0}, {1, 0, 0}})});
+  Place(node, Vector{0.0, 0.5, 0.0, 1.0}, Vector{0.0, 0.0, 0.0, 0.0});
+  node->UpdateAfterEdit(0);
+  node->InsertPoint(&view, PixelOf(0.25, 0.5));
+  ASSERT_EQ(Fragment(node, 0).points.GetCount(), 3);
+  EXPECT_VECTOR_NEAR(Fragment(node, 0).points[1].position, 0.25, 0, 0);
+  EXPECT_VECTOR_NEAR(node->GetWorldCurve()->GetFragments()[0]->points[1].position, 0.25, 0.5, 0);
 }
 
 TEST_F(CurveEditView, ThePointToolsTakeClicksThemselves) {
