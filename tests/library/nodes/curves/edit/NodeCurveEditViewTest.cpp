@@ -262,10 +262,10 @@ TEST_F(CurveEditView, InsertPointOnAMovedNodeMeasuresWhereTheSpanIsDrawn) {
   NodeCurveEdit* node = EditCurve(1, {StraightFragment({{0, 0, 0}, {1, 0, 0}})});
   Place(node, Vector{0.0, 0.5, 0.0, 1.0}, Vector{0.0, 0.0, 0.0, 0.0});
   node->UpdateAfterEdit(0);
-  node->InsertPoint(&view, PixelOf(0.25, 0.5));
+  node->InsertPoint(&view, PixelOf(0.3, 0.5));
   ASSERT_EQ(Fragment(node, 0).points.GetCount(), 3);
-  EXPECT_VECTOR_NEAR(Fragment(node, 0).points[1].position, 0.25, 0, 0);
-  EXPECT_VECTOR_NEAR(node->GetWorldCurve()->GetFragments()[0]->points[1].position, 0.25, 0.5, 0);
+  EXPECT_VECTOR_NEAR(Fragment(node, 0).points[1].position, 0.3, 0, 0);
+  EXPECT_VECTOR_NEAR(node->GetWorldCurve()->GetFragments()[0]->points[1].position, 0.3, 0.5, 0);
 }
 
 TEST_F(CurveEditView, ThePointToolsTakeClicksThemselves) {
