@@ -3,6 +3,7 @@
 
 #include "library/data/DataContainer.h"
 #include "library/geometry/CustomDataCurve.h"
+#include "library/geometry/KdPointTree.h"
 #include "library/geometry/SoftSelectionSettings.h"
 #include "library/nodes/curves/NodeCurveEdit.h"
 #include "library/nodes/curves/NodeCurveEditSupport.h"
@@ -73,21 +74,41 @@ void PolygonDistances(const CurveFragment& fragment, std::vector<double>& d) {
   }
 }
 
-void StraightDistances(const CurveFragment& fragment, std::vector<double>& d) {
+// Beyond the radius every weight is 0, so only seeds within it are looked for; with many
+// seeds a tree of them keeps this from growing with points times seeds.
+void StraightDistances(const CurveFragment& fragment, double radius, std::vector<double>& d) {
+  constexpr std::int32_t kSeedsSearchedDirectly = 64;
   const CurveControlPointArray& points = fragment.points;
   const std::int32_t n = points.GetCount();
   Array<std::int32_t> seeds;
   for (std::int32_t i = 0; i < n; ++i)
     if (points[i].flags & NodeCurveEdit::kPointMarked) seeds.Add(i);
   if (seeds.GetCount() == 0) return;
+  auto offer = [&](std::int32_t j, std::int32_t seed) {
+    const double distance = Distance(points[j].position, points[seed].position);
+    if (!IsSet(d[j]) || distance < d[j]) d[j] = distance;
+  };
+  KdPointTree tree;
+  const bool searchTree = seeds.GetCount() > kSeedsSearchedDirectly && radius > 0.0 && std::isfinite(radius) &&
+                          tree.Reserve(seeds.GetCount());
+  if (searchTree) {
+    for (std::int32_t s = 0; s < seeds.GetCount(); ++s) tree.Add(points[seeds[s]].position, seeds[s]);
+    tree.Build();
+  }
+  KdQuery query;
+  // The query finds points strictly inside; a seed at exactly the radius still weighs.
+  const double searched = radius * (1.0 + 1e-9) + 1e-12;
+  query.radiusSquared = searched * searched;
   for (std::int32_t j = 0; j < n; ++j) {
     if (points[j].flags & NodeCurveEdit::kPointMarked) continue;
-    double best = kUnset;
-    for (std::int32_t s = 0; s < seeds.GetCount(); ++s) {
-      const double distance = Distance(points[j].position, points[seeds[s]].position);
-      if (!IsSet(best) || distance < best) best = distance;
+    if (!searchTree) {
+      for (std::int32_t s = 0; s < seeds.GetCount(); ++s) offer(j, seeds[s]);
+      continue;
     }
-    d[j] = best;
+    query.point = points[j].position;
+    query.results.Resize(0);
+    tree.Query(query);
+    for (std::int32_t r = 0; r < query.results.GetCount(); ++r) offer(j, query.results[r]->index);
   }
 }
 
@@ -156,7 +177,7 @@ void NodeCurveEdit::UpdateSoftSelection() {
     d.assign(static_cast<std::size_t>(n), kUnset);
     for (std::int32_t i = 0; i < n; ++i) d[i] = (points[i].flags & kPointMarked) ? 0.0 : kUnset;
     if (distanceMode == 1) PolygonDistances(fragment, d);
-    else StraightDistances(fragment, d);
+    else StraightDistances(fragment, radius, d);
     for (std::int32_t i = 0; i < n; ++i) {
       points[i].selectionWeight = Influence(d[i], radius, falloff);
       points[i].flags &= ~kPointMarked;

@@ -106,6 +106,24 @@ TEST_F(CurveEditSoftSelection, WeightsFollowDistanceModeAndFalloff) {
   }
 }
 
+TEST_F(CurveEditSoftSelection, ManySeedsGiveTheSameStraightWeights) {
+  struct Case {
+    std::int32_t falloff;
+    double radius;
+    std::vector<double> expected;  // points 99 to 103
+  };
+  const Case cases[] = {{2, 2.5, {1, 0.6, 0.2, 0, 0}}, {0, 2.0, {1, 1, 1, 0, 0}}};
+  for (const Case& c : cases) {
+    NodeCurveEdit* node = EditCurve(1, {LineFragment(200)});
+    for (std::int32_t i = 0; i < 100; ++i) Fragment(node, 0).points[i].flags |= NodeCurveEdit::kPointSelected;
+    Set(true, 0, c.falloff, c.radius);
+    node->UpdateAfterEdit(NodeCurveEdit::kRefreshSoftSelection);
+    const std::vector<double> all = Weights(Fragment(node, 0));
+    ExpectWeights(std::vector<double>(all.begin() + 99, all.begin() + 104), c.expected, "100 seeds");
+    node->EndEditing();
+  }
+}
+
 TEST_F(CurveEditSoftSelection, OffOrOutsideTheActiveFragmentOnlySeedsWeigh) {
   NodeCurveEdit* node = EditCurve(1, {LineFragment(5), LineFragment(3, 0.5)});
   SelectPoints(Fragment(node, 0), {1, 3});
