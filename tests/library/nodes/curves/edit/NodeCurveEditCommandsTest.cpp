@@ -239,6 +239,29 @@ TEST_F(CurveEditCommands, FlattenKeepsAFlatCurveInPlaceAndFlattensOntoTheMeanPla
   EXPECT_NEAR((a.z + b.z + c.z + d.z) / 4.0, 0.05, 1e-12) << "the mean stays";
 }
 
+TEST_F(CurveEditCommands, PanelRowsFollowTheActiveFragmentsStoredSettings) {
+  // Rows 0x4000, 0x4010, 0x4020, 0x4030, 0x4040, 0x4050, 0x4060.
+  struct Case {
+    std::int32_t interpolation;
+    std::int32_t subdivision;
+    const char* enabled;
+  };
+  const Case cases[] = {
+      {2, 1, "1110001"}, {2, 2, "1110001"}, {2, 3, "1101001"},
+      {2, 4, "1100101"}, {2, 5, "1100001"}, {3, 0, "1100011"},
+  };
+  const std::int32_t rows[] = {0x4000, 0x4010, 0x4020, 0x4030, 0x4040, 0x4050, 0x4060};
+  NodeCurveEdit* node = EditCurve(1, {LineFragment(3), LineFragment(3, 1)});
+  for (const Case& c : cases) {
+    Fragment(node, 0).interpolation = c.interpolation;
+    Fragment(node, 0).subdivision = c.subdivision;
+    for (int k = 0; k < 7; ++k)
+      EXPECT_EQ(node->IsAttributeEnabled(rows[k]), c.enabled[k] == '1') << c.interpolation << c.subdivision << k;
+  }
+  Fragment(node, 1).flags |= NodeCurveEdit::kFragmentSelected;
+  for (std::int32_t row : rows) EXPECT_FALSE(node->IsAttributeEnabled(row)) << "no active fragment";
+}
+
 TEST_F(CurveEditCommands, MidpointsActOnTheFragmentOrOnTheNodeWhenItInherits) {
   NodeCurveEdit* node = EditCurve(1, {LineFragment(3)});
   EXPECT_EQ(node->GetMidpointsCount(), 1);
