@@ -9,19 +9,26 @@ class StoredEditableCurve : public CurveEditTest {};
 
 TEST_F(StoredEditableCurve, ANodeReadBackAndNeverEditedKeepsItsCurveThroughEvaluation) {
   NodeCurveEdit* node = AddEditCurve({LineFragment(5)});
-  // What loading does: a new node made over a copy of the stored attributes.
-  BaseClass* object = FindClassInfo(NodeCurveEdit::kClassId)->CreateObject(&document, node->GetAttributeTree()->Clone());
-  NodeCurveEdit* loaded = NodeCurveEdit::FromObject(object);
-  ASSERT_NE(loaded, nullptr);
-  document.GetClassLibrary()->AddObject(loaded, nullptr);
+  Fragment(node, 0).flags |= NodeCurveEdit::kFragmentSelected;
+  Fragment(node, 0).points[3].flags |= NodeCurveEdit::kPointSelected;
+  const std::vector<std::uint8_t> bytes = StoreRecord(document);
+
+  CurveEditDocument loaded;
+  TestProgram().currentDocument = &loaded;
+  ASSERT_TRUE(ReadStore(loaded, bytes, 0));
+  NodeCurveEdit* copy = NodeCurveEdit::FromObject(loaded.GetClassLibrary()->FindObject(node->GetObjectId()));
+  ASSERT_NE(copy, nullptr);
   for (int pass = 0; pass < 2; ++pass) {
-    loaded->UpdateTransform();
-    loaded->EvaluateGeometry(true);
-    ASSERT_NE(loaded->GetCurve(), nullptr);
-    ASSERT_EQ(loaded->GetCurve()->GetFragments().GetCount(), 1);
-    EXPECT_EQ(loaded->GetCurve()->GetFragments()[0]->points.GetCount(), 5);
-    EXPECT_EQ(loaded->GetCurve()->GetFragments()[0]->spans.GetCount(), 4);
+    copy->UpdateTransform();
+    copy->EvaluateGeometry(true);
+    ASSERT_NE(copy->GetCurve(), nullptr);
+    ASSERT_EQ(copy->GetCurve()->GetFragments().GetCount(), 1);
+    EXPECT_EQ(copy->GetCurve()->GetFragments()[0]->points.GetCount(), 5);
+    EXPECT_EQ(copy->GetCurve()->GetFragments()[0]->spans.GetCount(), 4);
   }
+  EXPECT_EQ(SelectedPoints(Fragment(copy, 0)), (std::set<std::int32_t>{3})) << "selections are stored";
+  EXPECT_EQ(copy->GetSelectedFragmentIndex(), 0);
+  TestProgram().currentDocument = &document;
 }
 
 TEST_F(StoredEditableCurve, ANodeWithoutCurveEvaluatesEmptyAndCanBeEdited) {
