@@ -28,9 +28,10 @@ std::vector<std::int32_t> SelectionState(const CustomDataCurve* curve) {
   for (std::int32_t f = 0; f < fragments.GetCount(); ++f) {
     const CurveFragment& fragment = *fragments[f];
     state.push_back(fragment.flags & NodeCurveEdit::kFragmentSelected);
+    constexpr std::int32_t kPointBits = NodeCurveEdit::kPointSelected | NodeCurveEdit::kPointInHandleSelected |
+                                        NodeCurveEdit::kPointOutHandleSelected;
     for (std::int32_t i = 0; i < fragment.points.GetCount(); ++i)
-      state.push_back(fragment.points[i].flags & (NodeCurveEdit::kPointSelected | NodeCurveEdit::kPointInHandleSelected |
-                                                  NodeCurveEdit::kPointOutHandleSelected));
+      state.push_back(fragment.points[i].flags & kPointBits);
     for (std::int32_t s = 0; s < fragment.spans.GetCount(); ++s)
       state.push_back(fragment.spans[s].flags & NodeCurveEdit::kSpanSelected);
   }
@@ -105,8 +106,9 @@ bool NodeCurveEdit::Draw(ControlView3D* view) {
     std::int32_t colorKey;
   };
   static constexpr BatchRow kRows[8] = {
-      {ViewLineBatch::kPoints, 7.0, 0x8100}, {ViewLineBatch::kPoints, 7.0, 0x8200}, {ViewLineBatch::kLines, 1.0, 0x8110},
-      {ViewLineBatch::kLines, 1.0, 0x8210},  {ViewLineBatch::kLines, 1.0, 0x8140},  {ViewLineBatch::kLines, 1.0, 0x8240},
+      {ViewLineBatch::kPoints, 7.0, 0x8100}, {ViewLineBatch::kPoints, 7.0, 0x8200},
+      {ViewLineBatch::kLines, 1.0, 0x8110},  {ViewLineBatch::kLines, 1.0, 0x8210},
+      {ViewLineBatch::kLines, 1.0, 0x8140},  {ViewLineBatch::kLines, 1.0, 0x8240},
       {ViewLineBatch::kLines, 1.0, 0x8120},  {ViewLineBatch::kLines, 1.0, 0x8220},
   };
   ViewLineBatch* batches[8] = {};
@@ -348,7 +350,8 @@ bool NodeCurveEdit::SelectComponentAtGizmo(ControlView3D* view, const PointInt& 
       hit.element < active->points.GetCount()) {
     ClearPointSelection();
     CurveControlPoint& target = active->points[hit.element];
-    if ((target.flags & kPointSelected) && EffectiveInterpolation(*active, GetCurveSettings()) == CurveFragment::Bezier) {
+    const bool edited = EffectiveInterpolation(*active, GetCurveSettings()) == CurveFragment::Bezier;
+    if ((target.flags & kPointSelected) && edited) {
       if (hit.handle == -1) target.flags |= kPointInHandleSelected;
       if (hit.handle == 1) target.flags |= kPointOutHandleSelected;
     }
@@ -418,9 +421,11 @@ bool NodeCurveEdit::SelectComponentsInRect(ControlView3D* view, const RectInt& r
       CurveFragment* fragment = curve->GetFragments()[f];
       SelectFragment(fragment);
       if (mode == 1) {
-        for (std::int32_t j = 0; j < pointCount(f); ++j) SetBit(fragment->points[j].flags, kPointSelected, pointInside(f, j));
+        for (std::int32_t j = 0; j < pointCount(f); ++j)
+          SetBit(fragment->points[j].flags, kPointSelected, pointInside(f, j));
       } else if (mode == 2) {
-        for (std::int32_t s = 0; s < spanCount(f); ++s) SetBit(fragment->spans[s].flags, kSpanSelected, spanCrosses(f, s));
+        for (std::int32_t s = 0; s < spanCount(f); ++s)
+          SetBit(fragment->spans[s].flags, kSpanSelected, spanCrosses(f, s));
       }
     }
   } else if ((mode == 1 || mode == 2) && add) {

@@ -145,7 +145,9 @@ class CurveEditTest : public ::testing::Test {
   static void SelectSpans(CurveFragment& fragment, std::initializer_list<int> indices) {
     for (int i : indices) fragment.spans[i].flags |= NodeCurveEdit::kSpanSelected;
   }
-  static std::int32_t Counter(NodeCurveEdit* node, std::int32_t id) { return node->GetLevel3Attributes()->GetInt32(id); }
+  static std::int32_t Counter(NodeCurveEdit* node, std::int32_t id) {
+    return node->GetLevel3Attributes()->GetInt32(id);
+  }
 
   // The node's transform as its X-Form holds it, with the world matrices made from it.
   static void Place(NodeCurveEdit* node, const Vector& translation, const Vector& rotation) {
