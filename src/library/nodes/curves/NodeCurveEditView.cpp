@@ -255,19 +255,21 @@ bool NodeCurveEdit::SelectComponentAt(ControlView3D* view, const PointInt& point
   CustomDataCurve* curve = GetBaseCurve();
   if (!curve) return true;
   PickRequest request = ClickRequest(*view, point);
-  const std::vector<std::int32_t> before = SelectionState(curve);
-  HistoryCommand* step = PrepareAttributesChange(u"Select");
   const ClickModifiers keys = ReadClickModifiers();
   const bool modifier = keys.ctrl || keys.shift;
   const std::int32_t mode = GetElementMode();
   const CurveNodeSettings settings = GetCurveSettings();
+  PickResult hits;
+  if (mode == 1 || mode == 3) PickPoints(view, &hits, &request);
+  if (mode == 2 || mode == 3) PickSpans(view, &hits, &request);
+  const ChosenHit hit = Choose(hits, keys.shift);
+  // A click on nothing changes nothing: the snapshot of a large curve is not worth taking.
+  if (hit.fragment < 0) return true;
+  const std::vector<std::int32_t> before = SelectionState(curve);
+  HistoryCommand* step = PrepareAttributesChange(u"Select");
   bool finish = false;
 
   if (mode == 1 || mode == 2) {
-    PickResult hits;
-    if (mode == 1) PickPoints(view, &hits, &request);
-    else PickSpans(view, &hits, &request);
-    const ChosenHit hit = Choose(hits, keys.shift);
     bool switched = false;
     if (hit.fragment != -1 && hit.fragment != GetSelectedFragmentIndex() && !modifier) {
       SelectFragmentAt(hit.fragment);
@@ -307,10 +309,6 @@ bool NodeCurveEdit::SelectComponentAt(ControlView3D* view, const PointInt& point
       finish = true;
     }
   } else if (mode == 3) {
-    PickResult hits;
-    PickPoints(view, &hits, &request);
-    PickSpans(view, &hits, &request);
-    const ChosenHit hit = Choose(hits, keys.shift);
     CurveFragmentList& fragments = curve->GetFragments();
     if (hit.fragment >= 0 && hit.fragment < fragments.GetCount()) {
       std::int32_t& flags = fragments[hit.fragment]->flags;
@@ -340,11 +338,12 @@ bool NodeCurveEdit::SelectComponentAtGizmo(ControlView3D* view, const PointInt& 
   CustomDataCurve* curve = GetBaseCurve();
   if (!curve || GetElementMode() != 1) return true;
   PickRequest request = ClickRequest(*view, point);
-  const std::vector<std::int32_t> before = SelectionState(curve);
-  HistoryCommand* step = PrepareAttributesChange(u"Select");
   PickResult hits;
   PickPoints(view, &hits, &request);
   const ChosenHit hit = Choose(hits, ReadClickModifiers().shift);
+  if (hit.fragment < 0) return true;
+  const std::vector<std::int32_t> before = SelectionState(curve);
+  HistoryCommand* step = PrepareAttributesChange(u"Select");
   CurveFragment* active = GetActiveFragment(false);
   if (active && hit.fragment == GetSelectedFragmentIndex() && hit.element >= 0 &&
       hit.element < active->points.GetCount()) {
