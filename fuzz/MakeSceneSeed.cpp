@@ -11,6 +11,7 @@
 #include "fuzz/SceneKinds.h"
 #include "library/data/ClassLibrary.h"
 #include "library/data/ClassRegistry.h"
+#include "library/geometry/CustomDataCurve.h"
 #include "library/nodes/Node.h"
 #include "library/data/Link.h"
 #include "library/data/Noise.h"
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr std::int32_t kRootClassId = 0x1F00;
+constexpr std::int32_t kEditableCurveClassId = 0x1710;
 // A larger seed (the teapot stores some megabytes of mesh) slows every mutation of the target.
 constexpr std::int64_t kLargestSeed = 1 << 20;
 
@@ -78,6 +80,27 @@ const struct {
     {"TextureTileLinkCycle", QEL::TextureTile::kClassId, LinkCycle},
 };
 
+// The stored curve of an editable curve: an open and a closed fragment, some points selected.
+QEL::CustomDataCurve* EditableCurveSeed() {
+  auto* curve = new QEL::CustomDataCurve;
+  for (int f = 0; f < 2; ++f) {
+    auto* fragment = new QEL::CurveFragment;
+    fragment->closed = f == 1;
+    fragment->interpolation = f == 0 ? QEL::CurveFragment::Bezier : QEL::CurveFragment::BSpline;
+    fragment->degree = 3;
+    fragment->flags = f == 0 ? 0x4 : 0;
+    for (int i = 0; i < 5; ++i) {
+      QEL::CurveControlPoint point;
+      point.position = QEL::Vector{double(i), double((i * 3) % 4), double(f), 1.0};
+      point.flags = i == 2 ? 0x4 : 0;
+      fragment->points.Add(point);
+    }
+    fragment->RebuildSpans();
+    curve->GetFragments().Add(fragment);
+  }
+  return curve;
+}
+
 // A scene of the root and one node or texture of the class, as a payload; empty when the class
 // makes neither.
 QEL::MemoryStream* SceneOf(QEL::fuzz::SceneProgram& program, std::int32_t classId, Damage damage = nullptr) {
@@ -90,6 +113,7 @@ QEL::MemoryStream* SceneOf(QEL::fuzz::SceneProgram& program, std::int32_t classI
     document.GetAttributes()->SetInt32(QEL::DocumentScene::kRootNodeId, rootObject->GetObjectId());
     QEL::BaseClass* object = QEL::CreateObjectOfExactClass(&document, classId);
     QEL::Node* node = QEL::Node::FromObject(object);
+    if (node && classId == kEditableCurveClassId) node->SetGeometry(EditableCurveSeed());
     if (object && !node && !QEL::Texture::FromObject(object)) {
       object->Destroy(nullptr);
       object = nullptr;

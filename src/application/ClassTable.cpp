@@ -24,6 +24,7 @@
 #include "library/nodes/constraints/NodeConstraintNodePlacement.h"
 #include "library/nodes/curves/NodeCurve.h"
 #include "library/nodes/curves/NodeCurveCircle.h"
+#include "library/nodes/curves/NodeCurveEdit.h"
 #include "library/nodes/curves/NodeCurveGear.h"
 #include "library/nodes/curves/NodeCurveSpiral.h"
 #include "library/nodes/curves/NodeCurveWave.h"
@@ -174,7 +175,7 @@ constexpr ClassRow kRows[] = {
     {u"NodeEnvironmentSky", u"Environment Sky", 0x1D11, 0x1261, CreateNothing, nullptr},
     {u"NodeEnvironmentCapture", u"Environment Probe", 0x1D12, 0x1262, CreateNothing, nullptr},
     {u"NodeCurve", u"Curve", 0x1700, -1, NodeCurve::New, NodeCurve::RegisterTemplate},
-    {u"NodeCurveEdit", u"Editable Curve", 0x1710, 0x1270, CreateNothing, nullptr},
+    {u"NodeCurveEdit", u"Editable Curve", 0x1710, 0x1270, NodeCurveEdit::New, NodeCurveEdit::RegisterTemplate},
     {u"NodeCurveCircle", u"Circle Curve", 0x1720, 0x1271, NodeCurveCircle::New, NodeCurveCircle::RegisterTemplate},
     {u"NodeCurveNGon", u"NGon Curve", 0x1721, 0x1272, NodeCurveNGon::New, NodeCurveNGon::RegisterTemplate},
     {u"NodeCurveSpiral", u"Spiral Curve", 0x1722, 0x1273, NodeCurveSpiral::New, NodeCurveSpiral::RegisterTemplate},

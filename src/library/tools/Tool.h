@@ -5,11 +5,13 @@
 
 #include "library/core/Array.h"
 #include "library/core/Rect.h"
+#include "library/core/Vector.h"
 
 namespace QEL {
 
 class ControlView3D;
 class Document;
+struct CurveControlPoint;
 
 class Tool {
  public:
@@ -35,6 +37,12 @@ class Tool {
   virtual void OnKeyDown(ControlView3D*, std::int32_t /*key*/, std::int32_t /*flags*/, bool /*repeat*/) {}
   virtual void OnKeyUp(ControlView3D*, std::int32_t /*key*/, std::int32_t /*flags*/) {}
   virtual void OnFocusLost(ControlView3D*) {}
+  // The point snapped on the enabled axes, never onto the excluded control point; the point
+  // itself until snapping comes with the tools.
+  virtual Vector SnapPoint(ControlView3D*, const Vector& point, bool /*x*/, bool /*y*/, bool /*z*/,
+                           const CurveControlPoint* /*excluded*/) {
+    return point;
+  }
 };
 
 // The select tool, as far as the editable nodes ask for it: its class id. The tools

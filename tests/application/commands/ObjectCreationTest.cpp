@@ -16,6 +16,7 @@
 #include "library/data/ManagerHistory.h"
 #include "library/geometry/CustomDataCurve.h"
 #include "library/nodes/Node.h"
+#include "library/nodes/curves/NodeCurveEdit.h"
 #include "library/tools/Tool.h"
 #include "platform/mfc/FileDialog.h"
 #include "platform/win32/ui/VirtualScreen.h"
@@ -55,22 +56,6 @@ class Leveled : public Node {
 using Light = Leveled<0x1300, false>;
 using DirectionConstraint = Leveled<0x1915, true>;
 
-class EditCurve : public Node {
- public:
-  static BaseClass* Make() { return new EditCurve; }
-  ~EditCurve() override { delete geometry; }
-  String GetClassName() const override { return u"EditCurve"; }
-  std::int32_t GetClassId() const override { return 0x1710; }
-  void SetGeometry(CustomData* next) override {
-    delete geometry;
-    geometry = next;
-  }
-  CustomData* GetGeometry() override { return geometry; }
-  // An editable curve keeps the points it is given; it builds nothing of its own.
-  void EvaluateGeometry(bool) override {}
-  CustomData* geometry = nullptr;
-};
-
 class PointTool : public Tool {
  public:
   std::int32_t GetClassId() const override { return 0x4570; }
@@ -90,7 +75,6 @@ class ObjectCreation : public ::testing::Test {
     FindClassInfo(0x1B10)->factory = Plain<0x1B10>::Make;
     FindClassInfo(0x1915)->factory = DirectionConstraint::Make;
     FindClassInfo(0x1D10)->factory = Plain<0x1D10>::Make;
-    FindClassInfo(0x1710)->factory = EditCurve::Make;
     Scene().GetHistory()->SetDepthLimit(32);
   }
   void TearDown() override {
@@ -214,9 +198,11 @@ TEST_F(ObjectCreation, TheFirstEnvironmentBecomesTheActiveOne) {
 TEST_F(ObjectCreation, AnEditableCurveStartsPointDrawing) {
   PointTool tool;
   Scene().GetToolManager()->AddTool(&tool);
-  auto* curve = dynamic_cast<EditCurve*>(CreateObjectByCommand(0x1270, -1, true));
+  auto* curve = NodeCurveEdit::FromObject(CreateObjectByCommand(0x1270, -1, true));
   ASSERT_NE(curve, nullptr);
-  EXPECT_NE(dynamic_cast<CustomDataCurve*>(curve->GetGeometry()), nullptr);
+  ASSERT_NE(curve->GetBaseCurve(), nullptr);
+  EXPECT_EQ(curve->GetBaseCurve()->GetFragments().GetCount(), 0);
+  ASSERT_NE(curve->GetCurve(), nullptr) << "the evaluation keeps the curve it was given";
   EXPECT_EQ(Scene().GetSelectionMode(), 1);
   EXPECT_EQ(Scene().GetToolManager()->GetCurrentTool(), &tool);
   Scene().GetToolManager()->SetCurrentTool(nullptr, false);
