@@ -1,5 +1,6 @@
 #include "library/shading/TextureWaves.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -81,17 +82,28 @@ DataContainer* TextureWaves::NewItemTemplate() {
   return item;
 }
 
+namespace {
+
+// A damaged file may store any double: a value that is not finite reads as 0, so that one
+// wave cannot turn every sample into NaN.
+double FiniteOf(const DataContainer& group, std::int32_t id) {
+  const double value = group.GetFloat64(id);
+  return std::isfinite(value) ? value : 0.0;
+}
+
+}  // namespace
+
 TextureWaves::WaveComponent TextureWaves::RecordOf(const DataContainer& component) {
   WaveComponent record;
   record.type = component.GetInt32(kTypeId);
   record.form = component.GetInt32(kFormId);
   record.inverter = component.GetInt32(kInverterId);
-  record.amplitude = component.GetFloat64(kAmplitudeId);
-  record.frequency = component.GetFloat64(kFrequencyId);
-  record.decayRatio = component.GetFloat64(kDecayRatioId);
-  record.timeOffset = component.GetFloat64(kTimeOffsetId);
-  record.originX = component.GetFloat64(kOriginXId);
-  record.originY = component.GetFloat64(kOriginYId);
+  record.amplitude = FiniteOf(component, kAmplitudeId);
+  record.frequency = FiniteOf(component, kFrequencyId);
+  record.decayRatio = FiniteOf(component, kDecayRatioId);
+  record.timeOffset = FiniteOf(component, kTimeOffsetId);
+  record.originX = FiniteOf(component, kOriginXId);
+  record.originY = FiniteOf(component, kOriginYId);
   record.enabled = component.GetBool(kEnabledId);
   return record;
 }
@@ -116,8 +128,9 @@ bool TextureWaves::Init() {
 void TextureWaves::PrepareSampling() {
   Texture::PrepareSampling();
   const DataContainer* group = GetLevel2Attributes();
-  time = group ? group->GetFloat64(kTimeId) : 0.0;
-  smoothness = group ? group->GetFloat64(kSmoothnessId) : 0.0;
+  time = group ? FiniteOf(*group, kTimeId) : 0.0;
+  // The sum is divided by smoothness + 1: below 0 it could divide by zero.
+  smoothness = group ? std::max(FiniteOf(*group, kSmoothnessId), 0.0) : 0.0;
   const std::int32_t count = TextureComponents::Count(group);
   // Grown before sampling, never during it; stale records beyond the count stay unread.
   const std::size_t needed = static_cast<std::size_t>(count < kMinimumRecords ? kMinimumRecords : count);
