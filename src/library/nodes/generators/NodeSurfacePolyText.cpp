@@ -123,6 +123,18 @@ struct CapBox {
   double su = 0.0, sv = 0.0;
 };
 
+// Faces that the weld left with a repeated corner. Faces of no area between distinct points
+// stay: the tessellator joins collinear outline points by such slivers, and without them
+// the wall's edges along a stem that a crossbar meets would open.
+void FlagCollapsedFaces(CustomDataSurfacePoly& mesh) {
+  const SurfaceChannel* positions = mesh.GetChannel(CustomDataSurfacePoly::SlotPositions);
+  FaceArray& faces = mesh.GetFaces();
+  for (std::int32_t f = 0; f < faces.GetCount() && f < positions->corners.GetCount(); ++f) {
+    const CornerQuad& q = positions->corners[f];
+    if (q[0] == q[1] || q[1] == q[2] || q[0] == q[2]) faces[f].flags |= MeshFlags::kDeleted;
+  }
+}
+
 // One cap of a glyph's triangulation at z, cleaned up; null when out of memory.
 CustomDataSurfacePoly* BuildCap(const TessResult& tess, const TextSettings& s, const CapBox& box, double pen, bool back) {
   GeneratorMesh cap(tess.vertexCount, tess.triangleCount);
@@ -147,7 +159,7 @@ CustomDataSurfacePoly* BuildCap(const TessResult& tess, const TextSettings& s, c
   if (!mesh) return nullptr;
   mesh->WeldVertices(NodeSurfaceGenerator::kWeldTolerance, true);
   mesh->FlagUnusedVertices();
-  mesh->FlagDegenerateFaces();
+  FlagCollapsedFaces(*mesh);
   mesh->PropagateDeleted();
   mesh->Compact();
   FaceArray& faces = mesh->GetFaces();
