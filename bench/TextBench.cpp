@@ -1,7 +1,9 @@
 // The default text surface of 2,000 characters of the default face, the whole build (both
 // caps, walls, weld and the finishing sequence), against triangulating the same flattened
 // contours, front caps only, with direct calls of the GLU tessellator that collect the same
-// triangles (text_ratio). The flattening of the baseline's contours is not timed.
+// triangles (text_ratio). The flattening of the baseline's contours is not timed. finish_ms
+// is the finishing sequence (edges, hard edges, normals) run again over a copy of the result,
+// for its share of the build.
 #include <benchmark/benchmark.h>
 
 #include <GL/glu.h>
@@ -127,14 +129,23 @@ void BM_TextSurfaceOf2000Characters(benchmark::State& state) {
   gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<Callback>(OnVertex));
   gluTessCallback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<Callback>(OnError));
 
-  double buildTime = 0, baselineTime = 0;
+  double buildTime = 0, baselineTime = 0, finishTime = 0;
   std::int64_t faces = 0, triangles = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     std::unique_ptr<CustomData> built(node->BuildGeometry(true));
     buildTime += Seconds(start);
-    faces = static_cast<CustomDataSurfacePoly*>(built.get())->GetFaces().GetCount();
+    auto* mesh = static_cast<CustomDataSurfacePoly*>(built.get());
+    faces = mesh->GetFaces().GetCount();
+    std::unique_ptr<CustomDataSurfacePoly> copy(static_cast<CustomDataSurfacePoly*>(mesh->Clone()));
     built.reset();
+    start = std::chrono::steady_clock::now();
+    copy->BuildEdges();
+    copy->LinkEdgesToFaces();
+    copy->FlagHardEdges(NodeSurfaceGenerator::kHardEdgeAngle);
+    copy->ComputeNormals(node->GetSmoothingAngle());
+    finishTime += Seconds(start);
+    copy.reset();
     start = std::chrono::steady_clock::now();
     triangles = TriangulateDirectly(tess, glyphs);
     baselineTime += Seconds(start);
@@ -147,6 +158,7 @@ void BM_TextSurfaceOf2000Characters(benchmark::State& state) {
   state.counters["front_triangles"] = static_cast<double>(triangles);
   state.counters["build_ms"] = buildTime / iterations * 1e3;
   state.counters["baseline_ms"] = baselineTime / iterations * 1e3;
+  state.counters["finish_ms"] = finishTime / iterations * 1e3;
   state.counters["text_ratio"] = buildTime / baselineTime;
 }
 

@@ -135,7 +135,8 @@ void FlagCollapsedFaces(CustomDataSurfacePoly& mesh) {
   }
 }
 
-// One cap of a glyph's triangulation at z, cleaned up; null when out of memory.
+// One cap of a glyph's triangulation at z, cleaned up; null when out of memory. The weld of
+// the caps and walls is left to the glyph's when the text is welded: it joins the same points.
 CustomDataSurfacePoly* BuildCap(const TessResult& tess, const TextSettings& s, const CapBox& box, double pen, bool back) {
   GeneratorMesh cap(tess.vertexCount, tess.triangleCount);
   if (!cap.IsValid()) return nullptr;
@@ -157,7 +158,7 @@ CustomDataSurfacePoly* BuildCap(const TessResult& tess, const TextSettings& s, c
   }
   CustomDataSurfacePoly* mesh = cap.Take();
   if (!mesh) return nullptr;
-  mesh->WeldVertices(NodeSurfaceGenerator::kWeldTolerance, true);
+  if (!s.weld) mesh->WeldVertices(NodeSurfaceGenerator::kWeldTolerance, true);
   mesh->FlagUnusedVertices();
   FlagCollapsedFaces(*mesh);
   mesh->PropagateDeleted();
@@ -246,14 +247,46 @@ CustomDataSurfacePoly* BuildWall(const NodeSurfacePolyText::FlatContour& contour
   FaceArray& faces = mesh->GetFaces();
   for (std::int32_t m = 0; m < J; ++m)
     for (std::int32_t r = 0; r + 1 < G; ++r) faces[m * (G - 1) + r].shadingGroup = groups[static_cast<std::size_t>(m)];
-  mesh->WeldVertices(NodeSurfaceGenerator::kWeldTolerance, true);
+  if (!s.weld) mesh->WeldVertices(NodeSurfaceGenerator::kWeldTolerance, true);
   return mesh;
 }
 
+// Appends every part to the mesh with room made once, and deletes the parts.
+void AppendParts(CustomDataSurfacePoly& mesh, std::vector<CustomDataSurfacePoly*>& parts) {
+  std::int64_t vertexTotal = 0, faceTotal = 0, positionTotal = 0, textureTotal = 0;
+  for (const CustomDataSurfacePoly* part : parts) {
+    if (!part) continue;
+    vertexTotal += part->GetVertices().GetCount();
+    faceTotal += part->GetFaces().GetCount();
+    if (const SurfaceChannel* channel = part->GetChannel(CustomDataSurfacePoly::SlotPositions))
+      positionTotal += channel->values.GetCount();
+    if (const SurfaceChannel* channel = part->GetChannel(CustomDataSurfacePoly::SlotMapping0))
+      textureTotal += channel->values.GetCount();
+  }
+  if (faceTotal > 0 && vertexTotal < INT32_MAX && faceTotal < INT32_MAX && positionTotal < INT32_MAX &&
+      textureTotal < INT32_MAX) {
+    const auto faces = static_cast<std::int32_t>(faceTotal);
+    mesh.GetVertices().Reserve(static_cast<std::int32_t>(vertexTotal));
+    mesh.GetFaces().Reserve(faces);
+    for (auto [slot, values] : {std::pair{CustomDataSurfacePoly::SlotPositions, positionTotal},
+                                std::pair{CustomDataSurfacePoly::SlotMapping0, textureTotal}}) {
+      if (SurfaceChannel* channel = mesh.CreateChannel(slot, 0, 0)) {
+        channel->values.Reserve(static_cast<std::int32_t>(values));
+        channel->corners.Reserve(faces);
+      }
+    }
+  }
+  for (CustomDataSurfacePoly*& part : parts) {
+    if (part) mesh.AppendMesh(part, true);
+    part = nullptr;
+  }
+  parts.clear();
+}
+
 // The parts of one glyph, appended to parts in the order caps, walls.
-void BuildGlyph(const GlyphOutline& glyph, double pen, double scale, const TextSettings& s, TessContext& tess,
-                std::vector<NodeSurfacePolyText::FlatContour>& contours, std::vector<Vector>& points,
-                std::vector<std::int32_t>& counts, std::vector<CustomDataSurfacePoly*>& parts) {
+void BuildGlyphParts(const GlyphOutline& glyph, double pen, double scale, const TextSettings& s, TessContext& tess,
+                     std::vector<NodeSurfacePolyText::FlatContour>& contours, std::vector<Vector>& points,
+                     std::vector<std::int32_t>& counts, std::vector<CustomDataSurfacePoly*>& parts) {
   NodeSurfacePolyText::FlattenGlyph(glyph, s.tilt, s.tolerance, s.minLength, scale, contours);
   points.clear();
   counts.clear();
@@ -290,36 +323,23 @@ void BuildGlyph(const GlyphOutline& glyph, double pen, double scale, const TextS
     if (contour.size() >= 3) parts.push_back(BuildWall(contour, s, pen, counter));
 }
 
-// Appends every part to the mesh with room made once, and deletes the parts.
-void AppendParts(CustomDataSurfacePoly& mesh, std::vector<CustomDataSurfacePoly*>& parts) {
-  std::int64_t vertexTotal = 0, faceTotal = 0, positionTotal = 0, textureTotal = 0;
-  for (const CustomDataSurfacePoly* part : parts) {
-    if (!part) continue;
-    vertexTotal += part->GetVertices().GetCount();
-    faceTotal += part->GetFaces().GetCount();
-    if (const SurfaceChannel* channel = part->GetChannel(CustomDataSurfacePoly::SlotPositions))
-      positionTotal += channel->values.GetCount();
-    if (const SurfaceChannel* channel = part->GetChannel(CustomDataSurfacePoly::SlotMapping0))
-      textureTotal += channel->values.GetCount();
+// The parts of one glyph in the order caps, walls; with the weld on, one part of them all,
+// welded. Letters are welded each on their own: two that touch stay two solids, and the
+// weld's search stays within the extent of one letter however long the text.
+void BuildGlyph(const GlyphOutline& glyph, double pen, double scale, const TextSettings& s, TessContext& tess,
+                std::vector<NodeSurfacePolyText::FlatContour>& contours, std::vector<Vector>& points,
+                std::vector<std::int32_t>& counts, std::vector<CustomDataSurfacePoly*>& parts) {
+  std::vector<CustomDataSurfacePoly*> own;
+  BuildGlyphParts(glyph, pen, scale, s, tess, contours, points, counts, s.weld ? own : parts);
+  if (own.empty()) return;
+  auto* welded = new (std::nothrow) CustomDataSurfacePoly;
+  if (!welded) {
+    for (CustomDataSurfacePoly* part : own) delete part;
+    return;
   }
-  if (faceTotal > 0 && vertexTotal < INT32_MAX && faceTotal < INT32_MAX && positionTotal < INT32_MAX &&
-      textureTotal < INT32_MAX) {
-    const auto faces = static_cast<std::int32_t>(faceTotal);
-    mesh.GetVertices().Reserve(static_cast<std::int32_t>(vertexTotal));
-    mesh.GetFaces().Reserve(faces);
-    for (auto [slot, values] : {std::pair{CustomDataSurfacePoly::SlotPositions, positionTotal},
-                                std::pair{CustomDataSurfacePoly::SlotMapping0, textureTotal}}) {
-      if (SurfaceChannel* channel = mesh.CreateChannel(slot, 0, 0)) {
-        channel->values.Reserve(static_cast<std::int32_t>(values));
-        channel->corners.Reserve(faces);
-      }
-    }
-  }
-  for (CustomDataSurfacePoly*& part : parts) {
-    if (part) mesh.AppendMesh(part, true);
-    part = nullptr;
-  }
-  parts.clear();
+  AppendParts(*welded, own);
+  welded->WeldVertices(NodeSurfaceGenerator::kWeldTolerance, true);
+  parts.push_back(welded);
 }
 
 }  // namespace
@@ -486,7 +506,7 @@ CustomData* NodeSurfacePolyText::BuildGeometry(bool) {
     while (layout.Next(glyph, pen, scale)) BuildGlyph(*glyph, pen, scale, s, tess, contours, points, counts, parts);
   }
   AppendParts(*result, parts);
-  FinishMesh(*result, s.weld);
+  FinishMesh(*result, false);
   return result;
 }
 
