@@ -141,7 +141,7 @@ CustomData* NodeCurveText::BuildGeometry(bool) {
   if (tilt > kMaximumTilt) tilt = kMaximumTilt;
   if (tilt < -kMaximumTilt) tilt = -kMaximumTilt;
   CustomDataCurve* curve = BuildTextCurve(group ? group->GetString(kTextId) : String(), values.GetFloat(kKerningId),
-                                          tilt, values.GetInt(kPlaneId), values.GetBool(kReverseId));
+                                          tilt, values.GetCount(kPlaneId), values.GetBool(kReverseId));
   if (curve) FinishCurve(*curve);
   return curve;
 }

@@ -1,6 +1,7 @@
 #include "library/nodes/generators/NodeSurfacePolyText.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <new>
 
@@ -177,6 +178,7 @@ CustomDataSurfacePoly* BuildWall(const NodeSurfacePolyText::FlatContour& contour
                                  std::int32_t& counter) {
   const std::int32_t J = static_cast<std::int32_t>(contour.size()) - 1;
   const std::int32_t G = 2 * s.capSegments + s.extrudeSegments + 4;
+  if (static_cast<std::int64_t>(J + 1) * G > INT32_MAX) return nullptr;
   GeneratorMesh wall((J + 1) * G, J * (G - 1));
   if (!wall.IsValid()) return nullptr;
   const double H = s.halfDepth;
