@@ -66,6 +66,7 @@ TEST_F(TextCurveTest, TheDefaultTextIsFiveClosedOutlinesStartingAtTheOrigin) {
     }
   }
   EXPECT_NEAR(Smallest(*fragments[0], &Vector::x), 0.0, 1e-12);
+  EXPECT_TRUE(EventsOfType(4).empty()) << "text is not timed";
 }
 
 TEST_F(TextCurveTest, ASpaceMovesThePenLikeAColonAndKerningComesBetweenGlyphs) {

@@ -83,6 +83,7 @@ TEST_F(TextSurfaceTest, TheDefaultTextIsAClosedSolidWithFourVerticesPerWallColum
   EXPECT_TRUE(IsSound(*mesh));
   EXPECT_TRUE(IsWatertight(*mesh));
   EXPECT_EQ(Heights(*mesh), Rounded({-0.055, -0.005, 0.005, 0.055}));
+  EXPECT_TRUE(EventsSince(0).empty()) << "text is not timed";
   std::map<std::int32_t, MeshCounts> groups = CountsByGroup(*mesh);
   EXPECT_EQ(groups[1].faces, groups[1].triangles);
   EXPECT_EQ(groups[2].faces, groups[1].faces);
@@ -103,6 +104,18 @@ TEST_F(TextSurfaceTest, TheDefaultTextIsAClosedSolidWithFourVerticesPerWallColum
   EXPECT_TRUE(IsWatertight(*mesh));
   // Two rings more in the middle part and one in each bevel: half way up each chamfer.
   EXPECT_EQ(Heights(*mesh), Rounded({-0.055, -0.03, -0.005, -0.005 + 0.01 / 3, 0.005 - 0.01 / 3, 0.005, 0.03, 0.055}));
+
+  // Convex and hollow bevels standing off the outline, slanted letters.
+  for (std::int32_t edges : {EdgeConvex, EdgeHollow}) {
+    Values(node).SetInt32(NodeSurfacePolyText::kCapEdgesId, edges);
+    Values(node).SetInt32(NodeSurfacePolyText::kCapSegmentsId, 3);
+    Values(node).SetFloat64(NodeSurfacePolyText::kWidthId, 0.01);
+    Values(node).SetFloat64(NodeSurfacePolyText::kTiltId, 20.0);
+    mesh = Build(node);
+    EXPECT_TRUE(IsSound(*mesh)) << edges;
+    EXPECT_TRUE(IsWatertight(*mesh)) << edges;
+    EXPECT_EQ(Heights(*mesh).size(), 2u * 3 + 2 + 4) << edges;  // one height per row of a column
+  }
 }
 
 TEST_F(TextSurfaceTest, SideGroupsStartAt17ForEveryGlyph) {
