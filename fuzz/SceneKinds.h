@@ -9,6 +9,7 @@
 #include "library/data/NodeQueries.h"
 #include "library/data/Noise.h"
 #include "library/geometry/GeometryKinds.h"
+#include "library/image/fonts/FontLibrary.h"
 #include "library/nodes/Node.h"
 
 namespace QEL::fuzz {
@@ -16,8 +17,10 @@ namespace QEL::fuzz {
 struct SceneProgram final : ProgramServices {
   HashMap<AttributeTemplate>* GetTemplateRegistry() const override { return templates; }
   Document* GetCurrentDocument() const override { return currentDocument; }
+  FontLibrary* GetFontLibrary() const override { return fonts; }
   HashMap<AttributeTemplate>* templates = nullptr;
   Document* currentDocument = nullptr;
+  FontLibrary* fonts = nullptr;
 };
 
 inline SceneProgram& StartSceneProgram() {
@@ -25,6 +28,8 @@ inline SceneProgram& StartSceneProgram() {
   static const bool registered = [] {
     AttachServices(&program);
     program.templates = new TemplateRegistry;
+    // The text classes lay their glyphs out in the installed fonts, as the program does.
+    program.fonts = new FontLibrary;
     RegisterCustomDataKinds(RegisterGeometryCustomData);
     RegisterLinkKinds();
     RegisterAllClasses();

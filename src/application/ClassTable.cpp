@@ -27,6 +27,7 @@
 #include "library/nodes/curves/NodeCurveEdit.h"
 #include "library/nodes/curves/NodeCurveGear.h"
 #include "library/nodes/curves/NodeCurveSpiral.h"
+#include "library/nodes/curves/NodeCurveText.h"
 #include "library/nodes/curves/NodeCurveWave.h"
 #include "library/nodes/generators/NodeSurfacePolyCapsule.h"
 #include "library/nodes/generators/NodeSurfacePolyCone.h"
@@ -45,6 +46,7 @@
 #include "library/nodes/generators/NodeSurfacePolyRingWave.h"
 #include "library/nodes/generators/NodeSurfacePolySphere.h"
 #include "library/nodes/generators/NodeSurfacePolyTeapot.h"
+#include "library/nodes/generators/NodeSurfacePolyText.h"
 #include "library/nodes/generators/NodeSurfacePolyTorus.h"
 #include "library/nodes/generators/NodeSurfacePolyTube.h"
 #include "library/nodes/modifiers/NodeModifier.h"
@@ -157,7 +159,8 @@ constexpr ClassRow kRows[] = {
     {u"NodeSurfacePolyLoft", u"Poly Loft", 0x1533, 0x1234, CreateNothing, nullptr},
     {u"NodeSurfacePolyBevel", u"Poly Bevel", 0x1530, 0x1230, CreateNothing, nullptr},
     {u"NodeSurfacePolyBirail", u"Poly Birail", 0x1538, 0x1231, CreateNothing, nullptr},
-    {u"NodeSurfacePolyText", u"Poly Text", 0x1536, 0x1237, CreateNothing, nullptr},
+    {u"NodeSurfacePolyText", u"Poly Text", 0x1536, 0x1237, NodeSurfacePolyText::New,
+     NodeSurfacePolyText::RegisterTemplate},
     {u"NodeCompound", u"Compound", 0x1B00, -1, NodeCompound::NewObject, NodeCompound::BuildAttributeTemplate},
     {u"NodeCompoundHandle", u"Handle", 0x1B10, 0x1280, NodeCompoundHandle::NewObject,
      NodeCompoundHandle::BuildAttributeTemplate},
@@ -181,7 +184,7 @@ constexpr ClassRow kRows[] = {
     {u"NodeCurveSpiral", u"Spiral Curve", 0x1722, 0x1273, NodeCurveSpiral::New, NodeCurveSpiral::RegisterTemplate},
     {u"NodeCurveGear", u"Gear Curve", 0x1723, 0x1274, NodeCurveGear::New, NodeCurveGear::RegisterTemplate},
     {u"NodeCurveWave", u"Wave Curve", 0x1724, 0x1275, NodeCurveWave::New, NodeCurveWave::RegisterTemplate},
-    {u"NodeCurveText", u"Text Curves", 0x1725, 0x1276, CreateNothing, nullptr},
+    {u"NodeCurveText", u"Text Curves", 0x1725, 0x1276, NodeCurveText::New, NodeCurveText::RegisterTemplate},
     {u"NodeConstraint", u"Constraint", 0x1900, -1, NodeConstraint::Create, NodeConstraint::BuildAttributeTemplate},
     {u"NodeConstraintLockPosition", u"Lock Position Constraint", 0x1910, 0x4200,
      NodeConstraintLockPosition::Create, NodeConstraintLockPosition::BuildAttributeTemplate},

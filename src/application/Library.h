@@ -102,6 +102,7 @@ class Library : public CoreClass, public ProgramServices {
   MessageDispatcher* GetMessageDispatcher() const override { return messages; }
   PresetStore* GetPresetStore() const override { return presets; }
   StringTable* GetStringTable() const override { return strings; }
+  FontLibrary* GetFontLibrary() const override { return fonts; }
   Document* GetCurrentDocument() const override { return currentDocument; }
   InteractiveCreation* GetInteractiveCreation() const override { return &creation; }
   BaseClass* CreateObjectByCommand(std::int32_t commandId, std::int32_t sourceObjectId, bool broadcast) const override;

@@ -11,6 +11,7 @@ namespace QEL {
 class AttributeTemplate;
 class BaseClass;
 class Document;
+class FontLibrary;
 class JobScheduler;
 class ManagerEvent;
 class MessageDispatcher;
@@ -37,6 +38,8 @@ class ProgramServices {
   virtual MessageDispatcher* GetMessageDispatcher() const { return nullptr; }
   virtual PresetStore* GetPresetStore() const { return nullptr; }
   virtual StringTable* GetStringTable() const { return nullptr; }
+  // The installed fonts and the program's cache of loaded ones.
+  virtual FontLibrary* GetFontLibrary() const { return nullptr; }
   // The document the user works on; null when none is open.
   virtual Document* GetCurrentDocument() const { return nullptr; }
   // The create tool's creation in progress; null when nothing can be created.

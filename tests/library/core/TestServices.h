@@ -18,6 +18,7 @@ struct TestServices final : ProgramServices {
   MessageDispatcher* GetMessageDispatcher() const override { return messages; }
   PresetStore* GetPresetStore() const override { return presets; }
   StringTable* GetStringTable() const override { return strings; }
+  FontLibrary* GetFontLibrary() const override { return fonts; }
   Document* GetCurrentDocument() const override { return currentDocument; }
   bool KeepsSelectionCenter() const override { return keepsSelectionCenter; }
   bool SavePresets() const override {
@@ -36,6 +37,7 @@ struct TestServices final : ProgramServices {
   MessageDispatcher* messages = nullptr;
   PresetStore* presets = nullptr;
   StringTable* strings = nullptr;
+  FontLibrary* fonts = nullptr;
   Document* currentDocument = nullptr;
   bool keepsSelectionCenter = false;
   mutable int presetSaves = 0;
