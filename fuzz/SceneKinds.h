@@ -6,6 +6,7 @@
 #include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/CustomDataKinds.h"
 #include "library/data/NodeQueries.h"
+#include "library/geometry/NodeSurfacePoly.h"
 #include "library/geometry/GeometryKinds.h"
 #include "library/nodes/Node.h"
 
@@ -25,6 +26,7 @@ inline SceneProgram& StartSceneProgram() {
     program.templates = new TemplateRegistry;
     RegisterCustomDataKinds(RegisterGeometryCustomData);
     RegisterAllClasses();
+    NodeSurfacePoly::BuildCapsTemplate();
     AttachNodeQueries(&Node::GetObjectModelQueries());
     return true;
   }();
