@@ -806,6 +806,37 @@ TEST_F(CurveSurfaceTest, BirailPlacesAClosedProfileFromTheFirstRailAndCapsItsRow
   EXPECT_TRUE(IsClosed(*mesh));
 }
 
+TEST_F(CurveSurfaceTest, BirailRowsBetweenFourKeysFollowTheRule) {
+  // Bumps of heights 0.5 and 1 at a third and two thirds of the rails: keys at 0.33 and
+  // 0.67 with their copies at 0 and 1.
+  struct Case {
+    bool smooth;
+    std::int32_t row;
+    double height;
+  };
+  for (const Case& c : {Case{true, 33, 0.5}, Case{true, 67, 1.0}, Case{true, 50, 0.75},
+                        Case{true, 10, 0.39196663740122933}, Case{false, 10, 0.5}, Case{false, 50, 0.75}}) {
+    Node* birail = document.Add(Birail::kClassId);
+    Link(birail, 16, AddPolyline({{0, 0, 0}, {0, 0, 3}}));
+    Link(birail, 32, AddPolyline({{2, 0, 0}, {2, 0, 3}}));
+    for (std::int32_t k = 0; k < 2; ++k) {
+      Node* profile = AddPolyline({{0, 0, 0}, {1, 0.5 * (k + 1), 0}, {2, 0, 0}});
+      SetVector(profile, Node::kTranslationId, 0, 0, k + 1.0);
+      profile->UpdateLocalMatrices();
+      Evaluate(profile);
+      Link(birail, 48, profile, k);
+    }
+    Values(birail).SetInt32(Birail::kRailSamplesId, 101);
+    Values(birail).SetInt32(Birail::kProfileSamplesId, 3);
+    Values(birail).SetBool(Birail::kProportionalId, false);
+    Values(birail).SetBool(Birail::kSmoothId, c.smooth);
+    auto mesh = Surface(birail);
+    const double z = 0.03 * c.row;
+    EXPECT_LT(Gap(Position(*mesh, 3 * c.row + 1), {1, c.height, z, 1}), 1e-9) << c.smooth << " row " << c.row;
+    EXPECT_LT(Gap(Position(*mesh, 3 * c.row), {0, 0, z, 1}), 1e-9) << c.smooth << " row " << c.row;
+  }
+}
+
 TEST_F(CurveSurfaceTest, BirailIgnoresAProfileAtAnEarlierKeysPlace) {
   Node* birail = document.Add(Birail::kClassId);
   Link(birail, 16, AddPolyline({{0, 0, 0}, {0, 0, 4}}));
