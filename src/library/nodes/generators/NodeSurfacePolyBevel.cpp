@@ -171,7 +171,7 @@ CustomDataSurfacePoly* NodeSurfacePolyBevel::BuildSurface() {
     }
     // Beyond the mesh's int32 indices nothing of this curve can be built.
     if (vertexTotal == 0 || vertexTotal > std::numeric_limits<std::int32_t>::max()) continue;
-    GeneratorMesh part(static_cast<std::int32_t>(vertexTotal), static_cast<std::int32_t>(faceTotal));
+    GeneratorMesh part(static_cast<std::int32_t>(vertexTotal), static_cast<std::int32_t>(faceTotal), 1);
     if (!part.IsValid()) continue;
 
     const Matrix& M = profile.placement;
@@ -255,7 +255,6 @@ CustomDataSurfacePoly* NodeSurfacePolyBevel::BuildSurface() {
     }
     CustomDataSurfacePoly* mesh = part.Take();
     if (!mesh) continue;
-    SetShadingGroup(*mesh, 1);
     if (CustomDataSurfacePoly* cap = BuildCaps(startCaps, true, false, flip, false, false, 2)) mesh->AppendMesh(cap, true);
     if (CustomDataSurfacePoly* cap = BuildCaps(endCaps, false, true, !flip, false, false, 3)) mesh->AppendMesh(cap, true);
     SweepSources::Gather(result, mesh);

@@ -251,7 +251,7 @@ CustomDataSurfacePoly* NodeSurfacePolyBirail::BuildSurface() {
   if (!keys.empty() && keys.back().parameter < 1.0 - kSmall) keys.push_back({keys.back().profile, 1.0});
   const std::size_t count = keys.size();
 
-  GeneratorMesh part(W * Y, (W - 1) * (Y - 1));
+  GeneratorMesh part(W * Y, (W - 1) * (Y - 1), 1);
   if (!part.IsValid()) return result;
   std::vector<std::int32_t> used;
   std::vector<double> weights;
@@ -342,7 +342,6 @@ CustomDataSurfacePoly* NodeSurfacePolyBirail::BuildSurface() {
   const Vector endDirection{-endBack.x, -endBack.y, -endBack.z, endBack.w};
   CustomDataSurfacePoly* mesh = part.Take();
   if (!mesh) return result;
-  SetShadingGroup(*mesh, 1);
   ContourList startCaps;
   ContourList endCaps;
   AddCapContour(startCaps, firstRow, count > 0 && keys.front().profile->fragment.closed, startDirection);

@@ -162,7 +162,7 @@ CustomDataSurfacePoly* NodeSurfacePolyLoft::BuildSurface() {
     if (VectorOps::DistanceSquared(row[S], row[0]) < kClosingDistance * kClosingDistance) row[S] = row[0];
   }
 
-  GeneratorMesh part(static_cast<std::int32_t>(rings * perRing), static_cast<std::int32_t>((rings - 1) * S));
+  GeneratorMesh part(static_cast<std::int32_t>(rings * perRing), static_cast<std::int32_t>((rings - 1) * S), 1);
   if (!part.IsValid()) return result;
   auto section = [&](std::int64_t c, std::int32_t j) -> const Vector& { return samples[c * perRing + j]; };
   std::int32_t vertex = 0;
@@ -208,7 +208,6 @@ CustomDataSurfacePoly* NodeSurfacePolyLoft::BuildSurface() {
   }
   CustomDataSurfacePoly* mesh = part.Take();
   if (!mesh) return result;
-  SetShadingGroup(*mesh, 1);
   ContourList startCaps;
   ContourList endCaps;
   AddCapContour(startCaps, &samples[0], ring, startClosed, startNormal);
