@@ -15,6 +15,7 @@
 #include "library/geometry/CurveFragment.h"
 #include "library/geometry/CustomDataCurve.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/geometry/MeshArray.h"
 #include "library/geometry/VectorOps.h"
 #include "library/gui/Dialog.h"
 #include "library/nodes/generators/GeneratorEvent.h"
@@ -43,7 +44,7 @@ struct Profile {
   Matrix world = Matrix::Identity();
   Vector start, end, half;
   // Sample j at u = j / (Y - 1) from the start and from the end.
-  std::vector<Vector> forward, backward;
+  MeshArray<Vector> forward, backward;
 };
 
 // One profile as a key along the rails; the copies at the ends share their profile.
@@ -217,8 +218,8 @@ CustomDataSurfacePoly* NodeSurfacePolyBirail::BuildSurface() {
     Node* node = GetSourceNode(kProfilesId, k);
     const CustomDataCurve* curve = SweepSources::GetCurve(node);
     if (!curve) continue;
-    auto profile = std::make_unique<Profile>();
-    if (!SweepSources::PrepareFirstFragment(*node, *curve, profile->fragment)) continue;
+    std::unique_ptr<Profile> profile(new (std::nothrow) Profile);
+    if (!profile || !SweepSources::PrepareFirstFragment(*node, *curve, profile->fragment)) continue;
     profile->world = node->GetWorldMatrix();
     const Vector position = Transformed(profile->world, Vector{0.0, 0.0, 0.0, 1.0});
     double best = 1e14;
@@ -236,8 +237,7 @@ CustomDataSurfacePoly* NodeSurfacePolyBirail::BuildSurface() {
     profile->start = Transformed(profile->world, fragment.GetPointAt(0.0));
     profile->end = Transformed(profile->world, fragment.GetPointAt(1.0));
     profile->half = Transformed(profile->world, fragment.GetPointAt(0.5));
-    profile->forward.resize(Y);
-    profile->backward.resize(Y);
+    if (!profile->forward.Resize(Y) || !profile->backward.Resize(Y)) continue;
     for (std::int32_t j = 0; j < Y; ++j) {
       const double u = static_cast<double>(j) / (Y - 1);
       profile->forward[j] = Transformed(profile->world, fragment.GetPointAt(u));

@@ -11,6 +11,7 @@
 #include "library/data/DataContainer.h"
 #include "library/geometry/Contour.h"
 #include "library/geometry/CurveFragment.h"
+#include "library/geometry/MeshArray.h"
 #include "library/geometry/CustomDataCurve.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/geometry/VectorOps.h"
@@ -134,7 +135,9 @@ CustomDataSurfacePoly* NodeSurfacePolyLoft::BuildSurface() {
   if (rings * perRing > std::numeric_limits<std::int32_t>::max()) return result;
 
   // Every section sampled at the same parameters, in world space.
-  std::vector<Vector> samples(static_cast<std::size_t>(n * perRing));
+  MeshArray<Vector> samples;
+  if (!samples.Resize(static_cast<std::int32_t>(n * perRing))) return result;
+  Vector* sampled = samples.GetItems();
   Vector startNormal, endNormal;
   bool startClosed = false, endClosed = false;
   CurveFragment fragment;
@@ -154,7 +157,7 @@ CustomDataSurfacePoly* NodeSurfacePolyLoft::BuildSurface() {
       endNormal = Vector{-normal.x, -normal.y, -normal.z, normal.w};
       endClosed = fragment.closed;
     }
-    Vector* row = &samples[c * perRing];
+    Vector* row = sampled + c * perRing;
     for (std::int32_t j = 0; j <= S; ++j) {
       const double x = static_cast<double>(j) / S;
       row[j] = SweepSources::Transformed(Mw, fragment.GetPointAt(sections[c].reversed ? 1.0 - x : x));
@@ -164,7 +167,7 @@ CustomDataSurfacePoly* NodeSurfacePolyLoft::BuildSurface() {
 
   GeneratorMesh part(static_cast<std::int32_t>(rings * perRing), static_cast<std::int32_t>((rings - 1) * S), 1);
   if (!part.IsValid()) return result;
-  auto section = [&](std::int64_t c, std::int32_t j) -> const Vector& { return samples[c * perRing + j]; };
+  auto section = [&](std::int64_t c, std::int32_t j) -> const Vector& { return sampled[c * perRing + j]; };
   std::int32_t vertex = 0;
   for (std::int64_t c = 0; c + 1 < n; ++c) {
     for (std::int32_t m = c == 0 ? 0 : 1; m <= D; ++m) {
@@ -210,8 +213,8 @@ CustomDataSurfacePoly* NodeSurfacePolyLoft::BuildSurface() {
   if (!mesh) return result;
   ContourList startCaps;
   ContourList endCaps;
-  AddCapContour(startCaps, &samples[0], ring, startClosed, startNormal);
-  AddCapContour(endCaps, &samples[(n - 1) * perRing], ring, endClosed, endNormal);
+  AddCapContour(startCaps, sampled, ring, startClosed, startNormal);
+  AddCapContour(endCaps, sampled + (n - 1) * perRing, ring, endClosed, endNormal);
   if (CustomDataSurfacePoly* cap = BuildCaps(startCaps, true, false, flip, false, false, 2)) mesh->AppendMesh(cap, true);
   if (CustomDataSurfacePoly* cap = BuildCaps(endCaps, false, true, !flip, false, false, 3)) mesh->AppendMesh(cap, true);
   SweepSources::Gather(result, mesh);
