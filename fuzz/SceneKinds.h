@@ -6,8 +6,8 @@
 #include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/CustomDataKinds.h"
 #include "library/data/NodeQueries.h"
-#include "library/geometry/NodeSurfacePoly.h"
 #include "library/geometry/GeometryKinds.h"
+#include "library/geometry/NodeSurfacePoly.h"
 #include "library/nodes/Node.h"
 
 namespace QEL::fuzz {

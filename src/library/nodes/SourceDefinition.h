@@ -12,7 +12,7 @@ namespace QEL {
 class DataContainer;
 
 struct SourceDefinition {
-  // Flags. A toggle on every row of the source, read with Node::GetSourceOption.
+  // Flags; kToggle puts a toggle on every row of the source, read with Node::GetSourceOption.
   static constexpr std::int32_t kToggle = 1;
   static constexpr std::int32_t kSingle = 4;
   static constexpr std::int32_t kOptional = 8;
