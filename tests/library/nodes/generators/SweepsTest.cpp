@@ -673,6 +673,36 @@ TEST_F(CurveSurfaceTest, LoftRingsFollowTheInterpolationRule) {
   }
 }
 
+TEST_F(CurveSurfaceTest, LoftAndBirailReadTheirCurvesInWorldSpace) {
+  // The second curve of each lies under a group moved by (0, 0, 5).
+  Node* group = document.Add(ClassId::NodeGroup);
+  SetVector(group, Node::kTranslationId, 0, 0, 5);
+  group->UpdateLocalMatrices();
+  group->UpdateTransform();
+  auto placeUnderGroup = [&](Node* curve) {
+    Node::AddChild(group, curve, nullptr);
+    curve->UpdateTransform();
+    ASSERT_NEAR(curve->GetWorldMatrix().m[2][3], 5.0, 1e-12);
+  };
+  Node* high = AddCircleAt(1, 2);
+  placeUnderGroup(high);
+  Node* loft = document.Add(Loft::kClassId);
+  Link(loft, 16, AddCircleAt(1, 0));
+  Link(loft, 16, high, 1);
+  auto lofted = Surface(loft);
+  const Vector unit = Position(*lofted, 2);
+  EXPECT_LT(Gap(Position(*lofted, 8 * 9 + 2), {unit.x, 2, unit.z + 5, 1}), 1e-9);
+
+  Node* rail = AddPolyline({{1, 0, 0}, {1, 0, 4}});
+  placeUnderGroup(rail);
+  Node* birail = document.Add(Birail::kClassId);
+  Link(birail, 16, AddPolyline({{0, 0, 0}, {0, 0, 4}}));
+  Link(birail, 32, rail);
+  auto ruled = Surface(birail);
+  EXPECT_LT(Gap(Position(*ruled, 15), {1, 0, 5, 1}), 1e-9);
+  EXPECT_LT(Gap(Position(*ruled, 255), {1, 0, 9, 1}), 1e-9);
+}
+
 TEST_F(CurveSurfaceTest, LoftSectionToggleReversesThatSection) {
   Node* first = AddPolyline({{0, 0, 0}, {4, 0, 0}});
   Node* second = AddPolyline({{0, 0, 1}, {4, 0, 1}});
