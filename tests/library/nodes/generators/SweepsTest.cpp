@@ -717,6 +717,24 @@ TEST_F(CurveSurfaceTest, LoftSectionToggleReversesThatSection) {
   }
 }
 
+TEST_F(CurveSurfaceTest, LoftSectionsEndingNearTheirStartAreClosed) {
+  struct Case {
+    double gap;
+    bool closed;
+  };
+  for (const Case& c : {Case{0.0005, true}, Case{0.002, false}}) {
+    Node* loft = document.Add(Loft::kClassId);
+    for (std::int32_t k = 0; k < 2; ++k)
+      Link(loft, 16, AddPolyline({{0, 0, 1.0 * k}, {1, 0, 1.0 * k}, {1, 1, 1.0 * k}, {c.gap, 0, 1.0 * k}}), k);
+    auto mesh = Surface(loft);
+    for (std::int32_t ring : {0, 8}) {
+      const Vector& first = Position(*mesh, ring * 9);
+      const Vector& last = Position(*mesh, ring * 9 + 8);
+      EXPECT_EQ(first.x == last.x && first.y == last.y && first.z == last.z, c.closed) << c.gap << " ring " << ring;
+    }
+  }
+}
+
 TEST_F(CurveSurfaceTest, OneUnusableSectionLeavesNoLoft) {
   Node* cube = Add<NodeSurfacePolyCube>();
   cube->EvaluateGeometry(true);
