@@ -259,7 +259,7 @@ CustomDataSurfacePoly* NodeSurfacePolyExtrude::BuildSurface() {
         const Vector startDirection = tangentBefore;
         for (std::int32_t j = 0; j < n; ++j) {
           const CurvePoint& sample = fragment->samples[j];
-          const Vector q = Transformed(whole, placed[j]);
+          const Vector q = SweepSources::TransformedInline(whole, placed[j]);
           const Vector position{O.x + q.x + d.x, O.y + q.y + d.y, O.z + q.z + d.z, q.w};
           part.SetPoint(base + k * n + j, position.x, position.y, position.z, sample.parameter, 1.0 - g);
           if (fragment->closed && j == n - 1) continue;

@@ -227,7 +227,7 @@ CustomDataSurfacePoly* NodeSurfacePolyLathe::BuildSurface() {
         const Vector placed = Transformed(Mf, points[i]);
         const double v = static_cast<double>(i) / L;
         for (std::int32_t r = 0; r <= S; ++r) {
-          const Vector p = Transformed(rings[r], placed);
+          const Vector p = SweepSources::TransformedInline(rings[r], placed);
           part.SetPoint(base + i * (S + 1) + r, p.x, p.y, p.z, ringU[r], v);
           if (!fragment->closed && (sweep || r < S)) {
             if (i == 0) AddContourPoint(startCaps[c], p, A);

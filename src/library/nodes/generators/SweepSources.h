@@ -57,6 +57,13 @@ Vector InterpolateCubic(const Vector& p0, const Vector& p1, const Vector& p2, co
 void Gather(CustomDataSurfacePoly*& result, CustomDataSurfacePoly* part);
 // The matrix applied to all four components.
 Vector Transformed(const Matrix& matrix, const Vector& v);
+// The same, summed in the same order, inline for the loops over every vertex of a sweep.
+inline Vector TransformedInline(const Matrix& matrix, const Vector& v) {
+  const auto row = [&](int r) {
+    return ((matrix.m[r][0] * v.x + matrix.m[r][1] * v.y) + matrix.m[r][2] * v.z) + matrix.m[r][3] * v.w;
+  };
+  return {row(0), row(1), row(2), row(3)};
+}
 
 }  // namespace SweepSources
 
