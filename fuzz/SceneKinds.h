@@ -10,6 +10,7 @@
 #include "library/data/Noise.h"
 #include "library/geometry/GeometryKinds.h"
 #include "library/image/fonts/FontLibrary.h"
+#include "library/geometry/NodeSurfacePoly.h"
 #include "library/nodes/Node.h"
 
 namespace QEL::fuzz {
@@ -34,6 +35,7 @@ inline SceneProgram& StartSceneProgram() {
     RegisterLinkKinds();
     RegisterAllClasses();
     Noise::RegisterTemplate();
+    NodeSurfacePoly::BuildCapsTemplate();
     AttachNodeQueries(&Node::GetObjectModelQueries());
     return true;
   }();

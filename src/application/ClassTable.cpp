@@ -29,6 +29,8 @@
 #include "library/nodes/curves/NodeCurveSpiral.h"
 #include "library/nodes/curves/NodeCurveText.h"
 #include "library/nodes/curves/NodeCurveWave.h"
+#include "library/nodes/generators/NodeSurfacePolyBevel.h"
+#include "library/nodes/generators/NodeSurfacePolyBirail.h"
 #include "library/nodes/generators/NodeSurfacePolyCapsule.h"
 #include "library/nodes/generators/NodeSurfacePolyCone.h"
 #include "library/nodes/generators/NodeSurfacePolyCube.h"
@@ -39,6 +41,7 @@
 #include "library/nodes/generators/NodeSurfacePolyInstance.h"
 #include "library/nodes/generators/NodeSurfacePolyLandscape.h"
 #include "library/nodes/generators/NodeSurfacePolyLathe.h"
+#include "library/nodes/generators/NodeSurfacePolyLoft.h"
 #include "library/nodes/generators/NodeSurfacePolyOilTank.h"
 #include "library/nodes/generators/NodeSurfacePolyPlanar.h"
 #include "library/nodes/generators/NodeSurfacePolyPlane.h"
@@ -156,9 +159,12 @@ constexpr ClassRow kRows[] = {
      NodeSurfacePolyPlanar::RegisterTemplate},
     {u"NodeSurfacePolyExtrude", u"Poly Extrude", 0x1532, 0x1232, NodeSurfacePolyExtrude::New,
      NodeSurfacePolyExtrude::RegisterTemplate},
-    {u"NodeSurfacePolyLoft", u"Poly Loft", 0x1533, 0x1234, CreateNothing, nullptr},
-    {u"NodeSurfacePolyBevel", u"Poly Bevel", 0x1530, 0x1230, CreateNothing, nullptr},
-    {u"NodeSurfacePolyBirail", u"Poly Birail", 0x1538, 0x1231, CreateNothing, nullptr},
+    {u"NodeSurfacePolyLoft", u"Poly Loft", 0x1533, 0x1234, NodeSurfacePolyLoft::New,
+     NodeSurfacePolyLoft::RegisterTemplate},
+    {u"NodeSurfacePolyBevel", u"Poly Bevel", 0x1530, 0x1230, NodeSurfacePolyBevel::New,
+     NodeSurfacePolyBevel::RegisterTemplate},
+    {u"NodeSurfacePolyBirail", u"Poly Birail", 0x1538, 0x1231, NodeSurfacePolyBirail::New,
+     NodeSurfacePolyBirail::RegisterTemplate},
     {u"NodeSurfacePolyText", u"Poly Text", 0x1536, 0x1237, NodeSurfacePolyText::New,
      NodeSurfacePolyText::RegisterTemplate},
     {u"NodeCompound", u"Compound", 0x1B00, -1, NodeCompound::NewObject, NodeCompound::BuildAttributeTemplate},

@@ -152,6 +152,8 @@ TEST_F(ObjectCreation, VariantsOfOneClass) {
 }
 
 TEST_F(ObjectCreation, IdsWithoutAClassAndClassesNotBuiltCreateNothing) {
+  // A class whose objects cannot be made, as a row not built yet.
+  FindClassInfo(0x1533)->factory = MakeNothing;
   for (std::int32_t command : {0x1236, 0x1220, 0x12FF, 0x120F, 0x1300, 0x1234}) {
     const std::int32_t objects = Objects().GetObjectCount();
     const std::int32_t steps = Scene().GetHistory()->GetUndoCount();
@@ -299,7 +301,7 @@ TEST_F(ObjectCreationWithSceneClasses, SweepCommandsMakeTheirSurfaceOnTheSelecte
     std::int32_t classId;
   };
   auto& scene = *static_cast<DocumentScene*>(library.currentDocument);
-  for (const Case& c : {Case{0x1232, 0x1532}, Case{0x1235, 0x1535}, Case{0x1233, 0x1531}}) {
+  for (const Case& c : {Case{0x1232, 0x1532}, Case{0x1235, 0x1535}, Case{0x1233, 0x1531}, Case{0x1230, 0x1530}}) {
     Node* circle = Node::FromObject(CreateObjectByCommand(0x1271, -1, true));
     ASSERT_NE(circle, nullptr);
     scene.FinishSceneEdit();
@@ -321,6 +323,50 @@ TEST_F(ObjectCreationWithSceneClasses, SweepCommandsMakeTheirSurfaceOnTheSelecte
     circle->InvalidateAttribute(Node::kTranslationId);
     scene.FinishSceneEdit();
     EXPECT_NEAR(surface->GetCachedBounds().maximum.x, 10 + 3.0 * before, 0.01) << std::hex << c.command;
+  }
+}
+
+TEST_F(ObjectCreationWithSceneClasses, LoftAndBirailTakeTheirCurvesFromTheSourceList) {
+  struct Case {
+    std::int32_t command;
+    std::int32_t classId;
+    std::int32_t secondSource;
+    std::int32_t faces;
+  };
+  auto& scene = *static_cast<DocumentScene*>(library.currentDocument);
+  for (const Case& c : {Case{0x1234, 0x1533, 16, 64}, Case{0x1231, 0x1538, 32, 225}}) {
+    Node* low = Node::FromObject(CreateObjectByCommand(0x1271, -1, true));
+    Node* high = Node::FromObject(CreateObjectByCommand(0x1271, -1, true));
+    ASSERT_NE(high, nullptr);
+    high->GetXFormAttributes()->SetVector(Node::kTranslationId, Vector{0, 2, 0, 1});
+    high->InvalidateAttribute(Node::kTranslationId);
+    scene.FinishSceneEdit();
+    // A selected curve is not taken: these surfaces start without links.
+    Node* surface = Node::FromObject(CreateObjectByCommand(c.command, low->GetObjectId(), true));
+    ASSERT_NE(surface, nullptr) << std::hex << c.command;
+    EXPECT_EQ(surface->GetClassId(), c.classId);
+    EXPECT_EQ(surface->GetSourceNode(16, 0), nullptr) << std::hex << c.command;
+    scene.FinishSceneEdit();
+    EXPECT_EQ(surface->GetFaceCount(), 0) << std::hex << c.command;
+    if (surface->GetSourceEntryCount(c.secondSource) == (c.secondSource == 16 ? 1 : 0)) {
+      SourceDefinition definition;
+      definition.kind = SourceDefinition::kCurveNode;
+      definition.sourceId = c.secondSource;
+      surface->AddSourceEntry(definition);
+    }
+    surface->GetSourceEntry(16, 0)->GetLink(Node::kSourceLinkId)->SetTarget(&scene, low->GetObjectId());
+    const std::int32_t second = c.secondSource == 16 ? 1 : 0;
+    surface->GetSourceEntry(c.secondSource, second)->GetLink(Node::kSourceLinkId)->SetTarget(&scene, high->GetObjectId());
+    surface->InvalidateOrder();
+    surface->SetChangeFlags(Node::kChangeGeometry | Node::kChangeRebuild);
+    scene.FinishSceneEdit();
+    EXPECT_EQ(surface->GetFaceCount(), c.faces) << std::hex << c.command;
+    EXPECT_NEAR(surface->GetCachedBounds().maximum.y, 2.0, 1e-9) << std::hex << c.command;
+    // The surface follows a move of its curve.
+    high->GetXFormAttributes()->SetVector(Node::kTranslationId, Vector{0, 5, 0, 1});
+    high->InvalidateAttribute(Node::kTranslationId);
+    scene.FinishSceneEdit();
+    EXPECT_NEAR(surface->GetCachedBounds().maximum.y, 5.0, 1e-9) << std::hex << c.command;
   }
 }
 
