@@ -5,6 +5,7 @@
 #include "application/AttributeReads.h"
 #include "application/AudioSystem.h"
 #include "application/CommandWindows.h"
+#include "application/exchange/MeshSource.h"
 #include "application/WindowRender.h"
 #include "application/WindowRenderSetup.h"
 #include "application/DocumentCommands.h"
@@ -38,9 +39,9 @@ constexpr std::int32_t kFamilyMask = 0xFF00;
 // The File menu lists up to twelve recent files; every one it lists opens.
 constexpr std::int32_t kFirstRecentFile = 0x1031;
 constexpr std::int32_t kLastRecentFile = 0x103C;
-// Merge and the mesh's code export have no working window yet: they stay disabled, and a
-// shortcut runs neither, instead of answering as if they were done.
-constexpr std::int32_t kUnavailableCommands[] = {0x1002, 0x10B2};
+// Merge has no working window yet: it stays disabled, and a shortcut does not run it, instead
+// of answering as if it were done.
+constexpr std::int32_t kUnavailableCommands[] = {0x1002};
 
 bool IsUnavailable(std::int32_t id) {
   for (std::int32_t command : kUnavailableCommands) {
@@ -321,7 +322,7 @@ void RunFileWindowCommand(Library* library, const FileWindow& row) {
     BaseClass* surface = SingleSelectedOfFamily(kSurfaceFamily);
     if (!surface) return;
     const String path = AskForFile(row);
-    if (!path.IsEmpty()) ExportCodeFile(path, surface);
+    if (!path.IsEmpty()) WriteMeshAsSource(path, surface);
     return;
   }
   if (!library || !library->windows || library->windows->ActivateWindow(row.classId)) return;
