@@ -6,6 +6,8 @@
 #include "application/AudioSystem.h"
 #include "application/CommandWindows.h"
 #include "application/exchange/MeshSource.h"
+#include "application/exchange/WindowExportOBJ.h"
+#include "application/exchange/WindowImportOBJ.h"
 #include "application/WindowRender.h"
 #include "application/WindowRenderSetup.h"
 #include "application/DocumentCommands.h"
@@ -328,7 +330,24 @@ void RunFileWindowCommand(Library* library, const FileWindow& row) {
   if (!library || !library->windows || library->windows->ActivateWindow(row.classId)) return;
   String path = AskForFile(row);
   if (path.IsEmpty()) return;
-  OpenSingleWindow(library, row.name, row.classId, static_cast<String&&>(path));
+  WindowExchange* exchange = nullptr;
+  std::int32_t width = 0, height = 0;
+  if (row.classId == WindowImportOBJ::kClassId) {
+    exchange = new (std::nothrow) WindowImportOBJ(path);
+    width = WindowImportOBJ::kWidth;
+    height = WindowImportOBJ::kHeight;
+  } else if (row.classId == WindowExportOBJ::kClassId) {
+    exchange = new (std::nothrow) WindowExportOBJ(path);
+    width = WindowExportOBJ::kWidth;
+    height = WindowExportOBJ::kHeight;
+  }
+  if (!exchange) {
+    OpenSingleWindow(library, row.name, row.classId, static_cast<String&&>(path));
+    return;
+  }
+  // A window that gets its native window registers itself; one that cannot is still kept, so
+  // the command finds it open.
+  if (!exchange->Open(width, height)) library->windows->AddWindow(exchange);
 }
 
 // The edits of the tag and conversion commands record into one undo step pushed before

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "application/CommandWindows.h"
+#include "application/exchange/WindowExchange.h"
 #include "application/WindowRender.h"
 #include "application/WindowRenderSetup.h"
 #include "application/DocumentScene.h"
@@ -141,9 +142,15 @@ class Commands : public ::testing::Test {
   }
 
   void ExpectWindowOn(std::int32_t classId, const String& path) {
-    auto* window = dynamic_cast<CommandWindow*>(library.windows->FindWindow(classId));
+    Window* window = library.windows->FindWindow(classId);
     ASSERT_NE(window, nullptr) << std::hex << classId;
-    EXPECT_EQ(window->GetPath(), path) << std::hex << classId;
+    if (auto* exchange = dynamic_cast<WindowExchange*>(window)) {
+      EXPECT_EQ(exchange->GetOptions()->GetString(WindowExchange::kPathId), path) << std::hex << classId;
+      return;
+    }
+    auto* recorded = dynamic_cast<CommandWindow*>(window);
+    ASSERT_NE(recorded, nullptr) << std::hex << classId;
+    EXPECT_EQ(recorded->GetPath(), path) << std::hex << classId;
   }
 
   BaseClass* AddSelected(std::int32_t classId) {

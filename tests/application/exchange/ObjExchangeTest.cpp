@@ -17,6 +17,9 @@
 #include "application/exchange/MeshSource.h"
 #include "application/exchange/MtlMaterial.h"
 #include "application/exchange/TextBuffer.h"
+#include "application/exchange/WindowExportOBJ.h"
+#include "application/exchange/WindowImportOBJ.h"
+#include "library/gui/Control.h"
 #include "library/data/Link.h"
 #include "library/data/LinkRegistry.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
@@ -384,6 +387,64 @@ TEST_F(ObjExchange, ACubeAsCSource) {
   EXPECT_EQ(String::FromDouble(2.0 / 3.0, 0, 6), String(u"0.666666"));
   EXPECT_FALSE(WriteMeshAsSource(String(), cube));
   EXPECT_FALSE(WriteMeshAsSource(String::FromUtf8(path.c_str()), root));
+}
+
+TEST_F(ObjExchange, ScaleRule) {
+  const struct {
+    std::int32_t mode;
+    double custom, extent, scale;
+  } cases[] = {{1, 1.0, 250.0, 0.01}, {1, 1.0, 1000.0, 0.01}, {1, 1.0, 0.5, 10.0}, {1, 1.0, 0.0, 0.01},
+               {1, 7.0, -1.0, 0.01},  {0, 5.0, 250.0, 0.01},   {2, 2.0, 250.0, 0.02}};
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(WindowImportOBJ::ScaleFor(c.mode, c.custom, c.extent), c.scale)
+        << c.mode << " " << c.custom << " " << c.extent;
+  }
+}
+
+TEST_F(ObjExchange, TheImportWindowScansAtOnceAndImportsAsOftenAsAsked) {
+  const std::string path = Write("wide.obj", "v 0 0 0\nv 250 0 0\nv 0 10 0\nf 1 2 3\n");
+  WindowImportOBJ window(String::FromUtf8(path.c_str()));
+  DataContainer* options = window.GetOptions();
+  EXPECT_EQ(options->GetString(WindowImportOBJ::kSizeId), String(u"(2.500, 0.100, 0.000)"));
+  EXPECT_EQ(options->GetInt32(WindowImportOBJ::kSurfacesId), 1);
+  EXPECT_EQ(options->GetInt32(WindowImportOBJ::kFacesId), 1);
+  EXPECT_EQ(options->GetInt32(WindowImportOBJ::kVerticesId), 3);
+  EXPECT_GT(window.GetShownLineCount(), 0) << "the scan's outline is shown";
+
+  // Automatic scale (the window's default): the largest extent becomes 2.5; the custom scale
+  // is only editable in the custom mode.
+  Control custom(nullptr);
+  custom.SetRecord(ControlKind::Edit, ControlBinding{});
+  custom.SetId(WindowImportOBJ::kCustomScaleId);
+  EXPECT_FALSE(window.IsControlEnabled(&custom));
+  options->SetInt32(WindowImportOBJ::kScaleModeId, 2);
+  EXPECT_TRUE(window.IsControlEnabled(&custom));
+  options->SetInt32(WindowImportOBJ::kScaleModeId, 1);
+  window.Import();
+  window.Import();
+  const std::vector<NodeSurface*> surfaces = Surfaces();
+  ASSERT_EQ(surfaces.size(), 2u) << "pressed twice, imported twice";
+  double largest = 0.0;
+  const SurfaceChannel* positions = MeshOf(surfaces[0])->GetChannel(0);
+  for (std::int32_t i = 0; i < positions->values.GetCount(); ++i) largest = std::max(largest, positions->values[i].x);
+  EXPECT_DOUBLE_EQ(largest, 2.5);
+}
+
+TEST_F(ObjExchange, TheExportWindowWritesWithItsOptions) {
+  Node* root = Node::FromObject(scene->GetRootNode());
+  Node* cube = Node::FromObject(CreateObjectOfClass(scene.get(), nullptr, kCubeClass));
+  scene->GetClassLibrary()->AddObject(cube, nullptr);
+  Node::AddChild(root, cube, nullptr);
+  scene->FinishSceneEdit();
+  const std::string path = (folder / "window.obj").string();
+  WindowExportOBJ window(String::FromUtf8(path.c_str()));
+  window.GetOptions()->SetBool(0x1240, false);
+  window.GetOptions()->SetFloat64(WindowExportOBJ::kScaleId, 0.5);
+  window.Export();
+  const std::string text = Read(path);
+  EXPECT_EQ(text.find("vn "), std::string::npos) << "normals off";
+  EXPECT_NE(text.find("\r\nv -50.000000000 50.000000000 -50.000000000\r\n"), std::string::npos);
+  EXPECT_EQ(window.GetShownLineCount(), 2) << "the export's log";
 }
 
 }  // namespace
