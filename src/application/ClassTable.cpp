@@ -74,6 +74,8 @@
 #include "library/shading/Texture.h"
 #include "library/tools/Tool.h"
 #include "library/tools/ToolMove.h"
+#include "library/tools/ToolRotate.h"
+#include "library/tools/ToolScale.h"
 #include "library/tools/ToolShells.h"
 
 namespace QEL {
@@ -234,8 +236,8 @@ constexpr ClassRow kRows[] = {
     {u"ToolSelect", u"Tool Select", 0x4110, 0x2010, ToolSelect::New, ToolSelect::RegisterTemplate},
     {u"ToolPivot", u"Tool Pivot", 0x4550, 0x2021, ToolPivot::New, nullptr},
     {u"ToolMove", u"Tool Move", 0x4120, 0x2020, ToolMove::New, ToolMove::RegisterTemplate},
-    {u"ToolRotate", u"Tool Rotate", 0x4130, 0x2030, CreateNothing, nullptr},
-    {u"ToolScale", u"Tool Scale", 0x4140, 0x2040, CreateNothing, nullptr},
+    {u"ToolRotate", u"Tool Rotate", 0x4130, 0x2030, ToolRotate::New, ToolRotate::RegisterTemplate},
+    {u"ToolScale", u"Tool Scale", 0x4140, 0x2040, ToolScale::New, ToolScale::RegisterTemplate},
     {u"ToolCurvePointAdd", u"Tool Curve Point Add", 0x4570, 0x2050, ToolCurvePointAdd::New, nullptr},
     {u"ToolCurvePointInsert", u"Tool Curve Point Insert", 0x4580, 0x2051, ToolCurvePointInsert::New, nullptr},
     {u"ToolSurfaceExtrude", u"Tool Surface Extrude", 0x4390, 0x2060, ToolSurfaceExtrude::New, nullptr},

@@ -34,6 +34,8 @@ void Tool::SelectAt(ControlView3D* view, const PointInt& pixel, bool isSelectToo
   const std::int32_t mode = GetEditMode();
   if (mode == kEditObjects) {
     if (HitTestHandles(view, pixel) != 0) return;
+    // A unique pick over several objects is no pick at all, not a click into empty space.
+    if (uniqueOnly && CountHitsAt(view, pixel) > 1) return;
     Node* picked = view->PickNodeAt(pixel, uniqueOnly);
     const bool control = IsControlKeyDown();
     if (!isSelectTool && !GetViewServices().SelectsOnPlainClick()) {
