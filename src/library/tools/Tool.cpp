@@ -579,6 +579,18 @@ ToolRingState& Tool::GetRingState() const {
   return tools ? tools->GetRingState() : ownRingState;
 }
 
+bool Tool::HasSelectedAncestor(Node& node) {
+  Document* document = node.GetDocument();
+  ClassLibrary* library = document ? document->GetClassLibrary() : nullptr;
+  if (!library) return false;
+  std::int32_t depth = 0;
+  for (Node* parent = node.GetParent(); parent && !parent->IsRoot() && depth < 100000; parent = parent->GetParent()) {
+    if (library->IsSelected(ClassLibrary::kSelectionNodes, parent)) return true;
+    ++depth;
+  }
+  return false;
+}
+
 bool Tool::IsControlKeyDown() { return KeyDown(VK_LCONTROL, VK_RCONTROL); }
 bool Tool::IsShiftKeyDown() { return KeyDown(VK_LSHIFT, VK_RSHIFT); }
 

@@ -284,6 +284,10 @@ class Tool : public BaseClass {
   bool IsRubberBandArmed() const { return rubberBandArmed; }
   bool IsUndoRecorded() const { return undoRecorded; }
 
+  // Whether a parent or further ancestor below the scene root is selected: the node then
+  // moves with it. The root itself is never counted, even when a file selected it.
+  static bool HasSelectedAncestor(Node& node);
+
   // Either Ctrl or Shift key as the keyboard holds it now.
   static bool IsControlKeyDown();
   static bool IsShiftKeyDown();

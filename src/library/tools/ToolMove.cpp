@@ -58,7 +58,7 @@ void CollectMovedNodes(Document* document, Array<Node*>& out) {
   ClassLibrary* library = document ? document->GetClassLibrary() : nullptr;
   for (std::int32_t i = 0; library && i < library->GetSelectedCount(ClassLibrary::kSelectionNodes); ++i) {
     Node* node = Node::FromObject(library->GetSelected(ClassLibrary::kSelectionNodes, i));
-    if (!node || node->IsRoot() || node->IsTag() || node->IsAncestorSelected(false)) continue;
+    if (!node || node->IsRoot() || node->IsTag() || Tool::HasSelectedAncestor(*node)) continue;
     out.Add(node);
   }
 }

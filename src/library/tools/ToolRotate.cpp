@@ -346,7 +346,7 @@ void ToolRotate::RotateObjects(ControlView3D* view, const Vector& axis, double a
     Node* node = Node::FromObject(library->GetSelected(ClassLibrary::kSelectionNodes, i));
     if (!node || node->IsTag()) continue;
     ++selected;
-    if (!node->IsRoot() && !node->IsAncestorSelected(false)) turned.Add(node);
+    if (!node->IsRoot() && !Tool::HasSelectedAncestor(*node)) turned.Add(node);
   }
   if (selected == 0) return;
   const Vector centre = GetDocumentVector(kSelectionCentreId);

@@ -281,7 +281,7 @@ void ToolScale::ScaleObjects(ControlView3D* view, const Vector& factors, double 
     if (!node || node->IsTag()) continue;
     ++selected;
     const std::int32_t family = node->GetClassId() & 0xFF00;
-    if (node->IsRoot() || family == kCameraFamily || family == kLightFamily || node->IsAncestorSelected(false)) {
+    if (node->IsRoot() || family == kCameraFamily || family == kLightFamily || Tool::HasSelectedAncestor(*node)) {
       continue;
     }
     scaled.Add(node);

@@ -142,6 +142,16 @@ class ToolTest : public ::testing::Test {
     return node;
   }
 
+  // A group (whose children follow its transform) under the root at the position.
+  Node* AddGroup(const Vector& at) {
+    Node* node = document.Add(ClassId::NodeGroup);
+    Node::AddChild(root, node, nullptr);
+    node->GetXFormAttributes()->SetVector(Node::kTranslationId, at);
+    node->SetChangeFlags(0xFFFF);
+    Update();
+    return node;
+  }
+
   Node* AddPoint(const Vector& at) {
     Node* node = document.Add(PointNode::kClassId);
     Node::AddChild(root, node, nullptr);
