@@ -17,6 +17,8 @@
 #include "library/tools/ToolRotate.h"
 #include "library/tools/ToolScale.h"
 #include "library/tools/ToolShells.h"
+#include "library/gui/ControlCombo.h"
+#include "library/tools/ToolMath.h"
 #include "platform/win32/ui/Messages.h"
 #include "platform/win32/ui/VirtualScreen.h"
 #include "support/TestView.h"
