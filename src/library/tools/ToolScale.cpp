@@ -208,7 +208,11 @@ void ToolScale::OnDrag(ControlView3D* view, const PointInt&, std::int32_t dxLast
   const Matrix frame = ElementFrame(view);
   double ratio = ReadDouble(kLiveValueId, 1.0);
   const std::int32_t kind = view->GetViewKind();
-  const double k = kind >= ControlView3D::kEmpty && kind <= ControlView3D::kSide ? view->GetPixelSize() : 0.01;
+  // The world size of one pixel where the gizmo sits, so that d pixels along an axis are d.
+  const double pixel = Length(view->PixelDeltaToWorld(c, 1.0, 0.0));
+  const double k = kind >= ControlView3D::kEmpty && kind <= ControlView3D::kSide
+                       ? (pixel > 0.0 && std::isfinite(pixel) ? pixel : view->GetPixelSize())
+                       : 0.01;
   const double uniform = dxLast - dyLast;
   Vector factors{1.0, 1.0, 1.0, 0.0};
   double step = 1.0;

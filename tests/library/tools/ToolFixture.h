@@ -234,4 +234,40 @@ class ToolTest : public ::testing::Test {
   TestView view;
 };
 
+// The 2 x 2 quad patch as an editable mesh node, shown in the attribute manager while the
+// document edits its vertices.
+class EditedMeshTest : public ToolTest {
+ protected:
+  void SetUp() override {
+    ToolTest::SetUp();
+    dispatcher.AddListener(&manager);
+    DocumentValues().SetInt32(Tool::kEditModeId, 2);
+    DocumentValues().SetInt32(NodeSurfacePolyEdit::kDocumentSelectionModeId, 1);
+    node = NodeSurfacePolyEdit::FromObject(document.Add(NodeSurfacePolyEdit::kClassId));
+    node->SetGeometry(Finished(MeshFixtures::Grid2x2()));
+    node->EvaluateGeometry(false);
+    Node::AddChild(root, node, nullptr);
+    node->SetChangeFlags(0xFFFF);
+    Update();
+    Select({node});
+    manager.Show(node);
+    mesh = node->GetEditMesh();
+  }
+  void Weigh(std::initializer_list<std::pair<int, float>> weights) {
+    for (std::int32_t i = 0; i < mesh->GetVertices().GetCount(); ++i) {
+      mesh->GetVertices()[i].weight = 0.0f;
+      mesh->GetVertices()[i].flags &= ~MeshFlags::kSelected;
+    }
+    for (const auto& [index, weight] : weights) {
+      mesh->GetVertices()[index].weight = weight;
+      if (weight >= 1.0f) mesh->GetVertices()[index].flags |= MeshFlags::kSelected;
+    }
+    node->UpdateSelectionCounts();
+  }
+  Vector Position(int i) { return mesh->GetChannel(0)->values[i]; }
+
+  NodeSurfacePolyEdit* node = nullptr;
+  CustomDataSurfacePoly* mesh = nullptr;
+};
+
 }  // namespace QEL::test

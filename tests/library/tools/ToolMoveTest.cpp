@@ -154,40 +154,13 @@ TEST_F(ToolMoveTest, AutoKeyAddsAKeyPerStep) {
   EXPECT_TRUE(cube->GetXFormAttributes()->HasKeyAt(document.GetCurrentFrame()));
 }
 
-class ToolMoveMeshTest : public ToolTest {
+class ToolMoveMeshTest : public EditedMeshTest {
  protected:
   void SetUp() override {
-    ToolTest::SetUp();
-    dispatcher.AddListener(&manager);
+    EditedMeshTest::SetUp();
     move = Use<ToolMove>(0x4120);
-    DocumentValues().SetInt32(Tool::kEditModeId, 2);
-    DocumentValues().SetInt32(NodeSurfacePolyEdit::kDocumentSelectionModeId, 1);
-    node = NodeSurfacePolyEdit::FromObject(document.Add(NodeSurfacePolyEdit::kClassId));
-    node->SetGeometry(Finished(MeshFixtures::Grid2x2()));
-    node->EvaluateGeometry(false);
-    Node::AddChild(root, node, nullptr);
-    node->SetChangeFlags(0xFFFF);
-    Update();
-    Select({node});
-    manager.Show(node);
-    mesh = node->GetEditMesh();
   }
-  void Weigh(std::initializer_list<std::pair<int, float>> weights) {
-    for (std::int32_t i = 0; i < mesh->GetVertices().GetCount(); ++i) {
-      mesh->GetVertices()[i].weight = 0.0f;
-      mesh->GetVertices()[i].flags &= ~MeshFlags::kSelected;
-    }
-    for (const auto& [index, weight] : weights) {
-      mesh->GetVertices()[index].weight = weight;
-      if (weight >= 1.0f) mesh->GetVertices()[index].flags |= MeshFlags::kSelected;
-    }
-    node->UpdateSelectionCounts();
-  }
-  Vector Position(int i) { return mesh->GetChannel(0)->values[i]; }
-
   ToolMove* move = nullptr;
-  NodeSurfacePolyEdit* node = nullptr;
-  CustomDataSurfacePoly* mesh = nullptr;
 };
 
 TEST_F(ToolMoveMeshTest, VerticesMoveByTheirWeight) {

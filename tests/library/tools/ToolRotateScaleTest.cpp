@@ -192,3 +192,54 @@ TEST_F(ToolScaleTest, ObjectsScaleInTheirOwnFrameOnly) {
 
 }  // namespace
 }  // namespace QEL::test
+
+namespace QEL::test {
+namespace {
+
+class SoftElementTest : public EditedMeshTest {
+ protected:
+  void SetUp() override {
+    EditedMeshTest::SetUp();
+    ASSERT_NE(mesh, nullptr);
+    Weigh({{4, 1.0f}, {0, 0.5f}});
+    node->UpdateSelectionCenter();
+  }
+};
+
+TEST_F(SoftElementTest, AHalfWeightVertexTurnsHalfTheAngle) {
+  auto* rotate = Use<ToolRotate>(0x4130);
+  const Vector c = node->GetSelectionCenter(true);
+  ASSERT_NEAR(c.x, 1.0, 1e-9);
+  rotate->GetLevel2Attributes()->SetFloat64(ToolRotate::kAngleZId, 90.0);
+  rotate->OnAttributesChanged(ToolRotate::kAngleZId);
+  EXPECT_NEAR(Position(4).x, 1.0, 1e-9);
+  EXPECT_NEAR(Position(4).y, 1.0, 1e-9);
+  EXPECT_NEAR(Position(0).x, 1.0, 1e-9);
+  EXPECT_NEAR(Position(0).y, 1.0 - std::sqrt(2.0), 1e-9);
+}
+
+TEST_F(SoftElementTest, AHalfWeightVertexScalesByHalfTheStep) {
+  auto* scale = Use<ToolScale>(0x4140);
+  scale->GetLevel3Attributes()->SetFloat64(ToolScale::kFactorXId, 2.0);
+  scale->OnAttributesChanged(ToolScale::kFactorXId);
+  EXPECT_NEAR(Position(0).x, 1.0 - 1.5, 1e-9);
+  EXPECT_NEAR(Position(0).y, 0.0, 1e-9);
+}
+
+TEST_F(SoftElementTest, AStepAlongTheXAxisScalesByItsPixels) {
+  auto* scale = Use<ToolScale>(0x4140);
+  scale->GetAttributes()->SetInt32(Tool::kCoordinateSystemId, Tool::kWorld);
+  Paint();
+  Vector c;
+  scale->GetGizmoCenter(c, &view);
+  const PointInt at = PixelOf(Vector{c.x + 0.8 * view.GetGizmoSizeAt(c), c.y, c.z, 1});
+  view.OnMouseMove(0, at);
+  view.OnMouseLButtonDown(0, at);
+  view.OnMouseMove(0, PointInt{at.x + 10, at.y});
+  EXPECT_NEAR(scale->GetTotals().x, 1.03, 1e-9);
+  EXPECT_NEAR(scale->GetTotals().y, 1.0, 1e-12);
+  view.OnMouseLButtonUp(0, PointInt{at.x + 10, at.y});
+}
+
+}  // namespace
+}  // namespace QEL::test
