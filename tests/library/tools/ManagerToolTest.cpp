@@ -77,5 +77,12 @@ TEST_F(ManagerToolTest, ALoadedSceneHasItsToolsWithTheMoveToolCurrentAndASceneWi
   bare.tools.CollectTools(nullptr);
 }
 
+TEST_F(ManagerToolTest, AToolThatLeavesTheCursorToTheViewGetsTheDefaultPointer) {
+  document.tools.SetCurrentTool(document.tools.FindTool(0x4210), false);
+  view.SetCursorId(-1);
+  view.UpdateCursor(0, PointInt{10, 10});
+  EXPECT_EQ(document.tools.GetCurrentTool()->GetCursor(&view, PointInt{10, 10}), -1);
+}
+
 }  // namespace
 }  // namespace QEL::test
