@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "ToolFixture.h"
 #include "library/core/Messages.h"
@@ -120,6 +121,32 @@ TEST_F(ToolMoveTest, ASelectedChildMovesOnceWithItsParentAndTheRootNever) {
   EXPECT_NEAR(Translation(cube).x, 1.0, 1e-9);
   EXPECT_NEAR(Translation(parent).x, 4.0, 1e-9);
   EXPECT_NEAR(Translation(child).x, 0.0, 1e-12);
+}
+
+TEST_F(ToolMoveTest, OneUpdateAfterTheStepEndsWhereAnUpdatePerNodeEnds) {
+  Node* others[2] = {AddCube(Vector{3, 0, 0, 1}), AddCube(Vector{-3, 1, 0, 1})};
+  Select({cube, others[0], others[1]});
+  Type(ToolMove::kOffsetXId, 1.5);
+  std::vector<Matrix> moved;
+  for (Node* node : {cube, others[0], others[1]}) {
+    moved.push_back(node->GetWorldMatrix());
+    node->Translate(Vector{-1.5, 0, 0, 0});
+    node->SetChangeFlags(Node::kChangeTransform);
+  }
+  Update();
+  for (Node* node : {cube, others[0], others[1]}) {
+    node->Translate(Vector{1.5, 0, 0, 0});
+    node->SetChangeFlags(Node::kChangeTransform);
+    document.GetClassLibrary()->Update();
+  }
+  int i = 0;
+  for (Node* node : {cube, others[0], others[1]}) {
+    const Matrix m = node->GetWorldMatrix();
+    for (int r = 0; r < 4; ++r) {
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(m.m[r][k], moved[i].m[r][k]) << i;
+    }
+    ++i;
+  }
 }
 
 TEST_F(ToolMoveTest, AChildOfAScaledParentFollowsThePointer) {

@@ -76,6 +76,18 @@ TEST_F(ToolRotateTest, ADragRightAfterAnotherUsesItsOwnRingPlane) {
   view.OnMouseLButtonUp(0, OnRing(225));
 }
 
+TEST_F(ToolRotateTest, TheEdgeOnXRingTurnsByThePointersSteps) {
+  Paint();
+  const Vector c = DocumentValues().GetVector(0x1550);
+  const PointInt at = PixelOf(Vector{c.x, c.y + 0.5 * view.GetGizmoSizeAt(c), c.z, 1});
+  Drag(at, {{10, -10}});
+  EXPECT_FALSE(rotate->IsRingHit());
+  EXPECT_NEAR(rotate->GetLevel2Attributes()->GetFloat64(ToolRotate::kAngleXId), 10.0, 1e-9);
+  const Matrix m = cube->GetWorldRotationMatrix();
+  EXPECT_NEAR(m.m[0][0], 1.0, 1e-9);
+  EXPECT_NEAR(m.m[1][1], std::cos(10 * kPi / 180), 1e-9);
+}
+
 TEST_F(ToolRotateTest, TypedAnglesTurnOnceAboutTheCombinedDirection) {
   rotate->GetLevel2Attributes()->SetFloat64(ToolRotate::kAngleXId, 30.0);
   rotate->GetLevel2Attributes()->SetFloat64(ToolRotate::kAngleYId, 40.0);
