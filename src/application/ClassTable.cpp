@@ -79,6 +79,11 @@
 #include "library/shading/NodeEnvironment.h"
 #include "library/shading/Texture.h"
 #include "library/shading/TextureKinds.h"
+#include "library/tools/Tool.h"
+#include "library/tools/ToolMove.h"
+#include "library/tools/ToolRotate.h"
+#include "library/tools/ToolScale.h"
+#include "library/tools/ToolShells.h"
 
 namespace QEL {
 
@@ -237,27 +242,27 @@ constexpr ClassRow kRows[] = {
      NodeShadingAssign::BuildAttributeTemplate},
     {u"NodeShadingAdjustUVW", u"Shading Adjust UVW", 0x1A11, 0x4401, NodeShadingAdjustUVW::New,
      NodeShadingAdjustUVW::RegisterTemplate},
-    {u"Tool", u"Tool", 0x4000, -1, CreateNothing, nullptr},
-    {u"ToolCreate", u"Tool Create", 0x4210, 0x2000, CreateNothing, nullptr},
-    {u"ToolSelect", u"Tool Select", 0x4110, 0x2010, CreateNothing, nullptr},
-    {u"ToolPivot", u"Tool Pivot", 0x4550, 0x2021, CreateNothing, nullptr},
-    {u"ToolMove", u"Tool Move", 0x4120, 0x2020, CreateNothing, nullptr},
-    {u"ToolRotate", u"Tool Rotate", 0x4130, 0x2030, CreateNothing, nullptr},
-    {u"ToolScale", u"Tool Scale", 0x4140, 0x2040, CreateNothing, nullptr},
-    {u"ToolCurvePointAdd", u"Tool Curve Point Add", 0x4570, 0x2050, CreateNothing, nullptr},
-    {u"ToolCurvePointInsert", u"Tool Curve Point Insert", 0x4580, 0x2051, CreateNothing, nullptr},
-    {u"ToolSurfaceExtrude", u"Tool Surface Extrude", 0x4390, 0x2060, CreateNothing, nullptr},
-    {u"ToolSurfaceInset", u"Tool Surface Inset", 0x43A0, 0x2061, CreateNothing, nullptr},
-    {u"ToolSurfaceBevel", u"Tool Surface Bevel", 0x43B0, 0x2062, CreateNothing, nullptr},
+    {u"Tool", u"Tool", 0x4000, -1, Tool::New, Tool::RegisterTemplate},
+    {u"ToolCreate", u"Tool Create", 0x4210, 0x2000, ToolCreate::New, nullptr},
+    {u"ToolSelect", u"Tool Select", 0x4110, 0x2010, ToolSelect::New, ToolSelect::RegisterTemplate},
+    {u"ToolPivot", u"Tool Pivot", 0x4550, 0x2021, ToolPivot::New, nullptr},
+    {u"ToolMove", u"Tool Move", 0x4120, 0x2020, ToolMove::New, ToolMove::RegisterTemplate},
+    {u"ToolRotate", u"Tool Rotate", 0x4130, 0x2030, ToolRotate::New, ToolRotate::RegisterTemplate},
+    {u"ToolScale", u"Tool Scale", 0x4140, 0x2040, ToolScale::New, ToolScale::RegisterTemplate},
+    {u"ToolCurvePointAdd", u"Tool Curve Point Add", 0x4570, 0x2050, ToolCurvePointAdd::New, nullptr},
+    {u"ToolCurvePointInsert", u"Tool Curve Point Insert", 0x4580, 0x2051, ToolCurvePointInsert::New, nullptr},
+    {u"ToolSurfaceExtrude", u"Tool Surface Extrude", 0x4390, 0x2060, ToolSurfaceExtrude::New, nullptr},
+    {u"ToolSurfaceInset", u"Tool Surface Inset", 0x43A0, 0x2061, ToolSurfaceInset::New, nullptr},
+    {u"ToolSurfaceBevel", u"Tool Surface Bevel", 0x43B0, 0x2062, ToolSurfaceBevel::New, nullptr},
     {u"ToolSurfaceDeformer", u"Tool Surface Deformer", 0x4400, -1, CreateNothing, nullptr},
-    {u"ToolSurfaceDeformerBend", u"Tool Surface Deformer Bend", 0x4410, 0x2080, CreateNothing, nullptr},
-    {u"ToolSurfaceDeformerSkew", u"Tool Surface Deformer Skew", 0x4420, 0x2081, CreateNothing, nullptr},
-    {u"ToolSurfaceDeformerSqueeze", u"Tool Surface Deformer Squeeze", 0x4430, 0x2082, CreateNothing, nullptr},
-    {u"ToolSurfaceDeformerStretch", u"Tool Surface Deformer Stretch", 0x4440, 0x2083, CreateNothing, nullptr},
-    {u"ToolSurfaceDeformerTaper", u"Tool Surface Deformer Taper", 0x4450, 0x2084, CreateNothing, nullptr},
-    {u"ToolSurfaceDeformerTwist", u"Tool Surface Deformer Twist", 0x4460, 0x2085, CreateNothing, nullptr},
-    {u"ToolSurfaceDeformerNoise", u"Tool Surface Deformer Noise", 0x4470, 0x2086, CreateNothing, nullptr},
-    {u"ToolSurfaceDeformerSmooth", u"Tool Surface Deformer Smooth", 0x4480, 0x2087, CreateNothing, nullptr},
+    {u"ToolSurfaceDeformerBend", u"Tool Surface Deformer Bend", 0x4410, 0x2080, ToolSurfaceDeformerBend::New, nullptr},
+    {u"ToolSurfaceDeformerSkew", u"Tool Surface Deformer Skew", 0x4420, 0x2081, ToolSurfaceDeformerSkew::New, nullptr},
+    {u"ToolSurfaceDeformerSqueeze", u"Tool Surface Deformer Squeeze", 0x4430, 0x2082, ToolSurfaceDeformerSqueeze::New, nullptr},
+    {u"ToolSurfaceDeformerStretch", u"Tool Surface Deformer Stretch", 0x4440, 0x2083, ToolSurfaceDeformerStretch::New, nullptr},
+    {u"ToolSurfaceDeformerTaper", u"Tool Surface Deformer Taper", 0x4450, 0x2084, ToolSurfaceDeformerTaper::New, nullptr},
+    {u"ToolSurfaceDeformerTwist", u"Tool Surface Deformer Twist", 0x4460, 0x2085, ToolSurfaceDeformerTwist::New, nullptr},
+    {u"ToolSurfaceDeformerNoise", u"Tool Surface Deformer Noise", 0x4470, 0x2086, ToolSurfaceDeformerNoise::New, nullptr},
+    {u"ToolSurfaceDeformerSmooth", u"Tool Surface Deformer Smooth", 0x4480, 0x2087, ToolSurfaceDeformerSmooth::New, nullptr},
     {u"Texture", u"Texture", 0x2000, -1, Texture::NewObject, Texture::BuildAttributeTemplate},
     {u"TextureBitmap", u"Bitmap Texture", 0x2010, 0x7000, TextureBitmap::NewObject,
      TextureBitmap::BuildAttributeTemplate},

@@ -150,7 +150,8 @@ bool IsCurrentToolOfClass(std::int32_t classId) {
 void SelectToolOfClass(std::int32_t classId) {
   if (DocumentScene* scene = CurrentScene()) {
     ManagerTool* tools = scene->GetToolManager();
-    tools->SetCurrentTool(tools->FindTool(classId), true);
+    // A document that lacks the tool keeps its current one rather than losing every tool.
+    if (Tool* tool = tools->FindTool(classId)) tools->SetCurrentTool(tool, true);
   }
 }
 

@@ -158,6 +158,7 @@ Document* NewDocument(bool makeCurrent) {
   if (material) attributes->SetInt32(DocumentScene::kDefaultMaterialId, material);
   NumberViews(*document);
   document->CreateDefaultCamera();
+  document->GetToolManager()->CreateTools(document);
   if (makeCurrent) library->SetCurrentDocument(document);
   return document;
 }

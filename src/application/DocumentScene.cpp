@@ -78,6 +78,8 @@ DocumentScene::DocumentScene(std::int32_t kind) : kind(kind), objects(new ClassL
 }
 
 DocumentScene::~DocumentScene() {
+  // The tools go with the objects; nothing may reach them through the manager meanwhile.
+  tools.CollectTools(nullptr);
   delete objects;
   objects = nullptr;
   delete attributes;
@@ -202,6 +204,7 @@ bool DocumentScene::Read(MemoryStream& stream) {
   DocumentScene defaults(kUser);
   if (!defaults.InitDefaults()) return false;
   attributes->ConformTo(defaults.GetAttributes());
+  tools.CollectTools(this);
   return true;
 }
 
@@ -234,6 +237,7 @@ DocumentScene* DocumentScene::CreateCopy(std::int32_t copyKind, bool environment
   copied->SetOrderDirty();
   copied->SortByDependencies();
   for (std::int32_t i = 0; i < copied->GetObjectCount(); ++i) copied->GetObject(i)->OnTimeChanged();
+  copy->tools.CollectTools(copy);
   return copy;
 }
 
@@ -734,6 +738,10 @@ bool DocumentScene::IsHoverHighlightActive() {
   if (!general || !general->GetBool(PreferencesGeneral::kHoverHighlightId)) return false;
   const Tool* tool = tools.GetCurrentTool();
   return !tool || !tool->RefusesHoverHighlight();
+}
+
+void DocumentScene::AnnounceSelectionChange() {
+  if (!IsPrivate()) CommandHandler::BroadcastChange(CommandHandler::kChangeSelection);
 }
 
 std::int32_t DocumentScene::GetSelectionMode() const { return ReadInt32(attributes, kSelectionModeId); }

@@ -158,7 +158,7 @@ class DocumentScene : public Document {
   // undo step labelled with the edit and ends with the scene evaluated and a structure
   // change; those that stop early push nothing. Objects with a selected ancestor go with
   // that ancestor; the root is never touched.
-  void CopySelectedObjects();
+  void CopySelectedObjects() override;
   void DeleteSelectedObjects();
   void SelectAll();
   void DeselectAll();
@@ -205,6 +205,8 @@ class DocumentScene : public Document {
   ManagerTool* GetToolManager() override { return &tools; }
   // The general preference 0x1140 and the current tool's consent.
   bool IsHoverHighlightActive() override;
+  // A selection change of the current document reaches every window.
+  void AnnounceSelectionChange() override;
 
   void SetMergeSourcePath(String path);
   // Ends an open or merge: opened, and the document's own path again.

@@ -417,6 +417,7 @@ void Library::Shutdown() {
   ClearClassRegistry();
   // Made by the editable mesh class's template callback, beside the registered templates.
   NodeSurfacePolyEdit::ReleaseEditOptions();
+  Tool::ReleaseTemplate();
   ClearSceneViewQueries();
   AttachNodeQueries(nullptr);
   SetDocumentModifiedAccess(nullptr, nullptr);

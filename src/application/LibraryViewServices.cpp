@@ -6,6 +6,8 @@
 #include "application/PreferencesGrid.h"
 #include "application/ProgramGlobals.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
+#include "library/data/Data.h"
+#include "library/data/DataContainer.h"
 #include "library/d3d/d3d11/Oculus.h"
 
 namespace QEL {
@@ -24,6 +26,14 @@ bool LibraryViewServices::ShowHelperObjects() const {
 
 bool LibraryViewServices::ShowHiddenLines() const {
   return library.general && ReadBool(library.general->GetAttributes(), PreferencesGeneral::kHiddenLinesId);
+}
+
+bool LibraryViewServices::SelectsOnPlainClick() const {
+  if (!library.general || !library.general->GetAttributes()) return ViewServices::SelectsOnPlainClick();
+  const DataContainer* attributes = library.general->GetAttributes();
+  const Data* value = attributes->Find(PreferencesGeneral::kSelectionToggleId);
+  return value && value->GetKind() == DataKindBool ? attributes->GetBool(PreferencesGeneral::kSelectionToggleId)
+                                                   : ViewServices::SelectsOnPlainClick();
 }
 
 double LibraryViewServices::GetPickRadiusPixels() const {

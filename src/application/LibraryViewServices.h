@@ -18,6 +18,7 @@ class LibraryViewServices final : public ViewServices {
   bool ShowHelperObjects() const override;
   bool ShowHiddenLines() const override;
   double GetPickRadiusPixels() const override;
+  bool SelectsOnPlainClick() const override;
   ViewGridSettings GetGridSettings() const override;
   bool IsDebugMode() const override;
 

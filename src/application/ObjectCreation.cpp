@@ -72,7 +72,7 @@ void StartPointDrawing(DocumentScene& document, Node& curve) {
   if (DataContainer* attributes = document.GetAttributes())
     attributes->SetInt32(DocumentScene::kSelectionModeId, 1);
   ManagerTool* tools = document.GetToolManager();
-  tools->SetCurrentTool(tools->FindTool(kCurvePointAddToolId), false);
+  if (Tool* tool = tools->FindTool(kCurvePointAddToolId)) tools->SetCurrentTool(tool, false);
   CommandHandler& handler = GetCommandHandler();
   handler.SendMessage(MESSAGE_UI_MANAGER_ATTRIBUTES_REBUILD, -1);
   handler.SendMessage(MESSAGE_UI_VIEW_UPDATE, 0);

@@ -24,6 +24,7 @@ class TestViewServices final : public ViewServices, public WindowServices {
   bool ShowHelperObjects() const override { return helperObjects; }
   bool ShowHiddenLines() const override { return hiddenLines; }
   double GetPickRadiusPixels() const override { return pickRadius; }
+  bool SelectsOnPlainClick() const override { return plainClickSelects; }
   ViewGridSettings GetGridSettings() const override { return grid; }
   bool IsDebugMode() const override { return debugMode; }
   bool GetSchemeColor(std::int32_t key, std::uint32_t& colorRef) const override;
@@ -40,6 +41,7 @@ class TestViewServices final : public ViewServices, public WindowServices {
   bool helperObjects = true;
   bool hiddenLines = false;
   double pickRadius = 12.0;
+  bool plainClickSelects = true;
   ViewGridSettings grid;
   bool debugMode = false;
   Window* lastActiveView = nullptr;

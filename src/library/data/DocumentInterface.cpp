@@ -63,4 +63,7 @@ ManagerTool* Document::GetToolManager() { return nullptr; }
 
 bool Document::IsHoverHighlightActive() { return false; }
 
+void Document::AnnounceSelectionChange() {}
+void Document::CopySelectedObjects() {}
+
 }  // namespace QEL

@@ -63,6 +63,11 @@ class Document : public WindowHost {
   // Whether the element under the cursor is highlighted: the general preference is on and
   // the current tool does not refuse it.
   virtual bool IsHoverHighlightActive();
+  // Tells the user interface that the node selection changed; the scene document broadcasts
+  // it, here nothing happens.
+  virtual void AnnounceSelectionChange();
+  // Leaves copies of the selected objects in place in one undo step; here nothing happens.
+  virtual void CopySelectedObjects();
 
   // Set when a track got its first key; the animation window clears it.
   bool GetKeysAdded() const { return keysAdded != 0; }

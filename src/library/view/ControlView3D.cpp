@@ -867,7 +867,9 @@ void ControlView3D::SetCursorId(std::int32_t cursorId) {
     return;
   }
   Tool* tool = navigationMode == kModeNone ? GetCurrentTool() : nullptr;
-  SetCursorId(tool ? tool->GetCursor(this, GetMousePosition()) : 0);
+  // A tool that leaves the choice to the view answers -1 itself: the default pointer then.
+  const std::int32_t answer = tool ? tool->GetCursor(this, GetMousePosition()) : 0;
+  SetCursorId(answer == -1 ? 0 : answer);
 }
 
 bool ControlView3D::OnMouseWheel(std::int32_t, const PointInt&, std::int32_t delta) {

@@ -23,6 +23,9 @@ class ViewServices {
   virtual bool ShowHiddenLines() const { return false; }
   // The general pick radius 0x1160 in pixels.
   virtual double GetPickRadiusPixels() const { return 12.0; }
+  // The general preference 0x1130: a plain click selects with every tool, not only with the
+  // select tool.
+  virtual bool SelectsOnPlainClick() const { return true; }
   virtual ViewGridSettings GetGridSettings() const { return ViewGridSettings(); }
   virtual bool IsDebugMode() const { return false; }
 

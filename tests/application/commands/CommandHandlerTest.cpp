@@ -282,6 +282,8 @@ TEST_F(Commands, ToolCommandsSelectAndAnswerForTheDocumentsTools) {
   TestTool extrude(0x4390);
   extrude.enabled = false;
   ManagerTool& tools = *Scene().GetToolManager();
+  // Only these two doubles stand for the document's tools here.
+  tools.CollectTools(nullptr);
   tools.AddTool(&move);
   tools.AddTool(&extrude);
 
@@ -307,8 +309,9 @@ TEST_F(Commands, ToolCommandsSelectAndAnswerForTheDocumentsTools) {
   EXPECT_EQ(tools.GetCurrentTool(), &move);
 
   // A tool or mode change resets the current tool's interaction.
+  const std::int32_t resets = move.resets;
   CommandHandler::ExecuteCommand(0x2802);
-  EXPECT_EQ(move.resets, 1);
+  EXPECT_EQ(move.resets, resets + 1);
 }
 
 TEST_F(Commands, ModeCommandsSetTheirAttributeAndAreCheckedByIt) {
@@ -477,6 +480,7 @@ TEST_F(Commands, CreateCommandsFollowTheCreationModeAndTheCreateTool) {
   TestTool create(0x4210);
   TestTool select(0x4110);
   ManagerTool& tools = *Scene().GetToolManager();
+  tools.CollectTools(nullptr);
   tools.AddTool(&create);
   tools.AddTool(&select);
   CommandHandler::ExecuteCommand(0x1201);

@@ -199,6 +199,8 @@ TEST_F(ObjectCreation, TheFirstEnvironmentBecomesTheActiveOne) {
 
 TEST_F(ObjectCreation, AnEditableCurveStartsPointDrawing) {
   PointTool tool;
+  // The double stands for the document's curve point tool.
+  Scene().GetToolManager()->CollectTools(nullptr);
   Scene().GetToolManager()->AddTool(&tool);
   auto* curve = NodeCurveEdit::FromObject(CreateObjectByCommand(0x1270, -1, true));
   ASSERT_NE(curve, nullptr);

@@ -681,10 +681,11 @@ struct Shading {
   int highlight = 0;
 };
 
-Shading ShadingAround(const Screen& screen, int x, int y, int half) {
+Shading ShadingAround(const Screen& screen, int x, int y, int half, int halfWidth = -1) {
   Shading shading;
+  if (halfWidth < 0) halfWidth = half;
   for (int dy = -half; dy <= half; ++dy) {
-    for (int dx = -half; dx <= half; ++dx) {
+    for (int dx = -halfWidth; dx <= halfWidth; ++dx) {
       const unsigned long pixel = screen.Pixel(x + dx, y + dy);
       const long r = static_cast<long>(pixel >> 16 & 0xFF), g = static_cast<long>(pixel >> 8 & 0xFF),
                  b = static_cast<long>(pixel & 0xFF);
@@ -809,7 +810,8 @@ TEST(DesktopProgram, ARedUniversalMaterialShadesTheSphereRedWithItsHighlightAndW
       return changed > 200;
     });
     EXPECT_TRUE(turned) << "the drag did not turn the camera";
-    const Shading after = ShadingAround(screen, x, y, kHalf);
+    // The turn moves the sphere across the view: it is looked for in the view's width.
+    const Shading after = ShadingAround(screen, x, y, kHalf, 3 * kHalf);
     EXPECT_GT(after.red, 2000);
     EXPECT_GT(after.highlight, 10);
   });

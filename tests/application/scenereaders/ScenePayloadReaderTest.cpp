@@ -168,7 +168,13 @@ TEST_F(ScenePayloadReaderTest, RecordsOfClassesThatCannotBeMadeAreSkipped) {
   const Bytes payload = Compose(50, static_cast<std::int32_t>(records.size()), records, scene->GetAttributes());
   DocumentScene read(DocumentScene::kUser);
   EXPECT_TRUE(Load(read, payload));
-  EXPECT_EQ(read.GetClassLibrary()->GetObjectCount(), objects->GetObjectCount());
+  // A scene stored without tools gets them when it is read.
+  const auto countOutsideTools = [](const ClassLibrary& library) {
+    std::int32_t count = 0;
+    for (std::int32_t i = 0; i < library.GetObjectCount(); ++i) count += (library.GetObject(i)->GetClassId() & 0xF000) != 0x4000;
+    return count;
+  };
+  EXPECT_EQ(countOutsideTools(*read.GetClassLibrary()), countOutsideTools(*objects));
   EXPECT_EQ(read.GetRootNode()->GetObjectId(), scene->GetRootNodeId());
   UseAfterLoad(payload);
 }

@@ -17,6 +17,7 @@
 #include "library/core/String.h"
 #include "library/core/Vector.h"
 #include "library/nodes/curves/NodeCurve.h"
+#include "library/tools/Tool.h"
 
 namespace QEL {
 
@@ -27,7 +28,7 @@ class HistoryCommand;
 class Tool;
 struct CurveControlPoint;
 
-class NodeCurveEdit : public NodeCurve {
+class NodeCurveEdit : public NodeCurve, public ToolCurveEditing {
  public:
   static constexpr std::int32_t kClassId = 0x1710;
   static constexpr std::int32_t kClassIdMask = 0xFFF0;
@@ -191,9 +192,9 @@ class NodeCurveEdit : public NodeCurve {
   void SelectFragment(const CurveFragment* fragment);
   void LoadFragmentAttributes();
   // The refresh after every change; flags as the constants above.
-  void UpdateAfterEdit(std::int32_t flags);
+  void UpdateAfterEdit(std::int32_t flags) override;
   // Clears the tangent-handle selection of every point; the point selection stays.
-  void ClearPointSelection();
+  void ClearPointSelection() override;
   void RefreshDisplayFlags();
   void UpdateSelectionCounts();
 
@@ -206,7 +207,19 @@ class NodeCurveEdit : public NodeCurve {
   const Vector& GetSelectionPivot() const { return selectionPivot; }
   // The direction in world space (without the node's translation) unless local editing is
   // on.
-  Vector GetSelectionDirection() const;
+  Vector GetWorldSelectionDirection() const;
+
+  // What the transform tools move, in the node's frame: the pivot, the direction, the single
+  // selected point, its selected tangent handle, and every point by its selection weight.
+  Vector GetSelectionReference() const override { return selectionPivot; }
+  void SetSelectionReference(const Vector& point) override { selectionPivot = point; }
+  Vector GetSelectionDirection() const override;
+  bool HasCurvePoints() const override;
+  bool GetSingleSelectedPoint(Vector& position) const override;
+  bool MoveSelectedTangents(const Vector& nodeStep) override;
+  void MoveWeightedPoints(const Vector& nodeStep) override;
+  void TransformWeightedPoints(WeightMatrix matrixOfWeight, const void* context) override;
+  void UpdateWeightedTangents() override;
 
   // Whole-selection commands; change 0 select, 1 deselect, 2 toggle, by element mode.
   void ChangeAllSelection(std::int32_t change, std::int32_t mode);

@@ -281,7 +281,7 @@ void NodeCurveEdit::SetSelectionPivot(const Vector& point, bool local) {
   Matrix::TransformVector(selectionPivot, inverse, Vector{point.x, point.y, point.z, 1.0});
 }
 
-Vector NodeCurveEdit::GetSelectionDirection() const {
+Vector NodeCurveEdit::GetWorldSelectionDirection() const {
   if (IsLocalEditing()) return selectionDirection;
   // A direction turns and scales with the node but does not move with it.
   Vector out;
@@ -289,6 +289,121 @@ Vector NodeCurveEdit::GetSelectionDirection() const {
   Matrix::TransformVector(out, WorldMatrixOf(*this), Vector{d.x, d.y, d.z, 0.0});
   out.w = d.w;
   return out;
+}
+
+Vector NodeCurveEdit::GetSelectionDirection() const {
+  const Vector& d = selectionDirection;
+  if (d.x == 0.0 && d.y == 0.0 && d.z == 0.0) return Vector{0.0, 1.0, 0.0, 0.0};
+  return Vector{d.x, d.y, d.z, 0.0};
+}
+
+bool NodeCurveEdit::HasCurvePoints() const {
+  const CustomDataCurve* curve = GetBaseCurve();
+  if (!curve) return false;
+  const CurveFragmentList& fragments = curve->GetFragments();
+  for (std::int32_t f = 0; f < fragments.GetCount(); ++f)
+    if (fragments[f] && fragments[f]->points.GetCount() > 0) return true;
+  return false;
+}
+
+bool NodeCurveEdit::GetSingleSelectedPoint(Vector& position) const {
+  const CurveFragment* fragment = GetActiveFragment(false);
+  if (!fragment) return false;
+  std::int32_t found = -1;
+  for (std::int32_t i = 0; i < fragment->points.GetCount(); ++i) {
+    if ((fragment->points[i].flags & kPointSelected) == 0) continue;
+    if (found >= 0) return false;
+    found = i;
+  }
+  if (found < 0) return false;
+  position = fragment->points[found].position;
+  return true;
+}
+
+bool NodeCurveEdit::MoveSelectedTangents(const Vector& nodeStep) {
+  CurveFragment* fragment = GetActiveFragment(false);
+  Vector ignored;
+  if (!fragment || !GetSingleSelectedPoint(ignored)) return false;
+  for (std::int32_t i = 0; i < fragment->points.GetCount(); ++i) {
+    CurveControlPoint& point = fragment->points[i];
+    if ((point.flags & kPointSelected) == 0) continue;
+    const bool in = (point.flags & kPointInHandleSelected) != 0;
+    const bool out = (point.flags & kPointOutHandleSelected) != 0;
+    if (!in && !out) return false;
+    const auto move = [&](Vector& handle) {
+      const double w = handle.w != 0.0 ? handle.w : 1.0;
+      handle.x += nodeStep.x * w;
+      handle.y += nodeStep.y * w;
+      handle.z += nodeStep.z * w;
+    };
+    const auto mirror = [](const Vector& from, Vector& to) { to = Vector{-from.x, -from.y, -from.z, to.w}; };
+    const bool mirrored = (point.flags & kPointLocked) != 0;
+    if (in) {
+      move(point.inTangent);
+      if (mirrored && !out) mirror(point.inTangent, point.outTangent);
+    }
+    if (out) {
+      move(point.outTangent);
+      if (mirrored && !in) mirror(point.outTangent, point.inTangent);
+    }
+    return true;
+  }
+  return false;
+}
+
+void NodeCurveEdit::MoveWeightedPoints(const Vector& nodeStep) {
+  CustomDataCurve* curve = GetBaseCurve();
+  if (!curve) return;
+  CurveFragmentList& fragments = curve->GetFragments();
+  for (std::int32_t f = 0; f < fragments.GetCount(); ++f) {
+    CurveControlPointArray& points = fragments[f]->points;
+    for (std::int32_t i = 0; i < points.GetCount(); ++i) {
+      CurveControlPoint& point = points[i];
+      if (point.selectionWeight <= 0.0) continue;
+      const double k = point.selectionWeight * point.position.w;
+      point.position.x += nodeStep.x * k;
+      point.position.y += nodeStep.y * k;
+      point.position.z += nodeStep.z * k;
+    }
+  }
+}
+
+void NodeCurveEdit::TransformWeightedPoints(WeightMatrix matrixOfWeight, const void* context) {
+  CustomDataCurve* curve = GetBaseCurve();
+  if (!curve || !matrixOfWeight) return;
+  CurveFragmentList& fragments = curve->GetFragments();
+  for (std::int32_t f = 0; f < fragments.GetCount(); ++f) {
+    CurveControlPointArray& points = fragments[f]->points;
+    for (std::int32_t i = 0; i < points.GetCount(); ++i) {
+      CurveControlPoint& point = points[i];
+      if (point.selectionWeight <= 0.0) continue;
+      const Matrix M = matrixOfWeight(point.selectionWeight, context);
+      const Vector p = point.position;
+      Vector mapped;
+      Matrix::TransformVector(mapped, M, p);
+      // Tangents follow the linear part at the old position.
+      const auto follow = [&](Vector& tangent) {
+        Vector end;
+        Matrix::TransformVector(end, M, Vector{p.x + tangent.x, p.y + tangent.y, p.z + tangent.z, p.w});
+        tangent = Vector{end.x - mapped.x, end.y - mapped.y, end.z - mapped.z, end.w};
+      };
+      follow(point.inTangent);
+      follow(point.outTangent);
+      point.position = mapped;
+    }
+  }
+}
+
+void NodeCurveEdit::UpdateWeightedTangents() {
+  CustomDataCurve* curve = GetBaseCurve();
+  if (!curve) return;
+  CurveFragmentList& fragments = curve->GetFragments();
+  for (std::int32_t f = 0; f < fragments.GetCount(); ++f) {
+    CurveFragment& fragment = *fragments[f];
+    for (std::int32_t i = 0; i < fragment.points.GetCount(); ++i) {
+      if (fragment.points[i].selectionWeight > 0.0) fragment.UpdateTangents(1.0, true, false, false, i);
+    }
+  }
 }
 
 }  // namespace QEL

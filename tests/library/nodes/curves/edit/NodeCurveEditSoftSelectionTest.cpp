@@ -185,18 +185,18 @@ TEST_F(CurveEditSoftSelection, DirectionAndPivotOfTheSelection) {
   SelectPoints(Fragment(node, 0), {0});
   node->UpdateAfterEdit(NodeCurveEdit::kRefreshPivot);
   const double s = 1.0 / std::sqrt(5.0);
-  EXPECT_VECTOR_NEAR(node->GetSelectionDirection(), -2 * s, -s, 0);
+  EXPECT_VECTOR_NEAR(node->GetWorldSelectionDirection(), -2 * s, -s, 0);
   EXPECT_VECTOR_NEAR(node->GetSelectionPivot(), 0, 0, 0);
 
   Place(node, Vector{5.0, 0.0, 0.0, 1.0}, Vector{0.0, 90.0, 0.0, 0.0});
-  const Vector world = node->GetSelectionDirection();
+  const Vector world = node->GetWorldSelectionDirection();
   EXPECT_NEAR(std::sqrt(world.x * world.x + world.y * world.y + world.z * world.z), 1.0, 1e-12)
       << "no translation in a direction";
   EXPECT_NEAR(world.y, -s, 1e-12);
 
   SelectPoints(Fragment(node, 0), {2});
   node->UpdateAfterEdit(NodeCurveEdit::kRefreshPivot);
-  EXPECT_EQ(node->GetSelectionDirection().w, 1.0) << "two points have no direction";
+  EXPECT_EQ(node->GetWorldSelectionDirection().w, 1.0) << "two points have no direction";
   EXPECT_VECTOR_NEAR(node->GetSelectionPivot(), 1.5, 1.5, 0);
 }
 
