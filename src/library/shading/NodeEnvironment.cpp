@@ -361,6 +361,10 @@ std::int32_t NodeEnvironment::GetUpdateState() const {
   return value ? value->GetInt32() : 0;
 }
 
+void NodeEnvironment::SetUpdateState(std::int32_t state) {
+  if (DataContainer* group = WritableGroup()) group->SetInt32(kUpdateStateId, state);
+}
+
 bool NodeEnvironment::IsActive() const {
   const Data* value = ValueOfKind(Group(), kActiveId, DataKindBool);
   return value && value->GetBool();

@@ -137,6 +137,7 @@ class NodeEnvironment : public Node, public EnvironmentSampler, public D3DResour
 
   std::int32_t GetMapSizeIndex() const;
   std::int32_t GetUpdateState() const;
+  void SetUpdateState(std::int32_t state);
   bool IsActive() const;
   void SetPreviewImage(Bitmap* bitmap);
   void SetStripImage(Bitmap* bitmap) { SetStrip(bitmap); }
