@@ -71,6 +71,7 @@
 #include "library/shading/MaterialDefault.h"
 #include "library/shading/MaterialUniversal.h"
 #include "library/shading/NodeEnvironment.h"
+#include "library/shading/NodeEnvironmentSky.h"
 #include "library/shading/Texture.h"
 
 namespace QEL {
@@ -170,7 +171,8 @@ constexpr ClassRow kRows[] = {
     {u"NodeEnvironment", u"Environment", 0x1D00, -1, NodeEnvironment::NewObject,
      NodeEnvironment::BuildAttributeTemplate},
     {u"NodeEnvironmentMap", u"Environment Map", 0x1D10, 0x1260, CreateNothing, nullptr},
-    {u"NodeEnvironmentSky", u"Environment Sky", 0x1D11, 0x1261, CreateNothing, nullptr},
+    {u"NodeEnvironmentSky", u"Environment Sky", 0x1D11, 0x1261, NodeEnvironmentSky::NewObject,
+     NodeEnvironmentSky::BuildAttributeTemplate},
     {u"NodeEnvironmentCapture", u"Environment Probe", 0x1D12, 0x1262, CreateNothing, nullptr},
     {u"NodeCurve", u"Curve", 0x1700, -1, NodeCurve::New, NodeCurve::RegisterTemplate},
     {u"NodeCurveEdit", u"Editable Curve", 0x1710, 0x1270, CreateNothing, nullptr},

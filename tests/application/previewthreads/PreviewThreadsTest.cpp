@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "../document/DocumentFixture.h"
+#include "library/core/DateTime.h"
 #include "library/core/Messages.h"
 #include "library/image/Bitmap.h"
 #include "library/shading/NodeEnvironment.h"
+#include "library/shading/NodeEnvironmentSky.h"
 #include "library/shading/Texture.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Text.h"
@@ -303,6 +305,32 @@ TEST_F(PreviewThreads, ALargeEnvironmentMapGivesAHalvedPreview) {
   ASSERT_NE(environment->GetPreviewImage(), nullptr);
   EXPECT_EQ(environment->GetPreviewImage()->GetWidth(), 360);
   EXPECT_EQ(environment->GetUpdateState(), NodeEnvironment::kUpToDate);
+}
+
+TEST_F(PreviewThreads, ASkyIsSampledOnItsCopyAndItsDaylightReachesTheMap) {
+  NodeEnvironmentSky* sky = NodeEnvironmentSky::Create(&document);
+  ASSERT_NE(sky, nullptr);
+  document.GetClassLibrary()->AddObject(sky, nullptr);
+  DateTime* date = sky->GetLevel3Attributes()->GetDateTime();
+  ASSERT_NE(date, nullptr);
+  date->month = 6;
+  date->day = 21;
+  date->hour = 12;
+  sky->GetLevel2Attributes()->SetInt32(NodeEnvironment::kMapSizeIndexId, 0);
+  environments.Start();
+  environments.OnIdle();
+  ASSERT_TRUE(WaitForStatus(environments.GetState(), kStatusReady));
+  environments.OnIdle();
+  EXPECT_EQ(sky->GetUpdateState(), NodeEnvironment::kUpToDate);
+  // The copy did the sampling; the node itself was never brought up to date.
+  EXPECT_FALSE(sky->IsComputed());
+  const Bitmap* map = sky->GetImage();
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->GetWidth(), 128);
+  Color zenith;
+  map->GetPixel(zenith, PointInt{64, 0});
+  EXPECT_GT(zenith.blue, 0.0);
+  EXPECT_GT(zenith.blue, zenith.red);
 }
 
 }  // namespace
