@@ -71,6 +71,7 @@
 #include "library/shading/MaterialDefault.h"
 #include "library/shading/MaterialUniversal.h"
 #include "library/shading/NodeEnvironment.h"
+#include "library/shading/NodeEnvironmentMap.h"
 #include "library/shading/NodeEnvironmentSky.h"
 #include "library/shading/Texture.h"
 
@@ -170,7 +171,8 @@ constexpr ClassRow kRows[] = {
      NodeCompoundArrayCircular::NewObject, NodeCompoundArrayCircular::BuildAttributeTemplate},
     {u"NodeEnvironment", u"Environment", 0x1D00, -1, NodeEnvironment::NewObject,
      NodeEnvironment::BuildAttributeTemplate},
-    {u"NodeEnvironmentMap", u"Environment Map", 0x1D10, 0x1260, CreateNothing, nullptr},
+    {u"NodeEnvironmentMap", u"Environment Map", 0x1D10, 0x1260, NodeEnvironmentMap::NewObject,
+     NodeEnvironmentMap::BuildAttributeTemplate},
     {u"NodeEnvironmentSky", u"Environment Sky", 0x1D11, 0x1261, NodeEnvironmentSky::NewObject,
      NodeEnvironmentSky::BuildAttributeTemplate},
     {u"NodeEnvironmentCapture", u"Environment Probe", 0x1D12, 0x1262, CreateNothing, nullptr},
