@@ -2,7 +2,9 @@
 // scene payload of the root and one node of that class, named after the class. Run it again
 // when node classes are added:
 //   build/bin/make_scene_seed fuzz/seeds/scene_nodes
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "application/DocumentScene.h"
@@ -12,6 +14,9 @@
 #include "library/data/ClassLibrary.h"
 #include "library/data/ClassRegistry.h"
 #include "library/nodes/Node.h"
+#include "library/shading/NodeEnvironment.h"
+#include "library/shading/NodeEnvironmentMap.h"
+#include "library/shading/NodeEnvironmentSky.h"
 
 namespace {
 
@@ -19,8 +24,40 @@ constexpr std::int32_t kRootClassId = 0x1F00;
 // A larger seed (the teapot stores some megabytes of mesh) slows every mutation of the target.
 constexpr std::int64_t kLargestSeed = 1 << 20;
 
+using Mutation = void (*)(QEL::Node& node);
+
+// Stored values no panel would write: the readers must keep sun, light and maps finite.
+void BreakSky(QEL::Node& node) {
+  QEL::DataContainer* sky = node.GetLevel3Attributes();
+  if (sky) {
+    sky->SetFloat64(QEL::NodeEnvironmentSky::kLatitudeId, std::numeric_limits<double>::quiet_NaN());
+    sky->SetFloat64(QEL::NodeEnvironmentSky::kLongitudeId, std::numeric_limits<double>::infinity());
+    sky->SetFloat64(QEL::NodeEnvironmentSky::kTurbidityId, std::numeric_limits<double>::quiet_NaN());
+    sky->SetInt32(QEL::NodeEnvironmentSky::kTimeZoneId, std::numeric_limits<std::int32_t>::min());
+  }
+  if (QEL::DataContainer* group = node.GetLevel2Attributes()) group->SetInt32(QEL::NodeEnvironment::kMapSizeIndexId, 99);
+}
+
+void BreakMap(QEL::Node& node) {
+  if (QEL::DataContainer* map = node.GetLevel3Attributes()) {
+    map->SetString(QEL::NodeEnvironmentMap::kFileNameId, QEL::String(u"missing/none.png"));
+    map->SetInt32(QEL::NodeEnvironmentMap::kFileLayoutId, 99);
+    map->SetFloat64(QEL::NodeEnvironmentMap::kMapGammaId, 0.0);
+  }
+  if (QEL::DataContainer* group = node.GetLevel2Attributes()) group->SetInt32(QEL::NodeEnvironment::kMapSizeIndexId, -7);
+}
+
+const struct {
+  std::int32_t classId;
+  const char* name;
+  Mutation mutation;
+} kVariants[] = {
+    {QEL::NodeEnvironmentSky::kSkyClassId, "NodeEnvironmentSky-NonFinitePlace", BreakSky},
+    {QEL::NodeEnvironmentMap::kMapClassId, "NodeEnvironmentMap-MissingFileOddLayout", BreakMap},
+};
+
 // A scene of the root and one node of the class, as a payload; empty when the class makes no node.
-QEL::MemoryStream* SceneOf(QEL::fuzz::SceneProgram& program, std::int32_t classId) {
+QEL::MemoryStream* SceneOf(QEL::fuzz::SceneProgram& program, std::int32_t classId, Mutation mutation = nullptr) {
   QEL::DocumentScene document(QEL::DocumentScene::kUser);
   program.currentDocument = &document;
   QEL::MemoryStream* payload = nullptr;
@@ -30,6 +67,7 @@ QEL::MemoryStream* SceneOf(QEL::fuzz::SceneProgram& program, std::int32_t classI
     document.GetAttributes()->SetInt32(QEL::DocumentScene::kRootNodeId, rootObject->GetObjectId());
     QEL::Node* node = QEL::Node::FromObject(QEL::CreateObjectOfExactClass(&document, classId));
     if (node) {
+      if (mutation) mutation(*node);
       document.GetClassLibrary()->AddObject(node, nullptr);
       QEL::Node::AddChild(QEL::Node::FromObject(rootObject), node, nullptr);
       document.FinishSceneEdit();
@@ -42,6 +80,15 @@ QEL::MemoryStream* SceneOf(QEL::fuzz::SceneProgram& program, std::int32_t classI
   }
   program.currentDocument = nullptr;
   return payload;
+}
+
+bool WriteSeed(const std::string& path, QEL::MemoryStream* payload) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  const bool ok = file && std::fwrite(payload->GetData(), 1, payload->GetSize(), file) ==
+                              static_cast<std::size_t>(payload->GetSize());
+  if (file) std::fclose(file);
+  delete payload;
+  return ok;
 }
 
 }  // namespace
@@ -62,13 +109,13 @@ int main(int argc, char** argv) {
       delete payload;
       continue;
     }
-    const std::string path = std::string(argv[1]) + "/" + info->internalName.ToUtf8();
-    FILE* file = std::fopen(path.c_str(), "wb");
-    const bool ok = file && std::fwrite(payload->GetData(), 1, payload->GetSize(), file) ==
-                                static_cast<std::size_t>(payload->GetSize());
-    if (file) std::fclose(file);
-    delete payload;
-    if (!ok) return 1;
+    if (!WriteSeed(std::string(argv[1]) + "/" + info->internalName.ToUtf8(), payload)) return 1;
+    ++written;
+  }
+  for (const auto& variant : kVariants) {
+    QEL::MemoryStream* payload = SceneOf(program, variant.classId, variant.mutation);
+    if (!payload) continue;
+    if (!WriteSeed(std::string(argv[1]) + "/" + variant.name, payload)) return 1;
     ++written;
   }
   std::printf("%d scenes\n", written);
