@@ -191,6 +191,21 @@ std::int32_t NodeEnvironmentMap::GetLatLongWidth(std::int32_t fileLayout, std::i
   return 128;
 }
 
+Bitmap* NodeEnvironmentMap::ConvertToLatLong(const Bitmap& file, std::int32_t fileLayout, std::int32_t width,
+                                             JobScheduler* scheduler) {
+  const std::int32_t faceSize = FaceSizeOf(fileLayout, file.GetWidth(), file.GetHeight());
+  if ((IsCubeLayout(fileLayout) && faceSize < 1) || width < 2) return nullptr;
+  Bitmap* converted = Bitmap::CreateNew(file.GetType(), width, width / 2);
+  if (!converted) return nullptr;
+  ConversionJob job{&file, converted, fileLayout, faceSize, width, width / 2};
+  if (scheduler) {
+    scheduler->RunRowBands(width, width / 2, ConvertRows, &job);
+  } else {
+    ConvertRows(&job, 0, width / 2, width);
+  }
+  return converted;
+}
+
 void NodeEnvironmentMap::LoadImage(const String& fileName) {
   DataContainer* group = MapGroup();
   if (!group) return;
@@ -220,15 +235,7 @@ void NodeEnvironmentMap::LoadImage(const String& fileName) {
     const std::int32_t width = GetLatLongWidth(fileLayout, w, h);
     Bitmap* converted = colour;
     if (fileLayout != kLatLong || w != width || h != width / 2) {
-      converted = Bitmap::CreateNew(colour->GetType(), width, width / 2);
-      if (converted) {
-        ConversionJob job{colour, converted, fileLayout, faceSize, width, width / 2};
-        if (JobScheduler* scheduler = Services().GetJobScheduler()) {
-          scheduler->RunRowBands(width, width / 2, ConvertRows, &job);
-        } else {
-          ConvertRows(&job, 0, width / 2, width);
-        }
-      }
+      converted = ConvertToLatLong(*colour, fileLayout, width, Services().GetJobScheduler());
       delete colour;
     }
     if (converted) {

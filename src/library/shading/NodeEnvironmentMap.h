@@ -10,6 +10,8 @@
 
 namespace QEL {
 
+class JobScheduler;
+
 class NodeEnvironmentMap : public NodeEnvironment {
  public:
   static constexpr std::int32_t kMapClassId = 0x1D10;
@@ -62,6 +64,12 @@ class NodeEnvironmentMap : public NodeEnvironment {
   // Reads the file (or the resources entry of that name) and converts it; a file that
   // cannot be read leaves no image and zero harmonics.
   virtual void LoadImage(const String& fileName);
+
+  // A new latitude-longitude image of the width (height half of it) sampled from a file
+  // image of the layout, in row bands on the scheduler or, without one, on this thread;
+  // null when it cannot be made or a cube layout leaves no pixel per face.
+  static Bitmap* ConvertToLatLong(const Bitmap& file, std::int32_t fileLayout, std::int32_t width,
+                                  JobScheduler* scheduler);
 
   Bitmap* GetLatLongImage() const;
   CustomDataSphericalHarmonics* GetImageHarmonics() const;
