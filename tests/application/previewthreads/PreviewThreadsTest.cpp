@@ -333,5 +333,23 @@ TEST_F(PreviewThreads, ASkyIsSampledOnItsCopyAndItsDaylightReachesTheMap) {
   EXPECT_GT(zenith.blue, zenith.red);
 }
 
+TEST_F(PreviewThreads, AProbeIsSetUpToDateWithoutReachingTheThread) {
+  // The probe's class row makes no objects yet; the stand-in is made by hand.
+  auto* probe = new NodeEnvironmentProbe;
+  probe->SetDocument(&document, nullptr);
+  ASSERT_TRUE(probe->Init());
+  document.GetClassLibrary()->AddObject(probe, nullptr);
+  probe->SetUpdateState(NodeEnvironment::kChanged);
+  environments.Start();
+  recorder->ids.clear();
+  environments.OnIdle();
+  EXPECT_EQ(probe->GetUpdateState(), NodeEnvironment::kUpToDate);
+  EXPECT_EQ(environments.GetState()->status.load(), kStatusFree);
+  EXPECT_EQ(environments.GetState()->environmentCopy, nullptr);
+  const std::vector<std::int32_t> expected = {MESSAGE_UI_VIEW_UPDATE, MESSAGE_UI_MANAGER_ATTRIBUTES_UPDATE,
+                                              MESSAGE_UI_MANAGER_MATERIALS_UPDATE};
+  EXPECT_EQ(recorder->ids, expected);
+}
+
 }  // namespace
 }  // namespace QEL
