@@ -1,6 +1,7 @@
 #include "library/shading/NodeEnvironmentSky.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -18,6 +19,8 @@
 #include "library/gui/Dialog.h"
 #include "library/nodes/objects/NodeLight.h"
 #include "library/nodes/objects/NodeSymbols.h"
+#include "library/view/ControlView3D.h"
+#include "library/view/ViewLineBatch.h"
 #include "platform/win32/Kernel.h"
 
 namespace QEL {
@@ -287,8 +290,97 @@ Dialog* NodeEnvironmentSky::BuildDialog(Window* window, Control* parent) {
   return dialog;
 }
 
+namespace {
+
+constexpr double kLift = 0.01;
+constexpr double kLetterInner = 0.85;
+constexpr double kLetterSize = 0.1;
+
+struct Stroke {
+  double a0, b0, a1, b1;
+};
+
+// The letters' strokes in a square of kLetterSize: a across, b outwards from the centre.
+constexpr Stroke kLetterN[] = {{0, 0, 0, 0.1}, {0, 0.1, 0.1, 0}, {0.1, 0, 0.1, 0.1}};
+constexpr Stroke kLetterE[] = {{0, 0, 0, 0.1}, {0, 0.1, 0.1, 0.1}, {0, 0.05, 0.08, 0.05}, {0, 0, 0.1, 0}};
+constexpr Stroke kLetterS[] = {{0.1, 0.1, 0, 0.075}, {0, 0.075, 0.1, 0.025}, {0.1, 0.025, 0, 0}};
+constexpr Stroke kLetterW[] = {{0, 0.1, 0.025, 0}, {0.025, 0, 0.05, 0.06}, {0.05, 0.06, 0.075, 0}, {0.075, 0, 0.1, 0.1}};
+
+}  // namespace
+
 bool NodeEnvironmentSky::Draw(ControlView3D* view) {
-  if (!computed) BeginSampling();
+  const DataContainer* group = SkyGroup();
+  const bool viewport = BoolOr(group, kSkyViewportId, true);
+  if (view && view->ShowEnvironments() && view->ShowHelperObjects() && !view->IsHeadsetPass() && viewport) {
+    if (!computed) BeginSampling();
+    const Matrix frame = GetWorldRotationMatrix();
+    const auto at = [&](double x, double y, double z) {
+      Vector out;
+      Matrix::TransformVector(out, frame, Vector{x, y, z, 0.0});
+      out.w = 1.0;
+      return out;
+    };
+    ViewLineBatch* ring = NodeSymbols::NewLines(Color{0.4, 0.5, 0.6, 1.0});
+    ViewLineBatch* lines = NodeSymbols::NewLines(Color{0.5, 0.6, 0.7, 1.0});
+    if (ring) {
+      for (std::int32_t i = 0; i < 64; ++i) {
+        const double a0 = i * 2.0 * kPi / 64.0, a1 = (i + 1) * 2.0 * kPi / 64.0;
+        NodeSymbols::AddSegment(*ring, at(std::cos(a0), 0.0, std::sin(a0)), at(std::cos(a1), 0.0, std::sin(a1)));
+      }
+    }
+    if (lines) {
+      // North +z, east +x (where the sun rises), south -z, west -x.
+      const struct {
+        double dx, dz;
+        const Stroke* strokes;
+        std::size_t count;
+      } letters[] = {{0, 1, kLetterN, std::size(kLetterN)},
+                     {1, 0, kLetterE, std::size(kLetterE)},
+                     {0, -1, kLetterS, std::size(kLetterS)},
+                     {-1, 0, kLetterW, std::size(kLetterW)}};
+      for (const auto& letter : letters) {
+        const double tx = -letter.dz, tz = letter.dx;
+        const auto point = [&](double a, double b) {
+          const double r = kLetterInner + b, across = a - kLetterSize / 2.0;
+          return at(letter.dx * r + tx * across, kLift, letter.dz * r + tz * across);
+        };
+        for (std::size_t k = 0; k < letter.count; ++k) {
+          const Stroke& s = letter.strokes[k];
+          NodeSymbols::AddSegment(*lines, point(s.a0, s.b0), point(s.a1, s.b1));
+        }
+      }
+      // The one part that follows the node: a square around its position.
+      const Vector centre = GetWorldPosition();
+      const double corners[5][2] = {{-0.1, -0.1}, {0.1, -0.1}, {0.1, 0.1}, {-0.1, 0.1}, {-0.1, -0.1}};
+      for (int k = 0; k < 4; ++k) {
+        const Vector p0 = at(corners[k][0], 0.0, corners[k][1]), p1 = at(corners[k + 1][0], 0.0, corners[k + 1][1]);
+        NodeSymbols::AddSegment(*lines, Vector{centre.x + p0.x, centre.y + p0.y, centre.z + p0.z, 1.0},
+                                Vector{centre.x + p1.x, centre.y + p1.y, centre.z + p1.z, 1.0});
+      }
+      // The sun's path over the day, closed, and the sun with its cross.
+      Vector previous;
+      for (std::int32_t j = 0; j <= 180; ++j) {
+        const Vector d = SkyState::SunDirection(sky.GetLatitude(), sky.GetLongitude(), sky.GetDayOfYear(),
+                                                (j % 180) * 24.0 / 180.0);
+        const Vector p = at(d.x, d.y + kLift, d.z);
+        if (j > 0) NodeSymbols::AddSegment(*lines, previous, p);
+        previous = p;
+      }
+      const Vector& sun = sky.GetSunDirection();
+      const Vector s = at(sun.x, sun.y + kLift, sun.z);
+      NodeSymbols::AddSegment(*lines, s, at(0.0, 0.0, 0.0));
+      for (int axis = 0; axis < 3; ++axis) {
+        Vector a = s, b = s;
+        double* ca = axis == 0 ? &a.x : axis == 1 ? &a.y : &a.z;
+        double* cb = axis == 0 ? &b.x : axis == 1 ? &b.y : &b.z;
+        *ca -= 0.1;
+        *cb += 0.1;
+        NodeSymbols::AddSegment(*lines, a, b);
+      }
+    }
+    NodeSymbols::Submit(*view, ring);
+    NodeSymbols::Submit(*view, lines);
+  }
   return NodeEnvironment::Draw(view);
 }
 
