@@ -1,5 +1,7 @@
 #include "library/shading/PreviewThreads.h"
 
+#include <algorithm>
+
 #include "library/core/Assert.h"
 #include "library/core/CrashHandler.h"
 #include "library/core/Messages.h"
@@ -29,6 +31,8 @@ constexpr std::int32_t kEnvironmentDocumentKind = 5;
 constexpr std::int32_t kPreviewWidth = 360;
 constexpr std::int32_t kPreviewHeight = 180;
 constexpr std::int32_t kMinimumMapWidth = 512;
+constexpr std::int32_t kMinimumBakeSide = 16;
+constexpr std::int32_t kMaximumBakeSide = 8192;
 
 const Color kPendingRed{1.0, 0.0, 0.0, 1.0};
 
@@ -108,6 +112,14 @@ void TextureWork(PreviewThreadState& record) {
   if (!texture) {
     record.status.store(kStatusFree, std::memory_order_release);
     return;
+  }
+  // Stored sizes may be anything; the copy's are brought into what a bake may allocate.
+  if (DataContainer* group = texture->GetAttributes()) {
+    for (const std::int32_t id : {Texture::kBakeWidthId, Texture::kBakeHeightId}) {
+      const Data* value = group->Find(id);
+      if (value && value->GetKind() == DataKindInt32)
+        group->SetInt32(id, std::clamp(value->GetInt32(), kMinimumBakeSide, kMaximumBakeSide));
+    }
   }
   record.privateDocument->CacheClassValues();
   TextureBakeResult result;

@@ -218,6 +218,18 @@ TEST_F(PreviewThreads, AnEightBitBakeClampsChannelsOutsideTheUnitRange) {
   EXPECT_EQ(pixel[1], 0);    // green -0.1
   EXPECT_EQ(pixel[0], 0);    // blue not finite
   EXPECT_EQ(pixel[3], 255);
+
+  // Stored bake sizes outside what a bake may allocate are brought to its limits.
+  texture->GetAttributes()->SetInt32(Texture::kBakeWidthId, 2);
+  texture->GetAttributes()->SetInt32(Texture::kBakeHeightId, 1 << 30);
+  texture->GetAttributes()->SetInt32(Texture::kBakeStateId, Texture::kBakeChanged);
+  textures.OnIdle();
+  ASSERT_TRUE(WaitForStatus(textures.GetState(), kStatusReady));
+  textures.OnIdle();
+  const Bitmap* clamped = texture->GetAttributes()->GetBitmap(Texture::kImageBitmapId);
+  ASSERT_NE(clamped, nullptr);
+  EXPECT_EQ(clamped->GetWidth(), 16);
+  EXPECT_EQ(clamped->GetHeight(), 8192);
 }
 
 TEST_F(PreviewThreads, StartAndStopTwiceAndIdleWhileStoppedDoNothing) {
