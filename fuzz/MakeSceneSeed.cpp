@@ -15,7 +15,9 @@
 #include "library/data/ClassRegistry.h"
 #include "library/nodes/Node.h"
 #include "library/shading/NodeEnvironment.h"
+#include "library/image/Bitmap.h"
 #include "library/shading/NodeEnvironmentMap.h"
+#include "library/shading/NodeEnvironmentProbe.h"
 #include "library/shading/NodeEnvironmentSky.h"
 
 namespace {
@@ -47,6 +49,15 @@ void BreakMap(QEL::Node& node) {
   if (QEL::DataContainer* group = node.GetLevel2Attributes()) group->SetInt32(QEL::NodeEnvironment::kMapSizeIndexId, -7);
 }
 
+// A capture that is no strip of six faces, and settings past the template's ends.
+void BreakProbe(QEL::Node& node) {
+  QEL::DataContainer* probe = node.GetLevel3Attributes();
+  if (!probe) return;
+  probe->SetBitmap(QEL::NodeEnvironmentProbe::kCaptureImageId, QEL::Bitmap::CreateNew(QEL::RGBAFloat, 4, 5));
+  probe->SetInt32(QEL::NodeEnvironmentProbe::kResolutionIndexId, 1 << 20);
+  probe->SetFloat64(QEL::NodeEnvironmentProbe::kDistanceMinId, std::numeric_limits<double>::quiet_NaN());
+}
+
 const struct {
   std::int32_t classId;
   const char* name;
@@ -54,6 +65,7 @@ const struct {
 } kVariants[] = {
     {QEL::NodeEnvironmentSky::kSkyClassId, "NodeEnvironmentSky-NonFinitePlace", BreakSky},
     {QEL::NodeEnvironmentMap::kMapClassId, "NodeEnvironmentMap-MissingFileOddLayout", BreakMap},
+    {QEL::NodeEnvironmentProbe::kProbeClassId, "NodeEnvironmentCapture-ShortStrip", BreakProbe},
 };
 
 // A scene of the root and one node of the class, as a payload; empty when the class makes no node.

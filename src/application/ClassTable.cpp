@@ -72,6 +72,7 @@
 #include "library/shading/MaterialUniversal.h"
 #include "library/shading/NodeEnvironment.h"
 #include "library/shading/NodeEnvironmentMap.h"
+#include "library/shading/NodeEnvironmentProbe.h"
 #include "library/shading/NodeEnvironmentSky.h"
 #include "library/shading/Texture.h"
 
@@ -175,7 +176,8 @@ constexpr ClassRow kRows[] = {
      NodeEnvironmentMap::BuildAttributeTemplate},
     {u"NodeEnvironmentSky", u"Environment Sky", 0x1D11, 0x1261, NodeEnvironmentSky::NewObject,
      NodeEnvironmentSky::BuildAttributeTemplate},
-    {u"NodeEnvironmentCapture", u"Environment Probe", 0x1D12, 0x1262, CreateNothing, nullptr},
+    {u"NodeEnvironmentCapture", u"Environment Probe", 0x1D12, 0x1262, NodeEnvironmentProbe::NewObject,
+     NodeEnvironmentProbe::BuildAttributeTemplate},
     {u"NodeCurve", u"Curve", 0x1700, -1, NodeCurve::New, NodeCurve::RegisterTemplate},
     {u"NodeCurveEdit", u"Editable Curve", 0x1710, 0x1270, CreateNothing, nullptr},
     {u"NodeCurveCircle", u"Circle Curve", 0x1720, 0x1271, NodeCurveCircle::New, NodeCurveCircle::RegisterTemplate},

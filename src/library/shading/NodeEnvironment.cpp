@@ -602,21 +602,4 @@ Color NodeEnvironment::SampleStrip(const Vector& d) const {
   return c;
 }
 
-String NodeEnvironmentProbe::GetClassName() const { return u"NodeEnvironmentProbe"; }
-
-NodeEnvironmentProbe::~NodeEnvironmentProbe() { delete renderedStrip; }
-
-bool NodeEnvironmentProbe::IsExcluded(const Node* node) const {
-  for (std::int32_t i = 0; i < exclusions.GetCount(); ++i) {
-    if (exclusions[i] == node) return true;
-  }
-  return false;
-}
-
-void NodeEnvironmentProbe::TakeRenderedStrip(Bitmap* bitmap) {
-  if (bitmap == renderedStrip) return;
-  delete renderedStrip;
-  renderedStrip = bitmap;
-}
-
 }  // namespace QEL

@@ -17,6 +17,7 @@
 #include "library/image/Bitmap.h"
 #include "library/shading/Material.h"
 #include "library/shading/NodeEnvironment.h"
+#include "library/shading/NodeEnvironmentProbe.h"
 #include "library/shading/Texture.h"
 #include "platform/win32/Exceptions.h"
 #include "platform/win32/Kernel.h"

@@ -15,6 +15,7 @@
 #include "library/core/Messages.h"
 #include "library/image/Bitmap.h"
 #include "library/shading/NodeEnvironment.h"
+#include "library/shading/NodeEnvironmentProbe.h"
 #include "library/shading/NodeEnvironmentSky.h"
 #include "library/shading/Texture.h"
 #include "platform/win32/Kernel.h"
@@ -346,10 +347,8 @@ TEST_F(PreviewThreads, ASkyIsSampledOnItsCopyAndItsDaylightReachesTheMap) {
 }
 
 TEST_F(PreviewThreads, AProbeIsSetUpToDateWithoutReachingTheThread) {
-  // The probe's class row makes no objects yet; the stand-in is made by hand.
-  auto* probe = new NodeEnvironmentProbe;
-  probe->SetDocument(&document, nullptr);
-  ASSERT_TRUE(probe->Init());
+  NodeEnvironmentProbe* probe = NodeEnvironmentProbe::Create(&document);
+  ASSERT_NE(probe, nullptr);
   document.GetClassLibrary()->AddObject(probe, nullptr);
   probe->SetUpdateState(NodeEnvironment::kChanged);
   environments.Start();
