@@ -3,6 +3,7 @@
 // Run it again when node or texture classes are added:
 //   build/bin/make_scene_seed fuzz/seeds/scene_nodes
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "application/DocumentScene.h"
@@ -16,6 +17,11 @@
 #include "library/data/Link.h"
 #include "library/data/Noise.h"
 #include "library/shading/TextureKinds.h"
+#include "library/image/Bitmap.h"
+#include "library/shading/NodeEnvironment.h"
+#include "library/shading/NodeEnvironmentMap.h"
+#include "library/shading/NodeEnvironmentProbe.h"
+#include "library/shading/NodeEnvironmentSky.h"
 
 namespace {
 
@@ -70,6 +76,36 @@ void LinkCycle(QEL::Document& document, QEL::BaseClass& tile) {
   LinkTo(document, other->GetLevel2Attributes(), QEL::TextureTile::kInputId, &tile);
 }
 
+// Stored values no panel would write: the readers must keep sun, light and maps finite.
+void BreakSky(QEL::Document&, QEL::BaseClass& node) {
+  QEL::DataContainer* sky = node.GetLevel3Attributes();
+  if (sky) {
+    sky->SetFloat64(QEL::NodeEnvironmentSky::kLatitudeId, std::numeric_limits<double>::quiet_NaN());
+    sky->SetFloat64(QEL::NodeEnvironmentSky::kLongitudeId, std::numeric_limits<double>::infinity());
+    sky->SetFloat64(QEL::NodeEnvironmentSky::kTurbidityId, std::numeric_limits<double>::quiet_NaN());
+    sky->SetInt32(QEL::NodeEnvironmentSky::kTimeZoneId, std::numeric_limits<std::int32_t>::min());
+  }
+  if (QEL::DataContainer* group = node.GetLevel2Attributes()) group->SetInt32(QEL::NodeEnvironment::kMapSizeIndexId, 99);
+}
+
+void BreakMap(QEL::Document&, QEL::BaseClass& node) {
+  if (QEL::DataContainer* map = node.GetLevel3Attributes()) {
+    map->SetString(QEL::NodeEnvironmentMap::kFileNameId, QEL::String(u"missing/none.png"));
+    map->SetInt32(QEL::NodeEnvironmentMap::kFileLayoutId, 99);
+    map->SetFloat64(QEL::NodeEnvironmentMap::kMapGammaId, 0.0);
+  }
+  if (QEL::DataContainer* group = node.GetLevel2Attributes()) group->SetInt32(QEL::NodeEnvironment::kMapSizeIndexId, -7);
+}
+
+// A capture that is no strip of six faces, and settings past the template's ends.
+void BreakProbe(QEL::Document&, QEL::BaseClass& node) {
+  QEL::DataContainer* probe = node.GetLevel3Attributes();
+  if (!probe) return;
+  probe->SetBitmap(QEL::NodeEnvironmentProbe::kCaptureImageId, QEL::Bitmap::CreateNew(QEL::RGBAFloat, 4, 5));
+  probe->SetInt32(QEL::NodeEnvironmentProbe::kResolutionIndexId, 1 << 20);
+  probe->SetFloat64(QEL::NodeEnvironmentProbe::kDistanceMinId, std::numeric_limits<double>::quiet_NaN());
+}
+
 const struct {
   const char* name;
   std::int32_t classId;
@@ -78,6 +114,9 @@ const struct {
     {"TextureTurbulenceEndlessOctaves", QEL::TextureTurbulence::kClassId, EndlessOctaves},
     {"TextureCheckerEmptyFields", QEL::TextureChecker::kClassId, EmptyFields},
     {"TextureTileLinkCycle", QEL::TextureTile::kClassId, LinkCycle},
+    {"NodeEnvironmentSky-NonFinitePlace", QEL::NodeEnvironmentSky::kSkyClassId, BreakSky},
+    {"NodeEnvironmentMap-MissingFileOddLayout", QEL::NodeEnvironmentMap::kMapClassId, BreakMap},
+    {"NodeEnvironmentCapture-ShortStrip", QEL::NodeEnvironmentProbe::kProbeClassId, BreakProbe},
 };
 
 // The stored curve of an editable curve: an open and a closed fragment, some points selected.

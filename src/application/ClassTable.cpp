@@ -77,6 +77,9 @@
 #include "library/shading/MaterialDefault.h"
 #include "library/shading/MaterialUniversal.h"
 #include "library/shading/NodeEnvironment.h"
+#include "library/shading/NodeEnvironmentMap.h"
+#include "library/shading/NodeEnvironmentProbe.h"
+#include "library/shading/NodeEnvironmentSky.h"
 #include "library/shading/Texture.h"
 #include "library/shading/TextureKinds.h"
 #include "library/tools/Tool.h"
@@ -185,9 +188,12 @@ constexpr ClassRow kRows[] = {
      NodeCompoundArrayCircular::NewObject, NodeCompoundArrayCircular::BuildAttributeTemplate},
     {u"NodeEnvironment", u"Environment", 0x1D00, -1, NodeEnvironment::NewObject,
      NodeEnvironment::BuildAttributeTemplate},
-    {u"NodeEnvironmentMap", u"Environment Map", 0x1D10, 0x1260, CreateNothing, nullptr},
-    {u"NodeEnvironmentSky", u"Environment Sky", 0x1D11, 0x1261, CreateNothing, nullptr},
-    {u"NodeEnvironmentCapture", u"Environment Probe", 0x1D12, 0x1262, CreateNothing, nullptr},
+    {u"NodeEnvironmentMap", u"Environment Map", 0x1D10, 0x1260, NodeEnvironmentMap::NewObject,
+     NodeEnvironmentMap::BuildAttributeTemplate},
+    {u"NodeEnvironmentSky", u"Environment Sky", 0x1D11, 0x1261, NodeEnvironmentSky::NewObject,
+     NodeEnvironmentSky::BuildAttributeTemplate},
+    {u"NodeEnvironmentCapture", u"Environment Probe", 0x1D12, 0x1262, NodeEnvironmentProbe::NewObject,
+     NodeEnvironmentProbe::BuildAttributeTemplate},
     {u"NodeCurve", u"Curve", 0x1700, -1, NodeCurve::New, NodeCurve::RegisterTemplate},
     {u"NodeCurveEdit", u"Editable Curve", 0x1710, 0x1270, NodeCurveEdit::New, NodeCurveEdit::RegisterTemplate},
     {u"NodeCurveCircle", u"Circle Curve", 0x1720, 0x1271, NodeCurveCircle::New, NodeCurveCircle::RegisterTemplate},

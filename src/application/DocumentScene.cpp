@@ -241,6 +241,10 @@ DocumentScene* DocumentScene::CreateCopy(std::int32_t copyKind, bool environment
   return copy;
 }
 
+DocumentScene* DocumentScene::CreateEmpty(std::int32_t emptyKind) const {
+  return new (std::nothrow) DocumentScene(emptyKind);
+}
+
 void DocumentScene::CreateDefaultCamera() {
   Node* camera = Node::FromObject(CreateObjectOfClass(this, nullptr, kCameraClassId));
   if (!camera) return;

@@ -134,7 +134,8 @@ class DocumentScene : public Document {
   bool Write(MemoryStream& stream) const;
   bool Read(MemoryStream& stream);
   // A private copy for a worker; the caller owns it. Null when it cannot be made.
-  DocumentScene* CreateCopy(std::int32_t copyKind, bool environmentOnly) const;
+  DocumentScene* CreateCopy(std::int32_t copyKind, bool environmentOnly) const override;
+  DocumentScene* CreateEmpty(std::int32_t emptyKind) const override;
   void CreateDefaultCamera();
   // The project-settings panel; the caller owns the builder. Null when out of memory.
   Dialog* BuildDialog(Window* window, Control* parent) override;
@@ -185,8 +186,8 @@ class DocumentScene : public Document {
   std::int32_t CountSelectedOfClass(std::int32_t classId, std::int32_t mask) const;
   BaseClass* GetSelectedObjectOfClass(std::int32_t classId, std::int32_t mask, std::int32_t n) const;
 
-  void CacheClassValues();
-  void PrepareClassData();
+  void CacheClassValues() override;
+  void PrepareClassData() override;
 
   // Time. Evaluation sets every object to the (fractional) frame and answers the object
   // store's update; a private copy evaluates without touching the program's audio.

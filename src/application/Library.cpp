@@ -186,6 +186,12 @@ void Library::OnMainFrameStep(const char* step, CWnd* frame) {
   } else if (std::strcmp(step, "space mouse open") == 0) {
     // Without the SDK or a device the page keeps its "Not Found" texts; nothing is shown.
     GetSpaceMouse().Open(frame ? frame->GetSafeHwnd() : nullptr, spaceMouse);
+  } else if (std::strcmp(step, "environment thread") == 0) {
+    GetThreadEnvironment().Start();
+  } else if (std::strcmp(step, "material preview thread") == 0) {
+    GetThreadMaterial().Start();
+  } else if (std::strcmp(step, "texture preview thread") == 0) {
+    GetThreadTexture().Start();
   } else if (std::strcmp(step, "shader cache thread") == 0) {
     GetThreadShaderCache().Start();
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../library/core/TestServices.h"
+#include "application/ClassTable.h"
 #include "application/CommandLine.h"
 #include "application/DocumentScene.h"
 #include "application/KeyboardManager.h"
@@ -11,11 +12,17 @@
 #include "library/core/MessageDispatcher.h"
 #include "library/core/Messages.h"
 #include "library/data/AttributeTemplateRegistry.h"
+#include "library/data/BaseClass.h"
+#include "library/data/ClassLibrary.h"
+#include "library/data/ClassRegistry.h"
 #include "library/data/DataContainer.h"
 #include "library/gui/MainFrame.h"
 #include "library/gui/Window.h"
 #include "RecordingWindow.h"
+#include "library/image/Bitmap.h"
+#include "library/shading/Material.h"
 #include "library/shading/PreviewThreads.h"
+#include "platform/win32/Kernel.h"
 #include "platform/win32/ui/VirtualScreen.h"
 
 namespace QEL {
@@ -160,6 +167,7 @@ struct IdleRecorder : CoreClass {
 TEST(IdlePass, PreviewsStepWhileStoppedAndIdleIsSentWithADocumentOnly) {
   TestServices services;
   services.templates = new TemplateRegistry;
+  RegisterAllClasses();
   ASSERT_TRUE(DocumentScene::RegisterTemplate());
   DocumentScene document(DocumentScene::kUser);
   ASSERT_TRUE(document.InitDefaults());
@@ -169,31 +177,48 @@ TEST(IdlePass, PreviewsStepWhileStoppedAndIdleIsSentWithADocumentOnly) {
   CQELWinMainFrame frame;
   Library& library = GetLibrary();
   library.messages = &dispatcher;
-  const std::int32_t before = GetThreadMaterial().GetIdleCount();
+  BaseClass* material = CreateObjectOfClass(&document, nullptr, Material::kClassId);
+  ASSERT_NE(material, nullptr);
+  document.GetClassLibrary()->AddObject(material, nullptr);
+  const auto previewState = [&] { return material->GetAttributes()->GetInt32(Material::kPreviewStateId); };
+  GetThreadMaterial().Start();
+  ASSERT_NE(GetThreadMaterial().GetState(), nullptr);
 
   // The platform's first pass wants more idle time: nothing of the program's runs.
   EXPECT_TRUE(GetWinApp().OnIdle(0));
   EXPECT_FALSE(GetWinApp().OnIdle(1));
   EXPECT_EQ(recorder.idles, 0);
+  EXPECT_NE(previewState(), Material::kPreviewQueued);
 
   library.mainFrame = &frame;
   library.currentDocument = &document;
+  services.currentDocument = &document;
   EXPECT_FALSE(GetWinApp().OnIdle(1));
   EXPECT_EQ(recorder.idles, 1);
-  EXPECT_EQ(GetThreadMaterial().GetIdleCount(), before + 1);
-  EXPECT_EQ(GetThreadEnvironment().GetIdleCount(), GetThreadTexture().GetIdleCount());
+  EXPECT_EQ(previewState(), Material::kPreviewQueued);
+  for (int i = 0; i < 5000 && GetThreadMaterial().GetState()->status.load() != kStatusReady; ++i) Sleep(1);
+  ASSERT_EQ(GetThreadMaterial().GetState()->status.load(), kStatusReady);
+  const Bitmap* pending = material->GetAttributes()->GetBitmap(Material::kThumbnailId);
 
   // While the timeline plays, each pass steps it and the previews wait.
   document.GetAttributes()->SetInt32(DocumentScene::kPlayStateId, 1);
   EXPECT_TRUE(GetWinApp().OnIdle(1));
   EXPECT_EQ(document.GetCurrentFrame(), 2);
   EXPECT_EQ(recorder.idles, 2);
-  EXPECT_EQ(GetThreadMaterial().GetIdleCount(), before + 1);
+  EXPECT_EQ(GetThreadMaterial().GetState()->status.load(), kStatusReady);
+  EXPECT_EQ(material->GetAttributes()->GetBitmap(Material::kThumbnailId), pending);
 
+  document.GetAttributes()->SetInt32(DocumentScene::kPlayStateId, 0);
+  EXPECT_FALSE(GetWinApp().OnIdle(1));
+  EXPECT_NE(material->GetAttributes()->GetBitmap(Material::kThumbnailId), pending);
+
+  GetThreadMaterial().Stop();
+  services.currentDocument = nullptr;
   library.mainFrame = nullptr;
   library.currentDocument = nullptr;
   library.messages = nullptr;
   dispatcher.RemoveListener(&recorder);
+  ClearClassRegistry();
   DeleteTemplateRegistry(services.templates);
 }
 

@@ -189,6 +189,7 @@ void BaseClass::UpdateDocument() {
 
 void BaseClass::CacheValues() {}
 void BaseClass::PrepareData() {}
+void BaseClass::ReleaseValues() {}
 
 bool BaseClass::HasChangeFlags(std::int32_t mask) const { return (changeFlags & mask) != 0; }
 void BaseClass::SetChangeFlags(std::int32_t mask) { changeFlags |= mask; }

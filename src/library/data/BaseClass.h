@@ -58,6 +58,8 @@ class BaseClass : public WindowHost {
   virtual void UpdateDocument();
   virtual void CacheValues();
   virtual void PrepareData();
+  // Frees what CacheValues kept, once a worker is done with its private copy.
+  virtual void ReleaseValues();
   virtual bool HasChangeFlags(std::int32_t mask) const;
   virtual void SetChangeFlags(std::int32_t mask);
   virtual std::int32_t GetChangeFlags() const;

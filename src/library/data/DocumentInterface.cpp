@@ -1,5 +1,6 @@
 #include "library/data/DocumentInterface.h"
 
+#include "library/data/BaseClass.h"
 #include "library/data/ClassLibrary.h"
 #include "library/data/CustomDataView.h"
 #include "library/data/DataContainer.h"
@@ -58,6 +59,28 @@ void Document::RedrawViews() {}
 bool Document::UpdateSelectionCenter(bool) { return false; }
 
 bool Document::IsPrivate() const { return false; }
+
+void Document::CacheClassValues() {
+  ClassLibrary* library = GetClassLibrary();
+  if (!library) return;
+  for (std::int32_t i = 0; i < library->GetObjectCount(); ++i) library->GetObject(i)->CacheValues();
+}
+
+void Document::PrepareClassData() {
+  ClassLibrary* library = GetClassLibrary();
+  if (!library) return;
+  for (std::int32_t i = 0; i < library->GetObjectCount(); ++i) library->GetObject(i)->PrepareData();
+}
+
+void Document::ReleaseClassValues() {
+  ClassLibrary* library = GetClassLibrary();
+  if (!library) return;
+  for (std::int32_t i = 0; i < library->GetObjectCount(); ++i) library->GetObject(i)->ReleaseValues();
+}
+
+Document* Document::CreateCopy(std::int32_t, bool) const { return nullptr; }
+
+Document* Document::CreateEmpty(std::int32_t) const { return nullptr; }
 
 ManagerTool* Document::GetToolManager() { return nullptr; }
 

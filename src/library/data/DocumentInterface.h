@@ -58,6 +58,16 @@ class Document : public WindowHost {
   // The scene file the document was read from or saved to (for a private copy, that of the
   // document it was copied from); empty for a scene never saved.
   virtual String GetFilePath() const { return String(); }
+  // Every object of the store caches its values, prepares its data or frees what it
+  // cached; a worker thread runs them on its private copy around its work.
+  virtual void CacheClassValues();
+  virtual void PrepareClassData();
+  virtual void ReleaseClassValues();
+  // A private copy of the kind for a worker thread, the environment nodes with it when
+  // asked; the caller owns it. Null when it cannot be made; the base makes none.
+  virtual Document* CreateCopy(std::int32_t copyKind, bool environmentOnly) const;
+  // A new document of the kind holding nothing, owned by the caller; null in the base.
+  virtual Document* CreateEmpty(std::int32_t kind) const;
   // The document's tools; null for a document without them.
   virtual ManagerTool* GetToolManager();
   // Whether the element under the cursor is highlighted: the general preference is on and

@@ -361,6 +361,10 @@ std::int32_t NodeEnvironment::GetUpdateState() const {
   return value ? value->GetInt32() : 0;
 }
 
+void NodeEnvironment::SetUpdateState(std::int32_t state) {
+  if (DataContainer* group = WritableGroup()) group->SetInt32(kUpdateStateId, state);
+}
+
 bool NodeEnvironment::IsActive() const {
   const Data* value = ValueOfKind(Group(), kActiveId, DataKindBool);
   return value && value->GetBool();
@@ -596,23 +600,6 @@ Color NodeEnvironment::SampleStrip(const Vector& d) const {
   const std::int32_t y = std::clamp(static_cast<std::int32_t>(t * side), 0, side - 1);
   strip->GetPixel(c, PointInt{x, face * side + y});
   return c;
-}
-
-String NodeEnvironmentProbe::GetClassName() const { return u"NodeEnvironmentProbe"; }
-
-NodeEnvironmentProbe::~NodeEnvironmentProbe() { delete renderedStrip; }
-
-bool NodeEnvironmentProbe::IsExcluded(const Node* node) const {
-  for (std::int32_t i = 0; i < exclusions.GetCount(); ++i) {
-    if (exclusions[i] == node) return true;
-  }
-  return false;
-}
-
-void NodeEnvironmentProbe::TakeRenderedStrip(Bitmap* bitmap) {
-  if (bitmap == renderedStrip) return;
-  delete renderedStrip;
-  renderedStrip = bitmap;
 }
 
 }  // namespace QEL

@@ -137,6 +137,7 @@ class NodeEnvironment : public Node, public EnvironmentSampler, public D3DResour
 
   std::int32_t GetMapSizeIndex() const;
   std::int32_t GetUpdateState() const;
+  void SetUpdateState(std::int32_t state);
   bool IsActive() const;
   void SetPreviewImage(Bitmap* bitmap);
   void SetStripImage(Bitmap* bitmap) { SetStrip(bitmap); }
@@ -179,42 +180,6 @@ class NodeEnvironment : public Node, public EnvironmentSampler, public D3DResour
   std::int32_t classId;
   std::int32_t resourceIds[3] = {-1, -1, -1};
   DataContainer* ownGroup = nullptr;
-};
-
-// A reflection probe (class id 0x1D12): an environment rendered from the scene around it
-// into a cube.
-class NodeEnvironmentProbe : public NodeEnvironment {
- public:
-  static constexpr std::int32_t kProbeClassId = 0x1D12;
-  enum UpdateMode : std::int32_t { kNever = 0, kOnce = 1, kAlways = 2 };
-
-  NodeEnvironmentProbe() : NodeEnvironment(kProbeClassId) {}
-
-  String GetClassName() const override;
-
-  std::int32_t GetProbeResourceId() const { return GetCubeResourceId(); }
-
-  // Index 0 to 5 into the cube sizes 64 to 2048.
-  std::int32_t resolutionIndex = 3;
-  std::int32_t updateMode = kAlways;
-  double reflectionIntensity = 1.0;
-  double distanceMin = 0.1;
-  double distanceMax = 100.0;
-  bool floatCube = true;
-  bool includeEnvironment = false;
-  // Nodes left out of the probe's cube.
-  Array<Node*> exclusions;
-  // Set after each render of the cube; mode 1 renders only while it is clear.
-  bool rendered = false;
-
-  bool IsExcluded(const Node* node) const;
-  // Takes over the strip of the rendered cube.
-  void TakeRenderedStrip(Bitmap* bitmap);
-  Bitmap* GetRenderedStrip() const { return renderedStrip; }
-  ~NodeEnvironmentProbe() override;
-
- private:
-  Bitmap* renderedStrip = nullptr;
 };
 
 }  // namespace QEL

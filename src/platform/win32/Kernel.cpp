@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <condition_variable>
@@ -183,8 +184,18 @@ void OutputDebugStringA(LPCSTR text) {
   if (text) std::fputs(text, stderr);
 }
 
+namespace {
+
+std::atomic<DebugOutputRecorder> debugOutputRecorder{nullptr};
+
+}  // namespace
+
+void SetDebugOutputRecorder(DebugOutputRecorder recorder) { debugOutputRecorder.store(recorder); }
+
 void OutputDebugStringW(LPCWSTR text) {
-  if (text) std::fputs(Utf16ToUtf8(text).c_str(), stderr);
+  if (!text) return;
+  std::fputs(Utf16ToUtf8(text).c_str(), stderr);
+  if (DebugOutputRecorder recorder = debugOutputRecorder.load()) recorder(text);
 }
 
 BOOL IsDebuggerPresent() {

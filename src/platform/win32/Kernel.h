@@ -60,6 +60,10 @@ void GetLocalTime(SYSTEMTIME* time);
 // Debugger output goes to standard error (which a debugger shows as well).
 void OutputDebugStringA(LPCSTR text);
 void OutputDebugStringW(LPCWSTR text);
+// Tests see each wide debugger text as well; null stops the recording. The recorder runs on
+// the writing thread and must be safe to call from any thread.
+using DebugOutputRecorder = void (*)(LPCWSTR text);
+void SetDebugOutputRecorder(DebugOutputRecorder recorder);
 BOOL IsDebuggerPresent();
 void DebugBreak();
 

@@ -71,7 +71,7 @@ TEST_F(ClassTableTest, Lookups) {
 TEST_F(ClassTableTest, ClassesNotBuiltYetMakeNoObjects) {
   DocumentScene document(DocumentScene::kUser);
   ASSERT_TRUE(document.InitDefaults());
-  for (std::int32_t classId : {0x1D10, 0x4400}) {
+  for (std::int32_t classId : {0x4400}) {
     const ClassInfo* info = FindClassInfo(classId);
     ASSERT_NE(info, nullptr);
     EXPECT_NE(info->factory, nullptr);

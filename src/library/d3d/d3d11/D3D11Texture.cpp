@@ -24,6 +24,7 @@
 #include "library/image/BitmapDDS.h"
 #include "library/nodes/Node.h"
 #include "library/shading/NodeEnvironment.h"
+#include "library/shading/NodeEnvironmentProbe.h"
 #include "library/shading/Texture.h"
 #include "platform/d3d11/D3D11.h"
 #include "platform/win32/Kernel.h"
@@ -480,7 +481,7 @@ bool D3D11Texture::ReadBackCube(BaseClass* probe) {
     }
     context->Unmap(staging, subresource);
   }
-  owner->TakeRenderedStrip(strip);
+  owner->ProcessCapture(strip);
   return true;
 }
 
@@ -504,8 +505,8 @@ bool D3D11Texture::Rebuild(Document*) {
         child->CreateCube(NameOf(owner), kHarmonicsCubeSide, kHarmonicsCubeSide,
                           FlagFloat | FlagRenderTarget | FlagHarmonicsSource | FlagGpuMips);
     }
-    const std::int32_t size = D3D11ShadowArray::GetTexels(std::clamp(probe->resolutionIndex, 0, 5));
-    const bool isFloat = probe->floatCube;
+    const std::int32_t size = D3D11ShadowArray::GetTexels(probe->GetResolutionIndex());
+    const bool isFloat = probe->IsFloatCapture();
     if (texture && size == width && isFloat == HasFlag(FlagFloat)) return true;
     ClearFlag(FlagFloat);
     return CreateCube(NameOf(owner), size, size,

@@ -106,7 +106,7 @@ class D3D11Texture : public D3D11Resource {
   // probe includes it, the environment are left out. False when nothing was rendered.
   virtual bool RenderCubeReflection(RenderContext& context, D3DView* view, NodeEnvironmentProbe* probe);
   // Hands the cube's level-0 texels to the probe that owns it as a strip bitmap.
-  virtual bool ReadBackCube(BaseClass* probe);
+  bool ReadBackCube(BaseClass* probe) override;
   // Integrates this harmonics cube into the irradiance matrices of the probe's environment
   // on the GPU; nothing without that environment.
   virtual bool ComputeHarmonics(BaseClass* probe);

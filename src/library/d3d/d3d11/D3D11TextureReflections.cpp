@@ -17,6 +17,7 @@
 #include "library/shading/Material.h"
 #include "library/shading/MaterialUniversal.h"
 #include "library/shading/NodeEnvironment.h"
+#include "library/shading/NodeEnvironmentProbe.h"
 #include "platform/d3d11/D3D11.h"
 #include "platform/win32/Kernel.h"
 
@@ -160,11 +161,11 @@ bool D3D11Texture::RenderPlanarReflection(RenderContext& context, D3DView* view,
 bool D3D11Texture::RenderCubeReflection(RenderContext& context, D3DView* view, NodeEnvironmentProbe* probe) {
   ID3D11DeviceContext* deviceContext = engine ? engine->GetContext() : nullptr;
   if (!probe || !deviceContext || !view || !targetView || !depthView || !HasFlag(FlagCube)) return false;
-  const bool renders = probe->updateMode == NodeEnvironmentProbe::kAlways ||
-                       (probe->updateMode == NodeEnvironmentProbe::kOnce && !probe->rendered);
+  const bool renders = probe->GetCaptureMode() == NodeEnvironmentProbe::kAlways ||
+                       (probe->GetCaptureMode() == NodeEnvironmentProbe::kOnce && !probe->IsCaptured());
   if (!renders) return false;
   // A probe's clip distances come from the scene: a range the projection cannot map is refused.
-  const double nearPlane = probe->distanceMin, farPlane = probe->distanceMax;
+  const double nearPlane = probe->GetDistanceMin(), farPlane = probe->GetDistanceMax();
   if (!(nearPlane > 0.0) || !(farPlane > nearPlane) || !std::isfinite(farPlane)) return false;
   if (child && probe->GetComputeHarmonics()) child->RenderCubeReflection(context, view, probe);
 
@@ -191,12 +192,12 @@ bool D3D11Texture::RenderCubeReflection(RenderContext& context, D3DView* view, N
   // The faces are lit: on a first frame nothing has bound the block to the pixel stage yet,
   // and a probe rendered once would keep an unlit cube.
   deviceContext->PSSetConstantBuffers(0, 1, &globals);
-  engine->SetReflectionIntensity(probe->reflectionIntensity * (harmonics ? probe->GetIntensity() : 1.0));
+  engine->SetReflectionIntensity(probe->GetReflectionIntensity() * (harmonics ? probe->GetIntensity() : 1.0));
 
   ExecuteReflected(
       context, *view,
       [&](const D3DRenderEvent* event) {
-        if (event->GetKind() == D3DRenderEvent::KindEnvironment) return !probe->includeEnvironment;
+        if (event->GetKind() == D3DRenderEvent::KindEnvironment) return !probe->CapturesEnvironments();
         Node* node = SurfaceNode(event);
         return node && probe->IsExcluded(node);
       },
@@ -216,7 +217,7 @@ bool D3D11Texture::RenderCubeReflection(RenderContext& context, D3DView* view, N
   view->AddTime(D3DEngine::PassCubeReflection, 0, seconds);
   engine->SetReflectionIntensity(1.0);
   if (harmonics) ComputeHarmonics(probe);
-  probe->rendered = true;
+  probe->SetCaptured(true);
   return true;
 }
 

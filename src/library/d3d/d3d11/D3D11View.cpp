@@ -23,6 +23,7 @@
 #include "library/geometry/NodeSurface.h"
 #include "library/shading/MaterialUniversal.h"
 #include "library/shading/NodeEnvironment.h"
+#include "library/shading/NodeEnvironmentProbe.h"
 #include "library/view/ControlView3D.h"
 #include "library/view/ViewLineBatch.h"
 #include "platform/d3d11/D2D1.h"

@@ -10,6 +10,7 @@
 
 namespace QEL {
 
+class BaseClass;
 class D3D11Engine;
 class Document;
 
@@ -37,6 +38,8 @@ class D3DResource {
   // Draw commands naming the old material resource id name the new one; only surfaces
   // keep such commands.
   virtual void ReplaceMaterialId(std::int32_t, std::int32_t) {}
+  // Hands a cube resource's pixels to the probe that owns it; false for every other resource.
+  virtual bool ReadBackCube(BaseClass*) { return false; }
 
   D3D11Engine* GetEngine() const { return engine; }
   std::int32_t GetKind() const { return kind; }

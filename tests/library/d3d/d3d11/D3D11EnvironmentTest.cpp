@@ -12,6 +12,7 @@
 #include "library/data/CustomDataSphericalHarmonics.h"
 #include "library/data/DataContainer.h"
 #include "library/shading/NodeEnvironment.h"
+#include "library/shading/NodeEnvironmentProbe.h"
 #include "platform/d3d11/D3D11.h"
 
 namespace QEL {

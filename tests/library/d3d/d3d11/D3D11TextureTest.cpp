@@ -19,6 +19,7 @@
 #include "library/nodes/Node.h"
 #include "library/shading/Material.h"
 #include "library/shading/NodeEnvironment.h"
+#include "library/shading/NodeEnvironmentProbe.h"
 #include "library/shading/Texture.h"
 #include "platform/d3d11/D3D11.h"
 #include "platform/d3d11/D3DCompiler.h"
@@ -287,7 +288,11 @@ TEST_F(TextureTest, RebuildFollowsTheOwner) {
   EXPECT_EQ(planar.GetTexture(), first);
 
   NodeEnvironmentProbe probe;
-  probe.resolutionIndex = 0;
+  auto* tree = new DataContainer(String(), -1);
+  auto* settings = new DataContainer(String(), NodeEnvironmentProbe::kProbeClassId);
+  settings->SetInt32(NodeEnvironmentProbe::kResolutionIndexId, 0);
+  tree->SetContainer(0x300, settings);
+  probe.SetAttributeTree(tree);
   D3D11Texture cube(&engine, &probe, D3D11Texture::FlagCube);
   ASSERT_TRUE(cube.Rebuild(nullptr));
   EXPECT_EQ(cube.GetWidth(), 64);
@@ -295,9 +300,11 @@ TEST_F(TextureTest, RebuildFollowsTheOwner) {
   EXPECT_EQ(cube.GetChild()->GetFlags(), 0x3D);
   EXPECT_EQ(cube.GetChild()->GetWidth(), 64);
   ASSERT_TRUE(cube.ReadBackCube(&probe));
-  ASSERT_NE(probe.GetRenderedStrip(), nullptr);
-  EXPECT_EQ(probe.GetRenderedStrip()->GetHeight(), 6 * 64);
-  EXPECT_EQ(probe.GetRenderedStrip()->GetType(), RGBAFloat);
+  ASSERT_NE(probe.GetCaptureImage(), nullptr);
+  EXPECT_EQ(probe.GetCaptureImage()->GetHeight(), 6 * 64);
+  EXPECT_EQ(probe.GetCaptureImage()->GetType(), RGBAFloat);
+  ASSERT_NE(probe.GetPreviewImage(), nullptr);
+  EXPECT_EQ(probe.GetPreviewImage()->GetWidth(), 360);
 
   Texture object;
   Bitmap* image = Bitmap::CreateNew(RGBA8, 4, 4);

@@ -19,7 +19,9 @@
 #include "library/data/CustomDataView.h"
 #include "library/data/DataContainer.h"
 #include "library/shading/MaterialUniversal.h"
+#include "library/data/Link.h"
 #include "library/shading/NodeEnvironment.h"
+#include "library/shading/NodeEnvironmentProbe.h"
 #include "library/view/ControlView3D.h"
 #include "platform/d3d11/CallLog.h"
 #include "platform/d3d11/D3D11.h"
@@ -134,7 +136,7 @@ class Reflections : public CubeFrame {
     group->SetMatrix(Node::kWorldMatrixId, world);
     group->SetVector(Node::kWorldPositionId, Vector{4.0, 2.0, 0.0, 1.0});
     probe->GetAttributeTree()->SetContainer(0x100, group);
-    probe->resolutionIndex = 0;
+    probe->GetLevel3Attributes()->SetInt32(NodeEnvironmentProbe::kResolutionIndexId, 0);
     return probe;
   }
 
@@ -294,14 +296,14 @@ TEST_F(Reflections, ProbesRenderTheirCubeAsTheirUpdateModeSays) {
                {5, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
-    probe->updateMode = c.mode;
-    probe->rendered = false;
+    probe->GetLevel3Attributes()->SetInt32(NodeEnvironmentProbe::kCaptureModeId, c.mode);
+    probe->SetCaptured(false);
     for (bool expected : {c.first, c.second}) {
       const auto records = RenderReflections();
       EXPECT_EQ(ClearedTargets(records).size(), expected ? 1u : 0u);
       EXPECT_EQ(DrawsInto(records, cube->GetTargetView()).size(), expected ? 1u : 0u);
     }
-    EXPECT_EQ(probe->rendered, c.first);
+    EXPECT_EQ(probe->IsCaptured(), c.first);
   }
   view->DeleteEvents();
 }
@@ -352,9 +354,13 @@ TEST_F(Reflections, AProbeRendersItsHarmonicsCubeFirstThenItsSixFacesAroundItsel
   EXPECT_TRUE(mask & 2) << "the cube lies towards -x of the probe";
   EXPECT_FALSE(mask & 1) << "and nothing of it towards +x";
   EXPECT_EQ(engine.GetReflectionIntensity(), 1.0);
-  EXPECT_TRUE(probe->rendered);
+  EXPECT_TRUE(probe->IsCaptured());
 
-  ASSERT_TRUE(probe->exclusions.Add(node));
+  DataContainer* entry = probe->GetExclusion(0);
+  Link* link = entry ? entry->GetLink(NodeEnvironmentProbe::kExclusionLinkId) : nullptr;
+  ASSERT_NE(link, nullptr);
+  link->SetTarget(&document, node->GetObjectId());
+  ASSERT_TRUE(probe->IsExcluded(node));
   records = RenderReflections();
   EXPECT_EQ(ClearedTargets(records).size(), 2u);
   EXPECT_EQ(CountOf(records, "Draw"), 0) << "an excluded surface stays out of both cubes";
