@@ -94,6 +94,10 @@ class CQELWinWindow : public CWnd {
   static void DeleteWindowLater(Window* window);
   // The window was deleted another way: it leaves the pending deletions.
   static void ForgetPendingDelete(const Window* window);
+  // While a message of a toolkit window is being handled.
+  static bool IsHandlingMessage();
+  // The window frees the controls it retired once the outermost message has returned.
+  static void FreeRetiredControlsLater(Window* window);
   // The window is being deleted: later messages no longer reach it.
   void ForgetWindow();
 

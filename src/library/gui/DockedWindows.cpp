@@ -68,15 +68,15 @@ Window* WindowDocked::CreateCopy(Frame* parentFrame) {
   }                                                                                               \
   Window* Name::MakeCopy(Frame* parentFrame) const { return new (std::nothrow) Name(parentFrame, argument); }
 
-QEL_DOCKED_WINDOW_BODY(WindowToolBarMenu, kMenu)
-QEL_DOCKED_WINDOW_BODY(WindowToolBarCommand, kCommand)
-QEL_DOCKED_WINDOW_BODY(WindowToolBarModeling, kModeling)
-QEL_DOCKED_WINDOW_BODY(WindowToolBarTimeline, kTimeline)
-QEL_DOCKED_WINDOW_BODY(WindowToolBarTools, kTools)
-QEL_DOCKED_WINDOW_BODY(WindowManagerShading, kShading)
-QEL_DOCKED_WINDOW_BODY(WindowManagerNodes, kNodes)
-QEL_DOCKED_WINDOW_BODY(WindowManagerTools, kToolsManager)
-QEL_DOCKED_WINDOW_BODY(WindowAnimation, kAnimation)
+QEL_DOCKED_WINDOW_BODY(DockedToolBarMenu, kMenu)
+QEL_DOCKED_WINDOW_BODY(DockedToolBarCommand, kCommand)
+QEL_DOCKED_WINDOW_BODY(DockedToolBarModeling, kModeling)
+QEL_DOCKED_WINDOW_BODY(DockedToolBarTimeline, kTimeline)
+QEL_DOCKED_WINDOW_BODY(DockedToolBarTools, kTools)
+QEL_DOCKED_WINDOW_BODY(DockedManagerShading, kShading)
+QEL_DOCKED_WINDOW_BODY(DockedManagerNodes, kNodes)
+QEL_DOCKED_WINDOW_BODY(DockedManagerTools, kToolsManager)
+QEL_DOCKED_WINDOW_BODY(DockedAnimation, kAnimation)
 
 #undef QEL_DOCKED_WINDOW_BODY
 

@@ -51,15 +51,15 @@ class WindowDocked : public Window {
     std::int32_t argument;                                              \
   };
 
-QEL_DOCKED_WINDOW(WindowToolBarMenu)
-QEL_DOCKED_WINDOW(WindowToolBarCommand)
-QEL_DOCKED_WINDOW(WindowToolBarModeling)
-QEL_DOCKED_WINDOW(WindowToolBarTimeline)
-QEL_DOCKED_WINDOW(WindowToolBarTools)
-QEL_DOCKED_WINDOW(WindowManagerShading)
-QEL_DOCKED_WINDOW(WindowManagerNodes)
-QEL_DOCKED_WINDOW(WindowManagerTools)
-QEL_DOCKED_WINDOW(WindowAnimation)
+QEL_DOCKED_WINDOW(DockedToolBarMenu)
+QEL_DOCKED_WINDOW(DockedToolBarCommand)
+QEL_DOCKED_WINDOW(DockedToolBarModeling)
+QEL_DOCKED_WINDOW(DockedToolBarTimeline)
+QEL_DOCKED_WINDOW(DockedToolBarTools)
+QEL_DOCKED_WINDOW(DockedManagerShading)
+QEL_DOCKED_WINDOW(DockedManagerNodes)
+QEL_DOCKED_WINDOW(DockedManagerTools)
+QEL_DOCKED_WINDOW(DockedAnimation)
 
 #undef QEL_DOCKED_WINDOW
 

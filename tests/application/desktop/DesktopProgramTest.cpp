@@ -255,8 +255,15 @@ TEST(DesktopProgram, ShowsTheMaximisedLayoutPaintedAndEndsWithZeroWhenItsFrameCl
   EXPECT_EQ(screen.Pixel(barX + 4, barY), kDarkLine);
   EXPECT_EQ(screen.Pixel(barX + 2, barY), kBackground);
   // Every window with a title bar shows it: the light line on top, the dark one 15 rows down.
+  // The tool bars have a gripper instead.
   int titled = 0;
+  int toolBars = 0;
   for (const LaidOutWindow& window : layout.windows) {
+    if (window.name == "WindowToolBarCommand" || window.name == "WindowToolBarModeling" ||
+        window.name == "WindowToolBarTools") {
+      ++toolBars;
+      EXPECT_FALSE(window.titled) << window.name;
+    }
     if (!window.titled) continue;
     ++titled;
     const int x = frame.x + window.left + window.width / 2;
@@ -264,7 +271,8 @@ TEST(DesktopProgram, ShowsTheMaximisedLayoutPaintedAndEndsWithZeroWhenItsFrameCl
     EXPECT_EQ(screen.Pixel(x, y), kLightLine) << window.name;
     EXPECT_EQ(screen.Pixel(x, y + 15), kDarkLine) << window.name;
   }
-  EXPECT_GE(titled, 11);
+  EXPECT_GE(titled, 8);
+  EXPECT_EQ(toolBars, 3);
 
   // The objects manager as every docked window: its title bar, below the header the
   // background, and the window-menu box at {1, 17} with the diamond, its top pixel at column 5

@@ -45,5 +45,34 @@ TEST_F(ControlLifetime, ARemovedControlReceivesNothingMore) {
   }
 }
 
+// A control removed while its window handles a message stays whole until that message has
+// returned, so the handler that removed it (maybe its own) may still use it; the sanitizer
+// build sees any use after the free that follows.
+TEST_F(ControlLifetime, AControlRemovedInsideAMessageIsFreedWhenTheMessageReturns) {
+  auto* window = new Window;
+  ASSERT_TRUE(CreateFloating(*window, 100, 100, 300, 200));
+  static Control* removed = nullptr;
+  static Window* owner = nullptr;
+  owner = window;
+  removed = new TipControl(window);
+  removed->Create(10, 40, 100, 100, 1);
+  window->AddControl(removed);
+  static WindowTimer timer;
+  window->AddTimer(&timer, 0, 10, [](Window*, WindowTimer*, std::int32_t) {
+    owner->RemoveControls(true);
+    EXPECT_EQ(owner->GetControlCount(), 0);
+    // Still whole: a redraw request of the removed control is forgotten when it is freed.
+    removed->Redraw();
+    EXPECT_EQ(removed->GetWindow(), owner);
+  });
+  VirtualScreen::AdvanceClock(20);
+  VirtualScreen::Pump();
+  window->KillTimer(&timer);
+  EXPECT_EQ(window->GetDirtyControlCount(), 0);
+  window->Redraw(u"test", Window::kRedrawAll);
+  VirtualScreen::Pump();
+  delete window;
+}
+
 }  // namespace
 }  // namespace QEL
