@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "application/windows/WindowManagerNodes.h"
 #include "application/windows/WindowToolBarCommand.h"
 #include "application/windows/WindowToolBarMenu.h"
 #include "application/windows/WindowToolBarModeling.h"
@@ -19,6 +20,9 @@ void RegisterLayoutWindowMakers() {
   });
   SetLayoutWindowMaker(WindowToolBarModeling::kClassId, [](Frame* parentFrame, std::int32_t) -> Window* {
     return new (std::nothrow) WindowToolBarModeling(parentFrame);
+  });
+  SetLayoutWindowMaker(WindowManagerNodes::kClassId, [](Frame* parentFrame, std::int32_t) -> Window* {
+    return new (std::nothrow) WindowManagerNodes(parentFrame);
   });
   SetLayoutWindowMaker(WindowToolBarTools::kClassId, [](Frame* parentFrame, std::int32_t orientation) -> Window* {
     return new (std::nothrow) WindowToolBarTools(parentFrame, orientation);

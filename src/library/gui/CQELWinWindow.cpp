@@ -8,6 +8,7 @@
 #include "library/core/String.h"
 #include "library/gui/CursorEntry.h"
 #include "library/gui/QELWinDrawContext.h"
+#include "library/gui/TreeItem.h"
 #include "library/gui/Window.h"
 #include "library/gui/WindowServices.h"
 #include "library/image/Bitmap.h"
@@ -161,6 +162,7 @@ void FillCursorTable() {
 struct PendingDeletes {
   Array<Window*> windows;
   Array<Window*> retiring;
+  ArrayPtr<TreeItem> rows;
   std::int32_t depth = 0;
 };
 
@@ -176,6 +178,7 @@ void DeletePendingWindows() {
     pending.retiring.RemoveAt(0);
     window->FreeRetiredControls();
   }
+  if (pending.depth == 0) pending.rows.DeleteAll();
   while (pending.depth == 0 && pending.windows.GetCount() > 0) {
     Window* window = pending.windows[0];
     pending.windows.RemoveAt(0);
@@ -280,6 +283,12 @@ void CQELWinWindow::ForgetPendingDelete(const Window* deleted) {
 }
 
 bool CQELWinWindow::IsHandlingMessage() { return Pending().depth > 0; }
+
+void CQELWinWindow::DeleteRowsLater(TreeItem* rows) {
+  if (!rows) return;
+  PendingDeletes& pending = Pending();
+  if (pending.depth == 0 || !pending.rows.Add(rows)) delete rows;
+}
 
 void CQELWinWindow::FreeRetiredControlsLater(Window* owner) {
   PendingDeletes& pending = Pending();

@@ -274,8 +274,8 @@ TEST(DesktopProgram, ShowsTheMaximisedLayoutPaintedAndEndsWithZeroWhenItsFrameCl
   EXPECT_GE(titled, 8);
   EXPECT_EQ(toolBars, 3);
 
-  // The objects manager as every docked window: its title bar, below the header the
-  // background, and the window-menu box at {1, 17} with the diamond, its top pixel at column 5
+  // The objects manager as every docked window: its title bar, below the header its tree in
+  // the colours of the rows rather than the window background, and the window-menu box at {1, 17} with the diamond, its top pixel at column 5
   // of the symbol drawn from (box left + 1, box top + 2).
   const LaidOutWindow* nodes = nullptr;
   for (const LaidOutWindow& window : layout.windows) {
@@ -285,7 +285,7 @@ TEST(DesktopProgram, ShowsTheMaximisedLayoutPaintedAndEndsWithZeroWhenItsFrameCl
   const int left = frame.x + nodes->left;
   const int top = frame.y + nodes->top;
   EXPECT_FALSE(Near(screen.Pixel(left + 1, top + 8), kBackground)) << std::hex << screen.Pixel(left + 1, top + 8);
-  EXPECT_EQ(screen.Pixel(left + 100, top + 100), kBackground);
+  EXPECT_NE(screen.Pixel(left + 100, top + 100), kBackground);
   EXPECT_EQ(screen.Pixel(left + 1 + 1 + 5, top + 17 + 2), kSymbol);
   EXPECT_EQ(screen.Pixel(left + 1 + 1 + 5, top + 17 + 3), kBackground);
 

@@ -2,6 +2,7 @@
 
 #include "../WindowFixture.h"
 #include "library/gui/Control.h"
+#include "library/gui/ManagerWindow.h"
 #include "library/gui/Window.h"
 
 namespace QEL {
@@ -72,6 +73,25 @@ TEST_F(ControlLifetime, AControlRemovedInsideAMessageIsFreedWhenTheMessageReturn
   window->Redraw(u"test", Window::kRedrawAll);
   VirtualScreen::Pump();
   delete window;
+}
+
+// Closing every open window from one of them, as the Exit command of a menu does, leaves that
+// window whole until its message has returned.
+TEST_F(ControlLifetime, ClosingAllWindowsFromOneOfThemDeletesItAfterItsMessage) {
+  static ManagerWindow windows;
+  static Window* closing = nullptr;
+  closing = new Window;
+  ASSERT_TRUE(CreateFloating(*closing, 100, 100, 300, 200));
+  windows.AddWindow(closing);
+  static WindowTimer timer;
+  closing->AddTimer(&timer, 0, 10, [](Window* window, WindowTimer*, std::int32_t) {
+    windows.CloseAll();
+    EXPECT_EQ(windows.GetWindowCount(), 0);
+    EXPECT_EQ(window->GetClassName(), String(u"Window"));
+  });
+  VirtualScreen::AdvanceClock(20);
+  VirtualScreen::Pump();
+  EXPECT_EQ(windows.GetWindowCount(), 0);
 }
 
 }  // namespace
