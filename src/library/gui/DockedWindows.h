@@ -9,6 +9,8 @@
 
 namespace QEL {
 
+class CustomDataView;
+
 class WindowDocked : public Window {
  public:
   struct Identity {
@@ -79,8 +81,18 @@ class WindowView : public WindowDocked {
   // Null when no view could be made.
   Control* GetViewControl() const { return viewControl; }
   // The layout commands and the single-view tool change the main frame's view layout with
-  // this view active; the ray-cast command writes "ViewRaycast.tga" in the current folder.
+  // this view active; the ray-cast command writes "ViewRaycast.tga" in the current folder;
+  // the view commands change the document view the window shows.
   void OnWindowCommand(std::int32_t commandId) override;
+  bool IsCommandChecked(std::int32_t commandId) override;
+  // The document view of the window's index; null without one.
+  CustomDataView* GetView() const;
+  // Fits the view to every node or to the selected ones and tells the views; false, with
+  // nothing sent, when there was nothing to fit.
+  bool FrameObjects(bool all);
+  void ResetView();
+  // Button 1 fits the view to the selection, or resets it when nothing is selected.
+  void OnSpaceMouseButton(std::int32_t button) override;
   // The view that was active before draws itself again, so that only one view shows the
   // active border.
   void OnFocusGot() override;
@@ -94,6 +106,9 @@ class WindowView : public WindowDocked {
   Window* MakeCopy(Frame* parentFrame) const override;
 
  private:
+  // False for a command that is no view command, or without a document view.
+  bool RunViewCommand(std::int32_t commandId);
+
   std::int32_t viewIndex;
   bool active;
   Control* viewControl = nullptr;

@@ -19,6 +19,11 @@ class ViewWindowServices {
   virtual void OnSpaceMouseMotion(Control* view, std::int32_t mode, const double (&values)[6]) const = 0;
   // False when the ray-cast image of the view could not be made or written.
   virtual bool WriteRaycastImage(Control* view, const String& path) const = 0;
+  // Fits the view's document view to every node, or to the selected ones; false, with
+  // nothing changed, when there was nothing to fit.
+  virtual bool FrameObjects(Control* view, bool all) const = 0;
+  // The view's document view back to its start.
+  virtual void ResetView(Control* view) const = 0;
 
  protected:
   ViewWindowServices() = default;

@@ -2,8 +2,12 @@
 
 #include <new>
 
+#include "library/core/ProgramServices.h"
+#include "library/data/CustomDataView.h"
+#include "library/data/DocumentInterface.h"
 #include "library/gui/ViewWindowServices.h"
 #include "library/view/ControlView3D.h"
+#include "library/view/ViewFraming.h"
 
 namespace QEL {
 
@@ -22,6 +26,18 @@ class Hosting : public ViewWindowServices {
   bool WriteRaycastImage(Control* control, const String& path) const override {
     auto* view = dynamic_cast<ControlView3D*>(control);
     return view && view->WriteRaycastImage(path);
+  }
+  bool FrameObjects(Control* control, bool all) const override {
+    auto* view = dynamic_cast<ControlView3D*>(control);
+    CustomDataView* shown = view ? view->GetView() : nullptr;
+    Document* document = Services().GetCurrentDocument();
+    return shown && document && FrameViewObjects(*document, *shown, all);
+  }
+  void ResetView(Control* control) const override {
+    auto* view = dynamic_cast<ControlView3D*>(control);
+    CustomDataView* shown = view ? view->GetView() : nullptr;
+    Document* document = Services().GetCurrentDocument();
+    if (shown && document) ResetViewAttributes(*document, *shown);
   }
 };
 

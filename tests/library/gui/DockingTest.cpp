@@ -281,6 +281,8 @@ TEST_F(Splitters, TheQuadsCentreHandleMovesBothBarsAndALimitHoldsUntilTheMouseCo
   right->Delete();
   right = nullptr;
   root->UpdateLimits();
+  // Room for two views of their minimum width side by side and some to move the bar by.
+  root->SetRect(RectInt{0, 0, 1600, 500});
   root->Relayout();
   VirtualScreen::Pump();
   CWinFrameQuad* splitter = quad->GetSplitterWindow();

@@ -41,6 +41,8 @@ class HostedViews : public ViewWindowServices {
     Hosted::written.push_back(path);
     return Hosted::writes;
   }
+  bool FrameObjects(Control*, bool) const override { return false; }
+  void ResetView(Control*) const override {}
 };
 
 class ViewHosting : public WindowFixture {
