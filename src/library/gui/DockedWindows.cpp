@@ -34,7 +34,7 @@ constexpr WindowDocked::Identity kNodes{u"WindowManagerNodes", 0x20, u"Objects M
 constexpr WindowDocked::Identity kToolsManager{
     u"WindowManagerTools", 0x24, u"Tools Manager", 36, 200, 170, -1, -1, false, true};
 constexpr WindowDocked::Identity kAnimation{u"WindowAnimation", 0x300, u"Animation", 18, 200, 100, -1, -1, false, true};
-constexpr WindowDocked::Identity kView{u"WindowView", Window::kViewClassId, u"View", 17, 340, 120, -1, -1, false, true};
+constexpr WindowDocked::Identity kView{u"WindowView", Window::kViewClassId, u"View", 17, 340, 120, -1, -1, true, true};
 
 // The view's bool attributes the display commands set and toggle, in command order.
 constexpr std::int32_t kDisplayFlags[] = {0x1500, 0x1501, 0x1502, 0x1503, 0x1504, 0x1505, 0x1506, 0x1510, 0x1511, 0x1512,
@@ -106,6 +106,8 @@ QEL_DOCKED_WINDOW_BODY(DockedAnimation, kAnimation)
 WindowView::WindowView(Frame* parentFrame, std::int32_t index, bool isActive)
     : WindowDocked(parentFrame, kView), viewIndex(index), active(isActive) {
   title = String(u"View (") + String::FromIntDefault(index + 1) + u")";
+  SetMenuData(BuildMenuBar(), kMenuBarContext, false);
+  RebuildToolButtons();
   Create(parentFrame);
 }
 
@@ -161,6 +163,8 @@ bool WindowView::RunViewCommand(std::int32_t commandId) {
   if (!attributes) return false;
   if (commandId >= 0x3000 && commandId <= 0x3003) {
     attributes->SetInt32(CustomDataView::kViewTypeId, commandId - 0x3000 + 1);
+    RebuildToolButtons();
+    InstallMenuBar();
     ResetView();
     return true;
   }
@@ -228,7 +232,20 @@ void WindowView::InitControls() {
 
 void WindowView::OnMessage(std::int32_t id, std::int64_t parameter) {
   WindowDocked::OnMessage(id, parameter);
-  if (id == MESSAGE_UI_VIEW_UPDATE) RefreshViews();
+  switch (id) {
+    case MESSAGE_UI_REBUILD:
+    case MESSAGE_UI_VIEW_REBUILD:
+      InstallMenuBar();
+      Redraw(u"WindowView::MessageHandler", kRedrawAll);
+      break;
+    case MESSAGE_UI_UPDATE:
+    case MESSAGE_UI_VIEW_UPDATE:
+      RefreshViews();
+      Redraw(u"WindowView::MessageHandler", 16);
+      break;
+    default:
+      break;
+  }
 }
 
 void WindowView::RefreshViews() {
@@ -251,6 +268,7 @@ void WindowView::OnWindowCommand(std::int32_t commandId) {
   }
   const bool layoutCommand = commandId >= CQELWinMainFrame::kViewToggle && commandId <= CQELWinMainFrame::kViewLast;
   if (!layoutCommand && commandId != kToolSingleView) {
+    if (RunTargetCommand(commandId)) return;
     if (RunViewCommand(commandId)) {
       RefreshViews();
       Redraw(u"WindowView::OnWindowCommand", 16);

@@ -5,11 +5,13 @@
 // Their content comes with the application's windows.
 #include <cstdint>
 
+#include "library/core/Array.h"
 #include "library/gui/Window.h"
 
 namespace QEL {
 
 class CustomDataView;
+class MenuData;
 
 class WindowDocked : public Window {
  public:
@@ -73,6 +75,9 @@ class WindowView : public WindowDocked {
   static constexpr std::int32_t kToolSingleView = 0x2060;
   static constexpr std::int32_t kCommandRaycastImage = 0x3321;
   static constexpr std::int32_t kViewControlId = 0x1000;
+  static constexpr std::int32_t kMenuBarContext = 0x140;
+  static constexpr std::int32_t kContextMenuContext = 0x141;
+  static constexpr std::int32_t kMenuStrings = 0x11;
 
   WindowView(Frame* parentFrame, std::int32_t viewIndex, bool active);
 
@@ -93,6 +98,22 @@ class WindowView : public WindowDocked {
   void ResetView();
   // Button 1 fits the view to the selection, or resets it when nothing is selected.
   void OnSpaceMouseButton(std::int32_t button) override;
+  void ControlNotifyContextMenu(Control* control, const PointInt* screenPoint) override;
+
+  // The menus, made from the document's cameras and lights as they are now; the caller owns
+  // the trees.
+  MenuData* BuildMenuBar();
+  MenuData* BuildContextMenu();
+  void InstallMenuBar();
+  // The caption buttons of the view type: none without a view or for a type outside 1-7.
+  void RebuildToolButtons();
+  // A camera view looking through a head-mounted-display camera.
+  bool IsHeadsetView() const;
+  bool IsButtonEnabled(std::int32_t buttonId) override;
+  void OnWindowToolCommand(std::int32_t buttonId) override;
+  void OnWindowToolDrag(std::int32_t buttonId, const PointInt& sinceLast, const PointInt& sincePress) override;
+  // What resetting the navigation of a caption button does to the view; the views are told.
+  void ResetToolButton(std::int32_t buttonId);
   // The view that was active before draws itself again, so that only one view shows the
   // active border.
   void OnFocusGot() override;
@@ -108,6 +129,14 @@ class WindowView : public WindowDocked {
  private:
   // False for a command that is no view command, or without a document view.
   bool RunViewCommand(std::int32_t commandId);
+  // The camera, orbit and spotlight choices; false for another command.
+  bool RunTargetCommand(std::int32_t commandId);
+  void RebuildObjectLists();
+  void AddViewMenu(MenuData* menu, bool flat);
+
+  // The document's cameras and lights when the menus were last built, by menu position.
+  Array<std::int32_t> cameraIds;
+  Array<std::int32_t> lightIds;
 
   std::int32_t viewIndex;
   bool active;

@@ -7,6 +7,7 @@
 namespace QEL {
 
 class Control;
+struct PointInt;
 class String;
 class Window;
 
@@ -24,6 +25,10 @@ class ViewWindowServices {
   virtual bool FrameObjects(Control* view, bool all) const = 0;
   // The view's document view back to its start.
   virtual void ResetView(Control* view) const = 0;
+  // The navigation of a view window's caption button: 0x2000 pan, 0x2010 dolly, 0x2020 roll,
+  // 0x2030 orbit, 0x2040 turn, 0x2050 zoom; other ids do nothing.
+  virtual void NavigateView(Control* view, std::int32_t buttonId, const PointInt& sinceLast,
+                            const PointInt& sincePress) const = 0;
 
  protected:
   ViewWindowServices() = default;

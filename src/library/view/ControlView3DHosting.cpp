@@ -39,6 +39,33 @@ class Hosting : public ViewWindowServices {
     Document* document = Services().GetCurrentDocument();
     if (shown && document) ResetViewAttributes(*document, *shown);
   }
+  void NavigateView(Control* control, std::int32_t buttonId, const PointInt& sinceLast,
+                    const PointInt& sincePress) const override {
+    auto* view = dynamic_cast<ControlView3D*>(control);
+    if (!view) return;
+    switch (buttonId) {
+      case 0x2000:
+        view->NavigatePan(sinceLast, sincePress);
+        break;
+      case 0x2010:
+        view->NavigateDolly(sinceLast, sincePress);
+        break;
+      case 0x2020:
+        view->NavigateRoll(sinceLast, sincePress);
+        break;
+      case 0x2030:
+        view->NavigateRotate(sinceLast, sincePress);
+        break;
+      case 0x2040:
+        view->NavigateLook(sinceLast, sincePress);
+        break;
+      case 0x2050:
+        view->NavigateZoom(sinceLast, sincePress);
+        break;
+      default:
+        break;
+    }
+  }
 };
 
 }  // namespace

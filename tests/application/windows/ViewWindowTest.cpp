@@ -8,6 +8,7 @@
 #include "library/data/CustomDataView.h"
 #include "library/data/DataContainer.h"
 #include "library/gui/DockedWindows.h"
+#include "library/gui/MenuData.h"
 #include "library/nodes/objects/NodeCamera.h"
 #include "library/nodes/generators/NodeSurfacePolyCube.h"
 #include "library/view/ViewFraming.h"
@@ -151,6 +152,59 @@ TEST_F(ViewFraming, TheViewWindowsDisplayAndHeadsetCommandsChangeTheirViews) {
   window.OnWindowCommand(0x3002);
   EXPECT_EQ(view->GetAttributes()->GetInt32(CustomDataView::kViewTypeId), CustomDataView::kSide);
   EXPECT_TRUE(window.IsCommandChecked(0x3002));
+}
+
+TEST_F(ViewFraming, TheCaptionButtonsFollowTheViewTypeAndAnUnknownTypeHasNone) {
+  struct Row {
+    std::int32_t type;
+    std::int32_t buttons;
+  };
+  for (const Row& row : {Row{CustomDataView::kFront, 3}, Row{CustomDataView::kOrthoBall, 4}, Row{CustomDataView::kOrbit, 4},
+                         Row{CustomDataView::kCamera, 6}, Row{9, 0}, Row{CustomDataView::kEmpty, 0}}) {
+    SetType(row.type);
+    WindowView window(nullptr, 1, false);
+    EXPECT_EQ(window.GetCaptionButtons().GetCount(), row.buttons) << row.type;
+  }
+  SetType(CustomDataView::kFront);
+  WindowView window(nullptr, 1, false);
+  EXPECT_TRUE(window.IsButtonEnabled(0x2000));
+  view->GetAttributes()->SetBool(CustomDataView::kLockedId, true);
+  EXPECT_FALSE(window.IsButtonEnabled(0x2000));
+  EXPECT_TRUE(window.IsButtonEnabled(0x2060));
+  window.ResetToolButton(0x2050);
+  EXPECT_EQ(Extent().x, 0.01);
+}
+
+TEST_F(ViewFraming, TheMenuBarHoldsTheViewShadingLightDisplayAndLayoutMenus) {
+  SetType(CustomDataView::kFront);
+  WindowView window(nullptr, 1, false);
+  MenuData* bar = window.BuildMenuBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->children.GetCount(), 5);
+  MenuData::Delete(bar);
+  MenuData* context = window.BuildContextMenu();
+  ASSERT_NE(context, nullptr);
+  EXPECT_GT(context->children.GetCount(), 10);
+  MenuData::Delete(context);
+  // Choosing the camera of the camera submenu makes a camera view.
+  Node* camera = Node::FromObject(CreateObjectOfClass(Current(), nullptr, NodeCamera::kClassId));
+  ASSERT_NE(camera, nullptr);
+  Current()->GetClassLibrary()->AddObject(camera, nullptr);
+  MenuData::Delete(window.BuildMenuBar());
+  std::int32_t item = -1;
+  ArrayPtr<BaseClass>* cameras = Current()->GetClassLibrary()->GetObjectsOfClass(0x1200, 0xFF00);
+  for (std::int32_t i = 0; cameras && i < cameras->GetCount(); ++i) {
+    if ((*cameras)[i] == camera) item = 0x3101 + i;
+  }
+  if (cameras) {
+    cameras->ReleaseStorage();
+    delete cameras;
+  }
+  ASSERT_GE(item, 0);
+  window.OnWindowCommand(item);
+  EXPECT_EQ(view->GetAttributes()->GetInt32(CustomDataView::kViewTypeId), CustomDataView::kCamera);
+  EXPECT_EQ(view->GetAttributes()->GetInt32(CustomDataView::kCameraId), camera->GetObjectId());
+  EXPECT_EQ(window.GetCaptionButtons().GetCount(), 6);
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ class HostedViews : public ViewWindowServices {
   }
   bool FrameObjects(Control*, bool) const override { return false; }
   void ResetView(Control*) const override {}
+  void NavigateView(Control*, std::int32_t, const PointInt&, const PointInt&) const override {}
 };
 
 class ViewHosting : public WindowFixture {
