@@ -6,6 +6,7 @@
 #include "application/CommandHandler.h"
 #include "application/DocumentScene.h"
 #include "application/Shortcut.h"
+#include "application/windows/WindowNodeInfo.h"
 #include "library/core/Array.h"
 #include "library/core/Messages.h"
 #include "library/core/ProgramServices.h"
@@ -17,7 +18,9 @@
 #include "library/gui/CQELWinWindow.h"
 #include "library/gui/ControlMenu.h"
 #include "library/gui/DragSource.h"
+#include "library/gui/ManagerWindow.h"
 #include "library/gui/MenuData.h"
+#include "library/gui/WindowServices.h"
 #include "library/gui/TreeItem.h"
 #include "library/gui/TreeSelection.h"
 #include "library/nodes/Node.h"
@@ -501,6 +504,12 @@ void WindowManagerNodes::OnWindowCommand(std::int32_t commandId) {
     }
   } else if (commandId == 0x4110) {
     if (tree) tree->ScrollToSelection();
+  } else if (commandId == 0x4160 || commandId == 0x4161) {
+    // One info window at a time: an open one comes forward instead.
+    const ManagerWindow* registry = GetWindowServices().GetWindowRegistry();
+    if (!registry || !registry->ActivateWindow(WindowNodeInfo::kClassId)) {
+      new (std::nothrow) WindowNodeInfo(commandId == 0x4160 ? WindowNodeInfo::kSelectedNodes : WindowNodeInfo::kAllNodes);
+    }
   } else if (scene && commandId >= 0x4000 && commandId <= 0x4141) {
     scene->RunSceneCommand(commandId);
   }

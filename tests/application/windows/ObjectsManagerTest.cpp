@@ -5,6 +5,8 @@
 
 #include "../files/RunningLibrary.h"
 #include "application/windows/WindowManagerNodes.h"
+#include "application/windows/WindowNodeInfo.h"
+#include "library/gui/ManagerWindow.h"
 #include "library/core/Messages.h"
 #include "library/data/ClassRegistry.h"
 #include "library/data/HistoryCommand.h"
@@ -241,6 +243,34 @@ TEST_F(ObjectsManager, TheSceneCommandsOfTheMenusChangeTheScene) {
   window.OnWindowCommand(0x4122);
   ASSERT_EQ(a->GetChildCount(), 1);
   EXPECT_NE(a->GetChild(0), b) << "B went into a new group";
+}
+
+TEST_F(ObjectsManager, TheInfoWindowCountsTheSelectionAndASecondCommandBringsItForward) {
+  WindowManagerNodes window(nullptr);
+  Select({});
+  window.OnWindowCommand(0x4160);
+  ManagerWindow* registry = library->windows;
+  auto* info = dynamic_cast<WindowNodeInfo*>(registry->FindWindow(WindowNodeInfo::kClassId));
+  ASSERT_NE(info, nullptr);
+  for (const std::int32_t id : {0x1100, 0x1110, 0x1120, 0x1130}) EXPECT_EQ(info->GetStatistic(id), 0) << id;
+  Select({e});
+  info->OnMessage(MESSAGE_DOCUMENT_CHANGED, 0);
+  EXPECT_EQ(info->GetStatistic(WindowNodeInfo::kNodesId), 1);
+  EXPECT_EQ(info->GetStatistic(WindowNodeInfo::kVerticesId), 8);
+  EXPECT_EQ(info->GetStatistic(WindowNodeInfo::kFacesId), 6);
+  EXPECT_GT(info->GetStatistic(WindowNodeInfo::kMemoryId), 0);
+  const std::int32_t windows = registry->GetWindowCount();
+  window.OnWindowCommand(0x4160);
+  EXPECT_EQ(registry->GetWindowCount(), windows);
+  EXPECT_EQ(registry->FindWindow(WindowNodeInfo::kClassId), info);
+  // All nodes, the root never among them.
+  WindowNodeInfo all(WindowNodeInfo::kAllNodes);
+  std::int32_t nodes = 0;
+  for (std::int32_t i = 0; i < Current()->GetClassLibrary()->GetObjectCount(); ++i) {
+    Node* node = Node::FromObject(Current()->GetClassLibrary()->GetObject(i));
+    nodes += node && (node->GetClassId() & 0xF000) == 0x1000 && !node->IsRoot();
+  }
+  EXPECT_EQ(all.GetStatistic(WindowNodeInfo::kNodesId), nodes);
 }
 
 }  // namespace
