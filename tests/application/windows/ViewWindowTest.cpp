@@ -207,5 +207,12 @@ TEST_F(ViewFraming, TheMenuBarHoldsTheViewShadingLightDisplayAndLayoutMenus) {
   EXPECT_EQ(window.GetCaptionButtons().GetCount(), 6);
 }
 
+TEST_F(ViewFraming, DestroyingTheLastActiveViewClearsTheCoresPointer) {
+  auto* window = new WindowView(nullptr, 0, false);
+  library->lastActiveView = window;
+  delete window;
+  EXPECT_EQ(library->lastActiveView, nullptr);
+}
+
 }  // namespace
 }  // namespace QEL::test
