@@ -4,6 +4,7 @@
 
 #include "library/core/Messages.h"
 #include "library/core/ProgramServices.h"
+#include "library/data/BaseClass.h"
 #include "library/data/ClassLibrary.h"
 #include "library/data/CustomDataView.h"
 #include "library/data/DataContainer.h"
@@ -142,6 +143,22 @@ void WindowView::OnSpaceMouseButton(std::int32_t button) {
   CoreClass::SendMessage(MESSAGE_UI_VIEW_UPDATE, 0);
 }
 
+BaseClass* WindowView::SingleSelectedNode() {
+  Document* document = Services().GetCurrentDocument();
+  ClassLibrary* objects = document ? document->GetClassLibrary() : nullptr;
+  if (!objects || objects->GetSelectedCount(ClassLibrary::kSelectionNodes) != 1) return nullptr;
+  return objects->GetSelected(ClassLibrary::kSelectionNodes, 0);
+}
+
+bool WindowView::IsCommandEnabled(std::int32_t commandId) {
+  if (commandId >= kFirstComponentCommand && commandId <= kLastComponentCommand) {
+    BaseClass* node = SingleSelectedNode();
+    bool enabled = false;
+    return node && node->IsCommandEnabled(commandId, &enabled) && enabled;
+  }
+  return Window::IsCommandEnabled(commandId);
+}
+
 bool WindowView::IsCommandChecked(std::int32_t commandId) {
   const CustomDataView* view = GetView();
   const DataContainer* attributes = view ? view->GetAttributes() : nullptr;
@@ -268,6 +285,11 @@ void WindowView::OnWindowCommand(std::int32_t commandId) {
   }
   const bool layoutCommand = commandId >= CQELWinMainFrame::kViewToggle && commandId <= CQELWinMainFrame::kViewLast;
   if (!layoutCommand && commandId != kToolSingleView) {
+    if (commandId >= kFirstComponentCommand && commandId <= kLastComponentCommand) {
+      // The editing commands of a single selected mesh or curve are the node's own.
+      if (BaseClass* node = SingleSelectedNode()) node->ExecuteCommand(commandId);
+      return;
+    }
     if (RunTargetCommand(commandId)) return;
     if (RunViewCommand(commandId)) {
       RefreshViews();

@@ -10,6 +10,7 @@
 
 namespace QEL {
 
+class BaseClass;
 class CustomDataView;
 class MenuData;
 
@@ -78,6 +79,8 @@ class WindowView : public WindowDocked {
   static constexpr std::int32_t kMenuBarContext = 0x140;
   static constexpr std::int32_t kContextMenuContext = 0x141;
   static constexpr std::int32_t kMenuStrings = 0x11;
+  static constexpr std::int32_t kFirstComponentCommand = 0x1500;
+  static constexpr std::int32_t kLastComponentCommand = 0x15FF;
 
   WindowView(Frame* parentFrame, std::int32_t viewIndex, bool active);
 
@@ -89,6 +92,7 @@ class WindowView : public WindowDocked {
   // this view active; the ray-cast command writes "ViewRaycast.tga" in the current folder;
   // the view commands change the document view the window shows.
   void OnWindowCommand(std::int32_t commandId) override;
+  bool IsCommandEnabled(std::int32_t commandId) override;
   bool IsCommandChecked(std::int32_t commandId) override;
   // The document view of the window's index; null without one.
   CustomDataView* GetView() const;
@@ -132,6 +136,8 @@ class WindowView : public WindowDocked {
   // The camera, orbit and spotlight choices; false for another command.
   bool RunTargetCommand(std::int32_t commandId);
   void RebuildObjectLists();
+  // Null unless exactly one object is selected.
+  static BaseClass* SingleSelectedNode();
   void AddViewMenu(MenuData* menu, bool flat);
 
   // The document's cameras and lights when the menus were last built, by menu position.
