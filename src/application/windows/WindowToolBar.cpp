@@ -34,6 +34,9 @@ WindowToolBar::WindowToolBar(Frame* parentFrame, std::int32_t barOrientation)
   hasMenuRow = false;
   hasWindowMenuBox = false;
   borderSides = 0;
+  // Cleared before the controls are built, so that not even their focus control takes the
+  // keyboard focus from the window that has it.
+  SetFocusEnabled(false);
 }
 
 WindowToolBar::~WindowToolBar() { UnregisterOpenWindow(this); }
@@ -44,10 +47,7 @@ bool WindowToolBar::IsSmallMode() {
   return general && general->GetBool(PreferencesGeneral::kCompactToolBarsId);
 }
 
-void WindowToolBar::FinishConstruction() {
-  SetFocusEnabled(false);
-  RegisterOpenWindow(this);
-}
+void WindowToolBar::FinishConstruction() { RegisterOpenWindow(this); }
 
 bool WindowToolBar::CreateHost(Frame* parentFrame, const RectInt& rect, std::int32_t context, bool withRegistry) {
   if (parentFrame) {

@@ -56,7 +56,7 @@ class WindowToolBar : public Window {
 
   // The General preference that selects the small buttons, read once by each bar.
   static bool IsSmallMode();
-  // Clears the focus flag and joins the open tool windows.
+  // Joins the open tool windows.
   void FinishConstruction();
   // Creates the host in the frame with the rectangle; without a frame a floating window of
   // that size. On success in a frame the controls are initialised, the bar listens to the

@@ -306,5 +306,20 @@ TEST_F(ToolBars, TheMenuBarIsTheGlobalShortcutsWindowAndCannotBeDragged) {
   library->keyboard->SetFocusWindow(nullptr);
 }
 
+TEST_F(ToolBars, NoToolBarTakesTheKeyboardFocusWhenItIsMadeOrRebuilt) {
+  WindowToolBarMenu focused(nullptr);
+  library->keyboard->SetFocusWindow(&focused);
+  WindowToolBarCommand command(nullptr);
+  WindowToolBarModeling modeling(nullptr);
+  WindowToolBarTools tools(nullptr, WindowToolBar::kVertical);
+  tools.OnMessage(MESSAGE_UI_REBUILD, 0);
+  EXPECT_EQ(library->keyboard->GetFocusWindow(), &focused);
+  for (const Window* bar : std::initializer_list<const Window*>{&command, &modeling, &tools}) {
+    EXPECT_FALSE(bar->IsFocusEnabled());
+    EXPECT_FALSE(bar->HasFocus());
+  }
+  library->keyboard->SetFocusWindow(nullptr);
+}
+
 }  // namespace
 }  // namespace QEL::test
