@@ -36,6 +36,7 @@
 #include "application/ShortcutTables.h"
 #include "application/SettingsFiles.h"
 #include "application/WindowEnvironment.h"
+#include "application/windows/LayoutWindowMakers.h"
 #include "library/core/CrashHandler.h"
 #include "library/core/DateTime.h"
 #include "library/core/Folders.h"
@@ -568,6 +569,7 @@ CQELWinMainFrame* Library::CreateMainFrame(String title) {
       [](void* library) { static_cast<Library*>(library)->mainFrame = nullptr; }, this);
   if (CWinApp* platform = AfxGetApp()) platform->m_pMainWnd = frame;
   CQELWinMainFrame::SetSpaceWareMessage(GetSpaceMouseMessage());
+  RegisterLayoutWindowMakers();
   if (!frame->CreateFrame(title)) return frame;
   frame->SetTitle(title);
   frame->SetMenu(nullptr);

@@ -8,6 +8,7 @@
 #include "library/core/String.h"
 #include "library/gui/CursorEntry.h"
 #include "library/gui/QELWinDrawContext.h"
+#include "library/gui/TreeItem.h"
 #include "library/gui/Window.h"
 #include "library/gui/WindowServices.h"
 #include "library/image/Bitmap.h"
@@ -156,9 +157,12 @@ void FillCursorTable() {
   table.cursors[kUnknownSystemCursorId] = unknown ? unknown : SystemArrow();
 }
 
-// Windows whose deletion waits for the outermost message to return.
+// Windows whose deletion waits for the outermost message to return, and windows holding
+// controls removed while a message was handled.
 struct PendingDeletes {
   Array<Window*> windows;
+  Array<Window*> retiring;
+  ArrayPtr<TreeItem> rows;
   std::int32_t depth = 0;
 };
 
@@ -169,6 +173,12 @@ PendingDeletes& Pending() {
 
 void DeletePendingWindows() {
   PendingDeletes& pending = Pending();
+  while (pending.depth == 0 && pending.retiring.GetCount() > 0) {
+    Window* window = pending.retiring[0];
+    pending.retiring.RemoveAt(0);
+    window->FreeRetiredControls();
+  }
+  if (pending.depth == 0) pending.rows.DeleteAll();
   while (pending.depth == 0 && pending.windows.GetCount() > 0) {
     Window* window = pending.windows[0];
     pending.windows.RemoveAt(0);
@@ -267,6 +277,25 @@ void CQELWinWindow::ForgetPendingDelete(const Window* deleted) {
   for (std::int32_t i = pending.windows.GetCount() - 1; i >= 0; --i) {
     if (pending.windows[i] == deleted) pending.windows.RemoveAt(i);
   }
+  for (std::int32_t i = pending.retiring.GetCount() - 1; i >= 0; --i) {
+    if (pending.retiring[i] == deleted) pending.retiring.RemoveAt(i);
+  }
+}
+
+bool CQELWinWindow::IsHandlingMessage() { return Pending().depth > 0; }
+
+void CQELWinWindow::DeleteRowsLater(TreeItem* rows) {
+  if (!rows) return;
+  PendingDeletes& pending = Pending();
+  if (pending.depth == 0 || !pending.rows.Add(rows)) delete rows;
+}
+
+void CQELWinWindow::FreeRetiredControlsLater(Window* owner) {
+  PendingDeletes& pending = Pending();
+  for (std::int32_t i = 0; i < pending.retiring.GetCount(); ++i) {
+    if (pending.retiring[i] == owner) return;
+  }
+  pending.retiring.Add(owner);
 }
 
 LRESULT CQELWinWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

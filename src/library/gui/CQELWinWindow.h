@@ -16,6 +16,7 @@ class CBitmap;
 namespace QEL {
 
 class DrawContext;
+class TreeItem;
 class Window;
 
 class CQELWinWindow : public CWnd {
@@ -94,6 +95,12 @@ class CQELWinWindow : public CWnd {
   static void DeleteWindowLater(Window* window);
   // The window was deleted another way: it leaves the pending deletions.
   static void ForgetPendingDelete(const Window* window);
+  // While a message of a toolkit window is being handled.
+  static bool IsHandlingMessage();
+  // The window frees the controls it retired once the outermost message has returned.
+  static void FreeRetiredControlsLater(Window* window);
+  // Deleted once the outermost message has returned, at once outside any message.
+  static void DeleteRowsLater(TreeItem* rows);
   // The window is being deleted: later messages no longer reach it.
   void ForgetWindow();
 

@@ -1,6 +1,9 @@
 #include "library/gui/ControlTree.h"
 
+#include <new>
+
 #include "library/core/Profiler.h"
+#include "library/gui/CQELWinWindow.h"
 #include "library/gui/DrawContext.h"
 #include "library/gui/TreeSelection.h"
 #include "library/gui/Window.h"
@@ -114,6 +117,13 @@ void ControlTree::Clear() {
   parentRows.Clear();
   deepestRow = -1;
   hoveredNode = nullptr;
+  // The rows of an action still being handled may be the ones cleared: they go once the
+  // message has returned.
+  if (CQELWinWindow::IsHandlingMessage()) {
+    auto* retired = new (std::nothrow) TreeItem(String(), -1, false, false);
+    if (retired) root.MoveContentTo(*retired);
+    CQELWinWindow::DeleteRowsLater(retired);
+  }
   root.DeleteChildren();
   root.DeleteCells();
 }

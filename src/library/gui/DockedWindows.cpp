@@ -3,6 +3,12 @@
 #include <new>
 
 #include "library/core/Messages.h"
+#include "library/core/ProgramServices.h"
+#include "library/data/BaseClass.h"
+#include "library/data/ClassLibrary.h"
+#include "library/data/CustomDataView.h"
+#include "library/data/DataContainer.h"
+#include "library/data/DocumentInterface.h"
 #include "library/gui/Control.h"
 #include "library/gui/MainFrame.h"
 #include "library/gui/ViewWindowServices.h"
@@ -29,7 +35,25 @@ constexpr WindowDocked::Identity kNodes{u"WindowManagerNodes", 0x20, u"Objects M
 constexpr WindowDocked::Identity kToolsManager{
     u"WindowManagerTools", 0x24, u"Tools Manager", 36, 200, 170, -1, -1, false, true};
 constexpr WindowDocked::Identity kAnimation{u"WindowAnimation", 0x300, u"Animation", 18, 200, 100, -1, -1, false, true};
-constexpr WindowDocked::Identity kView{u"WindowView", Window::kViewClassId, u"View", 17, 64, 64, -1, -1, false, true};
+constexpr WindowDocked::Identity kView{u"WindowView", Window::kViewClassId, u"View", 17, 340, 120, -1, -1, true, true};
+
+// The view's bool attributes the display commands set and toggle, in command order.
+constexpr std::int32_t kDisplayFlags[] = {0x1500, 0x1501, 0x1502, 0x1503, 0x1504, 0x1505, 0x1506, 0x1510, 0x1511, 0x1512,
+                                          0x1513, 0x1520, 0x1521, 0x1530, 0x1531, 0x1532, 0x1533, 0x1534, 0x1535};
+constexpr std::int32_t kHeadsetFlag = 0x1600;
+constexpr std::int32_t kLightModeId = 0x1030;
+
+// The toggled attribute of a display or render command; -1 for another command.
+std::int32_t ToggledAttribute(std::int32_t commandId) {
+  if (commandId >= 0x3410 && commandId <= 0x3416) return 0x1500 + (commandId - 0x3410);
+  if (commandId >= 0x3420 && commandId <= 0x3423) return 0x1510 + (commandId - 0x3420);
+  if (commandId >= 0x3430 && commandId <= 0x3431) return 0x1520 + (commandId - 0x3430);
+  if (commandId >= 0x3440 && commandId <= 0x3444) return 0x1530 + (commandId - 0x3440);
+  if (commandId >= 0x3610 && commandId <= 0x3613) return 0x1210 + 0x10 * (commandId - 0x3610);
+  if (commandId == 0x3620) return 0x1280;
+  if (commandId == 0x3301) return CustomDataView::kLockedId;
+  return -1;
+}
 
 }  // namespace
 
@@ -68,23 +92,137 @@ Window* WindowDocked::CreateCopy(Frame* parentFrame) {
   }                                                                                               \
   Window* Name::MakeCopy(Frame* parentFrame) const { return new (std::nothrow) Name(parentFrame, argument); }
 
-QEL_DOCKED_WINDOW_BODY(WindowToolBarMenu, kMenu)
-QEL_DOCKED_WINDOW_BODY(WindowToolBarCommand, kCommand)
-QEL_DOCKED_WINDOW_BODY(WindowToolBarModeling, kModeling)
-QEL_DOCKED_WINDOW_BODY(WindowToolBarTimeline, kTimeline)
-QEL_DOCKED_WINDOW_BODY(WindowToolBarTools, kTools)
-QEL_DOCKED_WINDOW_BODY(WindowManagerShading, kShading)
-QEL_DOCKED_WINDOW_BODY(WindowManagerNodes, kNodes)
-QEL_DOCKED_WINDOW_BODY(WindowManagerTools, kToolsManager)
-QEL_DOCKED_WINDOW_BODY(WindowAnimation, kAnimation)
+QEL_DOCKED_WINDOW_BODY(DockedToolBarMenu, kMenu)
+QEL_DOCKED_WINDOW_BODY(DockedToolBarCommand, kCommand)
+QEL_DOCKED_WINDOW_BODY(DockedToolBarModeling, kModeling)
+QEL_DOCKED_WINDOW_BODY(DockedToolBarTimeline, kTimeline)
+QEL_DOCKED_WINDOW_BODY(DockedToolBarTools, kTools)
+QEL_DOCKED_WINDOW_BODY(DockedManagerShading, kShading)
+QEL_DOCKED_WINDOW_BODY(DockedManagerNodes, kNodes)
+QEL_DOCKED_WINDOW_BODY(DockedManagerTools, kToolsManager)
+QEL_DOCKED_WINDOW_BODY(DockedAnimation, kAnimation)
 
 #undef QEL_DOCKED_WINDOW_BODY
 
 WindowView::WindowView(Frame* parentFrame, std::int32_t index, bool isActive)
     : WindowDocked(parentFrame, kView), viewIndex(index), active(isActive) {
-  const String viewTitle = GetWindowServices().GetViewTitle(index);
-  if (!viewTitle.IsEmpty()) title = viewTitle;
+  title = String(u"View (") + String::FromIntDefault(index + 1) + u")";
+  SetMenuData(BuildMenuBar(), kMenuBarContext, false);
+  RebuildToolButtons();
   Create(parentFrame);
+}
+
+CustomDataView* WindowView::GetView() const {
+  Document* document = Services().GetCurrentDocument();
+  return document ? document->GetView(viewIndex) : nullptr;
+}
+
+bool WindowView::FrameObjects(bool all) {
+  const ViewWindowServices* views = GetViewWindowServices();
+  if (!views || !viewControl || !views->FrameObjects(viewControl, all)) return false;
+  CoreClass::SendMessage(MESSAGE_UI_VIEW_UPDATE, 0);
+  return true;
+}
+
+void WindowView::ResetView() {
+  if (const ViewWindowServices* views = GetViewWindowServices(); views && viewControl) views->ResetView(viewControl);
+}
+
+void WindowView::OnSpaceMouseButton(std::int32_t button) {
+  if (button != 1) {
+    Window::OnSpaceMouseButton(button);
+    return;
+  }
+  Document* document = Services().GetCurrentDocument();
+  ClassLibrary* objects = document ? document->GetClassLibrary() : nullptr;
+  if (!objects || objects->GetSelectedCount(ClassLibrary::kSelectionNodes) == 0) {
+    ResetView();
+  } else {
+    FrameObjects(false);
+  }
+  CoreClass::SendMessage(MESSAGE_UI_VIEW_UPDATE, 0);
+}
+
+BaseClass* WindowView::SingleSelectedNode() {
+  Document* document = Services().GetCurrentDocument();
+  ClassLibrary* objects = document ? document->GetClassLibrary() : nullptr;
+  if (!objects || objects->GetSelectedCount(ClassLibrary::kSelectionNodes) != 1) return nullptr;
+  return objects->GetSelected(ClassLibrary::kSelectionNodes, 0);
+}
+
+bool WindowView::IsCommandEnabled(std::int32_t commandId) {
+  if (commandId >= kFirstComponentCommand && commandId <= kLastComponentCommand) {
+    BaseClass* node = SingleSelectedNode();
+    bool enabled = false;
+    return node && node->IsCommandEnabled(commandId, &enabled) && enabled;
+  }
+  return Window::IsCommandEnabled(commandId);
+}
+
+bool WindowView::IsCommandChecked(std::int32_t commandId) {
+  const CustomDataView* view = GetView();
+  const DataContainer* attributes = view ? view->GetAttributes() : nullptr;
+  if (!attributes) return Window::IsCommandChecked(commandId);
+  if (commandId >= 0x3000 && commandId <= 0x3003)
+    return attributes->GetInt32(CustomDataView::kViewTypeId) == commandId - 0x3000 + 1;
+  if (commandId >= 0x3500 && commandId <= 0x3502) return attributes->GetInt32(kLightModeId) == commandId - 0x3500;
+  if (commandId >= 0x3600 && commandId <= 0x3602)
+    return attributes->GetInt32(CustomDataView::kShadingModeId) == commandId - 0x3600;
+  if (commandId == 0x3900) return attributes->GetBool(kHeadsetFlag);
+  const std::int32_t toggled = ToggledAttribute(commandId);
+  if (toggled >= 0) return attributes->GetBool(toggled);
+  return Window::IsCommandChecked(commandId);
+}
+
+bool WindowView::RunViewCommand(std::int32_t commandId) {
+  CustomDataView* view = GetView();
+  DataContainer* attributes = view ? view->GetAttributes() : nullptr;
+  if (!attributes) return false;
+  if (commandId >= 0x3000 && commandId <= 0x3003) {
+    attributes->SetInt32(CustomDataView::kViewTypeId, commandId - 0x3000 + 1);
+    RebuildToolButtons();
+    InstallMenuBar();
+    ResetView();
+    return true;
+  }
+  switch (commandId) {
+    case 0x3300:
+      ResetView();
+      return true;
+    case 0x3302:
+    case 0x3303:
+      FrameObjects(commandId == 0x3302);
+      return true;
+    case 0x3400:
+    case 0x3401:
+      for (const std::int32_t flag : kDisplayFlags) attributes->SetBool(flag, commandId == 0x3400);
+      return true;
+    case 0x3900: {
+      const bool was = attributes->GetBool(kHeadsetFlag);
+      if (Document* document = Services().GetCurrentDocument()) {
+        for (std::int32_t i = 0; CustomDataView* other = document->GetView(i); ++i) {
+          if (DataContainer* otherAttributes = other->GetAttributes()) otherAttributes->SetBool(kHeadsetFlag, false);
+        }
+      }
+      attributes->SetBool(kHeadsetFlag, !was);
+      CoreClass::SendMessage(MESSAGE_UI_REBUILD, 0);
+      return true;
+    }
+    default:
+      break;
+  }
+  if (commandId >= 0x3500 && commandId <= 0x3502) {
+    attributes->SetInt32(kLightModeId, commandId - 0x3500);
+    return true;
+  }
+  if (commandId >= 0x3600 && commandId <= 0x3602) {
+    attributes->SetInt32(CustomDataView::kShadingModeId, commandId - 0x3600);
+    return true;
+  }
+  const std::int32_t toggled = ToggledAttribute(commandId);
+  if (toggled < 0) return false;
+  attributes->SetBool(toggled, !attributes->GetBool(toggled));
+  return true;
 }
 
 Window* WindowView::MakeCopy(Frame* parentFrame) const {
@@ -111,7 +249,20 @@ void WindowView::InitControls() {
 
 void WindowView::OnMessage(std::int32_t id, std::int64_t parameter) {
   WindowDocked::OnMessage(id, parameter);
-  if (id == MESSAGE_UI_VIEW_UPDATE) RefreshViews();
+  switch (id) {
+    case MESSAGE_UI_REBUILD:
+    case MESSAGE_UI_VIEW_REBUILD:
+      InstallMenuBar();
+      Redraw(u"WindowView::MessageHandler", kRedrawAll);
+      break;
+    case MESSAGE_UI_UPDATE:
+    case MESSAGE_UI_VIEW_UPDATE:
+      RefreshViews();
+      Redraw(u"WindowView::MessageHandler", 16);
+      break;
+    default:
+      break;
+  }
 }
 
 void WindowView::RefreshViews() {
@@ -134,6 +285,16 @@ void WindowView::OnWindowCommand(std::int32_t commandId) {
   }
   const bool layoutCommand = commandId >= CQELWinMainFrame::kViewToggle && commandId <= CQELWinMainFrame::kViewLast;
   if (!layoutCommand && commandId != kToolSingleView) {
+    if (commandId >= kFirstComponentCommand && commandId <= kLastComponentCommand) {
+      // The editing commands of a single selected mesh or curve are the node's own.
+      if (BaseClass* node = SingleSelectedNode()) node->ExecuteCommand(commandId);
+      return;
+    }
+    if (RunTargetCommand(commandId)) return;
+    if (RunViewCommand(commandId)) {
+      RefreshViews();
+      Redraw(u"WindowView::OnWindowCommand", 16);
+    }
     Window::OnWindowCommand(commandId);
     return;
   }

@@ -5,9 +5,14 @@
 // Their content comes with the application's windows.
 #include <cstdint>
 
+#include "library/core/Array.h"
 #include "library/gui/Window.h"
 
 namespace QEL {
+
+class BaseClass;
+class CustomDataView;
+class MenuData;
 
 class WindowDocked : public Window {
  public:
@@ -51,15 +56,15 @@ class WindowDocked : public Window {
     std::int32_t argument;                                              \
   };
 
-QEL_DOCKED_WINDOW(WindowToolBarMenu)
-QEL_DOCKED_WINDOW(WindowToolBarCommand)
-QEL_DOCKED_WINDOW(WindowToolBarModeling)
-QEL_DOCKED_WINDOW(WindowToolBarTimeline)
-QEL_DOCKED_WINDOW(WindowToolBarTools)
-QEL_DOCKED_WINDOW(WindowManagerShading)
-QEL_DOCKED_WINDOW(WindowManagerNodes)
-QEL_DOCKED_WINDOW(WindowManagerTools)
-QEL_DOCKED_WINDOW(WindowAnimation)
+QEL_DOCKED_WINDOW(DockedToolBarMenu)
+QEL_DOCKED_WINDOW(DockedToolBarCommand)
+QEL_DOCKED_WINDOW(DockedToolBarModeling)
+QEL_DOCKED_WINDOW(DockedToolBarTimeline)
+QEL_DOCKED_WINDOW(DockedToolBarTools)
+QEL_DOCKED_WINDOW(DockedManagerShading)
+QEL_DOCKED_WINDOW(DockedManagerNodes)
+QEL_DOCKED_WINDOW(DockedManagerTools)
+QEL_DOCKED_WINDOW(DockedAnimation)
 
 #undef QEL_DOCKED_WINDOW
 
@@ -71,6 +76,11 @@ class WindowView : public WindowDocked {
   static constexpr std::int32_t kToolSingleView = 0x2060;
   static constexpr std::int32_t kCommandRaycastImage = 0x3321;
   static constexpr std::int32_t kViewControlId = 0x1000;
+  static constexpr std::int32_t kMenuBarContext = 0x140;
+  static constexpr std::int32_t kContextMenuContext = 0x141;
+  static constexpr std::int32_t kMenuStrings = 0x11;
+  static constexpr std::int32_t kFirstComponentCommand = 0x1500;
+  static constexpr std::int32_t kLastComponentCommand = 0x15FF;
 
   WindowView(Frame* parentFrame, std::int32_t viewIndex, bool active);
 
@@ -79,8 +89,35 @@ class WindowView : public WindowDocked {
   // Null when no view could be made.
   Control* GetViewControl() const { return viewControl; }
   // The layout commands and the single-view tool change the main frame's view layout with
-  // this view active; the ray-cast command writes "ViewRaycast.tga" in the current folder.
+  // this view active; the ray-cast command writes "ViewRaycast.tga" in the current folder;
+  // the view commands change the document view the window shows.
   void OnWindowCommand(std::int32_t commandId) override;
+  bool IsCommandEnabled(std::int32_t commandId) override;
+  bool IsCommandChecked(std::int32_t commandId) override;
+  // The document view of the window's index; null without one.
+  CustomDataView* GetView() const;
+  // Fits the view to every node or to the selected ones and tells the views; false, with
+  // nothing sent, when there was nothing to fit.
+  bool FrameObjects(bool all);
+  void ResetView();
+  // Button 1 fits the view to the selection, or resets it when nothing is selected.
+  void OnSpaceMouseButton(std::int32_t button) override;
+  void ControlNotifyContextMenu(Control* control, const PointInt* screenPoint) override;
+
+  // The menus, made from the document's cameras and lights as they are now; the caller owns
+  // the trees.
+  MenuData* BuildMenuBar();
+  MenuData* BuildContextMenu();
+  void InstallMenuBar();
+  // The caption buttons of the view type: none without a view or for a type outside 1-7.
+  void RebuildToolButtons();
+  // A camera view looking through a head-mounted-display camera.
+  bool IsHeadsetView() const;
+  bool IsButtonEnabled(std::int32_t buttonId) override;
+  void OnWindowToolCommand(std::int32_t buttonId) override;
+  void OnWindowToolDrag(std::int32_t buttonId, const PointInt& sinceLast, const PointInt& sincePress) override;
+  // What resetting the navigation of a caption button does to the view; the views are told.
+  void ResetToolButton(std::int32_t buttonId);
   // The view that was active before draws itself again, so that only one view shows the
   // active border.
   void OnFocusGot() override;
@@ -94,6 +131,19 @@ class WindowView : public WindowDocked {
   Window* MakeCopy(Frame* parentFrame) const override;
 
  private:
+  // False for a command that is no view command, or without a document view.
+  bool RunViewCommand(std::int32_t commandId);
+  // The camera, orbit and spotlight choices; false for another command.
+  bool RunTargetCommand(std::int32_t commandId);
+  void RebuildObjectLists();
+  // Null unless exactly one object is selected.
+  static BaseClass* SingleSelectedNode();
+  void AddViewMenu(MenuData* menu, bool flat);
+
+  // The document's cameras and lights when the menus were last built, by menu position.
+  Array<std::int32_t> cameraIds;
+  Array<std::int32_t> lightIds;
+
   std::int32_t viewIndex;
   bool active;
   Control* viewControl = nullptr;

@@ -8,9 +8,9 @@
 #include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
 #include "library/gui/DockedWindows.h"
-#include "library/gui/WindowManagerAttributes.h"
 #include "library/gui/FrameGroup.h"
 #include "library/gui/FrameQuad.h"
+#include "library/gui/LayoutWindows.h"
 #include "library/gui/WindowServices.h"
 
 namespace QEL {
@@ -199,24 +199,24 @@ void CQELWinMainFrame::BuildLayout(std::int32_t preset, std::int32_t active, std
   root->AddItem(right, 0.25);
   workRow = work;
 
-  left->AddItem(new (std::nothrow) WindowToolBarMenu(left), 0.0);
-  left->AddItem(new (std::nothrow) WindowToolBarCommand(left), 0.0);
-  if (preset != 3) left->AddItem(new (std::nothrow) WindowToolBarModeling(left), 0.0);
+  left->AddItem(MakeLayoutWindow(0x900, left, 0), 0.0);
+  left->AddItem(MakeLayoutWindow(0x910, left, 0), 0.0);
+  if (preset != 3) left->AddItem(MakeLayoutWindow(0x920, left, 0), 0.0);
   left->AddItem(work, preset == 0 ? 0.7 : preset == 1 ? 1.0 : 0.6);
-  work->AddItem(new (std::nothrow) WindowToolBarTools(work, 1), 0.0);
+  work->AddItem(MakeLayoutWindow(0x940, work, 1), 0.0);
   work->AddItem(nullptr, 1.0);
   viewAreaItem = work->GetItemCount() - 1;
-  if (preset != 1) left->AddItem(new (std::nothrow) WindowToolBarTimeline(left), 0.0);
+  if (preset != 1) left->AddItem(MakeLayoutWindow(0x930, left, 0), 0.0);
   if (preset == 2) {
     left->AddItem(animation, 0.4);
-    animation->AddItem(new (std::nothrow) WindowAnimation(animation, 1), 0.8);
-    animation->AddItem(new (std::nothrow) WindowManagerTools(animation, 1), 0.2);
+    animation->AddItem(MakeLayoutWindow(0x300, animation, 1), 0.8);
+    animation->AddItem(MakeLayoutWindow(0x24, animation, 1), 0.2);
   } else if (preset != 1) {
-    left->AddItem(new (std::nothrow) WindowManagerShading(left), 0.0);
+    left->AddItem(MakeLayoutWindow(0x22, left, 0), 0.0);
   }
-  right->AddItem(new (std::nothrow) WindowManagerNodes(right), preset == 1 ? 0.2 : 0.4);
-  if (preset == 1) right->AddItem(new (std::nothrow) WindowManagerTools(right, 1), 0.4);
-  right->AddItem(new (std::nothrow) WindowManagerAttributes(right), preset == 1 ? 0.4 : 0.6);
+  right->AddItem(MakeLayoutWindow(0x20, right, 0), preset == 1 ? 0.2 : 0.4);
+  if (preset == 1) right->AddItem(MakeLayoutWindow(0x24, right, 1), 0.4);
+  right->AddItem(MakeLayoutWindow(0x21, right, 0), preset == 1 ? 0.4 : 0.6);
 
   SetViewLayout(active, layoutId, false);
   root->UpdateLimits();

@@ -49,13 +49,11 @@ bool ManagerWindow::RemoveWindowEntry(const Window* window) {
 
 void ManagerWindow::CloseAll() {
   while (entries.GetCount() > 0) {
-    Entry* first = entries[0];
-    // The window's destructor looks for its entry; the entry no longer names it, so a
-    // window registered elsewhere as well cannot keep this loop going.
-    Window* window = first->window;
-    first->window = nullptr;
-    delete window;
-    if (entries.GetCount() > 0 && entries[0] == first) RemoveAt(0);
+    Window* window = entries[0]->window;
+    RemoveAt(0);
+    // The window whose own message runs this, the Exit of a menu among them, goes once that
+    // message has returned.
+    if (window) window->Delete();
   }
 }
 

@@ -139,4 +139,15 @@ bool TreeItem::DeleteCellAt(std::int32_t index) { return cells.RemoveAt(index); 
 
 void TreeItem::DeleteCells() { cells.DeleteAll(); }
 
+void TreeItem::MoveContentTo(TreeItem& other) {
+  for (std::int32_t i = 0; i < children.GetCount(); ++i) {
+    if (!other.children.Add(children[i])) delete children[i];
+  }
+  children.ReleaseStorage();
+  for (std::int32_t i = 0; i < cells.GetCount(); ++i) {
+    if (!other.cells.Add(cells[i])) delete cells[i];
+  }
+  cells.ReleaseStorage();
+}
+
 }  // namespace QEL

@@ -95,6 +95,8 @@ class TreeItem : public TreeNode {
   virtual bool DeleteChild(TreeItem* child);
   virtual bool DeleteChildAt(std::int32_t index);
   virtual void DeleteChildren();
+  // The children and cells become the other item's, appended to its own.
+  void MoveContentTo(TreeItem& other);
   virtual bool AddCell(TreeListItem* cell);
   virtual std::int32_t GetCellCount() const { return cells.GetCount(); }
   virtual TreeListItem* GetCell(std::int32_t index) const;

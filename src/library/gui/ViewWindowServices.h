@@ -7,6 +7,7 @@
 namespace QEL {
 
 class Control;
+struct PointInt;
 class String;
 class Window;
 
@@ -19,6 +20,15 @@ class ViewWindowServices {
   virtual void OnSpaceMouseMotion(Control* view, std::int32_t mode, const double (&values)[6]) const = 0;
   // False when the ray-cast image of the view could not be made or written.
   virtual bool WriteRaycastImage(Control* view, const String& path) const = 0;
+  // Fits the view's document view to every node, or to the selected ones; false, with
+  // nothing changed, when there was nothing to fit.
+  virtual bool FrameObjects(Control* view, bool all) const = 0;
+  // The view's document view back to its start.
+  virtual void ResetView(Control* view) const = 0;
+  // The navigation of a view window's caption button: 0x2000 pan, 0x2010 dolly, 0x2020 roll,
+  // 0x2030 orbit, 0x2040 turn, 0x2050 zoom; other ids do nothing.
+  virtual void NavigateView(Control* view, std::int32_t buttonId, const PointInt& sinceLast,
+                            const PointInt& sincePress) const = 0;
 
  protected:
   ViewWindowServices() = default;

@@ -81,7 +81,11 @@ Window::~Window() {
   parent = nullptr;
   SetHost(nullptr);
   ReleaseMenuData();
-  while (controls.GetCount() > 0) DeleteControlAt(0);
+  FreeRetiredControls();
+  while (controls.GetCount() > 0) {
+    ForgetControl(controls[0]);
+    controls.RemoveAt(0);
+  }
   const WindowServices& services = GetWindowServices();
   if (ManagerWindow* registry = services.GetWindowRegistry()) registry->RemoveWindowEntry(this);
   if (MessageDispatcher* dispatcher = Services().GetMessageDispatcher()) dispatcher->RemoveListener(this);
@@ -415,18 +419,29 @@ void Window::ForgetControl(const Control* control) {
 }
 
 void Window::DeleteControlAt(std::int32_t index) {
-  ForgetControl(controls[index]);
+  Control* control = controls[index];
+  ForgetControl(control);
+  if (CQELWinWindow::IsHandlingMessage() && retiredControls.Add(control)) {
+    controls[index] = nullptr;
+    CQELWinWindow::FreeRetiredControlsLater(this);
+  }
   controls.RemoveAt(index);
 }
 
+void Window::FreeRetiredControls() {
+  // A retired control may have asked to be redrawn after it was removed.
+  for (std::int32_t i = 0; i < retiredControls.GetCount(); ++i) ForgetControl(retiredControls[i]);
+  retiredControls.DeleteAll();
+}
+
 void Window::RemoveControl(Control* control) {
-  ForgetControl(control);
   for (std::int32_t i = 0; i < controls.GetCount(); ++i) {
     if (controls[i] == control) {
-      controls.RemoveAt(i);
+      DeleteControlAt(i);
       return;
     }
   }
+  ForgetControl(control);
 }
 
 void Window::RemoveControlById(std::int32_t kind, std::int32_t id) {

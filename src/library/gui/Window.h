@@ -246,6 +246,9 @@ class Window : public CoreClass, public Frame {
   // Deletes the window; while a message of a toolkit window is being handled, once the
   // outermost one has returned, since the window may be the one handling it.
   virtual void Delete();
+  // The controls removed while a message was being handled, which may be the one handling
+  // it, are freed only once the outermost message has returned.
+  void FreeRetiredControls();
   // Painting.
   virtual void DrawDockPreview(DrawContext& context);
   // The previews of a docking drag from the picture of the client area (32-bit).
@@ -387,6 +390,7 @@ class Window : public CoreClass, public Frame {
   ControlMenu* menuBar = nullptr;
   std::int32_t menuArgument = 0;
   ArrayPtr<Control> controls;
+  ArrayPtr<Control> retiredControls;
   Control* defaultControl = nullptr;
   Control* captureControl = nullptr;
   Control* focusControl = nullptr;

@@ -305,6 +305,7 @@ class Node : public BaseClass {
   void DetachChild(std::int32_t index, HistoryCommand* command);
   void DetachChildNode(Node* node, HistoryCommand* command);
   void MoveChild(Node* node, std::int32_t newIndex, HistoryCommand* command);
+  void MoveTag(Node* tag, std::int32_t newIndex, HistoryCommand* command);
 
   // Generated nodes: never recorded for undo, the compounds rebuild them.
   static void AddGenerated(Node* owner, Node* node);

@@ -259,6 +259,17 @@ void Node::MoveChild(Node* node, std::int32_t newIndex, HistoryCommand* command)
   (*items)[newIndex] = moving;
 }
 
+void Node::MoveTag(Node* tag, std::int32_t newIndex, HistoryCommand* command) {
+  RecordSnapshot(command, this, u"Move Tag");
+  ArrayPtr<Data>* items = ListOf(this, kTagsId);
+  const std::int32_t from = GetTagIndex(tag);
+  if (!items || from < 0 || newIndex < 0 || newIndex >= items->GetCount()) return;
+  Data* moving = (*items)[from];
+  const std::int32_t step = newIndex > from ? 1 : -1;
+  for (std::int32_t i = from; i != newIndex; i += step) (*items)[i] = (*items)[i + step];
+  (*items)[newIndex] = moving;
+}
+
 void Node::Destroy(HistoryCommand* command) {
   ClassLibrary* library = LibraryOf(GetDocument());
   // A closing store deletes every object itself.

@@ -257,8 +257,15 @@ TEST(DesktopProgram, ShowsTheMaximisedLayoutPaintedAndEndsWithZeroWhenItsFrameCl
   EXPECT_EQ(screen.Pixel(barX + 4, barY), kDarkLine);
   EXPECT_EQ(screen.Pixel(barX + 2, barY), kBackground);
   // Every window with a title bar shows it: the light line on top, the dark one 15 rows down.
+  // The tool bars have a gripper instead.
   int titled = 0;
+  int toolBars = 0;
   for (const LaidOutWindow& window : layout.windows) {
+    if (window.name == "WindowToolBarCommand" || window.name == "WindowToolBarModeling" ||
+        window.name == "WindowToolBarTools") {
+      ++toolBars;
+      EXPECT_FALSE(window.titled) << window.name;
+    }
     if (!window.titled) continue;
     ++titled;
     const int x = frame.x + window.left + window.width / 2;
@@ -266,10 +273,11 @@ TEST(DesktopProgram, ShowsTheMaximisedLayoutPaintedAndEndsWithZeroWhenItsFrameCl
     EXPECT_EQ(screen.Pixel(x, y), kLightLine) << window.name;
     EXPECT_EQ(screen.Pixel(x, y + 15), kDarkLine) << window.name;
   }
-  EXPECT_GE(titled, 11);
+  EXPECT_GE(titled, 8);
+  EXPECT_EQ(toolBars, 3);
 
-  // The objects manager as every docked window: its title bar, below the header the
-  // background, and the window-menu box at {1, 17} with the diamond, its top pixel at column 5
+  // The objects manager as every docked window: its title bar, below the header its tree in
+  // the colours of the rows rather than the window background, and the window-menu box at {1, 17} with the diamond, its top pixel at column 5
   // of the symbol drawn from (box left + 1, box top + 2).
   const LaidOutWindow* nodes = nullptr;
   for (const LaidOutWindow& window : layout.windows) {
@@ -279,7 +287,7 @@ TEST(DesktopProgram, ShowsTheMaximisedLayoutPaintedAndEndsWithZeroWhenItsFrameCl
   const int left = frame.x + nodes->left;
   const int top = frame.y + nodes->top;
   EXPECT_FALSE(Near(screen.Pixel(left + 1, top + 8), kBackground)) << std::hex << screen.Pixel(left + 1, top + 8);
-  EXPECT_EQ(screen.Pixel(left + 100, top + 100), kBackground);
+  EXPECT_NE(screen.Pixel(left + 100, top + 100), kBackground);
   EXPECT_EQ(screen.Pixel(left + 1 + 1 + 5, top + 17 + 2), kSymbol);
   EXPECT_EQ(screen.Pixel(left + 1 + 1 + 5, top + 17 + 3), kBackground);
 
@@ -817,7 +825,8 @@ TEST(DesktopProgram, ARedUniversalMaterialShadesTheSphereRedWithItsHighlightAndW
   });
   // Without the material the sphere shows its node colour, white, shaded grey.
   run(plain, [&](Screen& screen, Window, int x, int y) {
-    EXPECT_EQ(ShadingAround(screen, x, y, kHalf).red, 0);
+    // Only the red of the axis lines through the origin.
+    EXPECT_LT(ShadingAround(screen, x, y, kHalf).red, 100);
     const unsigned long middle = screen.Pixel(x, y);
     const long r = static_cast<long>(middle >> 16 & 0xFF), g = static_cast<long>(middle >> 8 & 0xFF),
                b = static_cast<long>(middle & 0xFF);

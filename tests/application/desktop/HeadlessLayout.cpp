@@ -1,5 +1,6 @@
 #include "HeadlessLayout.h"
 
+#include "application/windows/LayoutWindowMakers.h"
 #include "library/gui/FrameGroup.h"
 #include "library/gui/FrameQuad.h"
 #include "library/gui/MainFrame.h"
@@ -29,6 +30,8 @@ HeadlessLayout ComputeHeadlessLayout(int clientWidth, int clientHeight) {
   Services services;
   services.registry = &registry;
   const QEL::WindowServices* previous = QEL::AttachWindowServices(&services);
+  // The program lays out its own windows.
+  QEL::RegisterLayoutWindowMakers();
   auto* frame = new QEL::CQELWinMainFrame;
   services.frame = frame;
   if (frame->CreateFrame(u"Vantor") && frame->GetRootFrame()) {

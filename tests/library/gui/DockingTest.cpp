@@ -22,7 +22,7 @@ class Docking : public WindowFixture {
     root = new FrameGroup(nullptr, Frame::kRow);
     services.root = root;
     Frame::SetRootFrame(root);
-    left = new WindowManagerNodes(root);
+    left = new DockedManagerNodes(root);
     right = new WindowManagerAttributes(root);
     root->AddItem(left, 0.5);
     root->AddItem(right, 0.5);
@@ -55,7 +55,7 @@ class Docking : public WindowFixture {
     return nullptr;
   }
   Window* StartDrag() {
-    floating = new WindowManagerShading(nullptr);
+    floating = new DockedManagerShading(nullptr);
     floating->ToggleDockDrag();
     return floating;
   }
@@ -80,8 +80,8 @@ TEST_F(Docking, ARowOffersItsEdgesThenPerChildItsBarAndTheChildsTargets) {
   EXPECT_EQ(leftStrip->right, client.left + 12);
 }
 
-struct NoSides : WindowManagerNodes {
-  using WindowManagerNodes::WindowManagerNodes;
+struct NoSides : DockedManagerNodes {
+  using DockedManagerNodes::DockedManagerNodes;
   bool CanDockBeside() const override { return false; }
 };
 
@@ -130,7 +130,7 @@ TEST_F(Docking, DropsOfEveryKindBuildTheExpectedTree) {
     StartDrag();
     services.EndDocking();
     floating->Delete();
-    floating = new WindowManagerShading(nullptr);
+    floating = new DockedManagerShading(nullptr);
     floating->ToggleDockDrag();
     DockItem* target = Target(c.kind, c.kind == 4 ? nullptr : left, c.index);
     ASSERT_NE(target, nullptr) << c.kind;
@@ -238,8 +238,8 @@ TEST_F(Docking, RemovingAQuadCellLeavesAnEmptyWindowAndRemovingFromAGroupCollaps
   EXPECT_EQ(empty->GetMaxWidth(), 2048);
 
   auto* column = new FrameGroup(root, Frame::kColumn);
-  Window* top = new WindowManagerTools(column);
-  Window* bottom = new WindowAnimation(column);
+  Window* top = new DockedManagerTools(column);
+  Window* bottom = new DockedAnimation(column);
   column->AddItem(top, 0.5);
   column->AddItem(bottom, 0.5);
   root->AddItem(column, 0.5);
@@ -281,6 +281,8 @@ TEST_F(Splitters, TheQuadsCentreHandleMovesBothBarsAndALimitHoldsUntilTheMouseCo
   right->Delete();
   right = nullptr;
   root->UpdateLimits();
+  // Room for two views of their minimum width side by side and some to move the bar by.
+  root->SetRect(RectInt{0, 0, 1600, 500});
   root->Relayout();
   VirtualScreen::Pump();
   CWinFrameQuad* splitter = quad->GetSplitterWindow();

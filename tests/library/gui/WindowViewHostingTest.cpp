@@ -41,6 +41,9 @@ class HostedViews : public ViewWindowServices {
     Hosted::written.push_back(path);
     return Hosted::writes;
   }
+  bool FrameObjects(Control*, bool) const override { return false; }
+  void ResetView(Control*) const override {}
+  void NavigateView(Control*, std::int32_t, const PointInt&, const PointInt&) const override {}
 };
 
 class ViewHosting : public WindowFixture {

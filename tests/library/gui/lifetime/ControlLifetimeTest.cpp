@@ -2,6 +2,7 @@
 
 #include "../WindowFixture.h"
 #include "library/gui/Control.h"
+#include "library/gui/ManagerWindow.h"
 #include "library/gui/Window.h"
 
 namespace QEL {
@@ -43,6 +44,54 @@ TEST_F(ControlLifetime, ARemovedControlReceivesNothingMore) {
     window->OnKeyDown(13, -1, false);
     window->Redraw(u"test", Window::kRedrawAll);
   }
+}
+
+// A control removed while its window handles a message stays whole until that message has
+// returned, so the handler that removed it (maybe its own) may still use it; the sanitizer
+// build sees any use after the free that follows.
+TEST_F(ControlLifetime, AControlRemovedInsideAMessageIsFreedWhenTheMessageReturns) {
+  auto* window = new Window;
+  ASSERT_TRUE(CreateFloating(*window, 100, 100, 300, 200));
+  static Control* removed = nullptr;
+  static Window* owner = nullptr;
+  owner = window;
+  removed = new TipControl(window);
+  removed->Create(10, 40, 100, 100, 1);
+  window->AddControl(removed);
+  static WindowTimer timer;
+  window->AddTimer(&timer, 0, 10, [](Window*, WindowTimer*, std::int32_t) {
+    owner->RemoveControls(true);
+    EXPECT_EQ(owner->GetControlCount(), 0);
+    // Still whole: a redraw request of the removed control is forgotten when it is freed.
+    removed->Redraw();
+    EXPECT_EQ(removed->GetWindow(), owner);
+  });
+  VirtualScreen::AdvanceClock(20);
+  VirtualScreen::Pump();
+  window->KillTimer(&timer);
+  EXPECT_EQ(window->GetDirtyControlCount(), 0);
+  window->Redraw(u"test", Window::kRedrawAll);
+  VirtualScreen::Pump();
+  delete window;
+}
+
+// Closing every open window from one of them, as the Exit command of a menu does, leaves that
+// window whole until its message has returned.
+TEST_F(ControlLifetime, ClosingAllWindowsFromOneOfThemDeletesItAfterItsMessage) {
+  static ManagerWindow windows;
+  static Window* closing = nullptr;
+  closing = new Window;
+  ASSERT_TRUE(CreateFloating(*closing, 100, 100, 300, 200));
+  windows.AddWindow(closing);
+  static WindowTimer timer;
+  closing->AddTimer(&timer, 0, 10, [](Window* window, WindowTimer*, std::int32_t) {
+    windows.CloseAll();
+    EXPECT_EQ(windows.GetWindowCount(), 0);
+    EXPECT_EQ(window->GetClassName(), String(u"Window"));
+  });
+  VirtualScreen::AdvanceClock(20);
+  VirtualScreen::Pump();
+  EXPECT_EQ(windows.GetWindowCount(), 0);
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST_F(FrameLifetime, CloseAndUndockFromTheWindowMenuRemoveTheWindowFromItsGroup
 
 TEST_F(FrameLifetime, ADropDeletesTheFloatingWindowInsideItsOwnRelease) {
   for (const std::int32_t kind : {4, 5, 0, 3}) {
-    auto* floating = new WindowManagerShading(nullptr);
+    auto* floating = new DockedManagerShading(nullptr);
     floating->ToggleDockDrag();
     ASSERT_TRUE(services.docking);
     DockItem* target = nullptr;

@@ -1,0 +1,32 @@
+#include "application/windows/LayoutWindowMakers.h"
+
+#include <new>
+
+#include "application/windows/WindowManagerNodes.h"
+#include "application/windows/WindowToolBarCommand.h"
+#include "application/windows/WindowToolBarMenu.h"
+#include "application/windows/WindowToolBarModeling.h"
+#include "application/windows/WindowToolBarTools.h"
+#include "library/gui/LayoutWindows.h"
+
+namespace QEL {
+
+void RegisterLayoutWindowMakers() {
+  SetLayoutWindowMaker(WindowToolBarMenu::kClassId, [](Frame* parentFrame, std::int32_t) -> Window* {
+    return new (std::nothrow) WindowToolBarMenu(parentFrame);
+  });
+  SetLayoutWindowMaker(WindowToolBarCommand::kClassId, [](Frame* parentFrame, std::int32_t) -> Window* {
+    return new (std::nothrow) WindowToolBarCommand(parentFrame);
+  });
+  SetLayoutWindowMaker(WindowToolBarModeling::kClassId, [](Frame* parentFrame, std::int32_t) -> Window* {
+    return new (std::nothrow) WindowToolBarModeling(parentFrame);
+  });
+  SetLayoutWindowMaker(WindowManagerNodes::kClassId, [](Frame* parentFrame, std::int32_t) -> Window* {
+    return new (std::nothrow) WindowManagerNodes(parentFrame);
+  });
+  SetLayoutWindowMaker(WindowToolBarTools::kClassId, [](Frame* parentFrame, std::int32_t orientation) -> Window* {
+    return new (std::nothrow) WindowToolBarTools(parentFrame, orientation);
+  });
+}
+
+}  // namespace QEL
