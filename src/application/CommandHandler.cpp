@@ -13,6 +13,7 @@
 #include "application/ObjectCreation.h"
 #include "application/PreferencesGeneral.h"
 #include "application/WindowWelcome.h"
+#include "application/exchange/WindowHoloLens.h"
 #include "library/core/Messages.h"
 #include "library/data/BaseClass.h"
 #include "library/data/ClassLibrary.h"
@@ -327,6 +328,13 @@ void RunFileWindowCommand(Library* library, const FileWindow& row) {
   if (!library || !library->windows || library->windows->ActivateWindow(row.classId)) return;
   String path = AskForFile(row);
   if (path.IsEmpty()) return;
+  if (row.classId == WindowHoloLens::kClassId) {
+    auto* window = new (std::nothrow) WindowHoloLens(static_cast<String&&>(path));
+    // A window that gets its native window registers itself; one that cannot is still
+    // kept, so the command finds it open.
+    if (window && !window->Open()) library->windows->AddWindow(window);
+    return;
+  }
   OpenSingleWindow(library, row.name, row.classId, static_cast<String&&>(path));
 }
 

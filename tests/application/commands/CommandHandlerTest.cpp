@@ -12,6 +12,7 @@
 #include "application/CommandWindows.h"
 #include "application/WindowRender.h"
 #include "application/WindowRenderSetup.h"
+#include "application/exchange/WindowHoloLens.h"
 #include "application/DocumentScene.h"
 #include "application/Library.h"
 #include "application/PreferencesGeneral.h"
@@ -611,7 +612,11 @@ TEST_F(Commands, ImportAndExportAskForTheirFileOnlyWhileTheirWindowIsClosed) {
   CFileDialog::QueueAnswer(code.GetText());
   CommandHandler::ExecuteCommand(0x10B2);
   CommandHandler::ExecuteCommand(0x10B3);
-  ExpectWindowOn(CommandWindow::kHoloLensClassId, code);
+  auto* holoLens = dynamic_cast<WindowHoloLens*>(windows.FindWindow(WindowHoloLens::kClassId));
+  ASSERT_NE(holoLens, nullptr);
+  EXPECT_EQ(holoLens->GetValues()->GetString(WindowHoloLens::kPathId), code);
+  ASSERT_NE(holoLens->GetNativeWindow(), nullptr);
+  EXPECT_NE(holoLens->GetNativeWindow()->m_hWnd, nullptr) << "the export window shows itself";
 }
 
 TEST_F(Commands, MergeAndTheCodeExportStayDisabledAndAskNothing) {
