@@ -14,6 +14,7 @@
 #include "application/PreferencesGeneral.h"
 #include "application/WindowWelcome.h"
 #include "application/exchange/WindowHoloLens.h"
+#include "application/exchange/WindowHoloLensSelect.h"
 #include "library/core/Messages.h"
 #include "library/data/BaseClass.h"
 #include "library/data/ClassLibrary.h"
@@ -252,6 +253,12 @@ void RunWindowCommand(Library* library, const WindowCommand& row) {
                                WindowRenderSetup::kClassId, false, false)) {
       library->windows->AddWindow(setup);
     }
+    return;
+  }
+  if (row.classId == WindowHoloLensSelect::kClassId) {
+    if (library->windows->ActivateWindow(row.classId)) return;
+    auto* select = new (std::nothrow) WindowHoloLensSelect;
+    if (select && !select->Open()) library->windows->AddWindow(select);
     return;
   }
   CommandWindow* window = nullptr;

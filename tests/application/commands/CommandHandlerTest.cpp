@@ -13,6 +13,7 @@
 #include "application/WindowRender.h"
 #include "application/WindowRenderSetup.h"
 #include "application/exchange/WindowHoloLens.h"
+#include "application/exchange/WindowHoloLensSelect.h"
 #include "application/DocumentScene.h"
 #include "application/Library.h"
 #include "application/PreferencesGeneral.h"
@@ -562,6 +563,10 @@ TEST_F(Commands, SingleWindowsOpenOnceAndOthersOncePerCommand) {
       EXPECT_NE(dynamic_cast<WindowRenderSetup*>(window), nullptr);
       ASSERT_NE(window->GetNativeWindow(), nullptr);
       EXPECT_NE(window->GetNativeWindow()->m_hWnd, nullptr) << "the render settings window shows itself";
+    } else if (single.command == 0x1803) {
+      EXPECT_NE(dynamic_cast<WindowHoloLensSelect*>(window), nullptr);
+      ASSERT_NE(window->GetNativeWindow(), nullptr);
+      EXPECT_NE(window->GetNativeWindow()->m_hWnd, nullptr) << "the preset window shows itself";
     } else {
       EXPECT_NE(dynamic_cast<CommandWindow*>(window), nullptr) << std::hex << single.command;
     }
