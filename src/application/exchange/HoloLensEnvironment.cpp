@@ -107,6 +107,8 @@ DocumentScene* CreatePrivateScene() {
   }
   document->GetClassLibrary()->AddObject(root, nullptr);
   document->GetAttributes()->SetInt32(DocumentScene::kRootNodeId, root->GetObjectId());
+  // As in a new document, the first view looks through a camera at the origin.
+  document->CreateDefaultCamera();
   return document;
 }
 

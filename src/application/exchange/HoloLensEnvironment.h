@@ -19,7 +19,8 @@ struct TileLook;
 
 constexpr std::int32_t kEnvironmentDataMagic = PackedMagic("vntm");
 
-// A private document with its defaults and root; null when it cannot be made.
+// A private document with its defaults, root and the camera of its first view; null when
+// it cannot be made.
 DocumentScene* CreatePrivateScene();
 
 // Computes the harmonics and the strip of the environment node, marks its maps to be
