@@ -20,6 +20,9 @@
 #include "library/image/TextureOperations.h"
 #include "library/image/texture/ImageSet.h"
 #include "library/data/ClassRegistry.h"
+#include "library/data/LinkRegistry.h"
+#include "library/nodes/objects/NodeLight.h"
+#include "library/shading/MaterialUniversal.h"
 #include "library/shading/Texture.h"
 #include "library/shading/TextureBitmap.h"
 
@@ -67,6 +70,8 @@ class HoloLensExport : public DocumentFixture {
  protected:
   void SetUp() override {
     DocumentFixture::SetUp();
+    // The universal material links its textures.
+    RegisterLinkKinds();
     folder = std::filesystem::temp_directory_path() /
              ("vantor-holo-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -75,6 +80,7 @@ class HoloLensExport : public DocumentFixture {
   }
   void TearDown() override {
     std::filesystem::remove_all(folder);
+    ClearLinkFactories();
     DocumentFixture::TearDown();
   }
 
@@ -271,6 +277,67 @@ TEST_F(HoloLensExport, StoresTheConvertedTextureInTheFile) {
   EXPECT_EQ(stored->GetType(), RGBA8DDS);
   EXPECT_EQ(ShapeOf(*stored).width, 512u);
   EXPECT_EQ(ShapeOf(*stored).height, 256u);
+}
+
+TEST_F(HoloLensExport, LightsAndMaterialsAreCutDownByTheirModes) {
+  struct Case {
+    std::int32_t lightsMode, materialsMode;
+    bool shadows;
+    std::int32_t filterType, filterSearch, filterSamples;
+    bool reflectance;
+    std::int32_t planarSamples;
+  } cases[] = {
+      {0, 0, false, 2, 8, 8, false, 8},
+      {1, 1, true, 0, 8, 8, false, 3},
+      {2, 2, true, 2, 4, 4, true, 3},
+      {3, 3, true, 2, 8, 8, true, 8},
+  };
+  for (const Case& c : cases) {
+    auto scene = NewScene();
+    BaseClass* light = CreateObjectOfClass(scene.get(), nullptr, NodeLight::kClassId);
+    BaseClass* material = MaterialUniversal::Create(scene.get());
+    ASSERT_NE(light, nullptr);
+    ASSERT_NE(material, nullptr);
+    scene->GetClassLibrary()->AddObject(light, nullptr);
+    scene->GetClassLibrary()->AddObject(material, nullptr);
+    Node::AddChild(Node::FromObject(scene->GetRootNode()), Node::FromObject(light), nullptr);
+    DataContainer& shadow = *light->GetLevel2Attributes();
+    shadow.SetBool(NodeLight::kEnableShadowsId, true);
+    shadow.SetInt32(NodeLight::kFilterTypeId, 2);
+    shadow.SetInt32(NodeLight::kFilterSearchId, 8);
+    shadow.SetInt32(NodeLight::kFilterSamplesId, 8);
+    DataContainer& shading = *material->GetLevel2Attributes();
+    shading.SetBool(MaterialUniversal::kReflectanceSwitchId, true);
+    shading.SetBool(MaterialUniversal::kPlanarEnableId, true);
+    shading.SetInt32(MaterialUniversal::kPlanarSamplesId, 8);
+    options.lightsMode = c.lightsMode;
+    options.materialsMode = c.materialsMode;
+
+    EXPECT_TRUE(ExportHoloLens(*scene, options, window, command));
+
+    const std::string mode = std::to_string(c.lightsMode);
+    EXPECT_EQ(shadow.GetBool(NodeLight::kEnableShadowsId), c.shadows) << mode;
+    EXPECT_EQ(shadow.GetInt32(NodeLight::kFilterTypeId), c.filterType) << mode;
+    EXPECT_EQ(shadow.GetInt32(NodeLight::kFilterSearchId), c.filterSearch) << mode;
+    EXPECT_EQ(shadow.GetInt32(NodeLight::kFilterSamplesId), c.filterSamples) << mode;
+    EXPECT_EQ(shading.GetBool(MaterialUniversal::kReflectanceSwitchId), c.reflectance) << mode;
+    EXPECT_EQ(shading.GetInt32(MaterialUniversal::kPlanarSamplesId), c.planarSamples) << mode;
+  }
+}
+
+TEST_F(HoloLensExport, ASceneWithoutItsRootWritesNothing) {
+  auto scene = NewScene();
+  scene->GetAttributes()->SetInt32(DocumentScene::kRootNodeId, 9999);
+  EXPECT_FALSE(ExportHoloLens(*scene, options, window, command));
+  EXPECT_EQ(window.Lines().back(), "Failed to save the document...");
+  EXPECT_FALSE(std::filesystem::exists(options.path.ToUtf8()));
+}
+
+TEST_F(HoloLensExport, AFileThatCannotBeWrittenIsReported) {
+  auto scene = NewScene();
+  std::filesystem::create_directories(options.path.ToUtf8());
+  EXPECT_FALSE(ExportHoloLens(*scene, options, window, command));
+  EXPECT_EQ(window.Lines().back(), "Failed to save the scene file...");
 }
 
 HANDLE NoThread(ThreadFunction, void*, std::int32_t) { return nullptr; }

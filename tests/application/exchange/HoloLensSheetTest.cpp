@@ -13,6 +13,7 @@
 #include "application/exchange/WindowHoloLensSelect.h"
 #include "library/core/File.h"
 #include "library/data/ClassRegistry.h"
+#include "library/data/LinkRegistry.h"
 #include "library/image/Bitmap.h"
 #include "library/shading/NodeEnvironment.h"
 #include "platform/mfc/FileDialog.h"
@@ -260,6 +261,7 @@ struct FakeTiles {
     ++self->count;
     self->size = size;
     EXPECT_NE(scene.GetDocument(), nullptr);
+    EXPECT_NE(scene.GetMaterial(), nullptr);
     Bitmap* tile = Bitmap::CreateNew(RGBA8, size, size);
     tile->DrawFill(PointInt{0, 0}, PointInt{size, size}, Color{1.0, 1.0, 1.0, 1.0});
     return tile;
@@ -278,6 +280,7 @@ class PresetSheet : public EnvironmentData {
  protected:
   void SetUp() override {
     EnvironmentData::SetUp();
+    RegisterLinkKinds();
     document = NewScene();
     services.currentDocument = document.get();
     CFileDialog::ClearAnswers();
@@ -286,6 +289,7 @@ class PresetSheet : public EnvironmentData {
     CFileDialog::ClearAnswers();
     services.currentDocument = nullptr;
     document.reset();
+    ClearLinkFactories();
     EnvironmentData::TearDown();
   }
   std::unique_ptr<DocumentScene> document;

@@ -10,6 +10,7 @@
 #include "application/exchange/WindowHoloLensSelect.h"
 #include "library/d3d/d3d11/ShaderCache.h"
 #include "library/d3d/d3d11/ShaderCompiler.h"
+#include "library/data/LinkRegistry.h"
 #include "library/image/Bitmap.h"
 
 namespace QEL::test {
@@ -21,6 +22,7 @@ class HoloLensTiles : public DocumentFixture {
     DocumentFixture::SetUp();
     ASSERT_TRUE(RenderProperties::RegisterTemplate());
     DrawSurfacesThroughShippedEffects();
+    RegisterLinkKinds();
     document = NewScene();
     services.currentDocument = document.get();
   }
@@ -29,6 +31,7 @@ class HoloLensTiles : public DocumentFixture {
     document.reset();
     SetShaderResources(nullptr);
     ClearShaderCache();
+    ClearLinkFactories();
     DocumentFixture::TearDown();
   }
   std::unique_ptr<DocumentScene> document;
