@@ -349,5 +349,32 @@ TEST_F(PresetSheet, TheSheetIsSavedAsPackedBitmapDataAndAFailedSaveIsShown) {
   EXPECT_EQ(window.errors[0], "The sheet data could not be written to " + blocked);
 }
 
+TEST_F(PresetSheet, TheButtonsAskForTheirFileAndACancelledDialogDoesNothing) {
+  ErrorsKept window;
+  FakeTiles tiles;
+  window.SetTileRenderer(FakeTiles::Render, &tiles);
+  ASSERT_TRUE(window.GenerateSheet());
+  CFileDialog::QueueAnswer(u"");
+  window.SaveImage();
+  CFileDialog::QueueAnswer(u"");
+  window.ConvertEnvironment();
+  EXPECT_TRUE(window.errors.empty());
+
+  const std::string image = (folder / "sheet.tga").string();
+  CFileDialog::QueueAnswer(std::u16string(String::FromUtf8(image.c_str()).GetText()));
+  window.SaveImage();
+  std::unique_ptr<Bitmap> saved(Bitmap::LoadFromFile(String::FromUtf8(image.c_str())));
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->GetWidth(), 1024);
+
+  // Without the image-map environment the conversion says why and writes nothing.
+  const std::string hdr = (folder / "Hall.hdr").string();
+  std::filesystem::copy_file((GetPresetsFolder() + kPresetNames[0]).ToUtf8(), hdr);
+  CFileDialog::QueueAnswer(std::u16string(String::FromUtf8(hdr.c_str()).GetText()));
+  window.ConvertEnvironment();
+  const bool written = std::filesystem::exists(folder / "Hall.data");
+  EXPECT_EQ(window.errors.empty(), written);
+}
+
 }  // namespace
 }  // namespace QEL::test
