@@ -16,6 +16,8 @@
 #include "application/ObjectCreation.h"
 #include "application/PreferencesGeneral.h"
 #include "application/WindowWelcome.h"
+#include "application/exchange/WindowHoloLens.h"
+#include "application/exchange/WindowHoloLensSelect.h"
 #include "library/core/Messages.h"
 #include "library/data/BaseClass.h"
 #include "library/data/ClassLibrary.h"
@@ -257,6 +259,12 @@ void RunWindowCommand(Library* library, const WindowCommand& row) {
     }
     return;
   }
+  if (row.classId == WindowHoloLensSelect::kClassId) {
+    if (library->windows->ActivateWindow(row.classId)) return;
+    auto* select = new (std::nothrow) WindowHoloLensSelect;
+    if (select && !select->Open()) library->windows->AddWindow(select);
+    return;
+  }
   CommandWindow* window = nullptr;
   if (row.opening == Opening::kSingle) {
     window = OpenSingleWindow(library, row.name, row.classId, String());
@@ -331,6 +339,13 @@ void RunFileWindowCommand(Library* library, const FileWindow& row) {
   if (!library || !library->windows || library->windows->ActivateWindow(row.classId)) return;
   String path = AskForFile(row);
   if (path.IsEmpty()) return;
+  if (row.classId == WindowHoloLens::kClassId) {
+    auto* window = new (std::nothrow) WindowHoloLens(static_cast<String&&>(path));
+    // A window that gets its native window registers itself; one that cannot is still
+    // kept, so the command finds it open.
+    if (window && !window->Open()) library->windows->AddWindow(window);
+    return;
+  }
   WindowExchange* exchange = nullptr;
   std::int32_t width = 0, height = 0;
   if (row.classId == WindowImportOBJ::kClassId) {
@@ -346,8 +361,6 @@ void RunFileWindowCommand(Library* library, const FileWindow& row) {
     OpenSingleWindow(library, row.name, row.classId, static_cast<String&&>(path));
     return;
   }
-  // A window that gets its native window registers itself; one that cannot is still kept, so
-  // the command finds it open.
   if (!exchange->Open(width, height)) library->windows->AddWindow(exchange);
 }
 

@@ -6,6 +6,7 @@
 #include "application/CommandHandler.h"
 #include "application/Library.h"
 #include "application/Shortcut.h"
+#include "application/exchange/HoloLensExport.h"
 #include "library/core/Array.h"
 #include "library/core/MemoryStream.h"
 #include "library/core/String.h"
@@ -34,9 +35,6 @@ struct ApplicationObjects {
   ApplicationObjects() : application(&GetLibrary()) {}
   QELMyApp application;
 };
-
-// Holds no thread and frees nothing until the renderer starts the HoloLens export.
-struct ThreadExportHoloLens {};
 
 // The compiled-shader cache list: shut-down clears it, and the exit clears what a program that
 // ended early left in it.
@@ -144,7 +142,7 @@ EmptyValues firstEmptyValues;
 EmptyValues secondEmptyValues;
 RandomTable randomTable;
 SpaceMouse spaceMouse;
-[[maybe_unused]] ThreadExportHoloLens threadExportHoloLens;
+ThreadExportHoloLens threadExportHoloLens;
 ThreadRender threadRender;
 
 }  // namespace
@@ -159,6 +157,7 @@ LayoutFrameArray& GetLayoutFrames() { return layoutFrames; }
 ThreadShaderCache& GetThreadShaderCache() { return threadShaderCache; }
 ThreadMaterial& GetThreadMaterial() { return threadMaterial; }
 ThreadRender& GetThreadRender() { return threadRender; }
+ThreadExportHoloLens& GetThreadExportHoloLens() { return threadExportHoloLens; }
 const String& GetEmptyString() { return secondEmptyValues.text; }
 const Bitmap& GetEmptyBitmap() { return firstEmptyValues.bitmap; }
 

@@ -63,6 +63,29 @@ ImageSet* ImageSetFromBitmap(const Bitmap& bitmap, ImageMetadata& metadata) {
   return set;
 }
 
+ImageSet* ImageSetFromDds(const BitmapDDS& payload, ImageMetadata& metadata) {
+  if (!payload.data || payload.dataSize <= 0) return nullptr;
+  const std::size_t headerBytes = payload.hasDX10 ? DdsHeaderDx10Bytes : DdsHeaderBytes;
+  const std::size_t size = headerBytes + static_cast<std::size_t>(payload.dataSize);
+  auto* file = new (std::nothrow) std::uint8_t[size];
+  if (!file) return nullptr;
+  const std::uint32_t magic = DdsMagic;
+  std::memcpy(file, &magic, 4);
+  std::memcpy(file + 4, payload.header, BitmapDDS::kHeaderSize);
+  if (payload.hasDX10) std::memcpy(file + DdsHeaderBytes, payload.dx10Header, BitmapDDS::kDX10HeaderSize);
+  std::memcpy(file + headerBytes, payload.data, static_cast<std::size_t>(payload.dataSize));
+  auto* set = new (std::nothrow) ImageSet;
+  ImageMetadata read;
+  const bool loaded = set && SUCCEEDED(LoadDdsFromMemory(file, size, DdsLoadNone, &read, *set));
+  delete[] file;
+  if (!loaded) {
+    Discard(set);
+    return nullptr;
+  }
+  metadata = read;
+  return set;
+}
+
 // Never compresses: a block format as the target becomes its 8-bit RGBA counterpart.
 ImageSet* ImageSetConvert(ImageSet* set, ImageMetadata* metadata, DXGI_FORMAT target) {
   if (!set || !metadata) return nullptr;

@@ -11,11 +11,15 @@
 namespace QEL {
 
 class Bitmap;
+class BitmapDDS;
 class ImageSet;
 class MemoryStream;
 struct ImageMetadata;
 
 ImageSet* ImageSetFromBitmap(const Bitmap& bitmap, ImageMetadata& metadata);
+// The surfaces of a DDS payload as the file holds them (compressed ones stay compressed);
+// null for a payload the texture library refuses.
+ImageSet* ImageSetFromDds(const BitmapDDS& payload, ImageMetadata& metadata);
 ImageSet* ImageSetConvert(ImageSet* set, ImageMetadata* metadata, DXGI_FORMAT target);
 ImageSet* ImageSetDecompress(ImageSet* set, ImageMetadata* metadata);
 // A side below 2 gives null and leaves the set as it was.

@@ -13,6 +13,8 @@
 #include "application/exchange/WindowExchange.h"
 #include "application/WindowRender.h"
 #include "application/WindowRenderSetup.h"
+#include "application/exchange/WindowHoloLens.h"
+#include "application/exchange/WindowHoloLensSelect.h"
 #include "application/DocumentScene.h"
 #include "application/Library.h"
 #include "application/PreferencesGeneral.h"
@@ -573,6 +575,10 @@ TEST_F(Commands, SingleWindowsOpenOnceAndOthersOncePerCommand) {
       EXPECT_NE(dynamic_cast<WindowRenderSetup*>(window), nullptr);
       ASSERT_NE(window->GetNativeWindow(), nullptr);
       EXPECT_NE(window->GetNativeWindow()->m_hWnd, nullptr) << "the render settings window shows itself";
+    } else if (single.command == 0x1803) {
+      EXPECT_NE(dynamic_cast<WindowHoloLensSelect*>(window), nullptr);
+      ASSERT_NE(window->GetNativeWindow(), nullptr);
+      EXPECT_NE(window->GetNativeWindow()->m_hWnd, nullptr) << "the preset window shows itself";
     } else {
       EXPECT_NE(dynamic_cast<CommandWindow*>(window), nullptr) << std::hex << single.command;
     }
@@ -623,7 +629,11 @@ TEST_F(Commands, ImportAndExportAskForTheirFileOnlyWhileTheirWindowIsClosed) {
   CFileDialog::QueueAnswer(code.GetText());
   CommandHandler::ExecuteCommand(0x10B2);
   CommandHandler::ExecuteCommand(0x10B3);
-  ExpectWindowOn(CommandWindow::kHoloLensClassId, code);
+  auto* holoLens = dynamic_cast<WindowHoloLens*>(windows.FindWindow(WindowHoloLens::kClassId));
+  ASSERT_NE(holoLens, nullptr);
+  EXPECT_EQ(holoLens->GetValues()->GetString(WindowHoloLens::kPathId), code);
+  ASSERT_NE(holoLens->GetNativeWindow(), nullptr);
+  EXPECT_NE(holoLens->GetNativeWindow()->m_hWnd, nullptr) << "the export window shows itself";
 }
 
 TEST_F(Commands, MergeStaysDisabledAndAsksNothingWhileTheCodeExportAsksForItsFile) {
