@@ -10,6 +10,7 @@
 #include "library/data/AttributeTemplate.h"
 #include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/DataContainer.h"
+#include "library/nodes/generators/EdgeProfile.h"
 #include "library/geometry/Contour.h"
 #include "library/geometry/CurveFragment.h"
 #include "library/geometry/CustomDataCurve.h"
@@ -70,28 +71,6 @@ bool NodeSurfacePolyBevel::RegisterTemplate() {
 }
 
 AttributeTemplate* NodeSurfacePolyBevel::FindTemplate() { return QEL::FindTemplate(kClassId); }
-
-Vector NodeSurfacePolyBevel::BlendEdgePoint(const Vector& p0, const Vector& d1, const Vector& p1, const Vector& d2,
-                                            double t, Edge edge) {
-  const Vector D = Sub(p1, p0);
-  const double a = t * std::numbers::pi / 2.0;
-  Vector p;
-  switch (edge) {
-    case EdgeChamfer:
-      p = Add(p0, Scale(D, t));
-      break;
-    case EdgeConvex:
-      p = Add(Add(p0, Scale(d1, std::sin(a) * VectorOps::Dot(d1, D))),
-              Scale(d2, (1.0 - std::cos(a)) * VectorOps::Dot(d2, D)));
-      break;
-    case EdgeHollow:
-      p = Add(Add(p0, Scale(d1, (1.0 - std::cos(a)) * VectorOps::Dot(d1, D))),
-              Scale(d2, std::sin(a) * VectorOps::Dot(d2, D)));
-      break;
-  }
-  p.w = p0.w;
-  return p;
-}
 
 String NodeSurfacePolyBevel::GetClassName() const { return u"NodeSurfacePolyBevel"; }
 std::int32_t NodeSurfacePolyBevel::GetClassId() const { return kClassId; }

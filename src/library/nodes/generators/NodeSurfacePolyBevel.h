@@ -39,13 +39,6 @@ class NodeSurfacePolyBevel : public NodeSurfaceGenerator {
   static bool RegisterTemplate();
   static AttributeTemplate* FindTemplate();
 
-  // The point at t in [0, 1] of the edge profile from p0 to p1: straight, or a quarter
-  // ellipse leaving p0 along d1 and reaching p1 along d2 (convex), or the other way round
-  // (hollow); w is p0's. With d1 and d2 perpendicular unit vectors spanning p1 - p0 every
-  // profile ends on p1.
-  static Vector BlendEdgePoint(const Vector& p0, const Vector& d1, const Vector& p1, const Vector& d2, double t,
-                               Edge edge);
-
   String GetClassName() const override;
   std::int32_t GetClassId() const override;
   Dialog* BuildDialog(Window* window, Control* parent) override;

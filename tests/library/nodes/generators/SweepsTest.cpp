@@ -4,6 +4,7 @@
 
 #include "SweepFixture.h"
 #include "library/core/Matrix.h"
+#include "library/nodes/generators/EdgeProfile.h"
 
 namespace QEL::test {
 namespace {
@@ -910,10 +911,10 @@ TEST(BevelEdgeTest, ProfilesRunFromTheFirstPointToTheSecond) {
   };
   for (const Case& c : {Case{Bevel::EdgeChamfer, {0.5, 1, 0, 1}}, Case{Bevel::EdgeConvex, {s, 2 * (1 - s), 0, 1}},
                         Case{Bevel::EdgeHollow, {1 - s, 2 * s, 0, 1}}}) {
-    EXPECT_LT(Gap(Bevel::BlendEdgePoint(p0, x, p1, y, 0.0, c.edge), p0), 1e-15) << c.edge;
-    EXPECT_LT(Gap(Bevel::BlendEdgePoint(p0, x, p1, y, 1.0, c.edge), p1), 1e-15) << c.edge;
-    EXPECT_LT(Gap(Bevel::BlendEdgePoint(p0, x, p1, y, 0.5, c.edge), c.middle), 1e-15) << c.edge;
-    EXPECT_EQ(Bevel::BlendEdgePoint(p0, x, p1, y, 0.5, c.edge).w, 1.0);
+    EXPECT_LT(Gap(BlendEdgePoint(p0, x, p1, y, 0.0, c.edge), p0), 1e-15) << c.edge;
+    EXPECT_LT(Gap(BlendEdgePoint(p0, x, p1, y, 1.0, c.edge), p1), 1e-15) << c.edge;
+    EXPECT_LT(Gap(BlendEdgePoint(p0, x, p1, y, 0.5, c.edge), c.middle), 1e-15) << c.edge;
+    EXPECT_EQ(BlendEdgePoint(p0, x, p1, y, 0.5, c.edge).w, 1.0);
   }
 }
 
