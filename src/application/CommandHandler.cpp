@@ -5,6 +5,13 @@
 #include "application/AttributeReads.h"
 #include "application/AudioSystem.h"
 #include "application/CommandWindows.h"
+#include "application/windows/WindowAbout.h"
+#include "application/windows/debug/WindowDebugClasses.h"
+#include "application/windows/debug/WindowDebugD3D.h"
+#include "application/windows/debug/WindowDebugEvents.h"
+#include "application/windows/debug/WindowDebugHistory.h"
+#include "application/windows/debug/WindowResources.h"
+#include "application/windows/debug/WindowStrings.h"
 #include "application/WindowRender.h"
 #include "application/WindowRenderSetup.h"
 #include "application/DocumentCommands.h"
@@ -216,11 +223,26 @@ const WindowCommand* FindWindowCommand(std::int32_t id) {
   return nullptr;
 }
 
+// The developer windows open themselves; one whose native window could not be made is
+// still kept by the registry, which deletes it with the others.
+Window* NewDeveloperWindow(std::int32_t command) {
+  switch (command) {
+    case 0x1810: return new (std::nothrow) WindowDebugD3D;
+    case 0x1811: return new (std::nothrow) WindowDebugClasses;
+    case 0x1812: return new (std::nothrow) WindowDebugHistory;
+    case 0x1813: return new (std::nothrow) WindowDebugEvents;
+    case 0x1814: return new (std::nothrow) WindowResources;
+    default: return nullptr;
+  }
+}
+
 void RunWindowCommand(Library* library, const WindowCommand& row) {
   if (row.opening == Opening::kModal) {
     Window* window = nullptr;
     if (row.classId == CommandWindow::kWelcomeClassId) {
       window = new (std::nothrow) WindowWelcome;
+    } else if (row.classId == WindowStrings::kClassId) {
+      window = new (std::nothrow) WindowStrings(library->strings);
     } else {
       window = new (std::nothrow) CommandWindow(row.name, row.classId, String());
     }
@@ -251,6 +273,16 @@ void RunWindowCommand(Library* library, const WindowCommand& row) {
                                WindowRenderSetup::kClassId, false, false)) {
       library->windows->AddWindow(setup);
     }
+    return;
+  }
+  if (Window* developer = NewDeveloperWindow(row.command)) {
+    if (!developer->GetHostWindow()) library->windows->AddWindow(developer);
+    return;
+  }
+  if (row.classId == WindowAbout::kClassId) {
+    if (library->windows->ActivateWindow(row.classId)) return;
+    auto* about = new (std::nothrow) WindowAbout;
+    if (about && !about->GetHostWindow()) library->windows->AddWindow(about);
     return;
   }
   CommandWindow* window = nullptr;

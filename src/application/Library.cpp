@@ -23,6 +23,7 @@
 #include "application/PreferencesFont.h"
 #include "application/WindowRender.h"
 #include "application/WindowRenderSource.h"
+#include "application/windows/WindowException.h"
 #include "application/PreferencesGeneral.h"
 #include "application/PreferencesSpaceMouse.h"
 #include "application/PreferencesGrid.h"
@@ -209,6 +210,7 @@ bool Library::Startup(App* app) {
   hooks.buildText = kBuildText;
   hooks.writeScene = WriteCurrentScene;
   hooks.isShuttingDown = IsShuttingDown;
+  hooks.showWindow = ShowExceptionWindow;
   SetCrashReportHooks(hooks);
   Step("1 application");
 
