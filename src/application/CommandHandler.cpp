@@ -6,6 +6,7 @@
 #include "application/AudioSystem.h"
 #include "application/CommandWindows.h"
 #include "application/windows/WindowAbout.h"
+#include "library/gui/CQELWinWindow.h"
 #include "application/windows/debug/WindowDebugClasses.h"
 #include "application/windows/debug/WindowDebugD3D.h"
 #include "application/windows/debug/WindowDebugEvents.h"
@@ -223,6 +224,8 @@ const WindowCommand* FindWindowCommand(std::int32_t id) {
   return nullptr;
 }
 
+bool HasNativeWindow(const Window& window) { return window.GetHostWindow() && window.GetHostWindow()->m_hWnd; }
+
 // The developer windows open themselves; one whose native window could not be made is
 // still kept by the registry, which deletes it with the others.
 Window* NewDeveloperWindow(std::int32_t command) {
@@ -276,13 +279,13 @@ void RunWindowCommand(Library* library, const WindowCommand& row) {
     return;
   }
   if (Window* developer = NewDeveloperWindow(row.command)) {
-    if (!developer->GetHostWindow()) library->windows->AddWindow(developer);
+    if (!HasNativeWindow(*developer)) library->windows->AddWindow(developer);
     return;
   }
   if (row.classId == WindowAbout::kClassId) {
     if (library->windows->ActivateWindow(row.classId)) return;
     auto* about = new (std::nothrow) WindowAbout;
-    if (about && !about->GetHostWindow()) library->windows->AddWindow(about);
+    if (about && !HasNativeWindow(*about)) library->windows->AddWindow(about);
     return;
   }
   CommandWindow* window = nullptr;

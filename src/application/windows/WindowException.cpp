@@ -4,6 +4,7 @@
 
 #include "library/core/Color.h"
 #include "library/data/Data.h"
+#include "library/gui/CQELWinWindow.h"
 #include "library/gui/ControlButton.h"
 #include "library/gui/ControlGroup.h"
 #include "library/gui/ControlImage.h"
@@ -85,7 +86,7 @@ void WindowException::CreateControls() {
 }
 
 std::int32_t WindowException::RunModalLoop() {
-  if (!GetHostWindow() &&
+  if (!(GetHostWindow() && GetHostWindow()->m_hWnd) &&
       !CreateTopLevel(kPlaceInWorkArea, GetTitle(), RectInt{0, 0, kWidth, kHeight}, kClassId, false, true))
     return kClosedByUser;
   return Window::RunModalLoop();

@@ -7,6 +7,7 @@
 #include "library/data/AttributeTemplate.h"
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
+#include "library/gui/CQELWinWindow.h"
 #include "library/gui/ControlButton.h"
 #include "library/gui/ControlCombo.h"
 #include "library/gui/ControlEdit.h"
@@ -137,7 +138,7 @@ void WindowStrings::BuildControls() {
 bool WindowStrings::OnModalStart() { return true; }
 
 std::int32_t WindowStrings::RunModalLoop() {
-  if (!GetHostWindow() &&
+  if (!(GetHostWindow() && GetHostWindow()->m_hWnd) &&
       !CreateTopLevel(kPlaceInWorkArea, String(u"String Editor"), RectInt{0, 0, 736, 980}, kClassId, false, true))
     return kClosedByUser;
   return Window::RunModalLoop();
