@@ -26,7 +26,6 @@ WindowAbout::WindowAbout() {
   SetSizeLimits(100, 100, 400, 300);
   CreateControls();
   CreateTopLevel(kPlaceInWorkArea, GetTitle(), RectInt{0, 0, 320, 240}, kClassId, false, false);
-  InitControls();
   RegisterOpenWindow(this);
   registered = true;
 }
