@@ -78,6 +78,25 @@ TEST_F(HistoryWindow, ARowWhoseStepWasFreedReadsNothingAndTheHistoryMessagesRefi
   EXPECT_EQ(Utf8(Cell(*window.GetUndoList(), 0, 1)), "Again");
 }
 
+TEST_F(HistoryWindow, ADeleteStepReadsCreateForTheRecordThatMakesTheObjectAgain) {
+  Node* group = AddGroup(*document, Root(), Vector{});
+  const std::string id = std::to_string(group->GetObjectId());
+  auto* step = new HistoryCommand(u"Delete");
+  document->GetHistory()->PushUndo(step);
+  document->GetClassLibrary()->RemoveObject(group, step);
+  WindowDebugHistory window;
+  Click(window, window.GetUndoList(), 0);
+  ControlList& records = *window.GetRecordsList();
+  std::int32_t created = 0;
+  for (std::int32_t i = 0; i < records.GetRowCount(); ++i) {
+    if (Utf8(Cell(records, i, 5)) != "CREATE ") continue;
+    ++created;
+    EXPECT_EQ(Utf8(Cell(records, i, 1)), id);
+    EXPECT_EQ(Utf8(Cell(records, i, 2)), " --- ") << "the object is no longer in the document";
+  }
+  EXPECT_EQ(created, 1);
+}
+
 TEST_F(HistoryWindow, FlagWordsAndTheHalvesOfTheWindow) {
   const struct {
     std::int32_t kind;
