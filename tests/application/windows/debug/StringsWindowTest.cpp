@@ -79,6 +79,26 @@ TEST_F(StringsWindow, OpensOnTheDefaultsAndSortsClassesButNotTheTopLevel) {
   }
 }
 
+TEST_F(StringsWindow, SelectionAndOpenStateLiveInTheNodesAndOutlastTheWindow) {
+  {
+    WindowStrings window(strings.get());
+    TreeItem* windows = Top(window, 1);
+    windows->SetExpanded(true);
+    TreeSelection opened(TreeSelection::kExpandToggled);
+    opened.items.Add(windows);
+    window.ControlNotifyAction(window.GetTree(), opened);
+    Choose(window, windows->GetChild(1));
+    EXPECT_EQ(Utf8(window.GetField(WindowStrings::kNameId)), "Zeta");
+    EXPECT_EQ(Utf8(window.GetField(WindowStrings::kTextId)), "") << "a class has no text";
+  }
+  WindowStrings window(strings.get());
+  ASSERT_NE(window.GetCurrentNode(), nullptr);
+  EXPECT_EQ(Utf8(window.GetCurrentNode()->GetName()), "Zeta");
+  EXPECT_TRUE(Top(window, 1)->IsExpanded());
+  EXPECT_TRUE(window.GetCurrentItem()->IsSelected());
+  EXPECT_EQ(Utf8(window.GetField(WindowStrings::kIdTextId)), "0x0390");
+}
+
 TEST_F(StringsWindow, TheIdFieldParsesHexadecimalAndTheItemFollows) {
   WindowStrings window(strings.get());
   Choose(window, Top(window, 1)->GetChild(0));
@@ -147,6 +167,10 @@ TEST_F(StringsWindow, FilesAreLoadedBesideTheTableAndFailuresAreShown) {
   EXPECT_EQ(window.GetTree()->GetRoot()->GetChildCount(), 6);
   EXPECT_FALSE(window.GetLastError().IsEmpty());
   EXPECT_EQ(window.GetLastError(), StringTable::GetLoadErrorText(strings->GetLoadError()));
+
+  window.ImportLegacyFile(String::FromUtf8(damaged.c_str()));
+  EXPECT_EQ(window.GetTree()->GetRoot()->GetChildCount(), 6);
+  EXPECT_FALSE(window.GetLastError().IsEmpty()) << "the legacy reader's reason is shown";
 
   window.SaveFile(String::FromUtf8((folder / "missing" / "x.strings").string().c_str()));
   EXPECT_EQ(window.GetLastError(), String(StringTable::kSaveFailedText));
