@@ -8,6 +8,14 @@
 #include "application/exchange/MeshSource.h"
 #include "application/exchange/WindowExportOBJ.h"
 #include "application/exchange/WindowImportOBJ.h"
+#include "application/windows/WindowAbout.h"
+#include "application/windows/debug/WindowDebugClasses.h"
+#include "application/windows/debug/WindowDebugD3D.h"
+#include "application/windows/debug/WindowDebugEvents.h"
+#include "application/windows/debug/WindowDebugHistory.h"
+#include "application/windows/debug/WindowResources.h"
+#include "application/windows/debug/WindowStrings.h"
+#include "library/gui/CQELWinWindow.h"
 #include "application/WindowRender.h"
 #include "application/WindowRenderSetup.h"
 #include "application/DocumentCommands.h"
@@ -222,11 +230,28 @@ const WindowCommand* FindWindowCommand(std::int32_t id) {
   return nullptr;
 }
 
+bool HasNativeWindow(const Window& window) { return window.GetHostWindow() && window.GetHostWindow()->m_hWnd; }
+
+// The developer windows open themselves; one whose native window could not be made is
+// still kept by the registry, which deletes it with the others.
+Window* NewDeveloperWindow(std::int32_t command) {
+  switch (command) {
+    case 0x1810: return new (std::nothrow) WindowDebugD3D;
+    case 0x1811: return new (std::nothrow) WindowDebugClasses;
+    case 0x1812: return new (std::nothrow) WindowDebugHistory;
+    case 0x1813: return new (std::nothrow) WindowDebugEvents;
+    case 0x1814: return new (std::nothrow) WindowResources;
+    default: return nullptr;
+  }
+}
+
 void RunWindowCommand(Library* library, const WindowCommand& row) {
   if (row.opening == Opening::kModal) {
     Window* window = nullptr;
     if (row.classId == CommandWindow::kWelcomeClassId) {
       window = new (std::nothrow) WindowWelcome;
+    } else if (row.classId == WindowStrings::kClassId) {
+      window = new (std::nothrow) WindowStrings(library->strings);
     } else {
       window = new (std::nothrow) CommandWindow(row.name, row.classId, String());
     }
@@ -263,6 +288,16 @@ void RunWindowCommand(Library* library, const WindowCommand& row) {
     if (library->windows->ActivateWindow(row.classId)) return;
     auto* select = new (std::nothrow) WindowHoloLensSelect;
     if (select && !select->Open()) library->windows->AddWindow(select);
+    return;
+  }
+  if (Window* developer = NewDeveloperWindow(row.command)) {
+    if (!HasNativeWindow(*developer)) library->windows->AddWindow(developer);
+    return;
+  }
+  if (row.classId == WindowAbout::kClassId) {
+    if (library->windows->ActivateWindow(row.classId)) return;
+    auto* about = new (std::nothrow) WindowAbout;
+    if (about && !HasNativeWindow(*about)) library->windows->AddWindow(about);
     return;
   }
   CommandWindow* window = nullptr;

@@ -23,6 +23,8 @@
 #include "application/PreferencesFont.h"
 #include "application/WindowRender.h"
 #include "application/WindowRenderSource.h"
+#include "application/windows/WindowException.h"
+#include "platform/win32/ui/NativeWindow.h"
 #include "application/PreferencesGeneral.h"
 #include "application/PreferencesSpaceMouse.h"
 #include "application/PreferencesGrid.h"
@@ -216,6 +218,9 @@ bool Library::Startup(App* app) {
   hooks.buildText = kBuildText;
   hooks.writeScene = WriteCurrentScene;
   hooks.isShuttingDown = IsShuttingDown;
+  // On the virtual screen no one could press the crash window's OK: the handler then says
+  // where the report went on standard error, as it does for other threads.
+  if (GetNativeWindowDisplay()) hooks.showWindow = ShowExceptionWindow;
   SetCrashReportHooks(hooks);
   Step("1 application");
 

@@ -209,6 +209,42 @@ bool RenderPicture(DocumentScene& document, std::int32_t cameraId, std::int32_t 
   return Bitmap::SaveToFile(String::FromUtf8(path.string().c_str()), *picture);
 }
 
+// The scenes and their pictures into the folder; the exit code.
+int WriteExamples(ToolServices& services, const char* manifest, const char* output) {
+  EffectFiles effects;
+  if (!effects.Load(manifest)) {
+    std::fprintf(stderr, "%s: no effect sources\n", manifest);
+    return 1;
+  }
+  SetShaderResources(&effects);
+  DefaultScheme scheme;
+  SetD3D11EngineSettings(&scheme);
+  const std::filesystem::path folder = std::filesystem::path(output) / "examples";
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+
+  DocumentScene ball(DocumentScene::kUser);
+  services.document = &ball;
+  std::int32_t cameraId = -1;
+  bool written = BuildBouncingBall(ball, cameraId) && WriteScene(ball, folder / "ExampleScene2.vnt");
+  if (!written) std::fprintf(stderr, "ExampleScene2: cannot be built\n");
+  bool rendered = false;
+  if (written) {
+    // The picture is written through the image codecs.
+    ULONG_PTR codecs = 0;
+    GdiplusStartupInput input;
+    GdiplusStartup(&codecs, &input, nullptr);
+    rendered = RenderPicture(ball, cameraId, 13, folder / "ExampleImage2.png");
+    GdiplusShutdown(codecs);
+    if (!rendered) std::fprintf(stderr, "ExampleImage2.png: cannot be rendered\n");
+  }
+  ClearShaderCache();
+  SetShaderResources(nullptr);
+  SetD3D11EngineSettings(nullptr);
+  services.document = nullptr;
+  return written && rendered ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -224,39 +260,11 @@ int main(int argc, char** argv) {
   RenderProperties::RegisterTemplate();
   InstallSceneViewQueries();
   CreateD3DResourceRegistry();
-  EffectFiles effects;
-  if (!effects.Load(argv[1])) {
-    std::fprintf(stderr, "%s: no effect sources\n", argv[1]);
-    return 1;
-  }
-  SetShaderResources(&effects);
-  DefaultScheme scheme;
-  SetD3D11EngineSettings(&scheme);
-  const std::filesystem::path folder = std::filesystem::path(argv[2]) / "examples";
-  std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
-
-  DocumentScene ball(DocumentScene::kUser);
-  services.document = &ball;
-  std::int32_t cameraId = -1;
-  if (!BuildBouncingBall(ball, cameraId) || !WriteScene(ball, folder / "ExampleScene2.vnt")) {
-    std::fprintf(stderr, "ExampleScene2: cannot be built\n");
-    return 1;
-  }
-  // The picture is written through the image codecs.
-  ULONG_PTR codecs = 0;
-  GdiplusStartupInput input;
-  GdiplusStartup(&codecs, &input, nullptr);
-  const bool rendered = RenderPicture(ball, cameraId, 13, folder / "ExampleImage2.png");
-  GdiplusShutdown(codecs);
-  ClearShaderCache();
-  SetShaderResources(nullptr);
-  SetD3D11EngineSettings(nullptr);
+  const int result = WriteExamples(services, argv[1], argv[2]);
   ClearSceneViewQueries();
-  if (!rendered) {
-    std::fprintf(stderr, "ExampleImage2.png: cannot be rendered\n");
-    return 1;
-  }
-  services.document = nullptr;
-  return 0;
+  FreeD3DResourceRegistry();
+  ClearClassRegistry();
+  DeleteTemplateRegistry(services.templates);
+  services.templates = nullptr;
+  return result;
 }

@@ -117,6 +117,11 @@ EventRecord ManagerEvent::GetListedEvent(std::int32_t index) const {
   return records[SlotOf(static_cast<std::int64_t>(index) + nextSerial - listed)];
 }
 
+void ManagerEvent::ClearStored() {
+  Lock hold(lock);
+  count = 0;
+}
+
 EventTimer::EventTimer(std::int32_t serial) : serial(serial) {
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);

@@ -52,6 +52,8 @@ class ManagerEvent : public CoreClass {
   std::int32_t GetListedCount() const;
   // A copy, so that a reader never sees a record half overwritten by another thread.
   EventRecord GetListedEvent(std::int32_t index) const;
+  // Forgets the stored events; the serial numbers go on where they were.
+  void ClearStored();
 
  private:
   // Evaluations of private document copies on background threads log too.

@@ -297,6 +297,8 @@ StringNode* StringNode::FindChild(std::int32_t childId) const {
   return nullptr;
 }
 
+bool StringNode::DeleteChild(StringNode* child) { return child && children.DeleteItem(child); }
+
 void StringNode::ClearMarks() {
   mark = 0;
   for (std::int32_t i = 0; i < children.GetCount(); ++i) children[i]->ClearMarks();
@@ -466,6 +468,15 @@ void StringTable::IndexClasses(StringNode* node) {
       IndexClasses(child);
     }
   }
+}
+
+void StringTable::RebuildClassIndex() {
+  for (std::int32_t i = 0; i < classes.GetSize(); ++i) {
+    const HashMap<StringClass>::Slot& slot = classes.GetSlot(i);
+    if (slot.state == HashMap<StringClass>::InUse) classes.Remove(slot.key);
+  }
+  lastClass = nullptr;
+  IndexClasses(root);
 }
 
 StringClass* StringTable::FindClass(std::int32_t classId) {

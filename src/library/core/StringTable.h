@@ -53,6 +53,8 @@ class StringNode {
   // those moved so far kept here.
   bool MoveChildren(StringNode& other);
   StringNode* FindChild(std::int32_t id) const;
+  // Deletes the child with its subtree; false when it is not a child.
+  bool DeleteChild(StringNode* child);
   void ClearMarks();
 
   std::int32_t GetId() const { return id; }
@@ -64,6 +66,9 @@ class StringNode {
   void SetComment(String newComment) { comment = static_cast<String&&>(newComment); }
   std::int32_t GetMark() const { return mark; }
   void SetMark(std::int32_t newMark) { mark = newMark; }
+  // Whether the editor shows the node open; not part of the file.
+  bool IsExpanded() const { return expanded; }
+  void SetExpanded(bool value) { expanded = value; }
   StringNode* GetParent() const { return parent; }
   std::int32_t GetChildCount() const { return children.GetCount(); }
   StringNode* GetChild(std::int32_t index) const { return children[index]; }
@@ -77,6 +82,7 @@ class StringNode {
   String name;
   String comment;
   std::int32_t mark = 0;
+  bool expanded = false;
   StringNode* parent = nullptr;
   ArrayPtr<StringNode> children;
 
@@ -156,6 +162,9 @@ class StringTable {
   // False when the file cannot be written; the caller shows kSaveFailedText.
   bool Save(String path) const;
   void IndexClasses(StringNode* node);
+  // Forgets every indexed class and indexes the tree again: after nodes were deleted or
+  // added, and after class ids changed.
+  void RebuildClassIndex();
   StringClass* FindClass(std::int32_t classId);
   // The miss text "Not found - Class: 0x1510 ID: 0x0020" when the class or entry is absent.
   String GetText(std::int32_t classId, std::int32_t stringId);

@@ -15,6 +15,12 @@
 #include "application/WindowRenderSetup.h"
 #include "application/exchange/WindowHoloLens.h"
 #include "application/exchange/WindowHoloLensSelect.h"
+#include "application/windows/WindowAbout.h"
+#include "application/windows/debug/WindowDebugClasses.h"
+#include "application/windows/debug/WindowDebugD3D.h"
+#include "application/windows/debug/WindowDebugEvents.h"
+#include "application/windows/debug/WindowDebugHistory.h"
+#include "application/windows/debug/WindowResources.h"
 #include "application/DocumentScene.h"
 #include "application/Library.h"
 #include "application/PreferencesGeneral.h"
@@ -579,6 +585,9 @@ TEST_F(Commands, SingleWindowsOpenOnceAndOthersOncePerCommand) {
       EXPECT_NE(dynamic_cast<WindowHoloLensSelect*>(window), nullptr);
       ASSERT_NE(window->GetNativeWindow(), nullptr);
       EXPECT_NE(window->GetNativeWindow()->m_hWnd, nullptr) << "the preset window shows itself";
+    } else if (single.command == 0x1800) {
+      EXPECT_NE(dynamic_cast<WindowAbout*>(window), nullptr);
+      EXPECT_NE(window->GetNativeWindow(), nullptr) << "the about window shows itself";
     } else {
       EXPECT_NE(dynamic_cast<CommandWindow*>(window), nullptr) << std::hex << single.command;
     }
@@ -598,6 +607,20 @@ TEST_F(Commands, SingleWindowsOpenOnceAndOthersOncePerCommand) {
     CommandHandler::ExecuteCommand(id);
   }
   EXPECT_EQ(windows.GetWindowCount(), start + 8 + 10);
+  const struct {
+    std::int32_t classId;
+    const char* name;
+  } developers[] = {{WindowDebugD3D::kClassId, "WindowDebugD3D"},
+                    {WindowDebugClasses::kClassId, "WindowDebugClasses"},
+                    {WindowDebugHistory::kClassId, "WindowDebugHistory"},
+                    {WindowDebugEvents::kClassId, "WindowDebugEvents"},
+                    {WindowResources::kClassId, "WindowResources"}};
+  for (const auto& developer : developers) {
+    Window* window = windows.FindWindow(developer.classId);
+    ASSERT_NE(window, nullptr) << developer.name;
+    EXPECT_EQ(window->GetClassName().ToUtf8(), developer.name);
+    EXPECT_NE(window->GetNativeWindow(), nullptr) << "a developer window shows itself";
+  }
 
   // The modal windows are gone when their command returns.
   CommandHandler::ExecuteCommand(0x1180);

@@ -40,6 +40,18 @@ TEST(ManagerEvent, ListsTheNewestEventsOldestFirst) {
   }
 }
 
+TEST(ManagerEvent, ClearingForgetsTheStoredEventsAndKeepsTheNumbering) {
+  auto log = LogWith(1500);
+  log->ClearStored();
+  EXPECT_EQ(log->GetListedCount(), 0);
+  EXPECT_EQ(log->GetListedEvent(0).serial, 0) << "an empty record past the stored ones";
+  EXPECT_EQ(log->GetNextSerial(), 1500);
+  EXPECT_EQ(log->AddEvent(EventCommand, 7, u"Source", u"After", u""), 1500);
+  ASSERT_EQ(log->GetListedCount(), 1);
+  EXPECT_EQ(log->GetListedEvent(0).serial, 1500);
+  EXPECT_EQ(log->GetListedEvent(0).description, String(u"After"));
+}
+
 TEST(ManagerEvent, KeepsTheTextsAndTheTimeOfAnEvent) {
   ManagerEvent log;
   String source = u"NodeModifierBend";
