@@ -51,6 +51,7 @@ void WindowExchange::CreateControls() {
   if (logGroup) {
     logGroup->SetId(kLogGroupId);
     logGroup->SetGroupKind(kFramedGroup);
+    logGroup->SetText(Text(kLogGroupId));
     AddControl(logGroup);
     logGroup->SetRect(0, 0, 380, -1);
   }
