@@ -88,9 +88,25 @@ void CustomDataSurfacePoly::BuildEdgeList(bool link) {
   const std::int32_t valueCount = positions->values.GetCount();
   if (faceCount == 0 || valueCount == 0) return;
   // Edges are found under their lower end: each position keeps the edges that start there,
-  // so a side is looked up among the few edges of one position.
-  VertexBuckets buckets;
-  if (!buckets.Allocate(valueCount, 4LL * faceCount)) return;
+  // with their other ends beside them, so that a side is looked up among the few edges of
+  // one position without reading the edges themselves.
+  struct Bucket {
+    std::int32_t first;
+    std::int32_t fill;
+  };
+  struct Slot {
+    std::int32_t other;
+    std::int32_t edge;
+  };
+  const std::int64_t sideCount = 4LL * faceCount;
+  if (sideCount > INT32_MAX) return;
+  Bucket* buckets = new (std::nothrow) Bucket[valueCount + 1]();
+  Slot* slots = new (std::nothrow) Slot[sideCount];
+  if (!buckets || !slots) {
+    delete[] buckets;
+    delete[] slots;
+    return;
+  }
   // A side that names a missing position has no edge: visit sees -1 for it.
   auto eachSide = [&](auto visit) {
     for (std::int32_t f = 0; f < faceCount; ++f) {
@@ -105,22 +121,29 @@ void CustomDataSurfacePoly::BuildEdgeList(bool link) {
     }
   };
   eachSide([&](std::int32_t, std::int32_t, std::int32_t a, std::int32_t) {
-    if (a >= 0) ++buckets.offsets[a + 1];
+    if (a >= 0) ++buckets[a + 1].first;
   });
-  buckets.Finish();
+  for (std::int32_t v = 0; v < valueCount; ++v) buckets[v + 1].first += buckets[v].first;
+  const std::int32_t total = buckets[valueCount].first;
   // Room for every side, of which only the distinct edges are ever written.
   MeshArray<MeshEdge> built;
-  if (!built.Reserve(static_cast<std::int32_t>(buckets.total > 0 ? buckets.total : 1))) return;
+  if (!built.Reserve(total > 0 ? total : 1)) {
+    delete[] buckets;
+    delete[] slots;
+    return;
+  }
   // Linking without any edge leaves the faces as they are, as LinkEdgesToFaces does.
-  link = link && buckets.total > 0;
+  link = link && total > 0;
   auto edgeOf = [&](std::int32_t a, std::int32_t b) {
-    std::int32_t* bucket = buckets.slots + buckets.offsets[a];
-    for (std::int32_t i = 0; i < buckets.fill[a]; ++i) {
-      if (built[bucket[i]].vertex1 == b) return bucket[i];
+    Bucket& bucket = buckets[a];
+    Slot* slot = slots + bucket.first;
+    for (std::int32_t i = 0; i < bucket.fill; ++i) {
+      if (slot[i].other == b) return slot[i].edge;
     }
-    bucket[buckets.fill[a]++] = built.GetCount();
+    const std::int32_t e = built.GetCount();
+    slot[bucket.fill++] = {b, e};
     built.Add(MeshEdge{a, b, -1, -1, 0, 0});
-    return built.GetCount() - 1;
+    return e;
   };
   if (link) {
     // Faces and sides are met in the order of the linking pass, so every edge keeps the
@@ -146,6 +169,8 @@ void CustomDataSurfacePoly::BuildEdgeList(bool link) {
       if (a >= 0) edgeOf(a, b);
     });
   }
+  delete[] buckets;
+  delete[] slots;
   const std::int32_t edgeCount = built.GetCount();
   if (edges.TakeTrimmed(built)) return;
   if (edges.Resize(edgeCount)) {
