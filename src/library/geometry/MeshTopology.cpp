@@ -31,6 +31,15 @@ inline Vector FaceNormal(const CornerQuad& q, const MeshArray<Vector>& P) {
   return UnitDirection(Add(na, nb));
 }
 
+// Whether UnitDirection(n) is at least half a unit long. A squared length well inside the
+// normal range makes the quotients a unit vector to rounding, so only the rest needs the
+// division.
+inline bool HasUnitDirection(const Vector& n) {
+  const double squared = (n.x * n.x + n.y * n.y) + n.z * n.z;
+  if (squared > 1e-280 && squared < 1e280) return true;
+  return Length(UnitDirection(n)) >= 0.5;
+}
+
 // Items per round of a pass that computes in bands and then combines in order: the
 // round's buffer stays small instead of growing with the mesh, and the rounds are few
 // enough that the workers are seldom woken.
@@ -752,9 +761,9 @@ void CustomDataSurfacePoly::FixDegenerateQuads() {
     const CornerQuad q = positions->corners[f];
     if (q.IsTriangle()) continue;
     const bool firstSound = q[0] != q[1] && q[1] != q[2] && q[0] != q[2] &&
-                            Length(TriangleNormal(P[q[0]], P[q[1]], P[q[2]])) >= 0.5;
-    const bool secondSound = q[2] != q[0] && q[3] != q[0] &&
-                             Length(UnitDirection(Cross(Sub(P[q[2]], P[q[3]]), Sub(P[q[3]], P[q[0]])))) >= 0.5;
+                            HasUnitDirection(Cross(Sub(P[q[2]], P[q[1]]), Sub(P[q[1]], P[q[0]])));
+    const bool secondSound =
+        q[2] != q[0] && q[3] != q[0] && HasUnitDirection(Cross(Sub(P[q[2]], P[q[3]]), Sub(P[q[3]], P[q[0]])));
     if (firstSound && secondSound) continue;
     for (SurfaceChannel* channel : channels) {
       if (!channel || f >= channel->corners.GetCount()) continue;
