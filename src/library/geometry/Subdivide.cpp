@@ -96,8 +96,19 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
   // Every edge and quad gains a point, every polygon splits into at most four.
   const std::int64_t faceTotal = source.GetFaces().GetCount();
   EditMesh mesh(source, source.GetEdges().GetCount() + faceTotal, 4 * faceTotal);
-  mesh.PropagateFlag(EditFlags::kSelected);
-  mesh.PropagateFlag(EditFlags::kLocked);
+  // The selection and lock bits of the records are the edit flags' own, so one walk carries
+  // both over.
+  static_assert(EditFlags::kSelected == MeshFlags::kSelected && EditFlags::kLocked == MeshFlags::kLocked);
+  constexpr std::uint32_t kCarried = MeshFlags::kSelected | MeshFlags::kLocked;
+  for (std::int32_t i = 0; i < mesh.points.GetCount(); ++i) {
+    mesh.points[i].editFlags |= static_cast<std::int32_t>(mesh.points[i].vertex.flags & kCarried);
+  }
+  for (std::int32_t i = 0; i < mesh.edges.GetCount(); ++i) {
+    mesh.edges[i].editFlags |= static_cast<std::int32_t>(mesh.edges[i].edge.flags & kCarried);
+  }
+  for (std::int32_t i = 0; i < mesh.polygons.GetCount(); ++i) {
+    mesh.polygons[i].editFlags |= static_cast<std::int32_t>(mesh.polygons[i].face.flags & kCarried);
+  }
   const std::int32_t pointCount = mesh.points.GetCount();
   const std::int32_t edgeCount = mesh.edges.GetCount();
   const std::int32_t polygonCount = mesh.polygons.GetCount();
@@ -246,7 +257,9 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
   for (std::int32_t f = 0; f < polygonCount; ++f) {
     mesh.polygons[f].editFlags |= EditFlags::kDeleted;
     const EditMeshPolygon polygon = mesh.polygons[f];
-    const MeshFace& face = sourceFaces[f];
+    // Every old polygon is dropped, so only the new ones need the shading group.
+    MeshFace face = sourceFaces[f];
+    if (!preserveShadingGroups) face.shadingGroup = 1;
     const std::int32_t n = polygon.cornerCount;
     std::int32_t ids[8];
     const Vector* blocks[8];
@@ -306,9 +319,6 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
         quad(ids[p[0]], ids[p[1]], ids[p[2]], ids[p[3]], blocks[p[0]], blocks[p[1]], blocks[p[2]], blocks[p[3]]);
       }
     }
-  }
-  if (!preserveShadingGroups) {
-    for (std::int32_t f = 0; f < mesh.polygons.GetCount(); ++f) mesh.polygons[f].face.shadingGroup = 1;
   }
   CustomDataSurfacePoly* result = mesh.ToMesh();
   mesh.Free();
