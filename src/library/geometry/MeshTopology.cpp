@@ -388,13 +388,13 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
     return i;
   };
   // The last corner of a face at a position; -1 when the face has none there.
+  // Selects rather than branches: which corner matches is as good as random.
   auto cornerAt = [&](std::int32_t f, std::int32_t position) {
     const CornerQuad& q = quads[f];
-    std::int32_t found = -1;
-    for (std::int32_t k = 0; k < q.CornerCount(); ++k) {
-      if (q[k] == position) found = 4 * f + k;
-    }
-    return found;
+    std::int32_t found = q[0] == position ? 4 * f : -1;
+    found = q[1] == position ? 4 * f + 1 : found;
+    found = q[2] == position ? 4 * f + 2 : found;
+    return q[3] == position && q[3] != q[2] ? 4 * f + 3 : found;
   };
   // A smooth edge joins the corners of its two faces at both its ends when either face
   // lists it; each edge is visited once, as the order of joins does not change the sets.
