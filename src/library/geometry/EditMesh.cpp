@@ -149,11 +149,11 @@ bool EditMesh::AddPolygon(const MeshFace& face, std::int32_t cornerCount, const 
     const std::int32_t need = 4 * carriedCount;
     const std::size_t bytes = sizeof(Vector) * static_cast<std::size_t>(carriedCount);
     if (need > cornerValues.GetAllocated() - start) {
+      if (start > INT32_MAX - need) return false;
       // The corners may lie in the storage about to move.
       Vector copies[4 * EditMeshCornerBlock::kMaxCarried];
       for (std::int32_t k = 0; k < 4; ++k) std::memcpy(copies + k * carriedCount, corners[k], bytes);
       const std::int32_t grown = ArrayGrowth::Next(cornerValues.GetAllocated());
-      if (start > INT32_MAX - need) return false;
       if (!cornerValues.Reserve(grown > start + need ? grown : start + need)) return false;
       cornerValues.ResizeUnfilled(start + need);
       std::memcpy(cornerValues.GetItems() + start, copies, bytes * 4);

@@ -86,8 +86,6 @@ class EditMesh {
   // Whether any channel slot from kFirstCarriedSlot on is present, so that values are kept.
   bool CarriesCorners() const { return carriedCount > 0; }
   std::int32_t GetCarriedCount() const { return carriedCount; }
-  // The channel slot of carried value i.
-  std::int32_t GetCarriedSlot(std::int32_t i) const { return carriedSlots[i]; }
   // ORs mask into the edit flags of every element whose mesh record shares a bit with it.
   void PropagateFlag(std::int32_t mask);
   bool AddPoint(const EditMeshPoint& point) { return points.Add(point); }

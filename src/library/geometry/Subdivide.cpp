@@ -131,8 +131,11 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
   const std::int32_t width = mesh.GetCarriedCount();
   MeshArray<Vector> edgeSides;
   MeshArray<Vector> faceAverages;
-  if (carries && (2LL * width * edgeCount > INT32_MAX || !edgeSides.Resize(2 * width * edgeCount) ||
-                  !faceAverages.Resize(width * polygonCount))) {
+  const std::int64_t sideValues = 2LL * width * edgeCount;
+  const std::int64_t averageValues = static_cast<std::int64_t>(width) * polygonCount;
+  if (carries && (sideValues > INT32_MAX || averageValues > INT32_MAX ||
+                  !edgeSides.Resize(static_cast<std::int32_t>(sideValues)) ||
+                  !faceAverages.Resize(static_cast<std::int32_t>(averageValues)))) {
     return nullptr;
   }
   auto edgeSide = [&](std::int32_t e, std::int32_t side) { return edgeSides.GetItems() + (2LL * e + side) * width; };
