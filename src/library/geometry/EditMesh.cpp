@@ -1,6 +1,7 @@
 #include "library/geometry/EditMesh.h"
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "library/geometry/CustomDataSurfacePoly.h"
@@ -10,7 +11,9 @@ namespace QEL {
 
 namespace {
 
-const EditMeshCornerBlock kZeroBlock{};
+const Vector kZeroValues[EditMeshCornerBlock::kMaxCarried] = {};
+
+std::int32_t Clamped(std::int64_t n) { return static_cast<std::int32_t>(n < INT32_MAX ? n : INT32_MAX); }
 
 }  // namespace
 
@@ -18,16 +21,26 @@ void EditMesh::Free() {
   points.Clear();
   edges.Clear();
   polygons.Clear();
-  cornerBlocks.Clear();
+  cornerValues.Clear();
 }
 
-const EditMeshCornerBlock& EditMesh::GetCorner(const EditMeshPolygon& polygon, std::int32_t k) const {
-  if (polygon.blocks < 0 || polygon.blocks + k >= cornerBlocks.GetCount()) return kZeroBlock;
-  return cornerBlocks[polygon.blocks + k];
+const Vector* EditMesh::GetCornerValues(const EditMeshPolygon& polygon, std::int32_t k) const {
+  const std::int64_t corner = static_cast<std::int64_t>(polygon.blocks) + k;
+  if (polygon.blocks < 0 || carriedCount == 0 || (corner + 1) * carriedCount > cornerValues.GetCount()) {
+    return kZeroValues;
+  }
+  return cornerValues.GetItems() + corner * carriedCount;
+}
+
+EditMeshCornerBlock EditMesh::GetCorner(const EditMeshPolygon& polygon, std::int32_t k) const {
+  EditMeshCornerBlock block;
+  const Vector* values = GetCornerValues(polygon, k);
+  for (std::int32_t i = 0; i < carriedCount; ++i) block.values[i] = values[i];
+  return block;
 }
 
 bool EditMesh::Reserve(std::int32_t n) {
-  return polygons.Reserve(n) && (!carriesCorners || cornerBlocks.Reserve(4 * n));
+  return polygons.Reserve(n) && (carriedCount == 0 || cornerValues.Reserve(Clamped(4LL * carriedCount * n)));
 }
 
 void EditMesh::LoadFromMesh(const CustomDataSurfacePoly& mesh, std::int64_t extraPoints, std::int64_t extraPolygons) {
@@ -82,24 +95,34 @@ void EditMesh::LoadFromMesh(const CustomDataSurfacePoly& mesh, std::int64_t extr
     }
   };
   RunMeshBands(faceCount, polygonBand);
-  carriesCorners = false;
+  carriedCount = 0;
   for (std::int32_t slot = 1; slot < 8; ++slot) {
     present[slot] = mesh.GetChannel(slot) != nullptr;
-    if (present[slot] && slot >= EditMeshCornerBlock::kFirstCarriedSlot) carriesCorners = true;
+    if (present[slot] && slot >= EditMeshCornerBlock::kFirstCarriedSlot) carriedSlots[carriedCount++] = slot;
   }
-  if (!carriesCorners) return;
-  cornerBlocks.Reserve(room(4LL * faceCount, 4 * extraPolygons));
-  if (!cornerBlocks.Resize(4 * faceCount)) return;
-  for (std::int32_t f = 0; f < faceCount; ++f) polygons[f].blocks = 4 * f;
-  for (std::int32_t slot = EditMeshCornerBlock::kFirstCarriedSlot; slot < 8; ++slot) {
-    const SurfaceChannel* channel = mesh.GetChannel(slot);
-    if (!channel) continue;
-    for (std::int32_t f = 0; f < faceCount && f < channel->corners.GetCount(); ++f) {
-      for (std::int32_t k = 0; k < polygons[f].cornerCount; ++k) {
-        cornerBlocks[4 * f + k].values[slot] = channel->values[channel->corners[f][k]];
+  if (carriedCount == 0) return;
+  const std::int64_t valueCount = 4LL * carriedCount * faceCount;
+  if (valueCount > INT32_MAX) return;
+  cornerValues.Reserve(room(valueCount, 4LL * carriedCount * extraPolygons));
+  if (!cornerValues.ResizeUnfilled(static_cast<std::int32_t>(valueCount))) return;
+  const SurfaceChannel* carried[EditMeshCornerBlock::kMaxCarried] = {};
+  for (std::int32_t i = 0; i < carriedCount; ++i) carried[i] = mesh.GetChannel(carriedSlots[i]);
+  // Every value is written once: corners a channel does not reach are zero.
+  auto valueBand = [&](std::int32_t first, std::int32_t end) {
+    for (std::int32_t f = first; f < end; ++f) {
+      EditMeshPolygon& polygon = polygons[f];
+      polygon.blocks = 4 * f;
+      Vector* out = cornerValues.GetItems() + 4LL * carriedCount * f;
+      for (std::int32_t k = 0; k < 4; ++k) {
+        for (std::int32_t i = 0; i < carriedCount; ++i) {
+          const SurfaceChannel* channel = carried[i];
+          const bool reached = k < polygon.cornerCount && f < channel->corners.GetCount();
+          out[k * carriedCount + i] = reached ? channel->values[channel->corners[f][k]] : Vector{};
+        }
       }
     }
-  }
+  };
+  RunMeshBands(faceCount, valueBand);
 }
 
 void EditMesh::PropagateFlag(std::int32_t mask) {
@@ -116,17 +139,30 @@ void EditMesh::PropagateFlag(std::int32_t mask) {
 }
 
 bool EditMesh::AddPolygon(const MeshFace& face, std::int32_t cornerCount, const std::int32_t* indices,
-                          const EditMeshCornerBlock* const* blocks) {
+                          const Vector* const* corners) {
   EditMeshPolygon polygon;
   polygon.face = face;
   polygon.cornerCount = cornerCount;
   for (std::int32_t k = 0; k < 4; ++k) polygon.points[k] = indices[k];
-  if (carriesCorners) {
-    const EditMeshCornerBlock copies[4] = {*blocks[0], *blocks[1], *blocks[2], *blocks[3]};
-    polygon.blocks = cornerBlocks.GetCount();
-    for (const EditMeshCornerBlock& block : copies) {
-      if (!cornerBlocks.Add(block)) return false;
+  if (carriedCount > 0) {
+    const std::int32_t start = cornerValues.GetCount();
+    const std::int32_t need = 4 * carriedCount;
+    const std::size_t bytes = sizeof(Vector) * static_cast<std::size_t>(carriedCount);
+    if (need > cornerValues.GetAllocated() - start) {
+      if (start > INT32_MAX - need) return false;
+      // The corners may lie in the storage about to move.
+      Vector copies[4 * EditMeshCornerBlock::kMaxCarried];
+      for (std::int32_t k = 0; k < 4; ++k) std::memcpy(copies + k * carriedCount, corners[k], bytes);
+      const std::int32_t grown = ArrayGrowth::Next(cornerValues.GetAllocated());
+      if (!cornerValues.Reserve(grown > start + need ? grown : start + need)) return false;
+      cornerValues.ResizeUnfilled(start + need);
+      std::memcpy(cornerValues.GetItems() + start, copies, bytes * 4);
+    } else {
+      cornerValues.ResizeUnfilled(start + need);
+      Vector* out = cornerValues.GetItems() + start;
+      for (std::int32_t k = 0; k < 4; ++k) std::memcpy(out + k * carriedCount, corners[k], bytes);
     }
+    polygon.blocks = start / carriedCount;
   }
   return polygons.Add(polygon);
 }
@@ -135,16 +171,16 @@ bool EditMesh::AddTriangle(const MeshFace& face, std::int32_t p0, std::int32_t p
                            const EditMeshCornerBlock& b0, const EditMeshCornerBlock& b1,
                            const EditMeshCornerBlock& b2) {
   const std::int32_t indices[4] = {p0, p1, p2, p2};
-  const EditMeshCornerBlock* blocks[4] = {&b0, &b1, &b2, &b2};
-  return AddPolygon(face, 3, indices, blocks);
+  const Vector* corners[4] = {b0.values, b1.values, b2.values, b2.values};
+  return AddPolygon(face, 3, indices, corners);
 }
 
 bool EditMesh::AddQuad(const MeshFace& face, std::int32_t p0, std::int32_t p1, std::int32_t p2, std::int32_t p3,
                        const EditMeshCornerBlock& b0, const EditMeshCornerBlock& b1, const EditMeshCornerBlock& b2,
                        const EditMeshCornerBlock& b3) {
   const std::int32_t indices[4] = {p0, p1, p2, p3};
-  const EditMeshCornerBlock* blocks[4] = {&b0, &b1, &b2, &b3};
-  return AddPolygon(face, 4, indices, blocks);
+  const Vector* corners[4] = {b0.values, b1.values, b2.values, b3.values};
+  return AddPolygon(face, 4, indices, corners);
 }
 
 bool EditMesh::AddQuadFromPolygon(std::int32_t source, std::int32_t p0, std::int32_t p1, std::int32_t p2,
@@ -156,9 +192,9 @@ bool EditMesh::AddQuadFromPolygon(std::int32_t source, std::int32_t p0, std::int
   face.flags &= ~MeshFlags::kSelected;
   if (group != -1) face.shadingGroup = group;
   const std::int32_t indices[4] = {p0, p1, p2, p3};
-  const EditMeshCornerBlock* blocks[4] = {&GetCorner(from, c0), &GetCorner(from, c1), &GetCorner(from, c2),
-                                          &GetCorner(from, c3)};
-  return AddPolygon(face, 4, indices, blocks);
+  const Vector* corners[4] = {GetCornerValues(from, c0), GetCornerValues(from, c1), GetCornerValues(from, c2),
+                              GetCornerValues(from, c3)};
+  return AddPolygon(face, 4, indices, corners);
 }
 
 CustomDataSurfacePoly* EditMesh::ToMesh() const {
@@ -181,11 +217,14 @@ CustomDataSurfacePoly* EditMesh::ToMesh() const {
     }
     return true;
   };
-  // Each polygon's place in the new mesh, -1 for one left out, so that the copies run in
-  // bands.
+  // Each polygon's place in the new mesh, -1 for one left out, and the first of its
+  // corners' values in the new channels, so that the copies run in bands.
+  Array<std::int32_t> cornerStart;
+  if (carriedCount > 0 && !cornerStart.Reserve(polygonCount + 1)) return mesh;
   std::int32_t keptPolygons = 0;
   std::int64_t cornerTotal = 0;
   for (std::int32_t f = 0; f < polygonCount; ++f) {
+    if (carriedCount > 0) cornerStart.Add(static_cast<std::int32_t>(cornerTotal < INT32_MAX ? cornerTotal : 0));
     if (!kept(polygons[f])) {
       polygonMap.Add(-1);
       continue;
@@ -220,22 +259,30 @@ CustomDataSurfacePoly* EditMesh::ToMesh() const {
   RunMeshBands(polygonCount, polygonBand);
   // Every kept corner gets values of its own; normals and tangent frames come from the
   // normal pass below.
-  for (std::int32_t slot = EditMeshCornerBlock::kFirstCarriedSlot; slot < 8; ++slot) {
-    if (!present[slot]) continue;
-    SurfaceChannel* channel = mesh->CreateChannel(slot, static_cast<std::int32_t>(cornerTotal), keptPolygons);
-    if (!channel) continue;
-    std::int32_t next = 0;
-    for (std::int32_t f = 0; f < polygonCount; ++f) {
+  SurfaceChannel* carried[EditMeshCornerBlock::kMaxCarried] = {};
+  std::int32_t carriedAt[EditMeshCornerBlock::kMaxCarried] = {};
+  std::int32_t made = 0;
+  for (std::int32_t i = 0; i < carriedCount; ++i) {
+    carried[made] = mesh->CreateChannel(carriedSlots[i], static_cast<std::int32_t>(cornerTotal), keptPolygons);
+    if (carried[made]) carriedAt[made++] = i;
+  }
+  auto valueBand = [&](std::int32_t first, std::int32_t end) {
+    for (std::int32_t f = first; f < end; ++f) {
       if (polygonMap[f] < 0) continue;
       const EditMeshPolygon& polygon = polygons[f];
-      CornerQuad& q = channel->corners[polygonMap[f]];
-      for (std::int32_t k = 0; k < polygon.cornerCount; ++k) {
-        channel->values[next] = GetCorner(polygon, k).values[slot];
-        q[k] = next++;
+      for (std::int32_t c = 0; c < made; ++c) {
+        SurfaceChannel* channel = carried[c];
+        CornerQuad& q = channel->corners[polygonMap[f]];
+        std::int32_t next = cornerStart[f];
+        for (std::int32_t k = 0; k < polygon.cornerCount; ++k) {
+          channel->values[next] = GetCornerValues(polygon, k)[carriedAt[c]];
+          q[k] = next++;
+        }
+        if (polygon.cornerCount == 3) q[3] = q[2];
       }
-      if (polygon.cornerCount == 3) q[3] = q[2];
     }
-  }
+  };
+  if (made > 0) RunMeshBands(polygonCount, valueBand);
   mesh->BuildLinkedEdges();
   // The normal pass flags the hard edges itself.
   mesh->ComputeNormals(60.0);

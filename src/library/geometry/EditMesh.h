@@ -22,12 +22,14 @@ constexpr std::int32_t kInnerEdge = 0x20;
 constexpr std::int32_t kSubdivided = 0x100;
 }  // namespace EditFlags
 
-// A corner's value in each channel slot. Slot 0 (the positions live in the points) and the
-// slots 1 to 3 (normals and tangent frames, which the conversion always rebuilds) are
-// carried without being read.
+// A corner's values in the channels it carries, in slot order: values[i] belongs to the
+// i-th carried slot. Only the slots from kFirstCarriedSlot on that the mesh has are
+// carried; slot 0 (the positions live in the points) and the slots 1 to 3 (normals and
+// tangent frames, which the conversion always rebuilds) never are.
 struct EditMeshCornerBlock {
   static constexpr std::int32_t kFirstCarriedSlot = 4;
-  Vector values[8];
+  static constexpr std::int32_t kMaxCarried = 8 - kFirstCarriedSlot;
+  Vector values[kMaxCarried];
 };
 
 struct EditMeshPoint {
@@ -49,8 +51,8 @@ struct EditMeshPolygon {
   MeshFace face;
   std::int32_t cornerCount = 0;
   std::int32_t points[4] = {0, 0, 0, 0};
-  // The first of its four corner blocks in the record's block array; -1 while the mesh has
-  // no channel whose values the blocks carry.
+  // The first of its four corners in the mesh's corner values (counted in corners); -1
+  // while the mesh carries no channel values.
   std::int32_t blocks = -1;
   std::int32_t edges[4] = {-1, -1, -1, -1};
   std::int32_t editFlags = 0;
@@ -76,11 +78,14 @@ class EditMesh {
   void Free();
 
   EditMeshPolygon* GetPolygon(std::int32_t i) { return i >= 0 && i < polygons.GetCount() ? &polygons[i] : nullptr; }
-  // Corner k of the polygon; all zero when the mesh carries no per-corner values. The
-  // reference is valid until the next polygon is added.
-  const EditMeshCornerBlock& GetCorner(const EditMeshPolygon& polygon, std::int32_t k) const;
-  // Whether any channel slot from kFirstCarriedSlot on is present, so that blocks are kept.
-  bool CarriesCorners() const { return carriesCorners; }
+  // Corner k of the polygon; all zero when the mesh carries no per-corner values.
+  EditMeshCornerBlock GetCorner(const EditMeshPolygon& polygon, std::int32_t k) const;
+  // The GetCarriedCount values of corner k in carried order, zeros when the polygon has no
+  // values of its own. The pointer is valid until the next polygon is added.
+  const Vector* GetCornerValues(const EditMeshPolygon& polygon, std::int32_t k) const;
+  // Whether any channel slot from kFirstCarriedSlot on is present, so that values are kept.
+  bool CarriesCorners() const { return carriedCount > 0; }
+  std::int32_t GetCarriedCount() const { return carriedCount; }
   // ORs mask into the edit flags of every element whose mesh record shares a bit with it.
   void PropagateFlag(std::int32_t mask);
   bool AddPoint(const EditMeshPoint& point) { return points.Add(point); }
@@ -89,25 +94,28 @@ class EditMesh {
   bool AddQuad(const MeshFace& face, std::int32_t p0, std::int32_t p1, std::int32_t p2, std::int32_t p3,
                const EditMeshCornerBlock& b0, const EditMeshCornerBlock& b1, const EditMeshCornerBlock& b2,
                const EditMeshCornerBlock& b3);
-  // A quad with the source's face record (selection cleared), corner blocks c0..c3 of the
+  // A quad with the source's face record (selection cleared), corners c0..c3 of the
   // source, and the shading group given (the source's for -1).
   bool AddQuadFromPolygon(std::int32_t source, std::int32_t p0, std::int32_t p1, std::int32_t p2, std::int32_t p3,
                           std::int32_t c0, std::int32_t c1, std::int32_t c2, std::int32_t c3, std::int32_t group);
 
-  // Copies the face and the blocks before the arrays may move.
+  // corners[k] holds GetCarriedCount values of corner k and may point into this mesh's own
+  // values; triangles repeat their last corner.
   bool AddPolygon(const MeshFace& face, std::int32_t cornerCount, const std::int32_t* indices,
-                  const EditMeshCornerBlock* const* blocks);
-  // Room for n polygons and their blocks.
+                  const Vector* const* corners);
+  // Room for n polygons and their corner values.
   bool Reserve(std::int32_t n);
 
   MeshArray<EditMeshPoint> points;
   MeshArray<EditMeshEdge> edges;
   MeshArray<EditMeshPolygon> polygons;
-  MeshArray<EditMeshCornerBlock> cornerBlocks;
+  // GetCarriedCount values per corner, four corners per polygon that has values.
+  MeshArray<Vector> cornerValues;
   bool present[8] = {};
 
  private:
-  bool carriesCorners = false;
+  std::int32_t carriedCount = 0;
+  std::int32_t carriedSlots[EditMeshCornerBlock::kMaxCarried] = {};
 };
 
 }  // namespace QEL

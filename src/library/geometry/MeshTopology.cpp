@@ -24,19 +24,21 @@ inline Vector TriangleNormal(const Vector& p0, const Vector& p1, const Vector& p
   return UnitDirection(Cross(Sub(p2, p1), Sub(p1, p0)));
 }
 
-// Whether UnitDirection makes a unit vector of v: a length neither 0 nor beyond the double
-// range, answered without the root and the divisions.
-inline bool HasDirection(const Vector& v) {
-  const double squared = (v.x * v.x + v.y * v.y) + v.z * v.z;
-  return squared > 0.0 && squared <= std::numeric_limits<double>::max();
-}
-
 // A quad's normal is the mean of its two triangles' normals.
 inline Vector FaceNormal(const CornerQuad& q, const MeshArray<Vector>& P) {
   const Vector na = TriangleNormal(P[q[0]], P[q[1]], P[q[2]]);
   if (q.IsTriangle()) return na;
   const Vector nb = UnitDirection(Cross(Sub(P[q[0]], P[q[3]]), Sub(P[q[3]], P[q[2]])));
   return UnitDirection(Add(na, nb));
+}
+
+// Whether UnitDirection(n) is at least half a unit long. A squared length well inside the
+// normal range makes the quotients a unit vector to rounding, so only the rest needs the
+// division.
+inline bool HasUnitDirection(const Vector& n) {
+  const double squared = (n.x * n.x + n.y * n.y) + n.z * n.z;
+  if (squared > 1e-280 && squared < 1e280) return true;
+  return Length(UnitDirection(n)) >= 0.5;
 }
 
 // Items per round of a pass that computes in bands and then combines in order: the
@@ -96,9 +98,25 @@ void CustomDataSurfacePoly::BuildEdgeList(bool link) {
   const std::int32_t valueCount = positions->values.GetCount();
   if (faceCount == 0 || valueCount == 0) return;
   // Edges are found under their lower end: each position keeps the edges that start there,
-  // so a side is looked up among the few edges of one position.
-  VertexBuckets buckets;
-  if (!buckets.Allocate(valueCount, 4LL * faceCount)) return;
+  // with their other ends beside them, so that a side is looked up among the few edges of
+  // one position without reading the edges themselves.
+  struct Bucket {
+    std::int32_t first;
+    std::int32_t fill;
+  };
+  struct Slot {
+    std::int32_t other;
+    std::int32_t edge;
+  };
+  const std::int64_t sideCount = 4LL * faceCount;
+  if (sideCount > INT32_MAX) return;
+  Bucket* buckets = new (std::nothrow) Bucket[valueCount + 1]();
+  Slot* slots = new (std::nothrow) Slot[sideCount];
+  if (!buckets || !slots) {
+    delete[] buckets;
+    delete[] slots;
+    return;
+  }
   // A side that names a missing position has no edge: visit sees -1 for it.
   auto eachSide = [&](auto visit) {
     for (std::int32_t f = 0; f < faceCount; ++f) {
@@ -113,22 +131,29 @@ void CustomDataSurfacePoly::BuildEdgeList(bool link) {
     }
   };
   eachSide([&](std::int32_t, std::int32_t, std::int32_t a, std::int32_t) {
-    if (a >= 0) ++buckets.offsets[a + 1];
+    if (a >= 0) ++buckets[a + 1].first;
   });
-  buckets.Finish();
+  for (std::int32_t v = 0; v < valueCount; ++v) buckets[v + 1].first += buckets[v].first;
+  const std::int32_t total = buckets[valueCount].first;
   // Room for every side, of which only the distinct edges are ever written.
   MeshArray<MeshEdge> built;
-  if (!built.Reserve(static_cast<std::int32_t>(buckets.total > 0 ? buckets.total : 1))) return;
+  if (!built.Reserve(total > 0 ? total : 1)) {
+    delete[] buckets;
+    delete[] slots;
+    return;
+  }
   // Linking without any edge leaves the faces as they are, as LinkEdgesToFaces does.
-  link = link && buckets.total > 0;
+  link = link && total > 0;
   auto edgeOf = [&](std::int32_t a, std::int32_t b) {
-    std::int32_t* bucket = buckets.slots + buckets.offsets[a];
-    for (std::int32_t i = 0; i < buckets.fill[a]; ++i) {
-      if (built[bucket[i]].vertex1 == b) return bucket[i];
+    Bucket& bucket = buckets[a];
+    Slot* slot = slots + bucket.first;
+    for (std::int32_t i = 0; i < bucket.fill; ++i) {
+      if (slot[i].other == b) return slot[i].edge;
     }
-    bucket[buckets.fill[a]++] = built.GetCount();
+    const std::int32_t e = built.GetCount();
+    slot[bucket.fill++] = {b, e};
     built.Add(MeshEdge{a, b, -1, -1, 0, 0});
-    return built.GetCount() - 1;
+    return e;
   };
   if (link) {
     // Faces and sides are met in the order of the linking pass, so every edge keeps the
@@ -154,6 +179,8 @@ void CustomDataSurfacePoly::BuildEdgeList(bool link) {
       if (a >= 0) edgeOf(a, b);
     });
   }
+  delete[] buckets;
+  delete[] slots;
   const std::int32_t edgeCount = built.GetCount();
   if (edges.TakeTrimmed(built)) return;
   if (edges.Resize(edgeCount)) {
@@ -362,13 +389,13 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
     return i;
   };
   // The last corner of a face at a position; -1 when the face has none there.
+  // Selects rather than branches: which corner matches is as good as random.
   auto cornerAt = [&](std::int32_t f, std::int32_t position) {
     const CornerQuad& q = quads[f];
-    std::int32_t found = -1;
-    for (std::int32_t k = 0; k < q.CornerCount(); ++k) {
-      if (q[k] == position) found = 4 * f + k;
-    }
-    return found;
+    std::int32_t found = q[0] == position ? 4 * f : -1;
+    found = q[1] == position ? 4 * f + 1 : found;
+    found = q[2] == position ? 4 * f + 2 : found;
+    return q[3] == position && q[3] != q[2] ? 4 * f + 3 : found;
   };
   // A smooth edge joins the corners of its two faces at both its ends when either face
   // lists it; each edge is visited once, as the order of joins does not change the sets.
@@ -735,9 +762,9 @@ void CustomDataSurfacePoly::FixDegenerateQuads() {
     const CornerQuad q = positions->corners[f];
     if (q.IsTriangle()) continue;
     const bool firstSound = q[0] != q[1] && q[1] != q[2] && q[0] != q[2] &&
-                            HasDirection(Cross(Sub(P[q[2]], P[q[1]]), Sub(P[q[1]], P[q[0]])));
-    const bool secondSound = q[2] != q[0] && q[3] != q[0] &&
-                             HasDirection(Cross(Sub(P[q[2]], P[q[3]]), Sub(P[q[3]], P[q[0]])));
+                            HasUnitDirection(Cross(Sub(P[q[2]], P[q[1]]), Sub(P[q[1]], P[q[0]])));
+    const bool secondSound =
+        q[2] != q[0] && q[3] != q[0] && HasUnitDirection(Cross(Sub(P[q[2]], P[q[3]]), Sub(P[q[3]], P[q[0]])));
     if (firstSound && secondSound) continue;
     for (SurfaceChannel* channel : channels) {
       if (!channel || f >= channel->corners.GetCount()) continue;

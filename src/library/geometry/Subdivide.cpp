@@ -15,8 +15,6 @@ namespace {
 
 // Corner names of the re-cut tables: old corners 0..3, then the edge points of sides 0..3
 // (m01, m12, m23 or m20, m30).
-constexpr std::int32_t kSlot = EditMeshCornerBlock::kFirstCarriedSlot;
-
 constexpr std::int8_t C0 = 0, C1 = 1, C2 = 2, C3 = 3, M01 = 4, M12 = 5, M23 = 6, M20 = 6, M30 = 7;
 
 struct Cut {
@@ -71,7 +69,7 @@ struct FacePoint {
   Vector position;
 };
 
-const EditMeshCornerBlock kZeroBlock{};
+const Vector kZeroValues[EditMeshCornerBlock::kMaxCarried] = {};
 
 Vector Mean(const Vector& a, const Vector& b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2, 1}; }
 
@@ -98,8 +96,19 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
   // Every edge and quad gains a point, every polygon splits into at most four.
   const std::int64_t faceTotal = source.GetFaces().GetCount();
   EditMesh mesh(source, source.GetEdges().GetCount() + faceTotal, 4 * faceTotal);
-  mesh.PropagateFlag(EditFlags::kSelected);
-  mesh.PropagateFlag(EditFlags::kLocked);
+  // The selection and lock bits of the records are the edit flags' own, so one walk carries
+  // both over.
+  static_assert(EditFlags::kSelected == MeshFlags::kSelected && EditFlags::kLocked == MeshFlags::kLocked);
+  constexpr std::uint32_t kCarried = MeshFlags::kSelected | MeshFlags::kLocked;
+  for (std::int32_t i = 0; i < mesh.points.GetCount(); ++i) {
+    mesh.points[i].editFlags |= static_cast<std::int32_t>(mesh.points[i].vertex.flags & kCarried);
+  }
+  for (std::int32_t i = 0; i < mesh.edges.GetCount(); ++i) {
+    mesh.edges[i].editFlags |= static_cast<std::int32_t>(mesh.edges[i].edge.flags & kCarried);
+  }
+  for (std::int32_t i = 0; i < mesh.polygons.GetCount(); ++i) {
+    mesh.polygons[i].editFlags |= static_cast<std::int32_t>(mesh.polygons[i].face.flags & kCarried);
+  }
   const std::int32_t pointCount = mesh.points.GetCount();
   const std::int32_t edgeCount = mesh.edges.GetCount();
   const std::int32_t polygonCount = mesh.polygons.GetCount();
@@ -111,14 +120,25 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
   }
   mesh.Reserve(5 * polygonCount);
   mesh.points.Reserve(pointCount + edgeCount + polygonCount);
-  std::vector<PointSums> sums(pointCount);
+  // The sums start from zero storage, which costs no writes of its own.
+  MeshArray<PointSums> sums;
+  if (!sums.Resize(pointCount)) return nullptr;
   std::vector<std::int32_t> edgePoints(edgeCount, -1);
   std::vector<FacePoint> facePoints(polygonCount);
-  // The corner values of new points, kept only when the mesh carries any: two sides per
-  // edge point, one average per face point.
+  // The corner values of new points, width values each, kept only when the mesh carries
+  // any: two sides per edge point, one average per face point.
   const bool carries = mesh.CarriesCorners();
-  std::vector<EditMeshCornerBlock> edgeSides(carries ? 2LL * edgeCount : 0);
-  std::vector<EditMeshCornerBlock> faceAverages(carries ? polygonCount : 0);
+  const std::int32_t width = mesh.GetCarriedCount();
+  MeshArray<Vector> edgeSides;
+  MeshArray<Vector> faceAverages;
+  const std::int64_t sideValues = 2LL * width * edgeCount;
+  const std::int64_t averageValues = static_cast<std::int64_t>(width) * polygonCount;
+  if (carries && (sideValues > INT32_MAX || averageValues > INT32_MAX ||
+                  !edgeSides.Resize(static_cast<std::int32_t>(sideValues)) ||
+                  !faceAverages.Resize(static_cast<std::int32_t>(averageValues)))) {
+    return nullptr;
+  }
+  auto edgeSide = [&](std::int32_t e, std::int32_t side) { return edgeSides.GetItems() + (2LL * e + side) * width; };
   auto takesPart = [&](std::int32_t f) {
     return f >= 0 && f < polygonCount && (mesh.polygons[f].editFlags & EditFlags::kSubdivided);
   };
@@ -138,16 +158,16 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
       color.blue += p.vertex.color.blue;
       selection += p.vertex.weight;
       if (!carries) continue;
-      const EditMeshCornerBlock& corner = mesh.GetCorner(polygon, k);
-      for (std::int32_t slot = kSlot; slot < 8; ++slot) {
-        faceAverages[f].values[slot] = Add(faceAverages[f].values[slot], corner.values[slot]);
-      }
+      const Vector* corner = mesh.GetCornerValues(polygon, k);
+      Vector* average = faceAverages.GetItems() + static_cast<std::int64_t>(width) * f;
+      for (std::int32_t i = 0; i < width; ++i) average[i] = Add(average[i], corner[i]);
     }
     fp.position = Scale(position, 1.0 / n);
     fp.position.w = 1.0;
-    for (std::int32_t slot = kSlot; carries && slot < 8; ++slot) {
-      faceAverages[f].values[slot] = Scale(faceAverages[f].values[slot], 1.0 / n);
-      faceAverages[f].values[slot].w = 0.0;
+    for (std::int32_t i = 0; carries && i < width; ++i) {
+      Vector& average = faceAverages[width * f + i];
+      average = Scale(average, 1.0 / n);
+      average.w = 0.0;
     }
     for (std::int32_t k = 0; k < n; ++k) {
       PointSums& s = sums[polygon.points[k]];
@@ -194,11 +214,11 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
       const EditMeshPolygon& polygon = mesh.polygons[faces[side]];
       for (std::int32_t k = 0; k < polygon.cornerCount; ++k) {
         if (polygon.points[k] != edge.point0 && polygon.points[k] != edge.point1) continue;
-        const EditMeshCornerBlock& corner = mesh.GetCorner(polygon, k);
-        EditMeshCornerBlock& block = edgeSides[2LL * e + side];
-        for (std::int32_t slot = kSlot; slot < 8; ++slot) {
-          block.values[slot] = Add(block.values[slot], Scale(corner.values[slot], 0.5));
-          block.values[slot].w = 0.0;
+        const Vector* corner = mesh.GetCornerValues(polygon, k);
+        Vector* block = edgeSide(e, side);
+        for (std::int32_t i = 0; i < width; ++i) {
+          block[i] = Add(block[i], Scale(corner[i], 0.5));
+          block[i].w = 0.0;
         }
       }
     }
@@ -235,64 +255,73 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
   }
 
   const FaceArray& sourceFaces = source.GetFaces();
-  // The polygon's own blocks move when new polygons are added, so they are copied here.
-  EditMeshCornerBlock own[4];
+  // The polygon's own values move when new polygons are added, so they are copied here.
+  Vector own[4][EditMeshCornerBlock::kMaxCarried];
   for (std::int32_t f = 0; f < polygonCount; ++f) {
     mesh.polygons[f].editFlags |= EditFlags::kDeleted;
     const EditMeshPolygon polygon = mesh.polygons[f];
-    const MeshFace& face = sourceFaces[f];
+    // Every old polygon is dropped, so only the new ones need the shading group.
+    MeshFace face = sourceFaces[f];
+    if (!preserveShadingGroups) face.shadingGroup = 1;
     const std::int32_t n = polygon.cornerCount;
     std::int32_t ids[8];
-    const EditMeshCornerBlock* blocks[8];
+    const Vector* blocks[8];
     std::int32_t mask = 0;
     for (std::int32_t k = 0; k < n; ++k) {
       ids[k] = polygon.points[k];
       if (carries) {
-        own[k] = mesh.GetCorner(polygon, k);
-        blocks[k] = &own[k];
+        const Vector* values = mesh.GetCornerValues(polygon, k);
+        for (std::int32_t i = 0; i < width; ++i) own[k][i] = values[i];
+        blocks[k] = own[k];
       } else {
-        blocks[k] = &kZeroBlock;
+        blocks[k] = kZeroValues;
       }
       const std::int32_t e = FindEdge(mesh, polygon, polygon.points[k], polygon.points[(k + 1) % n]);
       ids[4 + k] = -1;
       if (e >= 0 && edgePoints[e] >= 0) {
         ids[4 + k] = edgePoints[e];
-        blocks[4 + k] = carries ? &edgeSides[2LL * e + (mesh.edges[e].face0 == f ? 0 : 1)] : &kZeroBlock;
+        blocks[4 + k] = carries ? edgeSide(e, mesh.edges[e].face0 == f ? 0 : 1) : kZeroValues;
         mask |= 1 << k;
       }
     }
     const bool split = takesPart(f) && mask == (1 << n) - 1 && (n == 3 || facePoints[f].point >= 0);
+    auto triangle = [&](std::int32_t p0, std::int32_t p1, std::int32_t p2, const Vector* v0, const Vector* v1,
+                        const Vector* v2) {
+      const std::int32_t indices[4] = {p0, p1, p2, p2};
+      const Vector* corners[4] = {v0, v1, v2, v2};
+      mesh.AddPolygon(face, 3, indices, corners);
+    };
+    auto quad = [&](std::int32_t p0, std::int32_t p1, std::int32_t p2, std::int32_t p3, const Vector* v0,
+                    const Vector* v1, const Vector* v2, const Vector* v3) {
+      const std::int32_t indices[4] = {p0, p1, p2, p3};
+      const Vector* corners[4] = {v0, v1, v2, v3};
+      mesh.AddPolygon(face, 4, indices, corners);
+    };
     if (split && n == 4) {
       const std::int32_t q = facePoints[f].point;
-      const EditMeshCornerBlock& qb = carries ? faceAverages[f] : kZeroBlock;
-      auto at = [&](std::int8_t c) { return ids[c]; };
-      auto of = [&](std::int8_t c) -> const EditMeshCornerBlock& { return *blocks[c]; };
-      mesh.AddQuad(face, at(C0), at(M01), q, at(M30), of(C0), of(M01), qb, of(M30));
-      mesh.AddQuad(face, at(M01), at(C1), at(M12), q, of(M01), of(C1), of(M12), qb);
-      mesh.AddQuad(face, at(M30), q, at(M23), at(C3), of(M30), qb, of(M23), of(C3));
-      mesh.AddQuad(face, q, at(M12), at(C2), at(M23), qb, of(M12), of(C2), of(M23));
+      const Vector* qb = carries ? faceAverages.GetItems() + static_cast<std::int64_t>(width) * f : kZeroValues;
+      quad(ids[C0], ids[M01], q, ids[M30], blocks[C0], blocks[M01], qb, blocks[M30]);
+      quad(ids[M01], ids[C1], ids[M12], q, blocks[M01], blocks[C1], blocks[M12], qb);
+      quad(ids[M30], q, ids[M23], ids[C3], blocks[M30], qb, blocks[M23], blocks[C3]);
+      quad(q, ids[M12], ids[C2], ids[M23], qb, blocks[M12], blocks[C2], blocks[M23]);
       continue;
     }
     if (split) {
-      mesh.AddTriangle(face, ids[C0], ids[M01], ids[M20], *blocks[C0], *blocks[M01], *blocks[M20]);
-      mesh.AddTriangle(face, ids[M01], ids[C1], ids[M12], *blocks[M01], *blocks[C1], *blocks[M12]);
-      mesh.AddTriangle(face, ids[M20], ids[M12], ids[C2], *blocks[M20], *blocks[M12], *blocks[C2]);
-      mesh.AddTriangle(face, ids[M20], ids[M01], ids[M12], *blocks[M20], *blocks[M01], *blocks[M12]);
+      triangle(ids[C0], ids[M01], ids[M20], blocks[C0], blocks[M01], blocks[M20]);
+      triangle(ids[M01], ids[C1], ids[M12], blocks[M01], blocks[C1], blocks[M12]);
+      triangle(ids[M20], ids[M12], ids[C2], blocks[M20], blocks[M12], blocks[C2]);
+      triangle(ids[M20], ids[M01], ids[M12], blocks[M20], blocks[M01], blocks[M12]);
       continue;
     }
     const Cut& cut = n == 3 ? kTriangleCuts[mask] : kQuadCuts[mask];
     for (std::int8_t c = 0; c < cut.count; ++c) {
       const std::int8_t* p = cut.polygons[c];
       if (p[3] < 0) {
-        mesh.AddTriangle(face, ids[p[0]], ids[p[1]], ids[p[2]], *blocks[p[0]], *blocks[p[1]], *blocks[p[2]]);
+        triangle(ids[p[0]], ids[p[1]], ids[p[2]], blocks[p[0]], blocks[p[1]], blocks[p[2]]);
       } else {
-        mesh.AddQuad(face, ids[p[0]], ids[p[1]], ids[p[2]], ids[p[3]], *blocks[p[0]], *blocks[p[1]], *blocks[p[2]],
-                     *blocks[p[3]]);
+        quad(ids[p[0]], ids[p[1]], ids[p[2]], ids[p[3]], blocks[p[0]], blocks[p[1]], blocks[p[2]], blocks[p[3]]);
       }
     }
-  }
-  if (!preserveShadingGroups) {
-    for (std::int32_t f = 0; f < mesh.polygons.GetCount(); ++f) mesh.polygons[f].face.shadingGroup = 1;
   }
   CustomDataSurfacePoly* result = mesh.ToMesh();
   mesh.Free();

@@ -7,7 +7,7 @@ namespace QEL {
 
 class CustomDataSurfacePoly;
 
-// A new mesh the caller owns; the source is not changed. A source without positions or
+// A new mesh the caller owns, null when memory runs out; the source is not changed. A source without positions or
 // faces gives an unchanged copy. Points on the rim of a selected region, and border points
 // of the region that have no border edge of their own, keep their positions.
 CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double weight, bool preserveShadingGroups,

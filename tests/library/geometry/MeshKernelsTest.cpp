@@ -174,6 +174,64 @@ TEST(SubdivideMesh, ATriangleSplitsIntoFour) {
   EXPECT_EQ(copy->GetFaces().GetCount(), 0);
 }
 
+// Channels 4 and 7 hold different linear functions of the position at every corner. The
+// kernels place new corners at averages or copies of old ones without moving a point (weight
+// 0), so every corner of the result must still hold the functions of its own position, in
+// its own channel.
+TEST(EditMeshKernels, EachCarriedChannelKeepsItsOwnValuesAtEveryCorner) {
+  auto colour = [](const Vector& p) { return Vector{p.x, p.y, 0, 0}; };
+  auto mapping = [](const Vector& p) { return Vector{2 * p.y + 1, 3 * p.x, p.x + p.y, 0}; };
+  Mesh source(MeshFixtures::Make({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {3, 0.5, 0}},
+                                 {{0, 1, 4, 3}, {1, 2, 5, 4}, {2, 6, 5, 5}}));
+  Finish(*source);
+  const int faces = source->GetFaces().GetCount();
+  for (int slot : {4, 7}) {
+    SurfaceChannel* channel = source->CreateChannel(slot, 4 * faces, faces);
+    for (int f = 0; f < faces; ++f) {
+      const CornerQuad& q = source->GetChannel(0)->corners[f];
+      for (int k = 0; k < 4; ++k) {
+        const Vector& p = source->GetChannel(0)->values[q[k]];
+        channel->values[4 * f + k] = slot == 4 ? colour(p) : mapping(p);
+        channel->corners[f][k] = 4 * f + k;
+      }
+      if (q.IsTriangle()) channel->corners[f][3] = channel->corners[f][2];
+    }
+  }
+  SelectFaces(*source, {1});
+  struct Case {
+    const char* name;
+    CustomDataSurfacePoly* (*run)(const CustomDataSurfacePoly&);
+  };
+  const Case cases[] = {
+      {"subdivide", [](const CustomDataSurfacePoly& m) { return SubdivideMesh(m, 0.0, true, false, true); }},
+      {"subdivide selected", [](const CustomDataSurfacePoly& m) { return SubdivideMesh(m, 0.0, true, false, false); }},
+      {"extrude", [](const CustomDataSurfacePoly& m) { return m.ExtrudeFaces(true, false); }},
+      {"bevel", [](const CustomDataSurfacePoly& m) { return m.BevelFaces(true, false); }},
+  };
+  for (const Case& c : cases) {
+    Mesh result(c.run(*source));
+    ASSERT_TRUE(result) << c.name;
+    ExpectConsistent(*result);
+    EXPECT_GT(result->GetFaces().GetCount(), faces) << c.name;
+    EXPECT_EQ(result->GetChannel(5), nullptr) << c.name;
+    for (int slot : {4, 7}) {
+      const SurfaceChannel* channel = result->GetChannel(slot);
+      ASSERT_NE(channel, nullptr) << c.name;
+      for (int f = 0; f < result->GetFaces().GetCount(); ++f) {
+        const CornerQuad& q = result->GetChannel(0)->corners[f];
+        for (int k = 0; k < q.CornerCount(); ++k) {
+          const Vector& p = result->GetChannel(0)->values[q[k]];
+          const Vector expected = slot == 4 ? colour(p) : mapping(p);
+          const Vector& v = channel->values[channel->corners[f][k]];
+          EXPECT_NEAR(v.x, expected.x, 1e-12) << c.name << " slot " << slot << " face " << f << " corner " << k;
+          EXPECT_NEAR(v.y, expected.y, 1e-12) << c.name << " slot " << slot << " face " << f << " corner " << k;
+          EXPECT_NEAR(v.z, expected.z, 1e-12) << c.name << " slot " << slot << " face " << f << " corner " << k;
+        }
+      }
+    }
+  }
+}
+
 TEST(ExtrudeFaces, RegionsShareTheirInnerEdgesFacesDoNot) {
   struct Case {
     bool regions;

@@ -204,6 +204,27 @@ TEST(MeshTopology, DegenerateQuadsBecomeTriangles) {
   }
 }
 
+// Soundness is whether the sides' cross product can be normalised: a tiny quad stays a quad
+// while the squares of its cross product are representable, and one whose squares underflow
+// or overflow is cut like a collinear one.
+TEST(MeshTopology, QuadsTooSmallOrLargeToNormaliseBecomeTriangles) {
+  struct Case {
+    double scale;
+    int out[4];
+  };
+  const Case cases[] = {
+      {1.0, {0, 1, 2, 3}},    {1e-75, {0, 1, 2, 3}}, {1e-80, {0, 1, 2, 3}},
+      {1e-155, {0, 1, 2, 2}}, {1e140, {0, 1, 2, 2}}, {1e200, {0, 1, 2, 2}},
+  };
+  for (const Case& c : cases) {
+    const double s = c.scale;
+    Mesh mesh(Make({{0, 0, 0}, {0, s, 0}, {s, s, 0}, {s, 0, 0}}, {{0, 1, 2, 3}}));
+    mesh->FixDegenerateQuads();
+    const CornerQuad& q = mesh->GetChannel(0)->corners[0];
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(q[k], c.out[k]) << s << " " << k;
+  }
+}
+
 TEST(MeshTopology, CompactDropsDeletedElementsAndUnusedValues) {
   Mesh grid(MeshFixtures::Grid2x2());
   Finish(*grid);
