@@ -1,5 +1,7 @@
 #include "application/LibraryWindowServices.h"
 
+#include <new>
+
 #include "application/DocumentScene.h"
 #include "library/data/CustomDataView.h"
 #include "library/gui/FrameGroup.h"
@@ -19,6 +21,8 @@
 #include "application/ResourcePackage.h"
 #include "application/DocumentScene.h"
 #include "application/Shortcut.h"
+#include "application/windows/WindowManagerAttributes.h"
+#include "application/windows/WindowManagerTools.h"
 #include "library/data/BaseClass.h"
 #include "library/data/ClassLibrary.h"
 #include "library/core/Color.h"
@@ -184,6 +188,17 @@ bool LibraryWindowServices::IsCommandChecked(std::int32_t commandId) const {
 }
 
 void LibraryWindowServices::ExecuteCommand(std::int32_t commandId) const { CommandHandler::ExecuteCommand(commandId); }
+
+Window* LibraryWindowServices::CreateLayoutWindow(std::int32_t classId, Frame* parentFrame) const {
+  switch (classId) {
+    case WindowManagerAttributes::kClassId:
+      return new (std::nothrow) WindowManagerAttributes(parentFrame);
+    case WindowManagerTools::kClassId:
+      return new (std::nothrow) WindowManagerTools(parentFrame, false);
+    default:
+      return nullptr;
+  }
+}
 
 WindowHost* LibraryWindowServices::GetAttributeHost() const { return library.commandHost; }
 

@@ -26,15 +26,14 @@ constexpr WindowDocked::Identity kTools{u"WindowToolBarTools", 0x940, u"Tools", 
 constexpr WindowDocked::Identity kShading{
     u"WindowManagerShading", 0x22, u"Shading Manager", 34, 200, 175, -1, -1, false, true};
 constexpr WindowDocked::Identity kNodes{u"WindowManagerNodes", 0x20, u"Objects Manager", 32, 200, 200, -1, -1, false, true};
+constexpr WindowDocked::Identity kAttributes{
+    u"WindowManagerAttributes", 0x21, u"Attributes Manager", 33, 200, 200, -1, -1, false, true};
 constexpr WindowDocked::Identity kToolsManager{
     u"WindowManagerTools", 0x24, u"Tools Manager", 36, 200, 170, -1, -1, false, true};
 constexpr WindowDocked::Identity kAnimation{u"WindowAnimation", 0x300, u"Animation", 18, 200, 100, -1, -1, false, true};
 constexpr WindowDocked::Identity kView{u"WindowView", Window::kViewClassId, u"View", 17, 64, 64, -1, -1, false, true};
 
 }  // namespace
-
-const WindowDocked::Identity WindowDocked::kAttributesIdentity{
-    u"WindowManagerAttributes", 0x21, u"Attributes Manager", 33, 200, 200, -1, -1, false, true};
 
 WindowDocked::WindowDocked(Frame* parentFrame, const Identity& windowIdentity)
     : Window(parentFrame), identity(windowIdentity) {
@@ -75,10 +74,26 @@ QEL_DOCKED_WINDOW_BODY(WindowToolBarTimeline, kTimeline)
 QEL_DOCKED_WINDOW_BODY(WindowToolBarTools, kTools)
 QEL_DOCKED_WINDOW_BODY(WindowManagerShading, kShading)
 QEL_DOCKED_WINDOW_BODY(WindowManagerNodes, kNodes)
-QEL_DOCKED_WINDOW_BODY(WindowManagerTools, kToolsManager)
 QEL_DOCKED_WINDOW_BODY(WindowAnimation, kAnimation)
 
 #undef QEL_DOCKED_WINDOW_BODY
+
+WindowDockedStandIn::WindowDockedStandIn(Frame* parentFrame, const Identity& standInIdentity)
+    : WindowDocked(parentFrame, standInIdentity) {
+  Create(parentFrame);
+}
+
+Window* WindowDockedStandIn::MakeCopy(Frame* parentFrame) const {
+  return new (std::nothrow) WindowDockedStandIn(parentFrame, identity);
+}
+
+Window* CreateLayoutWindow(std::int32_t classId, Frame* parentFrame) {
+  if (Window* made = GetWindowServices().CreateLayoutWindow(classId, parentFrame)) return made;
+  for (const WindowDocked::Identity* known : {&kAttributes, &kToolsManager}) {
+    if (known->classId == classId) return new (std::nothrow) WindowDockedStandIn(parentFrame, *known);
+  }
+  return nullptr;
+}
 
 WindowView::WindowView(Frame* parentFrame, std::int32_t index, bool isActive)
     : WindowDocked(parentFrame, kView), viewIndex(index), active(isActive) {

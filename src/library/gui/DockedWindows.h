@@ -34,10 +34,22 @@ class WindowDocked : public Window {
   void Create(Frame* parentFrame);
   virtual Window* MakeCopy(Frame* parentFrame) const = 0;
 
-  static const Identity kAttributesIdentity;
-
   const Identity& identity;
 };
+
+// A window of the layout whose class the application does not make: its class name, id,
+// title and limits, and no content.
+class WindowDockedStandIn : public WindowDocked {
+ public:
+  WindowDockedStandIn(Frame* parentFrame, const Identity& identity);
+
+ protected:
+  Window* MakeCopy(Frame* parentFrame) const override;
+};
+
+// The layout's window of the class in the frame: the application's own when it makes one
+// (WindowServices::CreateLayoutWindow), else a stand-in.
+Window* CreateLayoutWindow(std::int32_t classId, Frame* parentFrame);
 
 #define QEL_DOCKED_WINDOW(Name)                                         \
   class Name : public WindowDocked {                                    \
@@ -58,7 +70,6 @@ QEL_DOCKED_WINDOW(WindowToolBarTimeline)
 QEL_DOCKED_WINDOW(WindowToolBarTools)
 QEL_DOCKED_WINDOW(WindowManagerShading)
 QEL_DOCKED_WINDOW(WindowManagerNodes)
-QEL_DOCKED_WINDOW(WindowManagerTools)
 QEL_DOCKED_WINDOW(WindowAnimation)
 
 #undef QEL_DOCKED_WINDOW

@@ -8,7 +8,6 @@
 #include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
 #include "library/gui/DockedWindows.h"
-#include "library/gui/WindowManagerAttributes.h"
 #include "library/gui/FrameGroup.h"
 #include "library/gui/FrameQuad.h"
 #include "library/gui/WindowServices.h"
@@ -210,13 +209,13 @@ void CQELWinMainFrame::BuildLayout(std::int32_t preset, std::int32_t active, std
   if (preset == 2) {
     left->AddItem(animation, 0.4);
     animation->AddItem(new (std::nothrow) WindowAnimation(animation, 1), 0.8);
-    animation->AddItem(new (std::nothrow) WindowManagerTools(animation, 1), 0.2);
+    animation->AddItem(CreateLayoutWindow(0x24, animation), 0.2);
   } else if (preset != 1) {
     left->AddItem(new (std::nothrow) WindowManagerShading(left), 0.0);
   }
   right->AddItem(new (std::nothrow) WindowManagerNodes(right), preset == 1 ? 0.2 : 0.4);
-  if (preset == 1) right->AddItem(new (std::nothrow) WindowManagerTools(right, 1), 0.4);
-  right->AddItem(new (std::nothrow) WindowManagerAttributes(right), preset == 1 ? 0.4 : 0.6);
+  if (preset == 1) right->AddItem(CreateLayoutWindow(0x24, right), 0.4);
+  right->AddItem(CreateLayoutWindow(0x21, right), preset == 1 ? 0.4 : 0.6);
 
   SetViewLayout(active, layoutId, false);
   root->UpdateLimits();

@@ -101,6 +101,9 @@ class WindowServices {
   virtual bool IsCommandEnabled(std::int32_t /*commandId*/) const { return true; }
   virtual bool IsCommandChecked(std::int32_t /*commandId*/) const { return false; }
   virtual void ExecuteCommand(std::int32_t /*commandId*/) const {}
+  // The application's window of the class for the main frame's layout; null for a class
+  // it does not make.
+  virtual Window* CreateLayoutWindow(std::int32_t /*classId*/, Frame* /*parentFrame*/) const { return nullptr; }
   // The object the attribute manager shows; null when it shows none.
   virtual WindowHost* GetAttributeHost() const { return nullptr; }
 

@@ -5,11 +5,14 @@
 
 #include "library/core/Array.h"
 #include "library/core/Rect.h"
+#include "library/core/String.h"
 
 namespace QEL {
 
 class ControlView3D;
 class Document;
+class Window;
+class WindowHost;
 
 class Tool {
  public:
@@ -35,6 +38,11 @@ class Tool {
   virtual void OnKeyDown(ControlView3D*, std::int32_t /*key*/, std::int32_t /*flags*/, bool /*repeat*/) {}
   virtual void OnKeyUp(ControlView3D*, std::int32_t /*key*/, std::int32_t /*flags*/) {}
   virtual void OnFocusLost(ControlView3D*) {}
+  // What the tools manager shows: the name after its title, the host that builds the
+  // tool's options panel (null: none), and the refresh of that panel while the tool works.
+  virtual String GetDisplayName() const { return String(); }
+  virtual WindowHost* GetPanelHost() { return nullptr; }
+  virtual void UpdatePanel(Window* /*window*/) {}
 };
 
 // The select tool, as far as the editable nodes ask for it: its class id. The tools

@@ -5,7 +5,6 @@
 #include "WindowFixture.h"
 #include "library/gui/CWinFrameGroup.h"
 #include "library/gui/DockedWindows.h"
-#include "library/gui/WindowManagerAttributes.h"
 #include "library/gui/FrameGroup.h"
 #include "library/gui/FrameQuad.h"
 #include "library/gui/WindowEmpty.h"
@@ -23,7 +22,7 @@ class Docking : public WindowFixture {
     services.root = root;
     Frame::SetRootFrame(root);
     left = new WindowManagerNodes(root);
-    right = new WindowManagerAttributes(root);
+    right = new WindowManagerShading(root);
     root->AddItem(left, 0.5);
     root->AddItem(right, 0.5);
     root->UpdateLimits();
@@ -238,7 +237,7 @@ TEST_F(Docking, RemovingAQuadCellLeavesAnEmptyWindowAndRemovingFromAGroupCollaps
   EXPECT_EQ(empty->GetMaxWidth(), 2048);
 
   auto* column = new FrameGroup(root, Frame::kColumn);
-  Window* top = new WindowManagerTools(column);
+  Window* top = new WindowManagerNodes(column);
   Window* bottom = new WindowAnimation(column);
   column->AddItem(top, 0.5);
   column->AddItem(bottom, 0.5);
