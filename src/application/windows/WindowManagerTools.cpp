@@ -67,7 +67,14 @@ Window* WindowManagerTools::CreateCopy(Frame* parentFrame) {
     delete copy;
     return nullptr;
   }
-  return parentFrame ? copy : PlaceCopy(copy);
+  if (parentFrame) return copy;
+  CWnd* own = GetNativeWindow();
+  RECT rect{};
+  if (own && own->m_hWnd && ::GetWindowRect(own->m_hWnd, &rect)) {
+    copy->GetNativeWindow()->SetWindowPos(nullptr, rect.left + 80, rect.top + 80, rect.right - rect.left,
+                                          rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  return copy;
 }
 
 Tool* WindowManagerTools::GetCurrentTool() {

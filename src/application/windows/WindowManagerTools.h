@@ -26,7 +26,6 @@ class WindowManagerTools : public Window {
 
   String GetClassName() const override { return u"WindowManagerTools"; }
   std::int32_t GetClassId() const override { return kClassId; }
-  bool CanDuplicate() const override { return true; }
   // A new tools manager in the frame; a floating one 80 pixels right of and below this one,
   // at its size.
   Window* CreateCopy(Frame* parentFrame) override;
