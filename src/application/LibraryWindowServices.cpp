@@ -21,6 +21,7 @@
 #include "application/ResourcePackage.h"
 #include "application/DocumentScene.h"
 #include "application/Shortcut.h"
+#include "application/windows/WindowColorSelect.h"
 #include "application/windows/WindowManagerAttributes.h"
 #include "application/windows/WindowManagerTools.h"
 #include "library/data/BaseClass.h"
@@ -198,6 +199,15 @@ Window* LibraryWindowServices::CreateLayoutWindow(std::int32_t classId, Frame* p
     default:
       return nullptr;
   }
+}
+
+std::int32_t LibraryWindowServices::PickColor(const Color& start, Color& chosen) const {
+  auto* picker = new (std::nothrow) WindowColorSelect(start);
+  if (!picker) return Window::kClosedByUser;
+  const std::int32_t result = picker->DoModal();
+  if (result == 1) chosen = picker->GetColor();
+  delete picker;
+  return result == 1 ? 1 : Window::kClosedByUser;
 }
 
 WindowHost* LibraryWindowServices::GetAttributeHost() const { return library.commandHost; }

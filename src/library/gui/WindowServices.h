@@ -104,6 +104,9 @@ class WindowServices {
   // The application's window of the class for the main frame's layout; null for a class
   // it does not make.
   virtual Window* CreateLayoutWindow(std::int32_t /*classId*/, Frame* /*parentFrame*/) const { return nullptr; }
+  // The application's colour picker run modally on the start colour: 1 with the chosen
+  // colour in chosen, 2 (cancelled, or no picker) with chosen left as it was.
+  virtual std::int32_t PickColor(const Color& /*start*/, Color& /*chosen*/) const { return 2; }
   // The object the attribute manager shows; null when it shows none.
   virtual WindowHost* GetAttributeHost() const { return nullptr; }
 

@@ -5,7 +5,7 @@
 #include "library/core/Messages.h"
 #include "library/data/WindowHost.h"
 #include "library/gui/AttributeManager.h"
-#include "library/gui/WindowColorSelect.h"
+#include "library/gui/ColorPicker.h"
 
 namespace QEL {
 namespace {
@@ -64,27 +64,27 @@ TEST(AttributeManagerTest, DestroyingTheManagerUnbindsItsObject) {
   EXPECT_EQ(host.GetWindow(), nullptr);
 }
 
-TEST(WindowColorSelectTest, RunsAnswerFromTheScriptInOrderThenCancel) {
-  WindowColorSelect::ResetScript();
+TEST(ColorPickerTest, RunsAnswerFromTheScriptInOrderThenAskTheApplicationsPicker) {
+  ColorPicker::ResetScript();
   const Color start{0.1, 0.2, 0.3, 1.0};
   const Color chosen{0.9, 0.8, 0.7, 0.5};
-  WindowColorSelect::ScriptAnswer(WindowColorSelect::kResultCancel, chosen);
-  WindowColorSelect::ScriptAnswer(WindowColorSelect::kResultOk, chosen);
+  ColorPicker::ScriptAnswer(ColorPicker::kResultCancel, chosen);
+  ColorPicker::ScriptAnswer(ColorPicker::kResultOk, chosen);
   const struct {
     std::int32_t result;
     double red;
-  } expected[] = {{WindowColorSelect::kResultCancel, 0.1},
-                  {WindowColorSelect::kResultOk, 0.9},
-                  {WindowColorSelect::kResultCancel, 0.1}};
+  } expected[] = {{ColorPicker::kResultCancel, 0.1},
+                  {ColorPicker::kResultOk, 0.9},
+                  {ColorPicker::kResultCancel, 0.1}};
   for (const auto& e : expected) {
-    WindowColorSelect picker(start);
-    EXPECT_EQ(picker.RunModalLoop(), e.result);
-    EXPECT_EQ(picker.GetColor().red, e.red);
+    Color picked = start;
+    EXPECT_EQ(ColorPicker::Run(start, picked), e.result);
+    EXPECT_EQ(picked.red, e.red);
   }
-  ASSERT_EQ(WindowColorSelect::GetRunStartColors().GetCount(), 3);
-  EXPECT_EQ(WindowColorSelect::GetRunStartColors()[2].green, 0.2);
-  WindowColorSelect::ResetScript();
-  EXPECT_EQ(WindowColorSelect::GetRunStartColors().GetCount(), 0);
+  ASSERT_EQ(ColorPicker::GetRunStartColors().GetCount(), 3);
+  EXPECT_EQ(ColorPicker::GetRunStartColors()[2].green, 0.2);
+  ColorPicker::ResetScript();
+  EXPECT_EQ(ColorPicker::GetRunStartColors().GetCount(), 0);
 }
 
 }  // namespace
