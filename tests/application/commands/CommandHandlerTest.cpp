@@ -26,7 +26,7 @@
 #include "library/data/WindowHost.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/geometry/NodeSurfacePolyEdit.h"
-#include "library/gui/AttributeManager.h"
+#include "support/AttributeManager.h"
 #include "library/gui/ManagerWindow.h"
 #include "library/gui/Window.h"
 #include "library/nodes/Node.h"

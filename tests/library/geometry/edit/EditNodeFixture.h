@@ -18,7 +18,7 @@
 #include "library/geometry/NodeSurface.h"
 #include "library/geometry/NodeSurfacePoly.h"
 #include "library/geometry/NodeSurfacePolyEdit.h"
-#include "library/gui/AttributeManager.h"
+#include "support/AttributeManager.h"
 #include "library/gui/ColorPicker.h"
 #include "library/geometry/SoftSelectionSettings.h"
 #include "library/tools/Tool.h"
