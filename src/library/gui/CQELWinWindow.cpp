@@ -156,9 +156,10 @@ void FillCursorTable() {
   table.cursors[kUnknownSystemCursorId] = unknown ? unknown : SystemArrow();
 }
 
-// Windows whose deletion waits for the outermost message to return.
+// Windows and controls whose deletion waits for the outermost message to return.
 struct PendingDeletes {
   Array<Window*> windows;
+  Array<Control*> controls;
   std::int32_t depth = 0;
 };
 
@@ -169,6 +170,11 @@ PendingDeletes& Pending() {
 
 void DeletePendingWindows() {
   PendingDeletes& pending = Pending();
+  while (pending.depth == 0 && pending.controls.GetCount() > 0) {
+    Control* control = pending.controls[0];
+    pending.controls.RemoveAt(0);
+    delete control;
+  }
   while (pending.depth == 0 && pending.windows.GetCount() > 0) {
     Window* window = pending.windows[0];
     pending.windows.RemoveAt(0);
@@ -260,6 +266,22 @@ void CQELWinWindow::DeleteWindowLater(Window* doomed) {
   }
   pending.windows.Add(doomed);
   DeletePendingWindows();
+}
+
+void CQELWinWindow::DeleteControlLater(Control* doomed) {
+  if (!doomed) return;
+  PendingDeletes& pending = Pending();
+  if (pending.depth == 0 || !pending.controls.Add(doomed)) delete doomed;
+}
+
+void CQELWinWindow::DeletePendingControlsOf(const Window* owner) {
+  PendingDeletes& pending = Pending();
+  for (std::int32_t i = pending.controls.GetCount() - 1; i >= 0; --i) {
+    Control* control = pending.controls[i];
+    if (control->GetWindow() != owner) continue;
+    pending.controls.RemoveAt(i);
+    delete control;
+  }
 }
 
 void CQELWinWindow::ForgetPendingDelete(const Window* deleted) {

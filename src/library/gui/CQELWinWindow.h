@@ -15,6 +15,7 @@ class CBitmap;
 
 namespace QEL {
 
+class Control;
 class DrawContext;
 class Window;
 
@@ -94,6 +95,11 @@ class CQELWinWindow : public CWnd {
   static void DeleteWindowLater(Window* window);
   // The window was deleted another way: it leaves the pending deletions.
   static void ForgetPendingDelete(const Window* window);
+  // A control removed from its window while a message is being handled is deleted once the
+  // outermost message has returned, since it may be the one handling it; at once otherwise.
+  static void DeleteControlLater(Control* control);
+  // The window goes: its controls still waiting are deleted now.
+  static void DeletePendingControlsOf(const Window* window);
   // The window is being deleted: later messages no longer reach it.
   void ForgetWindow();
 

@@ -82,6 +82,7 @@ Window::~Window() {
   SetHost(nullptr);
   ReleaseMenuData();
   while (controls.GetCount() > 0) DeleteControlAt(0);
+  CQELWinWindow::DeletePendingControlsOf(this);
   const WindowServices& services = GetWindowServices();
   if (ManagerWindow* registry = services.GetWindowRegistry()) registry->RemoveWindowEntry(this);
   if (MessageDispatcher* dispatcher = Services().GetMessageDispatcher()) dispatcher->RemoveListener(this);
@@ -415,15 +416,18 @@ void Window::ForgetControl(const Control* control) {
 }
 
 void Window::DeleteControlAt(std::int32_t index) {
-  ForgetControl(controls[index]);
+  Control* doomed = controls[index];
+  ForgetControl(doomed);
+  controls[index] = nullptr;
   controls.RemoveAt(index);
+  CQELWinWindow::DeleteControlLater(doomed);
 }
 
 void Window::RemoveControl(Control* control) {
   ForgetControl(control);
   for (std::int32_t i = 0; i < controls.GetCount(); ++i) {
     if (controls[i] == control) {
-      controls.RemoveAt(i);
+      DeleteControlAt(i);
       return;
     }
   }
