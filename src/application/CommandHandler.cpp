@@ -16,6 +16,7 @@
 #include "application/windows/WindowHistory.h"
 #include "application/windows/WindowPreferences.h"
 #include "application/windows/WindowProjectSettings.h"
+#include "application/windows/animation/WindowAnimation.h"
 #include "library/core/Messages.h"
 #include "library/data/BaseClass.h"
 #include "library/data/ClassLibrary.h"
@@ -51,7 +52,6 @@ bool IsUnavailable(std::int32_t id) {
   }
   return false;
 }
-constexpr std::int32_t kAnimationContext = 18;
 constexpr std::int32_t kRenderContext = 19;
 
 struct Message {
@@ -290,15 +290,13 @@ bool OpenToolWindow(Library* library, std::int32_t id) {
 // An open animation editor comes to the front and rebuilds its controller tree.
 void OpenAnimationEditor(Library* library) {
   if (!library->windows) return;
-  if (auto* open = dynamic_cast<CommandWindow*>(library->windows->FindWindow(CommandWindow::kAnimationClassId))) {
-    library->windows->ActivateWindow(CommandWindow::kAnimationClassId);
-    open->RebuildContent();
+  if (auto* open = dynamic_cast<WindowAnimation*>(library->windows->FindWindow(WindowAnimation::kClassId))) {
+    library->windows->ActivateWindow(WindowAnimation::kClassId);
+    open->RebuildTree();
     return;
   }
-  if (CommandWindow* window = OpenSingleWindow(library, u"WindowAnimation", CommandWindow::kAnimationClassId, String())) {
-    window->SetTopLevel(true);
-    window->SetWindowId(kAnimationContext);
-  }
+  auto* window = new (std::nothrow) WindowAnimation(nullptr, true);
+  if (window && (!window->GetNativeWindow() || !window->GetNativeWindow()->m_hWnd)) library->windows->AddWindow(window);
 }
 
 struct FileWindow {

@@ -22,6 +22,7 @@
 #include "application/DocumentScene.h"
 #include "application/Shortcut.h"
 #include "application/windows/WindowColorSelect.h"
+#include "application/windows/animation/WindowAnimation.h"
 #include "application/windows/WindowManagerAttributes.h"
 #include "application/windows/WindowManagerTools.h"
 #include "library/data/BaseClass.h"
@@ -196,6 +197,8 @@ Window* LibraryWindowServices::CreateLayoutWindow(std::int32_t classId, Frame* p
       return new (std::nothrow) WindowManagerAttributes(parentFrame);
     case WindowManagerTools::kClassId:
       return new (std::nothrow) WindowManagerTools(parentFrame, false);
+    case WindowAnimation::kClassId:
+      return new (std::nothrow) WindowAnimation(parentFrame, false);
     default:
       return nullptr;
   }

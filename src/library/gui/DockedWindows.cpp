@@ -74,7 +74,6 @@ QEL_DOCKED_WINDOW_BODY(WindowToolBarTimeline, kTimeline)
 QEL_DOCKED_WINDOW_BODY(WindowToolBarTools, kTools)
 QEL_DOCKED_WINDOW_BODY(WindowManagerShading, kShading)
 QEL_DOCKED_WINDOW_BODY(WindowManagerNodes, kNodes)
-QEL_DOCKED_WINDOW_BODY(WindowAnimation, kAnimation)
 
 #undef QEL_DOCKED_WINDOW_BODY
 
@@ -89,7 +88,7 @@ Window* WindowDockedStandIn::MakeCopy(Frame* parentFrame) const {
 
 Window* CreateLayoutWindow(std::int32_t classId, Frame* parentFrame) {
   if (Window* made = GetWindowServices().CreateLayoutWindow(classId, parentFrame)) return made;
-  for (const WindowDocked::Identity* known : {&kAttributes, &kToolsManager}) {
+  for (const WindowDocked::Identity* known : {&kAttributes, &kToolsManager, &kAnimation}) {
     if (known->classId == classId) return new (std::nothrow) WindowDockedStandIn(parentFrame, *known);
   }
   return nullptr;

@@ -70,7 +70,6 @@ QEL_DOCKED_WINDOW(WindowToolBarTimeline)
 QEL_DOCKED_WINDOW(WindowToolBarTools)
 QEL_DOCKED_WINDOW(WindowManagerShading)
 QEL_DOCKED_WINDOW(WindowManagerNodes)
-QEL_DOCKED_WINDOW(WindowAnimation)
 
 #undef QEL_DOCKED_WINDOW
 

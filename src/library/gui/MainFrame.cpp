@@ -208,7 +208,7 @@ void CQELWinMainFrame::BuildLayout(std::int32_t preset, std::int32_t active, std
   if (preset != 1) left->AddItem(new (std::nothrow) WindowToolBarTimeline(left), 0.0);
   if (preset == 2) {
     left->AddItem(animation, 0.4);
-    animation->AddItem(new (std::nothrow) WindowAnimation(animation, 1), 0.8);
+    animation->AddItem(CreateLayoutWindow(0x300, animation), 0.8);
     animation->AddItem(CreateLayoutWindow(0x24, animation), 0.2);
   } else if (preset != 1) {
     left->AddItem(new (std::nothrow) WindowManagerShading(left), 0.0);

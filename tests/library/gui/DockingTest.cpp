@@ -238,7 +238,7 @@ TEST_F(Docking, RemovingAQuadCellLeavesAnEmptyWindowAndRemovingFromAGroupCollaps
 
   auto* column = new FrameGroup(root, Frame::kColumn);
   Window* top = new WindowManagerNodes(column);
-  Window* bottom = new WindowAnimation(column);
+  Window* bottom = new WindowManagerShading(column);
   column->AddItem(top, 0.5);
   column->AddItem(bottom, 0.5);
   root->AddItem(column, 0.5);
