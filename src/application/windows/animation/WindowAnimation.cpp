@@ -509,9 +509,7 @@ void WindowAnimation::CollectTracks() {
     if (!object) continue;
     const std::int32_t classId = object->GetClassId();
     if ((classId >= 0x1F00 && classId <= 0x1FFF) || (classId >= 0x4000 && classId <= 0x4FFF)) continue;
-    const DataContainer* attributes = object->GetAttributes();
-    const Data* id = attributes ? attributes->Find(32) : nullptr;
-    CollectContainerTracks(id && id->GetKind() == DataKindInt32 ? attributes->GetInt32(32) : 0, attributes);
+    CollectContainerTracks(object->GetObjectId(), object->GetAttributes());
   }
 }
 
