@@ -8,6 +8,7 @@
 #include "application/PreferencesSpaceMouse.h"
 #include "application/Shortcut.h"
 #include "application/windows/WindowValue.h"
+#include "application/windows/animation/WindowAnimation.h"
 #include "library/core/Messages.h"
 #include "library/core/ProgramServices.h"
 #include "library/core/StringTable.h"
@@ -33,7 +34,6 @@ namespace QEL {
 
 namespace {
 
-constexpr std::int32_t kAnimationClassId = 0x300;
 constexpr std::int32_t kOpenAnimationCommand = 0x1605;
 constexpr std::int32_t kNoNextKey = 100000000;
 
@@ -487,14 +487,23 @@ void WindowManagerAttributes::RunKeyCommand(std::int32_t commandId) {
 void WindowManagerAttributes::ShowInAnimationEditor() {
   Library* library = GetProgramLibrary();
   ManagerWindow* windows = library ? library->windows : nullptr;
-  if (!windows || !windows->ActivateWindow(kAnimationClassId)) CommandHandler::ExecuteCommand(kOpenAnimationCommand);
+  if (!windows || !windows->ActivateWindow(WindowAnimation::kClassId)) {
+    CommandHandler::ExecuteCommand(kOpenAnimationCommand);
+  }
+  auto* animation = windows ? dynamic_cast<WindowAnimation*>(windows->FindWindow(WindowAnimation::kClassId)) : nullptr;
+  if (animation) {
+    animation->CollectTracks();
+    animation->ClearTreeSelection();
+    animation->ClearTreePrimary();
+  }
   ArrayPtr<ControlSelection>& keys = GetSelectedControls();
   for (std::int32_t i = 0; i < keys.GetCount(); ++i) {
     if (keys[i]->control) keys[i]->control->SelectAnimation(keys[i]->component);
   }
-  if (Window* animation = windows ? windows->FindWindow(kAnimationClassId) : nullptr) {
-    animation->Redraw(u"OnWindowCommand", kRedrawAll);
-  }
+  if (!animation) return;
+  animation->RebuildTree();
+  animation->FrameKeys(true);
+  animation->Redraw(u"OnWindowCommand", kRedrawAll);
 }
 
 void WindowManagerAttributes::RunPresetCommand(std::int32_t commandId) {

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "WindowsFixture.h"
+#include "application/windows/animation/WindowAnimation.h"
 #include "library/core/MemoryStream.h"
+#include "library/data/AnimationTrack.h"
+#include "library/gui/ManagerWindow.h"
 #include "library/core/Messages.h"
 #include "library/data/HistoryCommand.h"
 #include "library/data/ManagerHistory.h"
@@ -185,6 +188,26 @@ TEST_F(AttributesManager, ShiftAndCtrlEditTheKeySelection) {
   manager->OnWindowCommand(WindowManagerAttributes::kCommandNextKey);
   EXPECT_EQ(Scene().GetCurrentFrame(), frame);
   EXPECT_TRUE(log.sent.empty());
+}
+
+TEST_F(AttributesManager, ShowInAnimationEditorOpensItWithTheSelectedAttributesTracks) {
+  Node* cube = AddGroup(u"Cube");
+  Show(cube);
+  Control* x = ValueControl(Node::kTranslationId, 0);
+  ASSERT_NE(x, nullptr);
+  manager->ControlNotifySelected(x, false);
+  EXPECT_TRUE(manager->IsCommandEnabled(WindowManagerAttributes::kCommandShowAnimation));
+  manager->OnWindowCommand(WindowManagerAttributes::kCommandShowAnimation);
+  auto* animation = dynamic_cast<WindowAnimation*>(library.windows->FindWindow(WindowAnimation::kClassId));
+  ASSERT_NE(animation, nullptr);
+  std::int32_t selected = 0;
+  for (std::int32_t i = 0; i < animation->GetTracks().GetCount(); ++i) {
+    const AnimationTrack* track = animation->GetTracks()[i].track;
+    if ((track->GetFlags() & AnimationTrack::kFlagSelected) != 0) ++selected;
+  }
+  EXPECT_EQ(selected, 3) << "the three tracks of the translation";
+  manager->OnWindowCommand(WindowManagerAttributes::kCommandShowAnimation);
+  EXPECT_EQ(library.windows->FindWindow(WindowAnimation::kClassId), animation) << "the open one is used";
 }
 
 TEST_F(AttributesManager, PresetMenusFollowTheCountingTabsAndLoadingIsOneUndoStep) {

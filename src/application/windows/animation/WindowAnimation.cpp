@@ -513,6 +513,18 @@ void WindowAnimation::CollectTracks() {
   }
 }
 
+void WindowAnimation::ClearTreeSelection() {
+  for (std::int32_t i = 0; i < tracks.GetCount(); ++i) {
+    if (AnimationTrack* track = tracks[i].track) track->SetFlags(track->GetFlags() & ~AnimationTrack::kFlagSelected);
+  }
+}
+
+void WindowAnimation::ClearTreePrimary() {
+  for (std::int32_t i = 0; i < tracks.GetCount(); ++i) {
+    if (AnimationTrack* track = tracks[i].track) track->SetFlags(track->GetFlags() & ~AnimationTrack::kFlagCurrent);
+  }
+}
+
 void WindowAnimation::BuildTreeRows() {}
 
 void WindowAnimation::ApplyTreeSelection() {}
@@ -775,8 +787,6 @@ void WindowAnimation::OnWindowToolReset() {
   StoreVector(viewScale, kDefaultScale);
   Redraw(u"WindowAnimation::OnWindowToolReset", kRedrawAll);
 }
-
-void WindowAnimation::OnWindowToolCommand(std::int32_t) {}
 
 void WindowAnimation::OnWindowToolDrag(std::int32_t buttonId, const PointInt& sinceLast, const PointInt& sincePress) {
   if (!view) return;

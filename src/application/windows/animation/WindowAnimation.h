@@ -131,6 +131,9 @@ class WindowAnimation : public Window {
   void SetUnified(bool unified);
   void FrameKeys(bool selectedOnly);
   void CollectTracks();
+  // Clear the selected and the current flag of every collected track.
+  void ClearTreeSelection();
+  void ClearTreePrimary();
   void RebuildTree();
   // The controller tree's rows, selection and current track; they come with the tree.
   void BuildTreeRows();
@@ -150,7 +153,6 @@ class WindowAnimation : public Window {
   void ControlNotifyChange(Control* control) override;
   void ControlNotifyAction(Control* control, const ListAction& action) override;
   void OnWindowToolReset() override;
-  void OnWindowToolCommand(std::int32_t buttonId) override;
   void OnWindowToolDrag(std::int32_t buttonId, const PointInt& sinceLast, const PointInt& sincePress) override;
   void OnSize(std::int32_t width, std::int32_t height) override;
 
