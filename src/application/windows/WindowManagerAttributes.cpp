@@ -10,6 +10,7 @@
 #include "application/windows/WindowValue.h"
 #include "application/windows/animation/WindowAnimation.h"
 #include "library/core/Messages.h"
+#include "library/data/AnimationTrack.h"
 #include "library/core/ProgramServices.h"
 #include "library/core/StringTable.h"
 #include "library/data/BaseClass.h"
@@ -503,6 +504,14 @@ void WindowManagerAttributes::ShowInAnimationEditor() {
   if (!animation) return;
   animation->RebuildTree();
   animation->FrameKeys(true);
+  // Until the controller tree picks tracks, the first chosen one is the track the key
+  // commands edit.
+  for (std::int32_t i = 0; i < animation->GetTracks().GetCount(); ++i) {
+    const AnimationTrackEntry& entry = animation->GetTracks()[i];
+    if (!entry.track || (entry.track->GetFlags() & AnimationTrack::kFlagSelected) == 0) continue;
+    animation->SetSelection(AnimationSelection::kTrack, entry.objectId, entry.track, nullptr);
+    break;
+  }
   animation->Redraw(u"OnWindowCommand", kRedrawAll);
 }
 

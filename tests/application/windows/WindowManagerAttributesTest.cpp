@@ -206,6 +206,12 @@ TEST_F(AttributesManager, ShowInAnimationEditorOpensItWithTheSelectedAttributesT
     if ((track->GetFlags() & AnimationTrack::kFlagSelected) != 0) ++selected;
   }
   EXPECT_EQ(selected, 3) << "the three tracks of the translation";
+  EXPECT_EQ(animation->GetSelection().kind, AnimationSelection::kTrack);
+  EXPECT_EQ(animation->GetSelection().objectId, cube->GetObjectId());
+  const double point[2] = {5.0, 1.0};
+  animation->AddInsertKey(point);
+  ASSERT_NE(animation->GetSelection().track, nullptr);
+  EXPECT_EQ(animation->GetSelection().track->GetKeyCount(), 1);
   manager->OnWindowCommand(WindowManagerAttributes::kCommandShowAnimation);
   EXPECT_EQ(library.windows->FindWindow(WindowAnimation::kClassId), animation) << "the open one is used";
 }
