@@ -253,6 +253,26 @@ TEST_F(AttributesManager, PresetMenusFollowTheCountingTabsAndLoadingIsOneUndoSte
   EXPECT_EQ(history.GetUndoCount(), before + 2);
 }
 
+TEST_F(AttributesManager, PresetIdsStayInsideTheirTabsRangeWhateverTheStoredCounts) {
+  Node* cube = AddGroup(u"Cube");
+  Show(cube);
+  std::vector<std::int32_t> classes;
+  for (std::int32_t t = 0; t < 15; ++t) classes.push_back(0x7B00 + t);
+  UsePresetTabs(classes);
+  PresetGroup* first = library.presets->GetGroup(0x7B00, u"Level");
+  while (first->GetPresetCount() < 300) first->AddPreset(u"More");
+  MenuData* bar = manager->BuildMenuBar();
+  const MenuData* presets = Child(bar, 2);
+  ASSERT_NE(presets, nullptr);
+  EXPECT_EQ(presets->children.GetCount(), WindowManagerAttributes::kPresetTabCount) << "the first 13 tabs";
+  const std::vector<std::int32_t> ids = CommandsOf(Child(presets, 0));
+  ASSERT_EQ(ids.size(), 253u + 3u);
+  for (std::int32_t id : ids) EXPECT_LT(id, 0x5400);
+  const std::vector<std::int32_t> last = CommandsOf(Child(presets, 12));
+  for (std::int32_t id : last) EXPECT_LT(id, 0x6000);
+  MenuData::Delete(bar);
+}
+
 TEST_F(AttributesManager, RenderAndProjectModesListPresetsOnlyInTheContextMenu) {
   Node* cube = AddGroup(u"Cube");
   Show(cube);
