@@ -30,6 +30,8 @@ class ModalWindows : public WindowsFixture {
   void TearDown() override {
     WindowColorSelect::SetScript(nullptr);
     WindowValue::SetScript(nullptr);
+    // The frame tells the core object when it goes: it goes while that object is alive.
+    if (library.mainFrame) library.mainFrame->DestroyWindow();
     WindowsFixture::TearDown();
   }
 };
