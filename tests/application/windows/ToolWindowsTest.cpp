@@ -102,5 +102,21 @@ TEST_F(ToolWindows, TheCommandsBringAnOpenWindowForwardInsteadOfAnother) {
   EXPECT_EQ(settings->GetHost(), library.currentDocument);
 }
 
+TEST_F(ToolWindows, TheProjectSettingsKeepTheirScrollPositionOverARebuild) {
+  auto* settings = new WindowProjectSettings;
+  settings->SetSize(320, 320);
+  VirtualScreen::Pump();
+  ControlGroup* panel = settings->GetPanelGroup();
+  ASSERT_NE(panel, nullptr);
+  panel->ScrollVertical(60, false);
+  const std::int32_t scrolled = panel->GetScrollY();
+  ASSERT_GT(scrolled, 0) << "the panel is taller than the window";
+  settings->OnMessage(MESSAGE_UI_WINDOW_PROJECT_SETTINGS_REBUILD, 0);
+  ASSERT_NE(settings->GetPanelGroup(), nullptr);
+  EXPECT_NE(settings->GetPanelGroup(), panel);
+  EXPECT_EQ(settings->GetPanelGroup()->GetScrollY(), scrolled);
+  delete settings;
+}
+
 }  // namespace
 }  // namespace QEL::test

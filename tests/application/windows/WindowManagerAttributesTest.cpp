@@ -128,6 +128,24 @@ TEST_F(AttributesManager, BackAndForwardWalkWhatWasShownAndANewObjectEndsTheForw
   EXPECT_EQ(manager->GetShownId(), third->GetObjectId()) << "the last shown id stays";
 }
 
+TEST_F(AttributesManager, ARebuildKeepsTheScrollPositionOnlyForTheSameObject) {
+  Node* cube = AddGroup(u"Cube");
+  Node* sphere = AddGroup(u"Sphere");
+  manager->SetSize(240, 200);
+  Show(cube);
+  ControlGroup* panel = manager->GetPanelGroup();
+  ASSERT_NE(panel, nullptr);
+  panel->ScrollVertical(40, false);
+  const std::int32_t scrolled = panel->GetScrollY();
+  ASSERT_GT(scrolled, 0) << "the panel is taller than the window";
+  manager->OnMessage(MESSAGE_UI_MANAGER_ATTRIBUTES_REBUILD, 0);
+  ASSERT_NE(manager->GetPanelGroup(), nullptr);
+  EXPECT_EQ(manager->GetPanelGroup()->GetScrollY(), scrolled);
+  Show(sphere);
+  ASSERT_NE(manager->GetPanelGroup(), nullptr);
+  EXPECT_EQ(manager->GetPanelGroup()->GetScrollY(), 0);
+}
+
 TEST_F(AttributesManager, PinAndModeLockHoldWhatIsShown) {
   Node* cube = AddGroup(u"Cube");
   Node* sphere = AddGroup(u"Sphere");
