@@ -39,9 +39,11 @@ struct BenchProgram : QEL::ProgramServices {
   BenchProgram() { AttachServices(this); }
   QEL::TemplateRegistry* GetTemplateRegistry() const override { return templates; }
   QEL::Document* GetCurrentDocument() const override { return document; }
+  QEL::FontLibrary* GetFontLibrary() const override { return fonts; }
 
   QEL::TemplateRegistry* templates = new QEL::TemplateRegistry;
   QEL::Document* document = nullptr;
+  QEL::FontLibrary* fonts = nullptr;
 };
 
 // The program of the run; the first call registers the link kinds and then the benchmark's

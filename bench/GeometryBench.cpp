@@ -19,8 +19,6 @@
 #include <benchmark/benchmark.h>
 #include <embree3/rtcore.h>
 #include <sched.h>
-#include <opensubdiv/far/primvarRefiner.h>
-#include <opensubdiv/far/topologyDescriptor.h>
 
 #include <algorithm>
 #include <array>
@@ -32,6 +30,7 @@
 #include <memory>
 #include <vector>
 
+#include "OsdRefiner.h"
 #include "library/core/JobScheduler.h"
 #include "library/core/ProgramServices.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
@@ -150,26 +149,6 @@ Mesh Finished(std::int64_t faces) {
   return mesh;
 }
 
-OpenSubdiv::Far::TopologyRefiner* OsdRefiner(const CustomDataSurfacePoly& mesh, std::vector<int>& counts,
-                                            std::vector<int>& indices) {
-  using namespace OpenSubdiv;
-  const QEL::SurfaceChannel* positions = mesh.GetChannel(0);
-  const int faces = positions->corners.GetCount();
-  counts.assign(faces, 4);
-  indices.resize(4 * faces);
-  for (int f = 0; f < faces; ++f)
-    for (int c = 0; c < 4; ++c) indices[4 * f + c] = positions->corners[f][c];
-  Far::TopologyDescriptor descriptor;
-  descriptor.numVertices = positions->values.GetCount();
-  descriptor.numFaces = faces;
-  descriptor.numVertsPerFace = counts.data();
-  descriptor.vertIndicesPerFace = indices.data();
-  Sdc::Options options;
-  options.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_ONLY);
-  using Factory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
-  return Factory::Create(descriptor, Factory::Options(Sdc::SCHEME_CATMARK, options));
-}
-
 std::map<int, double> smallestPerFace;
 
 void Report(benchmark::State& state, const char* name, int pass, double seconds, double faces) {
@@ -262,16 +241,6 @@ void BM_FinishingChain(benchmark::State& state) {
   Report(state, "normals", 2, normals / n, faces);
 }
 BENCHMARK(BM_FinishingChain)->Arg(62500)->Arg(250000)->Arg(1000000)->Iterations(2)->Unit(benchmark::kMillisecond);
-
-struct OsdPoint {
-  double x = 0, y = 0, z = 0;
-  void Clear(void* = nullptr) { x = y = z = 0; }
-  void AddWithWeight(const OsdPoint& p, float w) {
-    x += w * p.x;
-    y += w * p.y;
-    z += w * p.z;
-  }
-};
 
 void BM_SubdivideStep(benchmark::State& state) {
   Mesh mesh = Finished(state.range(0));

@@ -1,6 +1,6 @@
-// Writes the seeds of the scene_nodes target: for every node class the program registers, a
-// scene payload of the root and one node of that class, named after the class. Run it again
-// when node classes are added:
+// Writes the seeds of the scene_nodes target: for every node and texture class the program
+// registers, a scene payload of the root and one object of that class, named after the class.
+// Run it again when node or texture classes are added:
 //   build/bin/make_scene_seed fuzz/seeds/scene_nodes
 #include <cstdio>
 #include <string>
@@ -11,16 +11,99 @@
 #include "fuzz/SceneKinds.h"
 #include "library/data/ClassLibrary.h"
 #include "library/data/ClassRegistry.h"
+#include "library/geometry/CustomDataCurve.h"
 #include "library/nodes/Node.h"
+#include "library/data/Link.h"
+#include "library/data/Noise.h"
+#include "library/shading/TextureKinds.h"
 
 namespace {
 
 constexpr std::int32_t kRootClassId = 0x1F00;
+constexpr std::int32_t kEditableCurveClassId = 0x1710;
 // A larger seed (the teapot stores some megabytes of mesh) slows every mutation of the target.
 constexpr std::int64_t kLargestSeed = 1 << 20;
 
-// A scene of the root and one node of the class, as a payload; empty when the class makes no node.
-QEL::MemoryStream* SceneOf(QEL::fuzz::SceneProgram& program, std::int32_t classId) {
+// What a damaged file can hold and a new object cannot: stored values outside the templates'
+// ranges and links that form a cycle, written into the object the scene was made with.
+using Damage = void (*)(QEL::Document& document, QEL::BaseClass& object);
+
+QEL::BaseClass* AddTexture(QEL::Document& document, std::int32_t classId) {
+  QEL::BaseClass* object = QEL::CreateObjectOfExactClass(&document, classId);
+  if (object) document.GetClassLibrary()->AddObject(object, nullptr);
+  return object;
+}
+
+void LinkTo(QEL::Document& document, QEL::DataContainer* group, std::int32_t linkId, const QEL::BaseClass* target) {
+  QEL::Link* link = group && target ? group->GetLink(linkId) : nullptr;
+  if (link) link->SetTarget(&document, target->GetObjectId());
+}
+
+// Turbulence of 10^9 octaves over noise of 10^9 octaves.
+void EndlessOctaves(QEL::Document& document, QEL::BaseClass& turbulence) {
+  QEL::BaseClass* noise = AddTexture(document, QEL::TextureNoise::kClassId);
+  QEL::DataContainer* set = noise ? noise->GetLevel2Attributes()->GetContainer(QEL::TextureNoise::kNoiseId) : nullptr;
+  if (set) set->SetInt32(QEL::Noise::kDepthId, 1000000000);
+  turbulence.GetLevel2Attributes()->SetInt32(QEL::TextureTurbulence::kOctavesId, 1000000000);
+  LinkTo(document, turbulence.GetLevel2Attributes(), QEL::TextureTurbulence::kInputId, noise);
+}
+
+// A checker split at its corner, every field sampling a ramp stretched over no width.
+void EmptyFields(QEL::Document& document, QEL::BaseClass& checker) {
+  QEL::BaseClass* ramp = AddTexture(document, QEL::TextureRamp::kClassId);
+  QEL::DataContainer* group = checker.GetLevel2Attributes();
+  group->SetFloat64(QEL::TextureChecker::kWidthUId, 0.0);
+  group->SetFloat64(QEL::TextureChecker::kWidthVId, 1.0);
+  for (std::int32_t i = 0; i < QEL::TextureComponents::Count(group); ++i) {
+    QEL::DataContainer* field = QEL::TextureComponents::At(group, i);
+    field->SetInt32(QEL::TextureChecker::kTypeId, i % 2 == 0 ? QEL::TextureChecker::kFieldTexture
+                                                              : QEL::TextureChecker::kFieldTinted);
+    LinkTo(document, field, QEL::TextureChecker::kTextureId, ramp);
+  }
+}
+
+// Two tiles that sample each other.
+void LinkCycle(QEL::Document& document, QEL::BaseClass& tile) {
+  QEL::BaseClass* other = AddTexture(document, QEL::TextureTile::kClassId);
+  if (!other) return;
+  LinkTo(document, tile.GetLevel2Attributes(), QEL::TextureTile::kInputId, other);
+  LinkTo(document, other->GetLevel2Attributes(), QEL::TextureTile::kInputId, &tile);
+}
+
+const struct {
+  const char* name;
+  std::int32_t classId;
+  Damage damage;
+} kDamagedScenes[] = {
+    {"TextureTurbulenceEndlessOctaves", QEL::TextureTurbulence::kClassId, EndlessOctaves},
+    {"TextureCheckerEmptyFields", QEL::TextureChecker::kClassId, EmptyFields},
+    {"TextureTileLinkCycle", QEL::TextureTile::kClassId, LinkCycle},
+};
+
+// The stored curve of an editable curve: an open and a closed fragment, some points selected.
+QEL::CustomDataCurve* EditableCurveSeed() {
+  auto* curve = new QEL::CustomDataCurve;
+  for (int f = 0; f < 2; ++f) {
+    auto* fragment = new QEL::CurveFragment;
+    fragment->closed = f == 1;
+    fragment->interpolation = f == 0 ? QEL::CurveFragment::Bezier : QEL::CurveFragment::BSpline;
+    fragment->degree = 3;
+    fragment->flags = f == 0 ? 0x4 : 0;
+    for (int i = 0; i < 5; ++i) {
+      QEL::CurveControlPoint point;
+      point.position = QEL::Vector{double(i), double((i * 3) % 4), double(f), 1.0};
+      point.flags = i == 2 ? 0x4 : 0;
+      fragment->points.Add(point);
+    }
+    fragment->RebuildSpans();
+    curve->GetFragments().Add(fragment);
+  }
+  return curve;
+}
+
+// A scene of the root and one node or texture of the class, as a payload; empty when the class
+// makes neither.
+QEL::MemoryStream* SceneOf(QEL::fuzz::SceneProgram& program, std::int32_t classId, Damage damage = nullptr) {
   QEL::DocumentScene document(QEL::DocumentScene::kUser);
   program.currentDocument = &document;
   QEL::MemoryStream* payload = nullptr;
@@ -28,10 +111,17 @@ QEL::MemoryStream* SceneOf(QEL::fuzz::SceneProgram& program, std::int32_t classI
   if (rootObject) {
     document.GetClassLibrary()->AddObject(rootObject, nullptr);
     document.GetAttributes()->SetInt32(QEL::DocumentScene::kRootNodeId, rootObject->GetObjectId());
-    QEL::Node* node = QEL::Node::FromObject(QEL::CreateObjectOfExactClass(&document, classId));
-    if (node) {
-      document.GetClassLibrary()->AddObject(node, nullptr);
-      QEL::Node::AddChild(QEL::Node::FromObject(rootObject), node, nullptr);
+    QEL::BaseClass* object = QEL::CreateObjectOfExactClass(&document, classId);
+    QEL::Node* node = QEL::Node::FromObject(object);
+    if (node && classId == kEditableCurveClassId) node->SetGeometry(EditableCurveSeed());
+    if (object && !node && !QEL::Texture::FromObject(object)) {
+      object->Destroy(nullptr);
+      object = nullptr;
+    }
+    if (object) {
+      document.GetClassLibrary()->AddObject(object, nullptr);
+      if (node) QEL::Node::AddChild(QEL::Node::FromObject(rootObject), node, nullptr);
+      if (damage) damage(document, *object);
       document.FinishSceneEdit();
       payload = new QEL::MemoryStream;
       if (!document.Write(*payload)) {
@@ -42,6 +132,24 @@ QEL::MemoryStream* SceneOf(QEL::fuzz::SceneProgram& program, std::int32_t classI
   }
   program.currentDocument = nullptr;
   return payload;
+}
+
+// Writes the payload (taken) under the name; false when it cannot be written. Payloads above
+// the largest seed are left out.
+bool WriteSeed(const std::string& folder, const std::string& name, QEL::MemoryStream* payload, std::int32_t& written) {
+  if (!payload) return true;
+  if (payload->GetSize() > kLargestSeed) {
+    delete payload;
+    return true;
+  }
+  const std::string path = folder + "/" + name;
+  FILE* file = std::fopen(path.c_str(), "wb");
+  const bool ok = file && std::fwrite(payload->GetData(), 1, payload->GetSize(), file) ==
+                              static_cast<std::size_t>(payload->GetSize());
+  if (file) std::fclose(file);
+  delete payload;
+  written += ok ? 1 : 0;
+  return ok;
 }
 
 }  // namespace
@@ -55,21 +163,12 @@ int main(int argc, char** argv) {
   std::int32_t written = 0;
   for (std::int32_t i = 0; i < QEL::GetClassInfoCount(); ++i) {
     const QEL::ClassInfo* info = QEL::GetClassInfo(i);
-    if (!info || info->classId == kRootClassId || (info->classId & 0xF000) != 0x1000) continue;
-    QEL::MemoryStream* payload = SceneOf(program, info->classId);
-    if (!payload) continue;
-    if (payload->GetSize() > kLargestSeed) {
-      delete payload;
-      continue;
-    }
-    const std::string path = std::string(argv[1]) + "/" + info->internalName.ToUtf8();
-    FILE* file = std::fopen(path.c_str(), "wb");
-    const bool ok = file && std::fwrite(payload->GetData(), 1, payload->GetSize(), file) ==
-                                static_cast<std::size_t>(payload->GetSize());
-    if (file) std::fclose(file);
-    delete payload;
-    if (!ok) return 1;
-    ++written;
+    const std::int32_t family = info ? info->classId & 0xF000 : 0;
+    if (!info || info->classId == kRootClassId || (family != 0x1000 && family != 0x2000)) continue;
+    if (!WriteSeed(argv[1], info->internalName.ToUtf8(), SceneOf(program, info->classId), written)) return 1;
+  }
+  for (const auto& scene : kDamagedScenes) {
+    if (!WriteSeed(argv[1], scene.name, SceneOf(program, scene.classId, scene.damage), written)) return 1;
   }
   std::printf("%d scenes\n", written);
   return 0;

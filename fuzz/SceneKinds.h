@@ -5,8 +5,12 @@
 #include "library/core/ProgramServices.h"
 #include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/CustomDataKinds.h"
+#include "library/data/LinkRegistry.h"
 #include "library/data/NodeQueries.h"
+#include "library/data/Noise.h"
 #include "library/geometry/GeometryKinds.h"
+#include "library/image/fonts/FontLibrary.h"
+#include "library/geometry/NodeSurfacePoly.h"
 #include "library/nodes/Node.h"
 
 namespace QEL::fuzz {
@@ -14,8 +18,10 @@ namespace QEL::fuzz {
 struct SceneProgram final : ProgramServices {
   HashMap<AttributeTemplate>* GetTemplateRegistry() const override { return templates; }
   Document* GetCurrentDocument() const override { return currentDocument; }
+  FontLibrary* GetFontLibrary() const override { return fonts; }
   HashMap<AttributeTemplate>* templates = nullptr;
   Document* currentDocument = nullptr;
+  FontLibrary* fonts = nullptr;
 };
 
 inline SceneProgram& StartSceneProgram() {
@@ -23,8 +29,13 @@ inline SceneProgram& StartSceneProgram() {
   static const bool registered = [] {
     AttachServices(&program);
     program.templates = new TemplateRegistry;
+    // The text classes lay their glyphs out in the installed fonts, as the program does.
+    program.fonts = new FontLibrary;
     RegisterCustomDataKinds(RegisterGeometryCustomData);
+    RegisterLinkKinds();
     RegisterAllClasses();
+    Noise::RegisterTemplate();
+    NodeSurfacePoly::BuildCapsTemplate();
     AttachNodeQueries(&Node::GetObjectModelQueries());
     return true;
   }();

@@ -6,11 +6,13 @@
 #include "library/core/PickHitList.h"
 #include "library/data/ClassLibrary.h"
 #include "library/nodes/Node.h"
+#include "library/shading/Texture.h"
 #include "library/view/PickRequest.h"
 #include "support/TestView.h"
 
 // A scene payload read with every class registered as at start-up, evaluated, then every node
-// drawn and picked in a view without a window, the way a view shows what a file holds.
+// drawn and picked in a view without a window, the way a view shows what a file holds, and
+// every texture sampled on a coarse grid the way its preview is drawn.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   QEL::fuzz::SceneProgram& program = QEL::fuzz::StartSceneProgram();
   QEL::DocumentScene document(QEL::DocumentScene::kUser);
@@ -31,6 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       request.radius = 0.5;
       QEL::PickResult result;
       node->Pick(&view, &result, &request);
+    }
+    for (std::int32_t i = 0; i < objects->GetObjectCount(); ++i) {
+      if (QEL::Texture* texture = QEL::Texture::FromObject(objects->GetObject(i))) texture->PrepareSampling();
+    }
+    for (std::int32_t i = 0; i < objects->GetObjectCount(); ++i) {
+      QEL::Texture* texture = QEL::Texture::FromObject(objects->GetObject(i));
+      for (std::int32_t k = 0; texture && k < 64; ++k) texture->SamplePreview((k % 8) / 8.0, (k / 8) / 8.0, 1, 1);
+    }
+    for (std::int32_t i = 0; i < objects->GetObjectCount(); ++i) {
+      if (QEL::Texture* texture = QEL::Texture::FromObject(objects->GetObject(i))) texture->ReleaseSampling();
     }
   }
   program.currentDocument = nullptr;

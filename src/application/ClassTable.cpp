@@ -24,9 +24,13 @@
 #include "library/nodes/constraints/NodeConstraintNodePlacement.h"
 #include "library/nodes/curves/NodeCurve.h"
 #include "library/nodes/curves/NodeCurveCircle.h"
+#include "library/nodes/curves/NodeCurveEdit.h"
 #include "library/nodes/curves/NodeCurveGear.h"
 #include "library/nodes/curves/NodeCurveSpiral.h"
+#include "library/nodes/curves/NodeCurveText.h"
 #include "library/nodes/curves/NodeCurveWave.h"
+#include "library/nodes/generators/NodeSurfacePolyBevel.h"
+#include "library/nodes/generators/NodeSurfacePolyBirail.h"
 #include "library/nodes/generators/NodeSurfacePolyCapsule.h"
 #include "library/nodes/generators/NodeSurfacePolyCone.h"
 #include "library/nodes/generators/NodeSurfacePolyCube.h"
@@ -37,6 +41,7 @@
 #include "library/nodes/generators/NodeSurfacePolyInstance.h"
 #include "library/nodes/generators/NodeSurfacePolyLandscape.h"
 #include "library/nodes/generators/NodeSurfacePolyLathe.h"
+#include "library/nodes/generators/NodeSurfacePolyLoft.h"
 #include "library/nodes/generators/NodeSurfacePolyOilTank.h"
 #include "library/nodes/generators/NodeSurfacePolyPlanar.h"
 #include "library/nodes/generators/NodeSurfacePolyPlane.h"
@@ -44,6 +49,7 @@
 #include "library/nodes/generators/NodeSurfacePolyRingWave.h"
 #include "library/nodes/generators/NodeSurfacePolySphere.h"
 #include "library/nodes/generators/NodeSurfacePolyTeapot.h"
+#include "library/nodes/generators/NodeSurfacePolyText.h"
 #include "library/nodes/generators/NodeSurfacePolyTorus.h"
 #include "library/nodes/generators/NodeSurfacePolyTube.h"
 #include "library/nodes/modifiers/NodeModifier.h"
@@ -72,6 +78,7 @@
 #include "library/shading/MaterialUniversal.h"
 #include "library/shading/NodeEnvironment.h"
 #include "library/shading/Texture.h"
+#include "library/shading/TextureKinds.h"
 
 namespace QEL {
 
@@ -152,10 +159,14 @@ constexpr ClassRow kRows[] = {
      NodeSurfacePolyPlanar::RegisterTemplate},
     {u"NodeSurfacePolyExtrude", u"Poly Extrude", 0x1532, 0x1232, NodeSurfacePolyExtrude::New,
      NodeSurfacePolyExtrude::RegisterTemplate},
-    {u"NodeSurfacePolyLoft", u"Poly Loft", 0x1533, 0x1234, CreateNothing, nullptr},
-    {u"NodeSurfacePolyBevel", u"Poly Bevel", 0x1530, 0x1230, CreateNothing, nullptr},
-    {u"NodeSurfacePolyBirail", u"Poly Birail", 0x1538, 0x1231, CreateNothing, nullptr},
-    {u"NodeSurfacePolyText", u"Poly Text", 0x1536, 0x1237, CreateNothing, nullptr},
+    {u"NodeSurfacePolyLoft", u"Poly Loft", 0x1533, 0x1234, NodeSurfacePolyLoft::New,
+     NodeSurfacePolyLoft::RegisterTemplate},
+    {u"NodeSurfacePolyBevel", u"Poly Bevel", 0x1530, 0x1230, NodeSurfacePolyBevel::New,
+     NodeSurfacePolyBevel::RegisterTemplate},
+    {u"NodeSurfacePolyBirail", u"Poly Birail", 0x1538, 0x1231, NodeSurfacePolyBirail::New,
+     NodeSurfacePolyBirail::RegisterTemplate},
+    {u"NodeSurfacePolyText", u"Poly Text", 0x1536, 0x1237, NodeSurfacePolyText::New,
+     NodeSurfacePolyText::RegisterTemplate},
     {u"NodeCompound", u"Compound", 0x1B00, -1, NodeCompound::NewObject, NodeCompound::BuildAttributeTemplate},
     {u"NodeCompoundHandle", u"Handle", 0x1B10, 0x1280, NodeCompoundHandle::NewObject,
      NodeCompoundHandle::BuildAttributeTemplate},
@@ -173,13 +184,13 @@ constexpr ClassRow kRows[] = {
     {u"NodeEnvironmentSky", u"Environment Sky", 0x1D11, 0x1261, CreateNothing, nullptr},
     {u"NodeEnvironmentCapture", u"Environment Probe", 0x1D12, 0x1262, CreateNothing, nullptr},
     {u"NodeCurve", u"Curve", 0x1700, -1, NodeCurve::New, NodeCurve::RegisterTemplate},
-    {u"NodeCurveEdit", u"Editable Curve", 0x1710, 0x1270, CreateNothing, nullptr},
+    {u"NodeCurveEdit", u"Editable Curve", 0x1710, 0x1270, NodeCurveEdit::New, NodeCurveEdit::RegisterTemplate},
     {u"NodeCurveCircle", u"Circle Curve", 0x1720, 0x1271, NodeCurveCircle::New, NodeCurveCircle::RegisterTemplate},
     {u"NodeCurveNGon", u"NGon Curve", 0x1721, 0x1272, NodeCurveNGon::New, NodeCurveNGon::RegisterTemplate},
     {u"NodeCurveSpiral", u"Spiral Curve", 0x1722, 0x1273, NodeCurveSpiral::New, NodeCurveSpiral::RegisterTemplate},
     {u"NodeCurveGear", u"Gear Curve", 0x1723, 0x1274, NodeCurveGear::New, NodeCurveGear::RegisterTemplate},
     {u"NodeCurveWave", u"Wave Curve", 0x1724, 0x1275, NodeCurveWave::New, NodeCurveWave::RegisterTemplate},
-    {u"NodeCurveText", u"Text Curves", 0x1725, 0x1276, CreateNothing, nullptr},
+    {u"NodeCurveText", u"Text Curves", 0x1725, 0x1276, NodeCurveText::New, NodeCurveText::RegisterTemplate},
     {u"NodeConstraint", u"Constraint", 0x1900, -1, NodeConstraint::Create, NodeConstraint::BuildAttributeTemplate},
     {u"NodeConstraintLockPosition", u"Lock Position Constraint", 0x1910, 0x4200,
      NodeConstraintLockPosition::Create, NodeConstraintLockPosition::BuildAttributeTemplate},
@@ -248,14 +259,18 @@ constexpr ClassRow kRows[] = {
     {u"ToolSurfaceDeformerNoise", u"Tool Surface Deformer Noise", 0x4470, 0x2086, CreateNothing, nullptr},
     {u"ToolSurfaceDeformerSmooth", u"Tool Surface Deformer Smooth", 0x4480, 0x2087, CreateNothing, nullptr},
     {u"Texture", u"Texture", 0x2000, -1, Texture::NewObject, Texture::BuildAttributeTemplate},
-    {u"TextureBitmap", u"Bitmap Texture", 0x2010, 0x7000, CreateNothing, nullptr},
-    {u"TextureRamp", u"Ramp Texture", 0x2020, 0x7007, CreateNothing, nullptr},
-    {u"TextureWaves", u"Waves Texture", 0x2030, 0x7008, CreateNothing, nullptr},
-    {u"TextureNoise", u"Noise Texture", 0x2040, 0x7005, CreateNothing, nullptr},
-    {u"TextureChecker", u"Checker Texture", 0x2060, 0x7001, CreateNothing, nullptr},
-    {u"TextureColorMap", u"Color Map Texture", 0x2200, 0x7020, CreateNothing, nullptr},
-    {u"TextureTurbulence", u"Turbulence Texture", 0x2210, 0x7022, CreateNothing, nullptr},
-    {u"TextureTile", u"Tile Texture", 0x2220, 0x7021, CreateNothing, nullptr},
+    {u"TextureBitmap", u"Bitmap Texture", 0x2010, 0x7000, TextureBitmap::NewObject,
+     TextureBitmap::BuildAttributeTemplate},
+    {u"TextureRamp", u"Ramp Texture", 0x2020, 0x7007, TextureRamp::NewObject, TextureRamp::BuildAttributeTemplate},
+    {u"TextureWaves", u"Waves Texture", 0x2030, 0x7008, TextureWaves::NewObject, TextureWaves::BuildAttributeTemplate},
+    {u"TextureNoise", u"Noise Texture", 0x2040, 0x7005, TextureNoise::NewObject, TextureNoise::BuildAttributeTemplate},
+    {u"TextureChecker", u"Checker Texture", 0x2060, 0x7001, TextureChecker::NewObject,
+     TextureChecker::BuildAttributeTemplate},
+    {u"TextureColorMap", u"Color Map Texture", 0x2200, 0x7020, TextureColorMap::NewObject,
+     TextureColorMap::BuildAttributeTemplate},
+    {u"TextureTurbulence", u"Turbulence Texture", 0x2210, 0x7022, TextureTurbulence::NewObject,
+     TextureTurbulence::BuildAttributeTemplate},
+    {u"TextureTile", u"Tile Texture", 0x2220, 0x7021, TextureTile::NewObject, TextureTile::BuildAttributeTemplate},
     {u"Material", u"Material", 0x3000, -1, Material::NewObject, Material::BuildAttributeTemplate},
     {u"Material Universal", u"Material Universal", 0x3010, 0x6000, MaterialUniversal::NewObject,
      MaterialUniversal::BuildAttributeTemplate},

@@ -5,6 +5,9 @@
 #include "application/AttributeReads.h"
 #include "application/AudioSystem.h"
 #include "application/CommandWindows.h"
+#include "application/exchange/MeshSource.h"
+#include "application/exchange/WindowExportOBJ.h"
+#include "application/exchange/WindowImportOBJ.h"
 #include "application/WindowRender.h"
 #include "application/WindowRenderSetup.h"
 #include "application/DocumentCommands.h"
@@ -42,9 +45,9 @@ constexpr std::int32_t kFamilyMask = 0xFF00;
 // The File menu lists up to twelve recent files; every one it lists opens.
 constexpr std::int32_t kFirstRecentFile = 0x1031;
 constexpr std::int32_t kLastRecentFile = 0x103C;
-// Merge and the mesh's code export have no working window yet: they stay disabled, and a
-// shortcut runs neither, instead of answering as if they were done.
-constexpr std::int32_t kUnavailableCommands[] = {0x1002, 0x10B2};
+// Merge has no working window yet: it stays disabled, and a shortcut does not run it, instead
+// of answering as if it were done.
+constexpr std::int32_t kUnavailableCommands[] = {0x1002};
 
 bool IsUnavailable(std::int32_t id) {
   for (std::int32_t command : kUnavailableCommands) {
@@ -341,13 +344,30 @@ void RunFileWindowCommand(Library* library, const FileWindow& row) {
     BaseClass* surface = SingleSelectedOfFamily(kSurfaceFamily);
     if (!surface) return;
     const String path = AskForFile(row);
-    if (!path.IsEmpty()) ExportCodeFile(path, surface);
+    if (!path.IsEmpty()) WriteMeshAsSource(path, surface);
     return;
   }
   if (!library || !library->windows || library->windows->ActivateWindow(row.classId)) return;
   String path = AskForFile(row);
   if (path.IsEmpty()) return;
-  OpenSingleWindow(library, row.name, row.classId, static_cast<String&&>(path));
+  WindowExchange* exchange = nullptr;
+  std::int32_t width = 0, height = 0;
+  if (row.classId == WindowImportOBJ::kClassId) {
+    exchange = new (std::nothrow) WindowImportOBJ(path);
+    width = WindowImportOBJ::kWidth;
+    height = WindowImportOBJ::kHeight;
+  } else if (row.classId == WindowExportOBJ::kClassId) {
+    exchange = new (std::nothrow) WindowExportOBJ(path);
+    width = WindowExportOBJ::kWidth;
+    height = WindowExportOBJ::kHeight;
+  }
+  if (!exchange) {
+    OpenSingleWindow(library, row.name, row.classId, static_cast<String&&>(path));
+    return;
+  }
+  // A window that gets its native window registers itself; one that cannot is still kept, so
+  // the command finds it open.
+  if (!exchange->Open(width, height)) library->windows->AddWindow(exchange);
 }
 
 // The edits of the tag and conversion commands record into one undo step pushed before

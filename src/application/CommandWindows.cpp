@@ -7,6 +7,4 @@ CommandWindow::CommandWindow(String name, std::int32_t classId, String path)
   SetWindowId(classId);
 }
 
-bool ExportCodeFile(const String&, BaseClass*) { return false; }
-
 }  // namespace QEL

@@ -51,8 +51,4 @@ class CommandWindow : public Window {
   std::int32_t tab = 0;
 };
 
-// Writes the surface's polygon mesh as source text; false, with nothing written, while the
-// object holds no mesh (no surface class holds one yet).
-bool ExportCodeFile(const String& path, BaseClass* surface);
-
 }  // namespace QEL

@@ -209,7 +209,7 @@ class DocumentScene : public Document {
   void SetMergeSourcePath(String path);
   // Ends an open or merge: opened, and the document's own path again.
   void FinishMergeSource();
-  String GetFilePath() const;
+  String GetFilePath() const override;
   bool IsOpened() const { return opened; }
   bool IsModified() const { return modified; }
   void SetModified(bool value) { modified = value; }

@@ -532,6 +532,10 @@ void Library::OnHistoryStep() const {
 
 bool Library::SavePresets() const { return SaveProgramPresets(); }
 
+std::int32_t Library::GetSearchFolderCount() const { return path ? path->GetPathCount() : 0; }
+
+String Library::GetSearchFolder(std::int32_t index) const { return path ? path->GetPath(index) : String(); }
+
 BaseClass* Library::CreateObjectByCommand(std::int32_t commandId, std::int32_t sourceObjectId, bool broadcast) const {
   return QEL::CreateObjectByCommand(commandId, sourceObjectId, broadcast);
 }

@@ -102,6 +102,7 @@ class Library : public CoreClass, public ProgramServices {
   MessageDispatcher* GetMessageDispatcher() const override { return messages; }
   PresetStore* GetPresetStore() const override { return presets; }
   StringTable* GetStringTable() const override { return strings; }
+  FontLibrary* GetFontLibrary() const override { return fonts; }
   Document* GetCurrentDocument() const override { return currentDocument; }
   InteractiveCreation* GetInteractiveCreation() const override { return &creation; }
   BaseClass* CreateObjectByCommand(std::int32_t commandId, std::int32_t sourceObjectId, bool broadcast) const override;
@@ -110,6 +111,8 @@ class Library : public CoreClass, public ProgramServices {
   // The step may replace the object being placed and the value being edited.
   void OnHistoryStep() const override;
   bool SavePresets() const override;
+  std::int32_t GetSearchFolderCount() const override;
+  String GetSearchFolder(std::int32_t index) const override;
 
   bool closing = false;
   // The questions of a close were answered; the close that follows ends the program.

@@ -30,7 +30,7 @@
 #include "library/core/Color.h"
 #include "library/gui/FrameLayout.h"
 #include "library/gui/MainFrame.h"
-#include "library/shading/TextureKinds.h"
+#include "library/shading/TextureBitmap.h"
 
 namespace QEL {
 

@@ -73,6 +73,13 @@ D3DRenderEvent* D3DViewRecorder::CreateCurveEvent(D3DRenderEventCollection* coll
   return event;
 }
 
+D3DRenderEvent* D3DViewRecorder::CreateCurveEditEvent(D3DRenderEventCollection* collection, CustomDataCurve* curve) {
+  RecordedRenderEvent* event = Record(collection, D3DRenderEvent::KindCurveEdit);
+  if (!event) return nullptr;
+  event->object = curve;
+  return event;
+}
+
 D3DRenderEvent* D3DViewRecorder::CreateLinesEvent(D3DRenderEventCollection* collection, const Vector* points,
                                                   std::int32_t n, const Color& color, bool onTop, bool seeThrough) {
   RecordedRenderEvent* event = Record(collection, D3DRenderEvent::KindLines);

@@ -78,6 +78,7 @@ class D3DViewRecorder : public D3DView {
                                          bool faceCenters) override;
   D3DRenderEvent* CreateCurveEvent(D3DRenderEventCollection* collection, Node* node, std::int32_t selectionState,
                                    bool second, bool highlight) override;
+  D3DRenderEvent* CreateCurveEditEvent(D3DRenderEventCollection* collection, CustomDataCurve* curve) override;
   D3DRenderEvent* CreateLinesEvent(D3DRenderEventCollection* collection, const Vector* points, std::int32_t n,
                                    const Color& color, bool onTop, bool seeThrough) override;
   D3DRenderEvent* CreatePointsEvent(D3DRenderEventCollection* collection, const Vector* points, std::int32_t n,

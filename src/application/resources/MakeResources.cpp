@@ -1,6 +1,7 @@
 // Writes the resources package beside the program from its manifest source, through the
 // package's own build: MakeResources <manifest.txt> <output folder>. Source paths in the
-// manifest source are relative to its own folder.
+// manifest source are relative to its own folder; those starting with "<output>/" name files
+// the build wrote into the output folder.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -87,7 +88,10 @@ int main(int argc, char** argv) {
       delete entry;
       return 1;
     }
-    String path = String::NormalizePath(sourceFolder + String::FromUtf8(source.c_str()), false);
+    const std::string built = "<output>/";
+    const bool inOutput = source.rfind(built, 0) == 0;
+    const String folder = inOutput ? String::NormalizePath(String::FromUtf8(argv[2]), true) : sourceFolder;
+    String path = String::NormalizePath(folder + String::FromUtf8(source.substr(inOutput ? built.size() : 0).c_str()), false);
     if (String::GetPathExtension(path) == String(u"cursor")) {
       const std::string built = BuildCursor(path.ToUtf8(), name, argv[2]);
       if (built.empty()) return 1;

@@ -4,11 +4,14 @@
 // step. Before start-up and after shut-down every answer is null.
 #include <cstdint>
 
+#include "library/core/String.h"
+
 namespace QEL {
 
 class AttributeTemplate;
 class BaseClass;
 class Document;
+class FontLibrary;
 class JobScheduler;
 class ManagerEvent;
 class MessageDispatcher;
@@ -35,6 +38,8 @@ class ProgramServices {
   virtual MessageDispatcher* GetMessageDispatcher() const { return nullptr; }
   virtual PresetStore* GetPresetStore() const { return nullptr; }
   virtual StringTable* GetStringTable() const { return nullptr; }
+  // The installed fonts and the program's cache of loaded ones.
+  virtual FontLibrary* GetFontLibrary() const { return nullptr; }
   // The document the user works on; null when none is open.
   virtual Document* GetCurrentDocument() const { return nullptr; }
   // The create tool's creation in progress; null when nothing can be created.
@@ -54,6 +59,10 @@ class ProgramServices {
   // Writes the presets file after new attributes entered a preset group; false when it was
   // not written.
   virtual bool SavePresets() const { return false; }
+  // The user's search folders, in search order, where files a scene names are looked for
+  // when their stored path leads nowhere.
+  virtual std::int32_t GetSearchFolderCount() const { return 0; }
+  virtual String GetSearchFolder(std::int32_t) const { return String(); }
 
  protected:
   ProgramServices() = default;

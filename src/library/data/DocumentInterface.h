@@ -55,6 +55,9 @@ class Document : public WindowHost {
   // A private copy that a worker thread evaluates: it sends nothing to the program's
   // listeners and leaves the user's selection centre alone.
   virtual bool IsPrivate() const;
+  // The scene file the document was read from or saved to (for a private copy, that of the
+  // document it was copied from); empty for a scene never saved.
+  virtual String GetFilePath() const { return String(); }
   // The document's tools; null for a document without them.
   virtual ManagerTool* GetToolManager();
   // Whether the element under the cursor is highlighted: the general preference is on and

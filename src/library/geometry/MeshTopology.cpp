@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <numbers>
 
@@ -21,6 +22,13 @@ namespace {
 // The unit normal of the triangle c0, c1, c2: clockwise corners face the viewer.
 inline Vector TriangleNormal(const Vector& p0, const Vector& p1, const Vector& p2) {
   return UnitDirection(Cross(Sub(p2, p1), Sub(p1, p0)));
+}
+
+// Whether UnitDirection makes a unit vector of v: a length neither 0 nor beyond the double
+// range, answered without the root and the divisions.
+inline bool HasDirection(const Vector& v) {
+  const double squared = (v.x * v.x + v.y * v.y) + v.z * v.z;
+  return squared > 0.0 && squared <= std::numeric_limits<double>::max();
 }
 
 // A quad's normal is the mean of its two triangles' normals.
@@ -727,9 +735,9 @@ void CustomDataSurfacePoly::FixDegenerateQuads() {
     const CornerQuad q = positions->corners[f];
     if (q.IsTriangle()) continue;
     const bool firstSound = q[0] != q[1] && q[1] != q[2] && q[0] != q[2] &&
-                            Length(TriangleNormal(P[q[0]], P[q[1]], P[q[2]])) >= 0.5;
+                            HasDirection(Cross(Sub(P[q[2]], P[q[1]]), Sub(P[q[1]], P[q[0]])));
     const bool secondSound = q[2] != q[0] && q[3] != q[0] &&
-                             Length(UnitDirection(Cross(Sub(P[q[2]], P[q[3]]), Sub(P[q[3]], P[q[0]])))) >= 0.5;
+                             HasDirection(Cross(Sub(P[q[2]], P[q[3]]), Sub(P[q[3]], P[q[0]])));
     if (firstSound && secondSound) continue;
     for (SurfaceChannel* channel : channels) {
       if (!channel || f >= channel->corners.GetCount()) continue;

@@ -12,7 +12,8 @@ namespace QEL {
 class DataContainer;
 
 struct SourceDefinition {
-  // Flags.
+  // Flags; kToggle puts a toggle on every row of the source, read with Node::GetSourceOption.
+  static constexpr std::int32_t kToggle = 1;
   static constexpr std::int32_t kSingle = 4;
   static constexpr std::int32_t kOptional = 8;
   static constexpr std::int32_t kHeading = 0x80;

@@ -13,6 +13,7 @@
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
+#include "library/data/Link.h"
 #include "library/data/Preset.h"
 #include "library/gui/Dialog.h"
 #include "library/gui/WindowPlaceholder.h"
@@ -24,7 +25,6 @@ namespace QEL {
 
 namespace {
 
-constexpr std::int32_t kBitmapTextureClassId = 0x2010;
 constexpr std::int32_t kBenchmarkSamples = 1000000;
 constexpr Color kBlack{0.0, 0.0, 0.0, 1.0};
 
@@ -66,6 +66,52 @@ double Footprint(double centre, double offset, bool across) {
 double Unit(double value) { return value > 0.0 ? (value < 1.0 ? value : 1.0) : 0.0; }
 
 std::uint8_t ByteOf(double channel) { return static_cast<std::uint8_t>(static_cast<std::int32_t>(Unit(channel) * 255 + 0.5)); }
+
+// Chains of inputs longer than this are refused, so that sampling never nests deeper.
+constexpr std::int32_t kMaximumInputDepth = 32;
+// The values visited in one walk; a scene beyond it is refused rather than walked further.
+constexpr std::int32_t kMaximumWalk = 4096;
+
+struct InputWalk {
+  Document* document;
+  const BaseClass* origin;
+  std::int32_t visited = 0;
+};
+
+bool ReachesOrigin(InputWalk& walk, const DataContainer* group, std::int32_t depth);
+
+// Whether a value (a link, a container or an array of them) leads to the origin.
+bool ValueReachesOrigin(InputWalk& walk, const Data* value, std::int32_t depth) {
+  if (++walk.visited > kMaximumWalk) return true;
+  switch (value->GetKind()) {
+    case DataKindLink: {
+      const Link* link = value->GetLink();
+      BaseClass* target = link ? link->GetTarget(walk.document) : nullptr;
+      if (!target || !IsClassIdOfKind(target->GetClassId(), Texture::kClassId, Texture::kClassIdMask)) return false;
+      if (target == walk.origin || depth >= kMaximumInputDepth) return true;
+      return ReachesOrigin(walk, target->GetLevel2Attributes(), depth + 1);
+    }
+    case DataKindContainer: return ReachesOrigin(walk, value->GetContainer(), depth);
+    case DataKindArray: {
+      const ArrayPtr<Data>* items = value->GetArray();
+      for (std::int32_t i = 0; items && i < items->GetCount(); ++i) {
+        if ((*items)[i] && ValueReachesOrigin(walk, (*items)[i], depth)) return true;
+      }
+      return false;
+    }
+    default: return false;
+  }
+}
+
+bool ReachesOrigin(InputWalk& walk, const DataContainer* group, std::int32_t depth) {
+  if (!group) return false;
+  Array<Data*> values;
+  group->Collect(values);
+  for (std::int32_t i = 0; i < values.GetCount(); ++i) {
+    if (values[i] && ValueReachesOrigin(walk, values[i], depth)) return true;
+  }
+  return false;
+}
 
 std::int32_t PowerOfTwoNear(std::int32_t size) {
   const double exponent = std::floor(std::log2(static_cast<double>(size)) + 0.5);
@@ -372,10 +418,8 @@ bool Texture::Bake(TextureBakeResult& result, TextureBakeStop stop, void* contex
   Bitmap* thumbnail = Bitmap::CreateNew(RGBA8, kThumbnailSize, kThumbnailSize);
   Bitmap* preview = Bitmap::CreateNew(RGBA8, kPreviewSize, kPreviewSize);
   Bitmap* baked = nullptr;
-  const Bitmap* current = GetImageBitmap();
-  const bool dds = current && (current->GetType() == RGBA8DDS || current->GetType() == RGBAFloatDDS);
-  if (GetClassId() == kBitmapTextureClassId && dds) {
-    baked = current->Clone();
+  if (const Bitmap* compressed = GetCompressedImage()) {
+    baked = compressed->Clone();
   } else {
     const DataContainer* group = GetAttributes();
     const SizeInt size = BakeSizeOf(IntOf(group, kResolutionId), GetNativeSize());
@@ -431,6 +475,15 @@ Bitmap* Texture::GetImageBitmap() const {
   if (!group) return image;
   const Data* value = ValueOfKind(group, kImageBitmapId, DataKindBitmap);
   return value ? value->GetBitmap() : nullptr;
+}
+
+Texture* Texture::ResolveInput(const Link* link) const {
+  Document* document = GetDocument();
+  BaseClass* target = link && document ? link->GetTarget(document) : nullptr;
+  Texture* input = FromObject(target);
+  if (!input || input == this) return nullptr;
+  InputWalk walk{document, this};
+  return ReachesOrigin(walk, input->GetLevel2Attributes(), 1) ? nullptr : input;
 }
 
 void Texture::BuildNamePanel(Dialog& dialog, Control* parent) {

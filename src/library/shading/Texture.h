@@ -21,6 +21,7 @@ class AttributeTemplate;
 class Bitmap;
 class Control;
 class Dialog;
+class Link;
 
 // The filter attributes as sampling reads them.
 struct TextureFilter {
@@ -156,6 +157,8 @@ class Texture : public BaseClass, public D3DResourceHolder {
   virtual bool IsHighDynamicRange() const { return false; }
   virtual std::int32_t GetSampleSpace() const { return 0; }
   virtual SizeInt GetNativeSize() const { return SizeInt{0, 0}; }
+  // An image whose block-compressed payload the bake passes on unchanged; null for none.
+  virtual const Bitmap* GetCompressedImage() const { return nullptr; }
 
   // The thumbnail, preview and baked image of the current attributes, after the caller
   // prepared sampling; false when a bitmap cannot be made or the stop test answered true,
@@ -182,6 +185,11 @@ class Texture : public BaseClass, public D3DResourceHolder {
   // button, and the resolution section.
   void BuildNamePanel(Dialog& dialog, Control* parent);
   void BuildPreviewPanel(Dialog& dialog, Control* parent);
+
+  // The texture a link names, for a texture that samples others: null for an empty or
+  // dangling link, for a target outside the texture family, and for an input whose own
+  // inputs lead back to this texture or run deeper than any sampler recursion may go.
+  Texture* ResolveInput(const Link* link) const;
 
  private:
   bool BakeInto(Bitmap& target, bool preview, TextureBakeStop stop, void* context);

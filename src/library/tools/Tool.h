@@ -6,6 +6,7 @@
 #include "library/core/Array.h"
 #include "library/core/Rect.h"
 #include "library/core/String.h"
+#include "library/core/Vector.h"
 
 namespace QEL {
 
@@ -13,6 +14,7 @@ class ControlView3D;
 class Document;
 class Window;
 class WindowHost;
+struct CurveControlPoint;
 
 class Tool {
  public:
@@ -38,6 +40,12 @@ class Tool {
   virtual void OnKeyDown(ControlView3D*, std::int32_t /*key*/, std::int32_t /*flags*/, bool /*repeat*/) {}
   virtual void OnKeyUp(ControlView3D*, std::int32_t /*key*/, std::int32_t /*flags*/) {}
   virtual void OnFocusLost(ControlView3D*) {}
+  // The point snapped on the enabled axes, never onto the excluded control point; the point
+  // itself until snapping comes with the tools.
+  virtual Vector SnapPoint(ControlView3D*, const Vector& point, bool /*x*/, bool /*y*/, bool /*z*/,
+                           const CurveControlPoint* /*excluded*/) {
+    return point;
+  }
   // What the tools manager shows: the name after its title, the host that builds the
   // tool's options panel (null: none), and the refresh of that panel while the tool works.
   virtual String GetDisplayName() const { return String(); }

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "application/CommandWindows.h"
+#include "application/exchange/WindowExchange.h"
 #include "application/WindowRender.h"
 #include "application/WindowRenderSetup.h"
 #include "application/DocumentScene.h"
 #include "application/Library.h"
 #include "application/PreferencesGeneral.h"
+#include "library/core/File.h"
 #include "library/core/MessageDispatcher.h"
 #include "library/core/Messages.h"
 #include "library/data/BaseClass.h"
@@ -140,9 +142,15 @@ class Commands : public ::testing::Test {
   }
 
   void ExpectWindowOn(std::int32_t classId, const String& path) {
-    auto* window = dynamic_cast<CommandWindow*>(library.windows->FindWindow(classId));
+    Window* window = library.windows->FindWindow(classId);
     ASSERT_NE(window, nullptr) << std::hex << classId;
-    EXPECT_EQ(window->GetPath(), path) << std::hex << classId;
+    if (auto* exchange = dynamic_cast<WindowExchange*>(window)) {
+      EXPECT_EQ(exchange->GetOptions()->GetString(WindowExchange::kPathId), path) << std::hex << classId;
+      return;
+    }
+    auto* recorded = dynamic_cast<CommandWindow*>(window);
+    ASSERT_NE(recorded, nullptr) << std::hex << classId;
+    EXPECT_EQ(recorded->GetPath(), path) << std::hex << classId;
   }
 
   BaseClass* AddSelected(std::int32_t classId) {
@@ -357,7 +365,7 @@ TEST_F(Commands, SelectionRulesOfPivotModeExportAndMakeEditable) {
   BaseClass* surface = AddSelected(kSurfaceClass);
   ASSERT_NE(surface, nullptr);
   EXPECT_TRUE(CommandHandler::IsCommandEnabled(0x2830, false));
-  EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x10B2, false)) << "the code export is not built yet";
+  EXPECT_TRUE(CommandHandler::IsCommandEnabled(0x10B2, false)) << "one surface is selected";
   EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x4100, true)) << "not a node with editable geometry";
   Attributes().SetInt32(DocumentScene::kSelectionModeId, 1);
   EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x2830, true));
@@ -604,8 +612,8 @@ TEST_F(Commands, ImportAndExportAskForTheirFileOnlyWhileTheirWindowIsClosed) {
   CommandHandler::ExecuteCommand(0x10B1);
   ExpectWindowOn(CommandWindow::kExportObjClassId, output);
 
-  // The code export, not built yet, does not even ask, so the answer meant for it reaches the
-  // next dialog.
+  // The code export asks nothing without a selected surface, so the answer meant for it
+  // reaches the next dialog.
   const String code = PathIn(u"mesh.cpp");
   CFileDialog::QueueAnswer(code.GetText());
   CommandHandler::ExecuteCommand(0x10B2);
@@ -613,17 +621,24 @@ TEST_F(Commands, ImportAndExportAskForTheirFileOnlyWhileTheirWindowIsClosed) {
   ExpectWindowOn(CommandWindow::kHoloLensClassId, code);
 }
 
-TEST_F(Commands, MergeAndTheCodeExportStayDisabledAndAskNothing) {
+TEST_F(Commands, MergeStaysDisabledAndAsksNothingWhileTheCodeExportAsksForItsFile) {
   AddSelected(kSurfaceClass);
-  for (std::int32_t id : {0x1002, 0x10B2}) {
-    EXPECT_FALSE(CommandHandler::IsCommandEnabled(id, true)) << std::hex << id;
-  }
+  EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x1002, true));
   const String output = PathIn(u"out.obj");
   CFileDialog::QueueAnswer(output.GetText());
   CommandHandler::ExecuteCommand(0x1002);
-  CommandHandler::ExecuteCommand(0x10B2);
   CommandHandler::ExecuteCommand(0x10B1);
   ExpectWindowOn(CommandWindow::kExportObjClassId, output);
+
+  // The selected surface holds no mesh: the file is asked for and nothing is written.
+  const String code = PathIn(u"mesh.cpp");
+  CFileDialog::QueueAnswer(code.GetText());
+  CommandHandler::ExecuteCommand(0x10B2);
+  EXPECT_FALSE(FileExists(code));
+  CFileDialog::QueueAnswer(u"");
+  CommandHandler::ExecuteCommand(0x10B3);
+  EXPECT_EQ(library.windows->FindWindow(CommandWindow::kHoloLensClassId), nullptr)
+      << "the answer for the code export was taken by it";
 }
 
 TEST_F(Commands, WindowsPassTheCommandsTheyDoNotHandleToTheHandler) {

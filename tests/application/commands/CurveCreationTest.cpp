@@ -8,9 +8,13 @@
 #include "application/Library.h"
 #include "application/ObjectCreation.h"
 #include "library/data/ClassLibrary.h"
+#include "library/data/DataContainer.h"
 #include "library/data/HistoryCommand.h"
 #include "library/data/ManagerHistory.h"
+#include "application/CommandHandler.h"
+#include "library/geometry/CustomDataCurve.h"
 #include "library/nodes/Node.h"
+#include "library/nodes/curves/NodeCurveEdit.h"
 #include "platform/win32/ui/VirtualScreen.h"
 #include "support/ConfigFolder.h"
 
@@ -69,17 +73,47 @@ TEST_F(CurveCreation, EachCurveCommandMakesItsGeneratorLastUnderTheRootSelectedI
   }
 }
 
-TEST_F(CurveCreation, MakeEditableFailsWithoutTouchingTheDocumentWhileTheEditableCurveIsMissing) {
+TEST_F(CurveCreation, MakeEditableReplacesTheCurveByAnEditableCurveUnderTheSameId) {
   DocumentScene& scene = Scene();
   Node* circle = Node::FromObject(CreateObjectByCommand(0x1271, -1, true));
   ASSERT_NE(circle, nullptr);
   scene.FinishSceneEdit();
+  const std::int32_t id = circle->GetObjectId();
   const std::int32_t count = scene.GetClassLibrary()->GetObjectCount();
-  const std::int32_t steps = scene.GetHistory()->GetUndoCount();
-  EXPECT_EQ(circle->MakeEditable(nullptr), circle);
+  auto* step = new HistoryCommand(u"Make Editable");
+  scene.GetHistory()->PushUndo(step);
+  Node* edit = circle->MakeEditable(step);
+  ASSERT_NE(edit, circle);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->GetClassId(), 0x1710);
   EXPECT_EQ(scene.GetClassLibrary()->GetObjectCount(), count);
-  EXPECT_EQ(scene.GetHistory()->GetUndoCount(), steps);
-  EXPECT_EQ(scene.GetClassLibrary()->FindObject(circle->GetObjectId()), circle);
+  EXPECT_EQ(scene.GetClassLibrary()->FindObject(id), edit);
+  scene.FinishSceneEdit();
+  EXPECT_EQ(edit->GetVertexCount(), 4);
+}
+
+TEST_F(CurveCreation, AnEditableCurveShownInItsElementModeAnswersTheElementCommands) {
+  auto* curve = NodeCurveEdit::FromObject(CreateObjectByCommand(0x1270, -1, true));
+  ASSERT_NE(curve, nullptr);
+  ASSERT_EQ(Scene().GetSelectionMode(), 1);
+  auto* fragment = new CurveFragment;
+  for (int i = 0; i < 3; ++i) NodeCurve::AddControlPoint(*fragment, Vector{double(i), 0.0, 0.0, 1.0});
+  curve->GetBaseCurve()->GetFragments().Add(fragment);
+  library.commandHost = curve;
+  curve->OnWindowAttached(nullptr);
+  ASSERT_TRUE(curve->IsBeingEdited());
+  EXPECT_TRUE(CommandHandler::IsCommandEnabled(0x1500, false));
+  EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x1513, true));
+  EXPECT_TRUE(CommandHandler::IsCommandEnabled(0x1514, false)) << "split, with the one fragment active";
+  const std::int32_t steps = Scene().GetHistory()->GetUndoCount();
+  CommandHandler::ExecuteCommand(0x1500);
+  ASSERT_EQ(Scene().GetHistory()->GetUndoCount(), steps + 1);
+  EXPECT_EQ(Scene().GetHistory()->GetUndo(0)->GetLabel(), String(u"Select All Points"));
+  EXPECT_EQ(curve->GetLevel3Attributes()->GetInt32(NodeCurveEdit::kSelectedCountId), 3);
+  curve->OnWindowDetached(nullptr);
+  library.commandHost = nullptr;
+  EXPECT_FALSE(curve->IsBeingEdited());
+  EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x1500, true));
 }
 
 }  // namespace

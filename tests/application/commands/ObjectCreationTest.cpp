@@ -16,6 +16,7 @@
 #include "library/data/ManagerHistory.h"
 #include "library/geometry/CustomDataCurve.h"
 #include "library/nodes/Node.h"
+#include "library/nodes/curves/NodeCurveEdit.h"
 #include "library/tools/Tool.h"
 #include "platform/mfc/FileDialog.h"
 #include "platform/win32/ui/VirtualScreen.h"
@@ -55,22 +56,6 @@ class Leveled : public Node {
 using Light = Leveled<0x1300, false>;
 using DirectionConstraint = Leveled<0x1915, true>;
 
-class EditCurve : public Node {
- public:
-  static BaseClass* Make() { return new EditCurve; }
-  ~EditCurve() override { delete geometry; }
-  String GetClassName() const override { return u"EditCurve"; }
-  std::int32_t GetClassId() const override { return 0x1710; }
-  void SetGeometry(CustomData* next) override {
-    delete geometry;
-    geometry = next;
-  }
-  CustomData* GetGeometry() override { return geometry; }
-  // An editable curve keeps the points it is given; it builds nothing of its own.
-  void EvaluateGeometry(bool) override {}
-  CustomData* geometry = nullptr;
-};
-
 class PointTool : public Tool {
  public:
   std::int32_t GetClassId() const override { return 0x4570; }
@@ -90,7 +75,6 @@ class ObjectCreation : public ::testing::Test {
     FindClassInfo(0x1B10)->factory = Plain<0x1B10>::Make;
     FindClassInfo(0x1915)->factory = DirectionConstraint::Make;
     FindClassInfo(0x1D10)->factory = Plain<0x1D10>::Make;
-    FindClassInfo(0x1710)->factory = EditCurve::Make;
     Scene().GetHistory()->SetDepthLimit(32);
   }
   void TearDown() override {
@@ -168,6 +152,8 @@ TEST_F(ObjectCreation, VariantsOfOneClass) {
 }
 
 TEST_F(ObjectCreation, IdsWithoutAClassAndClassesNotBuiltCreateNothing) {
+  // A class whose objects cannot be made, as a row not built yet.
+  FindClassInfo(0x1533)->factory = MakeNothing;
   for (std::int32_t command : {0x1236, 0x1220, 0x12FF, 0x120F, 0x1300, 0x1234}) {
     const std::int32_t objects = Objects().GetObjectCount();
     const std::int32_t steps = Scene().GetHistory()->GetUndoCount();
@@ -214,9 +200,11 @@ TEST_F(ObjectCreation, TheFirstEnvironmentBecomesTheActiveOne) {
 TEST_F(ObjectCreation, AnEditableCurveStartsPointDrawing) {
   PointTool tool;
   Scene().GetToolManager()->AddTool(&tool);
-  auto* curve = dynamic_cast<EditCurve*>(CreateObjectByCommand(0x1270, -1, true));
+  auto* curve = NodeCurveEdit::FromObject(CreateObjectByCommand(0x1270, -1, true));
   ASSERT_NE(curve, nullptr);
-  EXPECT_NE(dynamic_cast<CustomDataCurve*>(curve->GetGeometry()), nullptr);
+  ASSERT_NE(curve->GetBaseCurve(), nullptr);
+  EXPECT_EQ(curve->GetBaseCurve()->GetFragments().GetCount(), 0);
+  ASSERT_NE(curve->GetCurve(), nullptr) << "the evaluation keeps the curve it was given";
   EXPECT_EQ(Scene().GetSelectionMode(), 1);
   EXPECT_EQ(Scene().GetToolManager()->GetCurrentTool(), &tool);
   Scene().GetToolManager()->SetCurrentTool(nullptr, false);
@@ -313,7 +301,7 @@ TEST_F(ObjectCreationWithSceneClasses, SweepCommandsMakeTheirSurfaceOnTheSelecte
     std::int32_t classId;
   };
   auto& scene = *static_cast<DocumentScene*>(library.currentDocument);
-  for (const Case& c : {Case{0x1232, 0x1532}, Case{0x1235, 0x1535}, Case{0x1233, 0x1531}}) {
+  for (const Case& c : {Case{0x1232, 0x1532}, Case{0x1235, 0x1535}, Case{0x1233, 0x1531}, Case{0x1230, 0x1530}}) {
     Node* circle = Node::FromObject(CreateObjectByCommand(0x1271, -1, true));
     ASSERT_NE(circle, nullptr);
     scene.FinishSceneEdit();
@@ -335,6 +323,50 @@ TEST_F(ObjectCreationWithSceneClasses, SweepCommandsMakeTheirSurfaceOnTheSelecte
     circle->InvalidateAttribute(Node::kTranslationId);
     scene.FinishSceneEdit();
     EXPECT_NEAR(surface->GetCachedBounds().maximum.x, 10 + 3.0 * before, 0.01) << std::hex << c.command;
+  }
+}
+
+TEST_F(ObjectCreationWithSceneClasses, LoftAndBirailTakeTheirCurvesFromTheSourceList) {
+  struct Case {
+    std::int32_t command;
+    std::int32_t classId;
+    std::int32_t secondSource;
+    std::int32_t faces;
+  };
+  auto& scene = *static_cast<DocumentScene*>(library.currentDocument);
+  for (const Case& c : {Case{0x1234, 0x1533, 16, 64}, Case{0x1231, 0x1538, 32, 225}}) {
+    Node* low = Node::FromObject(CreateObjectByCommand(0x1271, -1, true));
+    Node* high = Node::FromObject(CreateObjectByCommand(0x1271, -1, true));
+    ASSERT_NE(high, nullptr);
+    high->GetXFormAttributes()->SetVector(Node::kTranslationId, Vector{0, 2, 0, 1});
+    high->InvalidateAttribute(Node::kTranslationId);
+    scene.FinishSceneEdit();
+    // A selected curve is not taken: these surfaces start without links.
+    Node* surface = Node::FromObject(CreateObjectByCommand(c.command, low->GetObjectId(), true));
+    ASSERT_NE(surface, nullptr) << std::hex << c.command;
+    EXPECT_EQ(surface->GetClassId(), c.classId);
+    EXPECT_EQ(surface->GetSourceNode(16, 0), nullptr) << std::hex << c.command;
+    scene.FinishSceneEdit();
+    EXPECT_EQ(surface->GetFaceCount(), 0) << std::hex << c.command;
+    if (surface->GetSourceEntryCount(c.secondSource) == (c.secondSource == 16 ? 1 : 0)) {
+      SourceDefinition definition;
+      definition.kind = SourceDefinition::kCurveNode;
+      definition.sourceId = c.secondSource;
+      surface->AddSourceEntry(definition);
+    }
+    surface->GetSourceEntry(16, 0)->GetLink(Node::kSourceLinkId)->SetTarget(&scene, low->GetObjectId());
+    const std::int32_t second = c.secondSource == 16 ? 1 : 0;
+    surface->GetSourceEntry(c.secondSource, second)->GetLink(Node::kSourceLinkId)->SetTarget(&scene, high->GetObjectId());
+    surface->InvalidateOrder();
+    surface->SetChangeFlags(Node::kChangeGeometry | Node::kChangeRebuild);
+    scene.FinishSceneEdit();
+    EXPECT_EQ(surface->GetFaceCount(), c.faces) << std::hex << c.command;
+    EXPECT_NEAR(surface->GetCachedBounds().maximum.y, 2.0, 1e-9) << std::hex << c.command;
+    // The surface follows a move of its curve.
+    high->GetXFormAttributes()->SetVector(Node::kTranslationId, Vector{0, 5, 0, 1});
+    high->InvalidateAttribute(Node::kTranslationId);
+    scene.FinishSceneEdit();
+    EXPECT_NEAR(surface->GetCachedBounds().maximum.y, 5.0, 1e-9) << std::hex << c.command;
   }
 }
 

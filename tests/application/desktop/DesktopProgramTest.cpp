@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,7 @@
 // Last: Xlib's macros would clash with the names above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/Xfixes.h>
 
 namespace {
@@ -667,6 +669,159 @@ TEST(DesktopProgram, ClosingWithUnsavedChangesAsksAndAnOpenWindowMenuDoesNotHold
   ASSERT_NE(answer(asked, 1, 3), 0u) << "the question took no click";
   EXPECT_EQ(WaitForExit(child, std::chrono::seconds(20)), 0);
   running.pid = -1;
+  std::error_code ignored;
+  std::filesystem::remove_all(config, ignored);
+}
+
+// What the middle of the perspective view shows of a shaded object: the pixels whose red stands
+// well above green and blue, and the highlight's pixels, where the white specular term lifts
+// green and blue evenly over a saturated red.
+struct Shading {
+  int red = 0;
+  int highlight = 0;
+};
+
+Shading ShadingAround(const Screen& screen, int x, int y, int half) {
+  Shading shading;
+  for (int dy = -half; dy <= half; ++dy) {
+    for (int dx = -half; dx <= half; ++dx) {
+      const unsigned long pixel = screen.Pixel(x + dx, y + dy);
+      const long r = static_cast<long>(pixel >> 16 & 0xFF), g = static_cast<long>(pixel >> 8 & 0xFF),
+                 b = static_cast<long>(pixel & 0xFF);
+      if (r > 90 && r > 2 * g + 20 && r > 2 * b + 20) ++shading.red;
+      if (r > 200 && g > 30 && std::abs(g - b) < 8) ++shading.highlight;
+    }
+  }
+  return shading;
+}
+
+void SendDrag(Display* connection, Window target, int fromX, int fromY, int toX, int toY, unsigned modifiers) {
+  XWindowAttributes at{};
+  XGetWindowAttributes(connection, target, &at);
+  const auto send = [&](int type, int x, int y, unsigned state) {
+    XWarpPointer(connection, None, DefaultRootWindow(connection), 0, 0, 0, 0, x, y);
+    XEvent event{};
+    event.xbutton.type = type;
+    event.xbutton.window = target;
+    event.xbutton.root = DefaultRootWindow(connection);
+    event.xbutton.x = x - at.x;
+    event.xbutton.y = y - at.y;
+    event.xbutton.x_root = x;
+    event.xbutton.y_root = y;
+    event.xbutton.state = state;
+    event.xbutton.button = Button1;
+    event.xbutton.same_screen = True;
+    if (type == MotionNotify) event.xmotion.is_hint = NotifyNormal;
+    const long mask = type == ButtonPress ? ButtonPressMask : type == ButtonRelease ? ButtonReleaseMask : PointerMotionMask;
+    XSendEvent(connection, target, False, mask, &event);
+    XFlush(connection);
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  };
+  // The program keeps the keys' state from its key events, as the held Alt key sends them.
+  const auto sendAlt = [&](bool press) {
+    if (!(modifiers & Mod1Mask)) return;
+    XEvent event{};
+    event.xkey.type = press ? KeyPress : KeyRelease;
+    event.xkey.window = target;
+    event.xkey.root = DefaultRootWindow(connection);
+    event.xkey.keycode = XKeysymToKeycode(connection, XK_Alt_L);
+    event.xkey.state = press ? 0 : Mod1Mask;
+    event.xkey.same_screen = True;
+    XSendEvent(connection, target, False, press ? KeyPressMask : KeyReleaseMask, &event);
+    XFlush(connection);
+  };
+  sendAlt(true);
+  send(ButtonPress, fromX, fromY, modifiers);
+  for (int step = 1; step <= 10; ++step)
+    send(MotionNotify, fromX + (toX - fromX) * step / 10, fromY + (toY - fromY) * step / 10, modifiers | Button1Mask);
+  send(ButtonRelease, toX, toY, modifiers | Button1Mask);
+  sendAlt(false);
+}
+
+TEST(DesktopProgram, ARedUniversalMaterialShadesTheSphereRedWithItsHighlightAndWithoutItTheNodeColourShows) {
+  Display* connection = VirtualDisplay::Open();
+  if (!connection) GTEST_SKIP() << "no Xvfb to run on";
+  XSetErrorHandler(IgnoreXError);
+  const std::filesystem::path config =
+      std::filesystem::temp_directory_path() / ("vantor-desktop-material-" + std::to_string(getpid()));
+  std::filesystem::remove_all(config);
+  std::filesystem::create_directories(config);
+  const std::string red = (config / "red.vnt").string();
+  const std::string plain = (config / "plain.vnt").string();
+  // A sphere, so that some of its surface faces the view's lights whichever way the camera
+  // turns; and a light of the scene, which the views' own lighting leaves out.
+  ASSERT_TRUE(WriteScene(red, {{0x1218, 0, 0, 0, 0xFF0000}, {0x1291, 3, 4, 5}}));
+  ASSERT_TRUE(WriteScene(plain, {{0x1218}, {0x1291, 3, 4, 5}}));
+
+  constexpr int kHalf = 60;
+  // Runs the program on the scene until the perspective view shows the sphere, then the check.
+  const auto run = [&](const std::string& scene, const std::function<void(Screen&, Window, int, int)>& check) {
+    const pid_t child = StartProgram(config, scene);
+    ASSERT_GE(child, 0);
+    ChildGuard running(child);
+    Screen screen(connection);
+    XWindowAttributes frame{};
+    Window frameWindow = 0;
+    HeadlessLayout layout;
+    bool painted = false;
+    for (int attempt = 0; attempt < 1500 && !painted; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (!FindFrame(connection, frame, &frameWindow) || frame.width < 400) continue;
+      if (layout.barLeft < 0) layout = ComputeHeadlessLayout(frame.width, frame.height);
+      screen.Capture();
+      painted =
+          layout.barLeft >= 0 && screen.Pixel(frame.x + layout.barLeft + 1, frame.y + layout.barRow) == kLightLine;
+    }
+    ASSERT_TRUE(painted) << scene;
+    const std::vector<const LaidOutWindow*> views = QuadViews(layout);
+    ASSERT_EQ(views.size(), 4u);
+    const int x = frame.x + views[0]->left + views[0]->width / 2, y = frame.y + views[0]->top + views[0]->height / 2;
+    ASSERT_TRUE(WaitUntil([&] {
+      screen.Capture();
+      return !Near(screen.Pixel(x, y), kViewBackground, 2);
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    screen.Capture();
+    check(screen, frameWindow, x, y);
+    // A turned camera is a change of the document: the close asks, and No ends the program.
+    SendClose(connection, frameWindow);
+    Window box = 0;
+    XWindowAttributes where{};
+    if (WaitUntil([&] { return FindBox(connection, 0, box, where); }, std::chrono::seconds(3)))
+      SendButton(connection, box, where.x + BoxButtonX(1, 3), where.y + kBoxButtonY, Button1);
+    EXPECT_EQ(WaitForExit(child, std::chrono::seconds(20)), 0);
+    running.pid = -1;
+  };
+
+  run(red, [&](Screen& screen, Window frameWindow, int x, int y) {
+    const std::vector<unsigned long> before = SquareAround(screen, x, y, kHalf);
+    const Shading shading = ShadingAround(screen, x, y, kHalf);
+    EXPECT_GT(shading.red, 2000) << "of " << before.size();
+    EXPECT_GT(shading.highlight, 10) << "no highlight";
+    // Alt and the left button turn the camera around the scene: the picture changes, and the
+    // side of the sphere now facing the view is red with its highlight again.
+    SendDrag(connection, frameWindow, x, y, x + 80, y + 30, Mod1Mask);
+    const bool turned = WaitUntil([&] {
+      screen.Capture();
+      const std::vector<unsigned long> now = SquareAround(screen, x, y, kHalf);
+      int changed = 0;
+      for (std::size_t i = 0; i < now.size(); ++i) changed += !Near(now[i], before[i], 6);
+      return changed > 200;
+    });
+    EXPECT_TRUE(turned) << "the drag did not turn the camera";
+    const Shading after = ShadingAround(screen, x, y, kHalf);
+    EXPECT_GT(after.red, 2000);
+    EXPECT_GT(after.highlight, 10);
+  });
+  // Without the material the sphere shows its node colour, white, shaded grey.
+  run(plain, [&](Screen& screen, Window, int x, int y) {
+    EXPECT_EQ(ShadingAround(screen, x, y, kHalf).red, 0);
+    const unsigned long middle = screen.Pixel(x, y);
+    const long r = static_cast<long>(middle >> 16 & 0xFF), g = static_cast<long>(middle >> 8 & 0xFF),
+               b = static_cast<long>(middle & 0xFF);
+    EXPECT_LT(std::abs(r - g) + std::abs(g - b), 12) << std::hex << middle;
+    EXPECT_GT(r, 100) << std::hex << middle;
+  });
   std::error_code ignored;
   std::filesystem::remove_all(config, ignored);
 }

@@ -8,8 +8,12 @@
 #include "application/DocumentCommands.h"
 #include "application/Library.h"
 #include "application/ObjectCreation.h"
+#include "library/data/ClassLibrary.h"
 #include "library/data/DataContainer.h"
+#include "library/data/DocumentInterface.h"
 #include "library/nodes/Node.h"
+#include "library/shading/MaterialUniversal.h"
+#include "library/view/MaterialDrop.h"
 #include "platform/mfc/FileDialog.h"
 #include "platform/win32/ui/VirtualScreen.h"
 #include "support/ConfigFolder.h"
@@ -31,6 +35,16 @@ bool WriteInThisProcess(const std::string& path, const std::vector<PlacedObject>
         DataContainer* xform = node ? node->GetXFormAttributes() : nullptr;
         written = written && xform;
         if (xform) xform->SetVector(Node::kTranslationId, Vector{object.x, object.y, object.z, 1.0});
+        if (node && object.material > 0) {
+          MaterialUniversal* material = MaterialUniversal::Create(library.currentDocument);
+          DataContainer* group = material ? material->GetLevel2Attributes() : nullptr;
+          written = written && group;
+          if (!group) continue;
+          library.currentDocument->GetClassLibrary()->AddObject(material, nullptr);
+          const auto channel = [&](int shift) { return (object.material >> shift & 0xFF) / 255.0; };
+          group->SetColor(MaterialUniversal::kDiffuseColorId, Color{channel(16), channel(8), channel(0), 1.0});
+          AssignDroppedMaterial(material, node, false, library);
+        }
       }
       CFileDialog::QueueAnswer(std::u16string(path.begin(), path.end()));
       written = written && SaveDocument(library.currentDocument, false);

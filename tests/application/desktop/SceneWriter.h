@@ -9,6 +9,9 @@ struct PlacedObject {
   // A create command of the Create menu.
   std::int32_t command = 0;
   double x = 0.0, y = 0.0, z = 0.0;
+  // Above 0: a new universal material of this diffuse colour (0xRRGGBB) assigned to the
+  // object through a shading tag.
+  std::uint32_t material = 0;
 };
 
 // True once the scene of the objects, each made by its command and moved to its place, is

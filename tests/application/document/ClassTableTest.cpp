@@ -71,7 +71,7 @@ TEST_F(ClassTableTest, Lookups) {
 TEST_F(ClassTableTest, ClassesNotBuiltYetMakeNoObjects) {
   DocumentScene document(DocumentScene::kUser);
   ASSERT_TRUE(document.InitDefaults());
-  for (std::int32_t classId : {0x1D10, 0x1533, 0x4000, 0x2010, 0x2020}) {
+  for (std::int32_t classId : {0x1D10, 0x4400, 0x4000}) {
     const ClassInfo* info = FindClassInfo(classId);
     ASSERT_NE(info, nullptr);
     EXPECT_NE(info->factory, nullptr);
@@ -110,6 +110,35 @@ TEST_F(ClassTableTest, ShadingRowsMakeTheirClassesUnderTheirDisplayNames) {
   for (std::int32_t classId : {0x1D00, 0x2000, 0x3000, 0x3020, 0x3021}) {
     EXPECT_NE(FindTemplate(classId), nullptr) << std::hex << classId;
   }
+}
+
+TEST_F(ClassTableTest, TheTextureRowsMakeTheirClassesWithTheirTemplates) {
+  RegisterLinkKinds();
+  Noise::RegisterTemplate();
+  DocumentScene document(DocumentScene::kUser);
+  ASSERT_TRUE(document.InitDefaults());
+  const struct {
+    std::int32_t classId;
+    const char16_t* name;
+    std::int32_t command;
+  } rows[] = {{0x2010, u"TextureBitmap", 0x7000},  {0x2020, u"TextureRamp", 0x7007},
+              {0x2030, u"TextureWaves", 0x7008},   {0x2040, u"TextureNoise", 0x7005},
+              {0x2060, u"TextureChecker", 0x7001}, {0x2200, u"TextureColorMap", 0x7020},
+              {0x2210, u"TextureTurbulence", 0x7022}, {0x2220, u"TextureTile", 0x7021}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.classId);
+    const ClassInfo* info = FindClassInfo(row.classId);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->commandId, row.command);
+    BaseClass* object = CreateObjectOfClass(&document, nullptr, row.classId);
+    ASSERT_NE(object, nullptr);
+    document.GetClassLibrary()->AddObject(object, nullptr);
+    EXPECT_EQ(object->GetClassName(), String(row.name));
+    EXPECT_NE(FindTemplate(row.classId), nullptr);
+    EXPECT_NE(object->GetLevel2Attributes(), nullptr);
+  }
+  EXPECT_NE(FindTemplate(0x2061), nullptr) << "the checker's components";
+  EXPECT_NE(FindTemplate(0x2031), nullptr) << "the waves' components";
 }
 
 TEST_F(ClassTableTest, TheInstanceAndLandscapeRowsMakeTheirClasses) {

@@ -161,10 +161,10 @@ TEST_F(ScenePayloadReaderTest, RecordsOfClassesThatCannotBeMadeAreSkipped) {
   for (std::int32_t i = 0; i < objects->GetObjectCount(); ++i) {
     records.push_back({objects->GetObject(i)->GetClassId(), objects->GetObject(i)->GetAttributeTree()});
   }
-  DataContainer loft(u"", -1);
-  loft.SetInt32(0x20, 40);
-  records.push_back({0x1533, &loft});
-  records.push_back({0x1819, &loft});
+  DataContainer deformerTool(u"", -1);
+  deformerTool.SetInt32(0x20, 40);
+  records.push_back({0x4400, &deformerTool});
+  records.push_back({0x1819, &deformerTool});
   const Bytes payload = Compose(50, static_cast<std::int32_t>(records.size()), records, scene->GetAttributes());
   DocumentScene read(DocumentScene::kUser);
   EXPECT_TRUE(Load(read, payload));

@@ -2,13 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "../files/RunningLibrary.h"
 #include "application/PreferencesGeneral.h"
 #include "application/ResourcePackage.h"
 #include "library/d3d/d3d11/ShaderCompiler.h"
+#include "library/data/ClassLibrary.h"
+#include "library/data/Data.h"
 #include "library/data/DataContainer.h"
+#include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/geometry/NodeSurface.h"
+#include "library/image/Bitmap.h"
+#include "library/nodes/Node.h"
+#include "platform/gdiplus/Gdiplus.h"
 #include "library/gui/Control.h"
 #include "library/gui/Dialog.h"
 #include "library/image/ResourceSource.h"
@@ -183,6 +191,65 @@ TEST_F(WelcomeWindow, AnExampleButtonOpensItsSceneAndClosesTheWindow) {
   EXPECT_TRUE(window.GetFailureText().IsEmpty());
   EXPECT_NE(library->currentDocument, previous);
   EXPECT_EQ(Current()->GetFilePath(), String(u"ExampleScene2"));
+}
+
+// The height over the width of a surface's evaluated mesh.
+double Slenderness(const Node& node) {
+  const auto* mesh = dynamic_cast<const CustomDataSurfacePoly*>(static_cast<const NodeSurface&>(node).GetSurface());
+  const SurfaceChannel* positions = mesh ? mesh->GetChannel(CustomDataSurfacePoly::SlotPositions) : nullptr;
+  if (!positions || positions->values.GetCount() == 0) return 0.0;
+  double low[2] = {1e300, 1e300}, high[2] = {-1e300, -1e300};
+  for (std::int32_t i = 0; i < positions->values.GetCount(); ++i) {
+    const Vector& p = positions->values[i];
+    low[0] = std::min(low[0], p.x), high[0] = std::max(high[0], p.x);
+    low[1] = std::min(low[1], p.y), high[1] = std::max(high[1], p.y);
+  }
+  return (high[1] - low[1]) / (high[0] - low[0]);
+}
+
+TEST_F(WelcomeWindow, TheSecondExampleIsTheShippedBouncingBallWithItsPicture) {
+  // The picture is decoded by the image codecs, which the program starts before its windows.
+  ULONG_PTR codecs = 0;
+  GdiplusStartupInput input;
+  GdiplusStartup(&codecs, &input, nullptr);
+  struct Shutdown {
+    ULONG_PTR token;
+    ~Shutdown() { GdiplusShutdown(token); }
+  } shutdown{codecs};
+  WindowWelcome window;
+  const Data* picture = window.GetExampleImage(1);
+  ASSERT_NE(picture, nullptr) << "ExampleImage2.png is not in the package";
+  ASSERT_NE(picture->GetBitmap(), nullptr);
+  EXPECT_GT(picture->GetBitmap()->GetWidth(), 0);
+  window.ControlNotifyCommand(Button(window, 0x1210));
+  ASSERT_TRUE(window.GetFailureText().IsEmpty()) << window.GetFailureText().ToUtf8();
+  DocumentScene* scene = Current();
+  ASSERT_EQ(scene->GetFilePath(), String(u"ExampleScene2"));
+  Node* ball = nullptr;
+  ClassLibrary* objects = scene->GetClassLibrary();
+  for (std::int32_t i = 0; i < objects->GetObjectCount(); ++i) {
+    Node* node = Node::FromObject(objects->GetObject(i));
+    if (node && node->GetName() == String(u"Ball")) ball = node;
+  }
+  ASSERT_NE(ball, nullptr);
+  ASSERT_EQ(ball->GetTagCount(), 1);
+  EXPECT_EQ(ball->GetTag(0)->GetClassId(), 0x1814) << "a stretch deformer";
+
+  // Round at the top of the bounce, low and squashed where it meets the floor, stretched as it
+  // falls.
+  const struct {
+    std::int32_t frame;
+    double height;
+    double low, high;
+  } frames[] = {{0, 4.0, 0.99, 1.01}, {15, 0.8, 0.3, 0.8}, {12, 1.5, 1.1, 2.0}};
+  for (const auto& f : frames) {
+    SCOPED_TRACE(f.frame);
+    scene->EvaluateAtTime(f.frame);
+    EXPECT_NEAR(ball->GetXFormAttributes()->GetVector(Node::kTranslationId).y, f.height, f.frame == 12 ? 1.0 : 1e-6);
+    const double slenderness = Slenderness(*ball);
+    EXPECT_GT(slenderness, f.low);
+    EXPECT_LT(slenderness, f.high);
+  }
 }
 
 TEST_F(WelcomeWindow, AnExampleThatDoesNotOpenIsReportedAndTheWindowStays) {

@@ -18,11 +18,16 @@ struct TestServices final : ProgramServices {
   MessageDispatcher* GetMessageDispatcher() const override { return messages; }
   PresetStore* GetPresetStore() const override { return presets; }
   StringTable* GetStringTable() const override { return strings; }
+  FontLibrary* GetFontLibrary() const override { return fonts; }
   Document* GetCurrentDocument() const override { return currentDocument; }
   bool KeepsSelectionCenter() const override { return keepsSelectionCenter; }
   bool SavePresets() const override {
     ++presetSaves;
     return true;
+  }
+  std::int32_t GetSearchFolderCount() const override { return searchFolderCount; }
+  String GetSearchFolder(std::int32_t index) const override {
+    return index >= 0 && index < searchFolderCount ? searchFolders[index] : String();
   }
 
   JobScheduler* scheduler = nullptr;
@@ -32,9 +37,12 @@ struct TestServices final : ProgramServices {
   MessageDispatcher* messages = nullptr;
   PresetStore* presets = nullptr;
   StringTable* strings = nullptr;
+  FontLibrary* fonts = nullptr;
   Document* currentDocument = nullptr;
   bool keepsSelectionCenter = false;
   mutable int presetSaves = 0;
+  const String* searchFolders = nullptr;
+  std::int32_t searchFolderCount = 0;
 
  private:
   const ProgramServices* previous;

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "ShadingFixture.h"
 #include "library/d3d/d3d11/ShaderDefinition.h"
 #include "library/data/Data.h"
+#include "library/gui/Control.h"
+#include "library/gui/Dialog.h"
 #include "library/image/Bitmap.h"
 
 namespace QEL {
@@ -190,6 +195,31 @@ TEST_F(MaterialBase, DebugBlockHoldsTheModeOnly) {
   material->FillConstantBlock();
   const std::uint8_t zero[16] = {};
   EXPECT_EQ(std::memcmp(material->GetConstantBlock(), zero, 16), 0);
+}
+
+TEST_F(MaterialBase, DebugPanelIsNameAndPreviewThenTheModeCombo) {
+  auto* material = AddObject<MaterialDebug>(MaterialDebug::kDebugClassId);
+  ASSERT_NE(material, nullptr);
+  std::unique_ptr<Dialog> dialog(material->BuildDialog(nullptr, nullptr));
+  ASSERT_NE(dialog, nullptr);
+  std::vector<std::pair<ControlKind, std::int32_t>> rows;
+  const Control* combo = nullptr;
+  for (std::int32_t i = 0; i < dialog->GetRowCount(); ++i) {
+    const Control* row = dialog->GetRow(i);
+    if (!row) continue;
+    rows.emplace_back(row->GetKind(), row->GetAttributeId());
+    if (row->GetKind() == ControlKind::Combo) combo = row;
+  }
+  const std::vector<std::pair<ControlKind, std::int32_t>> expected = {
+      {ControlKind::Group, 0x2A00}, {ControlKind::Edit, 16},
+      {ControlKind::Group, 0x2A10}, {ControlKind::Image, Material::kPreviewId},
+      {ControlKind::Separator, Material::kPreviewSeparatorId}, {ControlKind::CheckBox, Material::kPreviewLightId},
+      {ControlKind::Group, MaterialDebug::kGroupId}, {ControlKind::Combo, MaterialDebug::kModeId}};
+  EXPECT_EQ(rows, expected);
+  ASSERT_NE(combo, nullptr);
+  // The combo edits the material's own mode, labelled from the class's strings.
+  EXPECT_EQ(combo->GetBinding().data, material->GetLevel2Attributes());
+  EXPECT_EQ(combo->GetBinding().classId, MaterialDebug::kDebugClassId);
 }
 
 TEST_F(MaterialBase, DebugModesShadeTheGeometry) {

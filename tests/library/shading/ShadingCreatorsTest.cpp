@@ -103,13 +103,13 @@ TEST_F(ShadingCreators, TheBitmapTextureLoadsItsFileOrKeepsNoImage) {
   EXPECT_EQ(group->GetString(TextureBitmap::kFileId).ToUtf8(), file);
   EXPECT_EQ(group->GetInt32(TextureBitmap::kImageWidthId), 6);
   EXPECT_EQ(group->GetInt32(TextureBitmap::kImageHeightId), 4);
-  ASSERT_NE(texture->GetImageBitmap(), nullptr);
+  ASSERT_NE(texture->GetLoadedImage(), nullptr);
 
   EXPECT_FALSE(texture->LoadImage(String::FromUtf8((folder + "/missing.png").c_str()), false));
   EXPECT_EQ(texture->GetName().ToUtf8(), "Bitmap \"wood.tga\"") << "kept without rename";
   EXPECT_EQ(group->GetString(TextureBitmap::kFileId).ToUtf8(), folder + "/missing.png");
   EXPECT_EQ(group->GetInt32(TextureBitmap::kImageWidthId), 0);
-  EXPECT_EQ(texture->GetImageBitmap(), nullptr) << "the old image goes";
+  EXPECT_EQ(texture->GetLoadedImage(), nullptr) << "the old image goes";
   std::remove(file.c_str());
   rmdir(folder.c_str());
 }

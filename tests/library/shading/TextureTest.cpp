@@ -6,6 +6,9 @@
 
 #include "ShadingFixture.h"
 #include "library/data/Data.h"
+#include "library/gui/Control.h"
+#include "library/gui/Dialog.h"
+#include "library/gui/WindowServices.h"
 #include "library/image/Bitmap.h"
 
 namespace QEL {
@@ -236,6 +239,56 @@ TEST_F(TextureBase, NewTextureHasItsBitmapsAndTheBasePreviewsBlack) {
   EXPECT_EQ(c.red + c.green + c.blue, 0.0);
   EXPECT_EQ(c.alpha, 1.0);
   EXPECT_GT(texture->MeasureSampling(100), 0.0);
+}
+
+// Answers the program's "-debug" switch as the test sets it.
+class DebugSwitch final : public WindowServices {
+ public:
+  bool IsDebugMode() const override { return debug; }
+  bool debug = false;
+};
+
+// One panel row: its kind, attribute and the container it is bound to.
+struct PanelRow {
+  ControlKind kind;
+  std::int32_t id;
+  const DataContainer* data;
+  bool operator==(const PanelRow&) const = default;
+};
+
+std::vector<PanelRow> RowsOf(const Dialog& dialog) {
+  std::vector<PanelRow> rows;
+  for (std::int32_t i = 0; i < dialog.GetRowCount(); ++i)
+    if (const Control* row = dialog.GetRow(i)) rows.push_back({row->GetKind(), row->GetAttributeId(), row->GetBinding().data});
+  return rows;
+}
+
+TEST_F(TextureBase, EveryTexturePanelStartsWithNamePreviewAndResolution) {
+  auto* texture = Make<CoordinateTexture>();
+  DebugSwitch services;
+  const WindowServices* previous = AttachWindowServices(&services);
+  for (bool debug : {false, true}) {
+    SCOPED_TRACE(debug);
+    services.debug = debug;
+    Dialog dialog(nullptr);
+    texture->BuildNamePanel(dialog, nullptr);
+    texture->BuildPreviewPanel(dialog, nullptr);
+    const DataContainer* own = texture->GetAttributes();
+    std::vector<PanelRow> expected = {
+        {ControlKind::Group, Texture::kNameGroupId, own},
+        {ControlKind::Edit, 16, texture->GetAttributeTree()},
+        {ControlKind::Group, Texture::kPreviewGroupId, own},
+        {ControlKind::Image, Texture::kPreviewId, own},
+    };
+    if (debug) expected.push_back({ControlKind::Button, Texture::kBenchmarkButtonId, own});
+    for (const PanelRow& row : std::vector<PanelRow>{{ControlKind::Section, Texture::kResolutionSectionId, own},
+                                                     {ControlKind::Combo, Texture::kResolutionId, own},
+                                                     {ControlKind::Edit, Texture::kBakeWidthId, own},
+                                                     {ControlKind::Edit, Texture::kBakeHeightId, own}})
+      expected.push_back(row);
+    EXPECT_EQ(RowsOf(dialog), expected);
+  }
+  AttachWindowServices(previous);
 }
 
 }  // namespace

@@ -182,12 +182,14 @@ void FontLibrary::SortFontEntries(FontEntry** items, std::int32_t count) {
 }
 
 FontLibrary::FontLibrary() {
+  InitializeCriticalSection(&layoutLock);
   BuildFontList();
   BuildFontLinks();
 }
 
 FontLibrary::~FontLibrary() {
   for (CacheSlot& slot : cache) delete slot.font;
+  DeleteCriticalSection(&layoutLock);
 }
 
 void FontLibrary::BuildFontList() {
@@ -230,20 +232,27 @@ Font* FontLibrary::GetFont(const String& faceName, bool bold, bool italic) {
     if (!chosen) chosen = entry;
   }
   if (!chosen) return nullptr;
+  LockLayout();
+  Font* font = CachedOrLoaded(*chosen);
+  UnlockLayout();
+  return font;
+}
+
+Font* FontLibrary::CachedOrLoaded(const FontEntry& chosen) {
   // Faces of one collection share a file: the face index tells them apart.
   for (CacheSlot& slot : cache)
-    if (slot.font && slot.faceIndex == chosen->faceIndex && Equal(slot.fileName, chosen->fileName)) return slot.font;
+    if (slot.font && slot.faceIndex == chosen.faceIndex && Equal(slot.fileName, chosen.fileName)) return slot.font;
   auto* font = new (std::nothrow) Font(this);
   if (!font) return nullptr;
-  if (!font->Load(*chosen)) {
+  if (!font->Load(chosen)) {
     delete font;
     return nullptr;
   }
   CacheSlot& slot = cache[nextSlot];
   delete slot.font;
   slot.font = font;
-  slot.fileName = chosen->fileName;
-  slot.faceIndex = chosen->faceIndex;
+  slot.fileName = chosen.fileName;
+  slot.faceIndex = chosen.faceIndex;
   nextSlot = (nextSlot + 1) % kCacheSlots;
   return font;
 }
@@ -280,6 +289,13 @@ bool Font::Load(const FontEntry& entry) {
     if (data) return true;
   }
   return false;
+}
+
+void Font::ResetCursor() {
+  glyph = previousGlyph = nullptr;
+  scale = previousScale = 0.0;
+  advance = previousAdvance = 0;
+  bearing = previousBearing = 0;
 }
 
 const GlyphOutline* Font::GetGlyph(std::int32_t code) {

@@ -2,10 +2,15 @@
 // The installed fonts: one entry per face from the system's font list, sorted by face
 // name; faces resolved by name and style into loaded fonts, the last sixteen of them
 // kept; fallback fonts from the font-link settings for characters a face lacks.
+//
+// A loaded font carries the state of the text being laid out, and a lookup may replace the
+// oldest font of the cache: a thread holds the layout lock from its GetFont to its last
+// glyph. GetFont takes the lock too, so that a lookup alone is safe.
 #include <cstdint>
 
 #include "library/core/Array.h"
 #include "library/core/String.h"
+#include "platform/win32/Kernel.h"
 
 namespace QEL {
 
@@ -44,6 +49,9 @@ class FontLibrary {
   // The first entry of that exact name with the style, else the first of that name;
   // null when there is none or its file does not load. The font stays the library's.
   Font* GetFont(const String& faceName, bool bold, bool italic);
+  // Recursive: the holder may look fonts up.
+  void LockLayout() { EnterCriticalSection(&layoutLock); }
+  void UnlockLayout() { LeaveCriticalSection(&layoutLock); }
 
   // Reads one registry value's name and data into an entry list; public for the font
   // selection window's sake and for tests.
@@ -64,11 +72,13 @@ class FontLibrary {
 
   void BuildFontList();
   void BuildFontLinks();
+  Font* CachedOrLoaded(const FontEntry& chosen);
 
   ArrayPtr<FontEntry> entries;
   ArrayPtr<FontEntry> links;
   CacheSlot cache[kCacheSlots];
   std::int32_t nextSlot = 0;
+  CRITICAL_SECTION layoutLock;
 };
 
 class Font {
@@ -81,6 +91,8 @@ class Font {
   virtual ~Font();
 
   bool Load(const FontEntry& entry);
+  // Forgets the current and the previous glyph, as at the start of a text.
+  void ResetCursor();
   // Steps the glyph state to the next character; null when no face has an outline for it.
   const GlyphOutline* GetGlyph(std::int32_t code);
   // The horizontal offset before the current glyph, x being the pen's position.

@@ -6,15 +6,20 @@
 
 namespace QEL {
 
-GeneratorMesh::GeneratorMesh(std::int32_t vertexCount, std::int32_t faceCount) {
+GeneratorMesh::GeneratorMesh(std::int32_t vertexCount, std::int32_t faceCount, std::int32_t shadingGroup) {
   auto* made = new (std::nothrow) CustomDataSurfacePoly;
   if (!made) return;
   SurfaceChannel* position = made->CreateChannel(0, vertexCount, faceCount);
   SurfaceChannel* texture = made->CreateChannel(5, vertexCount, faceCount);
-  if (!position || !texture || !made->GetVertices().Resize(vertexCount) || !made->GetFaces().Resize(faceCount)) {
+  FaceArray& faces = made->GetFaces();
+  if (!position || !texture || !made->GetVertices().Resize(vertexCount) || !faces.ResizeUnfilled(faceCount)) {
     delete made;
     return;
   }
+  // One pass over the large face records, rather than their defaults and then the group.
+  MeshFace face;
+  face.shadingGroup = shadingGroup;
+  for (std::int32_t f = 0; f < faceCount; ++f) faces[f] = face;
   mesh = made;
   vertices = made->GetVertices().GetItems();
   positions = position->values.GetItems();

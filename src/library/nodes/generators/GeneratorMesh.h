@@ -14,8 +14,8 @@ class CustomDataSurfacePoly;
 class GeneratorMesh {
  public:
   // Every count is already clamped by the caller; a mesh that cannot be allocated leaves
-  // the writer invalid, and Take then answers null.
-  GeneratorMesh(std::int32_t vertexCount, std::int32_t faceCount);
+  // the writer invalid, and Take then answers null. Every face starts in the shading group.
+  GeneratorMesh(std::int32_t vertexCount, std::int32_t faceCount, std::int32_t shadingGroup = 0);
   GeneratorMesh(const GeneratorMesh&) = delete;
   GeneratorMesh& operator=(const GeneratorMesh&) = delete;
   // Deletes a mesh that was not taken.

@@ -193,7 +193,7 @@ CustomDataSurfacePoly* NodeSurfacePolyExtrude::BuildSurface() {
     }
     // Beyond the mesh's int32 indices nothing of this profile can be built.
     if (vertexTotal == 0 || vertexTotal > std::numeric_limits<std::int32_t>::max()) continue;
-    GeneratorMesh part(static_cast<std::int32_t>(vertexTotal), static_cast<std::int32_t>(faceTotal));
+    GeneratorMesh part(static_cast<std::int32_t>(vertexTotal), static_cast<std::int32_t>(faceTotal), 1);
     if (!part.IsValid()) continue;
 
     const Matrix& Mf = profile.placement;
@@ -259,7 +259,7 @@ CustomDataSurfacePoly* NodeSurfacePolyExtrude::BuildSurface() {
         const Vector startDirection = tangentBefore;
         for (std::int32_t j = 0; j < n; ++j) {
           const CurvePoint& sample = fragment->samples[j];
-          const Vector q = Transformed(whole, placed[j]);
+          const Vector q = SweepSources::TransformedInline(whole, placed[j]);
           const Vector position{O.x + q.x + d.x, O.y + q.y + d.y, O.z + q.z + d.z, q.w};
           part.SetPoint(base + k * n + j, position.x, position.y, position.z, sample.parameter, 1.0 - g);
           if (fragment->closed && j == n - 1) continue;
@@ -283,7 +283,6 @@ CustomDataSurfacePoly* NodeSurfacePolyExtrude::BuildSurface() {
     }
     CustomDataSurfacePoly* mesh = part.Take();
     if (!mesh) continue;
-    SetShadingGroup(*mesh, 1);
     if (CustomDataSurfacePoly* cap = BuildCaps(startCaps, true, false, flip, false, false, 2)) mesh->AppendMesh(cap, true);
     if (CustomDataSurfacePoly* cap = BuildCaps(endCaps, false, true, !flip, false, false, 3)) mesh->AppendMesh(cap, true);
     SweepSources::Gather(result, mesh);

@@ -173,7 +173,11 @@ CustomDataSurfacePoly* NodeSurfacePolyLathe::BuildSurface() {
   const Vector minusA{-A.x, -A.y, -A.z, 0.0};
 
   std::vector<Matrix> rings(static_cast<std::size_t>(S) + 1);
-  for (std::int32_t r = 0; r <= S; ++r) rings[r] = RingMatrix(axis, a0 + r * (a1 - a0) / S);
+  std::vector<double> ringU(static_cast<std::size_t>(S) + 1);
+  for (std::int32_t r = 0; r <= S; ++r) {
+    rings[r] = RingMatrix(axis, a0 + r * (a1 - a0) / S);
+    ringU[r] = static_cast<double>(r) / S;
+  }
 
   const std::int32_t links = GetSourceEntryCount(SweepSources::kProfileId);
   for (std::int32_t link = 0; link < links; ++link) {
@@ -191,7 +195,7 @@ CustomDataSurfacePoly* NodeSurfacePolyLathe::BuildSurface() {
     }
     // Beyond the mesh's int32 indices nothing of this curve can be built.
     if (vertexTotal == 0 || vertexTotal > std::numeric_limits<std::int32_t>::max()) continue;
-    GeneratorMesh part(static_cast<std::int32_t>(vertexTotal), static_cast<std::int32_t>(faceTotal));
+    GeneratorMesh part(static_cast<std::int32_t>(vertexTotal), static_cast<std::int32_t>(faceTotal), 1);
     if (!part.IsValid()) continue;
 
     const Matrix& Mf = profile.placement;
@@ -221,10 +225,10 @@ CustomDataSurfacePoly* NodeSurfacePolyLathe::BuildSurface() {
       const std::int32_t c = startCaps.GetCount() - 1;
       for (std::int32_t i = 0; i < L; ++i) {
         const Vector placed = Transformed(Mf, points[i]);
+        const double v = static_cast<double>(i) / L;
         for (std::int32_t r = 0; r <= S; ++r) {
-          const Vector p = Transformed(rings[r], placed);
-          part.SetPoint(base + i * (S + 1) + r, p.x, p.y, p.z, static_cast<double>(r) / S,
-                        static_cast<double>(i) / L);
+          const Vector p = SweepSources::TransformedInline(rings[r], placed);
+          part.SetPoint(base + i * (S + 1) + r, p.x, p.y, p.z, ringU[r], v);
           if (!fragment->closed && (sweep || r < S)) {
             if (i == 0) AddContourPoint(startCaps[c], p, A);
             if (i == L - 1) AddContourPoint(endCaps[c], p, minusA);
@@ -249,7 +253,6 @@ CustomDataSurfacePoly* NodeSurfacePolyLathe::BuildSurface() {
     CustomDataSurfacePoly* mesh = part.Take();
     if (!mesh) continue;
     mesh->FixDegenerateQuads();
-    SetShadingGroup(*mesh, 1);
     // A pole closes its end already: its cap would lie on the pole ring.
     if (!capTop) {
       if (CustomDataSurfacePoly* cap = BuildCaps(startCaps, true, false, flip, sweepSurfaces, true, 2))

@@ -279,6 +279,21 @@ TEST_F(StartedLibrary, TheNodePanelsShowNoMissingText) {
   EXPECT_TRUE(missing.empty()) << missing;
 }
 
+TEST_F(StartedLibrary, TheTexturePanelsShowNoMissingText) {
+  ASSERT_NE(library.currentDocument, nullptr);
+  std::string missing;
+  for (std::int32_t classId : {0x2010, 0x2020, 0x2030, 0x2040, 0x2060, 0x2200, 0x2210, 0x2220}) {
+    BaseClass* object = CreateObjectOfClass(library.currentDocument, nullptr, classId);
+    ASSERT_NE(object, nullptr) << Hex(classId);
+    Dialog* dialog = object->BuildDialog(nullptr, nullptr);
+    ASSERT_NE(dialog, nullptr) << Hex(classId);
+    missing += MissingTexts(Hex(classId), *dialog);
+    delete dialog;
+    object->Destroy(nullptr);
+  }
+  EXPECT_TRUE(missing.empty()) << missing;
+}
+
 // Every combo a user can open offers something to choose: the document and preference
 // panels and the panel of every class the program can create.
 TEST_F(StartedLibrary, EveryComboOffersChoicesThatHoldItsStartingValue) {

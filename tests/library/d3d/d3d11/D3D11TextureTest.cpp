@@ -21,6 +21,7 @@
 #include "library/shading/NodeEnvironment.h"
 #include "library/shading/Texture.h"
 #include "platform/d3d11/D3D11.h"
+#include "platform/d3d11/D3DCompiler.h"
 
 namespace QEL {
 namespace {
@@ -176,6 +177,90 @@ TEST_F(TextureTest, CubeStripsUploadFacesInTheirOrder) {
   }
   std::unique_ptr<Bitmap> shortStrip(Bitmap::CreateNew(RGBA8, 8, 40));
   EXPECT_FALSE(texture.CreateCubeFromBitmap(u"short", shortStrip.get(), 0));
+}
+
+// Samples the cube at t0 towards +x, -x, +y, -y, +z and -z as a shader does.
+constexpr char kAxisSampler[] =
+    "TextureCube<float4> Cube : register(t0);\n"
+    "SamplerState Point : register(s0);\n"
+    "RWStructuredBuffer<float4> Output : register(u0);\n"
+    "[numthreads(6, 1, 1)] void AxesCS(uint3 id : SV_DispatchThreadID) {\n"
+    "  float3 axes[6] = {float3(1, 0, 0), float3(-1, 0, 0), float3(0, 1, 0),\n"
+    "                    float3(0, -1, 0), float3(0, 0, 1), float3(0, 0, -1)};\n"
+    "  Output[id.x] = Cube.SampleLevel(Point, axes[id.x], 0);\n"
+    "}\n";
+
+TEST_F(TextureTest, AnEnvironmentsStripSampledAlongTheAxesGivesEachFacesColour) {
+  const Color faces[6] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}, {1, 0, 1, 1}};
+  Bitmap* strip = Bitmap::CreateNew(RGBA8, 16, 96);
+  ASSERT_NE(strip, nullptr);
+  for (std::int32_t f = 0; f < 6; ++f) strip->DrawFill(PointInt{0, 16 * f}, PointInt{15, 16 * f + 15}, faces[f]);
+  NodeEnvironment environment;
+  environment.SetStrip(strip);
+  D3D11Texture texture(&engine, &environment, D3D11Texture::FlagCube);
+  ASSERT_TRUE(texture.Rebuild(nullptr));
+  ASSERT_NE(texture.GetShaderResourceView(), nullptr);
+
+  Ref<ID3DBlob> code, errors;
+  ASSERT_EQ(D3DCompile(kAxisSampler, sizeof(kAxisSampler) - 1, "axes", nullptr, nullptr, "AxesCS", "cs_5_0", 0, 0,
+                       &code, &errors),
+            S_OK);
+  Ref<ID3D11ComputeShader> shader;
+  ASSERT_EQ(engine.GetDevice()->CreateComputeShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr, &shader),
+            S_OK);
+  D3D11_SAMPLER_DESC pointDesc{};
+  pointDesc.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
+  pointDesc.AddressU = pointDesc.AddressV = pointDesc.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+  pointDesc.MaxLOD = D3D11_FLOAT32_MAX;
+  Ref<ID3D11SamplerState> sampler;
+  ASSERT_EQ(engine.GetDevice()->CreateSamplerState(&pointDesc, &sampler), S_OK);
+  D3D11_BUFFER_DESC outputDesc = {6 * 16, D3D11_USAGE_DEFAULT, D3D11_BIND_UNORDERED_ACCESS, 0,
+                                  D3D11_RESOURCE_MISC_BUFFER_STRUCTURED, 16};
+  Ref<ID3D11Buffer> output;
+  ASSERT_EQ(engine.GetDevice()->CreateBuffer(&outputDesc, nullptr, &output), S_OK);
+  D3D11_UNORDERED_ACCESS_VIEW_DESC viewDesc{};
+  viewDesc.Format = DXGI_FORMAT_UNKNOWN;
+  viewDesc.ViewDimension = D3D11_UAV_DIMENSION_BUFFER;
+  viewDesc.Buffer = {0, 6, 0};
+  Ref<ID3D11UnorderedAccessView> outputView;
+  ASSERT_EQ(engine.GetDevice()->CreateUnorderedAccessView(output, &viewDesc, &outputView), S_OK);
+
+  ID3D11DeviceContext* context = engine.GetContext();
+  ID3D11ShaderResourceView* inputs[] = {texture.GetShaderResourceView()};
+  ID3D11SamplerState* samplers[] = {sampler};
+  ID3D11UnorderedAccessView* outputs[] = {outputView};
+  context->CSSetShader(shader, nullptr, 0);
+  context->CSSetShaderResources(0, 1, inputs);
+  context->CSSetSamplers(0, 1, samplers);
+  context->CSSetUnorderedAccessViews(0, 1, outputs, nullptr);
+  context->Dispatch(1, 1, 1);
+  ID3D11ShaderResourceView* noInput[] = {nullptr};
+  ID3D11UnorderedAccessView* noOutput[] = {nullptr};
+  context->CSSetShaderResources(0, 1, noInput);
+  context->CSSetUnorderedAccessViews(0, 1, noOutput, nullptr);
+  context->CSSetShader(nullptr, nullptr, 0);
+
+  D3D11_BUFFER_DESC stagingDesc = {6 * 16, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0, 0};
+  Ref<ID3D11Buffer> staging;
+  ASSERT_EQ(engine.GetDevice()->CreateBuffer(&stagingDesc, nullptr, &staging), S_OK);
+  context->CopyResource(staging, output);
+  D3D11_MAPPED_SUBRESOURCE mapped{};
+  ASSERT_EQ(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+  float sampled[24];
+  std::memcpy(sampled, mapped.pData, sizeof(sampled));
+  context->Unmap(staging, 0);
+
+  const Vector axes[6] = {{1, 0, 0, 0}, {-1, 0, 0, 0}, {0, 1, 0, 0}, {0, -1, 0, 0}, {0, 0, 1, 0}, {0, 0, -1, 0}};
+  for (std::int32_t f = 0; f < 6; ++f) {
+    EXPECT_NEAR(sampled[4 * f], faces[f].red, 1e-3) << "face " << f;
+    EXPECT_NEAR(sampled[4 * f + 1], faces[f].green, 1e-3) << "face " << f;
+    EXPECT_NEAR(sampled[4 * f + 2], faces[f].blue, 1e-3) << "face " << f;
+    // The processor's lookup of the same strip agrees with the renderer's.
+    const Color cpu = environment.SampleStrip(axes[f]);
+    EXPECT_NEAR(cpu.red, faces[f].red, 1e-3) << "face " << f;
+    EXPECT_NEAR(cpu.green, faces[f].green, 1e-3) << "face " << f;
+    EXPECT_NEAR(cpu.blue, faces[f].blue, 1e-3) << "face " << f;
+  }
 }
 
 class PlanarMaterial : public Material {

@@ -4,6 +4,8 @@
 #include "library/core/PickHitList.h"
 #include "library/d3d/d3d11/D3DRenderEvent.h"
 #include "library/data/AttributeTemplate.h"
+#include "library/data/Data.h"
+#include "library/nodes/curves/NodeCurveEdit.h"
 #include "library/view/PickRequest.h"
 #include "support/D3DViewRecorder.h"
 #include "support/TestView.h"
@@ -31,22 +33,6 @@ class CountingTag : public Node {
   int picks = 0;
 };
 
-// Stands in for the editable curve: a curve node whose own level holds one value.
-class TestEditCurve : public NodeCurve {
- public:
-  static constexpr std::int32_t kClassId = NodeCurve::kEditClassId;
-  static BaseClass* Make() { return new TestEditCurve; }
-  static bool BuildTemplate() {
-    auto* edit = new AttributeTemplate(u"Curve Edit", kClassId);
-    edit->AddBool(0x4F00, true);
-    return ::QEL::RegisterTemplate(edit);
-  }
-  String GetClassName() const override { return u"TestEditCurve"; }
-  std::int32_t GetClassId() const override { return kClassId; }
-  std::int32_t GetClassIdMask() const override { return 0xFFF0; }
-  std::int32_t GetClassLevel() const override { return ClassLevel::Third; }
-};
-
 class NodeCurveBaseTest : public CurveTest {
  protected:
   void SetUp() override {
@@ -55,8 +41,8 @@ class NodeCurveBaseTest : public CurveTest {
       done = true;
       RegisterCurveClasses();
       RegisterClass(u"CountingTag", u"Counting Tag", CountingTag::kClassId, -1, CountingTag::Make, nullptr);
-      RegisterClass(u"NodeCurveEdit", u"Editable Curve", TestEditCurve::kClassId, 0x1270, TestEditCurve::Make,
-                    TestEditCurve::BuildTemplate);
+      RegisterClass(u"NodeCurveEdit", u"Editable Curve", NodeCurveEdit::kClassId, 0x1270, NodeCurveEdit::New,
+                    NodeCurveEdit::RegisterTemplate);
     }
     CurveTest::SetUp();
   }
@@ -290,8 +276,11 @@ TEST_F(NodeCurveBaseTest, MakeEditableKeepsTheNodeAndCurveGroupsAndStartsFromThe
   EXPECT_EQ(edit->GetName(), String(u"Ring"));
   EXPECT_EQ(edit->GetLevel2Attributes()->GetInt32(NodeCurve::kInterpolationCountId), 3);
   EXPECT_VECTOR_NEAR(edit->GetXFormAttributes()->GetVector(Node::kTranslationId), 1, 2, 3);
-  EXPECT_EQ(edit->GetLevel3Attributes()->Find(NodeCurveCircle::kRadiusId), nullptr);
-  EXPECT_TRUE(edit->GetLevel3Attributes()->GetBool(0x4F00));
+  ASSERT_NE(edit->GetLevel3Attributes()->Find(NodeCurveCircle::kRadiusId), nullptr);
+  EXPECT_EQ(edit->GetLevel3Attributes()->Find(NodeCurveCircle::kRadiusId)->GetKind(), DataKindInt32)
+      << "the fragment interpolation of the editable curve, not the circle's radius";
+  EXPECT_EQ(edit->GetLevel3Attributes()->GetInt32(NodeCurveEdit::kFragmentDegreeId), 3);
+  ASSERT_NE(NodeCurveEdit::FromObject(edit), nullptr);
   auto* base = static_cast<CustomDataCurve*>(edit->GetGeometry());
   ASSERT_NE(base, nullptr);
   ASSERT_EQ(base->GetFragments().GetCount(), 1);

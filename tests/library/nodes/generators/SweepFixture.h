@@ -9,8 +9,11 @@
 #include "GeneratorFixture.h"
 #include "library/data/Link.h"
 #include "library/geometry/CurveFragment.h"
+#include "library/nodes/generators/NodeSurfacePolyBevel.h"
+#include "library/nodes/generators/NodeSurfacePolyBirail.h"
 #include "library/nodes/generators/NodeSurfacePolyExtrude.h"
 #include "library/nodes/generators/NodeSurfacePolyLathe.h"
+#include "library/nodes/generators/NodeSurfacePolyLoft.h"
 #include "library/nodes/generators/NodeSurfacePolyPlanar.h"
 #include "library/nodes/generators/SweepSources.h"
 
@@ -25,6 +28,12 @@ inline void RegisterSweepClasses() {
                     NodeSurfacePolyExtrude::New, NodeSurfacePolyExtrude::RegisterTemplate);
   RegisterGenerator(u"NodeSurfacePolyLathe", u"Poly Lathe", NodeSurfacePolyLathe::kClassId, 0x1233,
                     NodeSurfacePolyLathe::New, NodeSurfacePolyLathe::RegisterTemplate);
+  RegisterGenerator(u"NodeSurfacePolyLoft", u"Poly Loft", NodeSurfacePolyLoft::kClassId, 0x1234,
+                    NodeSurfacePolyLoft::New, NodeSurfacePolyLoft::RegisterTemplate);
+  RegisterGenerator(u"NodeSurfacePolyBirail", u"Poly Birail", NodeSurfacePolyBirail::kClassId, 0x1231,
+                    NodeSurfacePolyBirail::New, NodeSurfacePolyBirail::RegisterTemplate);
+  RegisterGenerator(u"NodeSurfacePolyBevel", u"Poly Bevel", NodeSurfacePolyBevel::kClassId, 0x1230,
+                    NodeSurfacePolyBevel::New, NodeSurfacePolyBevel::RegisterTemplate);
   static bool caps = false;
   if (!caps) caps = NodeSurfacePoly::BuildCapsTemplate();
 }

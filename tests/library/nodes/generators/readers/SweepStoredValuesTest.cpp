@@ -18,11 +18,17 @@ namespace QEL::test {
 namespace {
 
 const std::int32_t kSweeps[] = {NodeSurfacePolyPlanar::kClassId, NodeSurfacePolyExtrude::kClassId,
-                                NodeSurfacePolyLathe::kClassId};
+                                NodeSurfacePolyLathe::kClassId,  NodeSurfacePolyLoft::kClassId,
+                                NodeSurfacePolyBirail::kClassId, NodeSurfacePolyBevel::kClassId};
 
-// The default circle's 37 samples at the largest counts: 512 rings of the extrude, 129 of
-// the lathe, with caps.
-constexpr std::int32_t kMostFaces = 40000;
+// At the largest counts, with caps: the default circle's 37 samples in 512 rings of the
+// extrude, 129 of the lathe, columns of 260 points of the bevel; 129 rings of 513 samples
+// of the loft; 512 x 512 points of the birail.
+std::int32_t MostFaces(std::int32_t classId) {
+  if (classId == NodeSurfacePolyLoft::kClassId) return 70000;
+  if (classId == NodeSurfacePolyBirail::kClassId) return 262144;
+  return 40000;
+}
 
 std::vector<std::int32_t> IdsOfKind(std::int32_t classId, std::int32_t kind) {
   std::vector<std::int32_t> ids;
@@ -53,7 +59,10 @@ TEST_F(SweepTest, StoredCountsAndEnumerationsOutsideTheTemplateBuildBoundedMeshe
     for (std::int32_t classId : kSweeps) {
       Node* node = document.Add(classId);
       Link(node, 16, circle);
-      if (classId == NodeSurfacePolyExtrude::kClassId) Link(node, 32, path);
+      if (classId == NodeSurfacePolyExtrude::kClassId || classId == NodeSurfacePolyBirail::kClassId)
+        Link(node, 32, path);
+      if (classId == NodeSurfacePolyLoft::kClassId) Link(node, 16, path, 1);
+      if (classId == NodeSurfacePolyBirail::kClassId) Link(node, 48, circle);
       for (std::int32_t id : IdsOfKind(classId, DataKindInt32)) Values(node).SetInt32(id, value);
       for (std::int32_t id : {NodeSurfacePoly::kCapsStartTypeId, NodeSurfacePoly::kCapsStartFilletId,
                               NodeSurfacePoly::kCapsStartStepsId, NodeSurfacePoly::kCapsEndTypeId})
@@ -61,7 +70,7 @@ TEST_F(SweepTest, StoredCountsAndEnumerationsOutsideTheTemplateBuildBoundedMeshe
       std::unique_ptr<CustomDataSurfacePoly> mesh = Build(node);
       EXPECT_TRUE(IsSound(*mesh)) << std::hex << classId << std::dec << " " << value;
       EXPECT_TRUE(AllFinite(*mesh)) << std::hex << classId << std::dec << " " << value;
-      EXPECT_LE(CountsOf(*mesh).faces, kMostFaces) << std::hex << classId << std::dec << " " << value;
+      EXPECT_LE(CountsOf(*mesh).faces, MostFaces(classId)) << std::hex << classId << std::dec << " " << value;
     }
   }
 }
@@ -74,6 +83,8 @@ TEST_F(SweepTest, NonFiniteAndHugeNumbersBuildFiniteMeshes) {
     for (std::int32_t classId : kSweeps) {
       Node* node = document.Add(classId);
       Link(node, 16, circle);
+      if (classId == NodeSurfacePolyLoft::kClassId) Link(node, 16, circle, 1);
+      if (classId == NodeSurfacePolyBirail::kClassId) Link(node, 32, circle);
       for (std::int32_t id : IdsOfKind(classId, DataKindFloat64)) Values(node).SetFloat64(id, bad);
       std::unique_ptr<CustomDataSurfacePoly> mesh = Build(node);
       EXPECT_TRUE(IsSound(*mesh)) << std::hex << classId << " " << bad;

@@ -1,0 +1,40 @@
+#include "library/nodes/curves/NodeCurveEditSupport.h"
+
+#include "library/data/Data.h"
+#include "library/data/DataContainer.h"
+#include "library/data/DocumentInterface.h"
+#include "library/nodes/Node.h"
+#include "library/tools/Tool.h"
+#include "platform/win32/ui/Messages.h"
+#include "platform/win32/ui/User.h"
+
+namespace QEL {
+
+Matrix WorldMatrixOf(const Node& node) {
+  const DataContainer* group = node.GetNodeGroup();
+  const Data* value = group ? group->Find(Node::kWorldMatrixId) : nullptr;
+  return value && value->GetKind() == DataKindMatrix ? group->GetMatrix(Node::kWorldMatrixId) : Matrix::Identity();
+}
+
+std::int32_t EffectiveInterpolation(const CurveFragment& fragment, const CurveNodeSettings& settings) {
+  return fragment.interpolation == CurveFragment::FromNode ? settings.interpolation : fragment.interpolation;
+}
+
+bool CurrentToolIs(Document* document, std::int32_t toolClassId) {
+  ManagerTool* tools = document ? document->GetToolManager() : nullptr;
+  const Tool* tool = tools ? tools->GetCurrentTool() : nullptr;
+  return tool && tool->GetClassId() == toolClassId;
+}
+
+namespace {
+bool KeyDown(int left, int right) { return (GetAsyncKeyState(left) & 0x8000) || (GetAsyncKeyState(right) & 0x8000); }
+}  // namespace
+
+ClickModifiers ReadClickModifiers() {
+  ClickModifiers keys;
+  keys.ctrl = KeyDown(VK_LCONTROL, VK_RCONTROL);
+  keys.shift = KeyDown(VK_LSHIFT, VK_RSHIFT);
+  return keys;
+}
+
+}  // namespace QEL

@@ -1,0 +1,451 @@
+// OBJ and MTL files in and out, and a mesh as C source, on small texts written by the tests.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../document/DocumentFixture.h"
+#include "application/exchange/ExportOBJ.h"
+#include "application/exchange/ImportOBJ.h"
+#include "application/exchange/MeshSource.h"
+#include "application/exchange/MtlMaterial.h"
+#include "application/exchange/TextBuffer.h"
+#include "application/exchange/WindowExportOBJ.h"
+#include "application/exchange/WindowImportOBJ.h"
+#include "library/gui/Control.h"
+#include "library/data/Link.h"
+#include "library/data/LinkRegistry.h"
+#include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/geometry/NodeSurface.h"
+#include "library/nodes/NodeGroup.h"
+#include "library/shading/MaterialUniversal.h"
+#include "library/shading/TextureBitmap.h"
+
+namespace QEL {
+namespace {
+
+constexpr std::int32_t kCubeClass = 0x1521;
+constexpr std::int32_t kEditableSurface = 0x1511;
+
+class ObjExchange : public test::DocumentFixture {
+ protected:
+  void SetUp() override {
+    DocumentFixture::SetUp();
+    RegisterLinkKinds();
+    scene = NewScene();
+    services.currentDocument = scene.get();
+    folder = std::filesystem::temp_directory_path() / ("vantor-obj-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+  }
+  void TearDown() override {
+    services.currentDocument = nullptr;
+    scene.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    DocumentFixture::TearDown();
+  }
+
+  std::string Write(const std::string& name, const std::string& text) {
+    const std::string path = (folder / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  // Scans and imports the text as the window does; the importer stays for its log.
+  void Import(const std::string& text, ImportOBJ& importer) {
+    importer.SetPath(String::FromUtf8(Write("in.obj", text).c_str()));
+    ASSERT_TRUE(importer.ReadFile());
+    importer.Parse(false, scene.get());
+    importer.ClearLog();
+    ASSERT_TRUE(importer.ImportFile());
+  }
+
+  std::vector<NodeSurface*> Surfaces() const {
+    std::vector<NodeSurface*> found;
+    ClassLibrary* objects = scene->GetClassLibrary();
+    for (std::int32_t i = 0; i < objects->GetObjectCount(); ++i) {
+      if (objects->GetObject(i)->GetClassId() == kEditableSurface)
+        found.push_back(dynamic_cast<NodeSurface*>(objects->GetObject(i)));
+    }
+    return found;
+  }
+  static const CustomDataSurfacePoly* MeshOf(const NodeSurface* node) {
+    return node ? dynamic_cast<const CustomDataSurfacePoly*>(node->GetBaseGeometry()) : nullptr;
+  }
+  bool Logged(const ImportOBJ& importer, const std::string& line) const {
+    for (std::int32_t i = 0; i < importer.GetLogCount(); ++i)
+      if (importer.GetLog(i).ToUtf8() == line) return true;
+    return false;
+  }
+
+  std::unique_ptr<DocumentScene> scene;
+  std::filesystem::path folder;
+};
+
+const std::string kTriangle = "v 1 2 3\nv 4 0 6\nv 0 8 1\n";
+
+TEST_F(ObjExchange, FacesPositionsAndCornerOrder) {
+  const struct {
+    const char* what;
+    std::string text;
+    bool swap;
+    std::vector<std::vector<std::int32_t>> faces;  // corners as file positions, 1-based
+  } cases[] = {
+      {"a triangle in reverse", kTriangle + "f 1 2 3\n", false, {{3, 2, 1}}},
+      {"negative indices", kTriangle + "f -1 -2 -3\n", false, {{1, 2, 3}}},
+      {"swapped, not flipped: file order", kTriangle + "f 1 2 3\n", true, {{1, 2, 3}}},
+      {"a quad stays a quad", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n", false, {{4, 3, 2, 1}}},
+      {"five corners give a fan", "v 0 0 0\nv 1 0 0\nv 2 1 0\nv 1 2 0\nv 0 1 0\nf 1 2 3 4 5\n", false,
+       {{3, 2, 1}, {4, 3, 1}, {5, 4, 1}}},
+      {"the last line needs no line end", kTriangle + "f 1 2 3", false, {{3, 2, 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    scene = NewScene();
+    services.currentDocument = scene.get();
+    ImportOBJ importer;
+    importer.swapYZ = c.swap;
+    Import(c.text, importer);
+    const std::vector<NodeSurface*> surfaces = Surfaces();
+    ASSERT_EQ(surfaces.size(), 1u);
+    const CustomDataSurfacePoly* mesh = MeshOf(surfaces[0]);
+    ASSERT_NE(mesh, nullptr);
+    const SurfaceChannel* positions = mesh->GetChannel(0);
+    ASSERT_EQ(positions->corners.GetCount(), static_cast<std::int32_t>(c.faces.size()));
+    // The file's positions as the importer stores them, to name corners by file position.
+    std::vector<Vector> file;
+    std::istringstream lines(c.text);
+    std::string word;
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream in(line);
+      double x, y, z;
+      if (in >> word && word == "v" && in >> x >> y >> z) {
+        file.push_back(c.swap ? Vector{x, -z, y, 1} : Vector{x, y, -z, 1});
+      }
+    }
+    for (std::size_t f = 0; f < c.faces.size(); ++f) {
+      const CornerQuad& quad = positions->corners[static_cast<std::int32_t>(f)];
+      for (std::size_t k = 0; k < c.faces[f].size(); ++k) {
+        const Vector& p = positions->values[quad[static_cast<std::int32_t>(k)]];
+        const Vector& want = file[static_cast<std::size_t>(c.faces[f][k] - 1)];
+        EXPECT_EQ(p.x, want.x) << f << " " << k;
+        EXPECT_EQ(p.y, want.y) << f << " " << k;
+        EXPECT_EQ(p.z, want.z) << f << " " << k;
+      }
+      if (c.faces[f].size() == 3) {
+        EXPECT_TRUE(quad.IsTriangle());
+      }
+    }
+  }
+}
+
+TEST_F(ObjExchange, GroupsNamesSmoothingAndNumbers) {
+  ImportOBJ importer;
+  Import("o thing\nv 1e-3 -.5 +2\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\n"
+         "s off\nf 1 2 3\ns 1\nf 1 3 4\ng \ns 2\nf 1 4 5\nf 1 2 3\n",
+         importer);
+  const std::vector<NodeSurface*> surfaces = Surfaces();
+  ASSERT_EQ(surfaces.size(), 2u);
+  EXPECT_EQ(surfaces[0]->GetName(), String(u"Surface"));
+  EXPECT_EQ(surfaces[1]->GetName(), String(u"OBJ surface"));
+  Node* group = surfaces[0]->GetParent();
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->GetName(), String(u"OBJ Import"));
+  EXPECT_EQ(surfaces[1]->GetParent(), group);
+  const CustomDataSurfacePoly* first = MeshOf(surfaces[0]);
+  ASSERT_EQ(first->GetFaces().GetCount(), 2);
+  EXPECT_EQ(first->GetFaces()[0].shadingGroup, 0);
+  EXPECT_EQ(first->GetFaces()[1].shadingGroup, 1);
+  const SurfaceChannel* positions = first->GetChannel(0);
+  bool found = false;
+  for (std::int32_t i = 0; i < positions->values.GetCount(); ++i) {
+    const Vector& p = positions->values[i];
+    found = found || (std::fabs(p.x - 0.001) < 1e-15 && p.y == -0.5 && p.z == -2.0);
+  }
+  EXPECT_TRUE(found) << "1e-3 -.5 +2 read as 0.001 -0.5 2";
+  // Faces of different smoothing groups meet at a hard edge.
+  bool hard = false;
+  for (std::int32_t e = 0; e < first->GetEdges().GetCount(); ++e)
+    hard = hard || (first->GetEdges()[e].flags & MeshFlags::kHardEdge) != 0;
+  EXPECT_TRUE(hard);
+}
+
+TEST_F(ObjExchange, TextureCoordinatesAndFacesOutsideTheLists) {
+  ImportOBJ mixed;
+  Import(kTriangle + "vt 0 0\nvt 1 0\nvt 1 1\nvn 0 0 1\nf 1/1 2/2 3/3\nf 1//1 2//1 3//1\n", mixed);
+  ASSERT_EQ(Surfaces().size(), 1u);
+  EXPECT_EQ(MeshOf(Surfaces()[0])->GetChannel(5), nullptr) << "a corner without coordinates drops the channel";
+
+  scene = NewScene();
+  services.currentDocument = scene.get();
+  ImportOBJ textured;
+  Import(kTriangle + "vt 0.25 0.75\nvt 1 0\nvt 1 1\nf 1/1 2/2 3/3\nf 1 2 9\n", textured);
+  ASSERT_EQ(Surfaces().size(), 1u);
+  const CustomDataSurfacePoly* mesh = MeshOf(Surfaces()[0]);
+  ASSERT_NE(mesh->GetChannel(5), nullptr);
+  EXPECT_EQ(mesh->GetFaces().GetCount(), 1) << "the face naming position 9 is dropped";
+  EXPECT_TRUE(Logged(textured, "   - Dropped 1 faces with indices outside the file's lists"));
+  bool flipped = false;
+  for (std::int32_t i = 0; i < mesh->GetChannel(5)->values.GetCount(); ++i) {
+    const Vector& t = mesh->GetChannel(5)->values[i];
+    // The format's reader sums digit weights, so 0.25 reads within a rounding of it.
+    flipped = flipped || (std::fabs(t.x - 0.25) < 1e-15 && std::fabs(t.y - 0.25) < 1e-15);
+  }
+  EXPECT_TRUE(flipped) << "v becomes 1 - v";
+}
+
+TEST_F(ObjExchange, ReadingAFileThatIsNotThere) {
+  ImportOBJ importer;
+  importer.SetPath(String::FromUtf8((folder / "missing.obj").string().c_str()));
+  EXPECT_FALSE(importer.ReadFile());
+  ASSERT_EQ(importer.GetLogCount(), 2);
+  EXPECT_EQ(importer.GetLog(1), String(u"Failed to open input file."));
+  EXPECT_EQ(importer.GetText().GetLength(), 0);
+  EXPECT_TRUE(importer.ImportFile());
+  EXPECT_TRUE(Surfaces().empty());
+}
+
+TEST_F(ObjExchange, MaterialsFromTheLibrary) {
+  EXPECT_EQ(MtlMaterial{}.diffuse.red, 0.800000011920929);
+  EXPECT_EQ(MtlMaterial{}.ambient.red, 0.20000000298023224);
+  for (auto [shininess, glossiness] : {std::pair{1.0, 0.0}, {0.0, 0.0}, {4.0, 0.31}, {50.0, 0.78}, {101.0, 1.0}})
+    EXPECT_DOUBLE_EQ(MtlMaterial::GlossinessOf(shininess), glossiness) << shininess;
+
+  Write("lib.mtl",
+        "newmtl A\n"
+        "newmtl Red\n\tKd 1 0 0\nNs 50\nmap_Kd sub\\a.png\n"
+        "newmtl Tabbed\nKd\t0.1 0.2 0.3\nmap_Kd sub/a.png\n");
+  ImportOBJ importer;
+  Import("mtllib lib.mtl\n" + kTriangle + "usemtl Red\nf 1 2 3\n", importer);
+  ClassLibrary* objects = scene->GetClassLibrary();
+  const auto material = [&](const char16_t* name) {
+    return objects->FindObjectByName(name);
+  };
+  BaseClass* a = material(u"A");
+  BaseClass* red = material(u"Red");
+  BaseClass* tabbed = material(u"Tabbed");
+  ASSERT_TRUE(a && red && tabbed);
+  EXPECT_EQ(a->GetLevel2Attributes()->GetColor(MaterialUniversal::kDiffuseColorId).red, 0.800000011920929);
+  EXPECT_EQ(red->GetLevel2Attributes()->GetColor(MaterialUniversal::kDiffuseColorId).green, 0.0)
+      << "a tab before the keyword is read";
+  EXPECT_DOUBLE_EQ(red->GetLevel2Attributes()->GetFloat64(MaterialUniversal::kSpecularGlossinessId), 0.78);
+  EXPECT_EQ(tabbed->GetLevel2Attributes()->GetColor(MaterialUniversal::kDiffuseColorId).red, 0.800000011920929)
+      << "a tab after the keyword ignores the line";
+  // Both maps name the same file, once with a Windows separator: one texture.
+  const Link* redMap = red->GetLevel2Attributes()->GetLink(MaterialUniversal::kTextureLinkId);
+  const Link* tabbedMap = tabbed->GetLevel2Attributes()->GetLink(MaterialUniversal::kTextureLinkId);
+  ASSERT_TRUE(redMap && tabbedMap);
+  EXPECT_GE(redMap->GetTargetId(), 0);
+  EXPECT_EQ(redMap->GetTargetId(), tabbedMap->GetTargetId());
+  BaseClass* texture = objects->FindObject(redMap->GetTargetId());
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->GetClassId(), TextureBitmap::kClassId);
+  EXPECT_EQ(texture->GetName(), String(u"Bitmap \"a.png\""));
+  // The faces use the material through a shading tag.
+  ASSERT_EQ(Surfaces().size(), 1u);
+  ASSERT_EQ(Surfaces()[0]->GetTagCount(), 1);
+  EXPECT_TRUE(Logged(importer, "   - Added Material: Red"));
+  EXPECT_EQ(FindMaterialByName(scene.get(), u"Red"), red->GetObjectId());
+}
+
+TEST_F(ObjExchange, ExportedText) {
+  Node* root = Node::FromObject(scene->GetRootNode());
+  const auto add = [&](const char16_t* name) {
+    Node* cube = Node::FromObject(CreateObjectOfClass(scene.get(), nullptr, kCubeClass));
+    scene->GetClassLibrary()->AddObject(cube, nullptr);
+    Node::AddChild(root, cube, nullptr);
+    cube->SetName(name);
+    return cube;
+  };
+  add(u"My Box 2");
+  add(u"Second");
+  scene->FinishSceneEdit();
+  ExportOBJ exporter;
+  exporter.normals = false;
+  exporter.textureCoordinates = false;
+  const std::string path = (folder / "out.obj").string();
+  ASSERT_TRUE(exporter.ExportFile(String::FromUtf8(path.c_str())));
+  const std::string text = Read(path);
+  EXPECT_EQ(text.rfind("# Exported using Vantor\r\n\r\ng My_Box_2\r\n", 0), 0u) << text.substr(0, 80);
+  EXPECT_NE(text.find("\r\n# Geometry vertices count 8\r\n"), std::string::npos);
+  // The cube's first face has the corners 1, 0, 2, 3: reversed, 1-based, each followed by a space.
+  EXPECT_NE(text.find("\r\ns 1\r\nf 4 3 1 2 \r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\nv -100.000000000 100.000000000 -100.000000000\r\n"), std::string::npos);
+  // The second surface's faces start after the first one's eight positions.
+  const std::size_t second = text.find("g Second");
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_NE(text.find("f 12 11 9 10 \r\n", second), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 7), "# End\r\n");
+  EXPECT_EQ(exporter.GetLog(1), String(u"Exported \"My_Box_2\" (6 polys)"));
+
+  // Both channels: P/T/N; texture coordinates only: P/T; normals only: P//N.
+  const struct {
+    bool normals, textures;
+    const char* corner;
+  } corners[] = {{true, true, "/"}, {false, true, "/"}, {true, false, "//"}};
+  for (const auto& c : corners) {
+    ExportOBJ options;
+    options.normals = c.normals;
+    options.textureCoordinates = c.textures;
+    ASSERT_TRUE(options.ExportFile(String::FromUtf8(path.c_str())));
+    const std::string written = Read(path);
+    const std::size_t face = written.find("\r\nf ");
+    ASSERT_NE(face, std::string::npos);
+    const std::string line = written.substr(face + 2, written.find("\r\n", face + 2) - face - 2);
+    const std::size_t slashes = std::count(line.begin(), line.end(), '/');
+    EXPECT_EQ(slashes, (c.normals ? 2u : 1u) * 4u) << line;
+    EXPECT_NE(line.find(c.corner), std::string::npos) << line;
+  }
+
+  // Selected surfaces only, and nothing selected.
+  ExportOBJ selected;
+  selected.scope = 1;
+  ASSERT_TRUE(selected.ExportFile(String::FromUtf8(path.c_str())));
+  EXPECT_EQ(Read(path), "# Exported using Vantor\r\n\r\n# End\r\n");
+}
+
+TEST_F(ObjExchange, NumbersAndAFailedWrite) {
+  EXPECT_EQ(String::FromDouble(0.01 * 100, 0, 9), String(u"1.000000000"));
+  EXPECT_EQ(String::FromDouble(-1e-10, 0, 9), String(u"-0.000000000"));
+  ExportOBJ exporter;
+  // A folder stands where the file should go: the old "file" stays, and the log says why.
+  const std::filesystem::path taken = folder / "taken.obj";
+  std::filesystem::create_directories(taken);
+  EXPECT_FALSE(exporter.ExportFile(String::FromUtf8(taken.string().c_str())));
+  ASSERT_EQ(exporter.GetLogCount(), 2);
+  EXPECT_EQ(exporter.GetLog(1).ToUtf8().rfind("ERROR: ", 0), 0u);
+  EXPECT_TRUE(std::filesystem::is_directory(taken));
+  EXPECT_FALSE(exporter.ExportFile(String()));
+}
+
+TEST_F(ObjExchange, ExportedAndImportedAgainKeepsPositionsAndFaces) {
+  Node* root = Node::FromObject(scene->GetRootNode());
+  Node* cube = Node::FromObject(CreateObjectOfClass(scene.get(), nullptr, kCubeClass));
+  scene->GetClassLibrary()->AddObject(cube, nullptr);
+  Node::AddChild(root, cube, nullptr);
+  scene->FinishSceneEdit();
+  const auto* original = dynamic_cast<const CustomDataSurfacePoly*>(dynamic_cast<NodeSurface*>(cube)->GetSurface());
+  ASSERT_NE(original, nullptr);
+  const std::string path = (folder / "cube.obj").string();
+  ExportOBJ exporter;
+  ASSERT_TRUE(exporter.ExportFile(String::FromUtf8(path.c_str())));
+
+  ImportOBJ importer;
+  importer.SetPath(String::FromUtf8(path.c_str()));
+  ASSERT_TRUE(importer.ReadFile());
+  importer.Parse(false, scene.get());
+  importer.scale = 0.01;
+  ASSERT_TRUE(importer.ImportFile());
+  ASSERT_EQ(Surfaces().size(), 1u);
+  const CustomDataSurfacePoly* back = MeshOf(Surfaces()[0]);
+  ASSERT_NE(back, nullptr);
+  const SurfaceChannel* a = original->GetChannel(0);
+  const SurfaceChannel* b = back->GetChannel(0);
+  ASSERT_EQ(b->corners.GetCount(), a->corners.GetCount());
+  ASSERT_EQ(b->values.GetCount(), a->values.GetCount());
+  for (std::int32_t f = 0; f < a->corners.GetCount(); ++f) {
+    for (std::int32_t k = 0; k < 4; ++k) {
+      const Vector& p = a->values[a->corners[f][k]];
+      const Vector& q = b->values[b->corners[f][k]];
+      EXPECT_NEAR(p.x, q.x, 1e-9);
+      EXPECT_NEAR(p.y, q.y, 1e-9);
+      EXPECT_NEAR(p.z, q.z, 1e-9);
+    }
+  }
+}
+
+TEST_F(ObjExchange, ACubeAsCSource) {
+  Node* root = Node::FromObject(scene->GetRootNode());
+  Node* cube = Node::FromObject(CreateObjectOfClass(scene.get(), nullptr, kCubeClass));
+  scene->GetClassLibrary()->AddObject(cube, nullptr);
+  Node::AddChild(root, cube, nullptr);
+  scene->FinishSceneEdit();
+  const std::string path = (folder / "cube.cpp").string();
+  ASSERT_TRUE(WriteMeshAsSource(String::FromUtf8(path.c_str()), cube));
+  const std::string text = Read(path);
+  EXPECT_NE(text.find("// --- Position Vertices\r\n#define POSITION_VERTICES 8\r\n"
+                      "const Float64 g_PositionVertices[POSITION_VERTICES * 3] = \r\n{\r\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("#define POSITION_INDICES 6\r\nconst Float64 g_PositionIndices[POSITION_INDICES * 4] = \r\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("{\r\n-1.000000, 1.000000, 1.000000,\r\n"), std::string::npos) << text.substr(0, 300);
+  EXPECT_NE(text.find("{\r\n1, 0, 2, 3,\r\n"), std::string::npos);
+  EXPECT_EQ(String::FromDouble(-0.25, 0, 6), String(u"-0.250000"));
+  EXPECT_EQ(String::FromDouble(2.0 / 3.0, 0, 6), String(u"0.666666"));
+  EXPECT_FALSE(WriteMeshAsSource(String(), cube));
+  EXPECT_FALSE(WriteMeshAsSource(String::FromUtf8(path.c_str()), root));
+}
+
+TEST_F(ObjExchange, ScaleRule) {
+  const struct {
+    std::int32_t mode;
+    double custom, extent, scale;
+  } cases[] = {{1, 1.0, 250.0, 0.01}, {1, 1.0, 1000.0, 0.01}, {1, 1.0, 0.5, 10.0}, {1, 1.0, 0.0, 0.01},
+               {1, 7.0, -1.0, 0.01},  {0, 5.0, 250.0, 0.01},   {2, 2.0, 250.0, 0.02}};
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(WindowImportOBJ::ScaleFor(c.mode, c.custom, c.extent), c.scale)
+        << c.mode << " " << c.custom << " " << c.extent;
+  }
+}
+
+TEST_F(ObjExchange, TheImportWindowScansAtOnceAndImportsAsOftenAsAsked) {
+  const std::string path = Write("wide.obj", "v 0 0 0\nv 250 0 0\nv 0 10 0\nf 1 2 3\n");
+  WindowImportOBJ window(String::FromUtf8(path.c_str()));
+  DataContainer* options = window.GetOptions();
+  EXPECT_EQ(options->GetString(WindowImportOBJ::kSizeId), String(u"(2.500, 0.100, 0.000)"));
+  EXPECT_EQ(options->GetInt32(WindowImportOBJ::kSurfacesId), 1);
+  EXPECT_EQ(options->GetInt32(WindowImportOBJ::kFacesId), 1);
+  EXPECT_EQ(options->GetInt32(WindowImportOBJ::kVerticesId), 3);
+  EXPECT_GT(window.GetShownLineCount(), 0) << "the scan's outline is shown";
+
+  // Automatic scale (the window's default): the largest extent becomes 2.5; the custom scale
+  // is only editable in the custom mode.
+  Control custom(nullptr);
+  custom.SetRecord(ControlKind::Edit, ControlBinding{});
+  custom.SetId(WindowImportOBJ::kCustomScaleId);
+  EXPECT_FALSE(window.IsControlEnabled(&custom));
+  options->SetInt32(WindowImportOBJ::kScaleModeId, 2);
+  EXPECT_TRUE(window.IsControlEnabled(&custom));
+  options->SetInt32(WindowImportOBJ::kScaleModeId, 1);
+  window.Import();
+  window.Import();
+  const std::vector<NodeSurface*> surfaces = Surfaces();
+  ASSERT_EQ(surfaces.size(), 2u) << "pressed twice, imported twice";
+  double largest = 0.0;
+  const SurfaceChannel* positions = MeshOf(surfaces[0])->GetChannel(0);
+  for (std::int32_t i = 0; i < positions->values.GetCount(); ++i) largest = std::max(largest, positions->values[i].x);
+  EXPECT_DOUBLE_EQ(largest, 2.5);
+}
+
+TEST_F(ObjExchange, TheExportWindowWritesWithItsOptions) {
+  Node* root = Node::FromObject(scene->GetRootNode());
+  Node* cube = Node::FromObject(CreateObjectOfClass(scene.get(), nullptr, kCubeClass));
+  scene->GetClassLibrary()->AddObject(cube, nullptr);
+  Node::AddChild(root, cube, nullptr);
+  scene->FinishSceneEdit();
+  const std::string path = (folder / "window.obj").string();
+  WindowExportOBJ window(String::FromUtf8(path.c_str()));
+  window.GetOptions()->SetBool(0x1240, false);
+  window.GetOptions()->SetFloat64(WindowExportOBJ::kScaleId, 0.5);
+  window.Export();
+  const std::string text = Read(path);
+  EXPECT_EQ(text.find("vn "), std::string::npos) << "normals off";
+  EXPECT_NE(text.find("\r\nv -50.000000000 50.000000000 -50.000000000\r\n"), std::string::npos);
+  EXPECT_EQ(window.GetShownLineCount(), 2) << "the export's log";
+}
+
+}  // namespace
+}  // namespace QEL
