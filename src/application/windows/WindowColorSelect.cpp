@@ -197,7 +197,7 @@ void WindowColorSelect::SetRgbFrom(const Color& color) {
 std::int32_t WindowColorSelect::DoModal() {
   CWnd* mainWindow = GetWindowServices().GetMainFrameWindow();
   if (!mainWindow || !mainWindow->m_hWnd || !mainWindow->IsWindowEnabled()) return kClosedByUser;
-  if (!CreateTopLevel(kPlaceInWorkArea, title, RectInt{100, 100, 650, 412}, kClassId, false, false)) {
+  if (!CreateTopLevel(kPlaceInWorkArea, title, RectInt{100, 100, 650, 412}, kClassId, false, true)) {
     return kClosedByUser;
   }
   opened = true;

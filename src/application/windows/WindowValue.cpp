@@ -69,7 +69,7 @@ void WindowValue::CreateControls() {
 std::int32_t WindowValue::DoModal() {
   CWnd* mainWindow = GetWindowServices().GetMainFrameWindow();
   if (!mainWindow || !mainWindow->m_hWnd || !mainWindow->IsWindowEnabled()) return kClosedByUser;
-  if (!CreateTopLevel(kPlaceOnCursor, title, RectInt{100, 100, 360, 176}, kClassId, false, false)) {
+  if (!CreateTopLevel(kPlaceOnCursor, title, RectInt{100, 100, 360, 176}, kClassId, false, true)) {
     return kClosedByUser;
   }
   if (!script) return RunModalLoop();
