@@ -370,11 +370,12 @@ void WindowManagerAttributes::OnMessage(std::int32_t id, std::int64_t parameter)
       break;
     case MESSAGE_UI_UPDATE:
     case MESSAGE_UI_MANAGER_ATTRIBUTES_UPDATE:
+      // Values change on every step of a drag in a view: only a panel whose shown values
+      // changed paints again.
       if (rebuildPending) {
         UpdateAttributes(true);
-      } else {
-        if (panel) panel->Refresh();
-        Redraw(u"WindowManagerAttributes::MessageHandler", 16);
+      } else if (panel && panel->Refresh()) {
+        Redraw(u"WindowManagerAttributes::MessageHandler", 0);
       }
       break;
     case MESSAGE_UI_MANAGER_ATTRIBUTES_MODE:

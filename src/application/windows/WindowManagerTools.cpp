@@ -134,8 +134,10 @@ void WindowManagerTools::OnMessage(std::int32_t id, std::int64_t parameter) {
       break;
     case MESSAGE_UI_UPDATE:
     case MESSAGE_UI_MANAGER_TOOLS_UPDATE:
+      // Sent on every step of a tool's drag: only a panel whose shown values changed paints
+      // again.
       if (Tool* tool = GetCurrentTool()) tool->UpdatePanel(this);
-      Redraw(u"WindowManagerTools::MessageHandler", 16);
+      if (panel && panel->Refresh()) Redraw(u"WindowManagerTools::MessageHandler", 0);
       break;
     default:
       break;
