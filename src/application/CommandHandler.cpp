@@ -26,6 +26,10 @@
 #include "application/WindowWelcome.h"
 #include "application/exchange/WindowHoloLens.h"
 #include "application/exchange/WindowHoloLensSelect.h"
+#include "application/windows/WindowHistory.h"
+#include "application/windows/WindowPreferences.h"
+#include "application/windows/WindowProjectSettings.h"
+#include "application/windows/animation/WindowAnimation.h"
 #include "library/core/Messages.h"
 #include "library/data/BaseClass.h"
 #include "library/data/ClassLibrary.h"
@@ -61,7 +65,6 @@ bool IsUnavailable(std::int32_t id) {
   }
   return false;
 }
-constexpr std::int32_t kAnimationContext = 18;
 constexpr std::int32_t kRenderContext = 19;
 
 struct Message {
@@ -206,11 +209,7 @@ struct WindowCommand {
 };
 
 constexpr WindowCommand kWindowCommands[] = {
-    {0x1103, u"WindowHistory", CommandWindow::kHistoryClassId, Opening::kSingle, 0, false, 0},
     {0x1180, u"WindowStrings", CommandWindow::kStringsClassId, Opening::kModal, 0, false, 0},
-    {0x1190, u"WindowPreferences", CommandWindow::kPreferencesClassId, Opening::kSingle, 0, false,
-     CommandWindow::kGeneralTabId},
-    {0x11A0, u"WindowProjectSettings", CommandWindow::kProjectSettingsClassId, Opening::kSingle, 0, false, 0},
     {0x1700, u"WindowRenderSetup", CommandWindow::kRenderSetupClassId, Opening::kSingle, 0, false, 0},
     {0x1701, u"WindowRender", CommandWindow::kRenderClassId, Opening::kSingle, kRenderContext, true, 0},
     {0x1800, u"WindowAbout", CommandWindow::kAboutClassId, Opening::kSingle, 0, false, 0},
@@ -312,18 +311,39 @@ void RunWindowCommand(Library* library, const WindowCommand& row) {
   window->SetTab(row.tab);
 }
 
+// The history, project settings and preferences windows: an open one comes to the front
+// (the preferences then stay on their page). False for other commands.
+bool OpenToolWindow(Library* library, std::int32_t id) {
+  const std::int32_t classId = id == 0x1103   ? WindowHistory::kClassId
+                               : id == 0x11A0 ? WindowProjectSettings::kClassId
+                               : id == 0x1190 ? WindowPreferences::kClassId
+                                              : 0;
+  if (classId == 0) return false;
+  if (!library->windows || library->windows->ActivateWindow(classId)) return true;
+  Window* window = nullptr;
+  if (classId == WindowHistory::kClassId) {
+    window = new (std::nothrow) WindowHistory;
+  } else if (classId == WindowProjectSettings::kClassId) {
+    window = new (std::nothrow) WindowProjectSettings;
+  } else {
+    window = new (std::nothrow) WindowPreferences(WindowPreferences::kGeneralPage);
+  }
+  // A window without its native window registered nowhere: it is kept, so the command
+  // finds it open.
+  if (window && (!window->GetNativeWindow() || !window->GetNativeWindow()->m_hWnd)) library->windows->AddWindow(window);
+  return true;
+}
+
 // An open animation editor comes to the front and rebuilds its controller tree.
 void OpenAnimationEditor(Library* library) {
   if (!library->windows) return;
-  if (auto* open = dynamic_cast<CommandWindow*>(library->windows->FindWindow(CommandWindow::kAnimationClassId))) {
-    library->windows->ActivateWindow(CommandWindow::kAnimationClassId);
-    open->RebuildContent();
+  if (auto* open = dynamic_cast<WindowAnimation*>(library->windows->FindWindow(WindowAnimation::kClassId))) {
+    library->windows->ActivateWindow(WindowAnimation::kClassId);
+    open->RebuildTree();
     return;
   }
-  if (CommandWindow* window = OpenSingleWindow(library, u"WindowAnimation", CommandWindow::kAnimationClassId, String())) {
-    window->SetTopLevel(true);
-    window->SetWindowId(kAnimationContext);
-  }
+  auto* window = new (std::nothrow) WindowAnimation(nullptr, true);
+  if (window && (!window->GetNativeWindow() || !window->GetNativeWindow()->m_hWnd)) library->windows->AddWindow(window);
 }
 
 struct FileWindow {
@@ -625,6 +645,7 @@ void CommandHandler::ExecuteCommand(std::int32_t id) {
     OpenAnimationEditor(library);
     return;
   }
+  if (OpenToolWindow(library, id)) return;
   if (const WindowCommand* row = FindWindowCommand(id)) {
     RunWindowCommand(library, *row);
     return;

@@ -31,8 +31,6 @@ class CommandWindow : public Window {
   static constexpr std::int32_t kExportObjClassId = 0x790;
   // The developer windows have no class of their own: each command opens one more.
   static constexpr std::int32_t kNoClassId = 0;
-  // The preferences window opens on its General page.
-  static constexpr std::int32_t kGeneralTabId = 0x2000;
 
   CommandWindow(String name, std::int32_t classId, String path);
 
@@ -44,9 +42,6 @@ class CommandWindow : public Window {
   void SetTopLevel(bool value) { topLevel = value; }
   std::int32_t GetTab() const { return tab; }
   void SetTab(std::int32_t value) { tab = value; }
-  // The animation editor rebuilds its controller tree when its command finds it open.
-  void RebuildContent() { ++rebuilds; }
-  std::int32_t GetRebuildCount() const { return rebuilds; }
 
  private:
   String name;
@@ -54,7 +49,6 @@ class CommandWindow : public Window {
   String path;
   bool topLevel = false;
   std::int32_t tab = 0;
-  std::int32_t rebuilds = 0;
 };
 
 }  // namespace QEL

@@ -1,5 +1,7 @@
 #include "application/LibraryWindowServices.h"
 
+#include <new>
+
 #include "application/DocumentScene.h"
 #include "library/data/CustomDataView.h"
 #include "library/gui/FrameGroup.h"
@@ -19,6 +21,7 @@
 #include "application/ResourcePackage.h"
 #include "application/DocumentScene.h"
 #include "application/Shortcut.h"
+#include "application/windows/WindowColorSelect.h"
 #include "library/data/BaseClass.h"
 #include "library/data/ClassLibrary.h"
 #include "library/core/Color.h"
@@ -184,6 +187,15 @@ bool LibraryWindowServices::IsCommandChecked(std::int32_t commandId) const {
 }
 
 void LibraryWindowServices::ExecuteCommand(std::int32_t commandId) const { CommandHandler::ExecuteCommand(commandId); }
+
+std::int32_t LibraryWindowServices::PickColor(const Color& start, Color& chosen) const {
+  auto* picker = new (std::nothrow) WindowColorSelect(start);
+  if (!picker) return Window::kClosedByUser;
+  const std::int32_t result = picker->DoModal();
+  if (result == 1) chosen = picker->GetColor();
+  delete picker;
+  return result == 1 ? 1 : Window::kClosedByUser;
+}
 
 WindowHost* LibraryWindowServices::GetAttributeHost() const { return library.commandHost; }
 

@@ -58,6 +58,7 @@ class LibraryWindowServices final : public WindowServices {
   bool IsCommandEnabled(std::int32_t commandId) const override;
   bool IsCommandChecked(std::int32_t commandId) const override;
   void ExecuteCommand(std::int32_t commandId) const override;
+  std::int32_t PickColor(const Color& start, Color& chosen) const override;
   WindowHost* GetAttributeHost() const override;
   std::int32_t GetDragSensitivity() const override;
   String ShowFileDialog(std::int32_t mode, String folder, String filter, String extension) const override;

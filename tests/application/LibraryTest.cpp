@@ -42,7 +42,7 @@
 #include "library/gui/MainFrame.h"
 #include "library/gui/ControlEdit.h"
 #include "library/gui/ManagerWindow.h"
-#include "library/gui/WindowManagerAttributes.h"
+#include "application/windows/WindowManagerAttributes.h"
 #include "library/gui/MenuData.h"
 #include "library/gui/ViewWindowServices.h"
 #include "library/gui/Window.h"
@@ -428,8 +428,9 @@ TEST_F(LibraryRun, ADocumentSettingTypedIntoThePanelMarksTheDocumentAndIsOneUndo
   for (std::int32_t i = 0; i < library.windows->GetWindowCount() && !panel; ++i)
     panel = dynamic_cast<WindowManagerAttributes*>(library.windows->GetWindow(i));
   ASSERT_NE(panel, nullptr);
-  panel->ShowCurrent();
-  ASSERT_EQ(panel->GetShown(), document);
+  panel->SetMode(WindowManagerAttributes::kModeProject);
+  panel->UpdateAttributes(false);
+  ASSERT_EQ(panel->GetHost(), document);
   const auto edit = [&](std::int32_t id, const char16_t* typed) {
     for (std::int32_t i = 0; i < panel->GetControlCount(); ++i) {
       auto* field = dynamic_cast<ControlEdit*>(panel->GetControl(i));

@@ -2,11 +2,14 @@
 
 #include <new>
 
+#include "application/windows/WindowManagerAttributes.h"
 #include "application/windows/WindowManagerNodes.h"
+#include "application/windows/WindowManagerTools.h"
 #include "application/windows/WindowToolBarCommand.h"
 #include "application/windows/WindowToolBarMenu.h"
 #include "application/windows/WindowToolBarModeling.h"
 #include "application/windows/WindowToolBarTools.h"
+#include "application/windows/animation/WindowAnimation.h"
 #include "library/gui/LayoutWindows.h"
 
 namespace QEL {
@@ -26,6 +29,15 @@ void RegisterLayoutWindowMakers() {
   });
   SetLayoutWindowMaker(WindowToolBarTools::kClassId, [](Frame* parentFrame, std::int32_t orientation) -> Window* {
     return new (std::nothrow) WindowToolBarTools(parentFrame, orientation);
+  });
+  SetLayoutWindowMaker(WindowManagerAttributes::kClassId, [](Frame* parentFrame, std::int32_t) -> Window* {
+    return new (std::nothrow) WindowManagerAttributes(parentFrame);
+  });
+  SetLayoutWindowMaker(WindowManagerTools::kClassId, [](Frame* parentFrame, std::int32_t redraw) -> Window* {
+    return new (std::nothrow) WindowManagerTools(parentFrame, redraw != 0);
+  });
+  SetLayoutWindowMaker(WindowAnimation::kClassId, [](Frame* parentFrame, std::int32_t show) -> Window* {
+    return new (std::nothrow) WindowAnimation(parentFrame, show != 0);
   });
 }
 

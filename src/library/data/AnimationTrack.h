@@ -66,6 +66,9 @@ class AnimationTrack {
 
   AnimationKey GetKey(std::int32_t index) const;
   const AnimationKey* GetKeys() const { return keys.GetItems(); }
+  // The stored key, changed in place by editors that keep the order of the frames; null
+  // outside the keys.
+  AnimationKey* EditKey(std::int32_t index) { return index >= 0 && index < keys.GetCount() ? &keys[index] : nullptr; }
   std::int32_t GetKeyCount() const { return keys.GetCount(); }
   // Replaces the key at the same frame or inserts it in order, then recomputes the handles
   // of it and its neighbours; the key's index, or -1 when it could not be stored.

@@ -22,7 +22,7 @@
 #include "library/geometry/MeshVertexOps.h"
 #include "library/geometry/Subdivide.h"
 #include "library/gui/Dialog.h"
-#include "library/gui/WindowColorSelect.h"
+#include "library/gui/ColorPicker.h"
 #include "library/geometry/SoftSelectionSettings.h"
 #include "library/tools/Tool.h"
 
@@ -678,10 +678,11 @@ void NodeSurfacePolyEdit::SubdivisionLockVertices() {
 
 void NodeSurfacePolyEdit::ChangeVerticesColors() {
   if (!editMesh) return;
-  WindowColorSelect picker(FirstSelectedVertexColor(*editMesh));
-  if (picker.RunModalLoop() != WindowColorSelect::kResultOk) return;
+  const Color start = FirstSelectedVertexColor(*editMesh);
+  Color chosen = start;
+  if (ColorPicker::Run(start, chosen) != ColorPicker::kResultOk) return;
   RecordAttributesChange(u"Change Vertices Colors");
-  ColorSelectedVertices(*editMesh, picker.GetColor());
+  ColorSelectedVertices(*editMesh, chosen);
   FinishMeshEdit();
 }
 

@@ -15,6 +15,7 @@ class CBitmap;
 
 namespace QEL {
 
+class Control;
 class DrawContext;
 class TreeItem;
 class Window;

@@ -4,7 +4,7 @@
 #include "library/gui/AutoKey.h"
 #include "library/gui/DrawContext.h"
 #include "library/gui/Window.h"
-#include "library/gui/WindowColorSelect.h"
+#include "library/gui/ColorPicker.h"
 
 namespace QEL {
 
@@ -77,11 +77,7 @@ void ControlColor::OnMouseLButtonUp(std::int32_t, const PointInt&) {
   pressed = false;
   LoadColor();
   {
-    WindowColorSelect picker(color);
-    if (picker.RunModalLoop() == WindowColorSelect::kResultOk) {
-      color = picker.GetColor();
-      StoreColor();
-    }
+    if (ColorPicker::Run(color, color) == ColorPicker::kResultOk) StoreColor();
   }
   Redraw();
 }

@@ -8,7 +8,7 @@
 #include "library/gui/ControlColor.h"
 #include "library/gui/DrawContext.h"
 #include "library/gui/Window.h"
-#include "library/gui/WindowColorSelect.h"
+#include "library/gui/ColorPicker.h"
 
 namespace QEL {
 
@@ -130,12 +130,12 @@ void ControlGradient::OnMouseLButtonDouble(std::int32_t, const PointInt& point) 
   changeBegun = false;
   PickKey(point);
   if (!selectedKey) return;
-  WindowColorSelect picker(selectedKey->color);
-  if (picker.RunModalLoop() == WindowColorSelect::kResultOk) {
+  Color chosen = selectedKey->color;
+  if (ColorPicker::Run(selectedKey->color, chosen) == ColorPicker::kResultOk) {
     BeginChange();
     // The snapshot may have restored the gradient: the key is looked up again.
     PickKey(point);
-    if (selectedKey) selectedKey->color = picker.GetColor();
+    if (selectedKey) selectedKey->color = chosen;
   }
   NotifyChange();
   Redraw();

@@ -32,6 +32,8 @@ constexpr WindowDocked::Identity kTools{u"WindowToolBarTools", 0x940, u"Tools", 
 constexpr WindowDocked::Identity kShading{
     u"WindowManagerShading", 0x22, u"Shading Manager", 34, 200, 175, -1, -1, false, true};
 constexpr WindowDocked::Identity kNodes{u"WindowManagerNodes", 0x20, u"Objects Manager", 32, 200, 200, -1, -1, false, true};
+constexpr WindowDocked::Identity kAttributes{
+    u"WindowManagerAttributes", 0x21, u"Attributes Manager", 33, 200, 200, -1, -1, false, true};
 constexpr WindowDocked::Identity kToolsManager{
     u"WindowManagerTools", 0x24, u"Tools Manager", 36, 200, 170, -1, -1, false, true};
 constexpr WindowDocked::Identity kAnimation{u"WindowAnimation", 0x300, u"Animation", 18, 200, 100, -1, -1, false, true};
@@ -56,9 +58,6 @@ std::int32_t ToggledAttribute(std::int32_t commandId) {
 }
 
 }  // namespace
-
-const WindowDocked::Identity WindowDocked::kAttributesIdentity{
-    u"WindowManagerAttributes", 0x21, u"Attributes Manager", 33, 200, 200, -1, -1, false, true};
 
 WindowDocked::WindowDocked(Frame* parentFrame, const Identity& windowIdentity)
     : Window(parentFrame), identity(windowIdentity) {
@@ -99,6 +98,7 @@ QEL_DOCKED_WINDOW_BODY(DockedToolBarTimeline, kTimeline)
 QEL_DOCKED_WINDOW_BODY(DockedToolBarTools, kTools)
 QEL_DOCKED_WINDOW_BODY(DockedManagerShading, kShading)
 QEL_DOCKED_WINDOW_BODY(DockedManagerNodes, kNodes)
+QEL_DOCKED_WINDOW_BODY(DockedManagerAttributes, kAttributes)
 QEL_DOCKED_WINDOW_BODY(DockedManagerTools, kToolsManager)
 QEL_DOCKED_WINDOW_BODY(DockedAnimation, kAnimation)
 

@@ -39,8 +39,6 @@ class WindowDocked : public Window {
   void Create(Frame* parentFrame);
   virtual Window* MakeCopy(Frame* parentFrame) const = 0;
 
-  static const Identity kAttributesIdentity;
-
   const Identity& identity;
 };
 
@@ -63,6 +61,7 @@ QEL_DOCKED_WINDOW(DockedToolBarTimeline)
 QEL_DOCKED_WINDOW(DockedToolBarTools)
 QEL_DOCKED_WINDOW(DockedManagerShading)
 QEL_DOCKED_WINDOW(DockedManagerNodes)
+QEL_DOCKED_WINDOW(DockedManagerAttributes)
 QEL_DOCKED_WINDOW(DockedManagerTools)
 QEL_DOCKED_WINDOW(DockedAnimation)
 

@@ -3,7 +3,6 @@
 #include <new>
 
 #include "library/gui/DockedWindows.h"
-#include "library/gui/WindowManagerAttributes.h"
 
 namespace QEL {
 
@@ -46,7 +45,7 @@ LayoutWindowMaker PlainMaker(std::int32_t classId) {
     case 0x20:
       return MakePlain<DockedManagerNodes>;
     case 0x21:
-      return MakePlain<WindowManagerAttributes>;
+      return MakePlain<DockedManagerAttributes>;
     case 0x22:
       return MakePlain<DockedManagerShading>;
     case 0x24:

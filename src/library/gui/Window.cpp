@@ -407,7 +407,11 @@ void Window::ForgetControl(const Control* control) {
   if (focusControl == control) focusControl = nullptr;
   if (exclusiveControl == control) exclusiveControl = nullptr;
   if (toolTipControl == control) toolTipControl = nullptr;
-  if (menuBar == control) menuBar = nullptr;
+  if (menuBar == control) {
+    // The tree the bar shows goes with the bar.
+    if (menuData && menuBar->GetMenuData() == menuData) menuData = nullptr;
+    menuBar = nullptr;
+  }
   // The viewport's control lives in this window's list.
   if (viewport && viewport->GetExclusiveControl() == control) viewport->SetExclusiveControl(nullptr);
   for (std::int32_t i = dirtyControls.GetCount() - 1; i >= 0; --i) {

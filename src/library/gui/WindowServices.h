@@ -101,6 +101,9 @@ class WindowServices {
   virtual bool IsCommandEnabled(std::int32_t /*commandId*/) const { return true; }
   virtual bool IsCommandChecked(std::int32_t /*commandId*/) const { return false; }
   virtual void ExecuteCommand(std::int32_t /*commandId*/) const {}
+  // The application's colour picker run modally on the start colour: 1 with the chosen
+  // colour in chosen, 2 (cancelled, or no picker) with chosen left as it was.
+  virtual std::int32_t PickColor(const Color& /*start*/, Color& /*chosen*/) const { return 2; }
   // The object the attribute manager shows; null when it shows none.
   virtual WindowHost* GetAttributeHost() const { return nullptr; }
 

@@ -198,6 +198,8 @@ class Tool : public BaseClass {
   // along the world axes or the gizmo's; false when the tool takes none.
   virtual bool AcceptsSpaceMouseMotion() const { return false; }
   virtual bool ApplySpaceMouseMotion(bool worldAxes, const double (&values)[6]);
+  // Asked when the tools manager showing the tool's panel receives an update message.
+  virtual void UpdatePanel(Window* /*window*/) {}
 
   // The gizmo's drawing operations: each draws into the view and registers its handles.
   void AddPointHandle(ControlView3D* view, std::int32_t id, std::int32_t priority, const Color& color,

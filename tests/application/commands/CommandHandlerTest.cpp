@@ -36,7 +36,7 @@
 #include "library/data/WindowHost.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/geometry/NodeSurfacePolyEdit.h"
-#include "library/gui/AttributeManager.h"
+#include "support/AttributeManager.h"
 #include "library/gui/ManagerWindow.h"
 #include "library/gui/Window.h"
 #include "library/nodes/Node.h"
@@ -577,6 +577,13 @@ TEST_F(Commands, SingleWindowsOpenOnceAndOthersOncePerCommand) {
     ASSERT_NE(window, nullptr) << std::hex << single.command;
     if (single.command == 0x1701) {
       EXPECT_NE(dynamic_cast<WindowRender*>(window), nullptr);
+    } else if (single.command == 0x1103 || single.command == 0x1190 || single.command == 0x11A0 ||
+               single.command == 0x1605) {
+      EXPECT_EQ(window->GetClassId(), single.classId);
+      EXPECT_EQ(dynamic_cast<CommandWindow*>(window), nullptr) << "the application's own window";
+      ASSERT_NE(window->GetNativeWindow(), nullptr);
+      EXPECT_NE(window->GetNativeWindow()->m_hWnd, nullptr);
+      EXPECT_EQ(window->GetWindowId(), single.command == 0x1605 ? 18 : single.classId);
     } else if (single.command == 0x1700) {
       EXPECT_NE(dynamic_cast<WindowRenderSetup*>(window), nullptr);
       ASSERT_NE(window->GetNativeWindow(), nullptr);
@@ -593,14 +600,6 @@ TEST_F(Commands, SingleWindowsOpenOnceAndOthersOncePerCommand) {
     }
   }
   EXPECT_EQ(windows.GetWindowCount(), start + 8);
-  EXPECT_EQ(static_cast<CommandWindow*>(windows.FindWindow(CommandWindow::kPreferencesClassId))->GetTab(),
-            CommandWindow::kGeneralTabId);
-  auto* animation = static_cast<CommandWindow*>(windows.FindWindow(CommandWindow::kAnimationClassId));
-  EXPECT_EQ(animation->GetRebuildCount(), 1);
-  EXPECT_TRUE(animation->IsTopLevel());
-  EXPECT_EQ(animation->GetWindowId(), 18);
-  EXPECT_EQ(windows.FindWindow(CommandWindow::kHistoryClassId)->GetWindowId(),
-            CommandWindow::kHistoryClassId);
 
   for (std::int32_t id = 0x1810; id <= 0x1814; ++id) {
     CommandHandler::ExecuteCommand(id);

@@ -5,7 +5,7 @@
 #include "library/data/ManagerHistory.h"
 #include "library/gui/ControlGroup.h"
 #include "library/gui/DrawContext.h"
-#include "library/gui/WindowManagerAttributes.h"
+#include "application/windows/WindowManagerAttributes.h"
 
 namespace QEL::test {
 namespace {
@@ -52,15 +52,18 @@ class AttributeManagerPanelTest : public DocumentFixture {
   Node* group = nullptr;
 };
 
-TEST_F(AttributeManagerPanelTest, ShowsTheSingleSelectedObjectElseTheDocument) {
+TEST_F(AttributeManagerPanelTest, ShowsTheSingleSelectedObjectAndTheDocumentInItsMode) {
   WindowManagerAttributes manager(nullptr);
-  manager.ShowCurrent();
-  EXPECT_EQ(manager.GetShown(), document.get());
+  EXPECT_EQ(manager.GetHost(), nullptr);
+  manager.SetMode(WindowManagerAttributes::kModeProject);
+  manager.UpdateAttributes(false);
+  EXPECT_EQ(manager.GetHost(), document.get());
+  manager.SetMode(WindowManagerAttributes::kModeNode);
 
   Select(group);
-  manager.OnMessage(MESSAGE_DOCUMENT_CHANGED, 0);
-  EXPECT_EQ(manager.GetShown(), group);
-  ControlGroup* root = manager.GetRootGroup();
+  manager.OnMessage(MESSAGE_UI_MANAGER_ATTRIBUTES_REBUILD, 0);
+  EXPECT_EQ(manager.GetHost(), group);
+  ControlGroup* root = manager.GetPanelGroup();
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->GetGroupKind(), ControlGroup::kKindRoot);
   EXPECT_GT(root->GetRowCount(), 0);
@@ -70,22 +73,19 @@ TEST_F(AttributeManagerPanelTest, ShowsTheSingleSelectedObjectElseTheDocument) {
   EXPECT_EQ(x->GetData(0)->GetKind(), DataKindVector);
   PaintAll(manager);
 
-  // The same object again rebuilds nothing.
-  manager.OnMessage(MESSAGE_DOCUMENT_CHANGED, 0);
-  EXPECT_EQ(manager.GetRootGroup(), root);
   manager.OnMessage(MESSAGE_UI_MANAGER_ATTRIBUTES_REBUILD, 0);
   EXPECT_NE(FindValueControl(manager, Node::kTranslationId, 0), nullptr);
 
   Node* other = AddGroup(*document, Node::FromObject(document->GetRootNode()), Vector{1, 0, 0});
   document->GetClassLibrary()->AddToSelection(ClassLibrary::kSelectionNodes, other, nullptr);
-  manager.OnMessage(MESSAGE_DOCUMENT_CHANGED, 0);
-  EXPECT_EQ(manager.GetShown(), document.get());
+  manager.OnMessage(MESSAGE_UI_MANAGER_ATTRIBUTES_REBUILD, 0);
+  EXPECT_EQ(manager.GetHost(), nullptr);
+  EXPECT_EQ(manager.GetPanelGroup(), nullptr);
 }
 
 TEST_F(AttributeManagerPanelTest, UndoAndRedoKeepTheOpenPanelBound) {
   Select(group);
   WindowManagerAttributes manager(nullptr);
-  manager.ShowCurrent();
   Control* x = FindValueControl(manager, Node::kTranslationId, 0);
   ASSERT_NE(x, nullptr);
   Data* value = x->GetData(0);
@@ -114,7 +114,6 @@ TEST_F(AttributeManagerPanelTest, UndoAndRedoKeepTheOpenPanelBound) {
 TEST_F(AttributeManagerPanelTest, AnUndoOfAnotherShapeRebuildsBeforeThePanelPaints) {
   Select(group);
   WindowManagerAttributes manager(nullptr);
-  manager.ShowCurrent();
   group->RecordAttributesChange(Node::kTranslationId, u"Translation");
   group->GetNodeGroup()->SetInt32(0x7F00, 1);
   Data* before = FindValueControl(manager, Node::kTranslationId, 0)->GetData(0);
@@ -131,14 +130,15 @@ TEST_F(AttributeManagerPanelTest, AnUndoOfAnotherShapeRebuildsBeforeThePanelPain
 TEST_F(AttributeManagerPanelTest, AHostThatGoesTakesItsPanelWithIt) {
   Select(group);
   WindowManagerAttributes manager(nullptr);
-  manager.ShowCurrent();
-  ASSERT_GT(manager.GetControlCount(), 0);
+  // The menu bar stays; the panel goes.
+  const std::int32_t kept = manager.GetMenuBar() ? 1 : 0;
+  ASSERT_GT(manager.GetControlCount(), kept);
   document->GetClassLibrary()->RemoveObject(group, nullptr);
-  EXPECT_EQ(manager.GetControlCount(), 0);
-  EXPECT_EQ(manager.GetShown(), nullptr);
+  EXPECT_EQ(manager.GetControlCount(), kept);
+  EXPECT_EQ(manager.GetHost(), nullptr);
   PaintAll(manager);
-  manager.OnMessage(MESSAGE_DOCUMENT_CHANGED, 0);
-  EXPECT_EQ(manager.GetShown(), document.get());
+  EXPECT_EQ(manager.GetHost(), nullptr);
+  EXPECT_EQ(manager.GetPanelGroup(), nullptr);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "WindowFixture.h"
 #include "library/gui/CWinFrameGroup.h"
 #include "library/gui/DockedWindows.h"
-#include "library/gui/WindowManagerAttributes.h"
 #include "library/gui/FrameGroup.h"
 #include "library/gui/FrameQuad.h"
 #include "library/gui/WindowEmpty.h"
@@ -23,7 +22,7 @@ class Docking : public WindowFixture {
     services.root = root;
     Frame::SetRootFrame(root);
     left = new DockedManagerNodes(root);
-    right = new WindowManagerAttributes(root);
+    right = new DockedManagerAttributes(root);
     root->AddItem(left, 0.5);
     root->AddItem(right, 0.5);
     root->UpdateLimits();

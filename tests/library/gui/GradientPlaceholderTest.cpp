@@ -13,7 +13,7 @@
 #include "library/gui/ControlGroup.h"
 #include "library/gui/ControlStatic.h"
 #include "library/gui/Window.h"
-#include "library/gui/WindowColorSelect.h"
+#include "library/gui/ColorPicker.h"
 #include "library/gui/WindowPlaceholder.h"
 #include "platform/win32/ui/User.h"
 
@@ -46,10 +46,10 @@ class GradientTest : public WindowFixture {
     AddKey(*gradient, 1.0, Color{0, 0, 1, 1});
     bound->SetCustomData(gradient);
     gradientControl->SetData(0, bound);
-    WindowColorSelect::ResetScript();
+    ColorPicker::ResetScript();
   }
   void TearDown() override {
-    WindowColorSelect::ResetScript();
+    ColorPicker::ResetScript();
     window->RemoveControls(true);
     window->SetHost(nullptr);
     delete bound;
@@ -117,7 +117,7 @@ TEST_F(GradientTest, DraggingAKeyPastAnotherKeepsTheListSortedInOneUndoStep) {
 }
 
 TEST_F(GradientTest, RecolouringAndDeletingEveryKeyAreUndoSteps) {
-  WindowColorSelect::ScriptAnswer(WindowColorSelect::kResultOk, Color{0, 1, 0, 1});
+  ColorPicker::ScriptAnswer(ColorPicker::kResultOk, Color{0, 1, 0, 1});
   gradientControl->OnMouseLButtonDouble(0, OnHandle(1.0));
   gradientControl->OnMouseLButtonUp(0, OnHandle(1.0));
   EXPECT_EQ(Gradient().GetKeys()[1]->color.green, 1.0);

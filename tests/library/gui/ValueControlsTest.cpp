@@ -26,7 +26,7 @@
 #include "library/gui/DrawContext.h"
 #include "library/gui/MenuData.h"
 #include "library/gui/Window.h"
-#include "library/gui/WindowColorSelect.h"
+#include "library/gui/ColorPicker.h"
 #include "library/image/Bitmap.h"
 
 namespace QEL {
@@ -99,10 +99,10 @@ class ValueControlsTest : public WindowFixture {
     window->SetHost(&host);
     bound = Data::CreateNull();
     host.bound = bound;
-    WindowColorSelect::ResetScript();
+    ColorPicker::ResetScript();
   }
   void TearDown() override {
-    WindowColorSelect::ResetScript();
+    ColorPicker::ResetScript();
     window->RemoveControls(true);
     window->SetHost(nullptr);
     delete bound;
@@ -157,7 +157,7 @@ TEST_F(ValueControlsTest, EveryValueControlSnapshotsWritesKeysAndNotifiesInThatO
        [](ValueControlsTest& test) {
          auto* swatch = test.Add(new ControlColor(test.window));
          swatch->SetData(0, test.bound);
-         WindowColorSelect::ScriptAnswer(WindowColorSelect::kResultOk, Color{0.75, 0.5, 0.5, 1.0});
+         ColorPicker::ScriptAnswer(ColorPicker::kResultOk, Color{0.75, 0.5, 0.5, 1.0});
          swatch->OnMouseLButtonDown(0, PointInt{3, 3});
          swatch->OnMouseLButtonUp(0, PointInt{3, 3});
        },
@@ -194,16 +194,16 @@ TEST_F(ValueControlsTest, TheSwatchRecordsNothingForTheSameColourOrACancel) {
   const Color stored{0.2, 0.4, 0.6, 1.0};
   bound->SetColor(stored);
   swatch->SetData(0, bound);
-  WindowColorSelect::ScriptAnswer(WindowColorSelect::kResultOk, stored);
-  WindowColorSelect::ScriptAnswer(WindowColorSelect::kResultCancel, Color{1, 1, 1, 1});
+  ColorPicker::ScriptAnswer(ColorPicker::kResultOk, stored);
+  ColorPicker::ScriptAnswer(ColorPicker::kResultCancel, Color{1, 1, 1, 1});
   for (int click = 0; click < 2; ++click) {
     swatch->OnMouseLButtonDown(0, PointInt{3, 3});
     swatch->OnMouseLButtonUp(0, PointInt{3, 3});
   }
   EXPECT_TRUE(host.log.empty());
   EXPECT_EQ(bound->GetColor()->red, 0.2);
-  ASSERT_EQ(WindowColorSelect::GetRunStartColors().GetCount(), 2);
-  EXPECT_EQ(WindowColorSelect::GetRunStartColors()[0].blue, 0.6);
+  ASSERT_EQ(ColorPicker::GetRunStartColors().GetCount(), 2);
+  EXPECT_EQ(ColorPicker::GetRunStartColors()[0].blue, 0.6);
 
   // Channels outside 0 .. 1 are limited before they become bytes; a disabled swatch shows the face.
   EXPECT_EQ(ClampedColorRef(Color{1.5, -0.2, std::nan(""), 1.0}), PackColorRef(Color{1.0, 0.0, 0.0, 1.0}));

@@ -18,8 +18,8 @@
 #include "library/geometry/NodeSurface.h"
 #include "library/geometry/NodeSurfacePoly.h"
 #include "library/geometry/NodeSurfacePolyEdit.h"
-#include "library/gui/AttributeManager.h"
-#include "library/gui/WindowColorSelect.h"
+#include "support/AttributeManager.h"
+#include "library/gui/ColorPicker.h"
 #include "library/geometry/SoftSelectionSettings.h"
 #include "library/tools/Tool.h"
 
@@ -69,7 +69,7 @@ class EditNodeTest : public ::testing::Test {
   void SetUp() override {
     RegisterEditClasses();
     SoftSelectionSettings::Build();
-    WindowColorSelect::ResetScript();
+    ColorPicker::ResetScript();
     TestProgram().currentDocument = &document;
     TestProgram().messages = &dispatcher;
     dispatcher.AddListener(&log);

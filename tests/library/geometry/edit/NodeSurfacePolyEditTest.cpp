@@ -584,24 +584,24 @@ TEST_F(EditNodeTest, ChangeVerticesColorsRecordsOnlyWhenThePickerEndsWithOk) {
   const Color red{1, 0, 0, 1};
   const Color green{0, 1, 0, 0.5};
   const ColorCase cases[] = {
-      {"selected, ok", true, WindowColorSelect::kResultOk, true},
-      {"selected, cancel", true, WindowColorSelect::kResultCancel, false},
-      {"nothing selected, ok", false, WindowColorSelect::kResultOk, true},
+      {"selected, ok", true, ColorPicker::kResultOk, true},
+      {"selected, cancel", true, ColorPicker::kResultCancel, false},
+      {"nothing selected, ok", false, ColorPicker::kResultOk, true},
   };
   for (const ColorCase& c : cases) {
     manager.Show(nullptr);
-    WindowColorSelect::ResetScript();
+    ColorPicker::ResetScript();
     History().ClearUndo();
     NodeSurfacePolyEdit* node = EditCube(1);
     CustomDataSurfacePoly& mesh = *node->GetEditMesh();
     mesh.GetVertices()[4].color = red;
     if (c.select) SelectVertices(mesh, {4, 5});
     node->FinishSelectionChange();
-    WindowColorSelect::ScriptAnswer(c.answer, green);
+    ColorPicker::ScriptAnswer(c.answer, green);
     const std::int32_t before = History().GetUndoCount();
     ASSERT_TRUE(node->ExecuteCommand(NodeSurfacePolyEdit::kVertexColors));
-    ASSERT_EQ(WindowColorSelect::GetRunStartColors().GetCount(), 1) << c.what;
-    const Color start = WindowColorSelect::GetRunStartColors()[0];
+    ASSERT_EQ(ColorPicker::GetRunStartColors().GetCount(), 1) << c.what;
+    const Color start = ColorPicker::GetRunStartColors()[0];
     const Color expectedStart = c.select ? red : Color{1, 1, 1, 1};
     EXPECT_EQ(start.red, expectedStart.red) << c.what;
     EXPECT_EQ(start.green, expectedStart.green) << c.what;
@@ -609,7 +609,7 @@ TEST_F(EditNodeTest, ChangeVerticesColorsRecordsOnlyWhenThePickerEndsWithOk) {
     if (c.recorded) {
       EXPECT_EQ(NewestLabel(), String(u"Change Vertices Colors")) << c.what;
     }
-    const bool changed = c.select && c.answer == WindowColorSelect::kResultOk;
+    const bool changed = c.select && c.answer == ColorPicker::kResultOk;
     EXPECT_EQ(mesh.GetVertices()[5].color.green, changed ? 1.0 : 0.0) << c.what;
     if (changed) {
       EXPECT_EQ(mesh.GetVertices()[5].color.alpha, 0.5) << c.what;
@@ -708,11 +708,11 @@ TEST_F(EditNodeTest, AnOperationWithoutEditMeshRecordsNothing) {
   node->SubdivisionLockVertices();
   node->CombineVertices();
   node->SeparateVertices();
-  WindowColorSelect::ScriptAnswer(WindowColorSelect::kResultOk, Color{});
+  ColorPicker::ScriptAnswer(ColorPicker::kResultOk, Color{});
   node->ChangeVerticesColors();
   node->SelectAllVertices();
   EXPECT_EQ(History().GetUndoCount(), 0);
-  EXPECT_TRUE(WindowColorSelect::GetRunStartColors().GetCount() == 0);
+  EXPECT_TRUE(ColorPicker::GetRunStartColors().GetCount() == 0);
 }
 
 TEST_F(EditNodeTest, APreparedStepIsPushedOnlyWhenSomethingChanged) {

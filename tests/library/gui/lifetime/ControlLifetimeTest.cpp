@@ -94,5 +94,61 @@ TEST_F(ControlLifetime, ClosingAllWindowsFromOneOfThemDeletesItAfterItsMessage) 
   EXPECT_EQ(windows.GetWindowCount(), 0);
 }
 
+// Clears its window's controls from inside its own button handler, as a panel does that is
+// rebuilt by the change its control announces, and then goes on with its own fields.
+struct RebuildingControl : Control {
+  using Control::Control;
+  ~RebuildingControl() override { *gone = true; }
+  void OnMouseLButtonDown(std::int32_t, const PointInt&) override {
+    GetWindow()->RemoveControls(true);
+    ++presses;
+    *aliveAfterRemoval = !*gone && presses == 1;
+  }
+  bool* gone = nullptr;
+  bool* aliveAfterRemoval = nullptr;
+  int presses = 0;
+};
+
+TEST_F(ControlLifetime, AControlRemovedByItsOwnHandlerGoesWhenTheMessageReturns) {
+  auto* window = new Window;
+  ASSERT_TRUE(CreateFloating(*window, 100, 100, 300, 200));
+  window->Show(true);
+  VirtualScreen::Pump();
+  bool gone = false;
+  bool aliveAfterRemoval = false;
+  auto* control = new RebuildingControl(window);
+  control->gone = &gone;
+  control->aliveAfterRemoval = &aliveAfterRemoval;
+  control->Create(10, 40, 100, 100, 1);
+  window->AddControl(control);
+  const RectInt screen = window->GetClientRectScreen();
+  VirtualScreen::MouseMove(screen.left + 20, screen.top + 50);
+  VirtualScreen::MouseButton(0, true);
+  VirtualScreen::Pump();
+  EXPECT_TRUE(aliveAfterRemoval);
+  EXPECT_TRUE(gone) << "deleted once the click was handled";
+  EXPECT_EQ(window->GetControlCount(), 0);
+  VirtualScreen::MouseButton(0, false);
+  VirtualScreen::Pump();
+  window->Delete();
+  VirtualScreen::Pump();
+}
+
+// Removed outside any message, a control goes at once.
+TEST_F(ControlLifetime, AControlRemovedOutsideAMessageGoesAtOnce) {
+  auto* window = new Window;
+  ASSERT_TRUE(CreateFloating(*window, 100, 100, 300, 200));
+  bool gone = false;
+  bool aliveAfterRemoval = false;
+  auto* control = new RebuildingControl(window);
+  control->gone = &gone;
+  control->aliveAfterRemoval = &aliveAfterRemoval;
+  control->Create(10, 40, 100, 100, 1);
+  window->AddControl(control);
+  window->RemoveControl(control);
+  EXPECT_TRUE(gone);
+  delete window;
+}
+
 }  // namespace
 }  // namespace QEL

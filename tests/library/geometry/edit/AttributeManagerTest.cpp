@@ -4,8 +4,7 @@
 
 #include "library/core/Messages.h"
 #include "library/data/WindowHost.h"
-#include "library/gui/AttributeManager.h"
-#include "library/gui/WindowColorSelect.h"
+#include "support/AttributeManager.h"
 
 namespace QEL {
 namespace {
@@ -62,29 +61,6 @@ TEST(AttributeManagerTest, DestroyingTheManagerUnbindsItsObject) {
   }
   EXPECT_EQ(host.events, (std::vector<int>{1, 2}));
   EXPECT_EQ(host.GetWindow(), nullptr);
-}
-
-TEST(WindowColorSelectTest, RunsAnswerFromTheScriptInOrderThenCancel) {
-  WindowColorSelect::ResetScript();
-  const Color start{0.1, 0.2, 0.3, 1.0};
-  const Color chosen{0.9, 0.8, 0.7, 0.5};
-  WindowColorSelect::ScriptAnswer(WindowColorSelect::kResultCancel, chosen);
-  WindowColorSelect::ScriptAnswer(WindowColorSelect::kResultOk, chosen);
-  const struct {
-    std::int32_t result;
-    double red;
-  } expected[] = {{WindowColorSelect::kResultCancel, 0.1},
-                  {WindowColorSelect::kResultOk, 0.9},
-                  {WindowColorSelect::kResultCancel, 0.1}};
-  for (const auto& e : expected) {
-    WindowColorSelect picker(start);
-    EXPECT_EQ(picker.RunModalLoop(), e.result);
-    EXPECT_EQ(picker.GetColor().red, e.red);
-  }
-  ASSERT_EQ(WindowColorSelect::GetRunStartColors().GetCount(), 3);
-  EXPECT_EQ(WindowColorSelect::GetRunStartColors()[2].green, 0.2);
-  WindowColorSelect::ResetScript();
-  EXPECT_EQ(WindowColorSelect::GetRunStartColors().GetCount(), 0);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
-// The attribute manager as the objects it shows see it: it binds the object to its window
-// and unbinds it before it shows another or rebuilds, and it rebuilds on
-// MESSAGE_UI_MANAGER_ATTRIBUTES_REBUILD (which the component-mode commands send). Until the
-// application windows exist it builds no panel; it records every bind and unbind.
+// The attribute manager as the objects it shows see it, for tests of those objects: it
+// binds the object to its window and unbinds it before it shows another or rebuilds, and
+// it rebuilds on MESSAGE_UI_MANAGER_ATTRIBUTES_REBUILD (which the component-mode commands
+// send). It builds no panel; it records every bind and unbind.
 #include <cstdint>
 
 #include "library/core/Array.h"

@@ -1,4 +1,4 @@
-#include "library/gui/AttributeManager.h"
+#include "support/AttributeManager.h"
 
 #include "library/core/Messages.h"
 #include "library/data/WindowHost.h"

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "WindowsFixture.h"
+#include "application/CommandHandler.h"
+#include "application/PreferencesGrid.h"
+#include "application/windows/WindowHistory.h"
+#include "application/windows/WindowPreferences.h"
+#include "application/windows/WindowProjectSettings.h"
+#include "library/core/Messages.h"
+#include "library/data/HistoryCommand.h"
+#include "library/data/ManagerHistory.h"
+#include "library/gui/ControlGroup.h"
+#include "library/gui/ControlList.h"
+#include "library/gui/ControlTab.h"
+#include "library/gui/ListRow.h"
+#include "library/gui/ManagerWindow.h"
+
+namespace QEL::test {
+namespace {
+
+using ToolWindows = WindowsFixture;
+
+std::vector<std::string> Labels(const ControlList& list) {
+  std::vector<std::string> labels;
+  for (std::int32_t i = 0; i < list.GetRowCount(); ++i) labels.push_back(list.GetRow(i)->cells[1].text.ToUtf8());
+  return labels;
+}
+
+TEST_F(ToolWindows, TheHistoryListsShowNewestFirstOnlyAfterARebuild) {
+  ManagerHistory& history = *Scene().GetHistory();
+  history.PushUndo(new HistoryCommand(u"First"));
+  history.PushUndo(new HistoryCommand(u"Second"));
+  auto* window = new WindowHistory;
+  ASSERT_NE(window->GetUndoList(), nullptr);
+  ASSERT_NE(window->GetRedoList(), nullptr);
+  EXPECT_EQ(window->GetUndoList()->GetColumnCount(), 2);
+  EXPECT_EQ(Labels(*window->GetUndoList()), (std::vector<std::string>{"Second", "First"}));
+  EXPECT_EQ(window->GetUndoList()->GetRow(0)->cells[0].text,
+            String::FromIntDefault(history.GetUndo(0)->GetSequenceNumber()));
+  EXPECT_TRUE(Labels(*window->GetRedoList()).empty());
+
+  // The history's own rebuild message is held back: only the update arrives first.
+  library.messages->RemoveListener(window);
+  history.PushUndo(new HistoryCommand(u"Third"));
+  window->OnMessage(MESSAGE_UI_WINDOW_HISTORY_UPDATE, 0);
+  EXPECT_EQ(Labels(*window->GetUndoList()).size(), 2u);
+  window->OnMessage(MESSAGE_UI_WINDOW_HISTORY_REBUILD, 0);
+  EXPECT_EQ(Labels(*window->GetUndoList()), (std::vector<std::string>{"Third", "Second", "First"}));
+  library.messages->AddListener(window);
+  history.Undo();
+  EXPECT_EQ(Labels(*window->GetRedoList()), (std::vector<std::string>{"Third"}));
+
+  window->OnSize(300, 301);
+  EXPECT_EQ(window->GetUndoList()->GetHeight(), 120);
+  EXPECT_EQ(window->GetRedoList()->GetHeight(), 121);
+  EXPECT_EQ(window->GetMaxWidth(), 640);
+  delete window;
+}
+
+TEST_F(ToolWindows, ThePreferencesTabsAreInOrderAndClosingWritesTheConfiguration) {
+  auto* window = new WindowPreferences(WindowPreferences::kGridPage);
+  ControlTab* tabs = window->GetTabControl();
+  ASSERT_NE(tabs, nullptr);
+  std::vector<std::int32_t> ids;
+  for (std::int32_t i = 0; i < tabs->GetItemCount(); ++i) ids.push_back(tabs->GetItem(i)->id);
+  EXPECT_EQ(ids, (std::vector<std::int32_t>{0x2000, 0x2010, 0x2020, 0x2040, 0x2030, 0x2060}));
+  EXPECT_EQ(tabs->GetSelectedId(), WindowPreferences::kGridPage);
+  EXPECT_EQ(window->GetHost(), static_cast<WindowHost*>(library.grid));
+  EXPECT_EQ(window->GetMaxWidth(), 640);
+
+  std::vector<std::filesystem::path> configs;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.path().filename() == "Vantor.config") configs.push_back(entry.path());
+  }
+  for (const auto& path : configs) std::filesystem::remove(path);
+  delete window;
+  bool written = false;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.path().filename() == "Vantor.config") written = true;
+  }
+  EXPECT_TRUE(written) << "written without a change";
+}
+
+TEST_F(ToolWindows, TheCommandsBringAnOpenWindowForwardInsteadOfAnother) {
+  ManagerWindow& windows = *library.windows;
+  for (const std::int32_t command : {0x1103, 0x1190, 0x11A0}) {
+    const std::int32_t before = windows.GetWindowCount();
+    CommandHandler::ExecuteCommand(command);
+    CommandHandler::ExecuteCommand(command);
+    EXPECT_EQ(windows.GetWindowCount(), before + 1) << std::hex << command;
+  }
+  auto* settings = dynamic_cast<WindowProjectSettings*>(windows.FindWindow(WindowProjectSettings::kClassId));
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(settings->GetHost(), library.currentDocument);
+  ASSERT_NE(settings->GetPanelGroup(), nullptr);
+  settings->OnMessage(MESSAGE_UI_REBUILD, 0);
+  EXPECT_NE(settings->GetPanelGroup(), nullptr);
+  EXPECT_EQ(settings->GetHost(), library.currentDocument);
+}
+
+TEST_F(ToolWindows, TheProjectSettingsKeepTheirScrollPositionOverARebuild) {
+  auto* settings = new WindowProjectSettings;
+  settings->SetSize(320, 320);
+  VirtualScreen::Pump();
+  ControlGroup* panel = settings->GetPanelGroup();
+  ASSERT_NE(panel, nullptr);
+  panel->ScrollVertical(60, false);
+  const std::int32_t scrolled = panel->GetScrollY();
+  ASSERT_GT(scrolled, 0) << "the panel is taller than the window";
+  settings->OnMessage(MESSAGE_UI_WINDOW_PROJECT_SETTINGS_REBUILD, 0);
+  ASSERT_NE(settings->GetPanelGroup(), nullptr);
+  EXPECT_NE(settings->GetPanelGroup(), panel);
+  EXPECT_EQ(settings->GetPanelGroup()->GetScrollY(), scrolled);
+  delete settings;
+}
+
+}  // namespace
+}  // namespace QEL::test
