@@ -12,7 +12,7 @@
 namespace QEL {
 
 class HistoryCommand;
-class HistoryData;
+struct HistoryData;
 
 class WindowDebugHistory : public WindowDeveloper {
  public:
