@@ -272,22 +272,6 @@ void CQELWinWindow::DeleteWindowLater(Window* doomed) {
   DeletePendingWindows();
 }
 
-void CQELWinWindow::DeleteControlLater(Control* doomed) {
-  if (!doomed) return;
-  PendingDeletes& pending = Pending();
-  if (pending.depth == 0 || !pending.controls.Add(doomed)) delete doomed;
-}
-
-void CQELWinWindow::DeletePendingControlsOf(const Window* owner) {
-  PendingDeletes& pending = Pending();
-  for (std::int32_t i = pending.controls.GetCount() - 1; i >= 0; --i) {
-    Control* control = pending.controls[i];
-    if (control->GetWindow() != owner) continue;
-    pending.controls.RemoveAt(i);
-    delete control;
-  }
-}
-
 void CQELWinWindow::ForgetPendingDelete(const Window* deleted) {
   PendingDeletes& pending = Pending();
   for (std::int32_t i = pending.windows.GetCount() - 1; i >= 0; --i) {

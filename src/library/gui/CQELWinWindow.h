@@ -15,7 +15,6 @@ class CBitmap;
 
 namespace QEL {
 
-class Control;
 class DrawContext;
 class TreeItem;
 class Window;

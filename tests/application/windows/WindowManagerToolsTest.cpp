@@ -61,6 +61,7 @@ TEST_F(ToolsManager, TheTitleNamesTheCurrentToolAndFollowsTheToolCommand) {
   EXPECT_FALSE(manager.IsCommandChecked(0x2020));
 
   // An update only refreshes the tool's panel.
+  Scene().GetToolManager()->SetCurrentTool(&rotate, true);
   ControlGroup* rebuilt = manager.GetPanelGroup();
   manager.OnMessage(MESSAGE_UI_MANAGER_TOOLS_UPDATE, 0);
   EXPECT_EQ(rotate.updates, 1);
