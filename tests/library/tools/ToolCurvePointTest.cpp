@@ -96,6 +96,28 @@ TEST_F(ToolCurvePointTest, AClickAddsAtTheSelectedEndAndTheDragMovesTheNewPoint)
   EXPECT_NEAR(Fragment(node, 0).points[2].position.x, placed.x, 1e-9);
 }
 
+TEST_F(ToolCurvePointTest, TheClickAddsBeforeTheFirstOrAfterTheLastSelectedEnd) {
+  const struct {
+    std::int32_t points;
+    std::int32_t selected;
+    std::int32_t newIndex;
+  } cases[] = {{2, 0, 0}, {2, 1, 2}, {1, 0, 1}};
+  for (const auto& c : cases) {
+    NodeCurveEdit* node = Edited({LineFragment(c.points)});
+    SelectPoints(Fragment(node, 0), {c.selected});
+    node->UpdateAfterEdit(8);
+    const PointInt at = PixelOf(0.5, 1.0);
+    Click(add, at);
+    ASSERT_EQ(Fragment(node, 0).points.GetCount(), c.points + 1) << c.points << " " << c.selected;
+    EXPECT_NEAR(Fragment(node, 0).points[c.newIndex].position.y, 1.0, 1e-9) << c.points << " " << c.selected;
+    EXPECT_EQ(SelectedPoints(Fragment(node, 0)), (std::set<std::int32_t>{c.newIndex}));
+  }
+  NodeCurveEdit* empty = Edited({});
+  Click(add, PixelOf(1.0, 1.0));
+  ASSERT_EQ(FragmentCount(empty), 1);
+  EXPECT_EQ(Fragment(empty, 0).points[0].position.z, 0.0) << "depth 0 in an orthographic view";
+}
+
 TEST_F(ToolCurvePointTest, TwoSelectedEndsAddNothing) {
   NodeCurveEdit* node = Edited({StraightFragment({{0, 0, 0}, {1, 0, 0}})});
   SelectPoints(Fragment(node, 0), {0, 1});
