@@ -245,6 +245,32 @@ TEST_F(CreateToolTest, ASecondDocumentIgnoresPressesDuringACreation) {
   second.tools.CollectTools(nullptr);
 }
 
+TEST_F(CreateToolTest, ClosingTheDocumentOfTheCreationEndsIt) {
+  {
+    ToolDocument closing;
+    closing.MakeRoot();
+    closing.tools.CreateTools(&closing);
+    closing.GetAttributes()->SetInt32(ToolCreate::kCreateCommandId, 0x1211);
+    Tool* own = closing.tools.FindTool(ToolCreate::kClassId);
+    closing.tools.SetCurrentTool(own, false);
+    TestView closingView;
+    closingView.SetDocument(&closing);
+    closingView.SetProjection(ControlView3D::kTop, Vector{0, 0, 0, 1}, 100.0, 200, 200);
+    TestProgram().currentDocument = &closing;
+    own->OnLButtonDown(&closingView, 0, PointInt{100, 100});
+    own->OnLButtonUp(&closingView, 0, PointInt{110, 100});
+    ASSERT_EQ(creation.document, &closing);
+    ASSERT_EQ(creation.capture, &closingView);
+    TestProgram().currentDocument = &document;
+    closing.tools.CollectTools(nullptr);
+  }
+  EXPECT_EQ(creation.object, nullptr);
+  EXPECT_EQ(creation.steps, nullptr);
+  EXPECT_EQ(creation.capture, nullptr);
+  view.OnMouseLButtonDown(0, PointInt{100, 100});
+  EXPECT_NE(creation.object, nullptr) << "a new creation can start";
+}
+
 TEST_F(CreateToolTest, PanelListsTheStagesInATaskGroup) {
   Dialog* dialog = tool->BuildDialog(nullptr, nullptr);
   ASSERT_NE(dialog, nullptr);
