@@ -186,7 +186,7 @@ void ToolCreate::OnLButtonDown(ControlView3D* view, std::int32_t, const PointInt
   Services().BroadcastStructureChange();
 }
 
-void ToolCreate::MeasureDrag(ControlView3D& view, const PointInt& anchorPixel, const PointInt& point, double& first,
+bool ToolCreate::MeasureDrag(ControlView3D& view, const PointInt& anchorPixel, const PointInt& point, double& first,
                              double& second) {
   first = second = 0.0;
   const Vector a = view.PixelToWorld(anchorPixel.x, anchorPixel.y);
@@ -224,8 +224,9 @@ void ToolCreate::MeasureDrag(ControlView3D& view, const PointInt& anchorPixel, c
     }
     default: break;
   }
-  if (!std::isfinite(first)) first = 0.0;
-  if (!std::isfinite(second)) second = 0.0;
+  if (std::isfinite(first) && std::isfinite(second)) return true;
+  first = second = 0.0;
+  return false;
 }
 
 void ToolCreate::OnMouseMove(ControlView3D* view, std::int32_t, const PointInt& point, const PointInt&,
@@ -235,7 +236,7 @@ void ToolCreate::OnMouseMove(ControlView3D* view, std::int32_t, const PointInt& 
   Node* node = Node::FromObject(creation->object);
   const HandleList& steps = *creation->steps;
   double first = 0.0, second = 0.0;
-  MeasureDrag(*view, anchor, point, first, second);
+  if (!MeasureDrag(*view, anchor, point, first, second)) return;
   const std::int32_t end = EndOfPhase(steps, creation->step);
   for (std::int32_t i = creation->step; i < end; ++i) {
     const CreationDragValue& step = *steps.GetHandle(i);

@@ -59,8 +59,9 @@ class ToolCreate : public Tool {
   void OnMouseMove(ControlView3D* view, std::int32_t flags, const PointInt& point, const PointInt& delta,
                    const PointInt& total) override;
 
-  // The two measures of the mouse against the anchor in world units, by the view's kind.
-  static void MeasureDrag(ControlView3D& view, const PointInt& anchor, const PointInt& point, double& first,
+  // The two measures of the mouse against the anchor in world units, by the view's kind;
+  // false when the view gives no finite points (a zero zoom read from a scene).
+  static bool MeasureDrag(ControlView3D& view, const PointInt& anchor, const PointInt& point, double& first,
                           double& second);
 
  private:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ToolFixture.h"
 #include "library/core/ProgramServices.h"
 #include "library/data/ClassRegistry.h"
@@ -284,6 +286,26 @@ TEST_F(CreateToolTest, PanelListsTheStagesInATaskGroup) {
   std::int32_t count = -1, current = -1;
   ReadTasks(count, current);
   EXPECT_EQ(count, 0);
+}
+
+TEST_F(CreateToolTest, AViewWithoutFinitePointsCreatesAndSizesNothing) {
+  view.SetProjection(ControlView3D::kTop, Vector{0, 0, 0, 1}, std::nan(""), 200, 200);
+  const std::int32_t objects = document.GetClassLibrary()->GetObjectCount();
+  view.OnMouseLButtonDown(0, PointInt{100, 100});
+  EXPECT_EQ(document.GetClassLibrary()->GetObjectCount(), objects);
+  EXPECT_EQ(creation.object, nullptr);
+  view.OnMouseLButtonUp(0, PointInt{100, 100});
+  // A zoom that turns non-finite during the creation leaves the sizes as they were.
+  view.SetProjection(ControlView3D::kTop, Vector{0, 0, 0, 1}, 100.0, 200, 200);
+  view.OnMouseLButtonDown(0, PointInt{100, 100});
+  view.OnMouseMove(0, PointInt{110, 120});
+  NodeSurfacePolyCube* cube = NewestCube();
+  ASSERT_NE(cube, nullptr);
+  const double width = Size(cube, NodeSurfacePolyCube::kWidthId);
+  view.SetProjection(ControlView3D::kTop, Vector{0, 0, 0, 1}, std::nan(""), 200, 200);
+  view.OnMouseMove(0, PointInt{150, 160});
+  EXPECT_EQ(Size(cube, NodeSurfacePolyCube::kWidthId), width);
+  EXPECT_TRUE(std::isfinite(Size(cube, NodeSurfacePolyCube::kDepthId)));
 }
 
 TEST_F(CreateToolTest, ACommandThatMakesNothingLeavesTheToolIdle) {
