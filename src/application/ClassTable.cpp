@@ -83,7 +83,11 @@
 #include "library/shading/Texture.h"
 #include "library/shading/TextureKinds.h"
 #include "library/tools/Tool.h"
+#include "library/tools/ToolCreate.h"
+#include "library/tools/ToolCurvePointAdd.h"
+#include "library/tools/ToolCurvePointInsert.h"
 #include "library/tools/ToolMove.h"
+#include "library/tools/ToolPivot.h"
 #include "library/tools/ToolRotate.h"
 #include "library/tools/ToolScale.h"
 #include "library/tools/ToolShells.h"
@@ -249,14 +253,14 @@ constexpr ClassRow kRows[] = {
     {u"NodeShadingAdjustUVW", u"Shading Adjust UVW", 0x1A11, 0x4401, NodeShadingAdjustUVW::New,
      NodeShadingAdjustUVW::RegisterTemplate},
     {u"Tool", u"Tool", 0x4000, -1, Tool::New, Tool::RegisterTemplate},
-    {u"ToolCreate", u"Tool Create", 0x4210, 0x2000, ToolCreate::New, nullptr},
+    {u"ToolCreate", u"Tool Create", 0x4210, 0x2000, ToolCreate::New, ToolCreate::RegisterTemplate},
     {u"ToolSelect", u"Tool Select", 0x4110, 0x2010, ToolSelect::New, ToolSelect::RegisterTemplate},
-    {u"ToolPivot", u"Tool Pivot", 0x4550, 0x2021, ToolPivot::New, nullptr},
+    {u"ToolPivot", u"Tool Pivot", 0x4550, 0x2021, ToolPivot::New, ToolPivot::RegisterTemplate},
     {u"ToolMove", u"Tool Move", 0x4120, 0x2020, ToolMove::New, ToolMove::RegisterTemplate},
     {u"ToolRotate", u"Tool Rotate", 0x4130, 0x2030, ToolRotate::New, ToolRotate::RegisterTemplate},
     {u"ToolScale", u"Tool Scale", 0x4140, 0x2040, ToolScale::New, ToolScale::RegisterTemplate},
-    {u"ToolCurvePointAdd", u"Tool Curve Point Add", 0x4570, 0x2050, ToolCurvePointAdd::New, nullptr},
-    {u"ToolCurvePointInsert", u"Tool Curve Point Insert", 0x4580, 0x2051, ToolCurvePointInsert::New, nullptr},
+    {u"ToolCurvePointAdd", u"Tool Curve Point Add", 0x4570, 0x2050, ToolCurvePointAdd::New, ToolCurvePointAdd::RegisterTemplate},
+    {u"ToolCurvePointInsert", u"Tool Curve Point Insert", 0x4580, 0x2051, ToolCurvePointInsert::New, ToolCurvePointInsert::RegisterTemplate},
     {u"ToolSurfaceExtrude", u"Tool Surface Extrude", 0x4390, 0x2060, ToolSurfaceExtrude::New, nullptr},
     {u"ToolSurfaceInset", u"Tool Surface Inset", 0x43A0, 0x2061, ToolSurfaceInset::New, nullptr},
     {u"ToolSurfaceBevel", u"Tool Surface Bevel", 0x43B0, 0x2062, ToolSurfaceBevel::New, nullptr},

@@ -10,6 +10,7 @@
 #include "application/AudioSystem.h"
 #include "application/DocumentCommands.h"
 #include "application/ClassTable.h"
+#include "application/CommandHandler.h"
 #include "application/DocumentScene.h"
 #include "application/IconTable.h"
 #include "application/KeyboardManager.h"
@@ -31,6 +32,7 @@
 #include "application/PreferencesPath.h"
 #include "application/ProgramGlobals.h"
 #include "library/view/SpaceMouse.h"
+#include "library/tools/ToolCreate.h"
 #include "application/RenderProperties.h"
 #include "application/ResourcePackage.h"
 #include "application/SceneViewQueries.h"
@@ -536,7 +538,7 @@ void Library::ReleaseServices() {
 bool Library::KeepsSelectionCenter() const { return lastActiveView && !suspendViewUpdates; }
 
 void Library::OnHistoryStep() const {
-  creation = InteractiveCreation();
+  ToolCreate::EndCreation(creation);
   Window* focus = keyboard ? keyboard->GetFocusWindow() : nullptr;
   if (!focus) return;
   focus->OnFocusLost();
@@ -548,6 +550,8 @@ bool Library::SavePresets() const { return SaveProgramPresets(); }
 std::int32_t Library::GetSearchFolderCount() const { return path ? path->GetPathCount() : 0; }
 
 String Library::GetSearchFolder(std::int32_t index) const { return path ? path->GetPath(index) : String(); }
+
+void Library::BroadcastStructureChange() const { CommandHandler::BroadcastChange(CommandHandler::kChangeStructure); }
 
 BaseClass* Library::CreateObjectByCommand(std::int32_t commandId, std::int32_t sourceObjectId, bool broadcast) const {
   return QEL::CreateObjectByCommand(commandId, sourceObjectId, broadcast);

@@ -106,6 +106,7 @@ class Library : public CoreClass, public ProgramServices {
   Document* GetCurrentDocument() const override { return currentDocument; }
   InteractiveCreation* GetInteractiveCreation() const override { return &creation; }
   BaseClass* CreateObjectByCommand(std::int32_t commandId, std::int32_t sourceObjectId, bool broadcast) const override;
+  void BroadcastStructureChange() const override;
   // While the last active 3D view exists and the views are not held back.
   bool KeepsSelectionCenter() const override;
   // The step may replace the object being placed and the value being edited.

@@ -10,23 +10,32 @@ namespace QEL {
 
 class AttributeTemplate;
 class BaseClass;
+class Control;
 class Document;
 class FontLibrary;
+class HandleList;
 class JobScheduler;
 class ManagerEvent;
 class MessageDispatcher;
 class PresetStore;
 class Profiler;
 class StringTable;
+class Tool;
 template <typename T>
 class HashMap;
 
 // The object being placed interactively by the create tool, the step list of that creation
-// and the index of its current step. An undo or redo ends the creation.
+// and the index of its current step. The creation belongs to one document and one tool; it
+// owns its steps and, between stages, the mouse capture of the view it runs in. An undo or
+// redo ends the creation.
 struct InteractiveCreation {
   BaseClass* object = nullptr;
-  void* steps = nullptr;
+  HandleList* steps = nullptr;
   std::int32_t step = -1;
+  Document* document = nullptr;
+  std::int32_t objectId = -1;
+  Tool* tool = nullptr;
+  Control* capture = nullptr;
 };
 
 class ProgramServices {
@@ -49,6 +58,8 @@ class ProgramServices {
   // object cannot be made. sourceObjectId is a selected curve for the sweeps, -1 for none;
   // broadcast ends with a structure change.
   virtual BaseClass* CreateObjectByCommand(std::int32_t, std::int32_t, bool) const { return nullptr; }
+  // The change broadcast that follows a new object in the scene's structure.
+  virtual void BroadcastStructureChange() const {}
   // Whether the user interface wants the current document's selection centre kept after a
   // re-sort: while the active 3D view exists and no document is being closed. Otherwise the
   // centre is left to the edits.

@@ -12,10 +12,6 @@ namespace QEL {
   std::int32_t Name::GetClassIdMask() const { return ClassIdMask::Kind; }         \
   std::int32_t Name::GetClassLevel() const { return ClassLevel::Second; }
 
-QEL_TOOL_SHELL_BODY(ToolCreate)
-QEL_TOOL_SHELL_BODY(ToolPivot)
-QEL_TOOL_SHELL_BODY(ToolCurvePointAdd)
-QEL_TOOL_SHELL_BODY(ToolCurvePointInsert)
 QEL_TOOL_SHELL_BODY(ToolSurfaceExtrude)
 QEL_TOOL_SHELL_BODY(ToolSurfaceInset)
 QEL_TOOL_SHELL_BODY(ToolSurfaceBevel)

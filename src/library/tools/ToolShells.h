@@ -19,10 +19,6 @@ namespace QEL {
     bool IsEnabled() const override { return false; }             \
   };
 
-QEL_TOOL_SHELL(ToolCreate, 0x4210)
-QEL_TOOL_SHELL(ToolPivot, 0x4550)
-QEL_TOOL_SHELL(ToolCurvePointAdd, 0x4570)
-QEL_TOOL_SHELL(ToolCurvePointInsert, 0x4580)
 QEL_TOOL_SHELL(ToolSurfaceExtrude, 0x4390)
 QEL_TOOL_SHELL(ToolSurfaceInset, 0x43A0)
 QEL_TOOL_SHELL(ToolSurfaceBevel, 0x43B0)

@@ -69,6 +69,10 @@ const Vector& NoVector() {
 ControlView3D::ControlView3D(Window* owner) : ControlView(owner) {}
 
 ControlView3D::~ControlView3D() {
+  // A creation between its stages holds this view's capture; it must not reach a view that is gone.
+  if (InteractiveCreation* creation = Services().GetInteractiveCreation(); creation && creation->capture == this) {
+    creation->capture = nullptr;
+  }
   lineBatches.DeleteAll();
   if (currentView == windowView || currentView == headsetView) currentView = nullptr;
   delete windowView;

@@ -20,6 +20,15 @@ struct TestServices final : ProgramServices {
   StringTable* GetStringTable() const override { return strings; }
   FontLibrary* GetFontLibrary() const override { return fonts; }
   Document* GetCurrentDocument() const override { return currentDocument; }
+  InteractiveCreation* GetInteractiveCreation() const override { return creation; }
+  BaseClass* CreateObjectByCommand(std::int32_t commandId, std::int32_t sourceObjectId,
+                                   bool broadcast) const override {
+    return createByCommand ? createByCommand(commandId, sourceObjectId, broadcast) : nullptr;
+  }
+  void BroadcastStructureChange() const override { ++structureBroadcasts; }
+  void OnHistoryStep() const override {
+    if (historyStep) historyStep();
+  }
   bool KeepsSelectionCenter() const override { return keepsSelectionCenter; }
   bool SavePresets() const override {
     ++presetSaves;
@@ -39,6 +48,10 @@ struct TestServices final : ProgramServices {
   StringTable* strings = nullptr;
   FontLibrary* fonts = nullptr;
   Document* currentDocument = nullptr;
+  InteractiveCreation* creation = nullptr;
+  BaseClass* (*createByCommand)(std::int32_t, std::int32_t, bool) = nullptr;
+  void (*historyStep)() = nullptr;
+  mutable int structureBroadcasts = 0;
   bool keepsSelectionCenter = false;
   mutable int presetSaves = 0;
   const String* searchFolders = nullptr;

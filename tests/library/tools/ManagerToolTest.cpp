@@ -19,7 +19,10 @@ TEST_F(ManagerToolTest, ANewDocumentHoldsEveryToolInOrderWithTheMoveToolAloneCur
   for (std::int32_t i = 0; i < 19; ++i) {
     EXPECT_EQ(tools.GetTool(i)->GetClassId(), order[i]) << i;
     EXPECT_EQ(tools.GetTool(i)->IsActive(), order[i] == 0x4120) << i;
-    EXPECT_EQ(tools.GetTool(i)->IsEnabled(), order[i] == 0x4110 || (order[i] >= 0x4120 && order[i] <= 0x4140)) << i;
+    // The curve point tools wait for curve point editing.
+    const bool enabled = order[i] == 0x4210 || order[i] == 0x4110 || order[i] == 0x4550 ||
+                         (order[i] >= 0x4120 && order[i] <= 0x4140);
+    EXPECT_EQ(tools.GetTool(i)->IsEnabled(), enabled) << i;
   }
   EXPECT_EQ(tools.GetCurrentTool(), tools.FindTool(0x4120));
   EXPECT_EQ(History().GetUndoCount(), 0) << "making the tools is no undo step";
@@ -78,7 +81,7 @@ TEST_F(ManagerToolTest, ALoadedSceneHasItsToolsWithTheMoveToolCurrentAndASceneWi
 }
 
 TEST_F(ManagerToolTest, AToolThatLeavesTheCursorToTheViewGetsTheDefaultPointer) {
-  document.tools.SetCurrentTool(document.tools.FindTool(0x4210), false);
+  document.tools.SetCurrentTool(document.tools.FindTool(0x4390), false);
   view.SetCursorId(-1);
   view.UpdateCursor(0, PointInt{10, 10});
   EXPECT_EQ(document.tools.GetCurrentTool()->GetCursor(&view, PointInt{10, 10}), -1);

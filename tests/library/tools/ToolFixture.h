@@ -13,7 +13,11 @@
 #include "library/core/PickHitList.h"
 #include "library/view/PickRequest.h"
 #include "library/tools/Tool.h"
+#include "library/tools/ToolCreate.h"
+#include "library/tools/ToolCurvePointAdd.h"
+#include "library/tools/ToolCurvePointInsert.h"
 #include "library/tools/ToolMove.h"
+#include "library/tools/ToolPivot.h"
 #include "library/tools/ToolRotate.h"
 #include "library/tools/ToolScale.h"
 #include "library/tools/ToolShells.h"
@@ -48,15 +52,16 @@ inline void RegisterToolClasses() {
   RegisterEditClasses();
   RegisterClass(u"PointNode", u"Point", PointNode::kClassId, -1, PointNode::Make, nullptr);
   RegisterClass(u"Tool", u"Tool", Tool::kClassId, -1, Tool::New, Tool::RegisterTemplate);
-  RegisterClass(u"ToolCreate", u"Tool Create", 0x4210, 0x2000, ToolCreate::New, nullptr);
+  RegisterClass(u"ToolCreate", u"Tool Create", 0x4210, 0x2000, ToolCreate::New, ToolCreate::RegisterTemplate);
   RegisterClass(u"ToolSelect", u"Tool Select", 0x4110, 0x2010, ToolSelect::New, ToolSelect::RegisterTemplate);
-  RegisterClass(u"ToolPivot", u"Tool Pivot", 0x4550, 0x2021, ToolPivot::New, nullptr);
+  RegisterClass(u"ToolPivot", u"Tool Pivot", 0x4550, 0x2021, ToolPivot::New, ToolPivot::RegisterTemplate);
   RegisterClass(u"ToolMove", u"Tool Move", 0x4120, 0x2020, ToolMove::New, ToolMove::RegisterTemplate);
   RegisterClass(u"ToolRotate", u"Tool Rotate", 0x4130, 0x2030, ToolRotate::New, ToolRotate::RegisterTemplate);
   RegisterClass(u"ToolScale", u"Tool Scale", 0x4140, 0x2040, ToolScale::New, ToolScale::RegisterTemplate);
-  RegisterClass(u"ToolCurvePointAdd", u"Tool Curve Point Add", 0x4570, 0x2050, ToolCurvePointAdd::New, nullptr);
+  RegisterClass(u"ToolCurvePointAdd", u"Tool Curve Point Add", 0x4570, 0x2050, ToolCurvePointAdd::New,
+                ToolCurvePointAdd::RegisterTemplate);
   RegisterClass(u"ToolCurvePointInsert", u"Tool Curve Point Insert", 0x4580, 0x2051, ToolCurvePointInsert::New,
-                nullptr);
+                ToolCurvePointInsert::RegisterTemplate);
   RegisterClass(u"ToolSurfaceExtrude", u"Tool Surface Extrude", 0x4390, 0x2060, ToolSurfaceExtrude::New, nullptr);
   RegisterClass(u"ToolSurfaceInset", u"Tool Surface Inset", 0x43A0, 0x2061, ToolSurfaceInset::New, nullptr);
   RegisterClass(u"ToolSurfaceBevel", u"Tool Surface Bevel", 0x43B0, 0x2062, ToolSurfaceBevel::New, nullptr);

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "../ToolFixture.h"
+#include "library/gui/Dialog.h"
 
 namespace QEL::test {
 namespace {
@@ -17,12 +18,13 @@ bool Finite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) &
 
 // Every double and vector of the container and its sub-containers is finite, but for a value
 // that no one reads there.
-bool AllFinite(const DataContainer& container, std::string& where, std::int32_t unread = -1) {
+bool AllFinite(const DataContainer& container, std::string& where, std::int32_t unread = -1,
+               std::int32_t alsoUnread = -1) {
   Array<Data*> values;
   container.Collect(values);
   for (std::int32_t i = 0; i < values.GetCount(); ++i) {
     Data* value = values[i];
-    if (value->GetId() == unread) continue;
+    if (value->GetId() == unread || value->GetId() == alsoUnread) continue;
     if (value->GetKind() == DataKindFloat64 && !std::isfinite(container.GetFloat64(value->GetId()))) {
       where = "double " + std::to_string(value->GetId());
       return false;
@@ -32,7 +34,7 @@ bool AllFinite(const DataContainer& container, std::string& where, std::int32_t 
       return false;
     }
     if (DataContainer* inner = container.GetContainer(value->GetId())) {
-      if (!AllFinite(*inner, where, unread)) return false;
+      if (!AllFinite(*inner, where, unread, alsoUnread)) return false;
     }
   }
   return true;
@@ -78,11 +80,13 @@ class DamagedToolInput : public ToolTest {
       EXPECT_TRUE(AllFinite(*cube->GetAttributeTree(), where)) << what << ": node " << where;
       EXPECT_TRUE(Finite(cube->GetWorldPosition())) << what;
     }
-    // Only the rotate tool keeps running values under 0x3A30; the others never read it.
+    // Only the rotate tool keeps running values under 0x3A30; the others never read it. The
+    // pivot tool has no offset along the normal.
     for (std::int32_t i = 0; i < document.tools.GetToolCount(); ++i) {
       Tool* tool = document.tools.GetTool(i);
       const std::int32_t unread = tool->GetClassId() == 0x4130 ? -1 : 0x3A30;
-      EXPECT_TRUE(AllFinite(*tool->GetAttributeTree(), where, unread)) << what << ": tool " << where;
+      const std::int32_t alsoUnread = tool->GetClassId() == 0x4550 ? 0x3130 : -1;
+      EXPECT_TRUE(AllFinite(*tool->GetAttributeTree(), where, unread, alsoUnread)) << what << ": tool " << where;
     }
   }
 
@@ -110,7 +114,7 @@ TEST_F(DamagedToolInput, WorkingAttributesOfWrongKindsOrMissingReadAsDefaults) {
          for (std::int32_t id : {0x3100, 0x3110, 0x3120, 0x3130}) c.SetFloat64(id, kNaN);
        }},
   };
-  for (std::int32_t classId : {0x4120, 0x4130, 0x4140}) {
+  for (std::int32_t classId : {0x4120, 0x4130, 0x4140, 0x4550}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.what);
       Tool* tool = document.tools.FindTool(classId);
@@ -134,9 +138,26 @@ TEST_F(DamagedToolInput, SnapModesAndGridSettingsOutOfRange) {
     TestView::Program().grid.spacing = c.spacing;
     TestView::Program().grid.subdivisions = c.subdivisions;
     DocumentValues().SetString(Tool::kDragScaleId, u"stale");
-    for (std::int32_t classId : {0x4120, 0x4130, 0x4140}) Interact(document.tools.FindTool(classId));
+    for (std::int32_t classId : {0x4120, 0x4130, 0x4140, 0x4550}) Interact(document.tools.FindTool(classId));
     ExpectFinite("snap modes");
   }
+}
+
+TEST_F(DamagedToolInput, ToolsStoredWithoutTheirOwnGroupStillWork) {
+  // As a scene keeps a tool class that had no attributes of its own yet: the base's only.
+  for (std::int32_t classId : {0x4210, 0x4550, 0x4570, 0x4580}) {
+    auto* tree = new DataContainer(String(), classId);
+    tree->SetContainer(ClassLevel::First, new DataContainer(String(), Tool::kClassId));
+    Tool* tool = Tool::FromObject(CreateObjectOfClass(&document, tree, classId));
+    ASSERT_NE(tool, nullptr);
+    document.GetClassLibrary()->AddObject(tool, nullptr);
+    Interact(tool);
+    EXPECT_EQ(tool->GetAttributeGroup(tool->GetClassLevel()), nullptr);
+    Dialog* panel = tool->BuildDialog(nullptr, nullptr);
+    EXPECT_NE(panel, nullptr);
+    delete panel;
+  }
+  ExpectFinite("without groups");
 }
 
 TEST_F(DamagedToolInput, DuplicateToolsAStaleSelectionAndAMissingMatrix) {
