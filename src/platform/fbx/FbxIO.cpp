@@ -122,7 +122,7 @@ bool FbxExporter::Initialize(const char* fileName, int, FbxIOSettings* settings)
     return false;
   }
   // The file is made only by Export; a probe beside it tells whether the folder takes it.
-  const std::string probe = mPath + ".part";
+  const std::string probe = mPath + ".probe";
   std::FILE* f = std::fopen(probe.c_str(), "wb");
   if (!f) {
     mStatus.SetCode(FbxStatus::eFailure, "Unable to open the file for writing");

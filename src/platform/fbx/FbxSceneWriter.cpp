@@ -571,7 +571,8 @@ class SceneWriter {
     ConnectProperty(Id(node), Id(target), node->GetTargetProperty());
     for (unsigned int c = 0; c < node->GetChannelsCount(); ++c) {
       FbxAnimCurve* curve = node->GetCurve(c);
-      if (!curve) continue;
+      // A curve without keys leaves the channel at its value; other readers do not take it.
+      if (!curve || curve->KeyGetCount() == 0) continue;
       Curve(curve);
       ConnectProperty(Id(curve), Id(node), std::string("d|") + node->GetChannelName(c));
     }

@@ -1,0 +1,253 @@
+// The FBX export of the current document, read back through the FBX layer and by Assimp.
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include "application/DocumentScene.h"
+#include "application/Library.h"
+#include "application/ObjectCreation.h"
+#include "application/exchange/fbx/ExportFBX.h"
+#include "library/data/AnimationTrack.h"
+#include "library/data/ClassLibrary.h"
+#include "library/data/Data.h"
+#include "library/data/DataContainer.h"
+#include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/geometry/NodeSurface.h"
+#include "library/nodes/Node.h"
+#include "platform/fbx/FbxSdk.h"
+#include "platform/win32/ui/VirtualScreen.h"
+#include "support/ConfigFolder.h"
+
+namespace QEL {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FbxExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VirtualScreen::Reset();
+    folder = test::UseFreshConfigFolder("vantor-fbx-export");
+    ASSERT_TRUE(library.Startup(nullptr));
+    path = (folder / "scene.fbx").string();
+  }
+  void TearDown() override {
+    Scene().SetModified(false);
+    library.Shutdown();
+    fs::remove_all(folder);
+  }
+
+  DocumentScene& Scene() { return *static_cast<DocumentScene*>(library.currentDocument); }
+
+  Node* Make(std::int32_t command) {
+    Node* node = Node::FromObject(CreateObjectByCommand(command, -1, true));
+    EXPECT_NE(node, nullptr) << std::hex << command;
+    return node;
+  }
+
+  void SetFramesPerSecond(std::int32_t fps) { Scene().GetAttributes()->SetInt32(DocumentScene::kFramesPerSecondId, fps); }
+
+  // Reads the written file back through the layer.
+  FbxScene* ReadBack(FbxManager* manager) {
+    FbxImporter* importer = FbxImporter::Create(manager, "");
+    EXPECT_TRUE(importer->Initialize(path.c_str())) << importer->GetStatus().GetErrorString();
+    FbxScene* read = FbxScene::Create(manager, "");
+    EXPECT_TRUE(importer->Import(read));
+    return read;
+  }
+
+  static FbxNode* Find(FbxNode* node, const std::string& name) {
+    if (name == node->GetName()) return node;
+    for (int i = 0; i < node->GetChildCount(); ++i) {
+      if (FbxNode* found = Find(node->GetChild(i), name)) return found;
+    }
+    return nullptr;
+  }
+
+  fs::path folder;
+  std::string path;
+  Library library;
+};
+
+TEST_F(FbxExport, ObjectsLightsAndCamerasReachTheFileWithTheirConversions) {
+  SetFramesPerSecond(25);
+  Node* cube = Make(0x1211);
+  Node* light = Make(0x1292);
+  Node* camera = Make(0x12A0);
+  ASSERT_TRUE(cube && light && camera);
+  cube->GetXFormAttributes()->SetVector(Node::kTranslationId, Vector{0.01, 0.02, 0.03, 0});
+  cube->UpdateLocalMatrices();
+  cube->UpdateWorldMatrices();
+  light->GetLevel2Attributes()->SetFloat64(0x3200, 20.0);
+  light->GetLevel2Attributes()->SetFloat64(0x3210, 40.0);
+  light->GetLevel2Attributes()->SetFloat64(0x3110, 1.0);
+  camera->GetLevel2Attributes()->SetFloat64(0x3000, 30.0);
+  camera->GetLevel2Attributes()->SetFloat64(0x3020, 0.01);
+  Scene().FinishSceneEdit();
+  const auto* mesh = dynamic_cast<CustomDataSurfacePoly*>(cube->GetLevel2Attributes()->GetCustomData(NodeSurface::kGeometryId));
+  ASSERT_NE(mesh, nullptr);
+  const std::int32_t faces = mesh->GetChannel(0)->corners.GetCount();
+
+  ExportFBX record;
+  ASSERT_TRUE(record.ExportFile(String::FromUtf8(path.c_str())));
+  EXPECT_EQ(record.GetLog(1), String(u"FBX Version: 2015.1.0"));
+  const std::string cubeName = String::MakeIdentifier(cube->GetName(), true).ToUtf8();
+  String surfaceLine(u"Exported object \"");
+  surfaceLine.Append(String::FromUtf8(cubeName.c_str()));
+  surfaceLine.Append(u"\" (");
+  surfaceLine.Append(String::FromInt(faces, 0, false));
+  surfaceLine.Append(u" polys)");
+  bool logged = false;
+  for (std::int32_t i = 0; i < record.GetLogCount(); ++i) logged = logged || record.GetLog(i) == surfaceLine;
+  EXPECT_TRUE(logged);
+
+  FbxManager* manager = FbxManager::Create();
+  FbxScene* read = ReadBack(manager);
+  FbxNode* cubeNode = Find(read->GetRootNode(), cubeName);
+  ASSERT_NE(cubeNode, nullptr);
+  const FbxDouble3 t = cubeNode->LclTranslation.Get();
+  EXPECT_NEAR(t[0], 1.0, 1e-9);
+  EXPECT_NEAR(t[1], 2.0, 1e-9);
+  EXPECT_NEAR(t[2], -3.0, 1e-9);
+  FbxMesh* fileMesh = cubeNode->GetMesh();
+  ASSERT_NE(fileMesh, nullptr);
+  EXPECT_EQ(fileMesh->GetPolygonCount(), faces);
+  if (const FbxLayerElementUV* uv = fileMesh->GetElementUV()) {
+    EXPECT_EQ(uv->GetIndexArray().GetCount(), fileMesh->GetPolygonVertexCount());
+    EXPECT_STREQ(uv->GetName(), "UVW");
+  }
+  if (const FbxLayerElementNormal* n = fileMesh->GetElementNormal()) {
+    EXPECT_EQ(n->GetIndexArray().GetCount(), fileMesh->GetPolygonVertexCount());
+  }
+  ASSERT_EQ(cubeNode->GetMaterialCount(), 1);
+
+  FbxNode* lightNode = Find(read->GetRootNode(), String::MakeIdentifier(light->GetName(), true).ToUtf8());
+  ASSERT_NE(lightNode, nullptr);
+  ASSERT_NE(lightNode->GetLight(), nullptr);
+  EXPECT_EQ(lightNode->GetLight()->LightType.Get(), FbxLight::eSpot);
+  EXPECT_DOUBLE_EQ(lightNode->GetLight()->InnerAngle.Get(), 20.0);
+  EXPECT_DOUBLE_EQ(lightNode->GetLight()->OuterAngle.Get(), 40.0);
+  EXPECT_DOUBLE_EQ(lightNode->GetLight()->Intensity.Get(), 8.0);
+  FbxNode* cameraNode = Find(read->GetRootNode(), String::MakeIdentifier(camera->GetName(), true).ToUtf8());
+  ASSERT_NE(cameraNode, nullptr);
+  ASSERT_NE(cameraNode->GetCamera(), nullptr);
+  EXPECT_DOUBLE_EQ(cameraNode->GetCamera()->FieldOfView.Get(), 36.0);
+  EXPECT_NEAR(cameraNode->GetCamera()->NearPlane.Get(), 1.0, 1e-12);
+  EXPECT_EQ(read->GetGlobalSettings().GetTimeMode(), FbxTime::ePAL);
+  ASSERT_EQ(read->GetSrcObjectCount<FbxAnimStack>(), 1);
+  EXPECT_STREQ(read->GetSrcObject<FbxAnimStack>(0)->GetName(), "Main Take");
+  manager->Destroy();
+
+  // The independent reader finds the same nodes and faces.
+  Assimp::Importer importer;
+  const aiScene* other = importer.ReadFile(path, 0);
+  ASSERT_NE(other, nullptr) << importer.GetErrorString();
+  std::set<std::string> names;
+  std::function<void(const aiNode*)> walk = [&](const aiNode* n) {
+    names.insert(n->mName.C_Str());
+    for (unsigned i = 0; i < n->mNumChildren; ++i) walk(n->mChildren[i]);
+  };
+  walk(other->mRootNode);
+  EXPECT_TRUE(names.count(cubeName));
+  ASSERT_EQ(other->mNumMeshes, 1u);
+  EXPECT_EQ(other->mMeshes[0]->mNumFaces, static_cast<unsigned>(faces));
+  EXPECT_EQ(other->mNumLights, 1u);
+  EXPECT_GE(other->mNumCameras, 1u);
+}
+
+TEST_F(FbxExport, TimeModesFollowTheFrameRate) {
+  struct Case {
+    std::int32_t fps;
+    FbxTime::EMode mode;
+  };
+  for (const Case& c : {Case{24, FbxTime::eFrames24}, Case{25, FbxTime::ePAL}, Case{30, FbxTime::eFrames30},
+                        Case{17, FbxTime::eCustom}}) {
+    SetFramesPerSecond(c.fps);
+    ExportFBX record;
+    record.animation = false;
+    ASSERT_TRUE(record.ExportFile(String::FromUtf8(path.c_str())));
+    FbxManager* manager = FbxManager::Create();
+    FbxScene* read = ReadBack(manager);
+    EXPECT_EQ(read->GetGlobalSettings().GetTimeMode(), c.mode) << c.fps;
+    if (c.mode == FbxTime::eCustom) {
+      EXPECT_DOUBLE_EQ(read->GetGlobalSettings().GetCustomFrameRate(), 17.0);
+    }
+    EXPECT_EQ(read->GetSrcObjectCount<FbxAnimStack>(), 0) << "no stack with the animation option off";
+    manager->Destroy();
+  }
+}
+
+TEST_F(FbxExport, RotationKeysAtTheTrackKeysAndEveryTenthFrameWithoutWholeTurns) {
+  SetFramesPerSecond(25);
+  Node* cube = Make(0x1211);
+  ASSERT_NE(cube, nullptr);
+  Data* rotation = cube->GetXFormAttributes()->Find(Node::kRotationId);
+  ASSERT_NE(rotation, nullptr);
+  ASSERT_GE(rotation->GetTrackCount(), 3);
+  AnimationKey first, last;
+  first.frame = 0;
+  first.value = 179.0;
+  last.frame = 25;
+  last.value = -179.0;
+  rotation->GetTrack(1)->SetKey(first);
+  rotation->GetTrack(1)->SetKey(last);
+  Scene().FinishSceneEdit();
+
+  ExportFBX record;
+  ASSERT_TRUE(record.ExportFile(String::FromUtf8(path.c_str())));
+  FbxManager* manager = FbxManager::Create();
+  FbxScene* read = ReadBack(manager);
+  FbxNode* node = Find(read->GetRootNode(), String::MakeIdentifier(cube->GetName(), true).ToUtf8());
+  ASSERT_NE(node, nullptr);
+  FbxAnimLayer* layer = read->GetSrcObject<FbxAnimStack>(0)->GetSrcObject<FbxAnimLayer>(0);
+  FbxAnimCurve* curve = node->LclRotation.GetCurve(layer, "Y");
+  ASSERT_NE(curve, nullptr);
+  ASSERT_EQ(curve->KeyGetCount(), 4);
+  const int frames[] = {0, 10, 20, 25};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(curve->KeyGetTime(i).GetFrameCount(FbxTime::ePAL), frames[i]);
+  for (int i = 1; i < 4; ++i) EXPECT_LT(std::fabs(curve->KeyGetValue(i) - curve->KeyGetValue(i - 1)), 180.0f) << i;
+  EXPECT_EQ(node->LclTranslation.GetCurve(layer, "X"), nullptr) << "translation keys only where a track has keys";
+  manager->Destroy();
+}
+
+TEST_F(FbxExport, AFailedWriteReportsAnErrorAndKeepsTheOldFile) {
+  Make(0x1211);
+  Scene().FinishSceneEdit();
+  std::ofstream(path) << "old";
+  fs::create_directories(path + ".part");
+  ExportFBX record;
+  EXPECT_FALSE(record.ExportFile(String::FromUtf8(path.c_str())));
+  bool reported = false;
+  for (std::int32_t i = 0; i < record.GetLogCount(); ++i) {
+    reported = reported || record.GetLog(i) == String(u"ERROR: Failed to write the FBX file");
+  }
+  EXPECT_TRUE(reported);
+  std::ifstream in(path);
+  std::string kept;
+  in >> kept;
+  EXPECT_EQ(kept, "old");
+}
+
+TEST_F(FbxExport, UnicodeNamesAndPathsAreWrittenAsUtf8) {
+  Node* cube = Make(0x1211);
+  ASSERT_NE(cube, nullptr);
+  cube->SetName(String::FromUtf8("W\xc3\xbcrfel"));
+  Scene().FinishSceneEdit();
+  path = (folder / "sc\xc3\xa8ne.fbx").string();
+  ExportFBX record;
+  ASSERT_TRUE(record.ExportFile(String::FromUtf8(path.c_str())));
+  ASSERT_TRUE(fs::exists(fs::u8path(path)));
+  FbxManager* manager = FbxManager::Create();
+  FbxScene* read = ReadBack(manager);
+  // The identifier rule turns the non-ASCII letter into '_'.
+  EXPECT_NE(Find(read->GetRootNode(), "W_rfel"), nullptr);
+  manager->Destroy();
+}
+
+}  // namespace
+}  // namespace QEL
