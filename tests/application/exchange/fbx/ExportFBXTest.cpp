@@ -13,6 +13,9 @@
 #include "application/ObjectCreation.h"
 #include "application/exchange/fbx/ExportFBX.h"
 #include "library/data/AnimationTrack.h"
+#include "library/data/ClassRegistry.h"
+#include "library/data/Link.h"
+#include "library/nodes/modifiers/NodeShadingAssign.h"
 #include "library/data/ClassLibrary.h"
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
@@ -246,6 +249,86 @@ TEST_F(FbxExport, UnicodeNamesAndPathsAreWrittenAsUtf8) {
   FbxScene* read = ReadBack(manager);
   // The identifier rule turns the non-ASCII letter into '_'.
   EXPECT_NE(Find(read->GetRootNode(), "W_rfel"), nullptr);
+  manager->Destroy();
+}
+
+TEST_F(FbxExport, MaterialsBecomePhongWithTexturesAndSurfacesWithoutOneGetALambert) {
+  ClassLibrary& objects = *Scene().GetClassLibrary();
+  BaseClass* texture = CreateObjectOfClass(&Scene(), nullptr, 0x2010);
+  ASSERT_NE(texture, nullptr);
+  objects.AddObject(texture, nullptr);
+  const std::string image = (folder / "bricks.png").string();
+  std::ofstream(image, std::ios::binary) << "not really a png";
+  texture->GetLevel2Attributes()->SetString(0x3010, String::FromUtf8(image.c_str()));
+  BaseClass* shiny = CreateObjectOfClass(&Scene(), nullptr, 0x3010);
+  BaseClass* matte = CreateObjectOfClass(&Scene(), nullptr, 0x3010);
+  ASSERT_TRUE(shiny && matte);
+  objects.AddObject(shiny, nullptr);
+  objects.AddObject(matte, nullptr);
+  DataContainer* a = shiny->GetLevel2Attributes();
+  a->SetBool(0x3000, true);
+  a->SetFloat64(0x3230, 0.5);
+  ASSERT_NE(a->GetLink(0x3110), nullptr);
+  a->GetLink(0x3110)->SetTarget(&Scene(), texture->GetObjectId());
+  matte->GetLevel2Attributes()->SetBool(0x3000, false);
+
+  Node* first = Make(0x1211);
+  Node* second = Make(0x1211);
+  Node* plain = Make(0x1211);
+  ASSERT_TRUE(first && second && plain);
+  for (Node* node : {first, second}) {
+    NodeShadingAssign* tag = NodeShadingAssign::Create(&Scene());
+    ASSERT_NE(tag, nullptr);
+    objects.AddObject(tag, nullptr);
+    Node::AddTag(node, tag, nullptr);
+    tag->GetLevel3Attributes()->GetLink(0x4000)->SetTarget(&Scene(), shiny->GetObjectId());
+  }
+  Scene().FinishSceneEdit();
+
+  ExportFBX record;
+  ASSERT_TRUE(record.ExportFile(String::FromUtf8(path.c_str())));
+  FbxSurfacePhong* phongShiny = nullptr;
+  FbxSurfacePhong* phongMatte = nullptr;
+  for (std::int32_t i = 0; i < record.materialList.GetCount(); ++i) {
+    if (record.materialList[i]->materialId == shiny->GetObjectId()) {
+      phongShiny = record.materialList[i]->material;
+      EXPECT_EQ(record.materialList[i]->useCount, 2) << "both surfaces share it";
+    }
+    if (record.materialList[i]->materialId == matte->GetObjectId()) {
+      phongMatte = record.materialList[i]->material;
+      EXPECT_EQ(record.materialList[i]->useCount, 0);
+    }
+  }
+  ASSERT_TRUE(phongShiny && phongMatte);
+  EXPECT_DOUBLE_EQ(phongShiny->Shininess.Get(), 13.5);
+  EXPECT_DOUBLE_EQ(phongMatte->Specular.Get()[0], 0.0);
+  EXPECT_DOUBLE_EQ(phongMatte->SpecularFactor.Get(), 0.0);
+  EXPECT_DOUBLE_EQ(phongMatte->Shininess.Get(), 20.0) << "left as the layer made it";
+  ASSERT_EQ(phongShiny->Ambient.GetSrcObjectCount<FbxFileTexture>(), 1);
+  ASSERT_EQ(phongShiny->Diffuse.GetSrcObjectCount<FbxFileTexture>(), 1);
+  FbxFileTexture* ambient = phongShiny->Ambient.GetSrcObject<FbxFileTexture>(0);
+  FbxFileTexture* diffuse = phongShiny->Diffuse.GetSrcObject<FbxFileTexture>(0);
+  EXPECT_NE(ambient, diffuse);
+  EXPECT_STREQ(ambient->GetName(), diffuse->GetName());
+  EXPECT_EQ(diffuse->UVSet.Get(), "UVW");
+
+  FbxManager* manager = FbxManager::Create();
+  FbxScene* read = ReadBack(manager);
+  FbxNode* plainNode = Find(read->GetRootNode(), String::MakeIdentifier(plain->GetName(), true).ToUtf8());
+  FbxNode* firstNode = nullptr;
+  for (int i = 0; i < read->GetRootNode()->GetChildCount(); ++i) {
+    FbxNode* n = read->GetRootNode()->GetChild(i);
+    if (n->GetMaterialCount() == 1 && n->GetMaterial(0)->Is<FbxSurfacePhong>()) firstNode = n;
+  }
+  ASSERT_NE(plainNode, nullptr);
+  ASSERT_EQ(plainNode->GetMaterialCount(), 1);
+  EXPECT_FALSE(plainNode->GetMaterial(0)->Is<FbxSurfacePhong>());
+  EXPECT_EQ(std::string(plainNode->GetMaterial(0)->GetName()), std::string(plainNode->GetName()) + " Material");
+  ASSERT_NE(firstNode, nullptr);
+  auto* readPhong = static_cast<FbxSurfacePhong*>(firstNode->GetMaterial(0));
+  ASSERT_EQ(readPhong->Diffuse.GetSrcObjectCount<FbxFileTexture>(), 1);
+  FbxFileTexture* embedded = readPhong->Diffuse.GetSrcObject<FbxFileTexture>(0);
+  EXPECT_EQ(std::string(embedded->Content().begin(), embedded->Content().end()), "not really a png");
   manager->Destroy();
 }
 
