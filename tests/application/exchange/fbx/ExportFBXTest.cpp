@@ -19,7 +19,9 @@
 #include "library/data/ClassLibrary.h"
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
+#include "library/geometry/CustomDataCurve.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/nodes/curves/NodeCurveEdit.h"
 #include "library/geometry/NodeSurface.h"
 #include "library/nodes/Node.h"
 #include "platform/fbx/FbxSdk.h"
@@ -329,6 +331,74 @@ TEST_F(FbxExport, MaterialsBecomePhongWithTexturesAndSurfacesWithoutOneGetALambe
   ASSERT_EQ(readPhong->Diffuse.GetSrcObjectCount<FbxFileTexture>(), 1);
   FbxFileTexture* embedded = readPhong->Diffuse.GetSrcObject<FbxFileTexture>(0);
   EXPECT_EQ(std::string(embedded->Content().begin(), embedded->Content().end()), "not really a png");
+  manager->Destroy();
+}
+
+TEST_F(FbxExport, CurveFragmentsBecomePolylineChildren) {
+  auto* curve = NodeCurveEdit::FromObject(CreateObjectByCommand(0x1270, -1, true));
+  ASSERT_NE(curve, nullptr);
+  for (int f = 0; f < 2; ++f) {
+    auto* fragment = new CurveFragment;
+    for (int i = 0; i < 4 - f; ++i) NodeCurve::AddControlPoint(*fragment, Vector{double(i), 0.0, 0.01 * i, 1.0});
+    fragment->closed = f == 1;
+    curve->GetBaseCurve()->GetFragments().Add(fragment);
+  }
+  curve->OnAttributesChanged(NodeCurve::kBaseGeometryId);
+  Scene().FinishSceneEdit();
+  ExportFBX record;
+  ASSERT_TRUE(record.ExportFile(String::FromUtf8(path.c_str())));
+  FbxManager* manager = FbxManager::Create();
+  FbxScene* read = ReadBack(manager);
+  FbxNode* node = Find(read->GetRootNode(), String::MakeIdentifier(curve->GetName(), true).ToUtf8());
+  ASSERT_NE(node, nullptr);
+  ASSERT_EQ(node->GetChildCount(), 2);
+  EXPECT_STREQ(node->GetChild(0)->GetName(), "Fragment 1");
+  EXPECT_STREQ(node->GetChild(1)->GetName(), "Fragment 2");
+  FbxNurbsCurve* open = node->GetChild(0)->GetNurbsCurve();
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->GetOrder(), 2);
+  EXPECT_EQ(open->GetType(), FbxNurbsCurve::eOpen);
+  ASSERT_EQ(open->GetKnotCount(), 6);
+  const double knots[] = {1, 1, 2, 3, 4, 4};
+  for (int j = 0; j < 6; ++j) EXPECT_EQ(open->GetKnotVector()[j], knots[j]) << j;
+  EXPECT_NEAR(open->GetControlPoints()[3][2], -3.0, 1e-9);
+  EXPECT_EQ(node->GetChild(1)->GetNurbsCurve()->GetType(), FbxNurbsCurve::eClosed);
+  manager->Destroy();
+}
+
+TEST_F(FbxExport, TranslationKeysOnOneComponentKeyAllThreeCurves) {
+  SetFramesPerSecond(25);
+  Node* cube = Make(0x1211);
+  ASSERT_NE(cube, nullptr);
+  cube->GetXFormAttributes()->SetVector(Node::kTranslationId, Vector{0.0, 0.02, 0.03, 0});
+  Data* translation = cube->GetXFormAttributes()->Find(Node::kTranslationId);
+  ASSERT_NE(translation, nullptr);
+  ASSERT_GE(translation->GetTrackCount(), 3);
+  for (const auto& [frame, value] : {std::pair{5, 0.01}, std::pair{15, 0.05}}) {
+    AnimationKey key;
+    key.frame = frame;
+    key.value = value;
+    translation->GetTrack(0)->SetKey(key);
+  }
+  Scene().FinishSceneEdit();
+  ExportFBX record;
+  ASSERT_TRUE(record.ExportFile(String::FromUtf8(path.c_str())));
+  FbxManager* manager = FbxManager::Create();
+  FbxScene* read = ReadBack(manager);
+  FbxNode* node = Find(read->GetRootNode(), String::MakeIdentifier(cube->GetName(), true).ToUtf8());
+  ASSERT_NE(node, nullptr);
+  FbxAnimLayer* layer = read->GetSrcObject<FbxAnimStack>(0)->GetSrcObject<FbxAnimLayer>(0);
+  const double expected[3][2] = {{1.0, 5.0}, {2.0, 2.0}, {-3.0, -3.0}};
+  const char* components[3] = {"X", "Y", "Z"};
+  for (int c = 0; c < 3; ++c) {
+    FbxAnimCurve* curve = node->LclTranslation.GetCurve(layer, components[c]);
+    ASSERT_NE(curve, nullptr) << components[c];
+    ASSERT_EQ(curve->KeyGetCount(), 2) << components[c];
+    EXPECT_EQ(curve->KeyGetTime(0).GetFrameCount(FbxTime::ePAL), 5);
+    EXPECT_EQ(curve->KeyGetTime(1).GetFrameCount(FbxTime::ePAL), 15);
+    for (int k = 0; k < 2; ++k) EXPECT_NEAR(curve->KeyGetValue(k), expected[c][k], 1e-5) << components[c] << k;
+  }
+  EXPECT_EQ(node->LclRotation.GetCurve(layer, "X"), nullptr);
   manager->Destroy();
 }
 
