@@ -2,8 +2,11 @@
 
 #include <zlib.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
+
+static_assert(std::endian::native == std::endian::little, "FBX files are little-endian");
 
 namespace {
 
@@ -30,30 +33,33 @@ void Patch32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
 void WriteArray(std::vector<std::uint8_t>& out, const FbxRecordProperty& p) {
   std::vector<std::uint8_t> raw;
   const std::size_t n = p.ArraySize();
-  for (std::size_t i = 0; i < n; ++i) {
-    switch (p.type) {
-      case 'b': raw.push_back(p.integers[i] ? 1 : 0); break;
-      case 'i': Put32(raw, static_cast<std::uint32_t>(static_cast<std::int32_t>(p.integers[i]))); break;
-      case 'l': Put64(raw, static_cast<std::uint64_t>(p.integers[i])); break;
-      case 'f': {
-        const float f = static_cast<float>(p.reals[i]);
-        std::uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        Put32(raw, bits);
-        break;
-      }
-      default: {
-        std::uint64_t bits;
-        std::memcpy(&bits, &p.reals[i], 8);
-        Put64(raw, bits);
-      }
+  auto put = [&raw](const void* data, std::size_t bytes) {
+    raw.resize(bytes);
+    if (bytes) std::memcpy(raw.data(), data, bytes);
+  };
+  switch (p.type) {
+    case 'd': put(p.reals.data(), n * 8); break;
+    case 'l': put(p.integers.data(), n * 8); break;
+    case 'f': {
+      const std::vector<float> values(p.reals.begin(), p.reals.end());
+      put(values.data(), n * 4);
+      break;
     }
+    case 'i': {
+      std::vector<std::int32_t> values(n);
+      for (std::size_t i = 0; i < n; ++i) values[i] = static_cast<std::int32_t>(p.integers[i]);
+      put(values.data(), n * 4);
+      break;
+    }
+    default:
+      raw.resize(n);
+      for (std::size_t i = 0; i < n; ++i) raw[i] = p.integers[i] ? 1 : 0;
   }
   Put32(out, static_cast<std::uint32_t>(n));
   if (raw.size() > kFbxDeflateAbove) {
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::vector<std::uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), Z_DEFAULT_COMPRESSION) == Z_OK) {
+    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_SPEED) == Z_OK) {
       Put32(out, 1);
       Put32(out, static_cast<std::uint32_t>(packedSize));
       PutBytes(out, packed.data(), packedSize);
@@ -167,32 +173,31 @@ struct BinaryReader {
       return Fail("bad array encoding");
     }
     p.type = type;
-    if (type == 'f' || type == 'd') {
-      p.reals.resize(count);
-    } else {
-      p.integers.resize(count);
-    }
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const std::uint8_t* e = src + i * element;
-      std::uint64_t v = 0;
-      for (std::size_t k = 0; k < element; ++k) v |= static_cast<std::uint64_t>(e[k]) << (8 * k);
-      switch (type) {
-        case 'b': p.integers[i] = v ? 1 : 0; break;
-        case 'i': p.integers[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); break;
-        case 'l': p.integers[i] = static_cast<std::int64_t>(v); break;
-        case 'f': {
-          const std::uint32_t bits = static_cast<std::uint32_t>(v);
-          float f;
-          std::memcpy(&f, &bits, 4);
-          p.reals[i] = f;
-          break;
-        }
-        default: {
-          double d;
-          std::memcpy(&d, &v, 8);
-          p.reals[i] = d;
-        }
+    // The file is little-endian, as the hosts this runs on.
+    switch (type) {
+      case 'd':
+        p.reals.resize(count);
+        if (count) std::memcpy(p.reals.data(), src, bytes);
+        break;
+      case 'f': {
+        std::vector<float> values(count);
+        if (count) std::memcpy(values.data(), src, bytes);
+        p.reals.assign(values.begin(), values.end());
+        break;
       }
+      case 'l':
+        p.integers.resize(count);
+        if (count) std::memcpy(p.integers.data(), src, bytes);
+        break;
+      case 'i': {
+        std::vector<std::int32_t> values(count);
+        if (count) std::memcpy(values.data(), src, bytes);
+        p.integers.assign(values.begin(), values.end());
+        break;
+      }
+      default:
+        p.integers.resize(count);
+        for (std::uint32_t i = 0; i < count; ++i) p.integers[i] = src[i] ? 1 : 0;
     }
     at += stored;
     return true;

@@ -593,8 +593,14 @@ int FbxMesh::GetTextureUVIndex(int polygon, int position, FbxLayerElement::EType
   return index;
 }
 
+int FbxMesh::GetMeshEdgeCount() const {
+  if (!mEdgesKnown) const_cast<FbxMesh*>(this)->BuildMeshEdgeArray();
+  return static_cast<int>(mEdges.size());
+}
+
 void FbxMesh::BuildMeshEdgeArray() {
   mEdges.clear();
+  mEdgesKnown = true;
   std::vector<std::pair<int, int>> seen;
   for (const Polygon& p : mPolygons) {
     for (int i = 0; i < p.size; ++i) {
@@ -614,6 +620,7 @@ void FbxMesh::BuildMeshEdgeArray() {
 }
 
 int FbxMesh::GetMeshEdgeIndex(int startVertex, int endVertex, bool& reversed) const {
+  GetMeshEdgeCount();
   for (size_t i = 0; i < mEdges.size(); ++i) {
     if (mEdges[i].first == startVertex && mEdges[i].second == endVertex) {
       reversed = false;
@@ -629,6 +636,7 @@ int FbxMesh::GetMeshEdgeIndex(int startVertex, int endVertex, bool& reversed) co
 }
 
 void FbxMesh::GetMeshEdgeVertices(int edge, int& startVertex, int& endVertex) const {
+  GetMeshEdgeCount();
   if (edge < 0 || edge >= GetMeshEdgeCount()) {
     startVertex = endVertex = -1;
     return;
@@ -646,6 +654,7 @@ void FbxMesh::BeginPolygon(int material, int, int group, bool) {
 
 void FbxMesh::AddPolygon(int index, int) {
   if (!mOpen) return;
+  mEdgesKnown = false;
   mVertices.push_back(index);
   ++mPolygons.back().size;
 }

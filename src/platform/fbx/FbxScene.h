@@ -416,13 +416,16 @@ class FbxMesh : public FbxGeometry {
   int GetTextureUVIndex(int polygon, int position, FbxLayerElement::EType = FbxLayerElement::eTextureDiffuse) const;
 
   // Edges as pairs of control points, each once, in the order the polygons meet them
-  // (or as the file listed them).
+  // (or as the file listed them); made when first asked for.
   void BuildMeshEdgeArray();
-  int GetMeshEdgeCount() const { return static_cast<int>(mEdges.size()); }
+  int GetMeshEdgeCount() const;
   // The edge between two control points; -1 when there is none.
   int GetMeshEdgeIndex(int startVertex, int endVertex, bool& reversed) const;
   void GetMeshEdgeVertices(int edge, int& startVertex, int& endVertex) const;
-  void SetMeshEdges(std::vector<std::pair<int, int>> edges) { mEdges = std::move(edges); }
+  void SetMeshEdges(std::vector<std::pair<int, int>> edges) {
+    mEdges = std::move(edges);
+    mEdgesKnown = true;
+  }
 
   void BeginPolygon(int material = -1, int texture = -1, int group = -1, bool legacy = true);
   void AddPolygon(int index, int textureUVIndex = -1);
@@ -437,7 +440,8 @@ class FbxMesh : public FbxGeometry {
   };
   std::vector<Polygon> mPolygons;
   std::vector<int> mVertices;
-  std::vector<std::pair<int, int>> mEdges;
+  mutable std::vector<std::pair<int, int>> mEdges;
+  mutable bool mEdgesKnown = false;
   bool mOpen = false;
   int mOpenMaterial = -1;
 };

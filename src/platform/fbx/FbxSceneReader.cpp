@@ -374,10 +374,11 @@ class SceneReader {
         list.emplace_back(vertex(static_cast<size_t>(at)), vertex(next));
       }
       mesh->SetMeshEdges(std::move(list));
-    } else {
-      mesh->BuildMeshEdgeArray();
     }
-    const size_t edgeCount = static_cast<size_t>(mesh->GetMeshEdgeCount());
+    // Only elements mapped by edge need the edges; they are made then.
+    bool byEdge = false;
+    for (const FbxRecord& e : r.children) byEdge = byEdge || ChildText(e, "MappingInformationType") == "ByEdge";
+    const size_t edgeCount = byEdge ? static_cast<size_t>(mesh->GetMeshEdgeCount()) : 0;
     // Picks the entries of the kept corners or polygons.
     auto pick = [&](FbxLayerElement::EMappingMode m, size_t i) {
       if (m == FbxLayerElement::eByPolygonVertex) return keptCorners[i];
