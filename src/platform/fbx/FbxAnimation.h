@@ -8,14 +8,14 @@
 
 class FbxAnimCurveDef {
  public:
-  enum EInterpolationType { eInterpolationConstant = 0x2, eInterpolationLinear = 0x4, eInterpolationCubic = 0x8 };
-  enum ETangentMode {
+  enum EInterpolationType : int { eInterpolationConstant = 0x2, eInterpolationLinear = 0x4, eInterpolationCubic = 0x8 };
+  enum ETangentMode : int {
     eTangentAuto = 0x100, eTangentTCB = 0x200, eTangentUser = 0x400, eTangentGenericBreak = 0x800,
     eTangentBreak = eTangentGenericBreak | eTangentUser
   };
-  enum EWeightedMode { eWeightedNone = 0, eWeightedRight = 0x1000000, eWeightedNextLeft = 0x2000000 };
-  enum EVelocityMode { eVelocityNone = 0 };
-  enum EConstantMode { eConstantStandard = 0, eConstantNext = 0x100 };
+  enum EWeightedMode : int { eWeightedNone = 0, eWeightedRight = 0x1000000, eWeightedNextLeft = 0x2000000 };
+  enum EVelocityMode : int { eVelocityNone = 0 };
+  enum EConstantMode : int { eConstantStandard = 0, eConstantNext = 0x100 };
 };
 
 class FbxAnimCurve : public FbxObject {

@@ -59,7 +59,7 @@ struct FbxQuaternion : FbxDouble4 {
   FbxQuaternion(double x, double y, double z, double w) : FbxDouble4(x, y, z, w) {}
 };
 
-enum EFbxRotationOrder { eEulerXYZ, eEulerXZY, eEulerYZX, eEulerYXZ, eEulerZXY, eEulerZYX, eSphericXYZ };
+enum EFbxRotationOrder : int { eEulerXYZ, eEulerXZY, eEulerYZX, eEulerYXZ, eEulerZXY, eEulerZYX, eSphericXYZ };
 
 class FbxAMatrix {
  public:
@@ -99,12 +99,12 @@ using FbxMatrix = FbxAMatrix;
 
 class FbxTime {
  public:
-  enum EMode {
+  enum EMode : int {
     eDefaultMode, eFrames120, eFrames100, eFrames60, eFrames50, eFrames48, eFrames30, eFrames30Drop,
     eNTSCDropFrame, eNTSCFullFrame, ePAL, eFrames24, eFrames1000, eFilmFullFrame, eCustom, eFrames96,
     eFrames72, eFrames59dot94, eModesCount
   };
-  enum EElement { eHours, eMinutes, eSeconds, eFrames, eField, eResidual };
+  enum EElement : int { eHours, eMinutes, eSeconds, eFrames, eField, eResidual };
 
   static constexpr FbxLongLong kTicksPerSecond = 46186158000LL;
 

@@ -36,7 +36,7 @@ class FbxString {
 };
 
 // The value kinds a property holds; the file's type name is kept beside it.
-enum EFbxType {
+enum EFbxType : int {
   eFbxUndefined, eFbxBool, eFbxInt, eFbxLongLong, eFbxFloat, eFbxDouble, eFbxDouble2, eFbxDouble3, eFbxDouble4,
   eFbxEnum, eFbxString, eFbxTime, eFbxReference, eFbxBlob
 };
@@ -318,7 +318,7 @@ class FbxCollection : public FbxObject {
 
 class FbxStatus {
  public:
-  enum EStatusCode {
+  enum EStatusCode : int {
     eSuccess, eFailure, eInsufficientMemory, eInvalidParameter, eIndexOutOfRange, ePasswordError,
     eInvalidFileVersion, eInvalidFile
   };

@@ -15,9 +15,9 @@ class FbxGeometry;
 
 class FbxAxisSystem {
  public:
-  enum EUpVector { eXAxis = 1, eYAxis = 2, eZAxis = 3 };
-  enum EFrontVector { eParityEven = 1, eParityOdd = 2 };
-  enum ECoordSystem { eRightHanded = 0, eLeftHanded = 1 };
+  enum EUpVector : int { eXAxis = 1, eYAxis = 2, eZAxis = 3 };
+  enum EFrontVector : int { eParityEven = 1, eParityOdd = 2 };
+  enum ECoordSystem : int { eRightHanded = 0, eLeftHanded = 1 };
 
   FbxAxisSystem() : FbxAxisSystem(eYAxis, eParityOdd, eRightHanded) {}
   FbxAxisSystem(EUpVector up, EFrontVector front, ECoordSystem coord) : mUp(up), mFront(front), mCoord(coord) {}
@@ -142,7 +142,7 @@ class FbxScene : public FbxCollection {
 
 class FbxNodeAttribute : public FbxObject {
   FBX_OBJECT_CLASS(FbxNodeAttribute, FbxObject)
-  enum EType {
+  enum EType : int {
     eUnknown, eNull, eMarker, eSkeleton, eMesh, eNurbs, ePatch, eCamera, eCameraStereo, eCameraSwitcher, eLight,
     eOpticalReference, eOpticalMarker, eNurbsCurve, eTrimNurbsSurface, eBoundary, eNurbsSurface, eShape,
     eLODGroup, eSubDiv, eCachedEffect, eLine
@@ -166,9 +166,9 @@ class FbxNull : public FbxNodeAttribute {
 
 class FbxNode : public FbxObject {
   FBX_OBJECT_CLASS(FbxNode, FbxObject)
-  enum EPivotSet { eSourcePivot, eDestinationPivot };
-  enum EShadingMode { eHardShading, eWireFrame, eFlatShading, eLightShading, eTextureShading, eFullShading };
-  enum EInheritType { eInheritRrSs, eInheritRSrs, eInheritRrs };
+  enum EPivotSet : int { eSourcePivot, eDestinationPivot };
+  enum EShadingMode : int { eHardShading, eWireFrame, eFlatShading, eLightShading, eTextureShading, eFullShading };
+  enum EInheritType : int { eInheritRrSs, eInheritRSrs, eInheritRrs };
 
   int GetChildCount(bool recursive = false) const;
   FbxNode* GetChild(int index) const;
@@ -253,12 +253,12 @@ class FbxNode : public FbxObject {
 // Layer elements: one kind of per-element data of a geometry, mapped and referenced.
 class FbxLayerElement {
  public:
-  enum EType {
+  enum EType : int {
     eUnknown, eNormal, eBiNormal, eTangent, eMaterial, ePolygonGroup, eUV, eVertexColor, eSmoothing,
     eVertexCrease, eEdgeCrease, eHole, eUserData, eVisibility, eTextureDiffuse
   };
-  enum EMappingMode { eNone, eByControlPoint, eByPolygonVertex, eByPolygon, eByEdge, eAllSame };
-  enum EReferenceMode { eDirect, eIndex, eIndexToDirect };
+  enum EMappingMode : int { eNone, eByControlPoint, eByPolygonVertex, eByPolygon, eByEdge, eAllSame };
+  enum EReferenceMode : int { eDirect, eIndex, eIndexToDirect };
 
   virtual ~FbxLayerElement() = default;
   void SetMappingMode(EMappingMode mode) { mMapping = mode; }
@@ -375,7 +375,7 @@ class FbxGeometryBase : public FbxLayerContainer {
 
 class FbxDeformer : public FbxObject {
   FBX_OBJECT_CLASS(FbxDeformer, FbxObject)
-  enum EDeformerType { eUnknown, eSkin, eBlendShape, eVertexCache };
+  enum EDeformerType : int { eUnknown, eSkin, eBlendShape, eVertexCache };
   virtual EDeformerType GetDeformerType() const { return eUnknown; }
 };
 
@@ -448,8 +448,8 @@ class FbxMesh : public FbxGeometry {
 
 class FbxNurbsCurve : public FbxGeometry {
   FBX_OBJECT_CLASS(FbxNurbsCurve, FbxGeometry)
-  enum EType { eOpen, eClosed, ePeriodic };
-  enum EDimension { e2D = 2, e3D = 3 };
+  enum EType : int { eOpen, eClosed, ePeriodic };
+  enum EDimension : int { e2D = 2, e3D = 3 };
   FbxNodeAttribute::EType GetAttributeType() const override { return eNurbsCurve; }
   void InitControlPoints(int count, EType type);
   void InitControlPoints(int count) override { InitControlPoints(count, eOpen); }
@@ -478,8 +478,8 @@ class FbxNurbsCurve : public FbxGeometry {
 
 class FbxLight : public FbxNodeAttribute {
   FBX_OBJECT_CLASS(FbxLight, FbxNodeAttribute)
-  enum EType { ePoint, eDirectional, eSpot, eArea, eVolume };
-  enum EDecayType { eNone, eLinear, eQuadratic, eCubic };
+  enum EType : int { ePoint, eDirectional, eSpot, eArea, eVolume };
+  enum EDecayType : int { eNone, eLinear, eQuadratic, eCubic };
   FbxNodeAttribute::EType GetAttributeType() const override { return eLight; }
   FbxPropertyT<EType> LightType{AddProperty<EType>("LightType", "enum", ePoint)};
   FbxPropertyT<FbxBool> CastLight{AddProperty<FbxBool>("CastLight", "bool", true)};
@@ -494,11 +494,11 @@ class FbxLight : public FbxNodeAttribute {
 
 class FbxCamera : public FbxNodeAttribute {
   FBX_OBJECT_CLASS(FbxCamera, FbxNodeAttribute)
-  enum EProjectionType { ePerspective, eOrthogonal };
-  enum EApertureFormat { eCustomAperture, e16mmTheatrical, eSuper16mm, e35mmAcademy };
-  enum EApertureMode { eHorizAndVert, eHorizontal, eVertical, eFocalLength };
-  enum EFormat { eCustomFormat, eD1NTSC, eNTSC, ePAL };
-  enum EAspectRatioMode { eWindowSize, eFixedRatio, eFixedResolution, eFixedWidth, eFixedHeight };
+  enum EProjectionType : int { ePerspective, eOrthogonal };
+  enum EApertureFormat : int { eCustomAperture, e16mmTheatrical, eSuper16mm, e35mmAcademy };
+  enum EApertureMode : int { eHorizAndVert, eHorizontal, eVertical, eFocalLength };
+  enum EFormat : int { eCustomFormat, eD1NTSC, eNTSC, ePAL };
+  enum EAspectRatioMode : int { eWindowSize, eFixedRatio, eFixedResolution, eFixedWidth, eFixedHeight };
   FbxNodeAttribute::EType GetAttributeType() const override { return eCamera; }
   void SetApertureFormat(EApertureFormat format) { ApertureFormat.Set(format); }
   void SetApertureMode(EApertureMode mode) { ApertureMode.Set(mode); }
@@ -527,7 +527,7 @@ class FbxCamera : public FbxNodeAttribute {
 
 class FbxSkeleton : public FbxNodeAttribute {
   FBX_OBJECT_CLASS(FbxSkeleton, FbxNodeAttribute)
-  enum EType { eRoot, eLimb, eLimbNode, eEffector };
+  enum EType : int { eRoot, eLimb, eLimbNode, eEffector };
   FbxNodeAttribute::EType GetAttributeType() const override { return eSkeleton; }
   void SetSkeletonType(EType type) { mSkeletonType = type; }
   EType GetSkeletonType() const { return mSkeletonType; }
@@ -544,8 +544,8 @@ class FbxSkeleton : public FbxNodeAttribute {
 
 class FbxTexture : public FbxObject {
   FBX_OBJECT_CLASS(FbxTexture, FbxObject)
-  enum ETextureUse { eStandard, eShadowMap, eLightMap, eSphericalReflectionMap, eSphereReflectionMap, eBumpNormalMap };
-  enum EMappingType { eNull, ePlanar, eSpherical, eCylindrical, eBox, eFace, eUV, eEnvironment };
+  enum ETextureUse : int { eStandard, eShadowMap, eLightMap, eSphericalReflectionMap, eSphereReflectionMap, eBumpNormalMap };
+  enum EMappingType : int { eNull, ePlanar, eSpherical, eCylindrical, eBox, eFace, eUV, eEnvironment };
   void SetTextureUse(ETextureUse use) { TextureTypeUse.Set(use); }
   ETextureUse GetTextureUse() const { return TextureTypeUse.Get(); }
   void SetMappingType(EMappingType type) { CurrentMappingType.Set(type); }
@@ -566,7 +566,7 @@ class FbxTexture : public FbxObject {
 
 class FbxFileTexture : public FbxTexture {
   FBX_OBJECT_CLASS(FbxFileTexture, FbxTexture)
-  enum EMaterialUse { eModelMaterial, eDefaultMaterial };
+  enum EMaterialUse : int { eModelMaterial, eDefaultMaterial };
   bool SetFileName(const char* name);
   const char* GetFileName() const { return mFileName.c_str(); }
   bool SetRelativeFileName(const char* name);
@@ -615,7 +615,7 @@ class FbxSurfacePhong : public FbxSurfaceLambert {
 
 class FbxCluster : public FbxObject {
   FBX_OBJECT_CLASS(FbxCluster, FbxObject)
-  enum ELinkMode { eNormalize, eAdditive, eTotalOne };
+  enum ELinkMode : int { eNormalize, eAdditive, eTotalOne };
   void SetLink(FbxNode* node) { mLink = node; }
   FbxNode* GetLink() const { return mLink; }
   void SetAssociateModel(FbxNode* node) { mAssociate = node; }
@@ -682,7 +682,7 @@ class FbxBlendShape : public FbxDeformer {
 
 class FbxCache : public FbxObject {
   FBX_OBJECT_CLASS(FbxCache, FbxObject)
-  enum EFileFormat { eUnknownFileFormat, eMaxPointCacheV2, eMayaCache };
+  enum EFileFormat : int { eUnknownFileFormat, eMaxPointCacheV2, eMayaCache };
   void SetCacheFileFormat(EFileFormat format) { mFormat = format; }
   EFileFormat GetCacheFileFormat() const { return mFormat; }
   void SetCacheFileName(const char* relative, const char* absolute);

@@ -14,6 +14,7 @@
 #include "application/exchange/fbx/ExportFBX.h"
 #include "library/data/AnimationTrack.h"
 #include "library/data/ClassRegistry.h"
+#include "library/data/CustomDataView.h"
 #include "library/data/Link.h"
 #include "library/nodes/modifiers/NodeShadingAssign.h"
 #include "library/data/ClassLibrary.h"
@@ -399,6 +400,27 @@ TEST_F(FbxExport, TranslationKeysOnOneComponentKeyAllThreeCurves) {
     for (int k = 0; k < 2; ++k) EXPECT_NEAR(curve->KeyGetValue(k), expected[c][k], 1e-5) << components[c] << k;
   }
   EXPECT_EQ(node->LclRotation.GetCurve(layer, "X"), nullptr);
+  manager->Destroy();
+}
+
+TEST_F(FbxExport, TheFirstCameraViewWhoseCameraExistsNamesTheDefaultCamera) {
+  Node* gone = Make(0x12A0);
+  Node* camera = Make(0x12A0);
+  ASSERT_TRUE(gone && camera);
+  camera->SetName(u"Shot Cam");
+  ASSERT_GE(Scene().GetViewCount(), 2);
+  const std::int32_t goneId = gone->GetObjectId();
+  for (std::int32_t i = 0; i < 2; ++i) {
+    DataContainer* view = Scene().GetView(i)->GetAttributes();
+    view->SetInt32(CustomDataView::kViewTypeId, CustomDataView::kCamera);
+    view->SetInt32(CustomDataView::kCameraId, i == 0 ? goneId + 1000 : camera->GetObjectId());
+  }
+  Scene().FinishSceneEdit();
+  ExportFBX record;
+  ASSERT_TRUE(record.ExportFile(String::FromUtf8(path.c_str())));
+  FbxManager* manager = FbxManager::Create();
+  FbxScene* read = ReadBack(manager);
+  EXPECT_EQ(read->GetGlobalSettings().GetDefaultCamera(), "Shot Cam");
   manager->Destroy();
 }
 
