@@ -16,17 +16,6 @@ QEL_TOOL_SHELL_BODY(ToolCreate)
 QEL_TOOL_SHELL_BODY(ToolPivot)
 QEL_TOOL_SHELL_BODY(ToolCurvePointAdd)
 QEL_TOOL_SHELL_BODY(ToolCurvePointInsert)
-QEL_TOOL_SHELL_BODY(ToolSurfaceExtrude)
-QEL_TOOL_SHELL_BODY(ToolSurfaceInset)
-QEL_TOOL_SHELL_BODY(ToolSurfaceBevel)
-QEL_TOOL_SHELL_BODY(ToolSurfaceDeformerBend)
-QEL_TOOL_SHELL_BODY(ToolSurfaceDeformerSkew)
-QEL_TOOL_SHELL_BODY(ToolSurfaceDeformerSqueeze)
-QEL_TOOL_SHELL_BODY(ToolSurfaceDeformerStretch)
-QEL_TOOL_SHELL_BODY(ToolSurfaceDeformerTaper)
-QEL_TOOL_SHELL_BODY(ToolSurfaceDeformerTwist)
-QEL_TOOL_SHELL_BODY(ToolSurfaceDeformerNoise)
-QEL_TOOL_SHELL_BODY(ToolSurfaceDeformerSmooth)
 
 #undef QEL_TOOL_SHELL_BODY
 

@@ -23,17 +23,6 @@ QEL_TOOL_SHELL(ToolCreate, 0x4210)
 QEL_TOOL_SHELL(ToolPivot, 0x4550)
 QEL_TOOL_SHELL(ToolCurvePointAdd, 0x4570)
 QEL_TOOL_SHELL(ToolCurvePointInsert, 0x4580)
-QEL_TOOL_SHELL(ToolSurfaceExtrude, 0x4390)
-QEL_TOOL_SHELL(ToolSurfaceInset, 0x43A0)
-QEL_TOOL_SHELL(ToolSurfaceBevel, 0x43B0)
-QEL_TOOL_SHELL(ToolSurfaceDeformerBend, 0x4410)
-QEL_TOOL_SHELL(ToolSurfaceDeformerSkew, 0x4420)
-QEL_TOOL_SHELL(ToolSurfaceDeformerSqueeze, 0x4430)
-QEL_TOOL_SHELL(ToolSurfaceDeformerStretch, 0x4440)
-QEL_TOOL_SHELL(ToolSurfaceDeformerTaper, 0x4450)
-QEL_TOOL_SHELL(ToolSurfaceDeformerTwist, 0x4460)
-QEL_TOOL_SHELL(ToolSurfaceDeformerNoise, 0x4470)
-QEL_TOOL_SHELL(ToolSurfaceDeformerSmooth, 0x4480)
 
 #undef QEL_TOOL_SHELL
 
