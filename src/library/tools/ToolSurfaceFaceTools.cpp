@@ -417,6 +417,8 @@ void ToolSurfaceExtrude::ApplyOffset(ControlView3D*, const Vector& direction, do
     p.y += reach * direction.y;
     p.z += reach * direction.z;
   }
+  // The gizmo and the distance beside it follow the moved faces.
+  node->UpdateSelectionCenter();
   RefreshEditedMesh(*node, false);
 }
 
@@ -551,6 +553,7 @@ void ToolSurfaceBevel::ApplyBevel(ControlView3D*, double step) {
     point.y += moves[p].y / counts[p];
     point.z += moves[p].z / counts[p];
   }
+  node->UpdateSelectionCenter();
   RefreshEditedMesh(*node, false);
 }
 
