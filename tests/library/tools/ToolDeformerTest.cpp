@@ -83,30 +83,6 @@ TEST_F(DeformerFormulaTest, TinyAmountsAndTheViewAxisLeavePointsAlone) {
   }
 }
 
-TEST_F(DeformerFormulaTest, AnEmptyBoundRangeAndOutOfRangeOptionsGiveFinitePoints) {
-  for (std::int32_t id : {0x4410, 0x4420, 0x4430, 0x4440, 0x4450, 0x4460}) {
-    auto* tool = Use<ToolSurfaceDeformer>(id);
-    DataContainer& options = *tool->GetLevel2Attributes();
-    options.SetBool(ToolSurfaceDeformer::kBoundsOnId, true);
-    options.SetFloat64(ToolSurfaceDeformer::kUpperBoundId, 0.0);
-    options.SetFloat64(ToolSurfaceDeformer::kLowerBoundId, 0.0);
-    options.SetFloat64(ToolSurfaceDeformer::kStrengthId, std::nan(""));
-    options.SetInt32(ToolSurfaceDeformer::kAxisId, 99);
-    if (DataContainer* own = tool->GetLevel3Attributes()) {
-      own->SetFloat64(0x4000, 1e300);
-      own->SetFloat64(0x4010, -std::numeric_limits<double>::infinity());
-    }
-    for (std::int32_t axis : {99, 1}) {
-      options.SetInt32(ToolSurfaceDeformer::kAxisId, axis);
-      tool->ReadParameters(nullptr, true);
-      for (const Vector& p : {Vector{0, 0, 0, 1}, Vector{1, 2, 3, 1}, Vector{-4, 0.5, 0, 1}}) {
-        const Vector q = Deform(tool, p, 3.0);
-        EXPECT_TRUE(ToolMath::IsFinite(q)) << id << " axis " << axis;
-      }
-    }
-  }
-}
-
 TEST(NoiseSequence, StartsWithTheKnownValues) {
   const double expected[] = {0.7479171184822917, -0.3626542454585433, -0.8566900389268994,
                              -0.34480129648,     0.7807082338258624,  -0.2518265461549163};

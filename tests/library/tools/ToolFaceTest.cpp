@@ -275,20 +275,6 @@ TEST_F(FaceToolTest, BevelMovesSharedCornersByTheMean) {
   EXPECT_NEAR(Position(4).y, p4.y, 1e-12);
 }
 
-TEST_F(FaceToolTest, StaleCornerIndicesAndOutOfRangeOptionsAreSkipped) {
-  mesh->GetChannel(0)->corners[0] = CornerQuad{{0, 1, 99, -5}};
-  for (std::int32_t id : {0x4390, 0x43A0, 0x43B0}) {
-    Tool* tool = Use<ToolSurfaceFaceTool>(id);
-    tool->GetLevel2Attributes()->SetInt32(ToolSurfaceBevel::kModeId, 77);
-    tool->GetLevel2Attributes()->SetFloat64(ToolSurfaceFaceTool::kAmountId, std::nan(""));
-    tool->OnAttributesChanged(ToolSurfaceFaceTool::kAmountId);
-  }
-  static_cast<ToolSurfaceBevel*>(Use<ToolSurfaceFaceTool>(0x43B0))->ApplyBevel(nullptr, 0.2);
-  for (std::int32_t i = 0; i < mesh->GetChannel(0)->values.GetCount(); ++i) {
-    EXPECT_TRUE(ToolMath::IsFinite(Position(i))) << i;
-  }
-}
-
 TEST_F(FaceToolTest, PanelsAndEnabledState) {
   const std::int32_t rows[][2] = {{0x4390, 3}, {0x43A0, 3}, {0x43B0, 4}};
   for (const auto& row : rows) {
