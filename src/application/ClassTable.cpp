@@ -104,10 +104,6 @@ struct ClassRow {
   ClassTemplateCallback templateCallback;
 };
 
-// The rows of classes whose subsystem is not built yet keep their place, ids and names, so
-// that the order and the ids of the table hold; their objects cannot be made yet.
-BaseClass* CreateNothing() { return nullptr; }
-
 // The classes that only use the Node templates: appended as ready records.
 void AppendDirect(const char16_t* internalName, const char16_t* displayName, std::int32_t classId,
                   ClassFactory factory) {
