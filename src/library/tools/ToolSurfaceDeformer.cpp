@@ -365,7 +365,11 @@ void ToolSurfaceDeformer::UpdateDirectionMatrices(ControlView3D* view, std::int3
   directionInverse = InverseOrIdentity(direction);
 }
 
-Vector ToolSurfaceDeformer::Local(const Vector& point) const { return Transform(pivotInverse, point); }
+// The pivot matrices are translations: subtracting and adding the centre gives their products
+// bit for bit without the multiplications by 0 and 1.
+Vector ToolSurfaceDeformer::Local(const Vector& point) const {
+  return Vector{point.x - pivot.m[0][3], point.y - pivot.m[1][3], point.z - pivot.m[2][3], point.w};
+}
 
 double ToolSurfaceDeformer::Axial(ControlView3D* view, const Vector& local) const {
   return Dot(GetAxisVector(view, axis), local);
@@ -382,7 +386,7 @@ double ToolSurfaceDeformer::Normalised(double t) const {
 }
 
 Vector ToolSurfaceDeformer::Blend(const Vector& point, const Vector& local) const {
-  const Vector p = Transform(pivot, local);
+  const Vector p{local.x + pivot.m[0][3], local.y + pivot.m[1][3], local.z + pivot.m[2][3], local.w};
   const double s = strength;
   return Vector{s * p.x + (1.0 - s) * point.x, s * p.y + (1.0 - s) * point.y, s * p.z + (1.0 - s) * point.z, p.w};
 }

@@ -81,7 +81,8 @@ Vector& ToolSurfaceDeformerBend::DeformPoint(Vector& out, ControlView3D* view, c
       t = lowerBound;
     }
   }
-  Vector q = Transform(directionInverse, local);
+  const bool turned = directionAngle != 0.0;
+  Vector q = turned ? Transform(directionInverse, local) : local;
   const double k = 20.0 * amount;
   const double theta = t * k * kPi / 180.0;
   const double radius = 180.0 / (k * kPi);
@@ -96,7 +97,7 @@ Vector& ToolSurfaceDeformerBend::DeformPoint(Vector& out, ControlView3D* view, c
     (axis == 1 ? q.y : q.z) = e * c - r * s;
     q.x = r * c + e * s + radius;
   }
-  out = Blend(point, Transform(direction, q));
+  out = Blend(point, turned ? Transform(direction, q) : q);
   return out;
 }
 

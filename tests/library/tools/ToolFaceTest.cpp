@@ -183,20 +183,29 @@ TEST_F(FaceToolTest, InsetScalesWithinThePlaneByTheSnappedFactor) {
 
 TEST_F(FaceToolTest, InsetTypedTotalsApplyTheirRatio) {
   auto* inset = static_cast<ToolSurfaceInset*>(Use<ToolSurfaceFaceTool>(0x43A0));
-  Weigh({{0, 1.0f}, {2, 0.5f}});
+  Weigh({{0, 1.0f}});
   const Vector c = node->GetSelectionCenter(false);
-  const Vector p0 = Position(0), p2 = Position(2);
+  const Vector p0 = Position(0);
   Type(inset, 0.0);
   EXPECT_EQ(inset->ReadValue(ToolSurfaceFaceTool::kAmountId, 0.0), 1.0);
   EXPECT_NEAR(Position(0).x, p0.x, 1e-12);
   Type(inset, 1.25);
+  EXPECT_NEAR(Position(0).x - c.x, (p0.x - c.x) * 1.25, 1e-12);
   Type(inset, 0.5);
   EXPECT_NEAR(Position(0).x - c.x, (p0.x - c.x) * 0.5, 1e-12);
+  EXPECT_NEAR(Position(0).y - c.y, (p0.y - c.y) * 0.5, 1e-12);
   EXPECT_NEAR(Position(0).z, p0.z, 1e-12);
-  inset->ApplyScale(nullptr, 1.0 / 0.5);
+}
+
+TEST_F(FaceToolTest, InsetScalesAPointByItsWeight) {
+  auto* inset = static_cast<ToolSurfaceInset*>(Use<ToolSurfaceFaceTool>(0x43A0));
+  Weigh({{0, 0.5f}});
+  const Vector c = node->GetSelectionCenter(false);
+  const Vector p0 = Position(0), p8 = Position(8);
   inset->ApplyScale(nullptr, 1.2);
-  EXPECT_NEAR(Position(0).x - c.x, (p0.x - c.x) * 1.2, 1e-12);
-  (void)p2;
+  EXPECT_NEAR(Position(0).x - c.x, (p0.x - c.x) * 1.1, 1e-12);
+  EXPECT_NEAR(Position(0).y - c.y, (p0.y - c.y) * 1.1, 1e-12);
+  EXPECT_EQ(Position(8).x, p8.x);
 }
 
 TEST_F(FaceToolTest, InsetOfATiltedFaceKeepsTheHeightAlongItsNormal) {
