@@ -90,7 +90,9 @@
 #include "library/tools/ToolPivot.h"
 #include "library/tools/ToolRotate.h"
 #include "library/tools/ToolScale.h"
-#include "library/tools/ToolShells.h"
+#include "library/tools/ToolSurfaceDeformerAxis.h"
+#include "library/tools/ToolSurfaceDeformerSmooth.h"
+#include "library/tools/ToolSurfaceFaceTools.h"
 
 namespace QEL {
 
@@ -104,10 +106,6 @@ struct ClassRow {
   ClassFactory factory;
   ClassTemplateCallback templateCallback;
 };
-
-// The rows of classes whose subsystem is not built yet keep their place, ids and names, so
-// that the order and the ids of the table hold; their objects cannot be made yet.
-BaseClass* CreateNothing() { return nullptr; }
 
 // The classes that only use the Node templates: appended as ready records.
 void AppendDirect(const char16_t* internalName, const char16_t* displayName, std::int32_t classId,
@@ -261,17 +259,17 @@ constexpr ClassRow kRows[] = {
     {u"ToolScale", u"Tool Scale", 0x4140, 0x2040, ToolScale::New, ToolScale::RegisterTemplate},
     {u"ToolCurvePointAdd", u"Tool Curve Point Add", 0x4570, 0x2050, ToolCurvePointAdd::New, ToolCurvePointAdd::RegisterTemplate},
     {u"ToolCurvePointInsert", u"Tool Curve Point Insert", 0x4580, 0x2051, ToolCurvePointInsert::New, ToolCurvePointInsert::RegisterTemplate},
-    {u"ToolSurfaceExtrude", u"Tool Surface Extrude", 0x4390, 0x2060, ToolSurfaceExtrude::New, nullptr},
-    {u"ToolSurfaceInset", u"Tool Surface Inset", 0x43A0, 0x2061, ToolSurfaceInset::New, nullptr},
-    {u"ToolSurfaceBevel", u"Tool Surface Bevel", 0x43B0, 0x2062, ToolSurfaceBevel::New, nullptr},
-    {u"ToolSurfaceDeformer", u"Tool Surface Deformer", 0x4400, -1, CreateNothing, nullptr},
+    {u"ToolSurfaceExtrude", u"Tool Surface Extrude", 0x4390, 0x2060, ToolSurfaceExtrude::New, ToolSurfaceExtrude::RegisterTemplate},
+    {u"ToolSurfaceInset", u"Tool Surface Inset", 0x43A0, 0x2061, ToolSurfaceInset::New, ToolSurfaceInset::RegisterTemplate},
+    {u"ToolSurfaceBevel", u"Tool Surface Bevel", 0x43B0, 0x2062, ToolSurfaceBevel::New, ToolSurfaceBevel::RegisterTemplate},
+    {u"ToolSurfaceDeformer", u"Tool Surface Deformer", 0x4400, -1, ToolSurfaceDeformer::New, ToolSurfaceDeformer::RegisterTemplate},
     {u"ToolSurfaceDeformerBend", u"Tool Surface Deformer Bend", 0x4410, 0x2080, ToolSurfaceDeformerBend::New, nullptr},
     {u"ToolSurfaceDeformerSkew", u"Tool Surface Deformer Skew", 0x4420, 0x2081, ToolSurfaceDeformerSkew::New, nullptr},
-    {u"ToolSurfaceDeformerSqueeze", u"Tool Surface Deformer Squeeze", 0x4430, 0x2082, ToolSurfaceDeformerSqueeze::New, nullptr},
-    {u"ToolSurfaceDeformerStretch", u"Tool Surface Deformer Stretch", 0x4440, 0x2083, ToolSurfaceDeformerStretch::New, nullptr},
-    {u"ToolSurfaceDeformerTaper", u"Tool Surface Deformer Taper", 0x4450, 0x2084, ToolSurfaceDeformerTaper::New, nullptr},
+    {u"ToolSurfaceDeformerSqueeze", u"Tool Surface Deformer Squeeze", 0x4430, 0x2082, ToolSurfaceDeformerSqueeze::New, ToolSurfaceDeformerSqueeze::RegisterTemplate},
+    {u"ToolSurfaceDeformerStretch", u"Tool Surface Deformer Stretch", 0x4440, 0x2083, ToolSurfaceDeformerStretch::New, ToolSurfaceDeformerStretch::RegisterTemplate},
+    {u"ToolSurfaceDeformerTaper", u"Tool Surface Deformer Taper", 0x4450, 0x2084, ToolSurfaceDeformerTaper::New, ToolSurfaceDeformerTaper::RegisterTemplate},
     {u"ToolSurfaceDeformerTwist", u"Tool Surface Deformer Twist", 0x4460, 0x2085, ToolSurfaceDeformerTwist::New, nullptr},
-    {u"ToolSurfaceDeformerNoise", u"Tool Surface Deformer Noise", 0x4470, 0x2086, ToolSurfaceDeformerNoise::New, nullptr},
+    {u"ToolSurfaceDeformerNoise", u"Tool Surface Deformer Noise", 0x4470, 0x2086, ToolSurfaceDeformerNoise::New, ToolSurfaceDeformerNoise::RegisterTemplate},
     {u"ToolSurfaceDeformerSmooth", u"Tool Surface Deformer Smooth", 0x4480, 0x2087, ToolSurfaceDeformerSmooth::New, nullptr},
     {u"Texture", u"Texture", 0x2000, -1, Texture::NewObject, Texture::BuildAttributeTemplate},
     {u"TextureBitmap", u"Bitmap Texture", 0x2010, 0x7000, TextureBitmap::NewObject,

@@ -68,16 +68,19 @@ TEST_F(ClassTableTest, Lookups) {
   EXPECT_EQ(FindClassInfo(0x2050), nullptr);
 }
 
-TEST_F(ClassTableTest, ClassesNotBuiltYetMakeNoObjects) {
+TEST_F(ClassTableTest, TheDeformerBaseRowMakesItsToolThoughNoCommandSelectsIt) {
   DocumentScene document(DocumentScene::kUser);
   ASSERT_TRUE(document.InitDefaults());
-  for (std::int32_t classId : {0x4400}) {
-    const ClassInfo* info = FindClassInfo(classId);
-    ASSERT_NE(info, nullptr);
-    EXPECT_NE(info->factory, nullptr);
-    EXPECT_EQ(info->templateCallback, nullptr);
-    EXPECT_EQ(CreateObjectOfClass(&document, nullptr, classId), nullptr) << std::hex << classId;
-  }
+  const ClassInfo* info = FindClassInfo(0x4400);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->commandId, -1);
+  EXPECT_NE(info->templateCallback, nullptr);
+  BaseClass* tool = CreateObjectOfClass(&document, nullptr, 0x4400);
+  ASSERT_NE(tool, nullptr);
+  ASSERT_NE(tool->GetLevel2Attributes(), nullptr);
+  EXPECT_EQ(tool->GetLevel2Attributes()->GetFloat64(0x3010), 1.0);
+  EXPECT_EQ(tool->GetLevel2Attributes()->GetFloat64(0x3110), 100.0);
+  delete tool;
 }
 
 TEST_F(ClassTableTest, ShadingRowsMakeTheirClassesUnderTheirDisplayNames) {

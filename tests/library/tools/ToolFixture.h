@@ -20,7 +20,9 @@
 #include "library/tools/ToolPivot.h"
 #include "library/tools/ToolRotate.h"
 #include "library/tools/ToolScale.h"
-#include "library/tools/ToolShells.h"
+#include "library/tools/ToolSurfaceDeformerAxis.h"
+#include "library/tools/ToolSurfaceDeformerSmooth.h"
+#include "library/tools/ToolSurfaceFaceTools.h"
 #include "library/gui/ControlCombo.h"
 #include "library/tools/ToolMath.h"
 #include "platform/win32/ui/Messages.h"
@@ -62,16 +64,25 @@ inline void RegisterToolClasses() {
                 ToolCurvePointAdd::RegisterTemplate);
   RegisterClass(u"ToolCurvePointInsert", u"Tool Curve Point Insert", 0x4580, 0x2051, ToolCurvePointInsert::New,
                 ToolCurvePointInsert::RegisterTemplate);
-  RegisterClass(u"ToolSurfaceExtrude", u"Tool Surface Extrude", 0x4390, 0x2060, ToolSurfaceExtrude::New, nullptr);
-  RegisterClass(u"ToolSurfaceInset", u"Tool Surface Inset", 0x43A0, 0x2061, ToolSurfaceInset::New, nullptr);
-  RegisterClass(u"ToolSurfaceBevel", u"Tool Surface Bevel", 0x43B0, 0x2062, ToolSurfaceBevel::New, nullptr);
+  RegisterClass(u"ToolSurfaceExtrude", u"Tool Surface Extrude", 0x4390, 0x2060, ToolSurfaceExtrude::New,
+                ToolSurfaceExtrude::RegisterTemplate);
+  RegisterClass(u"ToolSurfaceInset", u"Tool Surface Inset", 0x43A0, 0x2061, ToolSurfaceInset::New,
+                ToolSurfaceInset::RegisterTemplate);
+  RegisterClass(u"ToolSurfaceBevel", u"Tool Surface Bevel", 0x43B0, 0x2062, ToolSurfaceBevel::New,
+                ToolSurfaceBevel::RegisterTemplate);
+  RegisterClass(u"ToolSurfaceDeformer", u"Tool Surface Deformer", 0x4400, -1, ToolSurfaceDeformer::New,
+                ToolSurfaceDeformer::RegisterTemplate);
   RegisterClass(u"ToolSurfaceDeformerBend", u"Bend", 0x4410, 0x2080, ToolSurfaceDeformerBend::New, nullptr);
   RegisterClass(u"ToolSurfaceDeformerSkew", u"Skew", 0x4420, 0x2081, ToolSurfaceDeformerSkew::New, nullptr);
-  RegisterClass(u"ToolSurfaceDeformerSqueeze", u"Squeeze", 0x4430, 0x2082, ToolSurfaceDeformerSqueeze::New, nullptr);
-  RegisterClass(u"ToolSurfaceDeformerStretch", u"Stretch", 0x4440, 0x2083, ToolSurfaceDeformerStretch::New, nullptr);
-  RegisterClass(u"ToolSurfaceDeformerTaper", u"Taper", 0x4450, 0x2084, ToolSurfaceDeformerTaper::New, nullptr);
+  RegisterClass(u"ToolSurfaceDeformerSqueeze", u"Squeeze", 0x4430, 0x2082, ToolSurfaceDeformerSqueeze::New,
+                ToolSurfaceDeformerSqueeze::RegisterTemplate);
+  RegisterClass(u"ToolSurfaceDeformerStretch", u"Stretch", 0x4440, 0x2083, ToolSurfaceDeformerStretch::New,
+                ToolSurfaceDeformerStretch::RegisterTemplate);
+  RegisterClass(u"ToolSurfaceDeformerTaper", u"Taper", 0x4450, 0x2084, ToolSurfaceDeformerTaper::New,
+                ToolSurfaceDeformerTaper::RegisterTemplate);
   RegisterClass(u"ToolSurfaceDeformerTwist", u"Twist", 0x4460, 0x2085, ToolSurfaceDeformerTwist::New, nullptr);
-  RegisterClass(u"ToolSurfaceDeformerNoise", u"Noise", 0x4470, 0x2086, ToolSurfaceDeformerNoise::New, nullptr);
+  RegisterClass(u"ToolSurfaceDeformerNoise", u"Noise", 0x4470, 0x2086, ToolSurfaceDeformerNoise::New,
+                ToolSurfaceDeformerNoise::RegisterTemplate);
   RegisterClass(u"ToolSurfaceDeformerSmooth", u"Smooth", 0x4480, 0x2087, ToolSurfaceDeformerSmooth::New, nullptr);
 }
 
