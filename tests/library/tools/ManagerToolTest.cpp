@@ -81,10 +81,14 @@ TEST_F(ManagerToolTest, ALoadedSceneHasItsToolsWithTheMoveToolCurrentAndASceneWi
 }
 
 TEST_F(ManagerToolTest, AToolThatLeavesTheCursorToTheViewGetsTheDefaultPointer) {
-  document.tools.SetCurrentTool(document.tools.FindTool(0x4390), false);
+  struct LeavesTheCursor : Tool {
+    std::int32_t GetCursor(ControlView3D*, const PointInt&) override { return -1; }
+  } tool;
+  document.tools.SetCurrentTool(&tool, false);
   view.SetCursorId(-1);
   view.UpdateCursor(0, PointInt{10, 10});
   EXPECT_EQ(document.tools.GetCurrentTool()->GetCursor(&view, PointInt{10, 10}), -1);
+  document.tools.SetCurrentTool(document.tools.FindTool(0x4120), false);
 }
 
 }  // namespace
