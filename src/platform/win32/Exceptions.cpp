@@ -116,6 +116,14 @@ void CopyRegisters(CONTEXT& out, const ucontext_t* context) {
 }
 
 // Only async-signal-safe work here: fill the record, copy the stack, leave the frames.
+// The faulting thread's stack holds the sanitizer's poisoned guard zones between frames: the
+// crash report copies it whole, byte by byte (volatile, so that it never becomes a checked
+// block copy), unseen by the address checks.
+__attribute__((no_sanitize("address"))) void CopyStackBytes(volatile unsigned char* to, const unsigned char* from,
+                                                            std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
+}
+
 void OnSignal(int signal, siginfo_t* info, void* raw) {
   Guard* guard = current;
   if (!guard) {
@@ -139,7 +147,7 @@ void OnSignal(int signal, siginfo_t* info, void* raw) {
     ULONGLONG start = sp > state.stackLow ? sp : state.stackLow;
     std::size_t size = static_cast<std::size_t>(state.stackHigh - start);
     if (size > kStackCopyBytes) size = kStackCopyBytes;
-    std::memcpy(state.stackCopy, reinterpret_cast<const void*>(start), size);
+    CopyStackBytes(state.stackCopy, reinterpret_cast<const unsigned char*>(start), size);
     state.fault = {start, state.stackCopy, size};
   }
   siglongjmp(guard->jump, static_cast<int>(Entry::Fault));

@@ -65,8 +65,8 @@ class DamagedMeshInput : public EditedMeshTest {
   }
 };
 
-TEST_F(DamagedMeshInput, StaleCornerIndicesAndOutOfRangeFaceToolOptionsAreSkipped) {
-  mesh->GetChannel(0)->corners[0] = CornerQuad{{0, 1, 99, -5}};
+// Corner indices are checked when a mesh is read, so the options are what a file can damage.
+TEST_F(DamagedMeshInput, OutOfRangeFaceToolOptionsLeaveEveryPointFinite) {
   for (std::int32_t id : {0x4390, 0x43A0, 0x43B0}) {
     Tool* tool = Use<ToolSurfaceFaceTool>(id);
     tool->GetLevel2Attributes()->SetInt32(ToolSurfaceBevel::kModeId, 77);
