@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "WindowsFixture.h"
+#include "application/windows/animation/AnimationViews.h"
+#include "library/image/Bitmap.h"
+#include "platform/win32/ui/VirtualScreen.h"
 #include "library/core/Messages.h"
 #include "library/data/AnimationTrack.h"
 #include "library/data/DataContainer.h"
@@ -195,6 +198,22 @@ TEST_F(AnimationKeys, TheTreePaneStaysBetween80And480Pixels) {
   drag.row = -30;
   window->ControlNotifyAction(gripper, drag);
   EXPECT_EQ(window->GetTreeWidth(), 450);
+}
+
+// Until the curve editor draws its curves, its place shows the views' background, not the
+// base view's red.
+TEST_F(AnimationKeys, TheCurveViewPaintsTheBackgroundColour) {
+  auto* view = dynamic_cast<ControlAnimationView*>(window->FindControl(0, WindowAnimation::kViewId));
+  ASSERT_NE(view, nullptr);
+  window->Show(true);
+  window->Redraw(u"test", Window::kRedrawAll);
+  VirtualScreen::Pump();
+  ASSERT_NE(view->GetBackBitmap(), nullptr);
+  Color pixel;
+  view->GetBackBitmap()->GetPixel(pixel, PointInt{5, 5});
+  EXPECT_LT(pixel.red, 0.6);
+  EXPECT_NEAR(pixel.red, pixel.green, 0.01);
+  EXPECT_NEAR(pixel.red, pixel.blue, 0.01);
 }
 
 TEST_F(AnimationKeys, EnableRulesFollowTheSelectionAndTheClipboard) {

@@ -1,6 +1,6 @@
 #pragma once
 // The curve editor and the timeline of the animation window as far as the window needs them
-// now: each shows the view's background at its place, holds the view centre and scale it
+// now: each shows the view's background colour (scheme key 0xE100) at its place, holds the view centre and scale it
 // shares with the window, and takes the caption buttons' pan and zoom (NavigatePan,
 // NavigateZoom), which do nothing yet. Their curves, keys and ruler come with the curve
 // editor and the timeline themselves.
@@ -22,6 +22,7 @@ class ControlAnimationView : public ControlView {
   }
   Data* GetViewCenter() const { return viewCenter; }
   Data* GetViewScale() const { return viewScale; }
+  void ClearBackBitmap() override;
 
  private:
   Data* viewCenter = nullptr;
