@@ -24,7 +24,6 @@ namespace {
 
 using namespace ToolMath;
 
-constexpr double kPi = 3.141592653589793;
 const Color kRed{1.0, 0.0, 0.0, 1.0};
 const Color kGreen{0.0, 1.0, 0.0, 1.0};
 const Color kBlue{0.0, 0.0, 1.0, 1.0};
