@@ -38,6 +38,19 @@ class SchemeSettings : public D3D11EngineSettings {
   }
 };
 
+// The render output of the view's shape, so that the frame has the aspect of the view as
+// the program's frames have, and pixels lie where the view's geometry puts them.
+class ViewShapedOutput : public ViewSceneQueries {
+ public:
+  bool GetRenderOutputSize(std::int32_t& width, std::int32_t& height) override {
+    width = 320;
+    height = 240;
+    return true;
+  }
+  bool GetViewSource(BaseClass&, const CustomDataView&, ViewSource&) override { return false; }
+  Vector GetWorldPosition(BaseClass&) override { return Vector{}; }
+};
+
 // A window on the virtual screen with a 3D view over the first view of a document, drawn
 // by a renderer on the software device.
 class ViewFrames : public WindowFixture {
@@ -48,6 +61,7 @@ class ViewFrames : public WindowFixture {
     InstallWindowSurfaceProvider();
     DrawSurfacesThroughShippedEffects();
     SetD3D11EngineSettings(&settings);
+    SetViewSceneQueries(&output);
     services.schemeColors[0x2100] = Color{0x60 / 255.0, 0x40 / 255.0, 0x28 / 255.0, 1.0};
     services.schemeColors[0x2200] = Color{0xF0 / 255.0, 0xD0 / 255.0, 0x10 / 255.0, 1.0};
     services.schemeColors[0x2210] = Color{0.3, 0.3, 0.3, 1.0};
@@ -73,6 +87,7 @@ class ViewFrames : public WindowFixture {
     TestProgram().events = nullptr;
     TestProgram().currentDocument = nullptr;
     SetD3D11EngineSettings(nullptr);
+    SetViewSceneQueries(nullptr);
     SetNativeSurfaceProvider(nullptr);
     SetDefaultMaterial(nullptr);
     SetShaderResources(nullptr);
@@ -108,6 +123,7 @@ class ViewFrames : public WindowFixture {
   }
 
   SchemeSettings settings;
+  ViewShapedOutput output;
   ViewDocument document;
   CustomDataView* record = nullptr;
   Node* root = nullptr;
