@@ -386,8 +386,11 @@ void ControlView3D::AddBoundsBox(const Vector& minimum, const Vector& maximum, c
   scale.m[0][0] = (maximum.x - minimum.x) / 2.0;
   scale.m[1][1] = (maximum.y - minimum.y) / 2.0;
   scale.m[2][2] = (maximum.z - minimum.z) / 2.0;
+  // The gizmo is moved to the position, which has the matrix's translation in it already.
+  Matrix linear = matrix;
+  linear.m[0][3] = linear.m[1][3] = linear.m[2][3] = 0.0;
   Matrix scaled;
-  MultiplyMatrix(scaled, matrix, scale);
+  MultiplyMatrix(scaled, linear, scale);
   currentView->CreateGizmoEvent(collection, 0, position, scaled, GetViewDirection(), color, false);
 }
 

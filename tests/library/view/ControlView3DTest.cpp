@@ -4,7 +4,9 @@
 
 #include <cmath>
 
+#include "library/d3d/d3d11/D3DRenderEventKinds.h"
 #include "library/view/PickRequest.h"
+#include "support/D3DViewRecorder.h"
 #include "support/TestView.h"
 
 namespace QEL {
@@ -109,6 +111,40 @@ TEST(ControlView3D, WithoutDirect3DTheBoundsBoxIsTheGrownWireBox) {
   EXPECT_NEAR(box.segments[0].first.y, -0.05, 1e-12);
   EXPECT_NEAR(box.segments[11].second.z, 2.05, 1e-12);
   EXPECT_EQ(box.color.red, 1.0);
+}
+
+// The renderer draws the box gizmo's cube of corners (+-1, +-1, +-1) through the event's world
+// matrix; with a turned and moved node those corners must be the node's bounds corners in the
+// world, each once transformed.
+TEST(ControlView3D, WithDirect3DTheBoundsBoxGizmoCoversTheBoundsInTheWorld) {
+  D3DViewRecorder renderer;
+  TestView view;
+  view.SetD3DView(&renderer);
+  Matrix world;
+  world.SetRotationZ(30.0);
+  world.m[0][3] = 10.0;
+  world.m[1][3] = -4.0;
+  world.m[2][3] = 2.0;
+  const Vector minimum{1, 2, 3, 1}, maximum{3, 6, 4, 1};
+  view.AddBoundsBox(minimum, maximum, world, Color{1, 0, 0, 1});
+  ASSERT_EQ(renderer.GetCollections().GetCount(), 1);
+  const RecordedList<RecordedRenderEvent>& events = renderer.GetCollections()[0]->GetEvents();
+  ASSERT_EQ(events.GetCount(), 2);
+  const RecordedRenderEvent& box = *events[1];
+  ASSERT_EQ(box.kind, D3DRenderEvent::KindGizmo);
+  EXPECT_EQ(box.shape, 0);
+  const Matrix drawn =
+      D3DRenderEventGizmo(box.shape, box.position, box.direction, box.matrix, box.color, false).GetWorldMatrix();
+  for (std::int32_t corner = 0; corner < 8; ++corner) {
+    const bool x = corner & 1, y = corner & 2, z = corner & 4;
+    Vector expected, actual;
+    Matrix::TransformVector(expected, world,
+                            Vector{x ? maximum.x : minimum.x, y ? maximum.y : minimum.y, z ? maximum.z : minimum.z, 1});
+    Matrix::TransformVector(actual, drawn, Vector{x ? 1.0 : -1.0, y ? 1.0 : -1.0, z ? 1.0 : -1.0, 1});
+    EXPECT_NEAR(actual.x, expected.x, 1e-9) << corner;
+    EXPECT_NEAR(actual.y, expected.y, 1e-9) << corner;
+    EXPECT_NEAR(actual.z, expected.z, 1e-9) << corner;
+  }
 }
 
 TEST(ControlView3D, ViewDirectionFollowsTheViewType) {

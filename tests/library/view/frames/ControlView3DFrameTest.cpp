@@ -10,6 +10,7 @@
 #include "../../gui/WindowFixture.h"
 #include "../ViewFixture.h"
 #include "library/core/ManagerEvent.h"
+#include "library/data/ClassLibrary.h"
 #include "library/d3d/d3d11/D3D11Engine.h"
 #include "library/d3d/d3d11/D3D11VertexBuffer.h"
 #include "library/d3d/d3d11/D3D11View.h"
@@ -38,6 +39,19 @@ class SchemeSettings : public D3D11EngineSettings {
   }
 };
 
+// The render output of the view's shape, so that the frame has the aspect of the view as
+// the program's frames have, and pixels lie where the view's geometry puts them.
+class ViewShapedOutput : public ViewSceneQueries {
+ public:
+  bool GetRenderOutputSize(std::int32_t& width, std::int32_t& height) override {
+    width = 320;
+    height = 240;
+    return true;
+  }
+  bool GetViewSource(BaseClass&, const CustomDataView&, ViewSource&) override { return false; }
+  Vector GetWorldPosition(BaseClass&) override { return Vector{}; }
+};
+
 // A window on the virtual screen with a 3D view over the first view of a document, drawn
 // by a renderer on the software device.
 class ViewFrames : public WindowFixture {
@@ -48,6 +62,7 @@ class ViewFrames : public WindowFixture {
     InstallWindowSurfaceProvider();
     DrawSurfacesThroughShippedEffects();
     SetD3D11EngineSettings(&settings);
+    SetViewSceneQueries(&output);
     services.schemeColors[0x2100] = Color{0x60 / 255.0, 0x40 / 255.0, 0x28 / 255.0, 1.0};
     services.schemeColors[0x2200] = Color{0xF0 / 255.0, 0xD0 / 255.0, 0x10 / 255.0, 1.0};
     services.schemeColors[0x2210] = Color{0.3, 0.3, 0.3, 1.0};
@@ -73,6 +88,7 @@ class ViewFrames : public WindowFixture {
     TestProgram().events = nullptr;
     TestProgram().currentDocument = nullptr;
     SetD3D11EngineSettings(nullptr);
+    SetViewSceneQueries(nullptr);
     SetNativeSurfaceProvider(nullptr);
     SetDefaultMaterial(nullptr);
     SetShaderResources(nullptr);
@@ -108,6 +124,7 @@ class ViewFrames : public WindowFixture {
   }
 
   SchemeSettings settings;
+  ViewShapedOutput output;
   ViewDocument document;
   CustomDataView* record = nullptr;
   Node* root = nullptr;
@@ -158,6 +175,49 @@ TEST_F(ViewFrames, TheCubeAndTheGridAxisShowInTheFrame) {
     found = Near(At(Viewport(), static_cast<int>(axis.x), static_cast<int>(axis.y) + dy), kGridAxis, 40);
   }
   EXPECT_TRUE(found) << std::hex << At(Viewport(), static_cast<int>(axis.x), static_cast<int>(axis.y));
+}
+
+// The bounds box of a selected surface is a filled gizmo over the surface; the node's world
+// matrix places it once. Each case moves the cube along an axis its view shows and probes
+// where the box belongs and where it lands when the move is made twice.
+TEST_F(ViewFrames, TheBoundsBoxOfAMovedSelectedCubeCoversTheCubeWhereItIs) {
+  struct Case {
+    const char* name;
+    std::int32_t kind;
+    Vector translation;
+    // From the cube's centre to a probed point inside it, clear of the grid axes.
+    Vector inside;
+  } cases[] = {
+      {"front, along x", ControlView3D::kFront, {2, 0, 0, 1}, {-0.5, 0.5, 0, 0}},
+      {"front, along y", ControlView3D::kFront, {0, -2, 0, 1}, {0.5, 0.5, 0, 0}},
+      {"top, along z", ControlView3D::kTop, {0, 0, 2, 1}, {0.5, 0, -0.5, 0}},
+  };
+  services.schemeColors[0x2500] = Color{0x19 / 255.0, 0xE6 / 255.0, 0x4C / 255.0, 1.0};
+  constexpr std::uint32_t kBox = 0x004CE619;
+  auto* cube = static_cast<NodeSurfacePoly*>(document.Add(NodeSurfacePoly::kClassId));
+  ASSERT_NE(cube, nullptr);
+  Node::AddChild(root, cube, nullptr);
+  cube->SetGeometry(SixQuadCube());
+  document.GetClassLibrary()->SelectOnly(ClassLibrary::kSelectionNodes, cube, nullptr);
+  // Without the origin arrows, which would cover the cube.
+  Values().SetBool(0x1531, false);
+  for (const Case& c : cases) {
+    Values().SetInt32(CustomDataView::kViewTypeId, c.kind);
+    cube->GetXFormAttributes()->SetVector(Node::kTranslationId, c.translation);
+    cube->UpdateTransform();
+    cube->EvaluateGeometry(false);
+    PaintWindow();
+    auto colourAt = [&](double moves) {
+      const Vector world{moves * c.translation.x + c.inside.x, moves * c.translation.y + c.inside.y,
+                         moves * c.translation.z + c.inside.z, 1.0};
+      const Vector pixel = view->WorldToPixel(world);
+      EXPECT_TRUE(pixel.x >= 0 && pixel.x < 320 && pixel.y >= 0 && pixel.y < 240) << c.name;
+      return At(Viewport(), static_cast<int>(pixel.x), static_cast<int>(pixel.y));
+    };
+    const std::uint32_t once = colourAt(1.0), twice = colourAt(2.0);
+    EXPECT_TRUE(Near(once, kBox, 8)) << c.name << ": " << std::hex << once;
+    EXPECT_FALSE(Near(twice, kBox, 40)) << c.name << ": " << std::hex << twice;
+  }
 }
 
 }  // namespace
