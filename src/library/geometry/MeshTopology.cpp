@@ -463,7 +463,9 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
   // Sets are numbered by their roots in corner order. A root comes before the rest of its
   // set, so walking the corners in order finds every parent already pointing at its root
   // and the root's number already written.
-  std::int32_t* output = normals->corners.GetItems()->c;
+  // A mesh without faces has no corner storage to take the address of.
+  CornerQuad* outputQuads = normals->corners.GetItems();
+  std::int32_t* output = outputQuads ? outputQuads->c : nullptr;
   std::int32_t outputCount = 0;
   for (std::int64_t i = 0; i < cornerCount; ++i) {
     const std::int32_t p = parent[i];
