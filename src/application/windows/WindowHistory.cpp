@@ -67,7 +67,7 @@ void WindowHistory::BuildControls(bool rebuild) {
     (frameId == kUndoFrameId ? undoFrame : redoFrame) = frame;
     (frameId == kUndoFrameId ? undoList : redoList) = list;
   }
-  SetFocusControl(panel);
+  SetPanelFocusControl(panel);
   if (rebuild) InitControls();
 }
 

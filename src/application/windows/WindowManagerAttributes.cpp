@@ -272,7 +272,7 @@ void WindowManagerAttributes::ShowPanel(WindowHost* host, BaseClass* object) {
   if (panel != group) return;
   const RectInt area = GetClientArea();
   group->SetRect(area.left + 2, area.top + 2, area.right - area.left - 2, area.bottom - area.top - 2);
-  SetFocusControl(group);
+  SetPanelFocusControl(group);
   InitControls();
   group->ScrollHorizontal(scrollX, false);
   group->ScrollVertical(scrollY, false);

@@ -113,7 +113,7 @@ void WindowManagerTools::UpdateAttributes(bool redraw) {
       group->Bind(nullptr, nullptr, kPanelId, 0, 0);
       group->SetRect(area.left + 2, area.top + 2, area.right - area.left - 2, area.bottom - area.top - 2);
       AddControl(group);
-      SetFocusControl(group);
+      SetPanelFocusControl(group);
       InitControls();
     }
   }

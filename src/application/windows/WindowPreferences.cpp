@@ -68,7 +68,7 @@ void WindowPreferences::BuildControls(std::int32_t firstPage) {
     if (page && pages[i]) delete pages[i]->BuildDialog(this, page);
   }
   ShowPage(firstPage);
-  SetFocusControl(tabs);
+  SetPanelFocusControl(tabs);
   InitControls();
 }
 

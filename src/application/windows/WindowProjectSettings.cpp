@@ -42,7 +42,7 @@ void WindowProjectSettings::BuildControls(bool rebuild) {
     if (document) delete document->BuildDialog(this, group);
     group->SetRect(area.left + 2, area.top + 2, area.right - area.left - 2, area.bottom - area.top - 2);
     AddControl(group);
-    SetFocusControl(group);
+    SetPanelFocusControl(group);
     if (rebuild) {
       InitControls();
       group->ScrollHorizontal(scrollX, false);

@@ -237,6 +237,10 @@ class Window : public CoreClass, public Frame {
   virtual void ReleaseCaptureControl(Control* control);
   virtual Control* GetFocusControl() const { return focusControl; }
   virtual void SetFocusControl(Control* control);
+  // For controls built anew on a message rather than by a click: the control is the one
+  // that has the focus whenever this window has it, but the keyboard focus stays with the
+  // window holding it, whose press or drag under way must not see a focus loss.
+  void SetPanelFocusControl(Control* control);
   virtual void ClearFocusControl();
   virtual void ClearPreviousFocus();
   virtual void SetNativeFocus();

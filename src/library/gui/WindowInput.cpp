@@ -88,6 +88,17 @@ void Window::SetFocusControl(Control* control) {
   AddRedrawFlags(kRedrawFocus);
 }
 
+void Window::SetPanelFocusControl(Control* control) {
+  if (GetWindowServices().GetFocusWindow() == this) {
+    SetFocusControl(control);
+    return;
+  }
+  if (!focusEnabled || control == focusControl) return;
+  if (focusControl) focusControl->OnKillFocus(control);
+  focusControl = control;
+  for (std::int32_t i = 0; i < controls.GetCount(); ++i) controls[i]->OnFocusChanged(control);
+}
+
 void Window::ClearFocusControl() {
   if (!focusControl) return;
   Control* former = focusControl;

@@ -6,8 +6,11 @@
 
 #include "WindowsFixture.h"
 #include "application/CommandHandler.h"
+#include "application/KeyboardManager.h"
 #include "application/PreferencesGrid.h"
 #include "application/windows/WindowHistory.h"
+#include "application/windows/WindowManagerAttributes.h"
+#include "application/windows/WindowManagerTools.h"
 #include "application/windows/WindowPreferences.h"
 #include "application/windows/WindowProjectSettings.h"
 #include "library/core/Messages.h"
@@ -16,6 +19,7 @@
 #include "library/gui/ControlGroup.h"
 #include "library/gui/ControlList.h"
 #include "library/gui/ControlTab.h"
+#include "library/gui/DockedWindows.h"
 #include "library/gui/ListRow.h"
 #include "library/gui/ManagerWindow.h"
 
@@ -116,6 +120,41 @@ TEST_F(ToolWindows, TheProjectSettingsKeepTheirScrollPositionOverARebuild) {
   EXPECT_NE(settings->GetPanelGroup(), panel);
   EXPECT_EQ(settings->GetPanelGroup()->GetScrollY(), scrolled);
   delete settings;
+}
+
+
+// A panel is built anew on messages that any edit sends, often while the user presses or
+// drags in a view: the panel becomes the window's focus control for later, but the view
+// keeps the keyboard focus. A window that has the focus keeps it, on its new panel.
+TEST_F(ToolWindows, APanelBuiltOrRebuiltLeavesTheKeyboardFocusWithTheWindowThatHasIt) {
+  Select(AddGroup(u"Shown"));
+  WindowView view(nullptr, 0, true);
+  library.keyboard->SetFocusWindow(&view);
+  WindowManagerAttributes attributes(nullptr);
+  WindowManagerTools tools(nullptr, false);
+  WindowHistory history;
+  WindowPreferences preferences(WindowPreferences::kGridPage);
+  WindowProjectSettings settings;
+  struct Row {
+    Window* window;
+    const char* name;
+  };
+  const Row rows[] = {{&attributes, "attributes"}, {&tools, "tools"}, {&history, "history"},
+                      {&preferences, "preferences"}, {&settings, "project settings"}};
+  for (const Row& row : rows) {
+    EXPECT_EQ(library.keyboard->GetFocusWindow(), &view) << row.name << " made";
+    row.window->OnMessage(MESSAGE_UI_REBUILD, 0);
+    EXPECT_EQ(library.keyboard->GetFocusWindow(), &view) << row.name << " rebuilt";
+    EXPECT_FALSE(row.window->HasFocus()) << row.name;
+    EXPECT_NE(row.window->GetFocusControl(), nullptr) << row.name;
+  }
+  library.keyboard->SetFocusWindow(&attributes);
+  attributes.OnMessage(MESSAGE_UI_REBUILD, 0);
+  EXPECT_EQ(library.keyboard->GetFocusWindow(), &attributes);
+  EXPECT_TRUE(attributes.HasFocus());
+  ASSERT_NE(attributes.GetPanelGroup(), nullptr);
+  EXPECT_EQ(attributes.GetFocusControl(), attributes.GetPanelGroup());
+  library.keyboard->SetFocusWindow(nullptr);
 }
 
 }  // namespace
