@@ -1,21 +1,22 @@
 #include "application/windows/ShadingWindows.h"
 
+#include <new>
+
+#include "application/windows/WindowPreview.h"
+#include "library/data/BaseClass.h"
+
 namespace QEL {
 
-namespace {
-
-constexpr std::int32_t kPreviewFrameWidth = 22;
-constexpr std::int32_t kMaterialPanelHeight = 154;
-constexpr std::int32_t kTexturePanelHeight = 238;
-
-}  // namespace
-
 SizeInt GetPreviewClientSize(bool material, std::int32_t previewSize) {
-  return SizeInt{previewSize + kPreviewFrameWidth,
-                 previewSize + (material ? kMaterialPanelHeight : kTexturePanelHeight)};
+  return SizeInt{previewSize + WindowPreview::kFrameWidth,
+                 previewSize + (material ? WindowPreviewMaterial::kPanelHeight : WindowPreviewTexture::kPanelHeight)};
 }
 
-Window* OpenPreviewWindow(bool, BaseClass*, std::int32_t) { return nullptr; }
+Window* OpenPreviewWindow(bool material, BaseClass* object, std::int32_t previewSize) {
+  if (!object) return nullptr;
+  if (material) return new (std::nothrow) WindowPreviewMaterial(object->GetObjectId(), previewSize);
+  return new (std::nothrow) WindowPreviewTexture(object->GetObjectId(), previewSize);
+}
 
 Window* OpenArtMakerWindow() { return nullptr; }
 
