@@ -10,6 +10,7 @@
 #include "library/data/DataContainer.h"
 #include "library/image/Bitmap.h"
 #include "library/shading/NodeEnvironmentMap.h"
+#include "platform/gdiplus/Gdiplus.h"
 #include "platform/win32/Kernel.h"
 
 namespace QEL::test {
@@ -27,6 +28,8 @@ class EnvironmentWindow : public RunningLibrary {
  protected:
   void SetUp() override {
     RunningLibrary::SetUp();
+    GdiplusStartupInput input;
+    ASSERT_EQ(GdiplusStartup(&gdiplus, &input, nullptr), Ok);
     Start();
     {
       std::lock_guard<std::mutex> lock(linesMutex);
@@ -36,10 +39,10 @@ class EnvironmentWindow : public RunningLibrary {
     map = NodeEnvironmentMap::Create(Current());
     ASSERT_NE(map, nullptr);
     Current()->GetClassLibrary()->AddObject(map, nullptr);
-    Bitmap* white = Bitmap::CreateNew(RGBA8, 64, 32);
+    Bitmap* white = Bitmap::CreateNew(RGBA8, 128, 64);
     ASSERT_NE(white, nullptr);
-    white->DrawFill(PointInt{0, 0}, PointInt{64, 32}, Color{1.0, 1.0, 1.0, 1.0});
-    const String image = Text(PathOf("white.tga"));
+    white->DrawFill(PointInt{0, 0}, PointInt{128, 64}, Color{1.0, 1.0, 1.0, 1.0});
+    const String image = Text(PathOf("white.png"));
     ASSERT_TRUE(Bitmap::SaveToFile(image, *white));
     delete white;
     map->GetLevel3Attributes()->SetInt32(NodeEnvironmentMap::kFileLayoutId, NodeEnvironment::kLatLong);
@@ -51,12 +54,14 @@ class EnvironmentWindow : public RunningLibrary {
     delete window;
     SetDebugOutputRecorder(nullptr);
     RunningLibrary::TearDown();
+    GdiplusShutdown(gdiplus);
   }
 
   // The saved image, or null.
   Bitmap* Save(const std::string& name, WindowEnvironment::SaveResult expected) {
     AnswerDialog(name.empty() ? std::string() : PathOf(name));
     EXPECT_EQ(window->SaveEnvironmentMap(), expected);
+    CFileDialog::ClearAnswers();
     return name.empty() ? nullptr : Bitmap::LoadFromFile(Text(PathOf(name)));
   }
   static Color PixelOf(const Bitmap& image, std::int32_t x, std::int32_t y) {
@@ -76,6 +81,7 @@ class EnvironmentWindow : public RunningLibrary {
 
   NodeEnvironmentMap* map = nullptr;
   WindowEnvironment* window = nullptr;
+  ULONG_PTR gdiplus = 0;
 };
 
 TEST_F(EnvironmentWindow, TheDisplayShowsTheMapOnceWithTheNeutralSettingsKeepingItsValues) {
@@ -118,11 +124,16 @@ TEST_F(EnvironmentWindow, SavedMapsTakeTheLayoutSizeAndThePixelKindOfTheExtensio
   }
 }
 
-TEST_F(EnvironmentWindow, AnEightBitSaveAtTheDefaultsKeepsFullWhiteAndExposureZeroSavesBlack) {
-  window->GetValues()->SetInt32(WindowEnvironment::kResolutionId, 0);
+TEST_F(EnvironmentWindow, AnEightBitSaveAtTheDefaultsKeepsTheValuesAndExposureZeroSavesBlack) {
+  // At the preview's own width the saved map is the environment's map pixel for pixel.
+  window->GetValues()->SetInt32(WindowEnvironment::kResolutionId, 2);
   Bitmap* kept = Save("kept.png", WindowEnvironment::kSaved);
   ASSERT_NE(kept, nullptr);
-  EXPECT_EQ(PixelOf(*kept, 20, 20).red, 1.0);
+  ASSERT_EQ(kept->GetWidth(), window->GetPreviewMap()->GetWidth());
+  for (const PointInt p : {PointInt{20, 20}, PointInt{300, 100}, PointInt{511, 255}}) {
+    EXPECT_EQ(PixelOf(*kept, p.x, p.y).red, PixelOf(*window->GetPreviewMap(), p.x, p.y).red) << p.x;
+    EXPECT_GT(PixelOf(*kept, p.x, p.y).red, 0.99);
+  }
   delete kept;
   window->GetValues()->SetFloat64(WindowEnvironment::kExposureId, 0.0);
   Bitmap* black = Save("black.png", WindowEnvironment::kSaved);
@@ -136,9 +147,13 @@ TEST_F(EnvironmentWindow, ACancelWritesNothingButTheTimingLinesAndAFailedWriteIs
   EXPECT_EQ(Save("", WindowEnvironment::kCancelled), nullptr);
   EXPECT_EQ(TimingLines(), 5);
 
+  // A folder of that name takes no file.
+  std::filesystem::create_directories(PathOf("taken.png"));
   Press(VK_RETURN);
-  EXPECT_EQ(Save("no-such-folder/map.png", WindowEnvironment::kWriteFailed), nullptr);
-  EXPECT_FALSE(std::filesystem::exists(PathOf("no-such-folder/map.png")));
+  Bitmap* none = Save("taken.png", WindowEnvironment::kWriteFailed);
+  EXPECT_EQ(none, nullptr);
+  delete none;
+  EXPECT_TRUE(std::filesystem::is_directory(PathOf("taken.png")));
   EXPECT_EQ(TimingLines(), 10) << "the lines come in every case";
 }
 
