@@ -60,7 +60,7 @@ void BM_MaterialPreview(benchmark::State& state) {
   QEL::BaseClass* material = QEL::CreateObjectOfClass(&document, nullptr, 0x3020);
   document.GetClassLibrary()->AddObject(material, nullptr);
   document.GetClassLibrary()->Update();
-  QEL::Document* copy = document.CreateCopy(4, false);
+  QEL::Document* copy = document.CreateCopy(4, true);
   QEL::Material* copied = QEL::Material::FromObject(copy->GetClassLibrary()->FindObject(material->GetObjectId()));
   QEL::Bitmap* image = QEL::Bitmap::CreateNew(QEL::RGBAFloat, kSide, kSide);
   std::vector<float> plain(static_cast<std::size_t>(kSide) * kSide * 4);

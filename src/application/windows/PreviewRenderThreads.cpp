@@ -25,10 +25,23 @@ BaseClass* FindIn(Document* document, std::int32_t objectId) {
 template <typename Pixel>
 void RenderRows(PreviewRenderJob& job, Pixel pixel) {
   const std::int32_t w = job.width, h = job.height;
+  // The window's render images hold four floats a pixel: written in place, row by row.
+  float* floats = job.image->GetType() == RGBAFloat && job.image->GetWidth() == w && job.image->GetHeight() == h
+                      ? reinterpret_cast<float*>(job.image->GetPixels())
+                      : nullptr;
   for (std::int32_t y = 0; y < h; ++y) {
     for (std::int32_t x = 0; x < w; ++x) {
       if (job.stop.load(std::memory_order_acquire)) return;
-      job.image->SetPixel(PointInt{x, y}, pixel(static_cast<double>(x) / w, static_cast<double>(y) / h));
+      const Color c = pixel(static_cast<double>(x) / w, static_cast<double>(y) / h);
+      if (floats) {
+        float* out = floats + (static_cast<std::int64_t>(y) * w + x) * 4;
+        out[0] = static_cast<float>(c.red);
+        out[1] = static_cast<float>(c.green);
+        out[2] = static_cast<float>(c.blue);
+        out[3] = static_cast<float>(c.alpha);
+      } else {
+        job.image->SetPixel(PointInt{x, y}, c);
+      }
     }
     job.finishedRows.store(y + 1, std::memory_order_release);
     // A single row is the whole image: complete, not a division by zero.

@@ -53,7 +53,7 @@ WindowPreview::WindowPreview(std::int32_t ownClassId, std::int32_t documentKind,
   SetHasTitleBar(false);
   SetSizeLimits(160, ownPanelHeight + 126, kMaximumSide, kMaximumSide);
   DocumentScene* current = CurrentScene();
-  privateDocument = current ? current->CreateCopy(documentKind, false) : nullptr;
+  privateDocument = current ? current->CreateCopy(documentKind, true) : nullptr;
 }
 
 WindowPreview::~WindowPreview() {
