@@ -24,6 +24,10 @@ constexpr std::int32_t kInitialDisplaySide = 360;
 constexpr std::int32_t kPanelHeightOnScreen = 120;
 constexpr std::int32_t kRedrawUpdate = 0x10;
 constexpr std::int32_t kMaximumSide = 1024;
+// Both leave well over a hundred rows of image.
+constexpr std::int32_t kMinimumWidth = 160;
+constexpr std::int32_t kMaterialMinimumHeight = 280;
+constexpr std::int32_t kTextureMinimumHeight = 360;
 
 double DoubleOf(const DataContainer* values, std::int32_t id) {
   const Data* value = values ? values->Find(id) : nullptr;
@@ -51,7 +55,8 @@ WindowPreview::WindowPreview(std::int32_t ownClassId, std::int32_t documentKind,
   timer.mode = WindowTimer::kRepeating;
   timer.timerId = WindowTimer::kNotRunning;
   SetHasTitleBar(false);
-  SetSizeLimits(160, ownPanelHeight + 126, kMaximumSide, kMaximumSide);
+  SetSizeLimits(kMinimumWidth, ownClassId == WindowPreviewMaterial::kClassId ? kMaterialMinimumHeight : kTextureMinimumHeight,
+                kMaximumSide, kMaximumSide);
   DocumentScene* current = CurrentScene();
   privateDocument = current ? current->CreateCopy(documentKind, true) : nullptr;
 }
