@@ -39,7 +39,7 @@
 #include "application/Shortcut.h"
 #include "application/ShortcutTables.h"
 #include "application/SettingsFiles.h"
-#include "application/WindowEnvironment.h"
+#include "application/windows/WindowEnvironment.h"
 #include "application/windows/LayoutWindowMakers.h"
 #include "library/core/CrashHandler.h"
 #include "library/core/DateTime.h"

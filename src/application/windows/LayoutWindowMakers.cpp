@@ -4,6 +4,7 @@
 
 #include "application/windows/WindowManagerAttributes.h"
 #include "application/windows/WindowManagerNodes.h"
+#include "application/windows/WindowManagerShading.h"
 #include "application/windows/WindowManagerTools.h"
 #include "application/windows/WindowToolBarCommand.h"
 #include "application/windows/WindowToolBarMenu.h"
@@ -26,6 +27,9 @@ void RegisterLayoutWindowMakers() {
   });
   SetLayoutWindowMaker(WindowManagerNodes::kClassId, [](Frame* parentFrame, std::int32_t) -> Window* {
     return new (std::nothrow) WindowManagerNodes(parentFrame);
+  });
+  SetLayoutWindowMaker(WindowManagerShading::kClassId, [](Frame* parentFrame, std::int32_t) -> Window* {
+    return new (std::nothrow) WindowManagerShading(parentFrame);
   });
   SetLayoutWindowMaker(WindowToolBarTools::kClassId, [](Frame* parentFrame, std::int32_t orientation) -> Window* {
     return new (std::nothrow) WindowToolBarTools(parentFrame, orientation);

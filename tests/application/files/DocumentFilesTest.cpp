@@ -12,7 +12,9 @@
 #include "library/data/MergeOptions.h"
 #include "library/gui/Control.h"
 #include "library/gui/Dialog.h"
-#include "application/WindowEnvironment.h"
+#include "application/windows/WindowEnvironment.h"
+#include "library/gui/ManagerWindow.h"
+#include "library/gui/WindowServices.h"
 #include "library/data/ClassLibrary.h"
 #include "library/data/ClassRegistry.h"
 #include "library/shading/MaterialDefault.h"
@@ -102,7 +104,12 @@ TEST_F(FileCommands, ANewEnvironmentLightsTheSceneAndItsButtonOpensItsWindow) {
   document->GetClassLibrary()->AddObject(object, nullptr);
   EXPECT_EQ(document->GetActiveEnvironment(), object);
   object->OnControlCommand(NodeEnvironment::kWindowButtonId, 0);
-  EXPECT_EQ(WindowEnvironment::GetOpenedObjectId(), object->GetObjectId());
+  const ManagerWindow* registry = GetWindowServices().GetWindowRegistry();
+  ASSERT_NE(registry, nullptr);
+  auto* window = static_cast<WindowEnvironment*>(registry->FindWindow(WindowEnvironment::kClassId));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->GetObjectShown(), object->GetObjectId());
+  delete window;
 }
 
 TEST_F(FileCommands, OpeningSwitchesToAnOpenPathAndReplacesOnlyAnUntouchedNewDocument) {
