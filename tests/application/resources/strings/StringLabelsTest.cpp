@@ -18,6 +18,7 @@
 #include "application/PreferencesPath.h"
 #include "application/PreferencesSpaceMouse.h"
 #include "application/WindowRenderSetup.h"
+#include "application/windows/WindowToolBarMenu.h"
 #include "library/core/Array.h"
 #include "library/core/HashMap.h"
 #include "library/core/StringTable.h"
@@ -292,6 +293,51 @@ TEST_F(StartedLibrary, TheTexturePanelsShowNoMissingText) {
     object->Destroy(nullptr);
   }
   EXPECT_TRUE(missing.empty()) << missing;
+}
+
+TEST_F(StartedLibrary, TheMaterialPanelsShowNoMissingText) {
+  ASSERT_NE(library.currentDocument, nullptr);
+  std::string missing;
+  for (std::int32_t classId : {0x3010, 0x3020}) {
+    BaseClass* object = CreateObjectOfClass(library.currentDocument, nullptr, classId);
+    ASSERT_NE(object, nullptr) << Hex(classId);
+    Dialog* dialog = object->BuildDialog(nullptr, nullptr);
+    ASSERT_NE(dialog, nullptr) << Hex(classId);
+    missing += MissingTexts(Hex(classId), *dialog);
+    delete dialog;
+    object->Destroy(nullptr);
+  }
+  EXPECT_TRUE(missing.empty()) << missing;
+}
+
+// Every entry of the main menu and its submenus has its text, so a class of the string file
+// that loses entries to its neighbour shows here.
+TEST_F(StartedLibrary, EveryMainMenuEntryHasItsText) {
+  MenuData* root = BuildMainMenu();
+  ASSERT_NE(root, nullptr);
+  std::string unnamed;
+  std::int32_t named = 0;
+  std::vector<const MenuData*> pending{root};
+  while (!pending.empty()) {
+    const MenuData* menu = pending.back();
+    pending.pop_back();
+    for (auto* node = menu->children.GetHead(); node; node = node->next) {
+      const MenuData* entry = node->item;
+      if (entry->kind == MenuData::kSeparator) continue;
+      if (entry->kind == MenuData::kSubMenu) pending.push_back(entry);
+      // Recent files and open documents show names, not texts of the table.
+      if (entry->flags & (MenuData::kObjectName | MenuData::kDocumentName)) continue;
+      const std::string text = entry->text.ToUtf8();
+      if (text.empty() || text.rfind("Not found", 0) == 0) {
+        unnamed += Hex(entry->commandId) + " " + text + "\n";
+      } else {
+        ++named;
+      }
+    }
+  }
+  MenuData::Delete(root);
+  EXPECT_TRUE(unnamed.empty()) << unnamed;
+  EXPECT_GT(named, 100);
 }
 
 // Every combo a user can open offers something to choose: the document and preference
