@@ -41,8 +41,11 @@ constexpr std::int32_t kPlanarResolutionId = 0x1910;
 constexpr std::int32_t kCubeCountId = 0x1920;
 constexpr std::int32_t kCubeResolutionId = 0x1930;
 
-constexpr double kOrthoNear = -2048.0;
-constexpr double kOrthoFar = 2048.0;
+// The axis views put their eye a thousand units out along the axis and must still show
+// every object of a scene tens of thousands of units deep on either side of it; the float
+// depth buffer keeps overlapping faces a hundredth of a unit apart in order over this span.
+constexpr double kOrthoNear = -100000.0;
+constexpr double kOrthoFar = 100000.0;
 
 // Document render settings: the default when absent, the range otherwise.
 std::int32_t DocumentInt(Document* document, std::int32_t id, std::int32_t fallback, std::int32_t low,

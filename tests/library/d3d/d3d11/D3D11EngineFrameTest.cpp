@@ -108,7 +108,7 @@ TEST_F(FrameTest, OrthographicCameraLooksDownItsDirection) {
   const Matrix& projection = engine.GetProjectionMatrix();
   EXPECT_DOUBLE_EQ(projection.m[0][0], 0.25);
   EXPECT_DOUBLE_EQ(projection.m[1][1], 0.5);
-  EXPECT_DOUBLE_EQ(projection.m[2][2], 1.0 / 4096.0);
+  EXPECT_DOUBLE_EQ(projection.m[2][2], 1.0 / 200000.0);
   EXPECT_DOUBLE_EQ(projection.m[2][3], 0.5);
   EXPECT_DOUBLE_EQ(projection.m[3][3], 1.0);
   EXPECT_FLOAT_EQ(engine.GetFloatView().m[1][3], -2.0f);

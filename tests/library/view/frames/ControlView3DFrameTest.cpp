@@ -220,5 +220,61 @@ TEST_F(ViewFrames, TheBoundsBoxOfAMovedSelectedCubeCoversTheCubeWhereItIs) {
   }
 }
 
+// An axis view shows a surface at any depth along its axis, as framed at first and after a
+// pan and a zoom, and keeps the depth order: where the cube's middle covers the grid axes,
+// the cube hides them from the near side of the grid's plane and they cross it from the far
+// side. A probe off the grid's lines inside the cube's outline finds the shaded cube.
+TEST_F(ViewFrames, ACubeShowsInTheAxisViewsAtAnyDepthAlongTheirAxisInDepthOrder) {
+  struct Axis {
+    const char* name;
+    std::int32_t kind;
+    // Towards the viewer.
+    Vector nearer;
+    Vector inside;
+    Vector pan;
+  } axes[] = {
+      {"front", ControlView3D::kFront, {0, 0, -1, 0}, {0.45, 0.55, 0, 0}, {0.25, -0.25, 0, 0}},
+      {"top", ControlView3D::kTop, {0, 1, 0, 0}, {0.45, 0, 0.55, 0}, {0.25, 0, -0.25, 0}},
+      {"side", ControlView3D::kSide, {1, 0, 0, 0}, {0, 0.45, 0.55, 0}, {0, -0.25, 0.25, 0}},
+  };
+  constexpr std::uint32_t kShadedCube = 0x00CCCCCC;
+  auto* cube = static_cast<NodeSurfacePoly*>(document.Add(NodeSurfacePoly::kClassId));
+  ASSERT_NE(cube, nullptr);
+  Node::AddChild(root, cube, nullptr);
+  cube->SetGeometry(SixQuadCube());
+  Values().SetBool(0x1531, false);
+  Values().SetInt32(CustomDataView::kShadingModeId, 1);
+  const Vector framedCentre = Values().GetVector(CustomDataView::kCenterId);
+  const Vector framedExtent = Values().GetVector(CustomDataView::kExtentId);
+  for (const Axis& a : axes) {
+    Values().SetInt32(CustomDataView::kViewTypeId, a.kind);
+    for (bool moved : {false, true}) {
+      const double zoom = moved ? 0.5 : 1.0;
+      Values().SetVector(CustomDataView::kCenterId,
+                         Vector{framedCentre.x + (moved ? a.pan.x : 0.0), framedCentre.y + (moved ? a.pan.y : 0.0),
+                                framedCentre.z + (moved ? a.pan.z : 0.0), framedCentre.w});
+      Values().SetVector(CustomDataView::kExtentId, Vector{framedExtent.x * zoom, framedExtent.y * zoom,
+                                                           framedExtent.z * zoom, framedExtent.w});
+      for (double distance : {2.6, -2.6, 50.0, -50.0, 1000.0, -1000.0, 3000.0, -3000.0, 10000.0, -10000.0}) {
+        const std::string where = std::string(a.name) + (moved ? " panned and zoomed" : "") + ", " +
+                                  std::to_string(distance) + " towards the viewer";
+        const Vector middle{a.nearer.x * distance, a.nearer.y * distance, a.nearer.z * distance, 1.0};
+        cube->GetXFormAttributes()->SetVector(Node::kTranslationId, middle);
+        cube->UpdateTransform();
+        cube->EvaluateGeometry(false);
+        PaintWindow();
+        const Vector probe = view->WorldToPixel(
+            Vector{middle.x + a.inside.x, middle.y + a.inside.y, middle.z + a.inside.z, 1.0});
+        const std::uint32_t inside = At(Viewport(), static_cast<int>(probe.x), static_cast<int>(probe.y));
+        EXPECT_TRUE(Near(inside, kShadedCube, 8)) << where << ": " << std::hex << inside;
+        const Vector centre = view->WorldToPixel(middle);
+        const std::uint32_t crossing = At(Viewport(), static_cast<int>(centre.x), static_cast<int>(centre.y));
+        EXPECT_TRUE(Near(crossing, distance > 0.0 ? kShadedCube : kGridAxis, 8)) << where << ": " << std::hex
+                                                                                  << crossing;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace QEL::test
