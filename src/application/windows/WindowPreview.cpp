@@ -165,8 +165,10 @@ void WindowPreview::OnSize(std::int32_t width, std::int32_t height) {
     Bitmap* display = imageWidth > 0 && imageHeight > 0 ? Bitmap::CreateNew(RGBA8, imageWidth, imageHeight) : nullptr;
     values->SetBitmap(kDisplayId, display);
   }
-  if (imageGroup) imageGroup->SetRect(0, 0, width - 2, -1);
-  if (rootGroup) rootGroup->SetRect(0, height - panelHeight + kFrameWidth, width - 2, kPanelHeightOnScreen);
+  // A group is painted clipped to its own rectangle, so the image's group needs its height.
+  const std::int32_t panelTop = height - panelHeight + kFrameWidth;
+  if (imageGroup) imageGroup->SetRect(0, 0, width - 2, panelTop);
+  if (rootGroup) rootGroup->SetRect(0, panelTop, width - 2, kPanelHeightOnScreen);
   if (!IsInSizeMove()) StartRender();
   Window::OnSize(width, height);
 }
@@ -181,7 +183,8 @@ void WindowPreview::OnExitSizeMove() {
 }
 
 void WindowPreview::OnTimer(WindowTimer* entry, std::int32_t fireCount) {
-  if (entry && entry == &timer) {
+  // The host hands a copy of its entry: only the id tells it is ours.
+  if (entry && timer.timerId != WindowTimer::kNotRunning && entry->timerId == timer.timerId) {
     if (IsRendering()) {
       UpdateImage();
       refreshCountdown = kRefreshCount;

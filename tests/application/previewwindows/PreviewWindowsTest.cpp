@@ -11,10 +11,12 @@
 #include "application/windows/WindowPreview.h"
 #include "library/data/ClassRegistry.h"
 #include "library/data/DataContainer.h"
+#include "library/gui/CQELWinWindow.h"
 #include "library/gui/ControlEdit.h"
 #include "library/gui/ManagerWindow.h"
 #include "library/gui/WindowServices.h"
 #include "library/image/Bitmap.h"
+#include "platform/win32/ui/VirtualScreen.h"
 
 namespace QEL::test {
 namespace {
@@ -104,6 +106,48 @@ TEST_F(PreviewWindows, AFinishedRenderIsShownAndTonedWithoutRenderingAgain) {
   EXPECT_EQ(window->GetRenderCount(), renders);
   EXPECT_FALSE(window->IsRendering());
   delete window;
+}
+
+TEST_F(PreviewWindows, TheMessageLoopTimerPaintsAFinishedRenderAndTonesItForFourTicksOnly) {
+  const auto tick = [] {
+    VirtualScreen::AdvanceClock(WindowPreview::kTimerMilliseconds);
+    VirtualScreen::Pump();
+  };
+  for (const bool isMaterial : {true, false}) {
+    SCOPED_TRACE(isMaterial ? "material" : "texture");
+    WindowPreview* window = isMaterial
+                                ? static_cast<WindowPreview*>(new WindowPreviewMaterial(material->GetObjectId(), 128))
+                                : new WindowPreviewTexture(checker->GetObjectId(), 128);
+    ASSERT_TRUE(WaitForRender(*window));
+    ASSERT_NE(window->GetDisplayImage(), nullptr);
+    EXPECT_FALSE(AnyLit(window->GetDisplayImage()));
+    tick();
+    EXPECT_TRUE(AnyLit(window->GetDisplayImage()));
+    EXPECT_EQ(window->GetValues()->GetFloat64(WindowPreview::kProgressId), 1.0);
+    const Control* image = nullptr;
+    for (std::int32_t i = 0; window->GetControl(i); ++i) {
+      if (window->GetControl(i)->GetId() == WindowPreview::kDisplayId) image = window->GetControl(i);
+    }
+    ASSERT_NE(image, nullptr);
+    // The screen shows the toned image where the image control is.
+    const RectInt area = image->GetRect();
+    HWND handle = window->GetHostWindow()->m_hWnd;
+    for (const PointInt at : {PointInt{40, 40}, PointInt{64, 64}, PointInt{90, 70}}) {
+      const Color shown = PixelOf(window->GetDisplayImage(), at.x, at.y);
+      const DWORD screen = VirtualScreen::Pixel(handle, area.left + 1 + at.x, area.top + 1 + at.y);
+      ASSERT_NE(screen, 0xFFFFFFFFu);
+      const Color painted{((screen >> 16) & 0xFF) / 255.0, ((screen >> 8) & 0xFF) / 255.0, (screen & 0xFF) / 255.0,
+                          1.0};
+      EXPECT_LT(Distance(shown, painted), 0.02) << at.x << "," << at.y;
+    }
+    window->GetValues()->SetFloat64(WindowPreview::kIntensityId, 0.0);
+    for (std::int32_t i = 1; i < WindowPreview::kRefreshCount; ++i) tick();
+    EXPECT_FALSE(AnyLit(window->GetDisplayImage()));
+    window->GetValues()->SetFloat64(WindowPreview::kIntensityId, 1.0);
+    tick();
+    EXPECT_FALSE(AnyLit(window->GetDisplayImage())) << "an idle window stops toning after its countdown";
+    delete window;
+  }
 }
 
 TEST_F(PreviewWindows, TextureRepeatsTileTheImageFourAcrossAndTwiceDown) {
