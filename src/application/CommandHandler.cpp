@@ -449,7 +449,14 @@ void RunTagCommand(std::int32_t id, DocumentScene& scene) {
   if (id == 0x4100) {
     Node* node = Node::FromObject(scene.GetSelectedObject(0));
     if (!node) return;
-    RunSceneEdit(scene, u"Make Editable", [node](HistoryCommand* command) { node->MakeEditable(command); });
+    // The editable node takes the place of the selected one, so it stays the selection.
+    RunSceneEdit(scene, u"Make Editable", [node, &scene](HistoryCommand* command) {
+      Node* editable = node->MakeEditable(command);
+      ClassLibrary* objects = scene.GetClassLibrary();
+      if (editable && editable != node && !objects->IsSelected(ClassLibrary::kSelectionNodes, editable)) {
+        objects->AddToSelection(ClassLibrary::kSelectionNodes, editable, command);
+      }
+    });
     return;
   }
   Node* first = FirstSelectedNode(scene);

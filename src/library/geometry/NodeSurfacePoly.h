@@ -82,6 +82,7 @@ class NodeSurfacePoly : public NodeSurface {
   // Replaces this node by an editable mesh node with a copy of the base geometry; the
   // node itself when there is no base mesh to edit or the new node cannot be made.
   Node* MakeEditable(HistoryCommand* command) override;
+  bool HasEditableGeometry() const override { return true; }
   // A new instance node of the source, not yet in the document; null on failure.
   Node* CreateInstance(Node* source, HistoryCommand* command) override;
   bool Draw(ControlView3D* view) override;

@@ -1,3 +1,5 @@
+#include "library/geometry/NodeSurfacePoly.h"
+#include "library/nodes/curves/NodeCurve.h"
 #include "application/CommandHandler.h"
 
 #include <gtest/gtest.h>
@@ -391,6 +393,35 @@ TEST_F(Commands, SelectionRulesOfPivotModeExportAndMakeEditable) {
   CommandHandler::ExecuteCommand(0x2830);
   EXPECT_TRUE(Attributes().GetBool(DocumentScene::kPivotModeId));
   EXPECT_TRUE(CommandHandler::IsCommandChecked(0x2830, false));
+}
+
+// A generated surface or curve turns into its editable node: the step a user takes before
+// editing points, edges or faces.
+TEST_F(Commands, MakeEditableTurnsAGeneratedSurfaceOrCurveIntoItsEditableNode) {
+  struct Case {
+    std::int32_t createCommand;
+    std::int32_t generatedClass;
+    std::int32_t editableClass;
+  };
+  for (const Case& c : {Case{0x1211, 0x1521, NodeSurfacePoly::kEditClassId}, Case{0x1271, 0x1720, NodeCurve::kEditClassId}}) {
+    ClassLibrary& objects = *Scene().GetClassLibrary();
+    CommandHandler::ExecuteCommand(c.createCommand);
+    ASSERT_EQ(objects.GetSelectedCount(ClassLibrary::kSelectionNodes), 1) << std::hex << c.generatedClass;
+    ASSERT_EQ(objects.GetSelected(ClassLibrary::kSelectionNodes, 0)->GetClassId(), c.generatedClass);
+    EXPECT_TRUE(CommandHandler::IsCommandEnabled(0x4100, false)) << std::hex << c.generatedClass;
+    const std::int32_t steps = Scene().GetHistory()->GetUndoCount();
+    const std::int32_t id = objects.GetSelected(ClassLibrary::kSelectionNodes, 0)->GetObjectId();
+    CommandHandler::ExecuteCommand(0x4100);
+    EXPECT_EQ(Scene().GetHistory()->GetUndoCount(), steps + 1);
+    ASSERT_EQ(objects.GetSelectedCount(ClassLibrary::kSelectionNodes), 1);
+    EXPECT_EQ(objects.GetSelected(ClassLibrary::kSelectionNodes, 0)->GetClassId(), c.editableClass);
+    EXPECT_EQ(objects.GetSelected(ClassLibrary::kSelectionNodes, 0)->GetObjectId(), id);
+    EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x4100, true)) << "already editable";
+    CommandHandler::ExecuteCommand(0x1100);
+    ASSERT_NE(objects.FindObject(id), nullptr);
+    EXPECT_EQ(objects.FindObject(id)->GetClassId(), c.generatedClass) << "undo brings the generator back";
+    objects.DeselectAll(ClassLibrary::kSelectionNodes, nullptr);
+  }
 }
 
 TEST_F(Commands, TagCommandsWithoutASelectionDoNothing) {

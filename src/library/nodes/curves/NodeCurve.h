@@ -74,6 +74,7 @@ class NodeCurve : public Node {
   // Replaces the node by an editable curve that starts from its base curve; this node, and
   // the document untouched, when the editable curve cannot be made.
   Node* MakeEditable(HistoryCommand* command) override;
+  bool HasEditableGeometry() const override { return true; }
   bool Draw(ControlView3D* view) override;
   bool Pick(ControlView3D* view, PickResult* result, PickRequest* request) override;
 
