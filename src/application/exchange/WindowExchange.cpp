@@ -95,6 +95,8 @@ void WindowExchange::OnSize(std::int32_t width, std::int32_t height) {
 
 std::int32_t WindowExchange::GetShownLineCount() const { return status ? status->GetLineCount() : 0; }
 
+String WindowExchange::GetShownLine(std::int32_t index) const { return status ? status->GetLine(index) : String(); }
+
 void WindowExchange::ShowLines(std::int32_t count, String (*line)(const void*, std::int32_t), const void* record) {
   if (!status) return;
   status->ClearLines();

@@ -40,6 +40,8 @@ class WindowExchange : public Window {
   ControlGroup* GetOptionsGroup() const { return optionsGroup; }
   // The log lines the status shows.
   std::int32_t GetShownLineCount() const;
+  // Empty out of range.
+  String GetShownLine(std::int32_t index) const;
 
  protected:
   // The class id selects the window's texts; the status is bound to statusId.
