@@ -85,6 +85,11 @@ void WindowExchange::ControlNotifyGroupToggled(Control* group) {
   Relayout();
 }
 
+void WindowExchange::ControlNotifyChange(Control* control) {
+  Redraw(GetClassName(), 0);
+  Window::ControlNotifyChange(control);
+}
+
 void WindowExchange::OnSize(std::int32_t width, std::int32_t height) {
   if (optionsGroup) optionsGroup->SetRect(0, 0, width - 4, height - 4);
   const std::int32_t b = optionsGroup ? optionsGroup->GetRowsHeight() : 0;

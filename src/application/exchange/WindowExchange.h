@@ -33,6 +33,8 @@ class WindowExchange : public Window {
   bool Open(std::int32_t width, std::int32_t height);
 
   void ControlNotifyGroupToggled(Control* group) override;
+  // A change can alter what other rows show or whether they are enabled, so the whole window repaints.
+  void ControlNotifyChange(Control* control) override;
   void OnSize(std::int32_t width, std::int32_t height) override;
 
   DataContainer* GetOptions() const { return options; }
