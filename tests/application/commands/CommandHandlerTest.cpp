@@ -692,6 +692,16 @@ TEST_F(Commands, FbxExportOpensItsWindowOnTheChosenFileWithItsTexts) {
   EXPECT_EQ(window->GetOptions()->GetString(WindowExchange::kPathId), output);
   CommandHandler::ExecuteCommand(0x10B1);
   ExpectWindowOn(CommandWindow::kExportObjClassId, other);
+
+  // Closed after an export, the window goes with its record and the next command asks again.
+  window->Export();
+  EXPECT_TRUE(FileExists(output));
+  window->OnWindowCommand(0xF000);
+  EXPECT_EQ(windows.FindWindow(WindowExportFBX::kClassId), nullptr);
+  const String again = PathIn(u"again.fbx");
+  CFileDialog::QueueAnswer(again.GetText());
+  CommandHandler::ExecuteCommand(0x10B0);
+  ExpectWindowOn(WindowExportFBX::kClassId, again);
 }
 
 TEST_F(Commands, MergeStaysDisabledAndAsksNothingWhileTheCodeExportAsksForItsFile) {
