@@ -6,6 +6,7 @@
 #include "application/AudioSystem.h"
 #include "application/CommandWindows.h"
 #include "application/exchange/MeshSource.h"
+#include "application/exchange/WindowExportFBX.h"
 #include "application/exchange/WindowExportOBJ.h"
 #include "application/exchange/WindowImportOBJ.h"
 #include "application/windows/WindowAbout.h"
@@ -411,6 +412,10 @@ void RunFileWindowCommand(Library* library, const FileWindow& row) {
     exchange = new (std::nothrow) WindowExportOBJ(path);
     width = WindowExportOBJ::kWidth;
     height = WindowExportOBJ::kHeight;
+  } else if (row.classId == WindowExportFBX::kClassId) {
+    exchange = new (std::nothrow) WindowExportFBX(path);
+    width = WindowExportFBX::kWidth;
+    height = WindowExportFBX::kHeight;
   }
   if (!exchange) {
     OpenSingleWindow(library, row.name, row.classId, static_cast<String&&>(path));

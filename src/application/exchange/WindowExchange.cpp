@@ -85,6 +85,11 @@ void WindowExchange::ControlNotifyGroupToggled(Control* group) {
   Relayout();
 }
 
+void WindowExchange::ControlNotifyChange(Control* control) {
+  Redraw(GetClassName(), 0);
+  Window::ControlNotifyChange(control);
+}
+
 void WindowExchange::OnSize(std::int32_t width, std::int32_t height) {
   if (optionsGroup) optionsGroup->SetRect(0, 0, width - 4, height - 4);
   const std::int32_t b = optionsGroup ? optionsGroup->GetRowsHeight() : 0;
@@ -94,6 +99,8 @@ void WindowExchange::OnSize(std::int32_t width, std::int32_t height) {
 }
 
 std::int32_t WindowExchange::GetShownLineCount() const { return status ? status->GetLineCount() : 0; }
+
+String WindowExchange::GetShownLine(std::int32_t index) const { return status ? status->GetLine(index) : String(); }
 
 void WindowExchange::ShowLines(std::int32_t count, String (*line)(const void*, std::int32_t), const void* record) {
   if (!status) return;

@@ -33,6 +33,8 @@ class WindowExchange : public Window {
   bool Open(std::int32_t width, std::int32_t height);
 
   void ControlNotifyGroupToggled(Control* group) override;
+  // A change can alter what other rows show or whether they are enabled, so the whole window repaints.
+  void ControlNotifyChange(Control* control) override;
   void OnSize(std::int32_t width, std::int32_t height) override;
 
   DataContainer* GetOptions() const { return options; }
@@ -40,6 +42,8 @@ class WindowExchange : public Window {
   ControlGroup* GetOptionsGroup() const { return optionsGroup; }
   // The log lines the status shows.
   std::int32_t GetShownLineCount() const;
+  // Empty out of range.
+  String GetShownLine(std::int32_t index) const;
 
  protected:
   // The class id selects the window's texts; the status is bound to statusId.

@@ -131,8 +131,7 @@ void WindowImportOBJ::ControlNotifyCommand(Control* control, std::int32_t argume
 
 void WindowImportOBJ::ControlNotifyChange(Control* control) {
   if (control && control->GetAttributeId() == kPathId) ImportFile();
-  Redraw(u"WindowImportOBJ", 0);
-  Window::ControlNotifyChange(control);
+  WindowExchange::ControlNotifyChange(control);
 }
 
 }  // namespace QEL

@@ -77,6 +77,10 @@ void ControlStatus::AddLine(const String& line) {
 
 void ControlStatus::ClearLines() { lines.DeleteAll(); }
 
+String ControlStatus::GetLine(std::int32_t index) const {
+  return index >= 0 && index < lines.GetCount() ? *lines[index] : String();
+}
+
 void ControlStatus::LayoutContent() {
   std::int32_t width = 0;
   std::int32_t height = 8;

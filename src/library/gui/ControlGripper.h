@@ -48,6 +48,8 @@ class ControlStatus : public ControlScroll {
   virtual void AddLine(const String& line);
   virtual void ClearLines();
   std::int32_t GetLineCount() const { return lines.GetCount(); }
+  // Empty out of range.
+  String GetLine(std::int32_t index) const;
 
   void LayoutContent() override;
   void Paint(DrawContext& context) override;

@@ -13,6 +13,7 @@
 
 #include "application/CommandWindows.h"
 #include "application/exchange/WindowExchange.h"
+#include "application/exchange/WindowExportFBX.h"
 #include "application/WindowRender.h"
 #include "application/WindowRenderSetup.h"
 #include "application/exchange/WindowHoloLens.h"
@@ -39,6 +40,7 @@
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/geometry/NodeSurfacePolyEdit.h"
 #include "support/AttributeManager.h"
+#include "library/gui/Control.h"
 #include "library/gui/ManagerWindow.h"
 #include "library/gui/Window.h"
 #include "library/nodes/Node.h"
@@ -687,6 +689,50 @@ TEST_F(Commands, ImportAndExportAskForTheirFileOnlyWhileTheirWindowIsClosed) {
   EXPECT_EQ(holoLens->GetValues()->GetString(WindowHoloLens::kPathId), code);
   ASSERT_NE(holoLens->GetNativeWindow(), nullptr);
   EXPECT_NE(holoLens->GetNativeWindow()->m_hWnd, nullptr) << "the export window shows itself";
+}
+
+TEST_F(Commands, FbxExportOpensItsWindowOnTheChosenFileWithItsTexts) {
+  ManagerWindow& windows = *library.windows;
+  CFileDialog::QueueAnswer(u"");
+  CommandHandler::ExecuteCommand(0x10B0);
+  EXPECT_EQ(windows.FindWindow(WindowExportFBX::kClassId), nullptr) << "cancelled";
+
+  const String output = PathIn(u"out.fbx");
+  CFileDialog::QueueAnswer(output.GetText());
+  CommandHandler::ExecuteCommand(0x10B0);
+  auto* window = dynamic_cast<WindowExportFBX*>(windows.FindWindow(WindowExportFBX::kClassId));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->GetOptions()->GetString(WindowExchange::kPathId), output);
+  ASSERT_NE(window->GetNativeWindow(), nullptr);
+  EXPECT_NE(window->GetNativeWindow()->m_hWnd, nullptr) << "the export window shows itself";
+  const RectInt client = window->GetClientRect();
+  EXPECT_EQ(client.right - client.left, WindowExportFBX::kWidth);
+  EXPECT_EQ(client.bottom - client.top, WindowExportFBX::kHeight);
+  EXPECT_EQ(window->GetTitle(), String(u"FBX Export"));
+  for (std::int32_t i = 0; i < window->GetControlCount(); ++i) {
+    const std::string text = window->GetControl(i)->GetText().ToUtf8();
+    EXPECT_NE(text.rfind("Not found", 0), 0u) << text;
+  }
+  EXPECT_FALSE(FileExists(output)) << "opening the window writes nothing";
+
+  // Open already: the window comes up and the answer is left for the next dialog.
+  const String other = PathIn(u"other.obj");
+  CFileDialog::QueueAnswer(other.GetText());
+  CommandHandler::ExecuteCommand(0x10B0);
+  EXPECT_EQ(windows.FindWindow(WindowExportFBX::kClassId), window);
+  EXPECT_EQ(window->GetOptions()->GetString(WindowExchange::kPathId), output);
+  CommandHandler::ExecuteCommand(0x10B1);
+  ExpectWindowOn(CommandWindow::kExportObjClassId, other);
+
+  // Closed after an export, the window goes with its record and the next command asks again.
+  window->Export();
+  EXPECT_TRUE(FileExists(output));
+  window->OnWindowCommand(0xF000);
+  EXPECT_EQ(windows.FindWindow(WindowExportFBX::kClassId), nullptr);
+  const String again = PathIn(u"again.fbx");
+  CFileDialog::QueueAnswer(again.GetText());
+  CommandHandler::ExecuteCommand(0x10B0);
+  ExpectWindowOn(WindowExportFBX::kClassId, again);
 }
 
 TEST_F(Commands, MergeStaysDisabledAndAsksNothingWhileTheCodeExportAsksForItsFile) {
