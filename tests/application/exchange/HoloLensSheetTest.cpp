@@ -1,6 +1,7 @@
 #include "application/exchange/HoloLensSheet.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -179,8 +180,10 @@ class EnvironmentData : public DocumentFixture {
  protected:
   void SetUp() override {
     DocumentFixture::SetUp();
+    // The process id keeps runs of other builds of this test out of the folder.
     folder = std::filesystem::temp_directory_path() /
-             (std::string("vantor-envdata-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+             (std::string("vantor-envdata-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+              std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
   }
   void TearDown() override {
