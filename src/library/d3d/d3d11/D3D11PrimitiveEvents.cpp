@@ -137,6 +137,10 @@ D3D11RenderEventLines2D::~D3D11RenderEventLines2D() { delete vertices; }
 bool D3D11RenderEventLines2D::Execute(RenderContext& context) {
   if (!Ready(engine, vertices)) return true;
   States states(engine);
+  // The width stays with the engine, which every view shares: left at the strip's, every
+  // later view and this view's next frame would draw their world lines, the dense minor grid
+  // among them, as wide.
+  const double worldWidth = engine->GetLineWidth();
   engine->SetLineWidth(width);
   states.IdentityWorld();
   states.Blend(D3D11Engine::BlendSimple);
@@ -144,6 +148,7 @@ bool D3D11RenderEventLines2D::Execute(RenderContext& context) {
   Render(vertices, context, D3D11_PRIMITIVE_TOPOLOGY_LINELIST);
   states.Blend(D3D11Engine::BlendNone);
   states.Depth(D3D11Engine::DepthDefault);
+  engine->SetLineWidth(worldWidth);
   return true;
 }
 

@@ -432,6 +432,30 @@ TEST_F(PrimitiveTest, ADashedRubberBandCarriesEachSidesLengthAndGoesOverTheScene
   EXPECT_EQ(LastVertexFloats().size(), 2u * 9) << "the odd last point is left out";
 }
 
+// The engine serves every view: an overlay strip's width must not stay with the lines of
+// the world drawn after it, in that view or the next.
+TEST_F(PrimitiveTest, AnOverlayStripDrawsAtItsWidthAndTheWorldsLinesAfterItStayOnePixelWide) {
+  auto lineWidth = [&] {
+    float value = 0.0f;
+    std::memcpy(&value, engine.GetConstantBlock() + GlobalConstantBlock::kLineWidth, sizeof(value));
+    return value;
+  };
+  Poly border;
+  for (const PointFloat& p : {PointFloat{0, 0}, PointFloat{30, 0}, PointFloat{30, 40}}) border.AddPoint(p);
+  view->CreatePolyLines2D(border, Color{0, 0, 1, 1}, 3.0, false);
+  D3DRenderEvent* grid =
+      view->CreateLineEvent(nullptr, Vector{0, 0, 0, 1}, Vector{1, 0, 0, 1}, Color{1, 1, 1, 1}, false, false);
+  ASSERT_EQ(view->GetEvents().GetCount(), 2);
+  ASSERT_NE(grid, nullptr);
+  engine.SetCurrentPass(D3DEngine::PassColor);
+  RenderContext context{nullptr, nullptr, &engine, view.get()};
+  ASSERT_TRUE(view->GetEvents()[0]->Execute(context));
+  EXPECT_FLOAT_EQ(lineWidth(), 3.0f);
+  EXPECT_DOUBLE_EQ(engine.GetLineWidth(), 1.0);
+  ASSERT_TRUE(grid->Execute(context));
+  EXPECT_FLOAT_EQ(lineWidth(), 1.0f);
+}
+
 TEST_F(PrimitiveTest, TextOfAnUnknownFontDrawsNothingAndOverlayTextSortsLast) {
   D3DRenderEvent* text = view->CreateOverlayText(2, u"x", RectInt{0, 0, 10, 10});
   ASSERT_NE(text, nullptr);

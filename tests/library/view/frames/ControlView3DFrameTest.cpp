@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -273,6 +275,68 @@ TEST_F(ViewFrames, ACubeShowsInTheAxisViewsAtAnyDepthAlongTheirAxisInDepthOrder)
                                                                                   << crossing;
       }
     }
+  }
+}
+
+// The program's views share one engine and the active one draws its border last; the axis
+// view painted after it draws its grid with the same lines. At 32 pixels a unit, as the
+// program's quarter views open, the minor grid lines lie 3.2 pixels apart, so lines any
+// wider would cover the whole grid plane and hide a cube on its far side. Between lines one
+// pixel wide both ways nearly half of a square inside the cube's outline shows the cube;
+// lines three pixels wide leave almost none of it.
+TEST_F(ViewFrames, AnAxisViewPaintedAfterTheActiveViewShowsACubeBehindTheGridPlane) {
+  struct Axis {
+    const char* name;
+    std::int32_t kind;
+    // From the origin to the cube's middle, on the far side of the grid's plane.
+    Vector behind;
+  } axes[] = {
+      {"front", ControlView3D::kFront, {0, 0, 2.6, 1}},
+      {"top", ControlView3D::kTop, {0, -2.6, 0, 1}},
+      {"side", ControlView3D::kSide, {-2.6, 0, 0, 1}},
+  };
+  constexpr std::uint32_t kShadedCube = 0x00CCCCCC;
+  auto* cube = static_cast<NodeSurfacePoly*>(document.Add(NodeSurfacePoly::kClassId));
+  ASSERT_NE(cube, nullptr);
+  Node::AddChild(root, cube, nullptr);
+  cube->SetGeometry(SixQuadCube());
+  services.lastActiveView = window;
+  CustomDataView* axisRecord = document.AddView(1);
+  DataContainer& axisValues = *axisRecord->GetAttributes();
+  // Without the origin arrows, which would cover the cube's middle.
+  axisValues.SetBool(0x1531, false);
+  axisValues.SetInt32(CustomDataView::kShadingModeId, 1);
+  axisValues.SetVector(CustomDataView::kExtentId, Vector{7.5, 7.5, 7.5, 0});
+  auto* axisWindow = new Window;
+  ASSERT_TRUE(CreateFloating(*axisWindow, 330, 0, 320, 240));
+  auto* axisView = new ControlView3D(axisWindow);
+  axisView->SetViewIndex(1);
+  axisView->SetRect(0, 0, 320, 240);
+  axisWindow->AddControl(axisView);
+  axisView->OnWindowCreated(axisWindow);
+  ASSERT_NE(axisWindow->GetViewport(), nullptr);
+  const HWND axisViewport = Handle(*axisWindow->GetViewport());
+  for (const Axis& a : axes) {
+    axisValues.SetInt32(CustomDataView::kViewTypeId, a.kind);
+    cube->GetXFormAttributes()->SetVector(Node::kTranslationId, a.behind);
+    cube->UpdateTransform();
+    cube->EvaluateGeometry(false);
+    PaintWindow();
+    axisWindow->Redraw(u"ViewFrames", Window::kRedrawAll);
+    VirtualScreen::Pump();
+    const Vector middle = axisView->WorldToPixel(a.behind);
+    const Vector corner = axisView->WorldToPixel(Vector{a.behind.x + 1, a.behind.y + 1, a.behind.z + 1, 1});
+    const int reach = static_cast<int>(0.6 * std::min(std::abs(corner.x - middle.x), std::abs(corner.y - middle.y)));
+    ASSERT_GT(reach, 8) << a.name;
+    int shown = 0, probed = 0;
+    for (int dy = -reach; dy <= reach; ++dy) {
+      for (int dx = -reach; dx <= reach; ++dx, ++probed) {
+        const std::uint32_t colour =
+            At(axisViewport, static_cast<int>(middle.x) + dx, static_cast<int>(middle.y) + dy);
+        if (Near(colour, kShadedCube, 8)) ++shown;
+      }
+    }
+    EXPECT_GT(4 * shown, probed) << a.name << ": " << shown << " of " << probed << " pixels show the cube";
   }
 }
 
