@@ -318,6 +318,8 @@ TEST_F(ViewFrames, AnEnvironmentsMapIsTheBackgroundOfAShadingViewOfAnEmptyScene)
       {"camera, lines", ControlView3D::kCamera, 0, false},
       {"orbit, shaded", ControlView3D::kOrbit, 2, true},
       {"front, shaded", ControlView3D::kFront, 2, true},
+      {"top, shaded", ControlView3D::kTop, 2, true},
+      {"side, shaded", ControlView3D::kSide, 2, true},
       {"front, lines", ControlView3D::kFront, 0, false},
   };
   constexpr std::uint32_t kMap = 0x002040E0;
