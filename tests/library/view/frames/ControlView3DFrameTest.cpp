@@ -347,7 +347,8 @@ TEST_F(ViewFrames, AnEnvironmentsMapIsTheBackgroundOfAShadingViewOfAnEmptyScene)
     // The top corners, clear of the grid in every view here.
     for (const int x : {3, 316}) {
       const std::uint32_t pixel = At(Viewport(), x, 3);
-      EXPECT_TRUE(Near(pixel, c.showsMap ? kMap : kBackground, 8)) << c.name << ", x " << x << ": " << std::hex << pixel;
+      EXPECT_TRUE(Near(pixel, c.showsMap ? kMap : kBackground, 8))
+          << c.name << ", x " << x << ": " << std::hex << pixel;
     }
   }
 }
