@@ -149,6 +149,10 @@ void D3D11Environment::Render(const RenderContext& context, std::int32_t backgro
   engine->WriteConstantVector(GlobalConstantBlock::kDrawColor, static_cast<float>(color.red),
                               static_cast<float>(color.green), static_cast<float>(color.blue),
                               static_cast<float>(color.alpha));
+  // The sky's shader turns its sphere with this environment's orientation, which otherwise
+  // only material draws write: before any of them, or after one of another environment's, the
+  // sphere would be flattened to nothing or turned wrongly.
+  WriteOrientation();
   engine->UpdateDrawConstants();
   const bool headset = context.viewRecord && context.viewRecord->GetHeadsetPassMode() == 1;
   if (engine->GetShadingMode() == 0 && !headset) return;
@@ -167,6 +171,10 @@ void D3D11Environment::Bind(std::int32_t slot) const {
   if (!context || !irradiance || slot < 0) return;
   ID3D11ShaderResourceView* views[1] = {irradiance->GetShaderResourceView()};
   context->PSSetShaderResources(static_cast<UINT>(slot), 1, views);
+  WriteOrientation();
+}
+
+void D3D11Environment::WriteOrientation() const {
   const Node* environment = dynamic_cast<const Node*>(node);
   const FloatMatrix orientation = environment && node->GetClassId() == kMapClassId
                                       ? FloatMatrix::FromMatrix(environment->GetWorldMatrixInverse())

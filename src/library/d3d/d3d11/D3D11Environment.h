@@ -61,6 +61,9 @@ class D3D11Environment : public D3D11Resource {
 
  protected:
   bool CreateIrradiance(const float* matrices);
+  // Shared by the materials and the sky through the constant block: a map turns with its
+  // node, every other environment keeps the world's axes.
+  void WriteOrientation() const;
 
   BaseClass* node;
   D3D11RWStructuredBuffer* irradiance = nullptr;

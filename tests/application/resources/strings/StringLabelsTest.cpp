@@ -463,5 +463,20 @@ TEST_F(StartedLibrary, TheTextureCreateMenuNamesItsEntries) {
   EXPECT_EQ(named, 9);
 }
 
+// A view's shading menu names each entry after what the renderer draws for it: edges and
+// points without faces or background in mode 0, flat faces in 1, smooth ones in 2, and the
+// option that adds the edges to shaded faces, as their keys Shift+W, F, S and E say.
+TEST_F(StartedLibrary, TheShadingMenuOfAViewIsNamedAfterWhatItDraws) {
+  StringTable* strings = library.GetStringTable();
+  ASSERT_NE(strings, nullptr);
+  const struct {
+    std::int32_t commandId;
+    const char* text;
+  } entries[] = {{0x3600, "Lines"}, {0x3601, "Flat"}, {0x3602, "Shaded"}, {0x3620, "Edges over Shading"}};
+  for (const auto& entry : entries) {
+    EXPECT_EQ(strings->GetText(0x11, entry.commandId).ToUtf8(), entry.text) << Hex(entry.commandId);
+  }
+}
+
 }  // namespace
 }  // namespace QEL

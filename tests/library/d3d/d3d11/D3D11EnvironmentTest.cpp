@@ -9,6 +9,8 @@
 
 #include "EngineFixture.h"
 #include "library/d3d/d3d11/D3D11Buffers.h"
+#include "library/d3d/d3d11/D3DRenderEvent.h"
+#include "library/d3d/d3d11/GlobalConstantBlock.h"
 #include "library/data/CustomDataSphericalHarmonics.h"
 #include "library/data/DataContainer.h"
 #include "library/shading/NodeEnvironment.h"
@@ -158,6 +160,23 @@ TEST_F(EnvironmentGpuTest, RebuildUploadsTheMatricesAndBuildsTheSkyButNotForProb
   ASSERT_TRUE(probeEnvironment.Rebuild(nullptr));
   EXPECT_EQ(probeEnvironment.GetSkyVertices().GetCount(), 0);
   for (float v : ReadIrradiance(probeEnvironment)) EXPECT_EQ(v, 0.0f);
+}
+
+// The sky's shader turns the sphere by the orientation in the constant block; drawing the
+// sky must not depend on a material draw having put one there, nor keep another's.
+TEST_F(EnvironmentGpuTest, DrawingTheSkyPutsItsOwnOrientationInTheConstantBlock) {
+  NodeEnvironment node;
+  D3D11Environment environment(&engine, &node);
+  ASSERT_TRUE(environment.Rebuild(nullptr));
+  std::uint8_t* block = engine.GetConstantBlock() + GlobalConstantBlock::kEnvironmentOrientation;
+  float orientation[16];
+  for (float& value : orientation) value = 2.0f;
+  std::memcpy(block, orientation, sizeof orientation);
+  RenderContext context;
+  context.engine = &engine;
+  environment.Render(context, 0);
+  std::memcpy(orientation, block, sizeof orientation);
+  for (std::int32_t i = 0; i < 16; ++i) EXPECT_EQ(orientation[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
 }
 
 }  // namespace

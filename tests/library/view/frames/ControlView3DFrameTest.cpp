@@ -10,6 +10,7 @@
 #include "../../d3d/d3d11/CubeScene.h"
 #include "../../d3d/d3d11/ShippedEffects.h"
 #include "../../gui/WindowFixture.h"
+#include "../../nodes/objects/ObjectClasses.h"
 #include "../ViewFixture.h"
 #include "library/core/ManagerEvent.h"
 #include "library/data/ClassLibrary.h"
@@ -23,6 +24,9 @@
 #include "library/geometry/NodeSurfacePoly.h"
 #include "library/gui/CQELWinWindow.h"
 #include "library/gui/WindowViewport.h"
+#include "library/image/Bitmap.h"
+#include "library/nodes/objects/NodeSymbols.h"
+#include "library/shading/NodeEnvironment.h"
 #include "platform/d3d11/NativeSurface.h"
 #include "platform/win32/ui/VirtualScreen.h"
 #include "platform/win32/ui/surface/WindowSurface.h"
@@ -50,7 +54,19 @@ class ViewShapedOutput : public ViewSceneQueries {
     height = 240;
     return true;
   }
-  bool GetViewSource(BaseClass&, const CustomDataView&, ViewSource&) override { return false; }
+  // A camera looks as the program's queries make it look.
+  bool GetViewSource(BaseClass& object, const CustomDataView& view, ViewSource& source) override {
+    Node* camera = object.GetClassId() == NodeCamera::kClassId ? Node::FromObject(&object) : nullptr;
+    if (!camera) return false;
+    source.direction = camera->GetViewDirection();
+    source.up = camera->GetViewUp();
+    source.viewMatrix = camera->GetViewMatrix(&view);
+    source.nearPlane = camera->GetNearPlane();
+    source.farPlane = camera->GetFarPlane();
+    NodeSymbols::SafeClipPlanes(source.nearPlane, source.farPlane);
+    source.fieldOfView = NodeSymbols::SafeFieldOfView(camera->GetFieldOfView());
+    return true;
+  }
   Vector GetWorldPosition(BaseClass&) override { return Vector{}; }
 };
 
@@ -61,6 +77,8 @@ class ViewFrames : public WindowFixture {
   void SetUp() override {
     WindowFixture::SetUp();
     RegisterSurfaceNodes();
+    RegisterObjectClasses();
+    RegisterEnvironmentClass();
     InstallWindowSurfaceProvider();
     DrawSurfacesThroughShippedEffects();
     SetD3D11EngineSettings(&settings);
@@ -96,6 +114,14 @@ class ViewFrames : public WindowFixture {
     SetShaderResources(nullptr);
     ClearShaderCache();
     WindowFixture::TearDown();
+  }
+
+  static void RegisterEnvironmentClass() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    RegisterClass(u"NodeEnvironment", u"Environment", NodeEnvironment::kClassId, -1, NodeEnvironment::NewObject,
+                  NodeEnvironment::BuildAttributeTemplate);
   }
 
   void PaintWindow() {
@@ -337,6 +363,57 @@ TEST_F(ViewFrames, AnAxisViewPaintedAfterTheActiveViewShowsACubeBehindTheGridPla
       }
     }
     EXPECT_GT(4 * shown, probed) << a.name << ": " << shown << " of " << probed << " pixels show the cube";
+  }
+}
+
+// An environment's map is the background of every view that shades, before anything else
+// in the scene has been drawn: here the scene holds nothing but the environment (and the
+// camera a camera view looks through, placed as a new document's). The lines mode draws no
+// background. The map is handed over as the environment thread hands over a finished bake.
+TEST_F(ViewFrames, AnEnvironmentsMapIsTheBackgroundOfAShadingViewOfAnEmptyScene) {
+  struct Case {
+    const char* name;
+    std::int32_t kind;
+    std::int32_t shadingMode;
+    bool showsMap;
+  } cases[] = {
+      {"camera, shaded as a new document's camera view", ControlView3D::kCamera, 2, true},
+      {"camera, flat", ControlView3D::kCamera, 1, true},
+      {"camera, lines", ControlView3D::kCamera, 0, false},
+      {"orbit, shaded", ControlView3D::kOrbit, 2, true},
+      {"front, shaded", ControlView3D::kFront, 2, true},
+      {"top, shaded", ControlView3D::kTop, 2, true},
+      {"side, shaded", ControlView3D::kSide, 2, true},
+      {"front, lines", ControlView3D::kFront, 0, false},
+  };
+  constexpr std::uint32_t kMap = 0x002040E0;
+  Node* camera = document.Add(NodeCamera::kClassId);
+  ASSERT_NE(camera, nullptr);
+  Node::AddChild(root, camera, nullptr);
+  camera->GetXFormAttributes()->SetVector(Node::kRotationId, Vector{-45, 0, 0, 0});
+  camera->GetXFormAttributes()->SetVector(Node::kTranslationId, Vector{0, 5, -5, 1});
+  camera->UpdateTransform();
+  auto* environment = NodeEnvironment::FromObject(document.Add(NodeEnvironment::kClassId));
+  ASSERT_NE(environment, nullptr);
+  Node::AddChild(root, environment, nullptr);
+  Bitmap* map = Bitmap::CreateNew(RGBA8, 64, 32);
+  ASSERT_NE(map, nullptr);
+  map->DrawFill(PointInt{0, 0}, PointInt{63, 31}, Color{0xE0 / 255.0, 0x40 / 255.0, 0x20 / 255.0, 1.0});
+  environment->SetImage(map);
+  environment->InvalidateResources();
+  Values().SetInt32(CustomDataView::kCameraId, camera->GetObjectId());
+  Values().SetBool(0x1531, false);
+  for (const Case& c : cases) {
+    Values().SetInt32(CustomDataView::kViewTypeId, c.kind);
+    Values().SetInt32(CustomDataView::kShadingModeId, c.shadingMode);
+    ASSERT_EQ(record->GetViewType(), c.kind) << c.name;
+    PaintWindow();
+    // The top corners, clear of the grid in every view here.
+    for (const int x : {3, 316}) {
+      const std::uint32_t pixel = At(Viewport(), x, 3);
+      EXPECT_TRUE(Near(pixel, c.showsMap ? kMap : kBackground, 8))
+          << c.name << ", x " << x << ": " << std::hex << pixel;
+    }
   }
 }
 
