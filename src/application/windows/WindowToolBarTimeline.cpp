@@ -93,14 +93,16 @@ void WindowToolBarTimeline::BuildControls() {
   std::fill(std::begin(buttons), std::end(buttons), nullptr);
   std::fill(std::begin(fields), std::end(fields), nullptr);
 
-  for (Control** range : {&ruler, &rangeBar}) {
+  auto addRangeControl = [this](std::int32_t id) -> Control* {
     auto* control = new (std::nothrow) Control(this);
-    if (!control) continue;
-    control->Bind(nullptr, nullptr, range == &ruler ? kRulerId : kRangeBarId, 0, kClassId);
+    if (!control) return nullptr;
+    control->Bind(nullptr, nullptr, id, 0, kClassId);
     control->Create(230, 250, 200, 200, 0);
     AddControl(control);
-    *range = control;
-  }
+    return control;
+  };
+  ruler = addRangeControl(kRulerId);
+  rangeBar = addRangeControl(kRangeBarId);
 
   for (std::int32_t i = 0; i < kButtonCount; ++i) {
     auto* button = new (std::nothrow) ControlButton(this, nullptr);
@@ -115,7 +117,6 @@ void WindowToolBarTimeline::BuildControls() {
   for (std::size_t i = 0; i < std::size(kFieldIds); ++i) {
     const std::int32_t id = kFieldIds[i];
     Data* value = attributes ? attributes->Find(id) : nullptr;
-    if (value && value->GetKind() == DataKindNull) value = nullptr;
     auto* descriptor =
         const_cast<AttributeDescriptor*>(documentTemplate ? documentTemplate->FindDescriptor(id) : nullptr);
     auto* field = new (std::nothrow) ControlEdit(this);
@@ -165,7 +166,9 @@ void WindowToolBarTimeline::OnSize(std::int32_t width, std::int32_t height) {
   if (ControlEdit* current = GetField(DocumentScene::kCurrentFrameId)) {
     current->SetRect(width - 80, top + 4, kFieldWidth, kRowHeight);
   }
-  if (ControlEdit* start = GetField(DocumentScene::kSceneStartId)) start->SetRect(left, second, kFieldWidth, kRowHeight);
+  if (ControlEdit* start = GetField(DocumentScene::kSceneStartId)) {
+    start->SetRect(left, second, kFieldWidth, kRowHeight);
+  }
   if (rangeBar) rangeBar->SetRect(left + 80, second, NonNegative(right - left - 492), kRowHeight);
   if (ControlEdit* end = GetField(DocumentScene::kSceneEndId)) {
     end->SetRect(width - 410, second, kFieldWidth, kRowHeight);

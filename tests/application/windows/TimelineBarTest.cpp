@@ -57,6 +57,13 @@ class TimelineBar : public WindowsFixture {
     }
     return group;
   }
+  std::int32_t CountNamed(const char16_t* name) {
+    std::int32_t count = 0;
+    for (std::int32_t i = 0; i < Objects().GetObjectCount(); ++i) {
+      count += Objects().GetObject(i)->GetName() == String(name);
+    }
+    return count;
+  }
   std::string Path(const std::string& name) const { return (folder / name).string(); }
   static String Text(const std::string& text) { return String::FromUtf8(text.c_str()); }
 };
@@ -250,7 +257,7 @@ TEST_F(TimelineBar, PlayButtonsWriteThePlayStateAndShowItWithoutABroadcast) {
   EXPECT_EQ(Scene().GetPlayState(), 1);
 }
 
-TEST_F(TimelineBar, SpaceAndKReachTheBarThroughItsShortcuts) {
+TEST_F(TimelineBar, SpaceKAndDeleteReachTheBarThroughItsShortcuts) {
   Bar bar(nullptr);
   KeyedGroup({});
   WindowToolBarTools focused(nullptr, WindowToolBar::kVertical);
@@ -259,6 +266,9 @@ TEST_F(TimelineBar, SpaceAndKReachTheBarThroughItsShortcuts) {
   EXPECT_EQ(Scene().GetPlayState(), 1);
   library.keyboard->OnKeyDown(KeyCodeOf('K'), -1, false);
   EXPECT_EQ(Scene().GetHistory()->GetUndoCount(), 1);
+  library.keyboard->OnKeyDown(kKeyDelete, -1, false);
+  EXPECT_EQ(CountNamed(u"Keyed"), 0);
+  EXPECT_EQ(Scene().GetHistory()->GetUndoCount(), 2);
   library.keyboard->SetFocusWindow(nullptr);
 }
 
