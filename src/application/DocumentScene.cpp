@@ -681,17 +681,48 @@ void DocumentScene::ApplyTimeRangeChange(std::int32_t attributeId) {
   CommandHandler::BroadcastChange(CommandHandler::kChangeTime);
 }
 
+namespace {
+
+DataContainer* KeyedTransform(BaseClass* object) {
+  Node* node = Node::FromObject(object);
+  return node && !node->IsRoot() ? node->GetXFormAttributes() : nullptr;
+}
+
+void AddTransformKeys(DataContainer& xform, std::int32_t frame) {
+  for (std::int32_t id : {Node::kTranslationId, Node::kRotationId, Node::kScaleId, Node::kShearId}) {
+    if (Data* value = xform.Find(id)) value->AddKey(frame, false);
+  }
+}
+
+}  // namespace
+
 void DocumentScene::KeySelectedTransforms() {
   const std::int32_t frame = GetCurrentFrame();
   const std::int32_t selected = CountSelectedObjects();
   for (std::int32_t i = 0; i < selected; ++i) {
-    Node* node = Node::FromObject(GetSelectedObject(i));
-    if (!node || node->IsRoot()) continue;
-    DataContainer* xform = node->GetXFormAttributes();
+    if (DataContainer* xform = KeyedTransform(GetSelectedObject(i))) AddTransformKeys(*xform, frame);
+  }
+}
+
+void DocumentScene::RecordTransformKeys(String label) {
+  const std::int32_t frame = GetCurrentFrame();
+  const std::int32_t selected = CountSelectedObjects();
+  HistoryCommand* step = nullptr;
+  for (std::int32_t i = 0; i < selected; ++i) {
+    BaseClass* object = GetSelectedObject(i);
+    DataContainer* xform = KeyedTransform(object);
     if (!xform) continue;
-    for (std::int32_t id : {Node::kTranslationId, Node::kRotationId, Node::kScaleId, Node::kShearId}) {
-      if (Data* value = xform->Find(id)) value->AddKey(frame, false);
+    if (!step) {
+      step = new (std::nothrow) HistoryCommand(label);
+      if (!step) return;
+      history.PushUndo(step);
+      if (history.GetUndo(0) != step) return;
     }
+    // A node whose former state could not be kept gets no keys, so that Undo takes back
+    // every key it made.
+    const std::int32_t before = step->GetDataCount();
+    step->AddSnapshot(object, u"Data Changed");
+    if (step->GetDataCount() > before) AddTransformKeys(*xform, frame);
   }
 }
 

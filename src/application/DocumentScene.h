@@ -203,6 +203,9 @@ class DocumentScene : public Document {
   // A key at the current frame on the four X-Form values of every selected node but the
   // root; no undo step and no message.
   void KeySelectedTransforms();
+  // The same keys as one undo step with that label, pushed before the first key, holding
+  // each keyed node as it was; nothing is pushed when no node takes keys.
+  void RecordTransformKeys(String label);
   ManagerTool* GetToolManager() override { return &tools; }
   // The general preference 0x1140 and the current tool's consent.
   bool IsHoverHighlightActive() override;

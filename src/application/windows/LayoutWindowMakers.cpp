@@ -9,6 +9,7 @@
 #include "application/windows/WindowToolBarCommand.h"
 #include "application/windows/WindowToolBarMenu.h"
 #include "application/windows/WindowToolBarModeling.h"
+#include "application/windows/WindowToolBarTimeline.h"
 #include "application/windows/WindowToolBarTools.h"
 #include "application/windows/animation/WindowAnimation.h"
 #include "library/gui/LayoutWindows.h"
@@ -24,6 +25,9 @@ void RegisterLayoutWindowMakers() {
   });
   SetLayoutWindowMaker(WindowToolBarModeling::kClassId, [](Frame* parentFrame, std::int32_t) -> Window* {
     return new (std::nothrow) WindowToolBarModeling(parentFrame);
+  });
+  SetLayoutWindowMaker(WindowToolBarTimeline::kClassId, [](Frame* parentFrame, std::int32_t) -> Window* {
+    return new (std::nothrow) WindowToolBarTimeline(parentFrame);
   });
   SetLayoutWindowMaker(WindowManagerNodes::kClassId, [](Frame* parentFrame, std::int32_t) -> Window* {
     return new (std::nothrow) WindowManagerNodes(parentFrame);

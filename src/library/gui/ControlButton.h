@@ -27,6 +27,8 @@ class ControlButton : public Control, public MenuHost {
 
   virtual void SetIcon(std::int32_t id, std::int32_t x, std::int32_t y);
   virtual void SetIconStyled(std::int32_t style, std::int32_t id, std::int32_t x, std::int32_t y);
+  // -1 without an icon.
+  std::int32_t GetIconId() const { return iconId; }
   // Takes the picture over.
   virtual void SetBitmap(Bitmap* picture, std::int32_t x, std::int32_t y);
   // The menu at the screen point beside the right edge, run until a choice.

@@ -262,7 +262,7 @@ TEST(DesktopProgram, ShowsTheMaximisedLayoutPaintedAndEndsWithZeroWhenItsFrameCl
   int toolBars = 0;
   for (const LaidOutWindow& window : layout.windows) {
     if (window.name == "WindowToolBarCommand" || window.name == "WindowToolBarModeling" ||
-        window.name == "WindowToolBarTools") {
+        window.name == "WindowToolBarTools" || window.name == "WindowToolBarTimeline") {
       ++toolBars;
       EXPECT_FALSE(window.titled) << window.name;
     }
@@ -273,8 +273,8 @@ TEST(DesktopProgram, ShowsTheMaximisedLayoutPaintedAndEndsWithZeroWhenItsFrameCl
     EXPECT_EQ(screen.Pixel(x, y), kLightLine) << window.name;
     EXPECT_EQ(screen.Pixel(x, y + 15), kDarkLine) << window.name;
   }
-  EXPECT_GE(titled, 8);
-  EXPECT_EQ(toolBars, 3);
+  EXPECT_GE(titled, 7);
+  EXPECT_EQ(toolBars, 4);
 
   // The objects manager as every docked window: its title bar, below the header its tree in
   // the colours of the rows rather than the window background, and the window-menu box at {1, 17} with the diamond, its top pixel at column 5
