@@ -196,13 +196,14 @@ void WindowArtMaker::BuildPanel(Window* window, Control* group) {
   dialog.AddColor(view, kShadowColorId);
   Control* image = dialog.AddSection(panel, kImageSectionId, &sectionStates[2]);
   dialog.AddEdit(image, kPathId, Dialog::kEditOpenFile, kImageFiles, true, false);
-  dialog.AddEdit(image, kImageWidthId, Dialog::kEditNumeric, 0, true, true);
-  dialog.AddEdit(image, kImageHeightId, Dialog::kEditNumeric, 0, true, true);
+  // Spin buttons would offer changes that read-only values cannot take.
+  dialog.AddEdit(image, kImageWidthId, Dialog::kEditPlain, 0, true, true);
+  dialog.AddEdit(image, kImageHeightId, Dialog::kEditPlain, 0, true, true);
   Control* shape = dialog.AddSection(panel, kShapeSectionId, &sectionStates[3]);
   dialog.AddEdit(shape, kPictureWidthId, Dialog::kEditNumeric, 0, true, false);
   dialog.AddEdit(shape, kPictureHeightId, Dialog::kEditNumeric, 0, true, false);
-  dialog.AddEdit(shape, kResultWidthId, Dialog::kEditNumeric, 0, true, true);
-  dialog.AddEdit(shape, kResultHeightId, Dialog::kEditNumeric, 0, true, true);
+  dialog.AddEdit(shape, kResultWidthId, Dialog::kEditPlain, 0, true, true);
+  dialog.AddEdit(shape, kResultHeightId, Dialog::kEditPlain, 0, true, true);
   for (const std::int32_t id : {kCornerRadiusId, kShadowDistanceId, kShadowSoftnessId, kShadowOpacityId})
     dialog.AddEdit(shape, id, Dialog::kEditNumeric, 0, true, false);
   dialog.AddButton(shape, kSaveId);
