@@ -376,6 +376,21 @@ TEST_F(ArtMaker, TheImageRowsAndTheSaveButtonWaitForAnImageAndChangesRedoThePrev
   EXPECT_NE(BytesOf(window->GetResult()), white);
 }
 
+TEST_F(ArtMaker, AnImageWiderThanAnyPictureAreaIsKeptOnlyAsFarAsACanvasReaches) {
+  Load(WhiteImage("wide.png", 4200, 8));
+  ASSERT_NE(window->GetSource(), nullptr);
+  EXPECT_EQ(window->GetSource()->GetWidth(), 4160 * WindowArtMaker::kWorkScale);
+  EXPECT_EQ(window->GetSource()->GetHeight(), 8 * WindowArtMaker::kWorkScale);
+  EXPECT_EQ(Get(WindowArtMaker::kImageWidthId), 4200);
+  EXPECT_EQ(Get(WindowArtMaker::kPictureWidthId), WindowArtMaker::kMaxPictureSide);
+  Set(WindowArtMaker::kShadowOpacityId, 0);
+  Set(WindowArtMaker::kCornerRadiusId, 0);
+  ASSERT_TRUE(window->Generate(false));
+  ASSERT_NE(window->GetResult(), nullptr);
+  EXPECT_EQ(window->GetResult()->GetWidth(), 4112);
+  EXPECT_TRUE(Looks(PixelOf(*window->GetResult(), 4111, 4), Look::White)) << "the image reaches the canvas's edge";
+}
+
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // With the address space held to what the process uses and a little more, the largest
 // picture area cannot be worked on.
@@ -402,10 +417,22 @@ TEST_F(ArtMaker, WorkImagesThatCannotBeAllocatedAreReportedAndLeaveNoResult) {
   EXPECT_NE(window->GetSource(), nullptr) << "a smaller area can still be made";
   ASSERT_EQ(services.errors.size(), 1u);
   EXPECT_NE(services.errors[0].find("4112 x 4112"), std::string::npos) << services.errors[0];
-
   Set(WindowArtMaker::kPictureWidthId, 100);
   Set(WindowArtMaker::kPictureHeightId, 100);
   EXPECT_TRUE(window->Generate(false));
+
+  // Four times 3000 pixels square is well over the space left.
+  const std::string large = WhiteImage("large.png", 3000, 3000);
+  window->GetValues()->SetString(WindowArtMaker::kPathId, Text(large));
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+  const bool loaded = window->LoadSource();
+  setrlimit(RLIMIT_AS, &saved);
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(window->GetSource(), nullptr);
+  EXPECT_EQ(window->GetResult(), nullptr);
+  EXPECT_EQ(Get(WindowArtMaker::kImageWidthId), 0);
+  ASSERT_EQ(services.errors.size(), 2u);
+  EXPECT_NE(services.errors[1].find("\"" + large + "\""), std::string::npos) << services.errors[1];
 }
 #endif
 
