@@ -4,11 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <random>
 
 #include "application/Shortcut.h"
 #include "library/core/Color.h"
+#include "library/core/JobScheduler.h"
 #include "library/core/Messages.h"
+#include "library/core/ProgramServices.h"
 #include "library/data/AttributeTemplate.h"
 #include "library/data/DataContainer.h"
 #include "library/gui/ControlGroup.h"
@@ -91,24 +92,52 @@ struct Shadow {
   std::int32_t samples;
 };
 
+struct ShadowJob {
+  const Shadow* shadow;
+  std::uint32_t seed;
+  const Bitmap* mask;
+  Bitmap* canvas;
+};
+
+// A splitmix64 step: each row draws from its own stream, made from the seed and the row,
+// so that the picture is the same however the rows are shared out among the threads.
+std::uint64_t NextBits(std::uint64_t& state) {
+  state += 0x9E3779B97F4A7C15ull;
+  std::uint64_t z = state;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+double Signed(std::uint32_t bits) { return static_cast<double>(bits) * (2.0 / 4294967296.0) - 1.0; }
+
 // Sample points are floored, not truncated, so that points just left of or above the canvas
-// miss it instead of counting as its first column or row.
-void CastShadow(const Shadow& shadow, std::uint32_t seed, const Bitmap& mask, Bitmap& canvas) {
-  std::mt19937 random(seed);
-  const auto next = [&random] { return static_cast<double>(random()) * (2.0 / 4294967296.0) - 1.0; };
-  const std::int64_t width = canvas.GetWidth();
-  const std::int64_t height = canvas.GetHeight();
-  const std::uint8_t* covered = mask.GetPixels();
-  for (std::int64_t y = 0; y < height; ++y) {
-    std::uint8_t* to = canvas.GetPixels() + y * width * 4;
+// miss it instead of counting as its first column or row; the bias keeps every point
+// positive, where the integer conversion floors without a call.
+constexpr double kFloorBias = 1048576.0;
+
+std::int64_t Floor(double value) { return static_cast<std::int64_t>(value + kFloorBias) - static_cast<std::int64_t>(kFloorBias); }
+
+void CastShadowRows(void* parameters, std::int32_t firstRow, std::int32_t endRow, std::int32_t) {
+  const ShadowJob& job = *static_cast<const ShadowJob*>(parameters);
+  const Shadow& shadow = *job.shadow;
+  const std::int64_t width = job.canvas->GetWidth();
+  const std::int64_t height = job.canvas->GetHeight();
+  const std::uint8_t* covered = job.mask->GetPixels();
+  for (std::int64_t y = firstRow; y < endRow; ++y) {
+    std::uint64_t state = static_cast<std::uint64_t>(job.seed) << 32 | static_cast<std::uint64_t>(y);
+    state = NextBits(state);
+    std::uint8_t* to = job.canvas->GetPixels() + y * width * 4;
+    const double top = static_cast<double>(y) - shadow.offset;
     for (std::int64_t x = 0; x < width; ++x) {
       if (covered[y * width + x]) continue;
+      const double left = static_cast<double>(x) - shadow.offset;
       std::int32_t count = 0;
       for (std::int32_t i = 0; i < shadow.samples; ++i) {
-        const double sx = std::floor(static_cast<double>(x) - shadow.offset + next() * shadow.softness);
-        const double sy = std::floor(static_cast<double>(y) - shadow.offset + next() * shadow.softness);
-        if (sx < 0 || sy < 0 || sx >= static_cast<double>(width) || sy >= static_cast<double>(height)) continue;
-        if (covered[static_cast<std::int64_t>(sy) * width + static_cast<std::int64_t>(sx)]) ++count;
+        const std::uint64_t bits = NextBits(state);
+        const std::int64_t sx = Floor(left + Signed(static_cast<std::uint32_t>(bits >> 32)) * shadow.softness);
+        const std::int64_t sy = Floor(top + Signed(static_cast<std::uint32_t>(bits)) * shadow.softness);
+        if (sx >= 0 && sy >= 0 && sx < width && sy < height && covered[sy * width + sx]) ++count;
       }
       const double k = static_cast<double>(count) / shadow.samples * shadow.opacity;
       std::uint8_t* pixel = to + x * 4;
@@ -117,6 +146,16 @@ void CastShadow(const Shadow& shadow, std::uint32_t seed, const Bitmap& mask, Bi
       pixel[2] = ChannelByte(shadow.color.red * (1.0 - k));
       pixel[3] = ChannelByte(k);
     }
+  }
+}
+
+void CastShadow(const Shadow& shadow, std::uint32_t seed, const Bitmap& mask, Bitmap& canvas) {
+  ShadowJob job{&shadow, seed, &mask, &canvas};
+  JobScheduler* scheduler = Services().GetJobScheduler();
+  if (scheduler) {
+    scheduler->RunRowBands(canvas.GetWidth(), canvas.GetHeight(), CastShadowRows, &job);
+  } else {
+    CastShadowRows(&job, 0, canvas.GetHeight(), canvas.GetWidth());
   }
 }
 
