@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "application/windows/WindowArtMaker.h"
 #include "application/windows/WindowPreview.h"
 #include "library/data/BaseClass.h"
 
@@ -18,6 +19,6 @@ Window* OpenPreviewWindow(bool material, BaseClass* object, std::int32_t preview
   return new (std::nothrow) WindowPreviewTexture(object->GetObjectId(), previewSize);
 }
 
-Window* OpenArtMakerWindow() { return nullptr; }
+Window* OpenArtMakerWindow() { return new (std::nothrow) WindowArtMaker; }
 
 }  // namespace QEL

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../files/RunningLibrary.h"
+#include "application/windows/WindowArtMaker.h"
 #include "application/windows/WindowManagerShading.h"
 #include "library/core/Messages.h"
 #include "library/data/ClassRegistry.h"
@@ -13,7 +14,9 @@
 #include "library/data/ManagerHistory.h"
 #include "library/gui/ControlBrowser.h"
 #include "library/gui/ControlTab.h"
+#include "library/gui/ManagerWindow.h"
 #include "library/gui/MenuData.h"
+#include "library/gui/WindowServices.h"
 #include "library/image/Bitmap.h"
 
 namespace QEL::test {
@@ -267,6 +270,29 @@ TEST_F(ShadingManager, TheMenuBarFollowsThePage) {
   EXPECT_EQ(window.GetMenuStrings(), 0x23);
   EXPECT_EQ(firstCommand(), std::pair(0x7000, 0x23));
   EXPECT_EQ(window.GetMenuArgument(), WindowManagerShading::kMenuBarContext);
+}
+
+TEST_F(ShadingManager, TheArtMakerCommandOpensOneArtMakerAndThenBringsItBack) {
+  WindowManagerShading window(nullptr);
+  const ManagerWindow* registry = GetWindowServices().GetWindowRegistry();
+  ASSERT_NE(registry, nullptr);
+  const auto artMakers = [registry]() {
+    std::vector<Window*> found;
+    for (std::int32_t i = 0; i < registry->GetWindowCount(); ++i) {
+      Window* open = registry->GetWindow(i);
+      if (open && open->GetClassId() == WindowArtMaker::kClassId) found.push_back(open);
+    }
+    return found;
+  };
+  EXPECT_TRUE(artMakers().empty());
+  window.OnWindowCommand(0x7220);
+  const std::vector<Window*> opened = artMakers();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_NE(dynamic_cast<WindowArtMaker*>(opened[0]), nullptr);
+  window.OnWindowCommand(0x7220);
+  EXPECT_EQ(artMakers(), opened);
+  delete opened[0];
+  EXPECT_TRUE(artMakers().empty());
 }
 
 }  // namespace
