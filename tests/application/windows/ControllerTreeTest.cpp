@@ -310,6 +310,9 @@ TEST_F(ControllerTree, SelectingRowsFlagsTheirTracksAndTheFirstIsPrimary) {
   EXPECT_EQ(y->GetTrack()->GetFlags() & AnimationTrack::kFlagCurrent, AnimationTrack::kFlagCurrent);
   EXPECT_EQ(x->GetTrack()->GetFlags() & AnimationTrack::kFlagCurrent, 0);
   EXPECT_TRUE(y->IsCurrent());
+  // The tree tints the rows above a selection.
+  EXPECT_TRUE(MoverRow()->HasSelection() && Row({"Objects"})->HasSelection());
+  EXPECT_FALSE(Row({"Textures"})->HasSelection() || Row({"Objects", "Mover", "Child"})->HasSelection());
 
   // An object row selects every track below it and leaves none selected elsewhere.
   AnimationTreeItem* childRow = Row({"Objects", "Mover", "Child"});
@@ -364,6 +367,7 @@ TEST_F(ControllerTree, ClicksOnTheTreeSelectAndCtrlClicksToggle) {
   EXPECT_TRUE(z->IsSelected() && z->IsPrimary());
   Click(x, kMouseCtrl);
   EXPECT_TRUE(x->IsSelected() && z->IsSelected());
+  EXPECT_TRUE(MoverRow()->HasSelection());
   EXPECT_TRUE(x->IsPrimary()) << "the first listed row, in the tree's order";
   EXPECT_FALSE(z->IsPrimary());
   Click(x, kMouseCtrl);
@@ -375,6 +379,7 @@ TEST_F(ControllerTree, ClicksOnTheTreeSelectAndCtrlClicksToggle) {
   EXPECT_EQ(CountWithFlag(TracksOf(mover), AnimationTrack::kFlagSelected), static_cast<std::int32_t>(TracksOf(mover).size()));
   Click(moverRow, kMouseCtrl);
   EXPECT_EQ(CountWithFlag(TracksOf(mover), AnimationTrack::kFlagSelected), 0);
+  EXPECT_FALSE(MoverRow()->HasSelection());
 }
 
 TEST_F(ControllerTree, ADoubleClickedSelectedControllerIsTheTrackTheKeyCommandsEdit) {

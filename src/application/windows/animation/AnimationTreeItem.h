@@ -76,6 +76,11 @@ class AnimationTreeItem : public TreeItem {
   // A controller row of the window's current track, while the window has a selection.
   bool IsCurrentTrack() const;
   bool IsHighlighted() const override { return IsCurrentTrack(); }
+  // Whether the row or one below it was selected when the window last marked the rows. A
+  // paint asks every row it shows, and a walk below each would make a deep hierarchy's
+  // paint take as long as the whole tree for every row.
+  bool HasSelection() const override { return branchSelected; }
+  void SetBranchSelected(bool selected) { branchSelected = selected; }
   // Controller rows are always expanded.
   bool IsExpanded() const override;
   void SetExpanded(bool expanded) override;
@@ -86,6 +91,7 @@ class AnimationTreeItem : public TreeItem {
   std::int32_t objectId = -1;
   std::int32_t stringClass = -1;
   bool labelPrimary = false;
+  bool branchSelected = false;
   Document* document = nullptr;
   Data* value = nullptr;
   AnimationTrack* track = nullptr;

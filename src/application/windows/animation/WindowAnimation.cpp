@@ -575,6 +575,7 @@ void WindowAnimation::BuildTreeRows() {
       AddObjectRow(textures, object);
     }
   }
+  MarkSelectedBranches();
 }
 
 void WindowAnimation::AddObjectRow(TreeItem* parent, BaseClass* object) {
@@ -674,6 +675,31 @@ void WindowAnimation::AddControllerRow(TreeItem* parent, std::int32_t objectId, 
   AddRow(parent, new (std::nothrow) AnimationTreeItem(this, objectId, track));
 }
 
+void WindowAnimation::MarkSelectedBranches() {
+  if (!tree) return;
+  // Backwards through the rows in tree order, every row comes after the rows below it.
+  Array<TreeItem*> order;
+  Array<TreeItem*> pending;
+  pending.Add(tree->GetRoot());
+  while (pending.GetCount() > 0) {
+    TreeItem* next = pending[pending.GetCount() - 1];
+    pending.RemoveAt(pending.GetCount() - 1);
+    if (!order.Add(next)) return;
+    for (std::int32_t i = next->GetChildCount() - 1; i >= 0; --i) {
+      if (TreeItem* child = next->GetChild(i)) pending.Add(child);
+    }
+  }
+  for (std::int32_t i = order.GetCount() - 1; i >= 0; --i) {
+    auto* row = dynamic_cast<AnimationTreeItem*>(order[i]);
+    if (!row) continue;
+    bool selected = row->IsSelected();
+    for (std::int32_t c = 0; !selected && c < row->GetChildCount(); ++c) {
+      selected = row->GetChild(c) && row->GetChild(c)->HasSelection();
+    }
+    row->SetBranchSelected(selected);
+  }
+}
+
 void WindowAnimation::ApplyTreeSelection(const TreeSelection& selection) {
   ClearTreeSelection();
   ClearTreePrimary();
@@ -683,6 +709,7 @@ void WindowAnimation::ApplyTreeSelection(const TreeSelection& selection) {
     row->SetSelected(true);
     if (i == 0) row->SetPrimary(true);
   }
+  MarkSelectedBranches();
   // The curve editor and the timeline draw what the tracks' flags now say.
   if (view) view->Redraw();
   if (timeline) timeline->Redraw();

@@ -194,6 +194,9 @@ class WindowAnimation : public Window {
   void AddContainerRows(TreeItem* parent, std::int32_t objectId, DataContainer* container);
   void AddDataRows(TreeItem* parent, std::int32_t objectId, std::int32_t stringClass, Data* value);
   void AddControllerRow(TreeItem* parent, std::int32_t objectId, AnimationTrack* track);
+  // After the rows are built and after every selection: which rows have a selected row at
+  // or below them.
+  void MarkSelectedBranches();
   void CollectContainerTracks(std::int32_t objectId, const DataContainer* container);
   void CollectDataTracks(std::int32_t objectId, const Data* value);
   std::int32_t SelectedKeyIndex() const;
