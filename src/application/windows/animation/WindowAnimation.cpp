@@ -724,17 +724,22 @@ void WindowAnimation::SetCurrentTrackFromTree(const TreeSelection& selection) {
   Redraw(u"WindowAnimation", kRedrawAll);
 }
 
+void WindowAnimation::RefillTree() {
+  if (!tree) return;
+  tree->Clear();
+  GetListRows(tree);
+  tree->RebuildRows();
+}
+
 void WindowAnimation::RebuildTree() {
-  if (tree) {
-    tree->Clear();
-    GetListRows(tree);
-    tree->RebuildRows();
-  }
+  RefillTree();
+  if (tree) tree->ScrollToSelection();
   CollectTracks();
 }
 
 void WindowAnimation::Rebuild() {
-  RebuildTree();
+  RefillTree();
+  CollectTracks();
   SetSelection(AnimationSelection::kNothing, -1, nullptr, nullptr);
 }
 

@@ -139,6 +139,7 @@ class WindowAnimation : public Window {
   // value and track below them; label rows keep theirs.
   void ClearTreeSelection();
   void ClearTreePrimary();
+  // Refills the tree, scrolled to its first selected row, and collects the tracks anew.
   void RebuildTree();
   // The rows of the controller tree: the document, the scene's nodes under "Objects" with
   // each node's tags before its children, and the textures under "Textures", each down to
@@ -186,7 +187,10 @@ class WindowAnimation : public Window {
   void CreateControls();
   void AddToolRowControl(Control* control, std::int32_t width, std::int32_t height, std::int32_t offsetX,
                          std::int32_t offsetY, Data* value, std::int32_t id, std::int32_t stringClassId);
+  // After a document change: the tree refilled without scrolling to it, the tracks collected
+  // anew and the selection, which pointed into the old rows' tracks, cleared.
   void Rebuild();
+  void RefillTree();
   // Without a parent row nothing is added: the descendants of a row that could not be
   // stored are left out.
   void AddObjectRow(TreeItem* parent, BaseClass* object);
