@@ -135,7 +135,7 @@ class WindowAnimation : public Window {
   void SetUnified(bool unified);
   void FrameKeys(bool selectedOnly);
   void CollectTracks();
-  // The selected, and the primary, state of the document, of every object and of every
+  // Clear the selected (the primary) state of the document, of every object and of every
   // value and track below them; label rows keep theirs.
   void ClearTreeSelection();
   void ClearTreePrimary();
@@ -187,8 +187,8 @@ class WindowAnimation : public Window {
   void CreateControls();
   void AddToolRowControl(Control* control, std::int32_t width, std::int32_t height, std::int32_t offsetX,
                          std::int32_t offsetY, Data* value, std::int32_t id, std::int32_t stringClassId);
-  // After a document change: the tree refilled without scrolling to it, the tracks collected
-  // anew and the selection, which pointed into the old rows' tracks, cleared.
+  // After a document change: the tree refilled without scrolling, the tracks collected anew
+  // and the selection cleared, since its track may be gone.
   void Rebuild();
   void RefillTree();
   // Without a parent row nothing is added: the descendants of a row that could not be
