@@ -4,6 +4,10 @@
 //   paint), against a plain walk that makes the same TreeItem and TreeListItem objects with
 //   names, icons and flags (rebuild_ratio, target at most 2); rebuild_per_node_growth is the
 //   time per node over that of the smallest scene (1.0 = linear);
+// - a rebuild of the animation window's controller tree over the same nodes with every
+//   X-Form track keyed (the rows made, flattened and the tracks collected), against a plain
+//   walk that makes a TreeItem for each of the same rows (tree_ratio, target at most 2;
+//   tree_per_node_growth as above);
 // - fitting a view to all nodes, against a loop that reads each node's cached bounds and
 //   world matrix and unites the eight transformed corners (frame_ratio, target at most 1.5).
 #include <benchmark/benchmark.h>
@@ -16,10 +20,14 @@
 #include "application/ClassTable.h"
 #include "application/DocumentScene.h"
 #include "application/windows/WindowManagerNodes.h"
+#include "application/windows/animation/WindowAnimation.h"
 #include "library/core/BoundingBox.h"
 #include "library/core/Matrix.h"
 #include "library/core/Messages.h"
 #include "library/core/ProgramServices.h"
+#include "library/core/QuickSort.h"
+#include "library/data/AnimationTrack.h"
+#include "library/data/Data.h"
 #include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/ClassLibrary.h"
 #include "library/data/ClassRegistry.h"
@@ -145,6 +153,87 @@ void BM_ObjectsManagerRebuild(benchmark::State& state) {
   VirtualScreen::Reset();
 }
 BENCHMARK(BM_ObjectsManagerRebuild)->Arg(kSmallestScene)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+// The controller tree's rows of a container, made by hand.
+void PlainValueRows(QEL::DataContainer* container, QEL::TreeItem* item) {
+  QEL::Array<QEL::Data*> values;
+  if (!container || !container->Collect(values)) return;
+  QEL::QuickSort(values.GetItems(), values.GetCount(),
+                 [](const QEL::Data* a, const QEL::Data* b) { return a->GetId() < b->GetId(); });
+  for (std::int32_t i = 0; i < values.GetCount(); ++i) {
+    QEL::Data* value = values[i];
+    const std::int32_t kind = value->GetKind();
+    if (kind == QEL::DataKindContainer && !value->IsExternal()) {
+      auto* row = new QEL::TreeItem(QEL::String(), 182, false, false);
+      item->AddChild(row);
+      PlainValueRows(value->GetContainer(), row);
+      continue;
+    }
+    if (!value->IsAnimatable()) continue;
+    QEL::TreeItem* parent = item;
+    std::int32_t tracks = 1;
+    if (kind == QEL::DataKindVector || kind == QEL::DataKindColor) {
+      parent = new QEL::TreeItem(QEL::String(), 181, false, false);
+      item->AddChild(parent);
+      tracks = kind == QEL::DataKindVector ? 3 : 4;
+    } else if (kind < QEL::DataKindBool || kind > QEL::DataKindFloat64) {
+      continue;
+    }
+    for (std::int32_t t = 0; t < tracks; ++t) {
+      if (QEL::AnimationTrack* track = value->GetTrack(t)) {
+        parent->AddChild(new QEL::TreeItem(track->GetName(), 179, false, true));
+      }
+    }
+  }
+}
+
+void PlainControllerRows(Node* node, QEL::TreeItem* item) {
+  for (std::int32_t i = 0; i < node->GetTagCount() + node->GetChildCount(); ++i) {
+    Node* next = i < node->GetTagCount() ? node->GetTag(i) : node->GetChild(i - node->GetTagCount());
+    auto* row = new QEL::TreeItem(next->GetName(), next->GetIconId(), false, true);
+    item->AddChild(row);
+    PlainValueRows(next->GetAttributeTree(), row);
+    PlainControllerRows(next, row);
+  }
+}
+
+double smallestTreePerNode = 0;
+
+void BM_ControllerTreeRebuild(benchmark::State& state) {
+  VirtualScreen::Reset();
+  const std::unique_ptr<DocumentScene> scene = BuildScene(state.range(0));
+  QEL::ClassLibrary* objects = scene->GetClassLibrary();
+  for (std::int32_t i = 0; i < objects->GetObjectCount(); ++i) {
+    Node* node = Node::FromObject(objects->GetObject(i));
+    if (node && !node->IsRoot() && node->GetXFormAttributes()) node->GetXFormAttributes()->AddKey(1, false);
+  }
+  auto* window = new QEL::WindowAnimation(nullptr, false);
+  Node* root = Node::FromObject(scene->GetRootNode());
+  double rebuild = 0;
+  double plain = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    window->RebuildTree();
+    rebuild += Seconds(start);
+    start = std::chrono::steady_clock::now();
+    auto rows = std::make_unique<QEL::TreeItem>(QEL::String(), -1, false, true);
+    PlainControllerRows(root, rows.get());
+    benchmark::DoNotOptimize(rows->GetChildCount());
+    rows.reset();
+    plain += Seconds(start);
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  const double perNode = rebuild / iterations / static_cast<double>(state.range(0));
+  if (state.range(0) == kSmallestScene) smallestTreePerNode = perNode;
+  state.counters["tree_ms"] = rebuild / iterations * 1e3;
+  state.counters["plain_ms"] = plain / iterations * 1e3;
+  state.counters["tree_ratio"] = rebuild / plain;
+  if (smallestTreePerNode > 0) state.counters["tree_per_node_growth"] = perNode / smallestTreePerNode;
+  delete window;
+  TheProgram().document = nullptr;
+  VirtualScreen::Reset();
+}
+BENCHMARK(BM_ControllerTreeRebuild)->Arg(kSmallestScene)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 void BM_FrameObjects(benchmark::State& state) {
   const std::unique_ptr<DocumentScene> scene = BuildScene(state.range(0));

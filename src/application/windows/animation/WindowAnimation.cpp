@@ -3,14 +3,19 @@
 #include <new>
 
 #include "application/CommandHandler.h"
+#include "application/DocumentScene.h"
 #include "application/Library.h"
 #include "application/PreferencesGrid.h"
 #include "application/Shortcut.h"
 #include "application/windows/WindowPreferences.h"
+#include "application/windows/animation/AnimationTreeItem.h"
 #include "application/windows/animation/AnimationViews.h"
+#include "library/core/ClassIds.h"
+#include "library/core/HashMap.h"
 #include "library/core/MessageDispatcher.h"
 #include "library/core/Messages.h"
 #include "library/core/ProgramServices.h"
+#include "library/core/QuickSort.h"
 #include "library/core/Vector.h"
 #include "library/data/AnimationTrack.h"
 #include "library/data/BaseClass.h"
@@ -30,6 +35,8 @@
 #include "library/gui/ManagerWindow.h"
 #include "library/gui/MenuData.h"
 #include "library/gui/TreeItem.h"
+#include "library/gui/TreeSelection.h"
+#include "library/nodes/Node.h"
 #include "platform/mfc/Wnd.h"
 
 namespace QEL {
@@ -77,6 +84,17 @@ double RoundToThousandths(double value) {
 
 void StoreVector(Data* data, const Vector& value) {
   if (data) data->SetVector(value);
+}
+
+// The row joins the parent; null, with the row deleted, when there is no parent or the row
+// cannot be stored.
+AnimationTreeItem* AddRow(TreeItem* parent, AnimationTreeItem* row) {
+  if (!row) return nullptr;
+  if (!parent || !parent->AddChild(row)) {
+    delete row;
+    return nullptr;
+  }
+  return row;
 }
 
 }  // namespace
@@ -254,7 +272,7 @@ void WindowAnimation::RecordAnimationChange(std::int32_t objectId, const Animati
   ClassLibrary* objects = document ? document->GetClassLibrary() : nullptr;
   ManagerHistory* history = document ? document->GetHistory() : nullptr;
   BaseClass* object = objects && objectId != -1 ? objects->FindObject(objectId) : nullptr;
-  DataContainer* attributes = object ? object->GetAttributes() : nullptr;
+  DataContainer* attributes = object ? object->GetAttributeTree() : nullptr;
   if (!attributes || !history) return;
   const String label = GetString(labelId) + u" (" + object->GetName() + u"::" + (track ? track->GetName() : String()) + u")";
   auto* command = new (std::nothrow) HistoryCommand(label);
@@ -509,39 +527,219 @@ void WindowAnimation::CollectTracks() {
     if (!object) continue;
     const std::int32_t classId = object->GetClassId();
     if ((classId >= 0x1F00 && classId <= 0x1FFF) || (classId >= 0x4000 && classId <= 0x4FFF)) continue;
-    CollectContainerTracks(object->GetObjectId(), object->GetAttributes());
+    CollectContainerTracks(object->GetObjectId(), object->GetAttributeTree());
   }
 }
 
 void WindowAnimation::ClearTreeSelection() {
-  for (std::int32_t i = 0; i < tracks.GetCount(); ++i) {
-    if (AnimationTrack* track = tracks[i].track) track->SetFlags(track->GetFlags() & ~AnimationTrack::kFlagSelected);
+  Document* document = CurrentDocument();
+  if (!document) return;
+  if (DataContainer* attributes = document->GetAttributes()) {
+    attributes->SetBool(DocumentScene::kSelectedStateId, false);
+    attributes->DeselectAll();
+  }
+  ClassLibrary* objects = document->GetClassLibrary();
+  for (std::int32_t i = 0; objects && i < objects->GetObjectCount(); ++i) {
+    if (BaseClass* object = objects->GetObject(i)) object->Deselect();
   }
 }
 
 void WindowAnimation::ClearTreePrimary() {
-  for (std::int32_t i = 0; i < tracks.GetCount(); ++i) {
-    if (AnimationTrack* track = tracks[i].track) track->SetFlags(track->GetFlags() & ~AnimationTrack::kFlagCurrent);
+  Document* document = CurrentDocument();
+  if (!document) return;
+  if (DataContainer* attributes = document->GetAttributes()) {
+    attributes->SetBool(DocumentScene::kThirdStateId, false);
+    attributes->ClearState112Flags();
+  }
+  ClassLibrary* objects = document->GetClassLibrary();
+  for (std::int32_t i = 0; objects && i < objects->GetObjectCount(); ++i) {
+    if (BaseClass* object = objects->GetObject(i)) object->SetState112Off();
   }
 }
 
-void WindowAnimation::BuildTreeRows() {}
+void WindowAnimation::BuildTreeRows() {
+  if (!tree) return;
+  TreeItem* root = tree->GetRoot();
+  Document* document = CurrentDocument();
+  if (document) {
+    AnimationTreeItem* row = AddRow(root, new (std::nothrow) AnimationTreeItem(this, document));
+    AddContainerRows(row, -1, document->GetAttributes());
+  }
+  AnimationTreeItem* objects = AddRow(root, new (std::nothrow) AnimationTreeItem(this, String(u"Objects")));
+  if (document) AddNodeRows(objects, Node::FromObject(document->GetRootNode()));
+  AnimationTreeItem* textures = AddRow(root, new (std::nothrow) AnimationTreeItem(this, String(u"Textures")));
+  ClassLibrary* library = document ? document->GetClassLibrary() : nullptr;
+  for (std::int32_t i = 0; textures && library && i < library->GetObjectCount(); ++i) {
+    BaseClass* object = library->GetObject(i);
+    if (object && IsClassIdOfKind(object->GetClassId(), ClassId::Texture, ClassIdMask::Family)) {
+      AddObjectRow(textures, object);
+    }
+  }
+  MarkSelectedBranches();
+}
 
-void WindowAnimation::ApplyTreeSelection() {}
+void WindowAnimation::AddObjectRow(TreeItem* parent, BaseClass* object) {
+  if (!object) return;
+  const std::int32_t id = object->GetObjectId();
+  AnimationTreeItem* row = AddRow(parent, new (std::nothrow) AnimationTreeItem(this, id, object));
+  AddContainerRows(row, id, object->GetAttributeTree());
+}
 
-void WindowAnimation::SetCurrentTrackFromTree() {}
+void WindowAnimation::AddNodeRows(TreeItem* parent, Node* node) {
+  if (!parent || !node) return;
+  // A scene file may hold hierarchies of any depth, and a damaged one cycles: the walk keeps
+  // its own stack and lists every node once.
+  struct Pending {
+    TreeItem* row;
+    Node* node;
+    std::int32_t next;
+  };
+  HashMap<Node> listed;
+  if (node->GetObjectId() >= 0) listed.Insert(node->GetObjectId(), node);
+  Array<Pending> pending;
+  if (!pending.Add(Pending{parent, node, 0})) return;
+  while (pending.GetCount() > 0) {
+    const std::int32_t top = pending.GetCount() - 1;
+    Node* owner = pending[top].node;
+    TreeItem* ownerRow = pending[top].row;
+    const std::int32_t index = pending[top].next++;
+    const std::int32_t tagCount = owner->GetTagCount();
+    if (index >= tagCount + owner->GetChildCount()) {
+      pending.RemoveAt(top);
+      continue;
+    }
+    const bool isTag = index < tagCount;
+    const std::int32_t listIndex = isTag ? index : index - tagCount;
+    const DataContainer* group = owner->GetNodeGroup();
+    const std::int32_t id =
+        group ? Node::ListItemId(group->GetArrayItem(isTag ? Node::kTagsId : Node::kChildrenId, listIndex)) : -1;
+    Node* item = isTag ? owner->GetTag(listIndex) : owner->GetChild(listIndex);
+    if (item && !listed.Insert(id, item)) continue;
+    AnimationTreeItem* row = AddRow(ownerRow, new (std::nothrow) AnimationTreeItem(this, id, item));
+    if (!row || !item) continue;
+    AddContainerRows(row, id, item->GetAttributeTree());
+    pending.Add(Pending{row, item, 0});
+  }
+}
+
+void WindowAnimation::AddContainerRows(TreeItem* parent, std::int32_t objectId, DataContainer* container) {
+  if (!parent || !container) return;
+  Array<Data*> values;
+  if (!container->Collect(values)) return;
+  QuickSort(values.GetItems(), values.GetCount(), [](const Data* a, const Data* b) { return a->GetId() < b->GetId(); });
+  for (std::int32_t i = 0; i < values.GetCount(); ++i) {
+    AddDataRows(parent, objectId, container->GetClassId(), values[i]);
+  }
+}
+
+void WindowAnimation::AddDataRows(TreeItem* parent, std::int32_t objectId, std::int32_t stringClass, Data* value) {
+  if (!parent || !value) return;
+  std::int32_t trackCount = 0;
+  switch (value->GetKind()) {
+    case DataKindBool:
+    case DataKindInt32:
+    case DataKindInt64:
+    case DataKindFloat32:
+    case DataKindFloat64:
+      if (value->IsAnimatable()) AddControllerRow(parent, objectId, value->GetTrack(0));
+      return;
+    case DataKindVector:
+      trackCount = 3;
+      break;
+    case DataKindColor:
+      trackCount = 4;
+      break;
+    case DataKindContainer: {
+      if (value->IsExternal()) return;
+      AnimationTreeItem* row = AddRow(parent, new (std::nothrow) AnimationTreeItem(this, objectId, value, stringClass));
+      AddContainerRows(row, objectId, value->GetContainer());
+      return;
+    }
+    case DataKindArray: {
+      ArrayPtr<Data>* items = value->GetArray();
+      if (!items || items->GetCount() == 0 || !(*items)[0] || !(*items)[0]->IsAnimatable()) return;
+      AnimationTreeItem* row = AddRow(parent, new (std::nothrow) AnimationTreeItem(this, objectId, value, stringClass));
+      for (std::int32_t i = 0; row && i < items->GetCount(); ++i) AddDataRows(row, objectId, stringClass, (*items)[i]);
+      return;
+    }
+    default:
+      return;
+  }
+  if (!value->IsAnimatable()) return;
+  AnimationTreeItem* row = AddRow(parent, new (std::nothrow) AnimationTreeItem(this, objectId, value, stringClass));
+  for (std::int32_t i = 0; row && i < trackCount; ++i) AddControllerRow(row, objectId, value->GetTrack(i));
+}
+
+void WindowAnimation::AddControllerRow(TreeItem* parent, std::int32_t objectId, AnimationTrack* track) {
+  if (!track || (keyedOnly && track->GetKeyCount() == 0)) return;
+  AddRow(parent, new (std::nothrow) AnimationTreeItem(this, objectId, track));
+}
+
+void WindowAnimation::MarkSelectedBranches() {
+  if (!tree) return;
+  // Backwards through the rows in tree order, every row comes after the rows below it.
+  Array<TreeItem*> order;
+  Array<TreeItem*> pending;
+  pending.Add(tree->GetRoot());
+  while (pending.GetCount() > 0) {
+    TreeItem* next = pending[pending.GetCount() - 1];
+    pending.RemoveAt(pending.GetCount() - 1);
+    if (!order.Add(next)) return;
+    for (std::int32_t i = next->GetChildCount() - 1; i >= 0; --i) {
+      if (TreeItem* child = next->GetChild(i)) pending.Add(child);
+    }
+  }
+  for (std::int32_t i = order.GetCount() - 1; i >= 0; --i) {
+    auto* row = dynamic_cast<AnimationTreeItem*>(order[i]);
+    if (!row) continue;
+    bool selected = row->IsSelected();
+    for (std::int32_t c = 0; !selected && c < row->GetChildCount(); ++c) {
+      selected = row->GetChild(c) && row->GetChild(c)->HasSelection();
+    }
+    row->SetBranchSelected(selected);
+  }
+}
+
+void WindowAnimation::ApplyTreeSelection(const TreeSelection& selection) {
+  ClearTreeSelection();
+  ClearTreePrimary();
+  for (std::int32_t i = 0; i < selection.items.GetCount(); ++i) {
+    auto* row = dynamic_cast<AnimationTreeItem*>(selection.items[i]);
+    if (!row) continue;
+    row->SetSelected(true);
+    if (i == 0) row->SetPrimary(true);
+  }
+  MarkSelectedBranches();
+  // The curve editor and the timeline draw what the tracks' flags now say.
+  if (view) view->Redraw();
+  if (timeline) timeline->Redraw();
+}
+
+void WindowAnimation::SetCurrentTrackFromTree(const TreeSelection& selection) {
+  if (selection.items.GetCount() == 0 || !selection.items[0] || !selection.items[0]->IsSelected()) return;
+  const auto* row = dynamic_cast<const AnimationTreeItem*>(selection.items[0]);
+  if (row && row->GetKind() == AnimationTreeItem::kController && row->GetTrack()) {
+    SetSelection(AnimationSelection::kTrack, row->GetObjectId(), row->GetTrack(), nullptr);
+  }
+  Redraw(u"WindowAnimation", kRedrawAll);
+}
+
+void WindowAnimation::RefillTree() {
+  if (!tree) return;
+  tree->Clear();
+  GetListRows(tree);
+  tree->RebuildRows();
+}
 
 void WindowAnimation::RebuildTree() {
-  if (tree) {
-    tree->Clear();
-    GetListRows(tree);
-    tree->RebuildRows();
-  }
+  RefillTree();
+  if (tree) tree->ScrollToSelection();
   CollectTracks();
 }
 
 void WindowAnimation::Rebuild() {
-  RebuildTree();
+  RefillTree();
+  CollectTracks();
   SetSelection(AnimationSelection::kNothing, -1, nullptr, nullptr);
 }
 
@@ -675,6 +873,9 @@ void WindowAnimation::OnWindowCommand(std::int32_t commandId) {
     case kCommandSelectedOnly:
       selectedOnly = !selectedOnly;
       break;
+    case kCommandScrollToSelected:
+      if (tree) tree->ScrollToSelection();
+      break;
     case kCommandFrameAll:
     case kCommandFrameSelected:
       FrameKeys(commandId == kCommandFrameSelected);
@@ -776,8 +977,9 @@ void WindowAnimation::ControlNotifyAction(Control* control, const ListAction& ac
     return;
   }
   if (control && control == tree) {
-    if (action.code == 0) ApplyTreeSelection();
-    if (action.code == 1) SetCurrentTrackFromTree();
+    const auto& selection = static_cast<const TreeSelection&>(action);
+    if (selection.GetKind() == TreeSelection::kSelectionChanged) ApplyTreeSelection(selection);
+    if (selection.GetKind() == TreeSelection::kDoubleClick) SetCurrentTrackFromTree(selection);
   }
   Window::ControlNotifyAction(control, action);
 }

@@ -12,6 +12,7 @@
 namespace QEL {
 
 class AnimationTrack;
+class BaseClass;
 class ControlAnimationTimeline;
 class ControlAnimationView;
 class ControlCollection;
@@ -20,7 +21,10 @@ class ControlTree;
 class Data;
 class DataContainer;
 class MenuData;
+class Node;
+class TreeItem;
 struct AnimationKey;
+struct TreeSelection;
 
 struct AnimationSelection {
   static constexpr std::int32_t kNothing = 0;
@@ -131,14 +135,22 @@ class WindowAnimation : public Window {
   void SetUnified(bool unified);
   void FrameKeys(bool selectedOnly);
   void CollectTracks();
-  // Clear the selected and the current flag of every collected track.
+  // Clear the selected (the primary) state of the document, of every object and of every
+  // value and track below them; label rows keep theirs.
   void ClearTreeSelection();
   void ClearTreePrimary();
+  // Refills the tree, scrolled to its first selected row, and collects the tracks anew.
   void RebuildTree();
-  // The controller tree's rows, selection and current track; they come with the tree.
+  // The rows of the controller tree: the document, the scene's nodes under "Objects" with
+  // each node's tags before its children, and the textures under "Textures", each down to
+  // its tracks. A damaged hierarchy builds too: a child or tag naming no node gives one
+  // "Missing class" row, and each object gets one row at most, so cycles end.
   void BuildTreeRows();
-  void ApplyTreeSelection();
-  void SetCurrentTrackFromTree();
+  // Only the listed rows end up selected, the first of them primary.
+  void ApplyTreeSelection(const TreeSelection& selection);
+  // A double-clicked controller row that is selected makes its track the one the key
+  // commands edit.
+  void SetCurrentTrackFromTree(const TreeSelection& selection);
   MenuData* BuildMenuBar();
 
   void OnMessage(std::int32_t id, std::int64_t parameter) override;
@@ -157,6 +169,7 @@ class WindowAnimation : public Window {
   void OnSize(std::int32_t width, std::int32_t height) override;
 
   const Array<AnimationTrackEntry>& GetTracks() const { return tracks; }
+  bool IsKeyedOnly() const { return keyedOnly; }
   std::int32_t GetTreeWidth() const { return treeWidth; }
   bool IsInsertMode() const { return insertMode; }
   std::int32_t GetTimeSnap() const { return timeSnap; }
@@ -174,7 +187,20 @@ class WindowAnimation : public Window {
   void CreateControls();
   void AddToolRowControl(Control* control, std::int32_t width, std::int32_t height, std::int32_t offsetX,
                          std::int32_t offsetY, Data* value, std::int32_t id, std::int32_t stringClassId);
+  // After a document change: the tree refilled without scrolling, the tracks collected anew
+  // and the selection cleared, since its track may be gone.
   void Rebuild();
+  void RefillTree();
+  // Without a parent row nothing is added: the descendants of a row that could not be
+  // stored are left out.
+  void AddObjectRow(TreeItem* parent, BaseClass* object);
+  void AddNodeRows(TreeItem* parent, Node* node);
+  void AddContainerRows(TreeItem* parent, std::int32_t objectId, DataContainer* container);
+  void AddDataRows(TreeItem* parent, std::int32_t objectId, std::int32_t stringClass, Data* value);
+  void AddControllerRow(TreeItem* parent, std::int32_t objectId, AnimationTrack* track);
+  // After the rows are built and after every selection: which rows have a selected row at
+  // or below them.
+  void MarkSelectedBranches();
   void CollectContainerTracks(std::int32_t objectId, const DataContainer* container);
   void CollectDataTracks(std::int32_t objectId, const Data* value);
   std::int32_t SelectedKeyIndex() const;
