@@ -103,6 +103,19 @@ D3DRenderEvent* D3DViewRecorder::CreatePointsEvent(D3DRenderEventCollection* col
   return event;
 }
 
+D3DRenderEvent* D3DViewRecorder::CreatePolyEvent(D3DRenderEventCollection* collection, const Vector* corners,
+                                                 const Color& color, bool quad, bool second, bool seeThrough) {
+  RecordedRenderEvent* event = Record(collection, D3DRenderEvent::KindPoly);
+  if (!event) return nullptr;
+  event->count = quad ? 4 : 3;
+  for (std::int32_t i = 0; i < event->count; ++i) event->points.Add(VectorPair{corners[i], corners[i]});
+  event->color = color;
+  event->flags[0] = quad;
+  event->flags[1] = second;
+  event->flags[2] = seeThrough && hiddenLines;
+  return event;
+}
+
 D3DRenderEvent* D3DViewRecorder::CreateGizmoEvent(D3DRenderEventCollection* collection, std::int32_t shape,
                                                   const Vector& position, const Matrix& matrix, const Vector& second,
                                                   const Color& color, bool seeThrough) {

@@ -29,11 +29,11 @@ struct RecordedRenderEvent : D3DRenderEvent {
   std::int32_t count = 0;
   double size = 1.0;
   // Per kind: surface (build, highlight), curve (second, highlight), surface edit (face normals, face centres),
-  // lines (on top, see-through), gizmos (-, see-through).
+  // lines (on top, see-through), gizmos (-, see-through), polygons (quad, second, see-through).
   bool flags[3] = {false, false, false};
   Vector position;
   Vector direction;
-  // Lines: the segments; points: each point as both ends of a pair.
+  // Lines: the segments; points: each point as both ends of a pair; polygons: each corner so.
   Array<VectorPair> points;
 };
 
@@ -86,6 +86,8 @@ class D3DViewRecorder : public D3DView {
   D3DRenderEvent* CreateGizmoEvent(D3DRenderEventCollection* collection, std::int32_t shape, const Vector& position,
                                    const Matrix& matrix, const Vector& second, const Color& color,
                                    bool seeThrough) override;
+  D3DRenderEvent* CreatePolyEvent(D3DRenderEventCollection* collection, const Vector* corners, const Color& color,
+                                  bool quad, bool second, bool seeThrough) override;
 
   // The see-through preference: see-through flags are kept only while it is on.
   bool ShowsHiddenLines() const { return hiddenLines; }

@@ -9,6 +9,7 @@
 #include "library/core/ClassIds.h"
 #include "library/core/DateTime.h"
 #include "library/core/Matrix.h"
+#include "library/d3d/d3d11/D3DView.h"
 #include "library/data/AttributeTemplate.h"
 #include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/ClassLibrary.h"
@@ -21,6 +22,7 @@
 #include "library/nodes/objects/NodeSymbols.h"
 #include "library/view/ControlView3D.h"
 #include "library/view/ViewLineBatch.h"
+#include "library/view/ViewServices.h"
 #include "platform/win32/Kernel.h"
 
 namespace QEL {
@@ -294,6 +296,8 @@ namespace {
 
 constexpr double kLift = 0.01;
 constexpr double kLetterInner = 0.85;
+constexpr double kNeedleReach = 0.8;
+constexpr double kNeedleHalfWidth = 0.06;
 constexpr double kLetterSize = 0.1;
 
 struct Stroke {
@@ -380,6 +384,18 @@ bool NodeEnvironmentSky::Draw(ControlView3D* view) {
     }
     NodeSymbols::Submit(*view, ring);
     NodeSymbols::Submit(*view, lines);
+    if (D3DView* renderer = GetViewServices().IsDirect3DReady() ? view->GetD3DView() : nullptr) {
+      // The compass needles: a flat triangle from the centre out along each axis direction.
+      const Color needle{0.4, 0.5, 0.6, 1.0};
+      const double directions[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+      for (const auto& d : directions) {
+        const double across = kNeedleHalfWidth;
+        const Vector corners[4] = {at(d[0] * kNeedleReach, 0.0, d[1] * kNeedleReach),
+                                   at(-d[1] * across, 0.0, d[0] * across), at(d[1] * across, 0.0, -d[0] * across),
+                                   at(0.0, 0.0, 0.0)};
+        renderer->CreatePolyEvent(nullptr, corners, needle, false, false, false);
+      }
+    }
   }
   return NodeEnvironment::Draw(view);
 }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "ShadingFixture.h"
 #include "library/data/ClassRegistry.h"
 #include "library/shading/NodeEnvironmentSky.h"
 #include "library/view/ViewLineBatch.h"
+#include "support/D3DViewRecorder.h"
 #include "support/TestView.h"
 
 namespace QEL {
@@ -54,6 +56,41 @@ TEST_F(SkyCompass, DrawsRingLettersSquarePathAndSunOnlyWhenShown) {
   sky->GetLevel3Attributes()->SetBool(NodeEnvironmentSky::kSkyViewportId, false);
   sky->Draw(&hidden);
   EXPECT_EQ(hidden.GetLineBatches().GetCount(), 0);
+}
+
+// With the engine in use the compass adds its four needles as filled polygons, each from the
+// centre out along one axis direction to radius 0.8.
+TEST_F(SkyCompass, WithTheEngineTheNeedlesAreFourFilledTrianglesAlongTheAxes) {
+  NodeEnvironmentSky* sky = AddObject<NodeEnvironmentSky>(NodeEnvironmentSky::kSkyClassId);
+  ASSERT_NE(sky, nullptr);
+  test::TestView view;
+  D3DViewRecorder renderer;
+  view.SetD3DView(&renderer);
+  view.Values().SetBool(0x1506, true);
+  for (const bool ready : {false, true}) {
+    SCOPED_TRACE(ready);
+    test::TestView::Program().direct3D = ready;
+    renderer.Clear();
+    sky->Draw(&view);
+    std::vector<Vector> tips;
+    for (const RecordedRenderEvent* event : renderer.GetOwnEvents()) {
+      if (event->kind != D3DRenderEvent::KindPoly) continue;
+      ASSERT_EQ(event->count, 3);
+      EXPECT_NEAR(event->color.blue, 0.6, 1e-12);
+      tips.push_back(event->points[0].first);
+    }
+    if (!ready) {
+      EXPECT_TRUE(tips.empty());
+      continue;
+    }
+    ASSERT_EQ(tips.size(), 4u);
+    const double expected[4][2] = {{0, 0.8}, {0.8, 0}, {0, -0.8}, {-0.8, 0}};
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_NEAR(tips[i].x, expected[i][0], 1e-12) << i;
+      EXPECT_NEAR(tips[i].z, expected[i][1], 1e-12) << i;
+    }
+  }
+  test::TestView::Program().direct3D = false;
 }
 
 }  // namespace
