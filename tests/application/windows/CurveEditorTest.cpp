@@ -443,6 +443,12 @@ TEST_F(CurveEditor, BrokenKeysMappingsAndGridSettingsPaintInBoundedTime) {
   view->OnMouseMButtonUp(0, PointInt{440, 180});
   EXPECT_EQ(second->GetKey(1).value, 5.0);
   EXPECT_EQ(second->GetKey(0).frame, 2);
+
+  // Framing them leaves a view that still shows something.
+  window->FrameKeys(false);
+  const Vector center = view->GetCenter(), scale = view->GetScale();
+  EXPECT_TRUE(std::isfinite(center.x) && std::isfinite(center.y)) << center.x << " " << center.y;
+  EXPECT_TRUE(std::isfinite(scale.x) && scale.x > 0 && std::isfinite(scale.y) && scale.y > 0);
 }
 
 }  // namespace

@@ -430,6 +430,8 @@ void WindowAnimation::FrameKeys(bool selectedOnly) {
   bool any = false;
   double minFrame = 0, maxFrame = 0, minValue = 0, maxValue = 0;
   auto take = [&](double frame, double value) {
+    // A broken key or handle of a loaded scene would leave the view nowhere.
+    if (!std::isfinite(frame) || !std::isfinite(value)) return;
     if (!any) {
       minFrame = maxFrame = frame;
       minValue = maxValue = value;
