@@ -219,7 +219,7 @@ void ControlAnimationView::ClearBackBitmap() {
 
 void ControlAnimationView::RenderBitmap() {
   ClearBackBitmap();
-  hits.Clear();
+  hits.RemoveAll();
   halfWidth = GetWidth() * 0.5;
   halfHeight = GetHeight() * 0.5;
   renderCenter = GetCenter();
