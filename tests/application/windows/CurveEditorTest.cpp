@@ -309,6 +309,18 @@ TEST_F(CurveEditor, APressPicksTheKeyHandleOrNothing) {
     view->OnMouseHover(point);
     EXPECT_EQ(window->GetCursorId(), cursor) << point.x << "," << point.y;
   }
+  // Shift, pressed or let go over a key with its handle, changes what lies under the pointer.
+  window->OnWindowCommand(WindowAnimation::kCommandTangentDisplay);
+  Render();
+  view->OnMouseMove(0, PointInt{key.x + 4, key.y});
+  view->OnMouseHover(PointInt{key.x + 4, key.y});
+  EXPECT_EQ(window->GetCursorId(), ControlAnimationView::kCursorKey);
+  HoldShift(true);
+  view->OnKeyDown(VK_RSHIFT, 0, false);
+  EXPECT_EQ(window->GetCursorId(), ControlAnimationView::kCursorHandle);
+  HoldShift(false);
+  view->OnKeyUp(VK_RSHIFT, false, VK_RSHIFT);
+  EXPECT_EQ(window->GetCursorId(), ControlAnimationView::kCursorKey);
 }
 
 TEST_F(CurveEditor, DraggingAKeySnapsStopsAtItsNeighbourAndIsOneUndoStep) {
