@@ -74,6 +74,10 @@ class Array {
     count = 0;
   }
 
+  // Empties the array but keeps its storage, for arrays refilled again and again; the old
+  // elements stay until overwritten.
+  void RemoveAll() { count = 0; }
+
   // The release for arrays of plain elements; fixedCapacity is kept.
   void FreeStorage() { Clear(); }
 

@@ -125,10 +125,9 @@ std::int32_t ControlView::GetBackBitmapWidth() const { return backBitmap ? backB
 std::int32_t ControlView::GetBackBitmapHeight() const { return backBitmap ? backBitmap->GetHeight() : 0; }
 
 void ControlView::DrawBackPoint(double nx, double ny, double size, const Color& color) {
-  if (!backBitmap) return;
-  PointFloat centre;
-  NormalizedToPixel(nx, ny, centre.x, centre.y);
-  backBitmap->DrawPoint(centre, size, color);
+  // The bitmap places points in normalised coordinates itself.
+  if (!backBitmap || !std::isfinite(nx) || !std::isfinite(ny)) return;
+  backBitmap->DrawPoint(PointFloat{nx, ny}, size, color);
 }
 
 void ControlView::DrawBackSegment(const Vector& a, const Vector& b, double width, std::int32_t style,
@@ -175,6 +174,8 @@ void ControlView::ClearBackBitmap() {
                        Color{1.0, 0.0, 0.0, 1.0});
 }
 
+void ControlView::RenderBitmap() { ClearBackBitmap(); }
+
 void ControlView::UpdateBackBitmap() {
   const std::int32_t width = GetWidth(), height = GetHeight();
   if (width <= 0 || height <= 0) return;
@@ -187,7 +188,7 @@ void ControlView::Paint(DrawContext& context) {
   const RectInt rect = GetRect();
   UpdateBackBitmap();
   texts.DeleteAll();
-  ClearBackBitmap();
+  RenderBitmap();
   if (backBitmap && GetWidth() > 0 && GetHeight() > 0) {
     context.DrawBitmap(PointInt{rect.left, rect.top}, backBitmap);
     context.SetFont(kUiFont);

@@ -98,6 +98,8 @@ class ControlView : public Control, public DragDropClient {
   const ArrayPtr<ViewTextEntry>& GetTexts() const { return texts; }
   // Opaque red; the subclasses draw their background here.
   virtual void ClearBackBitmap();
+  // What the paint shows under the texts; the base only clears.
+  virtual void RenderBitmap();
 
   // The 2D navigation: Alt + left pans, Alt + right zooms. True when the press or move was
   // taken here and the subclass must not handle it.

@@ -200,8 +200,7 @@ TEST_F(AnimationKeys, TheTreePaneStaysBetween80And480Pixels) {
   EXPECT_EQ(window->GetTreeWidth(), 450);
 }
 
-// Until the curve editor draws its curves, its place shows the views' background, not the
-// base view's red.
+// The curve editor's place shows the views' background, not the base view's red.
 TEST_F(AnimationKeys, TheCurveViewPaintsTheBackgroundColour) {
   auto* view = dynamic_cast<ControlAnimationView*>(window->FindControl(0, WindowAnimation::kViewId));
   ASSERT_NE(view, nullptr);

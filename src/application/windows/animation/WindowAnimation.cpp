@@ -1,5 +1,6 @@
 #include "application/windows/animation/WindowAnimation.h"
 
+#include <cmath>
 #include <new>
 
 #include "application/CommandHandler.h"
@@ -47,6 +48,7 @@ constexpr Vector kDefaultCenter{10.0, 0.0, 0.0, 0.0};
 constexpr Vector kDefaultScale{0.05, 0.05, 0.05, 0.0};
 constexpr std::int32_t kPanButton = 0x2000;
 constexpr std::int32_t kZoomButton = 0x2010;
+constexpr double kFineStep = 1e-4;
 
 Document* CurrentDocument() { return Services().GetCurrentDocument(); }
 
@@ -304,28 +306,34 @@ void WindowAnimation::KeysChanged(const char16_t* source) {
   }
 }
 
+double WindowAnimation::GetKeyTimeStep() const {
+  double step = kFineStep;
+  if (timeSnap == 1) step = GridFloat(PreferencesGrid::kCurveTimeStepId, 1.0);
+  if (timeSnap == 2) {
+    step = GridFloat(PreferencesGrid::kCurveTimeStepId, 1.0) / GridCount(PreferencesGrid::kCurveTimeSubdivisionsId);
+  }
+  return step >= 1.0 && std::isfinite(step) ? step : 1.0;
+}
+
+double WindowAnimation::GetKeyValueStep(const AnimationTrack& track) const {
+  if (!IsFloatTrack(track)) return 1.0;
+  double step = kFineStep;
+  if (valueSnap == 1) step = GridFloat(PreferencesGrid::kCurveValueStepId, 1.0);
+  if (valueSnap == 2) {
+    step = GridFloat(PreferencesGrid::kCurveValueStepId, 1.0) / GridCount(PreferencesGrid::kCurveValueSubdivisionsId);
+  }
+  return std::isfinite(step) ? step : kFineStep;
+}
+
 void WindowAnimation::AddInsertKey(const double (&point)[2]) {
   AnimationTrack* track = selection.track;
   if (selection.kind == AnimationSelection::kNothing || !track) return;
-  double timeStep = 1e-4;
-  if (timeSnap == 1) timeStep = GridFloat(PreferencesGrid::kCurveTimeStepId, 1.0);
-  if (timeSnap == 2) {
-    timeStep = GridFloat(PreferencesGrid::kCurveTimeStepId, 1.0) / GridCount(PreferencesGrid::kCurveTimeSubdivisionsId);
-  }
-  if (!(timeStep >= 1.0)) timeStep = 1.0;
-  double valueStep = 1e-4;
-  if (valueSnap == 1) valueStep = GridFloat(PreferencesGrid::kCurveValueStepId, 1.0);
-  if (valueSnap == 2) {
-    valueStep =
-        GridFloat(PreferencesGrid::kCurveValueStepId, 1.0) / GridCount(PreferencesGrid::kCurveValueSubdivisionsId);
-  }
-  if (!IsFloatTrack(*track)) valueStep = 1.0;
-  const double snappedFrame = SnapToStep(point[0], timeStep);
+  const double snappedFrame = SnapToStep(point[0], GetKeyTimeStep());
   // A frame beyond the int32 range would be an undefined conversion.
   if (!(snappedFrame > -2147483648.0 && snappedFrame < 2147483647.0)) return;
   AnimationKey key;
   key.frame = static_cast<std::int32_t>(snappedFrame);
-  key.value = SnapToStep(point[1], valueStep);
+  key.value = SnapToStep(point[1], GetKeyValueStep(*track));
   if (insertMode) {
     double value = track->Evaluate(key.frame);
     if (value < track->GetMinimum()) value = track->GetMinimum();
@@ -440,6 +448,8 @@ void WindowAnimation::FrameKeys(bool selectedOnly) {
   bool any = false;
   double minFrame = 0, maxFrame = 0, minValue = 0, maxValue = 0;
   auto take = [&](double frame, double value) {
+    // A broken key or handle of a loaded scene would leave the view nowhere.
+    if (!std::isfinite(frame) || !std::isfinite(value)) return;
     if (!any) {
       minFrame = maxFrame = frame;
       minValue = maxValue = value;
@@ -994,8 +1004,11 @@ void WindowAnimation::OnWindowToolDrag(std::int32_t buttonId, const PointInt& si
   if (!view) return;
   if (buttonId == kPanButton) view->NavigatePan(sinceLast, sincePress);
   if (buttonId == kZoomButton) view->NavigateZoom(sinceLast, sincePress);
-  RefreshViews();
-  view->Redraw();
+  InvalidateViews();
+}
+
+void WindowAnimation::InvalidateViews() {
+  if (view) view->Redraw();
   if (timeline) timeline->Redraw();
 }
 

@@ -126,6 +126,11 @@ class WindowAnimation : public Window {
   void RecordAnimationChange(std::int32_t objectId, const AnimationTrack* track, std::int32_t labelId);
   // The point is (frame, value) in curve coordinates.
   void AddInsertKey(const double (&point)[2]);
+  // The steps key frames and values snap to under the snap options: at least one frame; a
+  // value step of 1 for tracks of whole numbers; grid settings that are not finite snap
+  // finely.
+  double GetKeyTimeStep() const;
+  double GetKeyValueStep(const AnimationTrack& track) const;
   void EditDelete();
   void EditCut();
   void EditCopy();
@@ -167,6 +172,9 @@ class WindowAnimation : public Window {
   void OnWindowToolReset() override;
   void OnWindowToolDrag(std::int32_t buttonId, const PointInt& sinceLast, const PointInt& sincePress) override;
   void OnSize(std::int32_t width, std::int32_t height) override;
+  // Repaints the curve editor and the timeline, which show the shared centre and scale.
+  void InvalidateViews();
+  void RefreshViews() override { InvalidateViews(); }
 
   const Array<AnimationTrackEntry>& GetTracks() const { return tracks; }
   bool IsKeyedOnly() const { return keyedOnly; }
@@ -174,6 +182,13 @@ class WindowAnimation : public Window {
   bool IsInsertMode() const { return insertMode; }
   std::int32_t GetTimeSnap() const { return timeSnap; }
   std::int32_t GetValueSnap() const { return valueSnap; }
+  std::int32_t GetKeyDisplay() const { return keyDisplay; }
+  std::int32_t GetTangentDisplay() const { return tangentDisplay; }
+  std::int32_t GetCurvePrecision() const { return curvePrecision; }
+  bool IsSelectedOnly() const { return selectedOnly; }
+  bool IsGridShown() const { return showGrid; }
+  bool AreValueLabelsShown() const { return showValueLabels; }
+  bool IsWaveformShown() const { return showWaveform; }
   const AnimationTrack* GetKeyClipboard() const { return keyClipboard; }
   Data* GetViewCenter() const { return viewCenter; }
   Data* GetViewScale() const { return viewScale; }
