@@ -63,6 +63,12 @@ std::int32_t ControlMenu::GetHeight() const {
 }
 
 void ControlMenu::SetMenuData(MenuData* data, std::int32_t id) {
+  // An open pop-up lays out and chooses from nodes of the tree held until now: it must not
+  // outlive that tree.
+  if (menu && menu != data && popup) {
+    ClosePopup();
+    ReleaseCapture();
+  }
   items.Clear();
   hovered = nullptr;
   paintedHover = nullptr;

@@ -47,7 +47,8 @@ class ControlMenu : public Control, public MenuHost {
   String GetCommandText(std::int32_t commandId, String text) override;
   void OnMenuCommand(std::int32_t commandId) override;
 
-  // Takes the tree; the one held before is deleted when it differs.
+  // Takes the tree; the one held before is deleted when it differs, and a pop-up open on it
+  // closes first.
   void SetMenuData(MenuData* data, std::int32_t id);
 
   // The owner answers every item-state question; -1 for a null menu or owner, when the menu

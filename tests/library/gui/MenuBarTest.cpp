@@ -165,6 +165,28 @@ TEST_F(MenuBar, AnotherWindowTakingTheMouseClosesThePopup) {
   ::ReleaseCapture();
 }
 
+TEST_F(MenuBar, ANewTreeClosesThePopupOpenOnTheOldOne) {
+  BarWindow window;
+  ASSERT_TRUE(CreateFloating(window, 100, 100, 400, 200, true));
+  window.SetMenuData(Tree(), 9, true);
+  ControlMenu* bar = window.GetMenuBar();
+  const PointInt file = EntryCentre(bar->GetItems(), 0);
+  bar->OnMouseMove(0, file);
+  bar->OnMouseLButtonDown(1, file);
+  ASSERT_NE(bar->GetPopup(), nullptr);
+  ASSERT_TRUE(window.IsMouseCaptured());
+  window.SetMenuData(Tree(), 9, true);
+  EXPECT_EQ(bar->GetPopup(), nullptr) << "it would show and choose from the deleted tree";
+  EXPECT_FALSE(window.IsMouseCaptured());
+  // The same tree given again keeps its pop-up.
+  bar->OnMouseMove(0, file);
+  bar->OnMouseLButtonDown(1, file);
+  ASSERT_NE(bar->GetPopup(), nullptr);
+  bar->SetMenuData(bar->GetMenuData(), 9);
+  EXPECT_NE(bar->GetPopup(), nullptr);
+  EXPECT_TRUE(window.commands.empty());
+}
+
 TEST_F(MenuBar, AChosenCommandMarksTheDocumentThenReachesTheWindow) {
   BarWindow window;
   ASSERT_TRUE(CreateFloating(window, 100, 100, 400, 200, true));
