@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -181,9 +182,36 @@ TEST_F(PreviewWindows, TextureRepeatsTileTheImageFourAcrossAndTwiceDown) {
   delete window;
 }
 
+// While the gate is shut, holds each render thread before its body, so a render is certainly
+// still running when the window closes, however slow the machine.
+struct GatedStart {
+  static inline std::atomic<bool> open{false};
+  static inline ThreadFunction body = nullptr;
+  static void Main(void* userData) {
+    while (!open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    body(userData);
+  }
+  static HANDLE Start(ThreadFunction function, void* userData, std::int32_t idealProcessor) {
+    body = function;
+    return CreateWorkerThread(Main, userData, idealProcessor);
+  }
+};
+
 TEST_F(PreviewWindows, ClosingDuringALargeRenderReturnsPromptly) {
+  GatedStart::open = true;
+  SetPreviewThreadStarter(GatedStart::Start);
   auto* window = new WindowPreviewMaterial(material->GetObjectId(), 512);
+  // The window restarts its render while it opens; the render held is the one a changed
+  // value starts afterwards.
+  GatedStart::open = false;
+  window->GetValues()->SetInt32(WindowPreview::kRepeatUId, 2);
+  {
+    ControlEdit edit(window);
+    edit.SetId(WindowPreview::kRepeatUId);
+    window->ControlNotifyChange(&edit);
+  }
   ASSERT_TRUE(window->IsRendering());
+  GatedStart::open = true;
   const auto started = Clock::now();
   delete window;
   EXPECT_LT(Clock::now() - started, std::chrono::seconds(2));
