@@ -7,10 +7,12 @@
 #include "library/core/ProgramServices.h"
 #include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
+#include "library/gui/CQELWinWindow.h"
 #include "library/gui/DockedWindows.h"
 #include "library/gui/FrameGroup.h"
 #include "library/gui/FrameQuad.h"
 #include "library/gui/LayoutWindows.h"
+#include "library/gui/WindowMenu.h"
 #include "library/gui/WindowServices.h"
 
 namespace QEL {
@@ -51,6 +53,13 @@ HWND TopLevelOwner(HWND window) {
   if (!window) return nullptr;
   HWND owner = GetAncestor(window, GA_ROOTOWNER);
   return owner ? owner : window;
+}
+
+// A menu opens in a pop-up of its own without an owner; the activation it takes and gives
+// back stays inside the program.
+bool IsMenuPopup(HWND window) {
+  auto* native = dynamic_cast<CQELWinWindow*>(CWnd::FromHandlePermanent(window));
+  return native && dynamic_cast<WindowMenu*>(native->GetWindow());
 }
 
 }  // namespace
@@ -386,7 +395,7 @@ bool CQELWinMainFrame::BuildViews(std::int32_t a, std::int32_t id) {
 }
 
 void CQELWinMainFrame::OnActivationChange(bool active, HWND window, HWND other) {
-  if (other && TopLevelOwner(window) == TopLevelOwner(other)) return;
+  if (other && (TopLevelOwner(window) == TopLevelOwner(other) || IsMenuPopup(other))) return;
   GetWindowServices().SetApplicationActive(active);
   if (active) CoreClass::SendMessage(MESSAGE_UI_VIEW_REBUILD, 0);
 }

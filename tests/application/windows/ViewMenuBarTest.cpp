@@ -44,13 +44,14 @@ class ViewMenuBar : public WindowsFixture {
 };
 
 // The Display menu of a view runs in a pop-up window of its own, which takes the activation
-// from the main frame; the click on one of its items gives it back, and the frame rebuilds
-// every view's menu bar then.
-TEST_F(ViewMenuBar, TheFramesActivationBackFromAnOpenMenuLeavesNoPopupOnTheDeletedTree) {
+// from the main frame and gives it back on the click on one of its items. That passes inside
+// the program: the views keep their menu bars and the click toggles the item.
+TEST_F(ViewMenuBar, AClickOnAnItemOfAViewsMenuActsAndTheViewsKeepTheirMenuBars) {
   WindowView* view = FirstView();
   ASSERT_NE(view, nullptr);
   ControlMenu* bar = view->GetMenuBar();
   ASSERT_NE(bar, nullptr);
+  MenuData* tree = bar->GetMenuData();
   MenuItem* display = nullptr;
   for (auto* node = bar->GetItems().GetHead(); node; node = node->next) {
     if (node->item->text == String(u"Display")) display = node->item;
@@ -62,20 +63,15 @@ TEST_F(ViewMenuBar, TheFramesActivationBackFromAnOpenMenuLeavesNoPopupOnTheDelet
   ASSERT_NE(popup, nullptr);
   ASSERT_EQ(popup->GetMenu(), display->data);
   ASSERT_NE(GetActiveWindow(), library.mainFrame->m_hWnd);
+  const MenuItem* last = popup->GetItems().GetTail()->item;
+  ASSERT_EQ(last->text, String(u"Extra Overlay"));
+  const bool before = view->IsCommandChecked(0x3444);
   const RectInt inside = popup->GetWindowRect();
-  const RectInt row = popup->GetItems().GetTail()->item->rect;
-  VirtualScreen::MouseMove(inside.left + (row.left + row.right) / 2, inside.top + (row.top + row.bottom) / 2);
-  VirtualScreen::Pump();
-  VirtualScreen::MouseButton(0, true);
-  VirtualScreen::Pump();
+  ClickAt(PointInt{inside.left + (last->rect.left + last->rect.right) / 2, inside.top + (last->rect.top + last->rect.bottom) / 2});
+  EXPECT_EQ(bar->GetPopup(), nullptr);
   EXPECT_EQ(GetActiveWindow(), library.mainFrame->m_hWnd);
-  if (WindowMenu* open = bar->GetPopup()) {
-    bool shown = false;
-    for (auto* node = bar->GetMenuData()->children.GetHead(); node; node = node->next) shown |= node->item == open->GetMenu();
-    EXPECT_TRUE(shown) << "the open menu shows nodes of a tree the bar no longer holds";
-  }
-  VirtualScreen::MouseButton(0, false);
-  VirtualScreen::Pump();
+  EXPECT_EQ(bar->GetMenuData(), tree) << "activation back from the menu rebuilt the views' menu bars";
+  EXPECT_NE(view->IsCommandChecked(0x3444), before) << "the click on the item was lost";
   EXPECT_TRUE(IsWindow(library.mainFrame->m_hWnd));
 }
 
