@@ -1,0 +1,164 @@
+#pragma once
+// The FBX import: the record the FBX import window fills, the parse of a file into an FBX
+// scene through the FBX layer, and the build of that scene into document objects. The
+// conversions of single scene objects (transforms and animation, meshes and curves, lights,
+// cameras and joints, deformers) are members too, each group in a source file of its own.
+#include <cstdint>
+#include <string>
+
+#include "library/core/Array.h"
+#include "library/core/BoundingBox.h"
+#include "library/core/Matrix.h"
+#include "library/core/String.h"
+#include "library/core/Vector.h"
+#include "platform/fbx/FbxMath.h"
+
+class FbxAnimCurve;
+class FbxAnimEvaluator;
+class FbxAnimLayer;
+class FbxAnimStack;
+class FbxCamera;
+class FbxGlobalSettings;
+class FbxLight;
+class FbxManager;
+class FbxMesh;
+class FbxNode;
+class FbxObject;
+class FbxScene;
+
+namespace QEL {
+
+class BaseClass;
+class Data;
+class Document;
+class Node;
+class NodeCamera;
+class NodeCurveEdit;
+class NodeJoint;
+class NodeLight;
+class NodeSurfacePolyEdit;
+
+// A take the file declares; times in the layer's ticks, frames by the frame duration.
+struct ImportFBXTake {
+  String name;
+  String importName;
+  String description;
+  std::int64_t localStart = 0;
+  std::int64_t localStop = 0;
+  std::int64_t referenceStart = 0;
+  std::int64_t referenceStop = 0;
+  std::int32_t startFrame = 0;
+  std::int32_t stopFrame = 0;
+};
+
+// What one build made for a scene node or a skin deformer; kept in the layer object's user
+// data under its unique id for that build only.
+struct ImportFBXRecord {
+  BaseClass* object = nullptr;
+};
+
+class ImportFBX {
+ public:
+  static constexpr std::int64_t kTicksPerSecond = 46186158000;
+  // The option bytes, in the order the window writes them.
+  enum Option : std::int32_t {
+    kOptionGroup = 0,
+    kOptionWeld = 1,
+    kOptionCurves = 2,
+    kOptionLights = 3,
+    kOptionCameras = 4,
+    kOptionJoints = 5,
+    kOptionBlendShapes = 6,
+    kOptionSeparator = 7,
+    kOptionAnimation = 8,
+    kOptionCount = 9
+  };
+
+  ImportFBX();
+  ImportFBX(const ImportFBX&) = delete;
+  ImportFBX& operator=(const ImportFBX&) = delete;
+  ~ImportFBX();
+
+  // Empties the statistics, bounds, takes and log; options, manager and scene stay.
+  void Reset();
+  // Destroys the scene and the manager and empties the takes and the log.
+  void Release();
+  void AddMessage(const String& text);
+  // Empty outside the log.
+  String GetMessage(std::int32_t index) const;
+  std::int32_t GetMessageCount() const { return log.GetCount(); }
+
+  // The parse: reads the file into a new scene, converts its axes, triangulates it, lists
+  // its takes and counts what it holds. False, with one "ERROR: " line, when it cannot.
+  bool ImportFile(const String& path);
+  // The build into the current document or a new one; false without a scene.
+  bool BuildScene(bool intoCurrentDocument);
+
+  // Shared rules of the conversions.
+  double GetFrameRate() const;
+  std::int64_t GetFrameDuration() const;
+  std::int32_t TicksToFrame(std::int64_t ticks) const;
+  // The layer's position scaled and mirrored through the XY plane, w 1.
+  Vector ToPoint(const FbxVector4& position) const;
+  // Empty when the UTF-8 form does not fit the layer's 1024-byte buffer.
+  static std::string ToUtf8(const String& text);
+  static String FromUtf8(const char* text);
+  static ImportFBXRecord* GetRecord(const FbxObject* object);
+  static BaseClass* GetRecordObject(const FbxObject* object);
+
+  // The steps of the parse and the build.
+  void CountNodes(FbxNode* node);
+  void ReadGlobalSettings(Document* document, FbxGlobalSettings* settings, FbxAnimStack* stack);
+  void ConvertNode(Document* document, FbxAnimEvaluator* evaluator, FbxAnimStack* stack, FbxAnimLayer* layer,
+                   FbxNode* node, Node* parent);
+  void ResolveLinks(Document* document, FbxNode* node);
+  void ReleaseNodeRecords(FbxNode* node);
+
+  // Transforms and animation.
+  static Matrix ToMatrix(const FbxAMatrix& matrix);
+  static FbxAMatrix MirrorZ(const FbxAMatrix& matrix);
+  static FbxAMatrix GetGeometricMatrix(FbxNode* node);
+  static FbxAMatrix GetGlobalWithGeometry(FbxNode* node, FbxTime time, FbxAnimEvaluator* evaluator);
+  // False, with the identity, when the node's global scaling has a zero component.
+  static bool GetLocalMatrix(FbxNode* node, FbxTime time, FbxAnimEvaluator* evaluator, bool isLight, Matrix& local);
+  void ConvertTransform(FbxNode* node, Node* target, FbxAnimEvaluator* evaluator, FbxAnimStack* stack,
+                        FbxAnimLayer* layer);
+  void BakeCurve(FbxAnimCurve* curve, Data* value);
+
+  // Meshes and curves; null when the node gives no object.
+  NodeSurfacePolyEdit* ConvertMesh(Document* document, FbxNode* node);
+  NodeCurveEdit* ConvertNurbsCurve(Document* document, FbxNode* node);
+
+  // Lights, cameras and joints.
+  NodeLight* ConvertLight(Document* document, FbxLight* light, const String& nodeName);
+  // Null for an orthographic camera.
+  NodeCamera* ConvertCamera(Document* document, FbxCamera* camera, const String& nodeName, FbxNode* target);
+  NodeJoint* ConvertSkeleton(Document* document, FbxNode* node);
+  void AddCameraTarget(Document* document, FbxCamera* camera, const String& nodeName, FbxNode* target);
+  void AddLightTarget(Document* document, const String& nodeName, FbxNode* target);
+
+  // Deformers.
+  void ConvertBlendShapes(Document* document, FbxMesh* mesh, NodeSurfacePolyEdit* target);
+  void ConvertSkin(Document* document, FbxMesh* mesh, NodeSurfacePolyEdit* target);
+  void LinkSkinBones(FbxMesh* mesh);
+  void ConvertVertexCache(FbxNode* node, Node* target);
+
+  bool options[kOptionCount] = {};
+  std::int32_t scaleMode = 0;
+  double scale = 1.0;
+  BoundingBox bounds;
+  ArrayPtr<ImportFBXTake> takes;
+  std::int32_t selectedStack = 0;
+  std::int32_t meshCount = 0;
+  std::int32_t nurbsCurveCount = 0;
+  std::int32_t lightCount = 0;
+  std::int32_t cameraCount = 0;
+  std::int32_t skeletonCount = 0;
+  std::int32_t triangleCount = 0;
+  std::int32_t controlPointCount = 0;
+  ArrayPtr<String> log;
+  FbxManager* manager = nullptr;
+  FbxScene* scene = nullptr;
+};
+
+}  // namespace QEL
