@@ -201,15 +201,11 @@ TEST_F(PreviewWindows, ClosingDuringALargeRenderReturnsPromptly) {
   GatedStart::open = true;
   SetPreviewThreadStarter(GatedStart::Start);
   auto* window = new WindowPreviewMaterial(material->GetObjectId(), 512);
-  // The window restarts its render while it opens; the render held is the one a changed
-  // value starts afterwards.
+  // The window restarts its render while it opens; the render held is the one a new size
+  // starts afterwards.
   GatedStart::open = false;
-  window->GetValues()->SetInt32(WindowPreview::kRepeatUId, 2);
-  {
-    ControlEdit edit(window);
-    edit.SetId(WindowPreview::kRepeatUId);
-    window->ControlNotifyChange(&edit);
-  }
+  const SizeInt client = ClientOf(*window);
+  window->OnSize(client.cx, client.cy);
   ASSERT_TRUE(window->IsRendering());
   GatedStart::open = true;
   const auto started = Clock::now();
