@@ -166,6 +166,7 @@ NodeSurfacePolyEdit* ImportFBX::ConvertMesh(Document* document, FbxNode* node) {
   faces.Resize(made);
   positions->corners.Resize(made);
   mapping->corners.Resize(made);
+  mapping->values.Resize(4 * made);
 
   if (options[kOptionWeld]) data->WeldVertices(kWeldTolerance, true);
   data->BuildEdges();
