@@ -2,6 +2,7 @@
 // surfaces and curves.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
