@@ -168,7 +168,12 @@ NodeSurfacePolyEdit* ImportFBX::ConvertMesh(Document* document, FbxNode* node) {
   mapping->corners.Resize(made);
   mapping->values.Resize(4 * made);
 
-  if (options[kOptionWeld]) data->WeldVertices(kWeldTolerance, true);
+  // Blend shapes, skin weights and cached frames address the file's control points one by
+  // one; a weld would renumber the vertices under them.
+  const bool deformed = (options[kOptionBlendShapes] && mesh->GetDeformerCount(FbxDeformer::eBlendShape) > 0) ||
+                        (options[kOptionJoints] && mesh->GetDeformerCount(FbxDeformer::eSkin) > 0) ||
+                        (options[kOptionAnimation] && mesh->GetDeformerCount(FbxDeformer::eVertexCache) > 0);
+  if (options[kOptionWeld] && !deformed) data->WeldVertices(kWeldTolerance, true);
   data->BuildEdges();
   data->LinkEdgesToFaces();
   for (std::int32_t i = 0; i < mesh->GetLayerCount(); ++i) {

@@ -192,6 +192,23 @@ TEST_F(FbxGeometryImport, WeldingJoinsCoincidentControlPointsOnlyWhenAsked) {
   }
 }
 
+// Skin weights address the file's control points one by one, so a skinned mesh keeps them
+// all even with the weld asked for; without the skin conversion it is welded as usual.
+TEST_F(FbxGeometryImport, ASkinnedMeshIsNotWeldedWhileItsSkinIsConverted) {
+  const std::vector<FbxVector4> points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}};
+  const Polygons polygons = {{0, 1, 2}, {3, 4, 5}};
+  importer.options[ImportFBX::kOptionWeld] = true;
+  for (bool joints : {true, false}) {
+    SCOPED_TRACE(joints);
+    importer.options[ImportFBX::kOptionJoints] = joints;
+    FbxMesh* mesh = MakeMesh(polygons, 6, points);
+    mesh->AddDeformer(FbxSkin::Create(importer.scene, ""));
+    CustomDataSurfacePoly* surface = MeshOf(ConvertMesh(mesh));
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->GetVertices().GetCount(), joints ? 6 : 4);
+  }
+}
+
 struct UVCase {
   const char* name;
   FbxLayerElement::EMappingMode mapping;
