@@ -33,8 +33,9 @@ constexpr std::int32_t kJointFamily = 0x1C00;
 
 // Frames and rates from a file can lie far outside the document's int32 attributes.
 std::int32_t Saturate(std::int64_t value) {
-  return static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+  constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t high = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(std::clamp(value, low, high));
 }
 
 std::int32_t Saturate(double value) {
@@ -191,7 +192,8 @@ bool ImportFBX::ImportFile(const String& path) {
     importer->Destroy();
     scene->Destroy();
     scene = nullptr;
-    AddMessage(code == FbxStatus::ePasswordError ? u"ERROR: FBX file is password protected." : u"ERROR: FBX import failed.");
+    AddMessage(code == FbxStatus::ePasswordError ? u"ERROR: FBX file is password protected."
+                                                 : u"ERROR: FBX import failed.");
     return false;
   }
   for (int i = 0; i < importer->GetAnimStackCount(); ++i) {
@@ -244,8 +246,8 @@ bool ImportFBX::BuildScene(bool intoCurrentDocument) {
   for (int i = 0; i < stackCount; ++i) {
     AddMessage(String(u" -") + FromUtf8(scene->GetSrcObject<FbxAnimStack>(i)->GetName()));
   }
-  FbxAnimStack* stack = selectedStack >= 0 && selectedStack < stackCount ? scene->GetSrcObject<FbxAnimStack>(selectedStack)
-                                                                         : scene->GetSrcObject<FbxAnimStack>(0);
+  const int stackIndex = selectedStack >= 0 && selectedStack < stackCount ? selectedStack : 0;
+  FbxAnimStack* stack = scene->GetSrcObject<FbxAnimStack>(stackIndex);
   FbxAnimLayer* layer = nullptr;
   if (stack) {
     AddMessage(kSeparator);
@@ -397,7 +399,8 @@ void ImportFBX::ConvertNode(Document* document, FbxAnimEvaluator* evaluator, Fbx
   if (!object) return;
 
   const std::int32_t family = object->GetClassId() & kFamilyMask;
-  Node* wrapper = hasChildren && family != kGroupFamily && family != kJointFamily ? NodeGroup::Create(document) : nullptr;
+  const bool wrap = hasChildren && family != kGroupFamily && family != kJointFamily;
+  Node* wrapper = wrap ? NodeGroup::Create(document) : nullptr;
   Node* placed = wrapper ? wrapper : object;
   placed->SetName(name);
   ConvertTransform(node, placed, evaluator, stack, layer);
@@ -409,7 +412,9 @@ void ImportFBX::ConvertNode(Document* document, FbxAnimEvaluator* evaluator, Fbx
     library->AddObject(object, nullptr);
     Node::AddChild(wrapper, object, nullptr);
   }
-  for (int i = 0; i < node->GetChildCount(); ++i) ConvertNode(document, evaluator, stack, layer, node->GetChild(i), placed);
+  for (int i = 0; i < node->GetChildCount(); ++i) {
+    ConvertNode(document, evaluator, stack, layer, node->GetChild(i), placed);
+  }
 }
 
 void ImportFBX::ResolveLinks(Document* document, FbxNode* node) {

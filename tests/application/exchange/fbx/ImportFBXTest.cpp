@@ -472,12 +472,12 @@ TEST_F(FbxImport, StacksAndTheTimelineSetTheLogAndTheDocumentTime) {
 
     std::vector<std::u16string> expected = {kSeparator.GetText(), u"Animation Stacks: "};
     if (c.stacks) {
-      expected.insert(expected.end(), {u" -Walk", u" -Run", kSeparator.GetText(), c.stackLine,
-                                       (String(u"Animation Layers: ") + String::FromInt(c.layers, 0, false)).GetText()});
+      const String layers = String(u"Animation Layers: ") + String::FromInt(c.layers, 0, false);
+      expected.insert(expected.end(), {u" -Walk", u" -Run", kSeparator.GetText(), c.stackLine, layers.GetText()});
     }
     const String ambient = String(u" - Ambient Light Color: ") + String::FromVector(Vector{0.25, 0.5, 0.75, 1.0}, 3);
-    expected.insert(expected.end(), {kSeparator.GetText(), ambient.GetText(), u" - Default Camera: Producer Perspective",
-                                     u" - Time Mode : PAL", u" - Timeline default timespan: ", u"     Start: 25",
+    expected.insert(expected.end(), {kSeparator.GetText(), ambient.GetText(),
+                                     u" - Default Camera: Producer Perspective", u" - Time Mode : PAL", u" - Timeline default timespan: ", u"     Start: 25",
                                      u"     Stop : 100", kSeparator.GetText()});
     EXPECT_EQ(Log(), expected);
     EXPECT_EQ(s->GetCurrentAnimationStack(), c.stacks ? (c.selected == 1 ? run : walk) : nullptr);
