@@ -165,6 +165,7 @@ bool ImportFBX::ImportFile(const String& path) {
     return false;
   }
   AddMessage(kSeparator);
+  // The version of the SDK interface the layer offers, as the export logs it too.
   AddMessage(String(u"FBX Version: ") + Version(2015, 1, 0));
   AddMessage(kSeparator);
   AddMessage(String(u" * Parsing: ") + path);
