@@ -91,7 +91,7 @@ bool WindowImportFBX::IsControlEnabled(Control* control) {
   const std::int32_t id = control ? control->GetAttributeId() : -1;
   if (id == kCustomScaleId) return options && options->GetInt32(kScaleModeId) == kScaleCustom;
   // A scene left empty by a failed scan is not worth a document of its own.
-  if (id == kNewDocumentButtonId) return scanned && importer.scene;
+  if (id == kNewDocumentButtonId) return scanned && importer.scene != nullptr;
   return Window::IsControlEnabled(control);
 }
 

@@ -194,7 +194,8 @@ TEST_F(WindowImportFBXTest, OpensOnTheChosenFileWithTheDefaultOptionsAndThePanel
   EXPECT_EQ(options->GetString(WindowExchange::kPathId).ToUtf8(), notFbx);
   const bool defaults[ImportFBX::kOptionCount] = {true, false, true, true, true, true, true, true, true};
   for (std::int32_t i = 0; i < ImportFBX::kOptionCount; ++i) {
-    EXPECT_EQ(options->GetBool(WindowImportFBX::kOptionIds[i]), defaults[i]) << std::hex << WindowImportFBX::kOptionIds[i];
+    EXPECT_EQ(options->GetBool(WindowImportFBX::kOptionIds[i]), defaults[i])
+        << std::hex << WindowImportFBX::kOptionIds[i];
   }
   EXPECT_EQ(options->GetInt32(WindowImportFBX::kScaleModeId), 0);
   EXPECT_DOUBLE_EQ(options->GetFloat64(WindowImportFBX::kCustomScaleId), 1.0);
@@ -246,7 +247,9 @@ TEST_F(WindowImportFBXTest, AFailedScanShowsNothingHeldWhateverAnEarlierScanShow
   // What an earlier file showed, and a take chosen in it.
   DataContainer* options = window.GetOptions();
   options->SetString(WindowImportFBX::kSizeId, u"(1.000, 2.000, 3.000)");
-  for (std::int32_t id = WindowImportFBX::kMeshesId; id <= WindowImportFBX::kVerticesId; id += 0x10) options->SetInt32(id, 7);
+  for (std::int32_t id = WindowImportFBX::kMeshesId; id <= WindowImportFBX::kVerticesId; id += 0x10) {
+    options->SetInt32(id, 7);
+  }
   options->SetInt32(WindowImportFBX::kTakeId, 3);
   options->SetInt32(WindowImportFBX::kTakeStartId, 10);
   options->SetInt32(WindowImportFBX::kTakeEndId, 20);
@@ -423,8 +426,10 @@ TEST_F(WindowImportFBXTest, ScanningAFileShowsWhatItHoldsAndItsTakes) {
   ExpectNothingHeld(window);
   EXPECT_FALSE(window.IsControlEnabled(FindAny(window, WindowImportFBX::kNewDocumentButtonId)));
   bool error = false;
-  for (std::int32_t i = 0; i < window.GetShownLineCount(); ++i) error |= window.GetShownLine(i).ToUtf8().rfind("ERROR: ", 0) == 0;
-  EXPECT_TRUE(error);
+  for (std::int32_t i = 0; i < window.GetShownLineCount(); ++i) {
+    error |= window.GetShownLine(i).ToUtf8().rfind("ERROR: ", 0) == 0;
+  }
+  EXPECT_TRUE(error) << "the scan's error is shown";
 }
 
 class WindowImportFBXBuild : public test::RunningLibrary {
