@@ -8,6 +8,7 @@
 #include "application/exchange/MeshSource.h"
 #include "application/exchange/WindowExportFBX.h"
 #include "application/exchange/WindowExportOBJ.h"
+#include "application/exchange/WindowImportFBX.h"
 #include "application/exchange/WindowImportOBJ.h"
 #include "application/windows/WindowAbout.h"
 #include "application/windows/debug/WindowDebugClasses.h"
@@ -404,7 +405,11 @@ void RunFileWindowCommand(Library* library, const FileWindow& row) {
   }
   WindowExchange* exchange = nullptr;
   std::int32_t width = 0, height = 0;
-  if (row.classId == WindowImportOBJ::kClassId) {
+  if (row.classId == WindowImportFBX::kClassId) {
+    exchange = new (std::nothrow) WindowImportFBX(path);
+    width = WindowImportFBX::kWidth;
+    height = WindowImportFBX::kHeight;
+  } else if (row.classId == WindowImportOBJ::kClassId) {
     exchange = new (std::nothrow) WindowImportOBJ(path);
     width = WindowImportOBJ::kWidth;
     height = WindowImportOBJ::kHeight;

@@ -1,7 +1,10 @@
 #include "application/exchange/WindowExchange.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 
+#include "library/core/BoundingBox.h"
 #include "library/core/ProgramServices.h"
 #include "library/core/StringTable.h"
 #include "library/data/AttributeTemplate.h"
@@ -16,7 +19,36 @@ namespace {
 
 constexpr std::int32_t kFramedGroup = 4;
 
+// A box with a negative extent measures nothing.
+void Extents(const BoundingBox& b, double (&extent)[3]) {
+  extent[0] = b.maximum.x - b.minimum.x;
+  extent[1] = b.maximum.y - b.minimum.y;
+  extent[2] = b.maximum.z - b.minimum.z;
+  if (extent[0] < 0.0 || extent[1] < 0.0 || extent[2] < 0.0) extent[0] = extent[1] = extent[2] = 0.0;
+}
+
 }  // namespace
+
+double WindowExchange::ScaleFor(std::int32_t mode, double custom, double largestExtent) {
+  if (mode == kScaleCustom) return custom * 0.01;
+  // An empty or unmeasured file imports at the fixed scale, never 100 times larger.
+  if (mode != kScaleAutomatic || !(largestExtent > 0.0) || !std::isfinite(largestExtent)) return 0.01;
+  return 10.0 / std::pow(10.0, std::ceil(std::log10(largestExtent)));
+}
+
+double WindowExchange::LargestExtent(const BoundingBox& bounds) {
+  double extent[3];
+  Extents(bounds, extent);
+  return std::max({extent[0], extent[1], extent[2]});
+}
+
+String WindowExchange::SizeText(const BoundingBox& bounds) {
+  double extent[3];
+  Extents(bounds, extent);
+  return String(u"(") + String::FromDouble(extent[0] * 0.01, 0, 3) + String(u", ") +
+         String::FromDouble(extent[1] * 0.01, 0, 3) + String(u", ") + String::FromDouble(extent[2] * 0.01, 0, 3) +
+         String(u")");
+}
 
 WindowExchange::WindowExchange(std::int32_t classId, std::int32_t statusId) : classId(classId), statusId(statusId) {
   SetWindowId(classId);

@@ -10,6 +10,7 @@
 namespace QEL {
 
 class AttributeTemplate;
+struct BoundingBox;
 class ControlGroup;
 class ControlStatus;
 class DataContainer;
@@ -25,6 +26,10 @@ class WindowExchange : public Window {
   static constexpr std::int32_t kMinHeight = 560;
   static constexpr std::int32_t kMaxWidth = 800;
   static constexpr std::int32_t kMaxHeight = 1200;
+  // The scale modes of the import windows.
+  static constexpr std::int32_t kScaleFixed = 0;
+  static constexpr std::int32_t kScaleAutomatic = 1;
+  static constexpr std::int32_t kScaleCustom = 2;
 
   ~WindowExchange() override;
 
@@ -44,6 +49,14 @@ class WindowExchange : public Window {
   std::int32_t GetShownLineCount() const;
   // Empty out of range.
   String GetShownLine(std::int32_t index) const;
+
+  // The factor of positions for a scale mode: fixed 0.01, custom the value x 0.01, automatic
+  // 10 / 10^ceil(log10 A) for the largest extent A, which puts it in (1, 10].
+  static double ScaleFor(std::int32_t mode, double custom, double largestExtent);
+  // The largest of the three extents; 0 for a box with a negative extent.
+  static double LargestExtent(const BoundingBox& bounds);
+  // "(x, y, z)" of the extents at the fixed scale, three decimals each.
+  static String SizeText(const BoundingBox& bounds);
 
  protected:
   // The class id selects the window's texts; the status is bound to statusId.

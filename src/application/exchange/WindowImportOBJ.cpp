@@ -1,7 +1,5 @@
 #include "application/exchange/WindowImportOBJ.h"
 
-#include <algorithm>
-#include <cmath>
 #include <new>
 
 #include "library/core/ProgramServices.h"
@@ -30,13 +28,6 @@ std::uint8_t optionsSectionCollapsed = 0;
 String LogLine(const void* record, std::int32_t index) { return static_cast<const ImportOBJ*>(record)->GetLog(index); }
 
 }  // namespace
-
-double WindowImportOBJ::ScaleFor(std::int32_t mode, double custom, double largestExtent) {
-  if (mode == ImportOBJ::kScaleCustom) return custom * 0.01;
-  // An empty or unmeasured file imports at the fixed scale, never 100 times larger.
-  if (mode != ImportOBJ::kScaleAutomatic || !(largestExtent > 0.0) || !std::isfinite(largestExtent)) return 0.01;
-  return 10.0 / std::pow(10.0, std::ceil(std::log10(largestExtent)));
-}
 
 WindowImportOBJ::WindowImportOBJ(String path) : WindowExchange(kClassId, kStatusId) {
   CreateAttributes();
@@ -92,12 +83,7 @@ void WindowImportOBJ::ImportFile() {
   importer.SetPath(options ? options->GetString(kPathId) : String());
   if (!importer.ReadFile() || !importer.Parse(false, Services().GetCurrentDocument())) return;
   if (options) {
-    const BoundingBox& b = importer.bounds;
-    double extent[3] = {b.maximum.x - b.minimum.x, b.maximum.y - b.minimum.y, b.maximum.z - b.minimum.z};
-    if (extent[0] < 0.0 || extent[1] < 0.0 || extent[2] < 0.0) extent[0] = extent[1] = extent[2] = 0.0;
-    options->SetString(kSizeId, String(u"(") + String::FromDouble(extent[0] * 0.01, 0, 3) + String(u", ") +
-                                    String::FromDouble(extent[1] * 0.01, 0, 3) + String(u", ") +
-                                    String::FromDouble(extent[2] * 0.01, 0, 3) + String(u")"));
+    options->SetString(kSizeId, SizeText(importer.bounds));
     options->SetInt32(kSurfacesId, importer.surfaceCount);
     options->SetInt32(kFacesId, importer.faceCount);
     options->SetInt32(kVerticesId, importer.vertexCount);
@@ -114,10 +100,7 @@ void WindowImportOBJ::Import() {
                       &importer.center,      &importer.swapYZ,        &importer.flipFaces};
     for (std::int32_t i = 0; i < 6; ++i) *flags[i] = options->GetBool(kOptionIds[i]);
     importer.scaleMode = options->GetInt32(kScaleModeId);
-    const BoundingBox& b = importer.bounds;
-    const double largest =
-        std::max({b.maximum.x - b.minimum.x, b.maximum.y - b.minimum.y, b.maximum.z - b.minimum.z});
-    importer.scale = ScaleFor(importer.scaleMode, options->GetFloat64(kCustomScaleId), largest);
+    importer.scale = ScaleFor(importer.scaleMode, options->GetFloat64(kCustomScaleId), LargestExtent(importer.bounds));
   }
   importer.ImportFile();
   ShowLog();

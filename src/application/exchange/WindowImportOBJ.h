@@ -40,10 +40,6 @@ class WindowImportOBJ : public WindowExchange {
   void Import();
   ImportOBJ& GetImporter() { return importer; }
 
-  // The factor of positions for a scale mode: fixed 0.01, custom the value x 0.01, automatic
-  // 10 / 10^ceil(log10 A) for the largest extent A, which puts it in (1, 10].
-  static double ScaleFor(std::int32_t mode, double custom, double largestExtent);
-
  protected:
   void CreateAttributes() override;
   void BuildPanel(Dialog& dialog, Control* parent) override;

@@ -1,24 +1,234 @@
 #include "application/exchange/fbx/ImportFBX.h"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "library/data/AnimationTrack.h"
+#include "library/data/Data.h"
+#include "library/data/DataContainer.h"
+#include "library/nodes/Node.h"
 #include "platform/fbx/FbxSdk.h"
 
 namespace QEL {
 
-Matrix ImportFBX::ToMatrix(const FbxAMatrix&) { return Matrix::Identity(); }
+namespace {
 
-FbxAMatrix ImportFBX::MirrorZ(const FbxAMatrix& matrix) { return matrix; }
+constexpr double kHalfTurn = 180.0;
+constexpr double kFullTurn = 360.0;
+constexpr std::int32_t kBakedKeyFlags = AnimationKey::kFlagSmooth | AnimationKey::kFlagNew;
+constexpr std::int32_t kBakedKeyCornerFlag = 0x80;
 
-FbxAMatrix ImportFBX::GetGeometricMatrix(FbxNode*) { return FbxAMatrix(); }
+// A frame number as keys hold it: a file's far-off time clamps to the int32 range, so that a
+// frame loop never steps past the end of what it counts in.
+std::int64_t FrameOf(std::int64_t ticks, std::int64_t duration) {
+  const std::int64_t frame = ticks / duration;
+  if (frame < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  if (frame > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  return frame;
+}
 
-FbxAMatrix ImportFBX::GetGlobalWithGeometry(FbxNode*, FbxTime, FbxAnimEvaluator*) { return FbxAMatrix(); }
+struct Placement {
+  Vector translation;
+  Vector rotation;
+  Vector scale;
+};
 
-bool ImportFBX::GetLocalMatrix(FbxNode*, FbxTime, FbxAnimEvaluator*, bool, Matrix& local) {
-  local = Matrix::Identity();
+Placement PlacementOf(const Matrix& m, double scale) {
+  Placement p;
+  p.translation = Vector{m.m[0][3] * scale, m.m[1][3] * scale, m.m[2][3] * scale, 1.0};
+  p.rotation = m.GetEulerAnglesOrthonormal(kEulerXYZ);
+  const auto columnLength = [&m](int c) {
+    return std::sqrt(m.m[0][c] * m.m[0][c] + m.m[1][c] * m.m[1][c] + m.m[2][c] * m.m[2][c]);
+  };
+  p.scale = Vector{columnLength(0), columnLength(1), columnLength(2), 0.0};
+  return p;
+}
+
+void WriteVector(Data* value, const Vector& vector) {
+  if (value) value->SetVector(vector);
+}
+
+bool HasChannelCurve(FbxProperty& property, FbxAnimLayer* layer) {
+  return property.GetCurve(layer, "X", false) || property.GetCurve(layer, "Y", false) ||
+         property.GetCurve(layer, "Z", false);
+}
+
+// Keeps consecutive frames of one axis within half a turn of each other, so that a turn
+// through 180 degrees keys on instead of jumping back a whole turn.
+struct AngleUnwrap {
+  double Next(double raw) {
+    double angle = raw + offset;
+    if (started) {
+      const double delta = angle - previous;
+      if (delta > kHalfTurn) {
+        offset -= kFullTurn;
+        angle -= kFullTurn;
+      } else if (delta < -kHalfTurn) {
+        offset += kFullTurn;
+        angle += kFullTurn;
+      }
+    }
+    started = true;
+    previous = angle;
+    return angle;
+  }
+
+  double offset = 0.0;
+  double previous = 0.0;
+  bool started = false;
+};
+
+}  // namespace
+
+Matrix ImportFBX::ToMatrix(const FbxAMatrix& matrix) {
+  Matrix result = Matrix::Identity();
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 4; ++c) result.m[r][c] = matrix.Get(c, r);
+  }
+  return result;
+}
+
+FbxAMatrix ImportFBX::MirrorZ(const FbxAMatrix& matrix) {
+  FbxVector4 t = matrix.GetT();
+  FbxQuaternion q = matrix.GetQ();
+  const FbxVector4 s = matrix.GetS();
+  for (int i = 0; i < 4; ++i) {
+    if (!std::isfinite(q[i])) {
+      q = FbxQuaternion();
+      break;
+    }
+  }
+  t[2] = -t[2];
+  q[2] = -q[2];
+  q[3] = -q[3];
+  FbxAMatrix result;
+  result.SetTQS(t, q, s);
+  return result;
+}
+
+FbxAMatrix ImportFBX::GetGeometricMatrix(FbxNode* node) {
+  if (!node) return FbxAMatrix();
+  return FbxAMatrix(node->GetGeometricTranslation(FbxNode::eSourcePivot),
+                    node->GetGeometricRotation(FbxNode::eSourcePivot),
+                    node->GetGeometricScaling(FbxNode::eSourcePivot));
+}
+
+FbxAMatrix ImportFBX::GetGlobalWithGeometry(FbxNode* node, FbxTime time, FbxAnimEvaluator* evaluator) {
+  if (!node || !evaluator) return FbxAMatrix();
+  const FbxAMatrix global = evaluator->GetNodeGlobalTransform(node, time, FbxNode::eSourcePivot, false, false);
+  return global * GetGeometricMatrix(node);
+}
+
+bool ImportFBX::GetLocalMatrix(FbxNode* node, FbxTime time, FbxAnimEvaluator* evaluator, bool isLight,
+                               Matrix& local) {
+  const FbxAMatrix global = GetGlobalWithGeometry(node, time, evaluator);
+  const FbxVector4 scaling = global.GetS();
+  if (scaling[0] == 0.0 || scaling[1] == 0.0 || scaling[2] == 0.0) {
+    local = Matrix::Identity();
+    return false;
+  }
+  FbxNode* parent = node ? node->GetParent() : nullptr;
+  const FbxAMatrix parentGlobal = parent ? GetGlobalWithGeometry(parent, time, evaluator) : FbxAMatrix();
+  FbxAMatrix relative = MirrorZ(parentGlobal).Inverse() * MirrorZ(global);
+  if (isLight) {
+    // Lights of the file aim along another axis than the program's.
+    FbxAMatrix aim;
+    aim.SetR(FbxVector4(90.0, 0.0, 0.0));
+    relative = relative * aim;
+  }
+  local = ToMatrix(relative);
   return true;
 }
 
-void ImportFBX::ConvertTransform(FbxNode*, Node*, FbxAnimEvaluator*, FbxAnimStack*, FbxAnimLayer*) {}
+void ImportFBX::ConvertTransform(FbxNode* node, Node* target, FbxAnimEvaluator* evaluator, FbxAnimStack* stack,
+                                 FbxAnimLayer* layer) {
+  if (!node || !target) return;
+  DataContainer* group = target->GetAttributes();
+  DataContainer* xform = target->GetXFormAttributes();
+  if (!group || !xform) return;
+  const FbxNodeAttribute* attribute = node->GetNodeAttribute();
+  const bool isLight = attribute && attribute->GetAttributeType() == FbxNodeAttribute::eLight;
 
-void ImportFBX::BakeCurve(FbxAnimCurve*, Data*) {}
+  Data* translation = xform->Find(Node::kTranslationId);
+  Data* rotation = xform->Find(Node::kRotationId);
+  Data* scaling = xform->Find(Node::kScaleId);
+
+  Matrix local;
+  const bool valid = GetLocalMatrix(node, FbxTime(0), evaluator, isLight, local);
+  const Placement still = PlacementOf(local, scale);
+  WriteVector(translation, still.translation);
+  WriteVector(rotation, still.rotation);
+  WriteVector(scaling, still.scale);
+  if (!valid) {
+    group->SetBool(Node::kVisibleEditorId, false);
+    group->SetBool(Node::kVisibleRendererId, false);
+    return;
+  }
+
+  if (!options[kOptionAnimation] || !stack || !layer) return;
+
+  const bool translationAnimated = HasChannelCurve(node->LclTranslation, layer);
+  const bool rotationAnimated = HasChannelCurve(node->LclRotation, layer);
+  const bool scaleAnimated = HasChannelCurve(node->LclScaling, layer);
+
+  FbxAnimCurve* visibility = node->Visibility.GetCurve(layer, nullptr, true);
+  BakeCurve(visibility, group->Find(Node::kVisibleEditorId));
+  BakeCurve(visibility, group->Find(Node::kVisibleRendererId));
+
+  const std::int64_t duration = GetFrameDuration();
+  const std::int64_t first = FrameOf(stack->LocalStart.Get().Get(), duration);
+  const std::int64_t last = FrameOf(stack->LocalStop.Get().Get(), duration);
+  AngleUnwrap unwrap[3];
+  for (std::int64_t frame = first; frame <= last; ++frame) {
+    const FbxTime time(static_cast<FbxLongLong>(static_cast<double>(frame) * static_cast<double>(duration)));
+    GetLocalMatrix(node, time, evaluator, isLight, local);
+    Placement at = PlacementOf(local, scale);
+    at.rotation.x = unwrap[0].Next(at.rotation.x);
+    at.rotation.y = unwrap[1].Next(at.rotation.y);
+    at.rotation.z = unwrap[2].Next(at.rotation.z);
+    WriteVector(translation, at.translation);
+    WriteVector(rotation, at.rotation);
+    WriteVector(scaling, at.scale);
+    const auto key = static_cast<std::int32_t>(frame);
+    if (translationAnimated && translation) translation->AddKey(key, true);
+    if (rotationAnimated && rotation) rotation->AddKey(key, true);
+    if (scaleAnimated && scaling) scaling->AddKey(key, true);
+  }
+  for (Data* value : {translation, rotation, scaling}) {
+    if (value) value->BindTracks();
+  }
+
+  if (FbxMesh* mesh = node->GetMesh()) {
+    const auto* cache =
+        static_cast<FbxVertexCacheDeformer*>(mesh->GetDeformer(0, FbxDeformer::eVertexCache));
+    if (cache && cache->Active.Get()) ConvertVertexCache(node, target);
+  }
+}
+
+void ImportFBX::BakeCurve(FbxAnimCurve* curve, Data* value) {
+  if (!curve || !value) return;
+  const int count = curve->KeyGetCount();
+  AnimationTrack* track = value->GetTrack(0);
+  if (count == 0 || !track) return;
+  const std::int64_t duration = GetFrameDuration();
+  const double fps = GetFrameRate();
+  const std::int64_t first = FrameOf(curve->KeyGetTime(0).Get(), duration);
+  const std::int64_t last = FrameOf(curve->KeyGetTime(count - 1).Get(), duration);
+  int hint = 0;
+  for (std::int64_t frame = first; frame <= last; ++frame) {
+    FbxTime time;
+    time.SetSecondDouble(static_cast<double>(frame) / fps);
+    const int before = hint;
+    const float sample = curve->Evaluate(time, &hint);
+    AnimationKey key;
+    key.frame = static_cast<std::int32_t>(frame);
+    key.value = static_cast<double>(sample);
+    key.inDx = key.outDx = key.inDy = key.outDy = 0.0;
+    key.flags = kBakedKeyFlags;
+    if (hint != before || frame == first || frame == last) key.flags |= kBakedKeyCornerFlag;
+    track->SetKey(key);
+  }
+}
 
 }  // namespace QEL
