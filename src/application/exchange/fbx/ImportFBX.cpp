@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "application/CommandHandler.h"
 #include "application/DocumentCommands.h"
@@ -26,6 +28,20 @@ namespace QEL {
 namespace {
 
 const String kSeparator = u"-----------------------------------------------------------";
+
+// The node and every node below it, counted without recursion.
+std::int64_t CountSceneNodes(FbxNode* top) {
+  std::int64_t count = 0;
+  std::vector<FbxNode*> pending;
+  if (top) pending.push_back(top);
+  while (!pending.empty()) {
+    FbxNode* node = pending.back();
+    pending.pop_back();
+    ++count;
+    for (int i = 0; i < node->GetChildCount(); ++i) pending.push_back(node->GetChild(i));
+  }
+  return count;
+}
 
 constexpr std::int32_t kFamilyMask = 0xFF00;
 constexpr std::int32_t kGroupFamily = 0x1100;
@@ -264,6 +280,19 @@ bool ImportFBX::BuildScene(bool intoCurrentDocument) {
 
   FbxNode* root = scene->GetRootNode();
   const int count = root ? root->GetChildCount() : 0;
+  bakeAllowed = true;
+  if (options[kOptionAnimation] && stack && layer) {
+    const std::int64_t duration = GetFrameDuration();
+    const std::int64_t frames = stack->LocalStop.Get().Get() / duration - stack->LocalStart.Get().Get() / duration + 1;
+    const std::int64_t nodes = CountSceneNodes(root) - 1;
+    if (frames > 0 && nodes > 0 && frames > kBakeLimit / nodes) {
+      bakeAllowed = false;
+      AddMessage(String::FromUtf8(("ERROR: The animation of " + std::to_string(frames) + " frames on " +
+                                   std::to_string(nodes) + " nodes is too long to bake (limit " +
+                                   std::to_string(kBakeLimit) + " node frames).")
+                                      .c_str()));
+    }
+  }
   FbxAnimEvaluator* evaluator = scene->GetAnimationEvaluator();
   for (int i = 0; i < count; ++i) ConvertNode(document, evaluator, stack, layer, root->GetChild(i), parent);
   for (int i = 0; i < count; ++i) ResolveLinks(document, root->GetChild(i));

@@ -60,6 +60,9 @@ struct ImportFBXRecord {
 class ImportFBX {
  public:
   static constexpr std::int64_t kTicksPerSecond = 46186158000;
+  // The most frames times nodes one build bakes into keys, and the most frames one curve
+  // gives: a file's time range is outside input.
+  static constexpr std::int64_t kBakeLimit = 4000000;
   // The option bytes, in the order the window writes them.
   enum Option : std::int32_t {
     kOptionGroup = 0,
@@ -159,6 +162,8 @@ class ImportFBX {
   ArrayPtr<String> log;
   FbxManager* manager = nullptr;
   FbxScene* scene = nullptr;
+  // Cleared by a build whose animation range is too long to bake.
+  bool bakeAllowed = true;
 };
 
 }  // namespace QEL

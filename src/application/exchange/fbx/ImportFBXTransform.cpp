@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "library/data/AnimationTrack.h"
 #include "library/data/Data.h"
@@ -168,35 +169,37 @@ void ImportFBX::ConvertTransform(FbxNode* node, Node* target, FbxAnimEvaluator* 
 
   if (!options[kOptionAnimation] || !stack || !layer) return;
 
-  const bool translationAnimated = HasChannelCurve(node->LclTranslation, layer);
-  const bool rotationAnimated = HasChannelCurve(node->LclRotation, layer);
-  const bool scaleAnimated = HasChannelCurve(node->LclScaling, layer);
+  if (bakeAllowed) {
+    const bool translationAnimated = HasChannelCurve(node->LclTranslation, layer);
+    const bool rotationAnimated = HasChannelCurve(node->LclRotation, layer);
+    const bool scaleAnimated = HasChannelCurve(node->LclScaling, layer);
 
-  FbxAnimCurve* visibility = node->Visibility.GetCurve(layer, nullptr, true);
-  BakeCurve(visibility, group->Find(Node::kVisibleEditorId));
-  BakeCurve(visibility, group->Find(Node::kVisibleRendererId));
+    FbxAnimCurve* visibility = node->Visibility.GetCurve(layer, nullptr, true);
+    BakeCurve(visibility, group->Find(Node::kVisibleEditorId));
+    BakeCurve(visibility, group->Find(Node::kVisibleRendererId));
 
-  const std::int64_t duration = GetFrameDuration();
-  const std::int64_t first = FrameOf(stack->LocalStart.Get().Get(), duration);
-  const std::int64_t last = FrameOf(stack->LocalStop.Get().Get(), duration);
-  AngleUnwrap unwrap[3];
-  for (std::int64_t frame = first; frame <= last; ++frame) {
-    const FbxTime time(static_cast<FbxLongLong>(static_cast<double>(frame) * static_cast<double>(duration)));
-    GetLocalMatrix(node, time, evaluator, isLight, local);
-    Placement at = PlacementOf(local, scale);
-    at.rotation.x = unwrap[0].Next(at.rotation.x);
-    at.rotation.y = unwrap[1].Next(at.rotation.y);
-    at.rotation.z = unwrap[2].Next(at.rotation.z);
-    WriteVector(translation, at.translation);
-    WriteVector(rotation, at.rotation);
-    WriteVector(scaling, at.scale);
-    const auto key = static_cast<std::int32_t>(frame);
-    if (translationAnimated && translation) translation->AddKey(key, true);
-    if (rotationAnimated && rotation) rotation->AddKey(key, true);
-    if (scaleAnimated && scaling) scaling->AddKey(key, true);
-  }
-  for (Data* value : {translation, rotation, scaling}) {
-    if (value) value->BindTracks();
+    const std::int64_t duration = GetFrameDuration();
+    const std::int64_t first = FrameOf(stack->LocalStart.Get().Get(), duration);
+    const std::int64_t last = FrameOf(stack->LocalStop.Get().Get(), duration);
+    AngleUnwrap unwrap[3];
+    for (std::int64_t frame = first; frame <= last; ++frame) {
+      const FbxTime time(static_cast<FbxLongLong>(static_cast<double>(frame) * static_cast<double>(duration)));
+      GetLocalMatrix(node, time, evaluator, isLight, local);
+      Placement at = PlacementOf(local, scale);
+      at.rotation.x = unwrap[0].Next(at.rotation.x);
+      at.rotation.y = unwrap[1].Next(at.rotation.y);
+      at.rotation.z = unwrap[2].Next(at.rotation.z);
+      WriteVector(translation, at.translation);
+      WriteVector(rotation, at.rotation);
+      WriteVector(scaling, at.scale);
+      const auto key = static_cast<std::int32_t>(frame);
+      if (translationAnimated && translation) translation->AddKey(key, true);
+      if (rotationAnimated && rotation) rotation->AddKey(key, true);
+      if (scaleAnimated && scaling) scaling->AddKey(key, true);
+    }
+    for (Data* value : {translation, rotation, scaling}) {
+      if (value) value->BindTracks();
+    }
   }
 
   if (FbxMesh* mesh = node->GetMesh()) {
@@ -215,6 +218,14 @@ void ImportFBX::BakeCurve(FbxAnimCurve* curve, Data* value) {
   const double fps = GetFrameRate();
   const std::int64_t first = FrameOf(curve->KeyGetTime(0).Get(), duration);
   const std::int64_t last = FrameOf(curve->KeyGetTime(count - 1).Get(), duration);
+  if (last - first >= kBakeLimit) {
+    const std::string frames = std::to_string(last - first + 1);
+    const std::string limit = std::to_string(kBakeLimit);
+    AddMessage(String::FromUtf8(("ERROR: A curve of " + frames + " frames is too long to bake (limit " + limit +
+                                 " frames).")
+                                    .c_str()));
+    return;
+  }
   int hint = 0;
   for (std::int64_t frame = first; frame <= last; ++frame) {
     FbxTime time;

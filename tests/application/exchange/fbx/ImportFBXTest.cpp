@@ -13,7 +13,9 @@
 #include "application/DocumentScene.h"
 #include "application/Library.h"
 #include "application/exchange/fbx/ImportFBX.h"
+#include "library/data/AnimationTrack.h"
 #include "library/data/ClassLibrary.h"
+#include "library/data/Data.h"
 #include "library/data/DataContainer.h"
 #include "library/nodes/Node.h"
 #include "library/nodes/compounds/NodeCompoundHandle.h"
@@ -487,6 +489,41 @@ TEST_F(FbxImport, StacksAndTheTimelineSetTheLogAndTheDocumentTime) {
     EXPECT_EQ(Attribute(DocumentScene::kPlayStartId), c.start);
     EXPECT_EQ(Attribute(DocumentScene::kSceneEndId), c.end);
     EXPECT_EQ(Attribute(DocumentScene::kPlayEndId), c.end);
+  }
+}
+
+// A stack whose frames times the scene's nodes exceed the bake limit is not baked: the build
+// says so once and still places every node; inside the limit the same scene is baked.
+TEST_F(FbxImport, AnAnimationTooLongForTheBakeLimitIsPlacedButNotKeyed) {
+  for (const std::int64_t frames : {ImportFBX::kBakeLimit / 2 + 1, std::int64_t{10}}) {
+    SCOPED_TRACE(frames);
+    importer.Release();
+    FbxScene* s = Adopt();
+    FbxAnimStack* stack = FbxAnimStack::Create(s, "Take");
+    FbxAnimLayer* layer = FbxAnimLayer::Create(s, "Base");
+    stack->AddMember(layer);
+    const FbxLongLong frame = ImportFBX::kTicksPerSecond / 30;
+    stack->SetLocalTimeSpan(FbxTimeSpan(FbxTime(0), FbxTime((frames - 1) * frame)));
+    FbxNode* mover = Add(s->GetRootNode(), "Mover", FbxNull::Create(s, ""));
+    Add(mover, "Child", FbxNull::Create(s, ""));
+    mover->LclTranslation.Set(FbxDouble3(100, 0, 0));
+    FbxAnimCurve* curve = mover->LclTranslation.GetCurve(layer, "X", true);
+    curve->KeyModifyBegin();
+    curve->KeySet(curve->KeyAdd(FbxTime(0)), FbxTime(0), 100.0f);
+    curve->KeyModifyEnd();
+    ASSERT_TRUE(importer.BuildScene(false));
+
+    const bool refused = frames > 10;
+    const String error = String(u"ERROR: The animation of ") + String::FromInt(static_cast<std::int32_t>(frames), 0, false) +
+                         u" frames on 2 nodes is too long to bake (limit 4000000 node frames).";
+    EXPECT_EQ(Logged(error), refused);
+    Node* placed = Child(ImportGroup(), u"Mover");
+    ASSERT_NE(placed, nullptr);
+    EXPECT_NEAR(placed->GetXFormAttributes()->GetVector(Node::kTranslationId).x, 1.0, 1e-9);
+    const Data* translation = placed->GetXFormAttributes()->Find(Node::kTranslationId);
+    ASSERT_NE(translation, nullptr);
+    const AnimationTrack* track = translation->GetTrack(0);
+    EXPECT_EQ(track ? track->GetKeyCount() : 0, refused ? 0 : 10);
   }
 }
 

@@ -451,5 +451,23 @@ TEST_F(FbxTransformImport, FarOffTimesClampToTheFramesKeysCanHold) {
   EXPECT_EQ(Value(target, Node::kTranslationId)->GetTrack(0)->GetKey(0).frame, std::numeric_limits<std::int32_t>::max());
 }
 
+// A curve's key range is the file's: one whose frames exceed the bake limit keys nothing and
+// says so, and one just inside it bakes every frame.
+TEST_F(FbxTransformImport, ACurveLongerThanTheBakeLimitIsRefusedWithAnError) {
+  MakeStack(0, 0);
+  FbxNode* node = AddNode("blinking");
+  const int limit = static_cast<int>(ImportFBX::kBakeLimit);
+  Keys(node->Visibility.GetCurve(layer, nullptr, true), {{0, 1.0f}, {limit, 0.0f}},
+       FbxAnimCurveDef::eInterpolationConstant);
+  Node* target = Target();
+  Convert(node, target);
+  const Data* visible = target->GetAttributes()->Find(Node::kVisibleEditorId);
+  ASSERT_NE(visible, nullptr);
+  EXPECT_EQ(visible->GetTrack(0)->GetKeyCount(), 0);
+  ASSERT_GE(importer.GetMessageCount(), 1);
+  EXPECT_EQ(importer.GetMessage(0),
+            String(u"ERROR: A curve of 4000001 frames is too long to bake (limit 4000000 frames)."));
+}
+
 }  // namespace
 }  // namespace QEL
