@@ -21,7 +21,6 @@ class ControlTimeline : public Control {
   explicit ControlTimeline(Window* owner) : Control(owner) {}
 
   String GetClassName() const override { return u"ControlTimeline"; }
-  std::int32_t GetControlType() const override { return kTypeTimeline; }
 
   using Control::HasKeyAt;
   // A selected node, material or texture of the current document has a key at the frame.
