@@ -246,6 +246,10 @@ TEST_F(TimelineControls, ClicksAndFrameDragsStayInTheirRanges) {
   Paint();
   ASSERT_TRUE(timeline->HasIndicator());
   PointInt point{Column(25.0), 20};
+  timeline->OnMouseHover(point);
+  EXPECT_EQ(window->GetCursorId(), ControlAnimationTimeline::kCursorOver);
+  timeline->OnMouseHover(PointInt{Column(40.0), 20});
+  EXPECT_EQ(window->GetCursorId(), 0);
   timeline->OnMouseLButtonDown(0, point);
   ASSERT_TRUE(timeline->IsDraggingFrame());
   EXPECT_EQ(window->GetCursorId(), ControlAnimationTimeline::kCursorDrag);

@@ -173,6 +173,8 @@ void ControlAnimationTimeline::PaintTicks(DrawContext& context, const RectInt& r
   auto label = [&](double x) {
     const double frame = std::round(width * scale.x * x / 2.0 + center.x);
     const std::int32_t px = column(x);
+    // Fills take the text background with them.
+    context.SetBackgroundColor(context.GetSchemeColorRef(kBackgroundKey));
     context.DrawText(RectInt{px - 23, rect.top + 12, px + 25, rect.top + 28}, DrawContext::kTextCentre,
                      TimeCode(*scene, ToFrame(frame, 0)));
   };
@@ -220,6 +222,7 @@ void ControlAnimationTimeline::PaintCurrentFrame(DrawContext& context, const Rec
   context.FillRectangle(k - 1, rect.top + 13, 5, 12,
                         context.GetSchemeColorRef(draggingFrame ? kIndicatorDraggedKey : kIndicatorKey));
   context.SetTextColor(context.GetSchemeColorRef(draggingFrame ? kIndicatorTextDraggedKey : kIndicatorTextKey));
+  context.SetBackgroundColor(context.GetSchemeColorRef(kBackgroundKey));
   context.DrawText(RectInt{k + 6, rect.top + 12, k + 45, rect.top + 28}, 0, text);
   context.SetTextColor(context.GetSchemeColorRef(kTextKey));
   indicatorRect = RectInt{h - 7, 10, h + 5, 30};

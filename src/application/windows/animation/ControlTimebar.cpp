@@ -78,13 +78,14 @@ void ControlTimebar::Paint(DrawContext& context) {
   grip(b + 2, draggingEnd);
   grip(b + 7, draggingEnd);
 
-  context.SetBackgroundColor(context.GetSchemeColorRef(kBarKey));
   const std::int32_t format = scene->GetTimeFormat(), fps = scene->GetFramesPerSecond();
   const String startText = String::FromTimeCode(format, fps, scene->GetPlayStartFrame());
   const String endText = String::FromTimeCode(format, fps, scene->GetPlayEndFrame());
   const std::int64_t room = static_cast<std::int64_t>(b) - a;
   const std::int32_t startWidth = context.GetTextExtent(startText).cx;
   const std::int32_t endWidth = context.GetTextExtent(endText).cx;
+  // Fills take the text background with them.
+  context.SetBackgroundColor(context.GetSchemeColorRef(kBarKey));
   if (startWidth + 4 < room) {
     context.DrawText(RectInt{a, top, a + kLabelWidth, bottom}, DrawContext::kTextVerticalCentre, startText);
   }

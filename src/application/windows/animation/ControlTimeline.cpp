@@ -114,6 +114,8 @@ void ControlTimeline::Paint(DrawContext& context) {
       continue;
     }
     context.FillRectangle(x, rect.bottom - 12, 1, 12, outline);
+    // Fills take the text background with them.
+    context.SetBackgroundColor(context.GetSchemeColorRef(kBackgroundKey));
     context.DrawText(RectInt{x - 23, rect.top + 1, x + 25, rect.top + 15}, DrawContext::kTextCentre,
                      String::FromTimeCode(format, fps, static_cast<std::int32_t>(m)));
   }
@@ -137,6 +139,7 @@ void ControlTimeline::Paint(DrawContext& context) {
     const RectInt area{x + 4, rect.top + 1, x + textWidth + 9, rect.top + 15};
     context.FillRectangle(area, context.GetSchemeColorRef(kBackgroundKey));
     context.SetTextColor(context.GetSchemeColorRef(dragging ? kIndicatorTextDraggedKey : kIndicatorTextKey));
+    context.SetBackgroundColor(context.GetSchemeColorRef(kBackgroundKey));
     context.DrawText(RectInt{area.left + 1, area.top, area.right, area.bottom}, 0, text);
     context.SetTextColor(context.GetSchemeColorRef(kTextKey));
   }
