@@ -46,8 +46,8 @@ inline double GridLineInterval(double pixels, double pixelsTimesStep) {
   return RoundToNiceStep(static_cast<std::int32_t>(count));
 }
 
-// The subdivisions of a step drawn when the count is at least 1 and they come more than
-// 12 pixels apart.
+// Whether the subdivisions of a step are drawn: a count of at least 1 whose lines come more
+// than 6 pixels apart (pixels across the view times normalised step, over the count, above 12).
 inline bool AreSubdivisionsShown(double pixelsTimesStep, std::int32_t count) {
   return count >= 1 && pixelsTimesStep / count > 12.0;
 }

@@ -69,6 +69,8 @@ class ControlAnimationTimeline : public ControlAnimationView {
   bool IsDraggingFrame() const { return draggingFrame; }
   bool IsDraggingKeys() const { return draggingKeys; }
 
+  // Straight into the context: the ruler keeps no back bitmap, so the curve editor's render
+  // must not run here.
   void Paint(DrawContext& context) override;
   void RenderBitmap() override {}
 

@@ -18,7 +18,6 @@
 #include "library/data/DocumentInterface.h"
 #include "library/gui/WindowServices.h"
 #include "library/image/Bitmap.h"
-#include "library/view/ViewGrid.h"
 
 namespace QEL {
 
