@@ -9,12 +9,12 @@
 #include "application/DocumentCommands.h"
 #include "application/DocumentScene.h"
 #include "application/Library.h"
+#include "application/windows/animation/ControlTimebar.h"
+#include "application/windows/animation/ControlTimeline.h"
 #include "library/core/Messages.h"
 #include "library/core/ProgramServices.h"
 #include "library/core/StringTable.h"
 #include "library/data/AttributeTemplate.h"
-#include "library/data/BaseClass.h"
-#include "library/data/ClassLibrary.h"
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
 #include "library/gui/ControlButton.h"
@@ -93,16 +93,15 @@ void WindowToolBarTimeline::BuildControls() {
   std::fill(std::begin(buttons), std::end(buttons), nullptr);
   std::fill(std::begin(fields), std::end(fields), nullptr);
 
-  auto addRangeControl = [this](std::int32_t id) -> Control* {
-    auto* control = new (std::nothrow) Control(this);
+  auto addRangeControl = [this](Control* control, std::int32_t id) -> Control* {
     if (!control) return nullptr;
     control->Bind(nullptr, nullptr, id, 0, kClassId);
     control->Create(230, 250, 200, 200, 0);
     AddControl(control);
     return control;
   };
-  ruler = addRangeControl(kRulerId);
-  rangeBar = addRangeControl(kRangeBarId);
+  ruler = addRangeControl(new (std::nothrow) ControlTimeline(this), kRulerId);
+  rangeBar = addRangeControl(new (std::nothrow) ControlTimebar(this), kRangeBarId);
 
   for (std::int32_t i = 0; i < kButtonCount; ++i) {
     auto* button = new (std::nothrow) ControlButton(this, nullptr);
@@ -234,19 +233,7 @@ void WindowToolBarTimeline::GoToFrame(std::int32_t frame) {
   if (DocumentScene* scene = CurrentScene()) scene->SetCurrentFrame(frame, true);
 }
 
-bool WindowToolBarTimeline::HasKeyAt(std::int32_t frame) const {
-  Document* document = Services().GetCurrentDocument();
-  ClassLibrary* objects = document ? document->GetClassLibrary() : nullptr;
-  if (!objects) return false;
-  for (const std::int32_t list :
-       {ClassLibrary::kSelectionNodes, ClassLibrary::kSelectionMaterials, ClassLibrary::kSelectionTextures}) {
-    for (std::int32_t i = 0; i < objects->GetSelectedCount(list); ++i) {
-      const BaseClass* object = objects->GetSelected(list, i);
-      if (object && object->HasKeyAt(frame)) return true;
-    }
-  }
-  return false;
-}
+bool WindowToolBarTimeline::HasKeyAt(std::int32_t frame) const { return ControlTimeline::HasKeyAt(frame); }
 
 void WindowToolBarTimeline::StepFrame(bool forwards) {
   DocumentScene* scene = CurrentScene();

@@ -99,7 +99,7 @@ TEST_F(TimelineBar, BuildsItsSixteenControlsInOrderWithTheirBindings) {
   struct Expected {
     std::int32_t type, id, component, stringClass, icon;
   };
-  std::vector<Expected> expected{{0, 0x1000, 0, 0x930, -1}, {0, 0x1010, 0, 0x930, -1}};
+  std::vector<Expected> expected{{0, 0x1000, 0, 0x930, -1}, {Control::kTypeTimeBar, 0x1010, 0, 0x930, -1}};
   const std::int32_t icons[] = {0x210, 0x211, 0x212, 0x213, 0x214, 0x215, 0x216, 0x217, 0x21A, 0x219, 0x21B};
   const std::int32_t commands[] = {0xD000, 0xD001, 0xD002, 0xD003, 0xD010, 0xD011,
                                    0xD012, 0xD013, 0xD030, 0xD020, 0xD040};

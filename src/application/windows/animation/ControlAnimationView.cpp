@@ -7,6 +7,7 @@
 #include "application/AudioSystem.h"
 #include "application/Library.h"
 #include "application/PreferencesGrid.h"
+#include "application/windows/animation/AnimationGrid.h"
 #include "application/windows/animation/WindowAnimation.h"
 #include "library/core/MessageDispatcher.h"
 #include "library/core/Messages.h"
@@ -17,7 +18,6 @@
 #include "library/data/DocumentInterface.h"
 #include "library/gui/WindowServices.h"
 #include "library/image/Bitmap.h"
-#include "library/view/ViewGrid.h"
 
 namespace QEL {
 
@@ -47,8 +47,6 @@ constexpr double kMaximumScale = 100.0;
 constexpr double kHandleShare = 0.25;
 constexpr double kKeySize = 5.0;
 constexpr double kHandleSize = 4.0;
-// A safety bound only: the spacing rules already keep every kind of line pixels apart.
-constexpr std::int64_t kMaxLinesPerKind = 1 << 16;
 const Color kWaveformColor{0.5, 0.5, 0.5, 1.0};
 
 Color SchemeColor(std::int32_t key) {
@@ -70,32 +68,6 @@ double ZoomFactor(std::int32_t inward) {
 double ClampScale(double scale) {
   if (!(scale >= kMinimumScale)) return kMinimumScale;
   return scale > kMaximumScale ? kMaximumScale : scale;
-}
-
-// Calls draw(position, index) for origin + index x step at every index that is a multiple
-// of every, from -1 up to below 1; nothing for spacings that are not finite and positive.
-// Only the lines drawn are visited, however far the origin lies.
-template <typename Draw>
-void ForEachLine(double origin, double step, double every, Draw draw) {
-  const double spacing = step * every;
-  if (!(spacing > 0.0) || !std::isfinite(spacing) || !std::isfinite(origin)) return;
-  const double first = std::ceil((-1.0 - origin) / spacing);
-  const double last = std::ceil((1.0 - origin) / spacing) - 1.0;
-  if (!(last >= first) || last - first >= static_cast<double>(kMaxLinesPerKind)) return;
-  const auto count = static_cast<std::int64_t>(last - first) + 1;
-  for (std::int64_t i = 0; i < count; ++i) {
-    const double m = first + static_cast<double>(i);
-    draw(origin + m * spacing, m * every);
-  }
-}
-
-// The interval of labelled step lines for steps of the given size (bitmap pixels times
-// normalised step): lines come at least about 32 pixels apart. 0 when no step is drawable.
-double StepLineInterval(double pixelsTimesStep) {
-  const double count = 64.0 / pixelsTimesStep;
-  if (!(count >= 0.0) || !std::isfinite(count)) return 0.0;
-  if (count >= 100000.0) return std::floor(count);
-  return RoundToNiceStep(static_cast<std::int32_t>(count));
 }
 
 double Clamped(double value, double low, double high) {
@@ -251,24 +223,24 @@ void ControlAnimationView::DrawGrid() {
   const std::int32_t valueCount = grid->GetCurveGridValueSubdivisions();
 
   const Color subdivision = SchemeColor(kSubdivisionKey);
-  if (timeCount >= 1 && width * steps.x / timeCount > 12.0) {
-    ForEachLine(origin.x, steps.x / timeCount, 1.0, [&](double x, double) {
+  if (AreSubdivisionsShown(width * steps.x, timeCount)) {
+    ForEachGridLine(origin.x, steps.x / timeCount, 1.0, [&](double x, double) {
       DrawBackLineStyled(Vector{x, -1.0, 0.0, 0.0}, Vector{x, 1.0, 0.0, 0.0}, subdivision);
     });
   }
-  if (valueCount >= 1 && height * steps.y / valueCount > 12.0) {
-    ForEachLine(origin.y, steps.y / valueCount, 1.0, [&](double y, double) {
+  if (AreSubdivisionsShown(height * steps.y, valueCount)) {
+    ForEachGridLine(origin.y, steps.y / valueCount, 1.0, [&](double y, double) {
       DrawBackLineStyled(Vector{-1.0, y, 0.0, 0.0}, Vector{1.0, y, 0.0, 0.0}, subdivision);
     });
   }
 
   const Color stepLine = SchemeColor(kStepLineKey);
-  const double everyX = StepLineInterval(width * steps.x);
-  const double everyY = StepLineInterval(height * steps.y);
-  ForEachLine(origin.x, steps.x, everyX, [&](double x, double) {
+  const double everyX = GridLineInterval(64.0, width * steps.x);
+  const double everyY = GridLineInterval(64.0, height * steps.y);
+  ForEachGridLine(origin.x, steps.x, everyX, [&](double x, double) {
     DrawBackLine(Vector{x, -1.0, 0.0, 0.0}, Vector{x, 1.0, 0.0, 0.0}, stepLine);
   });
-  ForEachLine(origin.y, steps.y, everyY, [&](double y, double) {
+  ForEachGridLine(origin.y, steps.y, everyY, [&](double y, double) {
     DrawBackLine(Vector{-1.0, y, 0.0, 0.0}, Vector{1.0, y, 0.0, 0.0}, stepLine);
   });
 
@@ -282,7 +254,7 @@ void ControlAnimationView::DrawGrid() {
 
   if (!animationWindow || !animationWindow->AreValueLabelsShown()) return;
   const Color label = SchemeColor(kLabelKey);
-  ForEachLine(origin.y, steps.y, everyY, [&](double y, double index) {
+  ForEachGridLine(origin.y, steps.y, everyY, [&](double y, double index) {
     const double value = index == 0.0 ? 0.0 : height * (renderScale.y * y) * 0.5 + renderCenter.y;
     AddText(-0.995, y, value, 0, label);
   });

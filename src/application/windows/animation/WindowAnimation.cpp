@@ -270,25 +270,43 @@ void WindowAnimation::SetSelection(std::int32_t kind, std::int32_t objectId, Ani
 }
 
 void WindowAnimation::RecordAnimationChange(std::int32_t objectId, const AnimationTrack* track, std::int32_t labelId) {
+  Array<std::int32_t> objectIds;
+  objectIds.Add(objectId);
+  RecordAnimationChange(objectIds, track, labelId);
+}
+
+void WindowAnimation::RecordAnimationChange(const Array<std::int32_t>& objectIds, const AnimationTrack* track,
+                                            std::int32_t labelId) {
   Document* document = CurrentDocument();
   ClassLibrary* objects = document ? document->GetClassLibrary() : nullptr;
   ManagerHistory* history = document ? document->GetHistory() : nullptr;
-  BaseClass* object = objects && objectId != -1 ? objects->FindObject(objectId) : nullptr;
-  DataContainer* attributes = object ? object->GetAttributeTree() : nullptr;
-  if (!attributes || !history) return;
-  const String label = GetString(labelId) + u" (" + object->GetName() + u"::" + (track ? track->GetName() : String()) + u")";
-  auto* command = new (std::nothrow) HistoryCommand(label);
-  DataContainer* saved = command ? attributes->Clone() : nullptr;
-  auto* record = saved ? new (std::nothrow) HistoryData(u"Data Changed", attributes, saved, object->GetObjectId(),
-                                                        object->GetClassId(), HistoryData::kSnapshot)
-                       : nullptr;
-  if (!record) {
-    delete saved;
-    delete command;
-    return;
+  if (!objects || !history) return;
+  HistoryCommand* command = nullptr;
+  for (std::int32_t i = 0; i < objectIds.GetCount(); ++i) {
+    const std::int32_t objectId = objectIds[i];
+    bool seen = false;
+    for (std::int32_t j = 0; j < i && !seen; ++j) seen = objectIds[j] == objectId;
+    BaseClass* object = !seen && objectId != -1 ? objects->FindObject(objectId) : nullptr;
+    DataContainer* attributes = object ? object->GetAttributeTree() : nullptr;
+    if (!attributes) continue;
+    if (!command) {
+      const String label =
+          GetString(labelId) + u" (" + object->GetName() + u"::" + (track ? track->GetName() : String()) + u")";
+      command = new (std::nothrow) HistoryCommand(label);
+      if (!command) return;
+    }
+    DataContainer* saved = attributes->Clone();
+    auto* record = saved ? new (std::nothrow) HistoryData(u"Data Changed", attributes, saved, object->GetObjectId(),
+                                                          object->GetClassId(), HistoryData::kSnapshot)
+                         : nullptr;
+    if (!record) {
+      delete saved;
+      delete command;
+      return;
+    }
+    command->AddData(record);
   }
-  command->AddData(record);
-  history->PushUndo(command);
+  if (command) history->PushUndo(command);
 }
 
 std::int32_t WindowAnimation::SelectedKeyIndex() const {

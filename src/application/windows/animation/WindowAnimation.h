@@ -124,6 +124,10 @@ class WindowAnimation : public Window {
   const AnimationSelection& GetSelection() const { return selection; }
   // The undo step of a key change of the object's track; none for the document's own tracks.
   void RecordAnimationChange(std::int32_t objectId, const AnimationTrack* track, std::int32_t labelId);
+  // One undo step over several objects, each restored whole; an id listed twice is saved
+  // once. The label names the first object that can be saved and the track.
+  void RecordAnimationChange(const Array<std::int32_t>& objectIds, const AnimationTrack* track,
+                             std::int32_t labelId);
   // The point is (frame, value) in curve coordinates.
   void AddInsertKey(const double (&point)[2]);
   // The steps key frames and values snap to under the snap options: at least one frame; a
@@ -196,6 +200,7 @@ class WindowAnimation : public Window {
   Data* GetKeyValue() const { return keyValue; }
   ControlTree* GetTree() const { return tree; }
   ControlAnimationView* GetCurveView() const { return view; }
+  ControlAnimationTimeline* GetTimeline() const { return timeline; }
   ControlCollection* GetToolRow() const { return toolRow; }
 
  private:
