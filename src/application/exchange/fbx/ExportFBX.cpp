@@ -626,7 +626,7 @@ FbxNode* ExportFBX::ExportLight(Node* node) {
     light->OuterAngle.Set(Number(a, 0x3210));
   }
   light->Color.Set(ColorOf(a, 0x3010));
-  light->Intensity.Set(Number(a, 0x3110) * 8.0);
+  light->Intensity.Set(Number(a, 0x3110) * kFileIntensityFactor);
   const std::int32_t decay = a->GetInt32(0x3100);
   if (decay >= 0 && decay <= 2) light->DecayType.Set(static_cast<FbxLight::EDecayType>(decay));
   light->CastShadows.Set(a->GetBool(0x3040));

@@ -18,6 +18,9 @@ class FbxFileTexture;
 
 namespace QEL {
 
+// A light's intensity in a file is this many times the program's.
+constexpr double kFileIntensityFactor = 8.0;
+
 class AnimationTrack;
 class BaseClass;
 class Document;

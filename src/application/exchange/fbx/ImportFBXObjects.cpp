@@ -1,5 +1,6 @@
 #include "application/exchange/fbx/ImportFBX.h"
 
+#include "application/exchange/fbx/ExportFBX.h"
 #include "library/core/Color.h"
 #include "library/data/ClassLibrary.h"
 #include "library/data/CustomDataView.h"
@@ -121,7 +122,9 @@ NodeLight* ImportFBX::ConvertLight(Document* document, FbxLight* light, const St
   attributes->SetBool(NodeLight::kEnableShadowsId, light->CastShadows.Get());
   const FbxDouble3 color = light->Color.Get();
   attributes->SetColor(NodeLight::kLightColorId, Color{color[0], color[1], color[2], 1.0});
-  attributes->SetFloat64(NodeLight::kIntensityId, light->Intensity.Get());
+  // The export writes the intensity eight times over; reading it back divided keeps a
+  // light's intensity through a round trip.
+  attributes->SetFloat64(NodeLight::kIntensityId, light->Intensity.Get() / kFileIntensityFactor);
   attributes->SetFloat64(NodeLight::kConeAngleId, light->InnerAngle.Get());
   attributes->SetFloat64(NodeLight::kPenumbraAngleId, light->OuterAngle.Get());
   return result;

@@ -20,6 +20,7 @@
 #include "library/nodes/modifiers/NodeModifierSkin.h"
 #include "library/nodes/objects/NodeCamera.h"
 #include "library/nodes/objects/NodeJoint.h"
+#include "library/nodes/objects/NodeLight.h"
 #include "library/geometry/NodeSurfacePolyEdit.h"
 #include "platform/fbx/FbxSdk.h"
 #include "platform/win32/ui/VirtualScreen.h"
@@ -87,6 +88,10 @@ TEST_F(FbxRoundTrip, AnExportedCubeComesBackInPlaceInANewDocument) {
   cube->GetXFormAttributes()->SetVector(Node::kRotationId, Vector{0.0, 30.0, 10.0, 0.0});
   cube->UpdateLocalMatrices();
   cube->UpdateWorldMatrices();
+  Node* light = Node::FromObject(CreateObjectByCommand(0x1292, -1, true));
+  ASSERT_NE(light, nullptr);
+  light->GetLevel2Attributes()->SetFloat64(NodeLight::kIntensityId, 1.5);
+  const String lightName = light->GetName();
   Scene().FinishSceneEdit();
   const String name = cube->GetName();
   const std::vector<Vector> before = WorldPoints(cube);
@@ -121,6 +126,10 @@ TEST_F(FbxRoundTrip, AnExportedCubeComesBackInPlaceInANewDocument) {
     }
     EXPECT_TRUE(found) << point.x << " " << point.y << " " << point.z;
   }
+  Node* importedLight = Find(group, String::MakeIdentifier(lightName, true));
+  ASSERT_NE(importedLight, nullptr);
+  EXPECT_DOUBLE_EQ(importedLight->GetLevel2Attributes()->GetFloat64(NodeLight::kIntensityId), 1.5)
+      << "a round trip keeps the light's intensity";
 }
 
 

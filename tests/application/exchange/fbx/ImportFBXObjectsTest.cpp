@@ -8,6 +8,7 @@
 
 #include "application/DocumentScene.h"
 #include "application/Library.h"
+#include "application/exchange/fbx/ExportFBX.h"
 #include "application/exchange/fbx/ImportFBX.h"
 #include "library/core/Color.h"
 #include "library/data/ClassLibrary.h"
@@ -157,7 +158,7 @@ TEST_F(FbxImportObjects, LightKeepsShadowsColourIntensityConeAndRendererVisibili
     EXPECT_DOUBLE_EQ(color.green, 0.5);
     EXPECT_DOUBLE_EQ(color.blue, 0.75);
     EXPECT_DOUBLE_EQ(color.alpha, 1.0);
-    EXPECT_DOUBLE_EQ(a->GetFloat64(0x3110), 250.0);
+    EXPECT_DOUBLE_EQ(a->GetFloat64(0x3110) * kFileIntensityFactor, 250.0);
     EXPECT_DOUBLE_EQ(a->GetFloat64(0x3200), 20.0);
     EXPECT_DOUBLE_EQ(a->GetFloat64(0x3210), 40.0);
     EXPECT_EQ(Objects().FindObject(result->GetObjectId()), nullptr);
