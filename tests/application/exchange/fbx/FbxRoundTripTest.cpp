@@ -1,5 +1,9 @@
 // A scene written by the FBX export and read back by the FBX import into a new document:
 // the objects come back where they were, with the same surface.
+#include <assimp/Exporter.hpp>
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -220,6 +224,42 @@ TEST_F(FbxRoundTrip, AFilesHierarchySkinAndCameraTargetAreBuiltAndLinked) {
   const Link* link = direction->GetLevel3Attributes()->GetLink(0x4000);
   ASSERT_NE(link, nullptr);
   EXPECT_EQ(link->GetTarget(&Scene()), Find(group, u"Aim"));
+}
+
+// Another program's file: Assimp's ASCII FBX writer, fed a pyramid read from OBJ text. Its
+// square base and four sides come back as one editable surface of five points.
+TEST_F(FbxRoundTrip, AnAsciiFileOfAnotherWriterImportsItsMesh) {
+  const char obj[] =
+      "o Pyramid\nv -1 0 -1\nv 1 0 -1\nv 1 0 1\nv -1 0 1\nv 0 2 0\n"
+      "f 1 2 3 4\nf 1 5 2\nf 2 5 3\nf 3 5 4\nf 4 5 1\n";
+  Assimp::Importer reader;
+  const aiScene* source = reader.ReadFileFromMemory(obj, sizeof(obj) - 1, aiProcess_JoinIdenticalVertices, "obj");
+  ASSERT_NE(source, nullptr) << reader.GetErrorString();
+  Assimp::Exporter writer;
+  ASSERT_EQ(writer.Export(source, "fbxa", path), aiReturn_SUCCESS) << writer.GetErrorString();
+
+  for (bool& option : importer.options) option = true;
+  importer.options[ImportFBX::kOptionWeld] = true;
+  importer.scale = 0.01;
+  ASSERT_TRUE(importer.ImportFile(String::FromUtf8(path.c_str())));
+  EXPECT_EQ(importer.meshCount, 1);
+  EXPECT_EQ(importer.triangleCount, 6);
+  ASSERT_TRUE(importer.BuildScene(true));
+
+  NodeSurfacePolyEdit* surface = nullptr;
+  std::vector<Node*> pending{Node::FromObject(Scene().GetRootNode())};
+  while (!pending.empty() && !surface) {
+    Node* node = pending.back();
+    pending.pop_back();
+    surface = dynamic_cast<NodeSurfacePolyEdit*>(node);
+    for (std::int32_t i = 0; node && i < node->GetChildCount(); ++i) pending.push_back(node->GetChild(i));
+  }
+  ASSERT_NE(surface, nullptr);
+  const auto* mesh =
+      dynamic_cast<CustomDataSurfacePoly*>(surface->GetLevel2Attributes()->GetCustomData(NodeSurface::kGeometryId));
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->GetVertices().GetCount(), 5);
+  EXPECT_EQ(mesh->GetFaces().GetCount(), 5) << "the base's two triangles merge back into its square";
 }
 
 }  // namespace
