@@ -104,6 +104,8 @@ void WindowToolBarCommand::AddAttributeCombo(std::int32_t comboId, std::int32_t 
   }
   combo->SetButtonWidth(20);
   combo->SetShowIcons(true);
+  // A new layout rebuilds the frame and its bars, this combo with them.
+  combo->SetClassOption(comboId == kLayoutComboId);
   AddItem(collection, combo, kComboWidth, sizes.button, 0, sizes.iconOffset == 3 ? 2 : 0);
 }
 
