@@ -58,8 +58,11 @@ void ControlTimebar::Paint(DrawContext& context) {
   DocumentScene* scene = CurrentScene();
   if (!scene || GetUsableWidth() <= 0 || scene->GetSceneEndFrame() <= scene->GetSceneStartFrame()) return;
 
-  const std::int32_t a = FrameToX(scene->GetPlayStartFrame());
-  const std::int32_t b = FrameToX(scene->GetPlayEndFrame());
+  // A play range far outside the scene range maps far off the bar; kept a little beyond the
+  // control, the handles and grips stay off it without overflowing their offsets.
+  const std::int32_t near = rect.right - rect.left + kHandleWidth + 16;
+  const std::int32_t a = std::clamp(FrameToX(scene->GetPlayStartFrame()), rect.left - near, rect.right + near);
+  const std::int32_t b = std::clamp(FrameToX(scene->GetPlayEndFrame()), rect.left - near, rect.right + near);
   const std::int32_t top = rect.top + 2, bottom = rect.bottom - 2;
   bar = RectInt{a - kHandleWidth, top, b + kHandleWidth, bottom};
   range = RectInt{a, top, b, bottom};
