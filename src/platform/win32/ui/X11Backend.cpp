@@ -36,6 +36,7 @@ constexpr int kClipboardWaitMilliseconds = 500;
 // A window manager says nothing when a border drag ends: it has ended once the pointer's
 // buttons, held during it, are seen up, or once no size came for this long.
 constexpr DWORD kSizeMoveQuietMilliseconds = 200;
+// The window manager holds the pointer during a drag, so the release is looked for, not heard.
 constexpr DWORD kPointerLookMilliseconds = 20;
 constexpr std::size_t kRequestedSizesKept = 8;
 
