@@ -564,7 +564,9 @@ TEST_F(XServerSizeMove, ASizeMoveEndsWhenTheButtonHeldDuringItIsLetGo) {
   XTestFakeMotionEvent(connection, -1, 1270, 1015, CurrentTime);
   XTestFakeButtonEvent(connection, Button1, True, CurrentTime);
   XSync(connection, False);
-  for (const int width : {320, 340, 360}) SizeFromOutside(width, 200);
+  for (const int width : {320, 340}) SizeFromOutside(width, 200);
+  // Let go together with the last size, so that the quiet time would end the drag only 200 ms later.
+  XMoveResizeWindow(connection, native, 100, 100, 360, 200);
   XTestFakeButtonEvent(connection, Button1, False, CurrentTime);
   XSync(connection, False);
   const Clock::time_point released = Clock::now();
@@ -572,7 +574,7 @@ TEST_F(XServerSizeMove, ASizeMoveEndsWhenTheButtonHeldDuringItIsLetGo) {
 
   ASSERT_EQ(Messages(), (std::vector<UINT>{WM_ENTERSIZEMOVE, WM_SIZING, WM_SIZE, WM_SIZING, WM_SIZE, WM_SIZING,
                                            WM_SIZE, WM_EXITSIZEMOVE}));
-  EXPECT_LT(heard.back().time - released, std::chrono::milliseconds(150)) << "before the quiet time is up";
+  EXPECT_LT(heard.back().time - released, std::chrono::milliseconds(120)) << "before the quiet time is up";
 }
 
 // Two drags with a pause between them are two size-moves.
