@@ -233,6 +233,27 @@ TEST_F(PreviewWindows, ABorderDragRendersOnceWhenItEnds) {
   delete window;
 }
 
+TEST_F(PreviewWindows, ADragThroughTheHostWindowRendersOnceAtTheLastSize) {
+  auto* window = new WindowPreviewMaterial(material->GetObjectId(), 128);
+  ASSERT_TRUE(WaitForRender(*window));
+  const std::int32_t renders = window->GetRenderCount();
+  const std::int32_t imageWidth = window->GetImageWidth();
+  const std::int32_t imageHeight = window->GetImageHeight();
+  HWND handle = window->GetHostWindow()->m_hWnd;
+  RECT outer;
+  ASSERT_TRUE(GetWindowRect(handle, &outer));
+  std::vector<RECT> steps;
+  for (const LONG step : {10, 20, 30})
+    steps.push_back(RECT{outer.left, outer.top, outer.right + step, outer.bottom + step});
+  VirtualScreen::DragBorder(handle, WMSZ_BOTTOMRIGHT, steps);
+  EXPECT_EQ(window->GetRenderCount(), renders + 1);
+  EXPECT_FALSE(window->IsRestartPending());
+  EXPECT_EQ(window->GetImageWidth(), imageWidth + 30);
+  EXPECT_EQ(window->GetImageHeight(), imageHeight + 30);
+  ASSERT_TRUE(WaitForRender(*window));
+  delete window;
+}
+
 TEST_F(PreviewWindows, AThreadThatCannotStartLeavesTheImageBlackAndClosesAtOnce) {
   SetPreviewThreadStarter([](ThreadFunction, void*, std::int32_t) -> HANDLE { return nullptr; });
   auto* window = new WindowPreviewMaterial(material->GetObjectId(), 128);

@@ -148,6 +148,17 @@ void VirtualScreen::DragBorder(HWND window, UINT edge, const RECT& proposed) {
   if (UiWindow* record = FindWindowRecord(window)) InteractiveResize(record, edge, proposed);
 }
 
+void VirtualScreen::DragBorder(HWND window, UINT edge, const std::vector<RECT>& steps) {
+  UiWindow* record = FindWindowRecord(window);
+  if (!record) return;
+  BeginSizeMove(record);
+  for (const RECT& step : steps) {
+    if (!(record = FindWindowRecord(window))) return;
+    SizeMoveStep(record, edge, step);
+  }
+  if ((record = FindWindowRecord(window))) EndSizeMove(record);
+}
+
 int VirtualScreen::Pump() {
   int count = 0;
   MSG message;

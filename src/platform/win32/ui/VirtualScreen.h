@@ -24,6 +24,8 @@ class VirtualScreen {
 
   // The user drags a border (a WMSZ edge) of a window until it has the proposed screen rectangle.
   static void DragBorder(HWND window, UINT edge, const RECT& proposed);
+  // The same through each of the rectangles in turn, without letting go in between.
+  static void DragBorder(HWND window, UINT edge, const std::vector<RECT>& steps);
 
   // Takes and dispatches every waiting message as a message loop would (with TranslateMessage), without
   // waiting; the count dispatched.

@@ -781,17 +781,24 @@ UINT WindowLayer::SizingEdge(const RECT& before, const RECT& after) {
   return WMSZ_BOTTOMRIGHT;
 }
 
-void WindowLayer::InteractiveResize(UiWindow* window, UINT edge, RECT proposed) {
+void WindowLayer::BeginSizeMove(UiWindow* window) { CallWindowRecord(window, WM_ENTERSIZEMOVE, 0, 0); }
+
+void WindowLayer::SizeMoveStep(UiWindow* window, UINT edge, RECT proposed) {
   HWND handle = window->handle;
-  CallWindowRecord(window, WM_ENTERSIZEMOVE, 0, 0);
-  if (!FindWindowRecord(handle)) return;
   CallWindowRecord(window, WM_SIZING, edge, reinterpret_cast<LPARAM>(&proposed));
   if (!FindWindowRecord(handle)) return;
   POINT origin{proposed.left, proposed.top};
   if (window->parent) ScreenToClient(window->parent->handle, &origin);
   SetWindowPos(handle, nullptr, origin.x, origin.y, Width(proposed), Height(proposed), SWP_NOZORDER | SWP_NOACTIVATE);
-  if (UiWindow* record = FindWindowRecord(handle)) {
-    PaintNow(record, true);
-    if (FindWindowRecord(handle)) CallWindowRecord(record, WM_EXITSIZEMOVE, 0, 0);
-  }
+  if (UiWindow* record = FindWindowRecord(handle)) PaintNow(record, true);
+}
+
+void WindowLayer::EndSizeMove(UiWindow* window) { CallWindowRecord(window, WM_EXITSIZEMOVE, 0, 0); }
+
+void WindowLayer::InteractiveResize(UiWindow* window, UINT edge, RECT proposed) {
+  HWND handle = window->handle;
+  BeginSizeMove(window);
+  if (!FindWindowRecord(handle)) return;
+  SizeMoveStep(window, edge, proposed);
+  if (UiWindow* record = FindWindowRecord(handle)) EndSizeMove(record);
 }

@@ -198,7 +198,14 @@ void ForgetWindowInput(UiWindow* window);
 void WakeQueue();
 DWORD QueueTime();
 void PushInput(const UiInput& input);
+// A border drag as one step between WM_ENTERSIZEMOVE and WM_EXITSIZEMOVE.
 void InteractiveResize(UiWindow* window, UINT edge, RECT proposed);
+// The same in parts, for a screen whose drags arrive as a run of sizes: WM_ENTERSIZEMOVE once,
+// then WM_SIZING and the size for each step, WM_EXITSIZEMOVE when the drag is over. A step may
+// destroy the window.
+void BeginSizeMove(UiWindow* window);
+void SizeMoveStep(UiWindow* window, UINT edge, RECT proposed);
+void EndSizeMove(UiWindow* window);
 // The WMSZ_ edge a resize from one outer rectangle to the other was dragged by, from the
 // sides that moved; the bottom-right corner when none did.
 UINT SizingEdge(const RECT& before, const RECT& after);

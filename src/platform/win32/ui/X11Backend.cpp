@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <unordered_map>
 
@@ -32,6 +33,12 @@ using namespace WindowLayer;
 namespace {
 
 constexpr int kClipboardWaitMilliseconds = 500;
+// A window manager says nothing when a border drag ends: it has ended once the pointer's
+// buttons, held during it, are seen up, or once no size came for this long.
+constexpr DWORD kSizeMoveQuietMilliseconds = 200;
+// The window manager holds the pointer during a drag, so the release is looked for, not heard.
+constexpr DWORD kPointerLookMilliseconds = 20;
+constexpr std::size_t kRequestedSizesKept = 8;
 
 struct KeyName {
   KeySym symbol;
@@ -105,6 +112,9 @@ struct NativeWindow {
   bool mapped = false;
   bool topLevel = false;
   RECT placed{};
+  // Sizes asked of the server and not yet reported back, oldest first; a window manager may
+  // grant another size instead, so only the latest few are kept.
+  std::deque<SIZE> requested;
   SharedImage shared;
 };
 
@@ -210,6 +220,7 @@ class X11Backend final : public UiBackend {
     auto* native = static_cast<NativeWindow*>(window->native);
     if (!native) return;
     windows.erase(native->window);
+    if (sizeMove.window == window->handle) sizeMove = SizeMove{};
     XDestroyWindow(display, native->window);
     DropSharedImage(native->shared);
     XFlush(display);
@@ -234,6 +245,9 @@ class X11Backend final : public UiBackend {
       XMoveResizeWindow(display, native->window, client.left, client.top, Extent(client.right - client.left),
                         Extent(client.bottom - client.top));
       native->placed = client;
+      native->requested.push_back(SIZE{static_cast<LONG>(Extent(client.right - client.left)),
+                                       static_cast<LONG>(Extent(client.bottom - client.top))});
+      if (native->requested.size() > kRequestedSizesKept) native->requested.pop_front();
     }
     std::string title = Utf16ToUtf8(window->text.c_str(), window->text.size());
     if (native->topLevel) {
@@ -452,13 +466,14 @@ class X11Backend final : public UiBackend {
     XFlush(display);
     if (!XPending(display) && timeout != 0) {
       pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wakeFd, POLLIN, 0}};
-      poll(fds, wakeFd >= 0 ? 2 : 1, timeout);
+      poll(fds, wakeFd >= 0 ? 2 : 1, SizeMoveTimeout(timeout));
     }
     while (XPending(display)) {
       XEvent event;
       XNextEvent(display, &event);
       Handle(event);
     }
+    FollowSizeMove();
   }
 
  private:
@@ -578,6 +593,15 @@ class X11Backend final : public UiBackend {
   void Configured(UiWindow* window, const XConfigureEvent& event) {
     auto* native = static_cast<NativeWindow*>(window->native);
     if (!native || !native->topLevel) return;
+    // The report of a size the program asked for before its latest one is out of date: it is
+    // no one's drag.
+    auto asked = std::find_if(native->requested.begin(), native->requested.end(), [&](const SIZE& size) {
+      return size.cx == event.width && size.cy == event.height;
+    });
+    if (asked != native->requested.end()) {
+      native->requested.erase(native->requested.begin(), asked + 1);
+      if (!native->requested.empty()) return;
+    }
     int x = 0, y = 0;
     Window child;
     XTranslateCoordinates(display, native->window, root, 0, 0, &x, &y, &child);
@@ -592,10 +616,65 @@ class X11Backend final : public UiBackend {
     // The window manager sizes without asking: the window corrects the rectangle through
     // WM_SIZING on the edge that moved, and the corrected one is applied.
     if (sized)
-      InteractiveResize(window, SizingEdge(window->rect, proposed), proposed);
+      SizeStep(window, SizingEdge(window->rect, proposed), proposed);
     else
       SetWindowPos(window->handle, nullptr, proposed.left, proposed.top, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+  bool ButtonsDown() {
+    Window rootReturn = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(display, root, &rootReturn, &child, &rootX, &rootY, &x, &y, &mask)) return false;
+    return (mask & (Button1Mask | Button2Mask | Button3Mask)) != 0;
+  }
+
+  // One size of a drag; the first of a run opens it with WM_ENTERSIZEMOVE.
+  void SizeStep(UiWindow* window, UINT edge, const RECT& proposed) {
+    HWND handle = window->handle;
+    if (sizeMove.window != handle) {
+      EndSizeMoveNow();
+      if (!FindWindowRecord(handle)) return;
+      sizeMove.window = handle;
+      sizeMove.buttonSeen = ButtonsDown();
+      sizeMove.lastStep = sizeMove.lastPointerLook = Now();
+      BeginSizeMove(window);
+      if (!FindWindowRecord(handle)) return;
+    }
+    SizeMoveStep(window, edge, proposed);
+    // The quiet time counts from when the window is done with the size, however long it took.
+    if (sizeMove.window == handle) sizeMove.lastStep = Now();
+  }
+
+  void EndSizeMoveNow() {
+    HWND handle = sizeMove.window;
+    sizeMove = SizeMove{};
+    if (UiWindow* window = handle ? FindWindowRecord(handle) : nullptr) EndSizeMove(window);
+  }
+
+  // A drag that began with no button held (from the keyboard, or by another client) ends on the quiet time only.
+  void FollowSizeMove() {
+    if (!sizeMove.window) return;
+    const DWORD now = Now();
+    bool ended = now - sizeMove.lastStep >= kSizeMoveQuietMilliseconds;
+    if (!ended && now - sizeMove.lastPointerLook >= kPointerLookMilliseconds) {
+      sizeMove.lastPointerLook = now;
+      const bool down = ButtonsDown();
+      ended = sizeMove.buttonSeen && !down;
+      sizeMove.buttonSeen = sizeMove.buttonSeen || down;
+    }
+    if (ended) EndSizeMoveNow();
+  }
+
+  // A wait during a drag wakes for the next look at the pointer or the end of the quiet time.
+  int SizeMoveTimeout(int timeout) {
+    if (!sizeMove.window) return timeout;
+    const DWORD now = Now();
+    const DWORD quiet = kSizeMoveQuietMilliseconds - std::min(now - sizeMove.lastStep, kSizeMoveQuietMilliseconds);
+    const DWORD look = kPointerLookMilliseconds - std::min(now - sizeMove.lastPointerLook, kPointerLookMilliseconds);
+    const int due = static_cast<int>(std::min(quiet, look));
+    return timeout < 0 ? due : std::min(timeout, due);
   }
 
   void AnswerSelection(const XSelectionRequestEvent& request) {
@@ -716,6 +795,13 @@ class X11Backend final : public UiBackend {
   Atom deleteWindow = 0, protocols = 0, clipboard = 0, utf8 = 0, targets = 0, workArea = 0, netName = 0, netIcon = 0,
        transfer = 0, windowType = 0, typeUtility = 0;
   std::unordered_map<Window, HWND> windows;
+  struct SizeMove {
+    HWND window = nullptr;
+    DWORD lastStep = 0;
+    DWORD lastPointerLook = 0;
+    bool buttonSeen = false;
+  };
+  SizeMove sizeMove;
   std::vector<UiMonitor> monitors;
   std::optional<std::string> clipboardText;
 };

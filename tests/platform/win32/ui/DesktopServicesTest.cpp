@@ -159,6 +159,15 @@ TEST_F(DesktopServices, DraggingABorderGoesThroughSizingWhichMayCorrectIt) {
   RECT window;
   GetWindowRect(frame, &window);
   EXPECT_EQ(window.right, 600);
+
+  // A drag through several sizes is one size-move; the window corrects each step.
+  order.clear();
+  VirtualScreen::DragBorder(frame, WMSZ_BOTTOM, {RECT{100, 100, 600, 320}, RECT{100, 100, 700, 340}});
+  EXPECT_EQ(order, (std::vector<UINT>{WM_ENTERSIZEMOVE, WM_SIZING, WM_SIZE, WM_SIZING, WM_SIZE, WM_EXITSIZEMOVE}));
+  EXPECT_EQ(edge, WMSZ_BOTTOM);
+  GetWindowRect(frame, &window);
+  EXPECT_EQ(window.right, 600);
+  EXPECT_EQ(window.bottom, 340);
 }
 
 TEST_F(DesktopServices, IconsAreMadeFromThirtyTwoBitImagesOnly) {

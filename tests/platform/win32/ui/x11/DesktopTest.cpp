@@ -19,6 +19,7 @@
 // Last: Xlib's macros would clash with the names above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -121,6 +122,92 @@ class XServer : public ::testing::Test {
   }
 
   static inline Display* connection = nullptr;
+};
+
+// What a window hears of border drags, and when.
+class XServerSizeMove : public XServer {
+ protected:
+  using Clock = std::chrono::steady_clock;
+  struct Heard {
+    UINT message;
+    LPARAM lParam;
+    Clock::time_point time;
+  };
+
+  static inline std::vector<Heard> heard;
+
+  static LRESULT Listen(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ENTERSIZEMOVE || message == WM_EXITSIZEMOVE || message == WM_SIZING || message == WM_SIZE)
+      heard.push_back(Heard{message, lParam, Clock::now()});
+    // Wakes the loop below, which would otherwise sleep on until its own timer.
+    if (message == WM_EXITSIZEMOVE) PostMessageW(window, WM_APP, 0, 0);
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+
+  void SetUp() override {
+    XServer::SetUp();
+    if (IsSkipped()) return;
+    WNDCLASSEXW existing;
+    if (!GetClassInfoExW(nullptr, kListening, &existing)) {
+      WNDCLASSEXW windowClass{};
+      windowClass.cbSize = sizeof(windowClass);
+      windowClass.lpfnWndProc = Listen;
+      windowClass.lpszClassName = kListening;
+      ASSERT_NE(RegisterClassExW(&windowClass), 0);
+    }
+    frame = CreateWindowExW(0, kListening, nullptr, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200, nullptr,
+                            nullptr, nullptr, nullptr);
+    ASSERT_NE(frame, nullptr);
+    NativeWindowInfo info{};
+    ASSERT_TRUE(GetNativeWindowInfo(frame, &info));
+    native = info.window;
+    Settle(std::chrono::milliseconds(100));
+    heard.clear();
+  }
+
+  void TearDown() override {
+    if (frame) DestroyWindow(frame);
+  }
+
+  static void Settle(Clock::duration time) {
+    const auto end = Clock::now() + time;
+    do {
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (Clock::now() < end);
+  }
+
+  // Another client sizes the native window, as a window manager does during a drag, a step at a
+  // time; when the server had taken the size.
+  Clock::time_point SizeFromOutside(int width, int height) {
+    XMoveResizeWindow(connection, native, 100, 100, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(connection, False);
+    const Clock::time_point sized = Clock::now();
+    Settle(std::chrono::milliseconds(40));
+    return sized;
+  }
+
+  // Runs a blocking message loop until the window hears WM_EXITSIZEMOVE or a second has passed.
+  static void LoopUntilExit() {
+    const UINT_PTR limit = SetTimer(nullptr, 0, 1000, nullptr);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0)) {
+      if (message.message == WM_APP || (message.message == WM_TIMER && message.wParam == limit)) break;
+      DispatchMessageW(&message);
+    }
+    KillTimer(nullptr, limit);
+  }
+
+  static std::vector<UINT> Messages() {
+    std::vector<UINT> messages;
+    for (const Heard& entry : heard) messages.push_back(entry.message);
+    return messages;
+  }
+
+  static inline const LPCWSTR kListening = reinterpret_cast<LPCWSTR>(u"DesktopSizeMove");
+  HWND frame = nullptr;
+  Window native = 0;
 };
 
 TEST_F(XServer, TopLevelWindowWithTwoPaintedChildrenShowsOnTheScreen) {
@@ -440,6 +527,64 @@ TEST_F(XServer, APopupHoldingTheCaptureGrabsThePointer) {
   settle();
   EXPECT_TRUE(grabbedByOther());
   DestroyWindow(frame);
+}
+
+TEST_F(XServerSizeMove, ARunOfSizesIsOneSizeMoveThatEndsAfterAQuietTime) {
+  const int widths[] = {320, 340, 360, 380};
+  Clock::time_point lastSize;
+  for (const int width : widths) lastSize = SizeFromOutside(width, 200 + width / 4);
+  LoopUntilExit();
+
+  std::vector<UINT> expected{WM_ENTERSIZEMOVE};
+  for (std::size_t step = 0; step < std::size(widths); ++step) {
+    expected.push_back(WM_SIZING);
+    expected.push_back(WM_SIZE);
+  }
+  expected.push_back(WM_EXITSIZEMOVE);
+  ASSERT_EQ(Messages(), expected);
+  EXPECT_EQ(LOWORD(heard[heard.size() - 2].lParam), 380);
+  EXPECT_EQ(HIWORD(heard[heard.size() - 2].lParam), 295);
+  const auto quiet = heard.back().time - lastSize;
+  EXPECT_GE(quiet, std::chrono::milliseconds(195));
+  EXPECT_LT(quiet, std::chrono::milliseconds(600)) << "the loop's own wait ends the drag";
+  RECT client;
+  GetClientRect(frame, &client);
+  EXPECT_EQ(client.right, 380);
+
+  // Sizes the program asks for itself are no drag.
+  SetWindowPos(frame, nullptr, 120, 120, 500, 400, SWP_NOZORDER | SWP_NOACTIVATE);
+  MoveWindow(frame, 130, 130, 450, 350, TRUE);
+  heard.clear();
+  Settle(std::chrono::milliseconds(300));
+  EXPECT_EQ(Messages(), std::vector<UINT>{});
+}
+
+TEST_F(XServerSizeMove, ASizeMoveEndsWhenTheButtonHeldDuringItIsLetGo) {
+  // The button is held over no window of the program, as the window manager's frame would be.
+  XTestFakeMotionEvent(connection, -1, 1270, 1015, CurrentTime);
+  XTestFakeButtonEvent(connection, Button1, True, CurrentTime);
+  XSync(connection, False);
+  for (const int width : {320, 340}) SizeFromOutside(width, 200);
+  // Let go together with the last size, so that the quiet time would end the drag only 200 ms later.
+  XMoveResizeWindow(connection, native, 100, 100, 360, 200);
+  XTestFakeButtonEvent(connection, Button1, False, CurrentTime);
+  XSync(connection, False);
+  const Clock::time_point released = Clock::now();
+  LoopUntilExit();
+
+  ASSERT_EQ(Messages(), (std::vector<UINT>{WM_ENTERSIZEMOVE, WM_SIZING, WM_SIZE, WM_SIZING, WM_SIZE, WM_SIZING,
+                                           WM_SIZE, WM_EXITSIZEMOVE}));
+  EXPECT_LT(heard.back().time - released, std::chrono::milliseconds(120)) << "before the quiet time is up";
+}
+
+// Two drags with a pause between them are two size-moves.
+TEST_F(XServerSizeMove, SizesAfterTheQuietTimeOpenASecondSizeMove) {
+  SizeFromOutside(320, 200);
+  LoopUntilExit();
+  SizeFromOutside(340, 200);
+  LoopUntilExit();
+  EXPECT_EQ(Messages(), (std::vector<UINT>{WM_ENTERSIZEMOVE, WM_SIZING, WM_SIZE, WM_EXITSIZEMOVE, WM_ENTERSIZEMOVE,
+                                           WM_SIZING, WM_SIZE, WM_EXITSIZEMOVE}));
 }
 
 }  // namespace
