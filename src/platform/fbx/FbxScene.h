@@ -694,7 +694,6 @@ class FbxCache : public FbxObject {
   // Reads a Maya cache's description (the absolute name first, then the relative one) and,
   // for a single data file, that file's index; the other formats fail.
   bool OpenFileForRead(FbxStatus* status = nullptr);
-  bool IsOpen() const { return mReader != nullptr; }
   bool CloseFile();
   // -1 when the cache is not open or has no vector channel of that name.
   int GetChannelIndex(const char* name) const;
