@@ -685,10 +685,10 @@ class FbxBlendShape : public FbxDeformer {
 class FbxCache : public FbxObject {
   FBX_OBJECT_CLASS(FbxCache, FbxObject)
   enum EFileFormat : int { eUnknownFileFormat, eMaxPointCacheV2, eMayaCache };
-  void SetCacheFileFormat(EFileFormat format) { mFormat = format; }
-  EFileFormat GetCacheFileFormat() const { return mFormat; }
   FbxCache();
   ~FbxCache() override;
+  void SetCacheFileFormat(EFileFormat format) { mFormat = format; }
+  EFileFormat GetCacheFileFormat() const { return mFormat; }
   void SetCacheFileName(const char* relative, const char* absolute);
   void GetCacheFileName(FbxString& relative, FbxString& absolute) const;
   // Reads a Maya cache's description (the absolute name first, then the relative one) and,

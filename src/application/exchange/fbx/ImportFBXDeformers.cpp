@@ -91,7 +91,8 @@ bool IsFrameNumber(double value) {
   return std::isfinite(value) && std::fabs(value) <= static_cast<double>(std::numeric_limits<std::int32_t>::max());
 }
 
-// The most positions one vertex cache may bring, frames times points.
+// A cache's frames times points beyond this would hold more memory than one import may take,
+// so such a cache is refused before anything is made for it.
 constexpr std::int64_t kMaxCachePositions = 16777216;
 
 class CacheCloser {
