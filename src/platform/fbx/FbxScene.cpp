@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/fbx/FbxAnimation.h"
+#include "platform/fbx/FbxCacheFile.h"
 
 FbxScene* FbxSceneOf(FbxObject* container) {
   if (!container) return nullptr;
@@ -781,22 +783,81 @@ void FbxCache::GetCacheFileName(FbxString& relative, FbxString& absolute) const 
   absolute = FbxString(mAbsolute);
 }
 
+namespace {
+
+// The cache counts 6000 ticks a second, the layer 46186158000.
+constexpr FbxLongLong kTicksPerCacheTick = FbxTime::kTicksPerSecond / 6000;
+
+// The nearest cache tick, or false outside the range the cache's times can take.
+bool ToCacheTime(const FbxTime& time, std::int32_t& cacheTime) {
+  const FbxLongLong ticks = time.Get();
+  FbxLongLong rounded = ticks / kTicksPerCacheTick;
+  const FbxLongLong rest = ticks % kTicksPerCacheTick;
+  if (2 * rest >= kTicksPerCacheTick) ++rounded;
+  if (2 * rest < -kTicksPerCacheTick) --rounded;
+  if (rounded < INT32_MIN || rounded > INT32_MAX) return false;
+  cacheTime = static_cast<std::int32_t>(rounded);
+  return true;
+}
+
+template <typename T>
+bool ReadCache(FbxMayaCacheReader* reader, int channel, const FbxTime& time, T* buffer, unsigned int pointCount,
+               FbxStatus* status) {
+  std::int32_t cacheTime = 0;
+  if (reader && ToCacheTime(time, cacheTime) && reader->Read(channel, cacheTime, buffer, pointCount)) return true;
+  if (status) status->SetCode(FbxStatus::eFailure, reader ? "The cache has no such sample" : "The cache file is not open");
+  return false;
+}
+
+}  // namespace
+
+FbxCache::FbxCache() = default;
+FbxCache::~FbxCache() = default;
+
 bool FbxCache::OpenFileForRead(FbxStatus* status) {
-  if (status) status->SetCode(FbxStatus::eFailure, "The cache file cannot be read");
+  mReader.reset();
+  std::string error = "The cache file cannot be read";
+  if (mFormat == eMayaCache) {
+    for (const std::string* path : {&mAbsolute, &mRelative}) {
+      if (path->empty()) continue;
+      auto reader = std::make_unique<FbxMayaCacheReader>();
+      if (reader->Open(*path, error)) {
+        mReader = std::move(reader);
+        if (status) status->Clear();
+        return true;
+      }
+    }
+  }
+  if (status) status->SetCode(FbxStatus::eFailure, error.c_str());
   return false;
 }
 
-int FbxCache::GetChannelIndex(const char*) const { return -1; }
+bool FbxCache::CloseFile() {
+  mReader.reset();
+  return true;
+}
 
-bool FbxCache::GetAnimationRange(int, FbxTime& start, FbxTime& stop, FbxStatus* status) const {
+int FbxCache::GetChannelIndex(const char* name) const { return mReader ? mReader->GetChannelIndex(name) : -1; }
+
+bool FbxCache::GetAnimationRange(int channel, FbxTime& start, FbxTime& stop, FbxStatus* status) const {
   start = stop = FbxTime(0);
-  if (status) status->SetCode(FbxStatus::eFailure, "The cache file is not open");
-  return false;
+  const std::vector<FbxMayaCacheChannel>* channels = mReader ? &mReader->GetDescription().channels : nullptr;
+  if (!channels || channel < 0 || static_cast<std::size_t>(channel) >= channels->size()) {
+    if (status) status->SetCode(FbxStatus::eFailure, mReader ? "No such channel" : "The cache file is not open");
+    return false;
+  }
+  const FbxMayaCacheChannel& c = (*channels)[static_cast<std::size_t>(channel)];
+  start = FbxTime(c.start * kTicksPerCacheTick);
+  stop = FbxTime(c.end * kTicksPerCacheTick);
+  return true;
 }
 
-bool FbxCache::Read(int, FbxTime&, double*, unsigned int, FbxStatus* status) {
-  if (status) status->SetCode(FbxStatus::eFailure, "The cache file is not open");
-  return false;
+bool FbxCache::Read(int channel, FbxTime& time, float* buffer, unsigned int pointCount, FbxStatus* status) {
+  return ReadCache(mReader.get(), channel, time, buffer, pointCount, status);
+}
+
+bool FbxCache::Read(int channel, FbxTime& time, double* buffer, unsigned int pointCount, FbxStatus* status) {
+  return ReadCache(mReader.get(), channel, time, buffer, pointCount, status);
 }
 
 void FbxVertexCacheDeformer::ForgetReference(FbxObject* object) {

@@ -2,6 +2,7 @@
 // The scene model of the FBX SDK subset: scene, global settings, node tree, node attributes
 // (mesh, NURBS curve, light, camera, skeleton), layer elements, materials, textures,
 // deformers and animation.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ class FbxAnimStack;
 class FbxAnimEvaluator;
 class FbxSurfaceMaterial;
 class FbxGeometry;
+class FbxMayaCacheReader;
 
 class FbxAxisSystem {
  public:
@@ -683,20 +685,28 @@ class FbxBlendShape : public FbxDeformer {
 class FbxCache : public FbxObject {
   FBX_OBJECT_CLASS(FbxCache, FbxObject)
   enum EFileFormat : int { eUnknownFileFormat, eMaxPointCacheV2, eMayaCache };
+  FbxCache();
+  ~FbxCache() override;
   void SetCacheFileFormat(EFileFormat format) { mFormat = format; }
   EFileFormat GetCacheFileFormat() const { return mFormat; }
   void SetCacheFileName(const char* relative, const char* absolute);
   void GetCacheFileName(FbxString& relative, FbxString& absolute) const;
-  // The Maya cache is not read by this layer: opening fails and callers go without it.
+  // Reads a Maya cache's description (the absolute name first, then the relative one) and,
+  // for a single data file, that file's index; the other formats fail.
   bool OpenFileForRead(FbxStatus* status = nullptr);
-  bool CloseFile() { return true; }
+  bool CloseFile();
+  // -1 when the cache is not open or has no vector channel of that name.
   int GetChannelIndex(const char* name) const;
   bool GetAnimationRange(int channel, FbxTime& start, FbxTime& stop, FbxStatus* status = nullptr) const;
+  // The channel's 3 x pointCount values at the time; false when the cache holds no sample of
+  // pointCount points there.
+  bool Read(int channel, FbxTime& time, float* buffer, unsigned int pointCount, FbxStatus* status = nullptr);
   bool Read(int channel, FbxTime& time, double* buffer, unsigned int pointCount, FbxStatus* status = nullptr);
 
  private:
   EFileFormat mFormat = eUnknownFileFormat;
   std::string mRelative, mAbsolute;
+  std::unique_ptr<FbxMayaCacheReader> mReader;
 };
 
 class FbxVertexCacheDeformer : public FbxDeformer {

@@ -1,5 +1,6 @@
 #include "application/exchange/fbx/ImportFBX.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -89,6 +90,10 @@ bool OpenCache(FbxVertexCacheDeformer& deformer) {
 bool IsFrameNumber(double value) {
   return std::isfinite(value) && std::fabs(value) <= static_cast<double>(std::numeric_limits<std::int32_t>::max());
 }
+
+// A cache's frames times points beyond this would hold more memory than one import may take,
+// so such a cache is refused before anything is made for it.
+constexpr std::int64_t kMaxCachePositions = 16777216;
 
 class CacheCloser {
  public:
@@ -256,6 +261,14 @@ void ImportFBX::ConvertVertexCache(FbxNode* node, Node* target) {
   if (!IsFrameNumber(span) || !IsFrameNumber(last) || !IsFrameNumber(first) || !IsFrameNumber(first + span)) return;
   const auto frames = static_cast<std::int32_t>(span);
   if (frames <= 1) return;
+  // Every frame holds a position for each point; a frame is counted even for a mesh without
+  // points, as the reads and records of a frame cost time of their own.
+  const int count = mesh->GetControlPointsCount();
+  if (static_cast<std::int64_t>(frames) * std::max(count, 1) > kMaxCachePositions) {
+    AddMessage(String(u"ERROR: The vertex cache of ") + String::FromIntDefault(frames) + u" frames for " +
+               String::FromIntDefault(count) + u" points is too large to import (limit 16777216 positions).");
+    return;
+  }
   const auto end = static_cast<std::int32_t>(last);
   DataContainer* settings = document->GetAttributes();
   if (settings) {
@@ -270,7 +283,6 @@ void ImportFBX::ConvertVertexCache(FbxNode* node, Node* target) {
   if (!data) return;
   const FbxLongLong step = (stop - start).Get() / (frames - 1);
   const auto firstFrame = static_cast<std::int32_t>(first);
-  const int count = mesh->GetControlPointsCount();
   std::vector<double> buffer(static_cast<std::size_t>(count) * 3);
   for (std::int32_t i = 0; i < frames; ++i) {
     FbxTime time(start.Get() + i * step);

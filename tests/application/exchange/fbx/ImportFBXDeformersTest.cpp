@@ -2,14 +2,19 @@
 // a fresh document.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "../../document/DocumentFixture.h"
 #include "application/exchange/fbx/ImportFBX.h"
 #include "library/data/CustomDataBlend.h"
 #include "library/data/CustomDataSkin.h"
+#include "library/data/CustomDataVertexCache.h"
 #include "library/data/Link.h"
 #include "library/data/LinkRegistry.h"
 #include "library/geometry/NodeSurfacePolyEdit.h"
@@ -17,6 +22,7 @@
 #include "library/nodes/modifiers/NodeModifierSkin.h"
 #include "library/nodes/modifiers/NodeModifierVertexCache.h"
 #include "platform/fbx/FbxSdk.h"
+#include "support/MayaCacheWriter.h"
 
 namespace QEL {
 namespace {
@@ -45,6 +51,7 @@ class FbxDeformerImport : public test::DocumentFixture {
     for (int i = 0; i < 4; ++i) mesh->SetControlPointAt(FbxVector4(i, 10.0 + i, 20.0 + i), i);
   }
   void TearDown() override {
+    if (!cacheFolder.empty()) std::filesystem::remove_all(cacheFolder);
     // Skin records the test did not hand to the second pass are freed here.
     for (int i = 0; i < scene->GetSrcObjectCount(); ++i) {
       FbxObject* object = scene->GetSrcObject(i);
@@ -112,6 +119,34 @@ class FbxDeformerImport : public test::DocumentFixture {
     return deformer;
   }
 
+  // A mesh of four points in the node's place, free of the deformers of earlier cases.
+  void FreshMesh() {
+    mesh = FbxMesh::Create(scene, "body");
+    mesh->InitControlPoints(4);
+    meshNode->SetNodeAttribute(mesh);
+  }
+
+  // A Maya cache of the mesh's four points written for the test, named by the deformer's cache.
+  // Sample k moves point j to (k + j, 2k, -j) / 2.
+  void WriteCache(FbxVertexCacheDeformer* deformer, bool perFrame, std::int32_t start, std::int32_t end) {
+    cacheFolder = std::filesystem::temp_directory_path() / ("vantor_fbx_cache_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(cacheFolder);
+    ::test::MayaCache cache;
+    cache.perFrame = perFrame;
+    ::test::MayaCacheChannel channel{"bodyShape", false, start, end, 250, {}};
+    for (std::int64_t k = 0; start + k * 250 <= end && k < 100; ++k) {
+      std::vector<double> points;
+      for (int j = 0; j < 4; ++j) {
+        for (double v : {(k + j) / 2.0, k * 1.0, -j / 2.0}) points.push_back(v);
+      }
+      channel.samples.push_back(points);
+    }
+    cache.channels.push_back(channel);
+    const std::string base = (cacheFolder / (perFrame ? "frames" : "body")).string();
+    ::test::WriteMayaCache(base, cache);
+    deformer->GetCache()->SetCacheFileName("", (base + ".xml").c_str());
+  }
+
   // What the node walk leaves in a converted node's user data.
   void GiveRecord(FbxNode* node, BaseClass* object) {
     records.push_back(std::make_unique<ImportFBXRecord>());
@@ -148,6 +183,19 @@ class FbxDeformerImport : public test::DocumentFixture {
   FbxNode* meshNode = nullptr;
   FbxMesh* mesh = nullptr;
   std::vector<std::unique_ptr<ImportFBXRecord>> records;
+  std::filesystem::path cacheFolder;
+};
+
+// The frame rate the import reads the caches at, put back for the other tests.
+class GlobalTimeMode {
+ public:
+  explicit GlobalTimeMode(FbxTime::EMode mode) : saved(FbxTime::GetGlobalTimeMode()) { FbxTime::SetGlobalTimeMode(mode); }
+  GlobalTimeMode(const GlobalTimeMode&) = delete;
+  GlobalTimeMode& operator=(const GlobalTimeMode&) = delete;
+  ~GlobalTimeMode() { FbxTime::SetGlobalTimeMode(saved); }
+
+ private:
+  FbxTime::EMode saved;
 };
 
 TEST_F(FbxDeformerImport, BlendShapeChannelsAndShapesBecomeOneBlendModifier) {
@@ -437,6 +485,80 @@ TEST_F(FbxDeformerImport, NodesWithoutMeshOrCacheAreLeftAlone) {
   importer.ConvertVertexCache(nullptr, target);
   importer.LinkSkinBones(nullptr);
   EXPECT_EQ(target->GetTagCount(), 0);
+}
+
+TEST_F(FbxDeformerImport, AnOpenedCacheBecomesAVertexCacheModifierWithAFrameForEverySample) {
+  const GlobalTimeMode rate(FbxTime::eFrames24);
+  // Two seconds from second 1, a sample every 1/24 second: 49 frames from frame 24.
+  const struct {
+    bool perFrame;
+    std::int32_t playEnd;
+    std::int32_t playEndAfter;
+  } cases[] = {{false, 50, 72}, {true, 100, 100}};
+  for (const auto& c : cases) {
+    const bool perFrame = c.perFrame;
+    SCOPED_TRACE(perFrame ? "file per frame" : "one file");
+    FreshMesh();
+    FbxVertexCacheDeformer* deformer = VertexCache(FbxCache::eMayaCache);
+    WriteCache(deformer, perFrame, 6000, 18000);
+    document->GetAttributes()->SetInt32(DocumentScene::kSceneEndId, 30);
+    document->GetAttributes()->SetInt32(DocumentScene::kPlayEndId, c.playEnd);
+    const std::size_t before = Tags<NodeModifierVertexCache>().size();
+
+    importer.ConvertVertexCache(meshNode, target);
+
+    EXPECT_TRUE(deformer->Active.Get());
+    const std::vector<NodeModifierVertexCache*> modifiers = Tags<NodeModifierVertexCache>();
+    ASSERT_EQ(modifiers.size(), before + 1);
+    EXPECT_EQ(document->GetClassLibrary()->FindObject(modifiers.back()->GetObjectId()), modifiers.back());
+    const CustomDataVertexCache* data = modifiers.back()->GetCache();
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->GetFrames().GetCount(), 49);
+    for (std::int32_t k = 0; k < 49; ++k) {
+      const VertexCacheFrame& frame = *data->GetFrames()[k];
+      EXPECT_EQ(frame.frame, 24 + k);
+      ASSERT_EQ(frame.positions.GetCount(), 4);
+      for (std::int32_t j = 0; j < 4; ++j) ExpectPoint(frame.positions[j], FbxVector4((k + j) / 2.0, k, -j / 2.0));
+    }
+    // The end frames move out to the cache's last frame; a later play end stays.
+    EXPECT_EQ(document->GetAttributes()->GetInt32(DocumentScene::kSceneEndId), 72);
+    EXPECT_EQ(document->GetAttributes()->GetInt32(DocumentScene::kPlayEndId), c.playEndAfter);
+    EXPECT_EQ(importer.GetMessageCount(), 0);
+  }
+}
+
+TEST_F(FbxDeformerImport, ACacheOfMorePositionsThanTheLimitIsRefusedWithAnError) {
+  const GlobalTimeMode rate(FbxTime::eFrames24);
+  // 4194304 frames of the four points are the limit itself; one frame more is refused.
+  const struct {
+    std::int32_t end;
+    bool refused;
+  } cases[] = {{1048575750, false}, {1048576000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.end);
+    importer.Reset();
+    FreshMesh();
+    FbxVertexCacheDeformer* deformer = VertexCache(FbxCache::eMayaCache);
+    WriteCache(deformer, false, 0, c.end);
+    document->GetAttributes()->SetInt32(DocumentScene::kSceneEndId, 10);
+    const std::size_t before = Tags<NodeModifierVertexCache>().size();
+
+    importer.ConvertVertexCache(meshNode, target);
+
+    EXPECT_TRUE(deformer->Active.Get());
+    if (!c.refused) {
+      EXPECT_EQ(Tags<NodeModifierVertexCache>().size(), before + 1);
+      EXPECT_EQ(Tags<NodeModifierVertexCache>().back()->GetCache()->GetFrames().GetCount(), 100);
+      EXPECT_EQ(importer.GetMessageCount(), 0);
+      continue;
+    }
+    EXPECT_EQ(Tags<NodeModifierVertexCache>().size(), before);
+    EXPECT_EQ(document->GetAttributes()->GetInt32(DocumentScene::kSceneEndId), 10);
+    ASSERT_EQ(importer.GetMessageCount(), 1);
+    EXPECT_EQ(importer.GetMessage(0),
+              String(u"ERROR: The vertex cache of 4194305 frames for 4 points is too large to import (limit 16777216 "
+                     u"positions)."));
+  }
 }
 
 }  // namespace
