@@ -59,8 +59,7 @@ void WindowLayer::InteractiveMove(UiWindow* window, POINT press) {
     DispatchMessageW(&message);
   }
   if (GetCapture() == handle) ReleaseCapture();
-  UiWindow* record = FindWindowRecord(handle);
-  if (!record) return;
-  if (cancelled) SetWindowPos(handle, nullptr, start.left, start.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  if ((record = FindWindowRecord(handle))) CallWindowRecord(record, WM_EXITSIZEMOVE, 0, 0);
+  if (cancelled && FindWindowRecord(handle))
+    SetWindowPos(handle, nullptr, start.left, start.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (UiWindow* record = FindWindowRecord(handle)) CallWindowRecord(record, WM_EXITSIZEMOVE, 0, 0);
 }
