@@ -21,6 +21,7 @@ namespace QEL {
 WindowPreferences::WindowPreferences(std::int32_t firstPage) {
   title = GetString(kTitleId);
   SetHasTitleBar(false);
+  SetDraggable(false);
   SetSizeLimits(320, 320, 640, -1);
   BuildControls(firstPage);
   CreateTopLevel(kPlaceInWorkArea, title, RectInt{100, 100, 620, 720}, kClassId, false, false);

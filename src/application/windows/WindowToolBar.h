@@ -33,8 +33,6 @@ class WindowToolBar : public Window {
   std::int32_t GetTopInset() const { return orientation == kHorizontal ? kSideInset : kGripperInset; }
   // From the insets to the full width and height.
   RectInt GetClientArea() const override;
-  // Empty, (-1, -1, -1, -1), until the first size.
-  const RectInt& GetDragRect() const { return dragRect; }
 
   // The number of dot pairs a gripper of that length draws, and the offset of the first;
   // 0 when it draws only its strip.
@@ -75,7 +73,6 @@ class WindowToolBar : public Window {
                std::int32_t offsetX, std::int32_t offsetY);
 
   std::int32_t orientation;
-  RectInt dragRect{-1, -1, -1, -1};
   bool hostCreated = false;
 };
 

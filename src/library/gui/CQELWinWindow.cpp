@@ -236,6 +236,7 @@ BEGIN_MESSAGE_MAP(CQELWinWindow, CWnd)
   ON_WM_ENTERSIZEMOVE()
   ON_WM_EXITSIZEMOVE()
   ON_WM_ACTIVATE()
+  ON_WM_NCHITTEST()
   ON_WM_CLOSE()
   ON_WM_DESTROY()
 END_MESSAGE_MAP()
@@ -711,6 +712,17 @@ void CQELWinWindow::OnExitSizeMove() {
 }
 
 void CQELWinWindow::OnActivate(UINT, CWnd*, BOOL) {}
+
+LRESULT CQELWinWindow::OnNcHitTest(CPoint screenPoint) {
+  const LRESULT area = Default();
+  // A docked window stays in its layout: only a floating one is moved by its drag rectangle.
+  if (area != HTCLIENT || !window || !window->IsDraggable() || (GetStyle() & WS_CHILD)) return area;
+  POINT point{screenPoint.x, screenPoint.y};
+  ScreenToClient(&point);
+  const RectInt& drag = window->GetDragRect();
+  const bool inside = point.x >= drag.left && point.x < drag.right && point.y >= drag.top && point.y < drag.bottom;
+  return inside ? HTCAPTION : HTCLIENT;
+}
 
 void CQELWinWindow::OnClose() {
   if (window && !window->CanClose()) return;

@@ -136,6 +136,8 @@ class CQELWinWindow : public CWnd {
   void OnEnterSizeMove();
   void OnExitSizeMove();
   void OnActivate(UINT state, CWnd* other, BOOL minimized);
+  // The window's drag rectangle is a caption while it floats.
+  LRESULT OnNcHitTest(CPoint screenPoint);
   void OnClose();
   void OnDestroy();
 

@@ -167,6 +167,11 @@ class Window : public CoreClass, public Frame {
   virtual bool HasTitleBar() const { return hasTitleBar; }
   virtual bool HasWindowMenuBox() const { return hasWindowMenuBox; }
   virtual bool HasMenuRow() const { return hasMenuRow; }
+  // A left press in the drag rectangle moves a floating window as its title bar would.
+  virtual void SetDraggable(bool value) { draggable = value; }
+  virtual bool IsDraggable() const { return draggable; }
+  // Client coordinates; empty, (-1, -1, -1, -1), in a window that sets none.
+  const RectInt& GetDragRect() const { return dragRect; }
   // Client sizes; -1 for no maximum.
   virtual void SetSizeLimits(std::int32_t minWidth, std::int32_t minHeight, std::int32_t maxWidth,
                              std::int32_t maxHeight);
@@ -418,6 +423,8 @@ class Window : public CoreClass, public Frame {
   bool hasTitleBar = true;
   bool hasWindowMenuBox = true;
   bool hasMenuRow = true;
+  bool draggable = true;
+  RectInt dragRect{-1, -1, -1, -1};
   bool focusEnabled = true;
   PointInt lastMousePoint;
   std::int32_t cursorId = 0;

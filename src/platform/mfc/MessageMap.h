@@ -102,6 +102,11 @@ LRESULT Activate(CWnd* window, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 template <auto Member>
+LRESULT HitTest(CWnd* window, WPARAM, LPARAM lParam) {
+  // The point of a hit test is on the screen.
+  return (Self<Member>(window)->*Member)(ClientPoint(lParam));
+}
+template <auto Member>
 LRESULT Raw(CWnd* window, WPARAM wParam, LPARAM lParam) {
   return (Self<Member>(window)->*Member)(wParam, lParam);
 }
@@ -141,6 +146,7 @@ LRESULT Raw(CWnd* window, WPARAM wParam, LPARAM lParam) {
 #define ON_WM_KILLFOCUS() AFX_ENTRY_(WM_KILLFOCUS, Focus, &ThisClass::OnKillFocus)
 #define ON_WM_CAPTURECHANGED() AFX_ENTRY_(WM_CAPTURECHANGED, CaptureChanged, &ThisClass::OnCaptureChanged)
 #define ON_WM_TIMER() AFX_ENTRY_(WM_TIMER, Timer, &ThisClass::OnTimer)
+#define ON_WM_NCHITTEST() AFX_ENTRY_(WM_NCHITTEST, HitTest, &ThisClass::OnNcHitTest)
 #define ON_WM_ACTIVATE() AFX_ENTRY_(WM_ACTIVATE, Activate, &ThisClass::OnActivate)
 #define ON_WM_MOUSEMOVE() AFX_ENTRY_(WM_MOUSEMOVE, Mouse, &ThisClass::OnMouseMove)
 #define ON_WM_MOUSEWHEEL() AFX_ENTRY_(WM_MOUSEWHEEL, Wheel, &ThisClass::OnMouseWheel)

@@ -16,6 +16,7 @@
 #include "library/data/Data.h"
 #include "library/data/HistoryCommand.h"
 #include "library/data/ManagerHistory.h"
+#include "library/gui/CQELWinWindow.h"
 #include "library/gui/ControlCollection.h"
 #include "library/gui/ControlImage.h"
 #include "library/gui/ControlMenu.h"
@@ -38,6 +39,25 @@ class ToolBars : public RunningLibrary {
   }
 
   static std::vector<std::int32_t> Sides(const RectInt& rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
+
+  static RECT NativeRect(const Window& window) {
+    RECT rect{};
+    GetWindowRect(window.GetHostWindow()->m_hWnd, &rect);
+    return rect;
+  }
+  // The user presses at the client point of the window, drags by (120, 70) and releases; how
+  // far the window went.
+  static POINT DragFrom(const Window& window, POINT client) {
+    const RECT before = NativeRect(window);
+    ClientToScreen(window.GetHostWindow()->m_hWnd, &client);
+    VirtualScreen::MouseMove(client.x, client.y);
+    VirtualScreen::MouseButton(0, true);
+    VirtualScreen::MouseMove(client.x + 120, client.y + 70);
+    VirtualScreen::MouseButton(0, false);
+    VirtualScreen::Pump();
+    const RECT after = NativeRect(window);
+    return POINT{after.left - before.left, after.top - before.top};
+  }
 
   static std::vector<Control*> Items(const ControlCollection& collection) {
     std::vector<Control*> items;
@@ -161,6 +181,40 @@ TEST_F(ToolBars, TheToolsBarGivesTheSideBarTheRoomAbove380PixelsUpTo256) {
     EXPECT_EQ(bar.GetSideBar()->GetY(), row.height - row.band - 4) << row.height;
   }
   EXPECT_EQ(Sides(bar.GetDragRect()), (std::vector<std::int32_t>{1, 1, 41, 11}));
+}
+
+TEST_F(ToolBars, AFloatingBarMovesByAPressInItsGripperStripOnly) {
+  WindowToolBarCommand bar(nullptr);
+  VirtualScreen::Pump();
+  ASSERT_TRUE(bar.IsFloating());
+  struct Row {
+    POINT press;
+    bool moves;
+  };
+  // The strip's right edge, 11, is outside it; 12 lies between the strip and the buttons.
+  for (const Row& row : {Row{{5, 10}, true}, Row{{10, 1}, true}, Row{{11, 10}, false}, Row{{12, 10}, false}}) {
+    const POINT moved = DragFrom(bar, row.press);
+    EXPECT_EQ(moved.x, row.moves ? 120 : 0) << row.press.x << ", " << row.press.y;
+    EXPECT_EQ(moved.y, row.moves ? 70 : 0) << row.press.x << ", " << row.press.y;
+    EXPECT_FALSE(bar.IsInSizeMove());
+  }
+  bar.SetDraggable(false);
+  EXPECT_EQ(DragFrom(bar, POINT{5, 10}).x, 0) << "dragging switched off";
+}
+
+TEST_F(ToolBars, NeitherTheMenuBarNorADockedBarIsMovedByItsGripper) {
+  WindowToolBarMenu menu(nullptr);
+  VirtualScreen::Pump();
+  EXPECT_EQ(DragFrom(menu, POINT{5, 8}).x, 0);
+
+  Window frame;
+  ASSERT_TRUE(frame.CreateTopLevel(Window::kPlaceAsGiven, u"Frame", RectInt{200, 200, 1400, 500}, 0, false, false));
+  WindowToolBarCommand docked(&frame);
+  VirtualScreen::Pump();
+  ASSERT_TRUE(docked.IsDocked());
+  const RECT frameBefore = NativeRect(frame);
+  EXPECT_EQ(DragFrom(docked, POINT{5, 10}).x, 0);
+  EXPECT_EQ(NativeRect(frame).left, frameBefore.left) << "nor does the frame it is docked in";
 }
 
 TEST_F(ToolBars, AFlyoutRemembersTheToolChosenFromItButNotOneRunByMenuOrKey) {

@@ -75,6 +75,7 @@ TEST_F(ToolWindows, ThePreferencesTabsAreInOrderAndClosingWritesTheConfiguration
   EXPECT_EQ(tabs->GetSelectedId(), WindowPreferences::kGridPage);
   EXPECT_EQ(window->GetHost(), static_cast<WindowHost*>(library.grid));
   EXPECT_EQ(window->GetMaxWidth(), 640);
+  EXPECT_FALSE(window->IsDraggable());
 
   std::vector<std::filesystem::path> configs;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {

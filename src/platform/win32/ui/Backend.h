@@ -48,6 +48,9 @@ class UiBackend {
   // Takes native events into the layer; waits up to timeout milliseconds (-1: no limit) for one or for
   // the queue's wake-up descriptor to become readable.
   virtual void Wait(int timeout, int wakeFd) = 0;
+  // Whether a wait can bring input that is not queued yet. Only a test gives the virtual
+  // screen input, and it cannot while the program waits.
+  virtual bool InputArrivesWhileWaiting() { return true; }
 };
 
 // The backend chosen for this process: the virtual screen when VANTOR_SCREEN is "virtual" or

@@ -108,6 +108,10 @@ LRESULT DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
       if (wParam == ICON_BIG) ShowWindowIcon(window);
       return reinterpret_cast<LRESULT>(previous);
     }
+    case WM_NCLBUTTONDOWN:
+      if (wParam == HTCAPTION && !window->parent)
+        InteractiveMove(window, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return 0;
     case WM_NCHITTEST: {
       POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       RECT outer, client = ClientRectOnScreen(window);

@@ -84,6 +84,17 @@ bool IsDoubleClick(const UiState& ui, HWND target, const UiInput& input) {
          std::abs(input.point.y - ui.clickPoint.y) <= kDoubleClickHeight / 2;
 }
 
+// A left press that the top-level window under it places on its caption: the window asks
+// for a move rather than a click. Child windows stay where their parent lays them out.
+bool IsCaptionPress(const UiState& ui, UiWindow* window, const UiInput& input) {
+  if (ui.capture || input.kind != UiInput::Kind::ButtonDown || input.button != 0 || window->parent ||
+      !IsEnabledForInput(window))
+    return false;
+  HWND handle = window->handle;
+  LRESULT area = SendMessageW(handle, WM_NCHITTEST, 0, MAKELPARAM(input.point.x, input.point.y));
+  return area == HTCAPTION && FindWindowRecord(handle);
+}
+
 // Turns the event into the message it makes; false when nobody receives it.
 bool TranslateInput(UiState& ui, const UiInput& input, MSG* message) {
   BYTE keys[256];
@@ -117,6 +128,17 @@ bool TranslateInput(UiState& ui, const UiInput& input, MSG* message) {
   }
   UiWindow* window = ui.capture ? FindWindowRecord(ui.capture) : DeepestWindowAt(input.point);
   if (!window) return false;
+  HWND handle = window->handle;
+  if (IsCaptionPress(ui, window, input)) {
+    message->hwnd = handle;
+    message->message = WM_NCLBUTTONDOWN;
+    message->wParam = HTCAPTION;
+    message->lParam = MAKELPARAM(input.point.x, input.point.y);
+    ui.clickButton = -1;
+    return true;
+  }
+  window = FindWindowRecord(handle);
+  if (!window) return false;
   RECT client = ClientRectOnScreen(window);
   if (!ui.capture && (!IsEnabledForInput(window) || !PtInRect(&client, input.point))) return false;
   message->hwnd = window->handle;
@@ -148,10 +170,13 @@ bool TranslateInput(UiState& ui, const UiInput& input, MSG* message) {
 // Sends what Windows sends while it takes a mouse message from the queue; false when the message is eaten.
 bool BeforeMouseMessage(UiState& ui, const MSG& message) {
   HWND target = message.hwnd;
-  if (message.message == WM_MOUSEWHEEL || message.message < WM_MOUSEFIRST || message.message > WM_MOUSELAST)
+  bool caption = message.message == WM_NCLBUTTONDOWN;
+  if (!caption &&
+      (message.message == WM_MOUSEWHEEL || message.message < WM_MOUSEFIRST || message.message > WM_MOUSELAST))
     return true;
-  if (!ui.capture) SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(HTCLIENT, message.message));
-  bool down = message.message == WM_LBUTTONDOWN || message.message == WM_RBUTTONDOWN ||
+  int area = caption ? HTCAPTION : HTCLIENT;
+  if (!ui.capture) SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(area, message.message));
+  bool down = caption || message.message == WM_LBUTTONDOWN || message.message == WM_RBUTTONDOWN ||
               message.message == WM_MBUTTONDOWN || message.message == WM_LBUTTONDBLCLK ||
               message.message == WM_RBUTTONDBLCLK || message.message == WM_MBUTTONDBLCLK;
   UiWindow* window = FindWindowRecord(target);
@@ -159,7 +184,7 @@ bool BeforeMouseMessage(UiState& ui, const MSG& message) {
   UiWindow* top = TopLevelOf(window);
   if (top->handle == ui.active || (top->exStyle & WS_EX_NOACTIVATE)) return true;
   LRESULT answer = SendMessageW(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top->handle),
-                                MAKELPARAM(HTCLIENT, message.message));
+                                MAKELPARAM(area, message.message));
   if ((answer == MA_ACTIVATE || answer == MA_ACTIVATEANDEAT) && IsWindow(top->handle)) SetActiveWindow(top->handle);
   return IsWindow(target) && answer != MA_ACTIVATEANDEAT && answer != MA_NOACTIVATEANDEAT;
 }

@@ -52,6 +52,7 @@ class VirtualBackend final : public UiBackend {
     pollfd wake{wakeFd, POLLIN, 0};
     if (wakeFd >= 0) poll(&wake, 1, timeout == 0 ? 0 : -1);
   }
+  bool InputArrivesWhileWaiting() override { return false; }
 
   DWORD clock = 0;
   std::unordered_map<HWND, int> presents;

@@ -195,6 +195,9 @@ void ReleaseSurface(UiWindow* window);
 void PresentWindow(UiWindow* window, const RECT& area);
 void PaintNow(UiWindow* window, bool children);
 void ForgetWindowInput(UiWindow* window);
+// A press on the caption of a top-level window at the screen point: the window follows the
+// pointer until the left button is released, or goes back where it was on Escape.
+void InteractiveMove(UiWindow* window, POINT press);
 void WakeQueue();
 DWORD QueueTime();
 void PushInput(const UiInput& input);
