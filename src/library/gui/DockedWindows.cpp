@@ -61,7 +61,8 @@ struct HeadsetSetting {
   std::int32_t lastCommand;
   std::int32_t attributeId;
 };
-constexpr HeadsetSetting kHeadsetSettings[] = {{0x3911, 0x3913, 0x1610}, {0x3921, 0x3922, 0x1620}, {0x3931, 0x3933, 0x1630}};
+constexpr HeadsetSetting kHeadsetSettings[] = {
+    {0x3911, 0x3913, 0x1610}, {0x3921, 0x3922, 0x1620}, {0x3931, 0x3933, 0x1630}};
 
 const HeadsetSetting* FindHeadsetSetting(std::int32_t commandId) {
   for (const HeadsetSetting& setting : kHeadsetSettings) {
@@ -180,15 +181,14 @@ void WindowView::OnSpaceMouseButton(std::int32_t button) {
   if (button == 0) {
     MenuData* menu = MenuData::CreateRoot();
     auto* opener = menu ? new (std::nothrow) ControlMenu(this) : nullptr;
+    std::int32_t chosen = 0;
     if (opener) {
       AddSpaceMouseMenu(menu, true);
-      const std::int32_t chosen = ControlMenu::CreatePopupMenu(opener, menu, u"3Dconnexion", GetCursorPos(), kContextMenuContext);
-      delete opener;
-      MenuData::Delete(menu);
-      if (chosen > 0) OnWindowCommand(chosen);
-      return;
+      chosen = ControlMenu::CreatePopupMenu(opener, menu, u"3Dconnexion", GetCursorPos(), kContextMenuContext);
     }
+    delete opener;
     MenuData::Delete(menu);
+    if (chosen > 0) OnWindowCommand(chosen);
     return;
   }
   if (button != 1) {
@@ -236,14 +236,16 @@ bool WindowView::IsCommandEnabled(std::int32_t commandId) {
   }
   const CustomDataView* view = GetView();
   const DataContainer* attributes = view ? view->GetAttributes() : nullptr;
-  if (commandId == 0x3010) return attributes && attributes->GetInt32(CustomDataView::kViewTypeId) == CustomDataView::kOrbit;
+  if (commandId == 0x3010)
+    return attributes && attributes->GetInt32(CustomDataView::kViewTypeId) == CustomDataView::kOrbit;
   if (commandId == 0x3303) {
     Document* document = Services().GetCurrentDocument();
     ClassLibrary* objects = document ? document->GetClassLibrary() : nullptr;
     return objects && objects->GetSelectedCount(ClassLibrary::kSelectionNodes) > 0;
   }
   if (commandId == 0x3444) return attributes && attributes->GetBool(kOverlayShownId);
-  const bool headsetSetting = (commandId >= 0x3910 && commandId <= 0x3913) || (commandId >= 0x3920 && commandId <= 0x3922) ||
+  const bool headsetSetting = (commandId >= 0x3910 && commandId <= 0x3913) ||
+                              (commandId >= 0x3920 && commandId <= 0x3922) ||
                               (commandId >= 0x3930 && commandId <= 0x3933);
   if (headsetSetting) return attributes && attributes->GetBool(kHeadsetFlag);
   return Window::IsCommandEnabled(commandId);
@@ -270,7 +272,8 @@ bool WindowView::IsCommandChecked(std::int32_t commandId) {
   if (GetTargetOfItem(commandId, itemType, itemObject)) {
     const std::int32_t idOfType =
         itemType == CustomDataView::kCamera ? CustomDataView::kCameraId : CustomDataView::kLightId;
-    return attributes->GetInt32(CustomDataView::kViewTypeId) == itemType && attributes->GetInt32(idOfType) == itemObject;
+    return attributes->GetInt32(CustomDataView::kViewTypeId) == itemType &&
+           attributes->GetInt32(idOfType) == itemObject;
   }
   if (commandId == 0x3010) return attributes->GetInt32(CustomDataView::kViewTypeId) == CustomDataView::kOrbit;
   if (commandId == 0x3444) return attributes->GetBool(kOverlayExtraId) && attributes->GetBool(kOverlayShownId);

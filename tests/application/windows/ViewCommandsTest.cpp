@@ -75,6 +75,20 @@ class ViewCommands : public RunningLibrary {
     }
     return ids;
   }
+  // The command of the item naming the object in the cameras or spotlights submenu; -1 without one.
+  static std::int32_t CameraItemOf(WindowView& window, std::int32_t objectId) {
+    MenuData* bar = window.BuildMenuBar();
+    std::int32_t item = -1;
+    for (auto* menu = bar ? bar->children.GetHead() : nullptr; menu && item < 0; menu = menu->next) {
+      for (auto* sub = menu->item->children.GetHead(); sub && item < 0; sub = sub->next) {
+        for (auto* entry = sub->item->children.GetHead(); entry; entry = entry->next) {
+          if (entry->item->dataIndex == objectId && entry->item->commandId >= 0x3101) item = entry->item->commandId;
+        }
+      }
+    }
+    MenuData::Delete(bar);
+    return item;
+  }
   // The menu's submenu holding each command, or null, in the order asked.
   static std::vector<bool> SubMenusPresent(WindowView& window, std::initializer_list<std::int32_t> commands) {
     MenuData* menu = window.BuildContextMenu();
@@ -173,18 +187,7 @@ TEST_F(ViewCommands, AHeadsetCameraFeedsTheHeadsetOnlyWhenNoOtherViewDoes) {
   Node* headset = AddNode(NodeCameraOculus::kClassId);
   ASSERT_NE(headset, nullptr);
   WindowView window(nullptr, 1, false);
-  MenuData::Delete(window.BuildMenuBar());
-  MenuData* bar = window.BuildMenuBar();
-  ASSERT_NE(bar, nullptr);
-  std::int32_t item = -1;
-  for (auto* menu = bar->children.GetHead(); menu && item < 0; menu = menu->next) {
-    for (auto* sub = menu->item->children.GetHead(); sub && item < 0; sub = sub->next) {
-      for (auto* entry = sub->item->children.GetHead(); entry; entry = entry->next) {
-        if (entry->item->dataIndex == headset->GetObjectId() && entry->item->commandId >= 0x3101) item = entry->item->commandId;
-      }
-    }
-  }
-  MenuData::Delete(bar);
+  const std::int32_t item = CameraItemOf(window, headset->GetObjectId());
   ASSERT_GE(item, 0x3101);
   ASSERT_LT(item, 0x3201);
 
@@ -211,6 +214,8 @@ TEST_F(ViewCommands, AHeadsetCameraFeedsTheHeadsetOnlyWhenNoOtherViewDoes) {
 
   attributes->SetInt32(CustomDataView::kViewTypeId, CustomDataView::kFront);
   EXPECT_FALSE(window.IsCommandChecked(item)) << "a camera item is ticked only in a camera view";
+  headset->SetGenerated(true);
+  EXPECT_EQ(CameraItemOf(window, headset->GetObjectId()), -1) << "a generated camera has no item";
 }
 
 TEST_F(ViewCommands, TheSpaceMouseSettingsAreInTheContextMenuOnlyWithADeviceOpen) {
@@ -223,8 +228,8 @@ TEST_F(ViewCommands, TheSpaceMouseSettingsAreInTheContextMenuOnlyWithADeviceOpen
   const MenuData* settings = SubMenuWith(menu, 0x3800);
   ASSERT_NE(settings, nullptr);
   EXPECT_EQ(settings->text, String(u"3Dconnexion"));
-  EXPECT_EQ(Commands(settings),
-            (std::vector<std::int32_t>{0x3800, 0x3801, 0x3810, 0x3811, -1, 0x3820, 0x3821, -1, 0x3830, 0x3831, -1, 0x3832}));
+  EXPECT_EQ(Commands(settings), (std::vector<std::int32_t>{0x3800, 0x3801, 0x3810, 0x3811, -1, 0x3820, 0x3821, -1,
+                                                           0x3830, 0x3831, -1, 0x3832}));
   MenuData::Delete(menu);
   // The device's own menu holds the same items at its root.
   MenuData* flat = MenuData::CreateRoot();
