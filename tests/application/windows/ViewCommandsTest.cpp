@@ -241,7 +241,7 @@ TEST_F(ViewCommands, TheSpaceMouseSettingsAreInTheContextMenuOnlyWithADeviceOpen
 
 TEST_F(ViewCommands, TheComponentMenusFollowASingleEditedMeshOrCurve) {
   WindowView window(nullptr, 1, false);
-  NodeSurfacePolyEdit* mesh = NodeSurfacePolyEdit::Create(Current());
+  NodeSurfacePolyEdit* mesh = NodeSurfacePolyEdit::FromObject(AddNode(NodeSurfacePolyEdit::kClassId));
   ASSERT_NE(mesh, nullptr);
   Node* cube = AddNode(NodeSurfacePolyCube::kClassId);
   ASSERT_NE(cube, nullptr);
@@ -275,6 +275,17 @@ TEST_F(ViewCommands, TheDeleteKeyRemovesTheSelectedObjectsButNotTheOneBeingCreat
   library->creation.object = nullptr;
   window.OnWindowCommand(0x3310);
   EXPECT_EQ(Current()->GetClassLibrary()->FindObject(id), nullptr);
+
+  // In a component mode the key goes to the edited mesh, which stays.
+  NodeSurfacePolyEdit* mesh = NodeSurfacePolyEdit::FromObject(AddNode(NodeSurfacePolyEdit::kClassId));
+  ASSERT_NE(mesh, nullptr);
+  const std::int32_t meshId = mesh->GetObjectId();
+  Select({mesh});
+  Current()->GetAttributes()->SetInt32(NodeSurfacePolyEdit::kDocumentSelectionModeId, 1);
+  mesh->BeginEdit();
+  window.OnWindowCommand(0x3310);
+  ASSERT_EQ(Current()->GetClassLibrary()->FindObject(meshId), mesh);
+  mesh->EndEdit();
 }
 
 }  // namespace
