@@ -126,6 +126,12 @@ void LibraryWindowServices::OnSpaceMouseMessage(std::uintptr_t wParam, std::intp
                                   library.spaceMouse);
 }
 
+bool LibraryWindowServices::IsSpaceMouseOpen() const { return GetSpaceMouse().IsOpen(); }
+
+DataContainer* LibraryWindowServices::GetSpaceMousePreferences() const {
+  return library.spaceMouse ? library.spaceMouse->GetAttributes() : nullptr;
+}
+
 void LibraryWindowServices::StartBackgroundThreads() const {
   library.OnMainFrameStep("environment thread", nullptr);
   library.OnMainFrameStep("material preview thread", nullptr);
@@ -198,6 +204,10 @@ std::int32_t LibraryWindowServices::PickColor(const Color& start, Color& chosen)
 }
 
 WindowHost* LibraryWindowServices::GetAttributeHost() const { return library.commandHost; }
+
+void LibraryWindowServices::DeleteSelectedObjects() const {
+  if (DocumentScene* scene = CurrentScene()) scene->DeleteSelectedObjects();
+}
 
 std::int32_t LibraryWindowServices::GetDragSensitivity() const {
   return library.general ? library.general->GetDragSensitivity() : 5;

@@ -44,6 +44,8 @@ class LibraryWindowServices final : public WindowServices {
   void InitHeadset() const override;
   void OpenSpaceMouse(CWnd* frame) const override;
   void OnSpaceMouseMessage(std::uintptr_t wParam, std::intptr_t lParam) const override;
+  bool IsSpaceMouseOpen() const override;
+  DataContainer* GetSpaceMousePreferences() const override;
   void StartBackgroundThreads() const override;
   void SetApplicationActive(bool active) const override;
   void SetLayoutRebuilt() const override;
@@ -60,6 +62,7 @@ class LibraryWindowServices final : public WindowServices {
   void ExecuteCommand(std::int32_t commandId) const override;
   std::int32_t PickColor(const Color& start, Color& chosen) const override;
   WindowHost* GetAttributeHost() const override;
+  void DeleteSelectedObjects() const override;
   std::int32_t GetDragSensitivity() const override;
   String ShowFileDialog(std::int32_t mode, String folder, String filter, String extension) const override;
   String ShowTitledFileDialog(std::int32_t mode, String folder, String filter, String extension,

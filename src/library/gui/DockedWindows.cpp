@@ -10,7 +10,9 @@
 #include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
 #include "library/gui/Control.h"
+#include "library/gui/ControlMenu.h"
 #include "library/gui/MainFrame.h"
+#include "library/gui/MenuData.h"
 #include "library/gui/ViewWindowServices.h"
 #include "library/gui/WindowServices.h"
 
@@ -44,6 +46,53 @@ constexpr std::int32_t kDisplayFlags[] = {0x1500, 0x1501, 0x1502, 0x1503, 0x1504
                                           0x1513, 0x1520, 0x1521, 0x1530, 0x1531, 0x1532, 0x1533, 0x1534, 0x1535};
 constexpr std::int32_t kHeadsetFlag = 0x1600;
 constexpr std::int32_t kLightModeId = 0x1030;
+constexpr std::int32_t kOverlayShownId = 0x1532;
+constexpr std::int32_t kOverlayExtraId = 0x1534;
+constexpr std::int32_t kSelectionModeId = 0x1510;
+constexpr std::int32_t kDeleteComponents = 0x1510;
+constexpr std::int32_t kCommandDelete = 0x3310;
+constexpr std::int32_t kFirstCameraItem = 0x3101;
+constexpr std::int32_t kFirstLightItem = 0x3201;
+constexpr std::int32_t kSpaceMouseModeId = 0x6200;
+
+// The headset settings: each group of commands writes its value, counted from the first.
+struct HeadsetSetting {
+  std::int32_t firstCommand;
+  std::int32_t lastCommand;
+  std::int32_t attributeId;
+};
+constexpr HeadsetSetting kHeadsetSettings[] = {
+    {0x3911, 0x3913, 0x1610}, {0x3921, 0x3922, 0x1620}, {0x3931, 0x3933, 0x1630}};
+
+const HeadsetSetting* FindHeadsetSetting(std::int32_t commandId) {
+  for (const HeadsetSetting& setting : kHeadsetSettings) {
+    if (commandId >= setting.firstCommand && commandId <= setting.lastCommand) return &setting;
+  }
+  return nullptr;
+}
+
+// The SpaceMouse mode a command chooses; -1 for another command.
+std::int32_t SpaceMouseMode(std::int32_t commandId) {
+  switch (commandId) {
+    case 0x3800: return 0;
+    case 0x3801: return 1;
+    case 0x3810: return 2;
+    case 0x3811: return 3;
+    default: return -1;
+  }
+}
+
+// The SpaceMouse switch a command toggles; -1 for another command.
+std::int32_t SpaceMouseSwitch(std::int32_t commandId) {
+  switch (commandId) {
+    case 0x3820: return 0x6230;
+    case 0x3821: return 0x6240;
+    case 0x3830: return 0x6100;
+    case 0x3831: return 0x6140;
+    case 0x3832: return 0x6180;
+    default: return -1;
+  }
+}
 
 // The toggled attribute of a display or render command; -1 for another command.
 std::int32_t ToggledAttribute(std::int32_t commandId) {
@@ -129,6 +178,19 @@ void WindowView::ResetView() {
 }
 
 void WindowView::OnSpaceMouseButton(std::int32_t button) {
+  if (button == 0) {
+    MenuData* menu = MenuData::CreateRoot();
+    auto* opener = menu ? new (std::nothrow) ControlMenu(this) : nullptr;
+    std::int32_t chosen = 0;
+    if (opener) {
+      AddSpaceMouseMenu(menu, true);
+      chosen = ControlMenu::CreatePopupMenu(opener, menu, u"3Dconnexion", GetCursorPos(), kContextMenuContext);
+    }
+    delete opener;
+    MenuData::Delete(menu);
+    if (chosen > 0) OnWindowCommand(chosen);
+    return;
+  }
   if (button != 1) {
     Window::OnSpaceMouseButton(button);
     return;
@@ -150,19 +212,73 @@ BaseClass* WindowView::SingleSelectedNode() {
   return objects->GetSelected(ClassLibrary::kSelectionNodes, 0);
 }
 
+bool WindowView::GetTargetOfItem(std::int32_t commandId, std::int32_t& viewType, std::int32_t& objectId) const {
+  const std::int32_t camera = commandId - kFirstCameraItem;
+  const std::int32_t light = commandId - kFirstLightItem;
+  if (camera >= 0 && camera < cameraIds.GetCount()) {
+    viewType = CustomDataView::kCamera;
+    objectId = cameraIds[camera];
+    return true;
+  }
+  if (light >= 0 && light < lightIds.GetCount()) {
+    viewType = CustomDataView::kSpotlight;
+    objectId = lightIds[light];
+    return true;
+  }
+  return false;
+}
+
 bool WindowView::IsCommandEnabled(std::int32_t commandId) {
   if (commandId >= kFirstComponentCommand && commandId <= kLastComponentCommand) {
     BaseClass* node = SingleSelectedNode();
     bool enabled = false;
     return node && node->IsCommandEnabled(commandId, &enabled) && enabled;
   }
+  const CustomDataView* view = GetView();
+  const DataContainer* attributes = view ? view->GetAttributes() : nullptr;
+  if (commandId == 0x3010)
+    return attributes && attributes->GetInt32(CustomDataView::kViewTypeId) == CustomDataView::kOrbit;
+  if (commandId == 0x3303) {
+    Document* document = Services().GetCurrentDocument();
+    ClassLibrary* objects = document ? document->GetClassLibrary() : nullptr;
+    return objects && objects->GetSelectedCount(ClassLibrary::kSelectionNodes) > 0;
+  }
+  if (commandId == 0x3444) return attributes && attributes->GetBool(kOverlayShownId);
+  const bool headsetSetting = (commandId >= 0x3910 && commandId <= 0x3913) ||
+                              (commandId >= 0x3920 && commandId <= 0x3922) ||
+                              (commandId >= 0x3930 && commandId <= 0x3933);
+  if (headsetSetting) return attributes && attributes->GetBool(kHeadsetFlag);
   return Window::IsCommandEnabled(commandId);
 }
 
 bool WindowView::IsCommandChecked(std::int32_t commandId) {
+  if (commandId >= kFirstComponentCommand && commandId <= kLastComponentCommand) {
+    BaseClass* node = SingleSelectedNode();
+    bool checked = false;
+    return node && node->IsCommandChecked(commandId, &checked) && checked;
+  }
+  const std::int32_t mode = SpaceMouseMode(commandId);
+  const std::int32_t spaceMouseSwitch = SpaceMouseSwitch(commandId);
+  if (mode >= 0 || spaceMouseSwitch >= 0) {
+    const DataContainer* preferences = GetWindowServices().GetSpaceMousePreferences();
+    if (!preferences) return false;
+    return mode >= 0 ? preferences->GetInt32(kSpaceMouseModeId) == mode : preferences->GetBool(spaceMouseSwitch);
+  }
   const CustomDataView* view = GetView();
   const DataContainer* attributes = view ? view->GetAttributes() : nullptr;
   if (!attributes) return Window::IsCommandChecked(commandId);
+  std::int32_t itemType = CustomDataView::kEmpty;
+  std::int32_t itemObject = -1;
+  if (GetTargetOfItem(commandId, itemType, itemObject)) {
+    const std::int32_t idOfType =
+        itemType == CustomDataView::kCamera ? CustomDataView::kCameraId : CustomDataView::kLightId;
+    return attributes->GetInt32(CustomDataView::kViewTypeId) == itemType &&
+           attributes->GetInt32(idOfType) == itemObject;
+  }
+  if (commandId == 0x3010) return attributes->GetInt32(CustomDataView::kViewTypeId) == CustomDataView::kOrbit;
+  if (commandId == 0x3444) return attributes->GetBool(kOverlayExtraId) && attributes->GetBool(kOverlayShownId);
+  if (const HeadsetSetting* setting = FindHeadsetSetting(commandId))
+    return attributes->GetInt32(setting->attributeId) == commandId - setting->firstCommand;
   if (commandId >= 0x3000 && commandId <= 0x3003)
     return attributes->GetInt32(CustomDataView::kViewTypeId) == commandId - 0x3000 + 1;
   if (commandId >= 0x3500 && commandId <= 0x3502) return attributes->GetInt32(kLightModeId) == commandId - 0x3500;
@@ -186,6 +302,24 @@ bool WindowView::RunViewCommand(std::int32_t commandId) {
     return true;
   }
   switch (commandId) {
+    case 0x3011:
+    case 0x3012: {
+      Document* document = Services().GetCurrentDocument();
+      ClassLibrary* objects = document && commandId == 0x3011 ? document->GetClassLibrary() : nullptr;
+      BaseClass* first = objects ? objects->GetSelected(ClassLibrary::kSelectionNodes, 0) : nullptr;
+      attributes->SetInt32(CustomDataView::kViewTypeId, CustomDataView::kOrbit);
+      attributes->SetInt32(CustomDataView::kOrbitTargetId, first ? first->GetObjectId() : -1);
+      attributes->SetVector(CustomDataView::kCenterId, Vector{5.0, 0.0, 0.0, 1.0});
+      attributes->SetVector(CustomDataView::kDirectionId, Vector{0.0, 0.0, 1.0, 0.0});
+      if (commandId == 0x3011) {
+        attributes->SetVector(CustomDataView::kUpVectorId, Vector{0.0, 1.0, 0.0, 0.0});
+        attributes->SetMatrix(CustomDataView::kViewMatrixId, Matrix::Identity());
+        attributes->SetMatrix(CustomDataView::kProjectionMatrixId, Matrix::Identity());
+      }
+      RebuildToolButtons();
+      InstallMenuBar();
+      return true;
+    }
     case 0x3300:
       ResetView();
       return true;
@@ -223,6 +357,43 @@ bool WindowView::RunViewCommand(std::int32_t commandId) {
   if (toggled < 0) return false;
   attributes->SetBool(toggled, !attributes->GetBool(toggled));
   return true;
+}
+
+bool WindowView::RunSettingCommand(std::int32_t commandId, bool& passOn) {
+  const std::int32_t mode = SpaceMouseMode(commandId);
+  const std::int32_t spaceMouseSwitch = SpaceMouseSwitch(commandId);
+  if (mode >= 0 || spaceMouseSwitch >= 0) {
+    if (DataContainer* preferences = GetWindowServices().GetSpaceMousePreferences()) {
+      if (mode >= 0) {
+        preferences->SetInt32(kSpaceMouseModeId, mode);
+      } else {
+        preferences->SetBool(spaceMouseSwitch, !preferences->GetBool(spaceMouseSwitch));
+      }
+    }
+    return true;
+  }
+  const HeadsetSetting* setting = FindHeadsetSetting(commandId);
+  if (!setting) return false;
+  CustomDataView* view = GetView();
+  if (DataContainer* attributes = view ? view->GetAttributes() : nullptr)
+    attributes->SetInt32(setting->attributeId, commandId - setting->firstCommand);
+  // Only the mirror choices of the first group redraw; the rest take effect with the
+  // headset's next frame.
+  passOn = commandId == 0x3911 || commandId == 0x3912;
+  return true;
+}
+
+void WindowView::DeleteSelection() {
+  Document* document = Services().GetCurrentDocument();
+  const DataContainer* values = document ? document->GetAttributes() : nullptr;
+  if (values && values->GetInt32(kSelectionModeId) != 0) {
+    if (BaseClass* node = SingleSelectedNode()) node->ExecuteCommand(kDeleteComponents);
+    return;
+  }
+  // The object being placed must not vanish under the create tool.
+  const InteractiveCreation* creation = Services().GetInteractiveCreation();
+  if (creation && creation->object) return;
+  GetWindowServices().DeleteSelectedObjects();
 }
 
 Window* WindowView::MakeCopy(Frame* parentFrame) const {
@@ -291,7 +462,14 @@ void WindowView::OnWindowCommand(std::int32_t commandId) {
       return;
     }
     if (RunTargetCommand(commandId)) return;
-    if (RunViewCommand(commandId)) {
+    bool passOn = true;
+    bool acted = RunSettingCommand(commandId, passOn);
+    if (!passOn) return;
+    if (commandId == kCommandDelete) {
+      DeleteSelection();
+      acted = true;
+    }
+    if (acted || RunViewCommand(commandId)) {
       RefreshViews();
       Redraw(u"WindowView::OnWindowCommand", 16);
     }

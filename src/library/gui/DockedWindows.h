@@ -99,14 +99,19 @@ class WindowView : public WindowDocked {
   // nothing sent, when there was nothing to fit.
   bool FrameObjects(bool all);
   void ResetView();
-  // Button 1 fits the view to the selection, or resets it when nothing is selected.
+  // Button 0 opens the SpaceMouse settings at the cursor; button 1 fits the view to the
+  // selection, or resets it when nothing is selected.
   void OnSpaceMouseButton(std::int32_t button) override;
   void ControlNotifyContextMenu(Control* control, const PointInt* screenPoint) override;
 
   // The menus, made from the document's cameras and lights as they are now; the caller owns
   // the trees.
   MenuData* BuildMenuBar();
+  // The component menus of a single selected editable mesh or curve come last while its
+  // components are edited; the SpaceMouse settings only while a device is open.
   MenuData* BuildContextMenu();
+  // The SpaceMouse settings, in a submenu of their own unless flat.
+  static void AddSpaceMouseMenu(MenuData* menu, bool flat);
   void InstallMenuBar();
   // The caption buttons of the view type: none without a view or for a type outside 1-7.
   void RebuildToolButtons();
@@ -132,8 +137,15 @@ class WindowView : public WindowDocked {
  private:
   // False for a command that is no view command, or without a document view.
   bool RunViewCommand(std::int32_t commandId);
-  // The camera, orbit and spotlight choices; false for another command.
+  // The camera and spotlight choices; false for another command.
   bool RunTargetCommand(std::int32_t commandId);
+  // The SpaceMouse preferences and the headset settings; false for another command. Clears
+  // passOn for the settings that are only written.
+  bool RunSettingCommand(std::int32_t commandId, bool& passOn);
+  // The Delete key: the components of the node being edited, else the selected objects.
+  static void DeleteSelection();
+  // The object id behind a camera or spotlight item; false for another id or a gone entry.
+  bool GetTargetOfItem(std::int32_t commandId, std::int32_t& viewType, std::int32_t& objectId) const;
   void RebuildObjectLists();
   // Null unless exactly one object is selected.
   static BaseClass* SingleSelectedNode();

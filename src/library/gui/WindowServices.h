@@ -15,6 +15,7 @@ namespace QEL {
 
 class BaseClass;
 class CustomDataFont;
+class DataContainer;
 class DragDropClientList;
 struct Color;
 class FontLibrary;
@@ -77,6 +78,9 @@ class WindowServices {
   virtual void InitHeadset() const {}
   virtual void OpenSpaceMouse(CWnd* /*frame*/) const {}
   virtual void OnSpaceMouseMessage(std::uintptr_t /*wParam*/, std::intptr_t /*lParam*/) const {}
+  virtual bool IsSpaceMouseOpen() const { return false; }
+  // The SpaceMouse preferences the view menus change; null before the preferences exist.
+  virtual DataContainer* GetSpaceMousePreferences() const { return nullptr; }
   // Environment, material preview, texture preview and shader cache, in that order; each
   // waits for its thread's acknowledgement.
   virtual void StartBackgroundThreads() const {}
@@ -106,6 +110,8 @@ class WindowServices {
   virtual std::int32_t PickColor(const Color& /*start*/, Color& /*chosen*/) const { return 2; }
   // The object the attribute manager shows; null when it shows none.
   virtual WindowHost* GetAttributeHost() const { return nullptr; }
+  // The current document's selected objects go in one undo step.
+  virtual void DeleteSelectedObjects() const {}
 
   // The general preferences' multiplier of middle-button drags.
   virtual std::int32_t GetDragSensitivity() const { return 5; }

@@ -8,6 +8,7 @@
 #include "library/data/CustomDataView.h"
 #include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
+#include "library/data/NodeQueries.h"
 #include "library/gui/ControlMenu.h"
 #include "library/gui/DockedWindows.h"
 #include "library/gui/MenuData.h"
@@ -32,19 +33,51 @@ constexpr std::int32_t kHeadsetFlag = 0x1600;
 constexpr std::int32_t kHeadsetCameraMask = 0xFFF0;
 constexpr std::int32_t kHeadsetCamera = 0x1210;
 constexpr std::int32_t kMessageHeadsetChanged = 0x1112;
+constexpr std::int32_t kComponentStrings = 0x32;
+constexpr std::int32_t kEditableMesh = 0x1511;
+constexpr std::int32_t kFirstEditableCurve = 0x1710;
+constexpr std::int32_t kLastEditableCurve = 0x171F;
+// The document flag an editable mesh or curve raises while its components are edited.
+constexpr std::int32_t kComponentEditingId = 0x1310;
 
-void Add(MenuData* menu, std::initializer_list<std::int32_t> ids, std::uint32_t flags = 0) {
+void Add(MenuData* menu, std::initializer_list<std::int32_t> ids, std::uint32_t flags = 0,
+         std::int32_t stringClass = WindowView::kMenuStrings) {
   for (const std::int32_t id : ids) {
     if (id == kSeparator) {
       MenuData::AddSeparator(menu);
     } else {
-      MenuData::AddItemById(menu, WindowView::kMenuStrings, id, flags);
+      MenuData::AddItemById(menu, stringClass, id, flags);
     }
   }
 }
 
-MenuData* Sub(MenuData* parent, std::int32_t textId) {
-  return MenuData::AddSubMenuById(parent, WindowView::kMenuStrings, textId, -1);
+MenuData* Sub(MenuData* parent, std::int32_t textId, std::int32_t stringClass = WindowView::kMenuStrings) {
+  return MenuData::AddSubMenuById(parent, stringClass, textId, -1);
+}
+
+void AddComponents(MenuData* menu, std::int32_t textId, std::initializer_list<std::int32_t> ids) {
+  Add(Sub(menu, textId, kComponentStrings), ids, 0, kComponentStrings);
+}
+
+void AddComponentSelectMenu(MenuData* menu) {
+  AddComponents(menu, 0x380, {0x1500, 0x1501, 0x1502, kSeparator, 0x1510, 0x1511, 0x1512, 0x1513, 0x1514, 0x1515,
+                              0x1516, 0x1517, 0x1518});
+}
+
+void AddCurveEditMenu(MenuData* menu) {
+  AddComponents(menu, 0x390, {0x1520, 0x1521, kSeparator, 0x1522, kSeparator, 0x1523, 0x1524, 0x1525});
+}
+
+void AddMeshEditMenu1(MenuData* menu) {
+  AddComponents(menu, 0x3A0, {0x1530, 0x1531, 0x1532, kSeparator, 0x1533, 0x1534, 0x1535});
+}
+
+void AddMeshEditMenu2(MenuData* menu) {
+  AddComponents(menu, 0x3B0, {0x1540, kSeparator, 0x1541, 0x1542, 0x1543, kSeparator, 0x1544});
+}
+
+void AddMeshEditMenu3(MenuData* menu) {
+  AddComponents(menu, 0x3C0, {0x1550, 0x1551, kSeparator, 0x1552, 0x1553, 0x1554, kSeparator, 0x1555});
 }
 
 void AddShadingMenu(MenuData* menu) {
@@ -82,6 +115,12 @@ ClassLibrary* CurrentObjects() {
   return document ? document->GetClassLibrary() : nullptr;
 }
 
+bool IsComponentEditingOn() {
+  Document* document = Services().GetCurrentDocument();
+  const DataContainer* values = document ? document->GetAttributes() : nullptr;
+  return values && values->GetBool(kComponentEditingId);
+}
+
 }  // namespace
 
 void WindowView::RebuildObjectLists() {
@@ -115,6 +154,8 @@ void WindowView::AddViewMenu(MenuData* menu, bool flat) {
   MenuData* cameras = Sub(view, 0x320);
   ClassLibrary* objects = CurrentObjects();
   for (std::int32_t i = 0; i < cameraIds.GetCount(); ++i) {
+    const BaseClass* camera = objects ? objects->FindObject(cameraIds[i]) : nullptr;
+    if (!camera || GetNodeQueries().IsGenerated(camera)) continue;
     MenuData* item = MenuData::AddItem(cameras, kMenuStrings, kFirstCameraItem + i, String(), kNamed);
     if (item) item->dataIndex = cameraIds[i];
   }
@@ -122,7 +163,7 @@ void WindowView::AddViewMenu(MenuData* menu, bool flat) {
   for (std::int32_t i = 0; i < lightIds.GetCount(); ++i) {
     BaseClass* light = objects ? objects->FindObject(lightIds[i]) : nullptr;
     const DataContainer* values = light ? light->GetLevel3Attributes() : nullptr;
-    if (!values || values->GetInt32(kLightTypeId) != kSpotLight) continue;
+    if (!values || values->GetInt32(kLightTypeId) != kSpotLight || GetNodeQueries().IsGenerated(light)) continue;
     MenuData* item = MenuData::AddItem(lights, kMenuStrings, kFirstLightItem + i, String(), kNamed);
     if (item) item->dataIndex = lightIds[i];
   }
@@ -159,7 +200,31 @@ MenuData* WindowView::BuildContextMenu() {
     MenuData::AddSeparator(root);
     AddHeadsetMenu(root);
   }
+  if (GetWindowServices().IsSpaceMouseOpen()) {
+    MenuData::AddSeparator(root);
+    AddSpaceMouseMenu(root, false);
+  }
+  const BaseClass* node = SingleSelectedNode();
+  if (!node || !IsComponentEditingOn()) return root;
+  const std::int32_t classId = node->GetClassId();
+  if (classId >= kFirstEditableCurve && classId <= kLastEditableCurve) {
+    MenuData::AddSeparator(root);
+    AddComponentSelectMenu(root);
+    AddCurveEditMenu(root);
+  } else if (classId == kEditableMesh) {
+    MenuData::AddSeparator(root);
+    AddComponentSelectMenu(root);
+    AddMeshEditMenu1(root);
+    AddMeshEditMenu2(root);
+    AddMeshEditMenu3(root);
+  }
   return root;
+}
+
+void WindowView::AddSpaceMouseMenu(MenuData* menu, bool flat) {
+  MenuData* settings = flat ? menu : Sub(menu, 0x3D0);
+  Add(settings, {0x3800, 0x3801, 0x3810, 0x3811, kSeparator, 0x3820, 0x3821, kSeparator, 0x3830, 0x3831, kSeparator,
+                 0x3832});
 }
 
 void WindowView::InstallMenuBar() { SetMenuData(BuildMenuBar(), kMenuBarContext, true); }
@@ -293,19 +358,7 @@ bool WindowView::RunTargetCommand(std::int32_t commandId) {
   if (!attributes) return false;
   const std::int32_t camera = commandId - kFirstCameraItem;
   const std::int32_t light = commandId - kFirstLightItem;
-  if (commandId == 0x3011 || commandId == 0x3012) {
-    ClassLibrary* objects = CurrentObjects();
-    BaseClass* first = objects && commandId == 0x3011 ? objects->GetSelected(ClassLibrary::kSelectionNodes, 0) : nullptr;
-    attributes->SetInt32(CustomDataView::kViewTypeId, CustomDataView::kOrbit);
-    attributes->SetInt32(CustomDataView::kOrbitTargetId, first ? first->GetObjectId() : -1);
-    attributes->SetVector(CustomDataView::kCenterId, Vector{5.0, 0.0, 0.0, 1.0});
-    attributes->SetVector(CustomDataView::kDirectionId, Vector{0.0, 0.0, 1.0, 0.0});
-    if (commandId == 0x3011) {
-      attributes->SetVector(CustomDataView::kUpVectorId, Vector{0.0, 1.0, 0.0, 0.0});
-      attributes->SetMatrix(CustomDataView::kViewMatrixId, Matrix::Identity());
-      attributes->SetMatrix(CustomDataView::kProjectionMatrixId, Matrix::Identity());
-    }
-  } else if (camera >= 0 && camera < cameraIds.GetCount()) {
+  if (camera >= 0 && camera < cameraIds.GetCount()) {
     attributes->SetInt32(CustomDataView::kViewTypeId, CustomDataView::kCamera);
     attributes->SetInt32(CustomDataView::kCameraId, cameraIds[camera]);
     if (IsHeadsetView()) {
