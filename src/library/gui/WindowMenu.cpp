@@ -64,7 +64,10 @@ WindowMenu::~WindowMenu() {
 void WindowMenu::Open() {
   if (CreatePopup(kPlaceAsGiven, String(), RectInt{100, 100, 200, 200}, 0)) {
     BuildItems();
-    Show(true);
+    // A menu shows without taking the activation: the bar or the run that opened it keeps
+    // the keyboard, and a submenu leaves the focus with the menu it opens from, whose run
+    // ends when that focus goes elsewhere.
+    if (CQELWinWindow* native = GetHostWindow()) native->ShowWindow(SW_SHOWNA);
   }
 }
 

@@ -43,9 +43,8 @@ class ViewMenuBar : public WindowsFixture {
   }
 };
 
-// The Display menu of a view runs in a pop-up window of its own, which takes the activation
-// from the main frame and gives it back on the click on one of its items. That passes inside
-// the program: the views keep their menu bars and the click toggles the item.
+// The Display menu of a view runs in a pop-up window of its own, which leaves the activation
+// with the main frame: the views keep their menu bars and the click toggles the item.
 TEST_F(ViewMenuBar, AClickOnAnItemOfAViewsMenuActsAndTheViewsKeepTheirMenuBars) {
   WindowView* view = FirstView();
   ASSERT_NE(view, nullptr);
@@ -62,7 +61,7 @@ TEST_F(ViewMenuBar, AClickOnAnItemOfAViewsMenuActsAndTheViewsKeepTheirMenuBars) 
   WindowMenu* popup = bar->GetPopup();
   ASSERT_NE(popup, nullptr);
   ASSERT_EQ(popup->GetMenu(), display->data);
-  ASSERT_NE(GetActiveWindow(), library.mainFrame->m_hWnd);
+  ASSERT_EQ(GetActiveWindow(), library.mainFrame->m_hWnd);
   const MenuItem* last = popup->GetItems().GetTail()->item;
   ASSERT_EQ(last->text, String(u"Extra Overlay"));
   const bool before = view->IsCommandChecked(0x3444);

@@ -9,6 +9,7 @@
 #include "library/core/MessageDispatcher.h"
 #include "library/core/Messages.h"
 #include "library/core/ProgramServices.h"
+#include "library/gui/CQELWinWindow.h"
 #include "library/gui/ControlMenu.h"
 #include "library/gui/DrawContext.h"
 #include "library/gui/MenuData.h"
@@ -288,6 +289,31 @@ TEST_F(Menus, ClicksDeliverTheCommandOrMinusOneForDisabledItemsAndEmptySpace) {
   menu.OnMouseMove(0, PointInt{2, 2});
   menu.OnMouseLButtonUp(0, PointInt{2, 2});
   EXPECT_EQ(owner.chosen, (std::vector<std::int32_t>{1, -1, -1}));
+  MenuData::Delete(root);
+}
+
+// A run's menu holds the focus; the submenu it opens shows without taking the activation, so
+// the menu keeps the focus and its run goes on.
+TEST_F(Menus, ASubmenuLeavesTheFocusWithTheMenuOfTheRun) {
+  MenuData* root = MenuData::CreateRoot();
+  MenuData::AddItem(root, 0, 1, u"Item", 0);
+  MenuData* sub = MenuData::AddSubMenu(root, u"More");
+  MenuData::AddItem(sub, 0, 2, u"Inner", 0);
+  auto* menu = new WindowMenu(&owner, root, RectInt{100, 100, 100, 100}, String(), nullptr, 5, 0);
+  ASSERT_NE(menu->GetHostWindow(), nullptr);
+  HWND handle = menu->GetHostWindow()->m_hWnd;
+  ::SetFocus(handle);
+  ASSERT_EQ(GetFocus(), handle);
+  const PointInt onSub = menu->ClientToScreen(EntryCentre(menu->GetItems(), 1));
+  VirtualScreen::MouseMove(onSub.x, onSub.y);
+  VirtualScreen::Pump();
+  Tick(40);
+  ASSERT_NE(menu->GetChild(), nullptr);
+  EXPECT_EQ(GetActiveWindow(), handle);
+  EXPECT_EQ(GetFocus(), handle);
+  Tick(2);
+  EXPECT_NE(menu->GetChild(), nullptr) << "the run's menu took the submenu for the focus going elsewhere";
+  delete menu;
   MenuData::Delete(root);
 }
 
