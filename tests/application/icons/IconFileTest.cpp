@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <set>
 #include <string>
 
@@ -50,35 +49,25 @@ TEST(IconFile, TheProgramsIconsLoadInEverySize) {
   EXPECT_TRUE(IsBlank(table, 0, 0));
 }
 
-// Every icon a shortcut record names is drawn, but for the commands that make nothing yet:
-// the creation commands 0x1282-0x1286 and the texture kinds without a class. Those are
-// listed rather than failed, so that the list shows what is left to draw.
+// Every icon a shortcut record names is drawn.
 TEST(IconFile, TheShortcutRecordsIconsAreDrawn) {
   IconTable table;
   ASSERT_TRUE(table.Load(String::FromUtf8(VANTOR_ICONS_FILE)));
-  const std::set<std::int32_t> notYetDrawn = {98, 99, 100, 102, 103, 834, 835, 838, 848, 849, 850, 851, 852};
   const ShortcutTable* tables[] = {&kMainShortcuts,      &kCreationShortcuts,   &kToolShortcuts,
                                    &kViewShortcuts,      &kTimelineShortcuts,   &kModelingShortcuts,
                                    &kObjectsShortcuts,   &kAttributesShortcuts, &kMaterialsShortcuts,
                                    &kTexturesShortcuts,  &kAnimationShortcuts,  &kRenderShortcuts,
                                    &kEditShortcuts,      &kWindowShortcuts};
   std::set<std::int32_t> named;
-  std::set<std::int32_t> blank;
   for (const ShortcutTable* shortcuts : tables) {
     for (std::int32_t i = 0; i < shortcuts->rowCount; ++i) {
       const ShortcutRow& row = shortcuts->rows[i];
       if (row.group || row.iconId < 0) continue;
       named.insert(row.iconId);
-      if (IsBlank(table, row.iconId, 2)) blank.insert(row.iconId);
+      EXPECT_FALSE(IsBlank(table, row.iconId, 2)) << "icon " << row.iconId << " of a shortcut record has no image";
     }
   }
   EXPECT_GT(named.size(), 150u);
-  std::string left;
-  for (std::int32_t iconId : blank) {
-    left += " " + std::to_string(iconId);
-    EXPECT_TRUE(notYetDrawn.count(iconId)) << "icon " << iconId << " of a shortcut record has no image";
-  }
-  if (!left.empty()) std::cout << "Shortcut icons without an image:" << left << "\n";
 }
 
 class IconTool : public ::testing::Test {
