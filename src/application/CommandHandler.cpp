@@ -4,7 +4,6 @@
 
 #include "application/AttributeReads.h"
 #include "application/AudioSystem.h"
-#include "application/CommandWindows.h"
 #include "application/exchange/MeshSource.h"
 #include "application/exchange/WindowExportFBX.h"
 #include "application/exchange/WindowExportOBJ.h"
@@ -188,40 +187,31 @@ Document* DocumentAt(const Library* library, std::int32_t index) {
 
 bool IsToolCommand(std::int32_t id) { return id >= 0x2000 && id <= 0x20FF; }
 
-// A single window: an open one of the class is brought to the front; otherwise one is made.
-CommandWindow* OpenSingleWindow(Library* library, const char16_t* name, std::int32_t classId, String path) {
-  if (!library || !library->windows) return nullptr;
-  if (library->windows->ActivateWindow(classId)) return nullptr;
-  auto* window = new (std::nothrow) CommandWindow(name, classId, static_cast<String&&>(path));
-  if (window) library->windows->AddWindow(window);
-  return window;
-}
-
 enum class Opening { kSingle, kNew, kModal };
 
 struct WindowCommand {
   std::int32_t command;
-  const char16_t* name;
   std::int32_t classId;
   Opening opening;
   // 0: the window class id.
   std::int32_t context;
-  bool topLevel;
-  std::int32_t tab;
 };
 
+// The developer windows have no class of their own: each command opens one more.
+constexpr std::int32_t kNoClassId = 0;
+
 constexpr WindowCommand kWindowCommands[] = {
-    {0x1180, u"WindowStrings", CommandWindow::kStringsClassId, Opening::kModal, 0, false, 0},
-    {0x1700, u"WindowRenderSetup", CommandWindow::kRenderSetupClassId, Opening::kSingle, 0, false, 0},
-    {0x1701, u"WindowRender", CommandWindow::kRenderClassId, Opening::kSingle, kRenderContext, true, 0},
-    {0x1800, u"WindowAbout", CommandWindow::kAboutClassId, Opening::kSingle, 0, false, 0},
-    {0x1802, u"WindowWelcome", CommandWindow::kWelcomeClassId, Opening::kModal, 0, false, 0},
-    {0x1803, u"WindowHoloLensSelect", CommandWindow::kHoloLensSelectClassId, Opening::kSingle, 0, false, 0},
-    {0x1810, u"WindowDebugD3D", CommandWindow::kNoClassId, Opening::kNew, 0, false, 0},
-    {0x1811, u"WindowDebugClasses", CommandWindow::kNoClassId, Opening::kNew, 0, false, 0},
-    {0x1812, u"WindowDebugHistory", CommandWindow::kNoClassId, Opening::kNew, 0, false, 0},
-    {0x1813, u"WindowDebugEvents", CommandWindow::kNoClassId, Opening::kNew, 0, false, 0},
-    {0x1814, u"WindowResources", CommandWindow::kNoClassId, Opening::kNew, 0, false, 0},
+    {0x1180, WindowStrings::kClassId, Opening::kModal, 0},
+    {0x1700, WindowRenderSetup::kClassId, Opening::kSingle, 0},
+    {0x1701, WindowRender::kClassId, Opening::kSingle, kRenderContext},
+    {0x1800, WindowAbout::kClassId, Opening::kSingle, 0},
+    {0x1802, WindowWelcome::kClassId, Opening::kModal, 0},
+    {0x1803, WindowHoloLensSelect::kClassId, Opening::kSingle, 0},
+    {0x1810, kNoClassId, Opening::kNew, 0},
+    {0x1811, kNoClassId, Opening::kNew, 0},
+    {0x1812, kNoClassId, Opening::kNew, 0},
+    {0x1813, kNoClassId, Opening::kNew, 0},
+    {0x1814, kNoClassId, Opening::kNew, 0},
 };
 
 const WindowCommand* FindWindowCommand(std::int32_t id) {
@@ -249,12 +239,10 @@ Window* NewDeveloperWindow(std::int32_t command) {
 void RunWindowCommand(Library* library, const WindowCommand& row) {
   if (row.opening == Opening::kModal) {
     Window* window = nullptr;
-    if (row.classId == CommandWindow::kWelcomeClassId) {
+    if (row.classId == WindowWelcome::kClassId) {
       window = new (std::nothrow) WindowWelcome;
     } else if (row.classId == WindowStrings::kClassId) {
       window = new (std::nothrow) WindowStrings(library->strings);
-    } else {
-      window = new (std::nothrow) CommandWindow(row.name, row.classId, String());
     }
     if (!window) return;
     window->RunModalLoop();
@@ -301,16 +289,6 @@ void RunWindowCommand(Library* library, const WindowCommand& row) {
     if (about && !HasNativeWindow(*about)) library->windows->AddWindow(about);
     return;
   }
-  CommandWindow* window = nullptr;
-  if (row.opening == Opening::kSingle) {
-    window = OpenSingleWindow(library, row.name, row.classId, String());
-  } else if ((window = new (std::nothrow) CommandWindow(row.name, row.classId, String()))) {
-    library->windows->AddWindow(window);
-  }
-  if (!window) return;
-  if (row.context != 0) window->SetWindowId(row.context);
-  window->SetTopLevel(row.topLevel);
-  window->SetTab(row.tab);
 }
 
 // The history, project settings and preferences windows: an open one comes to the front
@@ -359,17 +337,17 @@ struct FileWindow {
 };
 
 constexpr FileWindow kFileWindows[] = {
-    {0x10A0, u"WindowImportFBX", CommandWindow::kImportFbxClassId, 1, u"Load FBX scene",
+    {0x10A0, u"WindowImportFBX", WindowImportFBX::kClassId, 1, u"Load FBX scene",
      u"FBX Files (*.fbx)|*.fbx|All Files (*.*)|*.*||", u"fbx"},
-    {0x10A1, u"WindowImportOBJ", CommandWindow::kImportObjClassId, 1, u"Load OBJ scene",
+    {0x10A1, u"WindowImportOBJ", WindowImportOBJ::kClassId, 1, u"Load OBJ scene",
      u"OBJ Files (*.obj)|*.obj|All Files (*.*)|*.*||", u"obj"},
-    {0x10B0, u"WindowExportFBX", CommandWindow::kExportFbxClassId, 2, u"Save FBX scene",
+    {0x10B0, u"WindowExportFBX", WindowExportFBX::kClassId, 2, u"Save FBX scene",
      u"FBX Files (*.fbx)|*.fbx|All Files (*.*)|*.*||", u"fbx"},
-    {0x10B1, u"WindowExportOBJ", CommandWindow::kExportObjClassId, 2, u"Save OBJ scene",
+    {0x10B1, u"WindowExportOBJ", WindowExportOBJ::kClassId, 2, u"Save OBJ scene",
      u"OBJ Files (*.obj)|*.obj|All Files (*.*)|*.*||", u"obj"},
-    {0x10B2, nullptr, CommandWindow::kNoClassId, 2, u"Export code file",
+    {0x10B2, nullptr, kNoClassId, 2, u"Export code file",
      u"CPP Files (*.cpp)|*.cpp|All Files (*.*)|*.*||", u"cpp"},
-    {0x10B3, u"WindowHoloLens", CommandWindow::kHoloLensClassId, 2, u"Save vnt HoloLens Player File",
+    {0x10B3, u"WindowHoloLens", WindowHoloLens::kClassId, 2, u"Save vnt HoloLens Player File",
      u"vnt HoloLens Player Files (*.vntHolo)|*.vntHolo|All Files (*.*)|*.*||", u"vntHolo"},
 };
 
@@ -422,11 +400,7 @@ void RunFileWindowCommand(Library* library, const FileWindow& row) {
     width = WindowExportFBX::kWidth;
     height = WindowExportFBX::kHeight;
   }
-  if (!exchange) {
-    OpenSingleWindow(library, row.name, row.classId, static_cast<String&&>(path));
-    return;
-  }
-  if (!exchange->Open(width, height)) library->windows->AddWindow(exchange);
+  if (exchange && !exchange->Open(width, height)) library->windows->AddWindow(exchange);
 }
 
 // The edits of the tag and conversion commands record into one undo step pushed before

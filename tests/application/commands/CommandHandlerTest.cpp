@@ -11,14 +11,19 @@
 #include <utility>
 #include <vector>
 
-#include "application/CommandWindows.h"
 #include "application/exchange/WindowExchange.h"
 #include "application/exchange/WindowExportFBX.h"
+#include "application/exchange/WindowExportOBJ.h"
+#include "application/exchange/WindowImportFBX.h"
 #include "application/WindowRender.h"
 #include "application/WindowRenderSetup.h"
 #include "application/exchange/WindowHoloLens.h"
 #include "application/exchange/WindowHoloLensSelect.h"
 #include "application/windows/WindowAbout.h"
+#include "application/windows/WindowHistory.h"
+#include "application/windows/WindowPreferences.h"
+#include "application/windows/WindowProjectSettings.h"
+#include "application/windows/animation/WindowAnimation.h"
 #include "application/windows/debug/WindowDebugClasses.h"
 #include "application/windows/debug/WindowDebugD3D.h"
 #include "application/windows/debug/WindowDebugEvents.h"
@@ -156,13 +161,9 @@ class Commands : public ::testing::Test {
   void ExpectWindowOn(std::int32_t classId, const String& path) {
     Window* window = library.windows->FindWindow(classId);
     ASSERT_NE(window, nullptr) << std::hex << classId;
-    if (auto* exchange = dynamic_cast<WindowExchange*>(window)) {
-      EXPECT_EQ(exchange->GetOptions()->GetString(WindowExchange::kPathId), path) << std::hex << classId;
-      return;
-    }
-    auto* recorded = dynamic_cast<CommandWindow*>(window);
-    ASSERT_NE(recorded, nullptr) << std::hex << classId;
-    EXPECT_EQ(recorded->GetPath(), path) << std::hex << classId;
+    auto* exchange = dynamic_cast<WindowExchange*>(window);
+    ASSERT_NE(exchange, nullptr) << std::hex << classId;
+    EXPECT_EQ(exchange->GetOptions()->GetString(WindowExchange::kPathId), path) << std::hex << classId;
   }
 
   BaseClass* AddSelected(std::int32_t classId) {
@@ -599,10 +600,10 @@ TEST_F(Commands, SingleWindowsOpenOnceAndOthersOncePerCommand) {
   const struct {
     std::int32_t command;
     std::int32_t classId;
-  } singles[] = {{0x1103, CommandWindow::kHistoryClassId},   {0x1190, CommandWindow::kPreferencesClassId},
-                 {0x11A0, CommandWindow::kProjectSettingsClassId}, {0x1605, CommandWindow::kAnimationClassId},
-                 {0x1700, CommandWindow::kRenderSetupClassId}, {0x1701, CommandWindow::kRenderClassId},
-                 {0x1800, CommandWindow::kAboutClassId},     {0x1803, CommandWindow::kHoloLensSelectClassId}};
+  } singles[] = {{0x1103, WindowHistory::kClassId},   {0x1190, WindowPreferences::kClassId},
+                 {0x11A0, WindowProjectSettings::kClassId}, {0x1605, WindowAnimation::kClassId},
+                 {0x1700, WindowRenderSetup::kClassId}, {0x1701, WindowRender::kClassId},
+                 {0x1800, WindowAbout::kClassId},     {0x1803, WindowHoloLensSelect::kClassId}};
   for (const auto& single : singles) {
     CommandHandler::ExecuteCommand(single.command);
     CommandHandler::ExecuteCommand(single.command);
@@ -613,7 +614,6 @@ TEST_F(Commands, SingleWindowsOpenOnceAndOthersOncePerCommand) {
     } else if (single.command == 0x1103 || single.command == 0x1190 || single.command == 0x11A0 ||
                single.command == 0x1605) {
       EXPECT_EQ(window->GetClassId(), single.classId);
-      EXPECT_EQ(dynamic_cast<CommandWindow*>(window), nullptr) << "the application's own window";
       ASSERT_NE(window->GetNativeWindow(), nullptr);
       EXPECT_NE(window->GetNativeWindow()->m_hWnd, nullptr);
       EXPECT_EQ(window->GetWindowId(), single.command == 0x1605 ? 18 : single.classId);
@@ -625,11 +625,9 @@ TEST_F(Commands, SingleWindowsOpenOnceAndOthersOncePerCommand) {
       EXPECT_NE(dynamic_cast<WindowHoloLensSelect*>(window), nullptr);
       ASSERT_NE(window->GetNativeWindow(), nullptr);
       EXPECT_NE(window->GetNativeWindow()->m_hWnd, nullptr) << "the preset window shows itself";
-    } else if (single.command == 0x1800) {
+    } else {
       EXPECT_NE(dynamic_cast<WindowAbout*>(window), nullptr);
       EXPECT_NE(window->GetNativeWindow(), nullptr) << "the about window shows itself";
-    } else {
-      EXPECT_NE(dynamic_cast<CommandWindow*>(window), nullptr) << std::hex << single.command;
     }
   }
   EXPECT_EQ(windows.GetWindowCount(), start + 8);
@@ -664,19 +662,19 @@ TEST_F(Commands, ImportAndExportAskForTheirFileOnlyWhileTheirWindowIsClosed) {
   ManagerWindow& windows = *library.windows;
   CFileDialog::QueueAnswer(u"");
   CommandHandler::ExecuteCommand(0x10A0);
-  EXPECT_EQ(windows.FindWindow(CommandWindow::kImportFbxClassId), nullptr) << "cancelled";
+  EXPECT_EQ(windows.FindWindow(WindowImportFBX::kClassId), nullptr) << "cancelled";
 
   const String input = ExistingFile("in.fbx");
   CFileDialog::QueueAnswer(input.GetText());
   CommandHandler::ExecuteCommand(0x10A0);
-  ExpectWindowOn(CommandWindow::kImportFbxClassId, input);
+  ExpectWindowOn(WindowImportFBX::kClassId, input);
 
   // A second command only brings the window up: the queued answer is left for the next dialog.
   const String output = PathIn(u"out.obj");
   CFileDialog::QueueAnswer(output.GetText());
   CommandHandler::ExecuteCommand(0x10A0);
   CommandHandler::ExecuteCommand(0x10B1);
-  ExpectWindowOn(CommandWindow::kExportObjClassId, output);
+  ExpectWindowOn(WindowExportOBJ::kClassId, output);
 
   // The code export asks nothing without a selected surface, so the answer meant for it
   // reaches the next dialog.
@@ -722,7 +720,7 @@ TEST_F(Commands, FbxExportOpensItsWindowOnTheChosenFileWithItsTexts) {
   EXPECT_EQ(windows.FindWindow(WindowExportFBX::kClassId), window);
   EXPECT_EQ(window->GetOptions()->GetString(WindowExchange::kPathId), output);
   CommandHandler::ExecuteCommand(0x10B1);
-  ExpectWindowOn(CommandWindow::kExportObjClassId, other);
+  ExpectWindowOn(WindowExportOBJ::kClassId, other);
 
   // Closed after an export, the window goes with its record and the next command asks again.
   window->Export();
@@ -742,7 +740,7 @@ TEST_F(Commands, MergeStaysDisabledAndAsksNothingWhileTheCodeExportAsksForItsFil
   CFileDialog::QueueAnswer(output.GetText());
   CommandHandler::ExecuteCommand(0x1002);
   CommandHandler::ExecuteCommand(0x10B1);
-  ExpectWindowOn(CommandWindow::kExportObjClassId, output);
+  ExpectWindowOn(WindowExportOBJ::kClassId, output);
 
   // The selected surface holds no mesh: the file is asked for and nothing is written.
   const String code = PathIn(u"mesh.cpp");
@@ -751,7 +749,7 @@ TEST_F(Commands, MergeStaysDisabledAndAsksNothingWhileTheCodeExportAsksForItsFil
   EXPECT_FALSE(FileExists(code));
   CFileDialog::QueueAnswer(u"");
   CommandHandler::ExecuteCommand(0x10B3);
-  EXPECT_EQ(library.windows->FindWindow(CommandWindow::kHoloLensClassId), nullptr)
+  EXPECT_EQ(library.windows->FindWindow(WindowHoloLens::kClassId), nullptr)
       << "the answer for the code export was taken by it";
 }
 
@@ -782,7 +780,7 @@ TEST_F(Commands, RecentFileEntriesThatTheListDoesNotHoldAskForNothing) {
 
   // The answer is still queued: no recent-file command showed a dialog.
   CommandHandler::ExecuteCommand(0x10A0);
-  ExpectWindowOn(CommandWindow::kImportFbxClassId, answer);
+  ExpectWindowOn(WindowImportFBX::kClassId, answer);
 }
 
 TEST_F(Commands, TheShownEditableMeshAnswersItsCommandsWhileAComponentModeIsOn) {
