@@ -1,6 +1,6 @@
 #pragma once
-// The application's windows of the main frame's layout, made by class id in place of the
-// layout's plain ones.
+// The application's tool bars and managers of the main frame's layout, made by class id;
+// without them the layout has only its views.
 namespace QEL {
 
 void RegisterLayoutWindowMakers();

@@ -1,7 +1,7 @@
 #pragma once
-// Which window of a class the main frame's layout makes. The application registers its own
-// windows by class id; a class without a registered maker gets the layout's plain docked
-// window of that class, so the layout is complete at every stage.
+// Which window of a class the main frame's layout makes. The tool bars and managers are the
+// application's: it registers them by class id, and the layout leaves the place of a class
+// without a maker empty. The views are the library's own and need no maker.
 #include <cstdint>
 
 namespace QEL {
@@ -13,9 +13,9 @@ class Window;
 // manager; windows that take none ignore it.
 using LayoutWindowMaker = Window* (*)(Frame* parentFrame, std::int32_t argument);
 
-// Null restores the plain window; answers the maker registered until then.
+// Null unregisters the class; answers the maker registered until then.
 LayoutWindowMaker SetLayoutWindowMaker(std::int32_t classId, LayoutWindowMaker maker);
-// Null when the window cannot be made or the class is not one of the layout's.
+// Null when the window cannot be made, the class has no maker or is not one of the layout's.
 Window* MakeLayoutWindow(std::int32_t classId, Frame* parentFrame, std::int32_t argument);
 
 }  // namespace QEL

@@ -8,12 +8,12 @@
 #include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
 #include "library/gui/CQELWinWindow.h"
-#include "library/gui/DockedWindows.h"
 #include "library/gui/FrameGroup.h"
 #include "library/gui/FrameQuad.h"
 #include "library/gui/LayoutWindows.h"
 #include "library/gui/WindowMenu.h"
 #include "library/gui/WindowServices.h"
+#include "library/gui/WindowView.h"
 
 namespace QEL {
 

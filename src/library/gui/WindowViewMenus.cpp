@@ -1,3 +1,5 @@
+#include "library/gui/WindowView.h"
+
 #include <initializer_list>
 #include <new>
 
@@ -10,7 +12,6 @@
 #include "library/data/DocumentInterface.h"
 #include "library/data/NodeQueries.h"
 #include "library/gui/ControlMenu.h"
-#include "library/gui/DockedWindows.h"
 #include "library/gui/MenuData.h"
 #include "library/gui/ViewWindowServices.h"
 #include "library/gui/WindowServices.h"

@@ -19,9 +19,9 @@
 #include "library/gui/ControlGroup.h"
 #include "library/gui/ControlList.h"
 #include "library/gui/ControlTab.h"
-#include "library/gui/DockedWindows.h"
 #include "library/gui/ListRow.h"
 #include "library/gui/ManagerWindow.h"
+#include "library/gui/WindowView.h"
 
 namespace QEL::test {
 namespace {

@@ -2,11 +2,11 @@
 
 #include "WindowsFixture.h"
 #include "library/gui/ControlMenu.h"
-#include "library/gui/DockedWindows.h"
 #include "library/gui/MainFrame.h"
 #include "library/gui/ManagerWindow.h"
 #include "library/gui/WindowMenu.h"
 #include "library/gui/WindowServices.h"
+#include "library/gui/WindowView.h"
 #include "platform/mfc/Wnd.h"
 
 namespace QEL::test {

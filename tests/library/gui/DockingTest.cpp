@@ -2,12 +2,13 @@
 
 #include <vector>
 
+#include "TestDockedWindow.h"
 #include "WindowFixture.h"
 #include "library/gui/CWinFrameGroup.h"
-#include "library/gui/DockedWindows.h"
 #include "library/gui/FrameGroup.h"
 #include "library/gui/FrameQuad.h"
 #include "library/gui/WindowEmpty.h"
+#include "library/gui/WindowView.h"
 #include "library/image/Bitmap.h"
 
 namespace QEL {
@@ -21,8 +22,8 @@ class Docking : public WindowFixture {
     root = new FrameGroup(nullptr, Frame::kRow);
     services.root = root;
     Frame::SetRootFrame(root);
-    left = new DockedManagerNodes(root);
-    right = new DockedManagerAttributes(root);
+    left = new TestDockedWindow(root, TestDockedWindow::kManagerNodes);
+    right = new TestDockedWindow(root, TestDockedWindow::kManagerAttributes);
     root->AddItem(left, 0.5);
     root->AddItem(right, 0.5);
     root->UpdateLimits();
@@ -54,7 +55,7 @@ class Docking : public WindowFixture {
     return nullptr;
   }
   Window* StartDrag() {
-    floating = new DockedManagerShading(nullptr);
+    floating = new TestDockedWindow(nullptr, TestDockedWindow::kManagerShading);
     floating->ToggleDockDrag();
     return floating;
   }
@@ -79,8 +80,8 @@ TEST_F(Docking, ARowOffersItsEdgesThenPerChildItsBarAndTheChildsTargets) {
   EXPECT_EQ(leftStrip->right, client.left + 12);
 }
 
-struct NoSides : DockedManagerNodes {
-  using DockedManagerNodes::DockedManagerNodes;
+struct NoSides : TestDockedWindow {
+  explicit NoSides(Frame* parentFrame) : TestDockedWindow(parentFrame, kManagerNodes) {}
   bool CanDockBeside() const override { return false; }
 };
 
@@ -129,7 +130,7 @@ TEST_F(Docking, DropsOfEveryKindBuildTheExpectedTree) {
     StartDrag();
     services.EndDocking();
     floating->Delete();
-    floating = new DockedManagerShading(nullptr);
+    floating = new TestDockedWindow(nullptr, TestDockedWindow::kManagerShading);
     floating->ToggleDockDrag();
     DockItem* target = Target(c.kind, c.kind == 4 ? nullptr : left, c.index);
     ASSERT_NE(target, nullptr) << c.kind;
@@ -237,8 +238,8 @@ TEST_F(Docking, RemovingAQuadCellLeavesAnEmptyWindowAndRemovingFromAGroupCollaps
   EXPECT_EQ(empty->GetMaxWidth(), 2048);
 
   auto* column = new FrameGroup(root, Frame::kColumn);
-  Window* top = new DockedManagerTools(column);
-  Window* bottom = new DockedAnimation(column);
+  Window* top = new TestDockedWindow(column, TestDockedWindow::kManagerTools);
+  Window* bottom = new TestDockedWindow(column, TestDockedWindow::kAnimation);
   column->AddItem(top, 0.5);
   column->AddItem(bottom, 0.5);
   root->AddItem(column, 0.5);

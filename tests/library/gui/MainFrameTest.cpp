@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+
+#include "TestDockedWindow.h"
 #include "WindowFixture.h"
-#include "library/gui/DockedWindows.h"
 #include "library/gui/CWinFrameGroup.h"
 #include "library/gui/FrameGroup.h"
 #include "library/gui/FrameQuad.h"
+#include "library/gui/LayoutWindows.h"
 #include "library/gui/Window.h"
+#include "library/gui/WindowView.h"
 
 namespace QEL {
 namespace {
@@ -54,6 +59,7 @@ class MainFrameRun : public WindowFixture {
     return group && index < group->GetItemCount() ? dynamic_cast<WindowView*>(group->GetItem(index).frame) : nullptr;
   }
 
+  std::optional<TestLayoutWindows> layoutWindows{std::in_place};
   CQELWinMainFrame* frame = nullptr;
   int closes = 0;
 };
@@ -100,6 +106,33 @@ TEST_F(MainFrameRun, EachPresetCreatesItsWindowsInTableOrder) {
     ASSERT_EQ(root->GetItemCount(), 2);
     EXPECT_DOUBLE_EQ(root->GetItem(0).fraction + root->GetItem(1).fraction, 1.0);
   }
+}
+
+TEST(LayoutWindows, OnlyARegisteredMakerMakesAWindowAndTheFormerMakerComesBack) {
+  EXPECT_EQ(MakeLayoutWindow(TestDockedWindow::kManagerNodes, nullptr, 0), nullptr);
+  EXPECT_EQ(SetLayoutWindowMaker(Window::kViewClassId, [](Frame*, std::int32_t) -> Window* { return nullptr; }), nullptr);
+  EXPECT_EQ(MakeLayoutWindow(Window::kViewClassId, nullptr, 0), nullptr) << "the views are not the layout's to make";
+  {
+    TestLayoutWindows layout;
+    for (const TestDockedWindow::Identity& identity : TestDockedWindow::kIdentities) {
+      std::unique_ptr<Window> made(MakeLayoutWindow(identity.classId, nullptr, 1));
+      ASSERT_NE(made, nullptr) << identity.classId;
+      EXPECT_EQ(made->GetClassId(), identity.classId);
+    }
+  }
+  EXPECT_EQ(MakeLayoutWindow(TestDockedWindow::kManagerNodes, nullptr, 0), nullptr);
+}
+
+TEST_F(MainFrameRun, WithoutTheApplicationsWindowsTheLayoutHasItsViewsAndEmptyPlaces) {
+  layoutWindows.reset();
+  Rebuild(0, 1, 0x3740);
+  EXPECT_EQ(Created(), (std::vector<std::string>{"WindowView", "WindowView", "WindowView", "WindowView"}));
+  auto* left = dynamic_cast<FrameGroup*>(frame->GetRootFrame()->GetItem(0).frame);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(left->GetItem(0).frame, nullptr) << "the menu tool bar's place";
+  auto* active = dynamic_cast<WindowView*>(frame->GetStartFocusWindow());
+  ASSERT_NE(active, nullptr);
+  EXPECT_EQ(active->GetViewIndex(), 1);
 }
 
 TEST_F(MainFrameRun, ARebuildKeepsTheRootsSizeAndTheWindowsHaveTheirShortcutContexts) {

@@ -6,9 +6,9 @@
 #include "WindowFixture.h"
 #include "library/core/Messages.h"
 #include "library/gui/Control.h"
-#include "library/gui/DockedWindows.h"
 #include "library/gui/FrameGroup.h"
 #include "library/gui/ViewWindowServices.h"
+#include "library/gui/WindowView.h"
 
 namespace QEL {
 namespace {
@@ -87,6 +87,41 @@ TEST_F(ViewHosting, AViewWindowHostsOneViewOfItsIndexOverItsClientArea) {
   EXPECT_EQ(control->GetX(), 0);
   EXPECT_EQ(control->GetWidth(), client.right - client.left);
   EXPECT_EQ(control->GetY() + control->GetHeight(), client.bottom - client.top);
+}
+
+TEST_F(ViewHosting, AViewCopiesItselfInactiveDockedOrFloatingOverItself) {
+  EXPECT_EQ(view->GetClassName(), String(u"WindowView"));
+  EXPECT_EQ(view->GetClassId(), Window::kViewClassId);
+  EXPECT_EQ(view->GetTitle(), String(u"View (3)"));
+  EXPECT_EQ(view->GetWindowId(), 17);
+  EXPECT_EQ(view->GetMinWidth(), 340);
+  EXPECT_EQ(view->GetMinHeight(), 120);
+  EXPECT_EQ(view->GetMaxWidth(), -1);
+  EXPECT_EQ(view->GetMaxHeight(), -1);
+  EXPECT_TRUE(view->HasTitleBar());
+
+  auto* active = new WindowView(root, 1, true);
+  auto* docked = dynamic_cast<WindowView*>(active->CreateCopy(root));
+  ASSERT_NE(docked, nullptr);
+  EXPECT_TRUE(docked->IsDocked());
+  EXPECT_EQ(docked->GetViewIndex(), 1);
+  EXPECT_FALSE(docked->IsActive());
+  EXPECT_EQ(docked->GetWindowId(), 17);
+
+  auto* floating = dynamic_cast<WindowView*>(active->CreateCopy(nullptr));
+  ASSERT_NE(floating, nullptr);
+  EXPECT_TRUE(floating->IsFloating());
+  EXPECT_EQ(floating->GetViewIndex(), 1);
+  EXPECT_FALSE(floating->IsActive());
+  EXPECT_EQ(floating->GetTitle(), String(u"View (2)"));
+  const RectInt over = active->GetClientRectScreen();
+  RECT placed{};
+  GetWindowRect(Handle(*floating), &placed);
+  EXPECT_EQ(placed.left, over.left + 80);
+  EXPECT_EQ(placed.top, over.top + 80);
+  floating->Delete();
+  docked->Delete();
+  active->Delete();
 }
 
 TEST_F(ViewHosting, TheViewIsRedrawnOnRequestAndOnTheViewsUpdate) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "../TestDockedWindow.h"
 #include "../WindowFixture.h"
-#include "library/gui/DockedWindows.h"
 #include "library/gui/FrameGroup.h"
 #include "library/gui/FrameQuad.h"
 #include "library/gui/MainFrame.h"
@@ -37,6 +37,7 @@ class FrameLifetime : public WindowFixture {
     VirtualScreen::Pump();
   }
 
+  TestLayoutWindows layoutWindows;
   CQELWinMainFrame* frame = nullptr;
   HWND handle() const { return frame ? frame->m_hWnd : nullptr; }
 };
@@ -84,7 +85,7 @@ TEST_F(FrameLifetime, CloseAndUndockFromTheWindowMenuRemoveTheWindowFromItsGroup
 
 TEST_F(FrameLifetime, ADropDeletesTheFloatingWindowInsideItsOwnRelease) {
   for (const std::int32_t kind : {4, 5, 0, 3}) {
-    auto* floating = new DockedManagerShading(nullptr);
+    auto* floating = new TestDockedWindow(nullptr, TestDockedWindow::kManagerShading);
     floating->ToggleDockDrag();
     ASSERT_TRUE(services.docking);
     DockItem* target = nullptr;

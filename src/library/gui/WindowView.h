@@ -1,8 +1,7 @@
 #pragma once
-// The tool bars, managers and views of the main frame's layout, as far as the layout needs
-// them: each is a docked child window of its frame with its class id, title, size limits and
-// the window id by which shortcuts reach it, and makes docked and floating copies of itself.
-// Their content comes with the application's windows.
+// One of the document's four views, a window of the main frame's layout or floating. It
+// hosts one 3D view of that index, stretched over its client area, which it redraws on the
+// view-refresh request and on the views-update message.
 #include <cstdint>
 
 #include "library/core/Array.h"
@@ -14,63 +13,7 @@ class BaseClass;
 class CustomDataView;
 class MenuData;
 
-class WindowDocked : public Window {
- public:
-  struct Identity {
-    const char16_t* className;
-    std::int32_t classId;
-    const char16_t* title;
-    std::int32_t windowId;
-    std::int32_t minWidth;
-    std::int32_t minHeight;
-    std::int32_t maxWidth;
-    std::int32_t maxHeight;
-    bool withMenuBar;
-    bool withTitleBar;
-  };
-
-  String GetClassName() const override { return identity.className; }
-  std::int32_t GetClassId() const override { return identity.classId; }
-  Window* CreateCopy(Frame* parentFrame) override;
-
- protected:
-  // A child of the frame, or a floating window without one.
-  WindowDocked(Frame* parentFrame, const Identity& identity);
-  void Create(Frame* parentFrame);
-  virtual Window* MakeCopy(Frame* parentFrame) const = 0;
-
-  const Identity& identity;
-};
-
-#define QEL_DOCKED_WINDOW(Name)                                         \
-  class Name : public WindowDocked {                                    \
-   public:                                                              \
-    explicit Name(Frame* parentFrame, std::int32_t argument = 0);       \
-                                                                        \
-   protected:                                                           \
-    Window* MakeCopy(Frame* parentFrame) const override;               \
-                                                                        \
-   private:                                                             \
-    std::int32_t argument;                                              \
-  };
-
-QEL_DOCKED_WINDOW(DockedToolBarMenu)
-QEL_DOCKED_WINDOW(DockedToolBarCommand)
-QEL_DOCKED_WINDOW(DockedToolBarModeling)
-QEL_DOCKED_WINDOW(DockedToolBarTimeline)
-QEL_DOCKED_WINDOW(DockedToolBarTools)
-QEL_DOCKED_WINDOW(DockedManagerShading)
-QEL_DOCKED_WINDOW(DockedManagerNodes)
-QEL_DOCKED_WINDOW(DockedManagerAttributes)
-QEL_DOCKED_WINDOW(DockedManagerTools)
-QEL_DOCKED_WINDOW(DockedAnimation)
-
-#undef QEL_DOCKED_WINDOW
-
-// One of the document's four views.
-// It hosts one 3D view of that index, stretched over its client area, which it redraws on
-// the view-refresh request and on the views-update message.
-class WindowView : public WindowDocked {
+class WindowView : public Window {
  public:
   static constexpr std::int32_t kToolSingleView = 0x2060;
   static constexpr std::int32_t kCommandRaycastImage = 0x3321;
@@ -81,7 +24,13 @@ class WindowView : public WindowDocked {
   static constexpr std::int32_t kFirstComponentCommand = 0x1500;
   static constexpr std::int32_t kLastComponentCommand = 0x15FF;
 
+  // A child of the frame, or a floating window without one.
   WindowView(Frame* parentFrame, std::int32_t viewIndex, bool active);
+
+  String GetClassName() const override { return u"WindowView"; }
+  std::int32_t GetClassId() const override { return kViewClassId; }
+  // The copy shows the same view, inactive; a floating one lies over this window.
+  Window* CreateCopy(Frame* parentFrame) override;
 
   std::int32_t GetViewIndex() const { return viewIndex; }
   bool IsActive() const { return active; }
@@ -130,9 +79,6 @@ class WindowView : public WindowDocked {
   void RefreshViews() override;
   void OnSpaceMouseMotion(std::int32_t mode, const double (&values)[6]) override;
   void InitControls() override;
-
- protected:
-  Window* MakeCopy(Frame* parentFrame) const override;
 
  private:
   // False for a command that is no view command, or without a document view.

@@ -1,4 +1,4 @@
-#include "library/gui/DockedWindows.h"
+#include "library/gui/WindowView.h"
 
 #include <new>
 
@@ -20,26 +20,11 @@ namespace QEL {
 
 namespace {
 
-// The button size of the tool bars until their modes come with them.
-constexpr std::int32_t kButton = 24;
-
-constexpr WindowDocked::Identity kMenu{u"WindowToolBarMenu", 0x900, u"Menu", 16, 800, 17, -1, 17, true, false};
-constexpr WindowDocked::Identity kCommand{
-    u"WindowToolBarCommand", 0x910, u"Commands", 0x910, 800, kButton + 4, -1, kButton + 4, false, true};
-constexpr WindowDocked::Identity kModeling{
-    u"WindowToolBarModeling", 0x920, u"Modeling", 50, 800, kButton + 26, -1, kButton + 26, false, true};
-constexpr WindowDocked::Identity kTimeline{u"WindowToolBarTimeline", 0x930, u"Timeline", 52, 800, 54, -1, 54, false, true};
-constexpr WindowDocked::Identity kTools{u"WindowToolBarTools", 0x940, u"Tools", 48, kButton + 4, 340, kButton + 4, -1, false,
-                                        true};
-constexpr WindowDocked::Identity kShading{
-    u"WindowManagerShading", 0x22, u"Shading Manager", 34, 200, 175, -1, -1, false, true};
-constexpr WindowDocked::Identity kNodes{u"WindowManagerNodes", 0x20, u"Objects Manager", 32, 200, 200, -1, -1, false, true};
-constexpr WindowDocked::Identity kAttributes{
-    u"WindowManagerAttributes", 0x21, u"Attributes Manager", 33, 200, 200, -1, -1, false, true};
-constexpr WindowDocked::Identity kToolsManager{
-    u"WindowManagerTools", 0x24, u"Tools Manager", 36, 200, 170, -1, -1, false, true};
-constexpr WindowDocked::Identity kAnimation{u"WindowAnimation", 0x300, u"Animation", 18, 200, 100, -1, -1, false, true};
-constexpr WindowDocked::Identity kView{u"WindowView", Window::kViewClassId, u"View", 17, 340, 120, -1, -1, true, true};
+constexpr std::int32_t kWindowId = 17;
+constexpr std::int32_t kMinWidth = 340;
+constexpr std::int32_t kMinHeight = 120;
+// Until the layout gives it its place.
+constexpr std::int32_t kCreatedHeight = 240;
 
 // The view's bool attributes the display commands set and toggle, in command order.
 constexpr std::int32_t kDisplayFlags[] = {0x1500, 0x1501, 0x1502, 0x1503, 0x1504, 0x1505, 0x1506, 0x1510, 0x1511, 0x1512,
@@ -108,57 +93,27 @@ std::int32_t ToggledAttribute(std::int32_t commandId) {
 
 }  // namespace
 
-WindowDocked::WindowDocked(Frame* parentFrame, const Identity& windowIdentity)
-    : Window(parentFrame), identity(windowIdentity) {
-  title = identity.title;
-  hasTitleBar = identity.withTitleBar;
-  SetSizeLimits(identity.minWidth, identity.minHeight, identity.maxWidth, identity.maxHeight);
-}
-
-void WindowDocked::Create(Frame* parentFrame) {
-  const std::int32_t width = identity.minWidth > 320 ? identity.minWidth : 320;
-  const std::int32_t height = identity.minHeight > 240 ? identity.minHeight : 240;
+WindowView::WindowView(Frame* parentFrame, std::int32_t index, bool isActive)
+    : Window(parentFrame), viewIndex(index), active(isActive) {
+  title = String(u"View (") + String::FromIntDefault(index + 1) + u")";
+  SetSizeLimits(kMinWidth, kMinHeight, -1, -1);
+  SetMenuData(BuildMenuBar(), kMenuBarContext, false);
+  RebuildToolButtons();
+  const RectInt rect{0, 0, kMinWidth, kCreatedHeight};
   if (parentFrame) {
-    CreateChild(parentFrame, RectInt{0, 0, width, height}, identity.windowId, identity.withMenuBar, true);
-    return;
+    CreateChild(parentFrame, rect, kWindowId, true, true);
+  } else {
+    CreateTopLevel(kPlaceOnCursor, title, rect, kWindowId, true, false);
   }
-  CreateTopLevel(kPlaceOnCursor, title, RectInt{0, 0, width, height}, identity.windowId, identity.withMenuBar, false);
 }
 
-Window* WindowDocked::CreateCopy(Frame* parentFrame) {
-  Window* copy = MakeCopy(parentFrame);
-  if (!copy || !copy->GetNativeWindow() || !copy->GetNativeWindow()->m_hWnd) {
+Window* WindowView::CreateCopy(Frame* parentFrame) {
+  auto* copy = new (std::nothrow) WindowView(parentFrame, viewIndex, false);
+  if (copy && (!copy->GetNativeWindow() || !copy->GetNativeWindow()->m_hWnd)) {
     delete copy;
     return nullptr;
   }
-  return parentFrame ? copy : PlaceCopy(copy);
-}
-
-#define QEL_DOCKED_WINDOW_BODY(Name, identityRecord)                                              \
-  Name::Name(Frame* parentFrame, std::int32_t value) : WindowDocked(parentFrame, identityRecord), argument(value) { \
-    Create(parentFrame);                                                                          \
-  }                                                                                               \
-  Window* Name::MakeCopy(Frame* parentFrame) const { return new (std::nothrow) Name(parentFrame, argument); }
-
-QEL_DOCKED_WINDOW_BODY(DockedToolBarMenu, kMenu)
-QEL_DOCKED_WINDOW_BODY(DockedToolBarCommand, kCommand)
-QEL_DOCKED_WINDOW_BODY(DockedToolBarModeling, kModeling)
-QEL_DOCKED_WINDOW_BODY(DockedToolBarTimeline, kTimeline)
-QEL_DOCKED_WINDOW_BODY(DockedToolBarTools, kTools)
-QEL_DOCKED_WINDOW_BODY(DockedManagerShading, kShading)
-QEL_DOCKED_WINDOW_BODY(DockedManagerNodes, kNodes)
-QEL_DOCKED_WINDOW_BODY(DockedManagerAttributes, kAttributes)
-QEL_DOCKED_WINDOW_BODY(DockedManagerTools, kToolsManager)
-QEL_DOCKED_WINDOW_BODY(DockedAnimation, kAnimation)
-
-#undef QEL_DOCKED_WINDOW_BODY
-
-WindowView::WindowView(Frame* parentFrame, std::int32_t index, bool isActive)
-    : WindowDocked(parentFrame, kView), viewIndex(index), active(isActive) {
-  title = String(u"View (") + String::FromIntDefault(index + 1) + u")";
-  SetMenuData(BuildMenuBar(), kMenuBarContext, false);
-  RebuildToolButtons();
-  Create(parentFrame);
+  return copy && !parentFrame ? PlaceCopy(copy) : copy;
 }
 
 CustomDataView* WindowView::GetView() const {
@@ -396,10 +351,6 @@ void WindowView::DeleteSelection() {
   GetWindowServices().DeleteSelectedObjects();
 }
 
-Window* WindowView::MakeCopy(Frame* parentFrame) const {
-  return new (std::nothrow) WindowView(parentFrame, viewIndex, false);
-}
-
 void WindowView::InitControls() {
   if (!viewControl) {
     if (const ViewWindowServices* views = GetViewWindowServices()) viewControl = views->CreateView(this, viewIndex);
@@ -419,7 +370,7 @@ void WindowView::InitControls() {
 }
 
 void WindowView::OnMessage(std::int32_t id, std::int64_t parameter) {
-  WindowDocked::OnMessage(id, parameter);
+  Window::OnMessage(id, parameter);
   switch (id) {
     case MESSAGE_UI_REBUILD:
     case MESSAGE_UI_VIEW_REBUILD:
