@@ -10,7 +10,6 @@
 #include "library/data/AttributeTemplate.h"
 #include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/ClassLibrary.h"
-#include "library/data/ClassRegistry.h"
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
@@ -148,12 +147,7 @@ NodeSurfacePolyEdit::~NodeSurfacePolyEdit() { DeleteDerivedMeshes(); }
 BaseClass* NodeSurfacePolyEdit::New() { return new (std::nothrow) NodeSurfacePolyEdit; }
 
 NodeSurfacePolyEdit* NodeSurfacePolyEdit::Create(Document* document) {
-  ClassInfo* info = FindClassInfo(kClassId);
-  if (!info || !info->factory) return nullptr;
-  BaseClass* object = info->CreateObject(document, nullptr);
-  NodeSurfacePolyEdit* node = FromObject(object);
-  if (!node) delete object;
-  return node;
+  return static_cast<NodeSurfacePolyEdit*>(CreateOfClass(document, kClassId));
 }
 
 bool NodeSurfacePolyEdit::BuildAttributeTemplate() {

@@ -8,7 +8,6 @@
 #include "library/data/AttributeTemplate.h"
 #include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/ClassLibrary.h"
-#include "library/data/ClassRegistry.h"
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
@@ -71,12 +70,7 @@ NodeCurveEdit::~NodeCurveEdit() { DeleteWorldCurve(); }
 BaseClass* NodeCurveEdit::New() { return new (std::nothrow) NodeCurveEdit; }
 
 NodeCurveEdit* NodeCurveEdit::Create(Document* document) {
-  ClassInfo* info = FindClassInfo(kClassId);
-  if (!info || !info->factory) return nullptr;
-  BaseClass* object = info->CreateObject(document, nullptr);
-  NodeCurveEdit* node = FromObject(object);
-  if (!node) delete object;
-  return node;
+  return static_cast<NodeCurveEdit*>(CreateOfClass(document, kClassId));
 }
 
 bool NodeCurveEdit::RegisterTemplate() {
