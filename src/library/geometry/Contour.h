@@ -27,6 +27,14 @@ class Contour {
   Contour& operator=(const Contour&) = delete;
 
   bool AddPoint(const ContourPoint& point) { return points.Add(point); }
+  // The first point added starts the contour.
+  bool AddPoint(const Vector& position, const Vector& normal) {
+    ContourPoint point;
+    point.first = points.GetCount() == 0 ? 1 : 0;
+    point.position = position;
+    point.normal = normal;
+    return points.Add(point);
+  }
   bool Assign(const Contour& other);
   // Offsets from the sum of the unit side normals on either side, taken cyclically.
   void ComputeOffsets(bool negate);

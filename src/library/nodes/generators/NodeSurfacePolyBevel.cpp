@@ -34,14 +34,6 @@ using VectorOps::Add;
 using VectorOps::Scale;
 using VectorOps::Sub;
 
-void AddContourPoint(Contour& contour, const Vector& position, const Vector& direction) {
-  ContourPoint point;
-  point.first = contour.GetCount() == 0 ? 1 : 0;
-  point.position = position;
-  point.normal = direction;
-  contour.AddPoint(point);
-}
-
 Vector Negated(const Vector& v) { return {-v.x, -v.y, -v.z, v.w}; }
 
 }  // namespace
@@ -214,8 +206,8 @@ CustomDataSurfacePoly* NodeSurfacePolyBevel::BuildSurface() {
         Vector first = P0;
         first.w = last.w = m.w;
         if (fragment->closed && k == count - 1) continue;
-        AddContourPoint(endContour, first, Negated(n));
-        AddContourPoint(startContour, last, n);
+        endContour.AddPoint(first, Negated(n));
+        startContour.AddPoint(last, n);
       }
       for (std::int32_t k = 0; k + 1 < count; ++k) {
         for (std::int32_t r = 0; r + 1 < E; ++r) {

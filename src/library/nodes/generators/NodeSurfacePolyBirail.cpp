@@ -107,13 +107,7 @@ void AddCapContour(ContourList& caps, const std::vector<Vector>& row, bool close
   Contour contour;
   contour.SetClosed(closed);
   const std::size_t count = row.size() - (closed ? 1 : 0);
-  for (std::size_t j = 0; j < count; ++j) {
-    ContourPoint point;
-    point.first = contour.GetCount() == 0 ? 1 : 0;
-    point.position = row[j];
-    point.normal = direction;
-    contour.AddPoint(point);
-  }
+  for (std::size_t j = 0; j < count; ++j) contour.AddPoint(row[j], direction);
   caps.AddContour(contour);
 }
 

@@ -40,14 +40,6 @@ Matrix FrameRows(const Vector& axis, const Vector& up) {
   return frame;
 }
 
-void AddContourPoint(Contour& contour, const Vector& position, const Vector& direction) {
-  ContourPoint point;
-  point.first = contour.GetCount() == 0 ? 1 : 0;
-  point.position = position;
-  point.normal = direction;
-  contour.AddPoint(point);
-}
-
 Vector Negated(const Vector& v) { return {-v.x, -v.y, -v.z, v.w}; }
 
 }  // namespace
@@ -263,8 +255,8 @@ CustomDataSurfacePoly* NodeSurfacePolyExtrude::BuildSurface() {
           const Vector position{O.x + q.x + d.x, O.y + q.y + d.y, O.z + q.z + d.z, q.w};
           part.SetPoint(base + k * n + j, position.x, position.y, position.z, sample.parameter, 1.0 - g);
           if (fragment->closed && j == n - 1) continue;
-          if (k == 0) AddContourPoint(endContour, position, Negated(startDirection));
-          if (k == R - 1) AddContourPoint(startContour, position, startDirection);
+          if (k == 0) endContour.AddPoint(position, Negated(startDirection));
+          if (k == R - 1) startContour.AddPoint(position, startDirection);
         }
       }
       for (std::int32_t k = 0; k + 1 < R; ++k) {

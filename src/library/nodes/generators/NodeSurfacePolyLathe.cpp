@@ -50,14 +50,6 @@ Vector OnAxis(const Vector& p, std::int32_t axis) {
   return pole;
 }
 
-void AddContourPoint(Contour& contour, const Vector& position, const Vector& direction) {
-  ContourPoint point;
-  point.first = contour.GetCount() == 0 ? 1 : 0;
-  point.position = position;
-  point.normal = direction;
-  contour.AddPoint(point);
-}
-
 void AddClosedContour(ContourList& list) {
   Contour contour;
   contour.SetClosed(true);
@@ -230,11 +222,11 @@ CustomDataSurfacePoly* NodeSurfacePolyLathe::BuildSurface() {
           const Vector p = SweepSources::TransformedInline(rings[r], placed);
           part.SetPoint(base + i * (S + 1) + r, p.x, p.y, p.z, ringU[r], v);
           if (!fragment->closed && (sweep || r < S)) {
-            if (i == 0) AddContourPoint(startCaps[c], p, A);
-            if (i == L - 1) AddContourPoint(endCaps[c], p, minusA);
+            if (i == 0) startCaps[c].AddPoint(p, A);
+            if (i == L - 1) endCaps[c].AddPoint(p, minusA);
           }
-          if (r == 0) AddContourPoint(sweepStarts[c], p, sweepStart);
-          if (r == S) AddContourPoint(sweepEnds[c], p, sweepEnd);
+          if (r == 0) sweepStarts[c].AddPoint(p, sweepStart);
+          if (r == S) sweepEnds[c].AddPoint(p, sweepEnd);
         }
       }
       for (std::int32_t i = 0; i + 1 < L; ++i) {

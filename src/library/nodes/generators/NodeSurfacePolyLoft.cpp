@@ -38,13 +38,7 @@ struct Section {
 void AddCapContour(ContourList& caps, const Vector* samples, std::int32_t count, bool closed, const Vector& direction) {
   Contour contour;
   contour.SetClosed(closed);
-  for (std::int32_t j = 0; j < count - (closed ? 1 : 0); ++j) {
-    ContourPoint point;
-    point.first = contour.GetCount() == 0 ? 1 : 0;
-    point.position = samples[j];
-    point.normal = direction;
-    contour.AddPoint(point);
-  }
+  for (std::int32_t j = 0; j < count - (closed ? 1 : 0); ++j) contour.AddPoint(samples[j], direction);
   caps.AddContour(contour);
 }
 

@@ -19,14 +19,6 @@ namespace {
 
 std::uint8_t collapsedGroup = 0;
 
-ContourPoint MakePoint(const Contour& contour, const Vector& position, const Vector& direction) {
-  ContourPoint point;
-  point.first = contour.GetCount() == 0 ? 1 : 0;
-  point.position = position;
-  point.normal = direction;
-  return point;
-}
-
 }  // namespace
 
 NodeSurfacePolyPlanar* NodeSurfacePolyPlanar::Create(Document* document) {
@@ -101,8 +93,8 @@ CustomData* NodeSurfacePolyPlanar::BuildGeometry(bool) {
         const std::int32_t count = fragment->samples.GetCount() - (fragment->closed ? 1 : 0);
         for (std::int32_t s = 0; s < count; ++s) {
           const Vector p = SweepSources::Transformed(linked.placement, fragment->samples[s].position);
-          startContour.AddPoint(MakePoint(startContour, p, n));
-          endContour.AddPoint(MakePoint(endContour, p, back));
+          startContour.AddPoint(p, n);
+          endContour.AddPoint(p, back);
         }
       }
       start.AddContour(startContour);
