@@ -17,6 +17,7 @@
 #include "library/geometry/CustomDataCurve.h"
 #include "library/gui/Dialog.h"
 #include "library/nodes/curves/NodeCurveEditSupport.h"
+#include "library/tools/ToolCurvePointInsert.h"
 
 namespace QEL {
 
@@ -403,7 +404,7 @@ void NodeCurveEdit::RefreshDisplayFlags() {
   }
   const std::int32_t mode = GetElementMode();
   const std::int32_t active = GetSelectedFragmentIndex();
-  const bool insertTool = CurrentToolIs(GetDocument(), kToolCurvePointInsert);
+  const bool insertTool = CurrentToolIs(GetDocument(), ToolCurvePointInsert::kClassId);
   const CurveNodeSettings settings = GetCurveSettings();
   CurveFragmentList& fragments = curve->GetFragments();
   for (std::int32_t f = 0; f < fragments.GetCount(); ++f) {

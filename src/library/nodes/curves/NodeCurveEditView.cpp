@@ -11,6 +11,9 @@
 #include "library/geometry/CustomDataCurve.h"
 #include "library/nodes/curves/NodeCurveEdit.h"
 #include "library/nodes/curves/NodeCurveEditSupport.h"
+#include "library/tools/ToolCurvePointAdd.h"
+#include "library/tools/ToolCurvePointInsert.h"
+#include "library/tools/ToolPivot.h"
 #include "library/view/ControlView3D.h"
 #include "library/view/PickRequest.h"
 #include "library/view/ViewLineBatch.h"
@@ -86,8 +89,8 @@ void SetBit(std::int32_t& flags, std::int32_t bit, bool on) {
 
 bool NodeCurveEdit::ToolTakesClicks() const {
   Document* document = GetDocument();
-  return CurrentToolIs(document, kToolPivot) || CurrentToolIs(document, kToolCurvePointAdd) ||
-         CurrentToolIs(document, kToolCurvePointInsert);
+  return CurrentToolIs(document, ToolPivot::kClassId) || CurrentToolIs(document, ToolCurvePointAdd::kClassId) ||
+         CurrentToolIs(document, ToolCurvePointInsert::kClassId);
 }
 
 bool NodeCurveEdit::Draw(ControlView3D* view) {
