@@ -4,6 +4,7 @@
 #include "library/data/DataContainer.h"
 #include "library/geometry/CustomDataCurve.h"
 #include "library/geometry/KdPointTree.h"
+#include "library/geometry/MeshSelection.h"
 #include "library/geometry/SoftSelectionSettings.h"
 #include "library/nodes/curves/NodeCurveEdit.h"
 #include "library/nodes/curves/NodeCurveEditSupport.h"
@@ -22,33 +23,6 @@ double Distance(const Vector& a, const Vector& b) {
 }
 
 bool IsSet(double d) { return d > -0.5; }
-
-// The weight of a point at distance d from the nearest seed.
-double Influence(double d, double radius, std::int32_t falloff) {
-  if (!IsSet(d) || !(radius > 0.0) || d > radius) return 0.0;
-  const double t = d / radius;
-  double value = 0.0;
-  switch (falloff) {
-    case 0:
-      value = 1.0;
-      break;
-    case 1:
-      value = 1.0 - t * t;
-      break;
-    case 2:
-      value = 1.0 - t;
-      break;
-    case 3:
-      value = 1.0 - std::sqrt(t);
-      break;
-    case 4:
-      value = 1.0 - std::cbrt(t);
-      break;
-    default:
-      return 0.0;
-  }
-  return value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value;
-}
 
 void Offer(std::vector<double>& d, std::int32_t p, std::int32_t q, const CurveControlPointArray& points) {
   if (!IsSet(d[q])) return;
@@ -179,7 +153,7 @@ void NodeCurveEdit::UpdateSoftSelection() {
     if (distanceMode == 1) PolygonDistances(fragment, d);
     else StraightDistances(fragment, radius, d);
     for (std::int32_t i = 0; i < n; ++i) {
-      points[i].selectionWeight = Influence(d[i], radius, falloff);
+      points[i].selectionWeight = radius > 0.0 ? SoftSelectionWeight(d[i], radius, falloff) : 0.0;
       points[i].flags &= ~kPointMarked;
     }
   }
