@@ -4,6 +4,7 @@
 #include "library/core/PickHitList.h"
 #include "library/data/DataContainer.h"
 #include "library/geometry/CustomDataCurve.h"
+#include "library/geometry/VectorOps.h"
 #include "library/nodes/curves/NodeCurveEdit.h"
 #include "library/nodes/curves/NodeCurveEditSupport.h"
 #include "library/tools/Tool.h"
@@ -54,12 +55,6 @@ Vector Transformed(const Matrix& matrix, const Vector& point) {
   Vector out;
   Matrix::TransformVector(out, matrix, Vector{point.x, point.y, point.z, 1.0});
   return out;
-}
-
-Vector UnitOrZero(double x, double y, double z) {
-  const double length = std::sqrt(x * x + y * y + z * z);
-  if (length == 0.0) return Vector{0.0, 0.0, 0.0, 0.0};
-  return Vector{x / length, y / length, z / length, 0.0};
 }
 
 // The view's depth axis: 2 (z) in a Front view, 1 (y) in a Top view, 0 (x) in a Side view,
@@ -503,25 +498,20 @@ void NodeCurveEdit::FlattenFragment(CurveFragment& fragment) {
   CurveControlPointArray& points = fragment.points;
   const std::int32_t n = points.GetCount();
   if (n < 3) return;
-  double nx = 0.0;
-  double ny = 0.0;
-  double nz = 0.0;
+  Vector sum{0.0, 0.0, 0.0, 0.0};
   bool corner = false;
   for (std::int32_t j = 1; j + 1 < n; ++j) {
     const Vector& a = points[j - 1].position;
     const Vector& b = points[j].position;
     const Vector& c = points[j + 1].position;
-    const Vector u = UnitOrZero(b.x - a.x, b.y - a.y, b.z - a.z);
-    const Vector v = UnitOrZero(c.x - b.x, c.y - b.y, c.z - b.z);
-    if (std::fabs(u.x * v.x + u.y * v.y + u.z * v.z) >= 0.9999999) continue;
-    const Vector cross = UnitOrZero(u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x);
-    nx += cross.x;
-    ny += cross.y;
-    nz += cross.z;
+    const Vector u = VectorOps::UnitDirection(VectorOps::Sub(b, a));
+    const Vector v = VectorOps::UnitDirection(VectorOps::Sub(c, b));
+    if (std::fabs(VectorOps::Dot(u, v)) >= 0.9999999) continue;
+    sum = VectorOps::Add(sum, VectorOps::UnitDirection(VectorOps::Cross(u, v)));
     corner = true;
   }
   if (!corner) return;
-  const Vector normal = UnitOrZero(nx, ny, nz);
+  const Vector normal = VectorOps::UnitDirection(sum);
   // The plane goes through the points' mean, so that a curve that is already flat stays
   // where it is.
   double cx = 0.0;
