@@ -128,13 +128,13 @@ void EditMesh::LoadFromMesh(const CustomDataSurfacePoly& mesh, std::int64_t extr
 void EditMesh::PropagateFlag(std::int32_t mask) {
   const auto bits = static_cast<std::uint32_t>(mask);
   for (std::int32_t i = 0; i < points.GetCount(); ++i) {
-    if (points[i].vertex.flags & bits) points[i].editFlags |= mask;
+    points[i].editFlags |= static_cast<std::int32_t>(points[i].vertex.flags & bits);
   }
   for (std::int32_t i = 0; i < edges.GetCount(); ++i) {
-    if (edges[i].edge.flags & bits) edges[i].editFlags |= mask;
+    edges[i].editFlags |= static_cast<std::int32_t>(edges[i].edge.flags & bits);
   }
   for (std::int32_t i = 0; i < polygons.GetCount(); ++i) {
-    if (polygons[i].face.flags & bits) polygons[i].editFlags |= mask;
+    polygons[i].editFlags |= static_cast<std::int32_t>(polygons[i].face.flags & bits);
   }
 }
 

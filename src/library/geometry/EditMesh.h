@@ -86,7 +86,7 @@ class EditMesh {
   // Whether any channel slot from kFirstCarriedSlot on is present, so that values are kept.
   bool CarriesCorners() const { return carriedCount > 0; }
   std::int32_t GetCarriedCount() const { return carriedCount; }
-  // ORs mask into the edit flags of every element whose mesh record shares a bit with it.
+  // ORs into the edit flags of every element the bits of mask its mesh record has.
   void PropagateFlag(std::int32_t mask);
   bool AddPoint(const EditMeshPoint& point) { return points.Add(point); }
   bool AddTriangle(const MeshFace& face, std::int32_t p0, std::int32_t p1, std::int32_t p2,

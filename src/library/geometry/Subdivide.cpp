@@ -96,19 +96,7 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
   // Every edge and quad gains a point, every polygon splits into at most four.
   const std::int64_t faceTotal = source.GetFaces().GetCount();
   EditMesh mesh(source, source.GetEdges().GetCount() + faceTotal, 4 * faceTotal);
-  // The selection and lock bits of the records are the edit flags' own, so one walk carries
-  // both over.
-  static_assert(EditFlags::kSelected == MeshFlags::kSelected && EditFlags::kLocked == MeshFlags::kLocked);
-  constexpr std::uint32_t kCarried = MeshFlags::kSelected | MeshFlags::kLocked;
-  for (std::int32_t i = 0; i < mesh.points.GetCount(); ++i) {
-    mesh.points[i].editFlags |= static_cast<std::int32_t>(mesh.points[i].vertex.flags & kCarried);
-  }
-  for (std::int32_t i = 0; i < mesh.edges.GetCount(); ++i) {
-    mesh.edges[i].editFlags |= static_cast<std::int32_t>(mesh.edges[i].edge.flags & kCarried);
-  }
-  for (std::int32_t i = 0; i < mesh.polygons.GetCount(); ++i) {
-    mesh.polygons[i].editFlags |= static_cast<std::int32_t>(mesh.polygons[i].face.flags & kCarried);
-  }
+  mesh.PropagateFlag(EditFlags::kSelected | EditFlags::kLocked);
   const std::int32_t pointCount = mesh.points.GetCount();
   const std::int32_t edgeCount = mesh.edges.GetCount();
   const std::int32_t polygonCount = mesh.polygons.GetCount();
