@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <numbers>
 
@@ -110,13 +111,9 @@ void CustomDataSurfacePoly::BuildEdgeList(bool link) {
   };
   const std::int64_t sideCount = 4LL * faceCount;
   if (sideCount > INT32_MAX) return;
-  Bucket* buckets = new (std::nothrow) Bucket[valueCount + 1]();
-  Slot* slots = new (std::nothrow) Slot[sideCount];
-  if (!buckets || !slots) {
-    delete[] buckets;
-    delete[] slots;
-    return;
-  }
+  std::unique_ptr<Bucket[]> buckets(new (std::nothrow) Bucket[valueCount + 1]());
+  std::unique_ptr<Slot[]> slots(new (std::nothrow) Slot[sideCount]);
+  if (!buckets || !slots) return;
   // A side that names a missing position has no edge: visit sees -1 for it.
   auto eachSide = [&](auto visit) {
     for (std::int32_t f = 0; f < faceCount; ++f) {
@@ -137,16 +134,12 @@ void CustomDataSurfacePoly::BuildEdgeList(bool link) {
   const std::int32_t total = buckets[valueCount].first;
   // Room for every side, of which only the distinct edges are ever written.
   MeshArray<MeshEdge> built;
-  if (!built.Reserve(total > 0 ? total : 1)) {
-    delete[] buckets;
-    delete[] slots;
-    return;
-  }
+  if (!built.Reserve(total > 0 ? total : 1)) return;
   // Linking without any edge leaves the faces as they are, as LinkEdgesToFaces does.
   link = link && total > 0;
   auto edgeOf = [&](std::int32_t a, std::int32_t b) {
     Bucket& bucket = buckets[a];
-    Slot* slot = slots + bucket.first;
+    Slot* slot = slots.get() + bucket.first;
     for (std::int32_t i = 0; i < bucket.fill; ++i) {
       if (slot[i].other == b) return slot[i].edge;
     }
@@ -179,8 +172,9 @@ void CustomDataSurfacePoly::BuildEdgeList(bool link) {
       if (a >= 0) edgeOf(a, b);
     });
   }
-  delete[] buckets;
-  delete[] slots;
+  // Freed before the edges are copied, which may need memory of their own.
+  buckets.reset();
+  slots.reset();
   const std::int32_t edgeCount = built.GetCount();
   if (edges.TakeTrimmed(built)) return;
   if (edges.Resize(edgeCount)) {
