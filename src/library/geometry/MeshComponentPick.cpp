@@ -4,8 +4,21 @@
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/view/ControlView3D.h"
 #include "library/view/PickRequest.h"
+#include "platform/win32/ui/Messages.h"
+#include "platform/win32/ui/User.h"
 
 namespace QEL {
+
+namespace {
+bool KeyDown(int left, int right) { return (GetAsyncKeyState(left) & 0x8000) || (GetAsyncKeyState(right) & 0x8000); }
+}  // namespace
+
+ClickKeys ReadClickKeys() {
+  ClickKeys keys;
+  keys.ctrl = KeyDown(VK_LCONTROL, VK_RCONTROL);
+  keys.shift = KeyDown(VK_LSHIFT, VK_RSHIFT);
+  return keys;
+}
 
 Vector FaceCenter(const SurfaceChannel& positions, std::int32_t face) {
   Vector centre{0.0, 0.0, 0.0, 1.0};

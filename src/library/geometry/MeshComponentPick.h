@@ -58,6 +58,9 @@ struct ClickKeys {
   bool ctrl = false;
   bool shift = false;
 };
+// The keyboard as it is now, not as of the mouse message that led here; either key of each
+// pair counts.
+ClickKeys ReadClickKeys();
 
 // The element of the winning hit: with Shift the front-most, else the nearest on screen;
 // -1 when there is no hit or the hit names no element.

@@ -13,8 +13,6 @@
 #include "library/tools/Tool.h"
 #include "library/view/ControlView3D.h"
 #include "library/view/PickRequest.h"
-#include "platform/win32/ui/Messages.h"
-#include "platform/win32/ui/User.h"
 
 namespace QEL {
 
@@ -40,16 +38,6 @@ ComponentPickTarget PickTargetOf(NodeSurfacePolyEdit& node, ControlView3D* view)
     target.toLocal = node.GetWorldMatrixInverse();
   }
   return target;
-}
-
-// The keyboard as it is now, not as of the mouse message that led here.
-bool KeyDown(int left, int right) { return (GetAsyncKeyState(left) & 0x8000) || (GetAsyncKeyState(right) & 0x8000); }
-
-ClickKeys ReadClickKeys() {
-  ClickKeys keys;
-  keys.ctrl = KeyDown(VK_LCONTROL, VK_RCONTROL);
-  keys.shift = KeyDown(VK_LSHIFT, VK_RSHIFT);
-  return keys;
 }
 
 bool SelectToolIsCurrent() {

@@ -4,6 +4,7 @@
 #include "library/core/PickHitList.h"
 #include "library/data/DataContainer.h"
 #include "library/geometry/CustomDataCurve.h"
+#include "library/geometry/MeshComponentPick.h"
 #include "library/geometry/VectorOps.h"
 #include "library/nodes/curves/NodeCurveEdit.h"
 #include "library/nodes/curves/NodeCurveEditSupport.h"
@@ -298,7 +299,7 @@ void NodeCurveEdit::InsertPoint(ControlView3D* view, const PointInt& mouse) {
   request.radius = view->GetPickRadius();
   PickResult hits;
   PickSpans(view, &hits, &request);
-  const PickHit* hit = ReadClickModifiers().shift ? hits.FindFrontHit() : hits.FindNearestHit();
+  const PickHit* hit = ReadClickKeys().shift ? hits.FindFrontHit() : hits.FindNearestHit();
   CustomDataCurve* curve = GetBaseCurve();
   const CustomDataCurve* tested = GetTestCurve();
   const bool named = hit && tested && hit->element >= 0 && hit->element < curve->GetFragments().GetCount() &&

@@ -5,8 +5,6 @@
 #include "library/data/DocumentInterface.h"
 #include "library/nodes/Node.h"
 #include "library/tools/Tool.h"
-#include "platform/win32/ui/Messages.h"
-#include "platform/win32/ui/User.h"
 
 namespace QEL {
 
@@ -24,17 +22,6 @@ bool CurrentToolIs(Document* document, std::int32_t toolClassId) {
   ManagerTool* tools = document ? document->GetToolManager() : nullptr;
   const Tool* tool = tools ? tools->GetCurrentTool() : nullptr;
   return tool && tool->GetClassId() == toolClassId;
-}
-
-namespace {
-bool KeyDown(int left, int right) { return (GetAsyncKeyState(left) & 0x8000) || (GetAsyncKeyState(right) & 0x8000); }
-}  // namespace
-
-ClickModifiers ReadClickModifiers() {
-  ClickModifiers keys;
-  keys.ctrl = KeyDown(VK_LCONTROL, VK_RCONTROL);
-  keys.shift = KeyDown(VK_LSHIFT, VK_RSHIFT);
-  return keys;
 }
 
 }  // namespace QEL

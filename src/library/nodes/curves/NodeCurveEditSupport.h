@@ -1,6 +1,6 @@
 #pragma once
 // What the parts of the editable curve share: the world matrix it draws and picks under, the
-// interpolation a fragment really uses, the current tool and the modifier keys of a click.
+// interpolation a fragment really uses and the current tool.
 #include <cstdint>
 
 #include "library/core/Matrix.h"
@@ -17,12 +17,5 @@ Matrix WorldMatrixOf(const Node& node);
 std::int32_t EffectiveInterpolation(const CurveFragment& fragment, const CurveNodeSettings& settings);
 // Whether the document's current tool has the class id.
 bool CurrentToolIs(Document* document, std::int32_t toolClassId);
-
-struct ClickModifiers {
-  bool ctrl = false;
-  bool shift = false;
-};
-// The keyboard as it is now, either key of each pair.
-ClickModifiers ReadClickModifiers();
 
 }  // namespace QEL

@@ -9,6 +9,7 @@
 #include "library/data/DocumentInterface.h"
 #include "library/data/HistoryCommand.h"
 #include "library/geometry/CustomDataCurve.h"
+#include "library/geometry/MeshComponentPick.h"
 #include "library/nodes/curves/NodeCurveEdit.h"
 #include "library/nodes/curves/NodeCurveEditSupport.h"
 #include "library/tools/ToolCurvePointAdd.h"
@@ -258,7 +259,7 @@ bool NodeCurveEdit::SelectComponentAt(ControlView3D* view, const PointInt& point
   CustomDataCurve* curve = GetBaseCurve();
   if (!curve) return true;
   PickRequest request = ClickRequest(*view, point);
-  const ClickModifiers keys = ReadClickModifiers();
+  const ClickKeys keys = ReadClickKeys();
   const bool modifier = keys.ctrl || keys.shift;
   const std::int32_t mode = GetElementMode();
   const CurveNodeSettings settings = GetCurveSettings();
@@ -343,7 +344,7 @@ bool NodeCurveEdit::SelectComponentAtGizmo(ControlView3D* view, const PointInt& 
   PickRequest request = ClickRequest(*view, point);
   PickResult hits;
   PickPoints(view, &hits, &request);
-  const ChosenHit hit = Choose(hits, ReadClickModifiers().shift);
+  const ChosenHit hit = Choose(hits, ReadClickKeys().shift);
   if (hit.fragment < 0) return true;
   const std::vector<std::int32_t> before = SelectionState(curve);
   HistoryCommand* step = PrepareAttributesChange(u"Select");
@@ -382,7 +383,7 @@ bool NodeCurveEdit::SelectComponentsInRect(ControlView3D* view, const RectInt& r
   request.pixelCorners[1][1] = rectangle.bottom;
   const std::vector<std::int32_t> before = SelectionState(curve);
   HistoryCommand* step = curve ? PrepareAttributesChange(u"Select Rectangle") : nullptr;
-  const bool add = ReadClickModifiers().shift;
+  const bool add = ReadClickKeys().shift;
   const std::int32_t mode = GetElementMode();
   bool found = false;
 
