@@ -557,20 +557,26 @@ std::int32_t Tool::GetDocumentInt(std::int32_t id) const {
 
 double Tool::GetDocumentDouble(std::int32_t id, double fallback) const {
   Document* document = GetDocument();
-  const DataContainer* attributes = document ? document->GetAttributes() : nullptr;
-  const Data* value = attributes ? attributes->Find(id) : nullptr;
-  if (!value || value->GetKind() != DataKindFloat64) return fallback;
-  const double read = attributes->GetFloat64(id);
-  return std::isfinite(read) ? read : fallback;
+  return ReadFiniteDouble(document ? document->GetAttributes() : nullptr, id, fallback);
 }
 
 Vector Tool::GetDocumentVector(std::int32_t id) const {
   Document* document = GetDocument();
-  const DataContainer* attributes = document ? document->GetAttributes() : nullptr;
-  const Data* value = attributes ? attributes->Find(id) : nullptr;
-  if (!value || value->GetKind() != DataKindVector) return Vector{0.0, 0.0, 0.0, 1.0};
-  const Vector read = attributes->GetVector(id);
-  return IsFinite(read) ? read : Vector{0.0, 0.0, 0.0, 1.0};
+  return ReadFiniteVector(document ? document->GetAttributes() : nullptr, id, Vector{0.0, 0.0, 0.0, 1.0});
+}
+
+double Tool::ReadFiniteDouble(const DataContainer* group, std::int32_t id, double fallback) {
+  const Data* value = group ? group->Find(id) : nullptr;
+  if (!value || value->GetKind() != DataKindFloat64) return fallback;
+  const double read = group->GetFloat64(id);
+  return std::isfinite(read) ? read : fallback;
+}
+
+Vector Tool::ReadFiniteVector(const DataContainer* group, std::int32_t id, const Vector& fallback) {
+  const Data* value = group ? group->Find(id) : nullptr;
+  if (!value || value->GetKind() != DataKindVector) return fallback;
+  const Vector read = group->GetVector(id);
+  return IsFinite(read) ? read : fallback;
 }
 
 ToolRingState& Tool::GetRingState() const {

@@ -437,20 +437,10 @@ std::int32_t ToolScale::GetActiveHandle() const {
   return handle >= kX && handle <= kYZ ? handle : kNone;
 }
 
-Vector ToolScale::GetTotals() const {
-  const DataContainer* group = GetOwnGroup();
-  const Data* value = group ? group->Find(kTotalId) : nullptr;
-  if (!value || value->GetKind() != DataKindVector) return Vector{1.0, 1.0, 1.0, 0.0};
-  const Vector read = group->GetVector(kTotalId);
-  return IsFinite(read) ? read : Vector{1.0, 1.0, 1.0, 0.0};
-}
+Vector ToolScale::GetTotals() const { return ReadFiniteVector(GetOwnGroup(), kTotalId, Vector{1.0, 1.0, 1.0, 0.0}); }
 
 double ToolScale::ReadDouble(std::int32_t id, double fallback) const {
-  const DataContainer* group = GetOwnGroup();
-  const Data* value = group ? group->Find(id) : nullptr;
-  if (!value || value->GetKind() != DataKindFloat64) return fallback;
-  const double read = group->GetFloat64(id);
-  return std::isfinite(read) ? read : fallback;
+  return ReadFiniteDouble(GetOwnGroup(), id, fallback);
 }
 
 void ToolScale::SetDouble(std::int32_t id, double value) {

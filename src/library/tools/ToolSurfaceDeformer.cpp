@@ -118,10 +118,7 @@ bool ToolSurfaceDeformer::Init() {
 }
 
 double ToolSurfaceDeformer::ReadOption(std::int32_t id, double fallback) const {
-  const DataContainer* group = GetDeformerGroup();
-  const Data* value = group ? group->Find(id) : nullptr;
-  if (!value || value->GetKind() != DataKindFloat64) return fallback;
-  return Finite(group->GetFloat64(id), fallback);
+  return ReadFiniteDouble(GetDeformerGroup(), id, fallback);
 }
 
 double ToolSurfaceDeformer::ReadOption(std::int32_t id, double fallback, double minimum, double maximum) const {
