@@ -429,7 +429,6 @@ bool Tool::ApplySpaceMouseMotion(bool, const double (&)[6]) { return false; }
 
 void Tool::OnLButtonDown(ControlView3D* view, std::int32_t, const PointInt& point) {
   pressPoint = point;
-  if (view) pressPoint3D = view->PixelToWorld(point.x, point.y);
   rubberBandActive = rubberBandArmed = false;
   const bool isSelectTool = GetClassId() == kSelectToolClassId;
   if ((IsControlKeyDown() || isSelectTool) && CountHitsAt(view, point) == 0) {
@@ -458,7 +457,6 @@ void Tool::OnLButtonUp(ControlView3D* view, std::int32_t, const PointInt& point)
 }
 
 void Tool::OnMButtonDown(ControlView3D* view, std::int32_t, const PointInt& point) {
-  if (view) pressPoint3D = view->PixelToWorld(point.x, point.y);
   if (GetClassId() == kSelectToolClassId) SelectAt(view, point, true, true);
   SetDragging(view, true);
 }

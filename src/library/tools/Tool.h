@@ -330,12 +330,10 @@ class Tool : public BaseClass {
   double gizmoSizeFactor = 1.0;
   bool gizmoFrozen = false;
   bool dragStateChanged = false;
-  std::int32_t hoverHandle = 0;
   std::int32_t handleCount = 0;
   GizmoHandle handles[kMaxHandles];
   ControlView3D* dragView = nullptr;
   ControlView3D* moveView = nullptr;
-  Vector pressPoint3D;
   PointInt pressPoint;
   bool rubberBandActive = false;
   bool rubberBandArmed = false;

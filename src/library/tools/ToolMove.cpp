@@ -450,7 +450,6 @@ bool ToolMove::UpdateHover(ControlView3D* view, const PointInt& point) {
   if (IsDragging()) return false;
   const std::int32_t previous = GetActiveHandle();
   const std::int32_t handle = HitTestHandles(view, point);
-  hoverHandle = handle;
   if (DataContainer* group = GetOwnGroup()) group->SetInt32(kHandleId, handle);
   return handle != previous;
 }

@@ -78,7 +78,6 @@ void ToolOffsetDrag::Reset() {
 bool ToolOffsetDrag::UpdateHover(ControlView3D* view, const PointInt& point) {
   if (IsDragging()) return false;
   const std::int32_t previous = GetActiveHandle();
-  hoverHandle = previous;
   const std::int32_t handle = HitTestHandles(view, point);
   if (DataContainer* group = GetOwnGroup()) group->SetInt32(kHandleId, handle);
   return handle != previous;

@@ -451,7 +451,6 @@ bool ToolRotate::UpdateHover(ControlView3D* view, const PointInt& point) {
   if (IsDragging()) return false;
   const std::int32_t previous = GetActiveHandle();
   const std::int32_t handle = HitTestHandles(view, point);
-  hoverHandle = handle;
   if (DataContainer* group = GetOwnGroup()) group->SetInt32(kHandleId, handle);
   return handle != previous;
 }

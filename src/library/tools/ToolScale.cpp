@@ -422,7 +422,6 @@ void ToolScale::DrawGizmo(ControlView3D* view) {
 bool ToolScale::UpdateHover(ControlView3D* view, const PointInt& point) {
   if (IsDragging()) return false;
   const std::int32_t previous = GetActiveHandle();
-  hoverHandle = previous;
   const std::int32_t handle = HitTestHandles(view, point);
   if (DataContainer* group = GetOwnGroup()) group->SetInt32(kHandleId, handle);
   return handle != previous;

@@ -540,7 +540,6 @@ void ToolSurfaceDeformer::OnDrag(ControlView3D* view, const PointInt& point, std
 bool ToolSurfaceDeformer::UpdateHover(ControlView3D* view, const PointInt& point) {
   if (IsDragging()) return false;
   const std::int32_t old = GetCurrentHandle();
-  hoverHandle = old;
   const std::int32_t now = HitTestHandles(view, point);
   WriteHandle(now);
   return now != old;
