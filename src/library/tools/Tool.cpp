@@ -429,7 +429,6 @@ bool Tool::ApplySpaceMouseMotion(bool, const double (&)[6]) { return false; }
 
 void Tool::OnLButtonDown(ControlView3D* view, std::int32_t, const PointInt& point) {
   pressPoint = point;
-  if (view) pressPoint3D = view->PixelToWorld(point.x, point.y);
   rubberBandActive = rubberBandArmed = false;
   const bool isSelectTool = GetClassId() == kSelectToolClassId;
   if ((IsControlKeyDown() || isSelectTool) && CountHitsAt(view, point) == 0) {
@@ -458,7 +457,6 @@ void Tool::OnLButtonUp(ControlView3D* view, std::int32_t, const PointInt& point)
 }
 
 void Tool::OnMButtonDown(ControlView3D* view, std::int32_t, const PointInt& point) {
-  if (view) pressPoint3D = view->PixelToWorld(point.x, point.y);
   if (GetClassId() == kSelectToolClassId) SelectAt(view, point, true, true);
   SetDragging(view, true);
 }
@@ -557,20 +555,26 @@ std::int32_t Tool::GetDocumentInt(std::int32_t id) const {
 
 double Tool::GetDocumentDouble(std::int32_t id, double fallback) const {
   Document* document = GetDocument();
-  const DataContainer* attributes = document ? document->GetAttributes() : nullptr;
-  const Data* value = attributes ? attributes->Find(id) : nullptr;
-  if (!value || value->GetKind() != DataKindFloat64) return fallback;
-  const double read = attributes->GetFloat64(id);
-  return std::isfinite(read) ? read : fallback;
+  return ReadFiniteDouble(document ? document->GetAttributes() : nullptr, id, fallback);
 }
 
 Vector Tool::GetDocumentVector(std::int32_t id) const {
   Document* document = GetDocument();
-  const DataContainer* attributes = document ? document->GetAttributes() : nullptr;
-  const Data* value = attributes ? attributes->Find(id) : nullptr;
-  if (!value || value->GetKind() != DataKindVector) return Vector{0.0, 0.0, 0.0, 1.0};
-  const Vector read = attributes->GetVector(id);
-  return IsFinite(read) ? read : Vector{0.0, 0.0, 0.0, 1.0};
+  return ReadFiniteVector(document ? document->GetAttributes() : nullptr, id, Vector{0.0, 0.0, 0.0, 1.0});
+}
+
+double Tool::ReadFiniteDouble(const DataContainer* group, std::int32_t id, double fallback) {
+  const Data* value = group ? group->Find(id) : nullptr;
+  if (!value || value->GetKind() != DataKindFloat64) return fallback;
+  const double read = group->GetFloat64(id);
+  return std::isfinite(read) ? read : fallback;
+}
+
+Vector Tool::ReadFiniteVector(const DataContainer* group, std::int32_t id, const Vector& fallback) {
+  const Data* value = group ? group->Find(id) : nullptr;
+  if (!value || value->GetKind() != DataKindVector) return fallback;
+  const Vector read = group->GetVector(id);
+  return IsFinite(read) ? read : fallback;
 }
 
 ToolRingState& Tool::GetRingState() const {

@@ -306,6 +306,10 @@ class Tool : public BaseClass {
   DataContainer* GetOwnGroup() const;
   // A new group under the class level; null when it cannot be stored.
   DataContainer* CreateOwnGroup(std::int32_t level, std::int32_t classId);
+  // A stored value only counts when it has the expected kind and is finite: the panel and
+  // scripts can write anything under a tool's ids.
+  static double ReadFiniteDouble(const DataContainer* group, std::int32_t id, double fallback);
+  static Vector ReadFiniteVector(const DataContainer* group, std::int32_t id, const Vector& fallback);
   // After a drag step: the document's changed flag and messages, then the tool's.
   void NotifyDragStep();
   // The centre of the drawn gizmo in element modes with the local toggle: the inverse pivot
@@ -326,12 +330,10 @@ class Tool : public BaseClass {
   double gizmoSizeFactor = 1.0;
   bool gizmoFrozen = false;
   bool dragStateChanged = false;
-  std::int32_t hoverHandle = 0;
   std::int32_t handleCount = 0;
   GizmoHandle handles[kMaxHandles];
   ControlView3D* dragView = nullptr;
   ControlView3D* moveView = nullptr;
-  Vector pressPoint3D;
   PointInt pressPoint;
   bool rubberBandActive = false;
   bool rubberBandArmed = false;

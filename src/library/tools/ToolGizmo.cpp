@@ -58,6 +58,39 @@ Matrix Scaling(double s) {
   return m;
 }
 
+// The arrow and the box-tipped handle differ only in the tip's shape: a cone whose base sits
+// short of the tip and grows with the length, or a box on the tip sized like the other gizmos.
+void AddShaft(Tool& tool, ControlView3D* view, std::int32_t id, std::int32_t priority, const Color& color,
+              const Matrix& orientation, const Vector& origin, const Vector& axis, double length, bool boxTip) {
+  const Vector d = TransformDirection(orientation, axis);
+  const Vector tip = PointAlong(origin, d, length);
+  GizmoHandle handle;
+  handle.id = id;
+  handle.priority = priority;
+  handle.p0 = origin;
+  handle.p1 = tip;
+  handle.testP0 = handle.testP1 = handle.testSegment = true;
+  tool.RegisterHandle(handle);
+  if (D3DView* renderer = Direct3DOf(view)) {
+    Pass(renderer->CreateLineEvent(nullptr, origin, tip, color, false, false));
+    Matrix turn;
+    turn.SetRotationBetween(Vector{1.0, 0.0, 0.0, 0.0}, Direction(axis));
+    const double size = boxTip ? view->GetGizmoSizeAt(origin) : length;
+    const Matrix shape = Multiply(Multiply(orientation, turn), Scaling(0.07 * size));
+    const Vector at = boxTip ? tip : PointAlong(origin, d, length - 0.1);
+    Pass(renderer->CreateGizmoEvent(nullptr, boxTip ? 0 : 2, at, shape, view->GetViewDirection(), color, false));
+    return;
+  }
+  if (ViewLineBatch* line = Batch(ViewLineBatch::kLines, color, 1.0, false)) {
+    AddVectorPair(line->segments, origin, tip);
+    AddBatch(view, line);
+  }
+  if (ViewLineBatch* point = Batch(ViewLineBatch::kPoints, color, 5.0, false)) {
+    AddVectorPair(point->segments, tip, Vector{});
+    AddBatch(view, point);
+  }
+}
+
 // The nearest multiple of the step; a value halfway between two goes to the lower one.
 double NearestMultipleTiesDown(double value, double step) { return std::ceil(value / step - 0.5) * step; }
 
@@ -122,61 +155,12 @@ void Tool::AddRayHandle(ControlView3D* view, std::int32_t id, std::int32_t prior
 
 void Tool::AddArrowHandle(ControlView3D* view, std::int32_t id, std::int32_t priority, const Color& color,
                           const Matrix& orientation, const Vector& origin, const Vector& axis, double length) {
-  const Vector d = TransformDirection(orientation, axis);
-  const Vector tip = PointAlong(origin, d, length);
-  const Vector coneBase = PointAlong(origin, d, length - 0.1);
-  GizmoHandle handle;
-  handle.id = id;
-  handle.priority = priority;
-  handle.p0 = origin;
-  handle.p1 = tip;
-  handle.testP0 = handle.testP1 = handle.testSegment = true;
-  RegisterHandle(handle);
-  if (D3DView* renderer = Direct3DOf(view)) {
-    Pass(renderer->CreateLineEvent(nullptr, origin, tip, color, false, false));
-    Matrix turn;
-    turn.SetRotationBetween(Vector{1.0, 0.0, 0.0, 0.0}, Direction(axis));
-    const Matrix shape = Multiply(Multiply(orientation, turn), Scaling(0.07 * length));
-    Pass(renderer->CreateGizmoEvent(nullptr, 2, coneBase, shape, view->GetViewDirection(), color, false));
-    return;
-  }
-  if (ViewLineBatch* line = Batch(ViewLineBatch::kLines, color, 1.0, false)) {
-    AddVectorPair(line->segments, origin, tip);
-    AddBatch(view, line);
-  }
-  if (ViewLineBatch* point = Batch(ViewLineBatch::kPoints, color, 5.0, false)) {
-    AddVectorPair(point->segments, tip, Vector{});
-    AddBatch(view, point);
-  }
+  AddShaft(*this, view, id, priority, color, orientation, origin, axis, length, false);
 }
 
 void Tool::AddBoxTipHandle(ControlView3D* view, std::int32_t id, std::int32_t priority, const Color& color,
                            const Matrix& orientation, const Vector& origin, const Vector& axis, double length) {
-  const Vector d = TransformDirection(orientation, axis);
-  const Vector tip = PointAlong(origin, d, length);
-  GizmoHandle handle;
-  handle.id = id;
-  handle.priority = priority;
-  handle.p0 = origin;
-  handle.p1 = tip;
-  handle.testP0 = handle.testP1 = handle.testSegment = true;
-  RegisterHandle(handle);
-  if (D3DView* renderer = Direct3DOf(view)) {
-    Pass(renderer->CreateLineEvent(nullptr, origin, tip, color, false, false));
-    Matrix turn;
-    turn.SetRotationBetween(Vector{1.0, 0.0, 0.0, 0.0}, Direction(axis));
-    const Matrix shape = Multiply(Multiply(orientation, turn), Scaling(0.07 * view->GetGizmoSizeAt(origin)));
-    Pass(renderer->CreateGizmoEvent(nullptr, 0, tip, shape, view->GetViewDirection(), color, false));
-    return;
-  }
-  if (ViewLineBatch* line = Batch(ViewLineBatch::kLines, color, 1.0, false)) {
-    AddVectorPair(line->segments, origin, tip);
-    AddBatch(view, line);
-  }
-  if (ViewLineBatch* point = Batch(ViewLineBatch::kPoints, color, 5.0, false)) {
-    AddVectorPair(point->segments, tip, Vector{});
-    AddBatch(view, point);
-  }
+  AddShaft(*this, view, id, priority, color, orientation, origin, axis, length, true);
 }
 
 void Tool::AddRing(ControlView3D* view, std::int32_t axis, std::int32_t id, const Color& color,

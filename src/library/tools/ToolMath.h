@@ -5,18 +5,18 @@
 
 #include "library/core/Matrix.h"
 #include "library/core/Vector.h"
+#include "library/geometry/VectorOps.h"
 
 namespace QEL::ToolMath {
 
-inline Vector Add(const Vector& a, const Vector& b) { return Vector{a.x + b.x, a.y + b.y, a.z + b.z, a.w}; }
-inline Vector Sub(const Vector& a, const Vector& b) { return Vector{a.x - b.x, a.y - b.y, a.z - b.z, a.w}; }
-inline Vector Scale(const Vector& a, double s) { return Vector{a.x * s, a.y * s, a.z * s, a.w}; }
+using VectorOps::Add;
+using VectorOps::Cross;
+using VectorOps::Dot;
+using VectorOps::Length;
+using VectorOps::Scale;
+using VectorOps::Sub;
 inline Vector Direction(const Vector& a) { return Vector{a.x, a.y, a.z, 0.0}; }
-inline double Dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline double Length(const Vector& a) { return std::sqrt(Dot(a, a)); }
-inline Vector Cross(const Vector& a, const Vector& b) {
-  return Vector{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0};
-}
+// Unlike VectorOps::UnitDirection, a vector whose length is not a number reads as zero.
 inline Vector Unit(const Vector& a) {
   const double length = Length(a);
   return length > 0.0 ? Vector{a.x / length, a.y / length, a.z / length, 0.0} : Vector{};

@@ -38,20 +38,6 @@ const Color kGuideLine{0.5, 0.5, 0.5, 1.0};
 const Color kGuideBox{0.7, 0.7, 0.7, 1.0};
 const Color kTravelLine{1.0, 1.0, 1.0, 1.0};
 
-Vector ReadVector(const DataContainer* group, std::int32_t id) {
-  const Data* value = group ? group->Find(id) : nullptr;
-  if (!value || value->GetKind() != DataKindVector) return Vector{};
-  const Vector read = group->GetVector(id);
-  return IsFinite(read) ? read : Vector{};
-}
-
-double ReadDouble(const DataContainer* group, std::int32_t id) {
-  const Data* value = group ? group->Find(id) : nullptr;
-  if (!value || value->GetKind() != DataKindFloat64) return 0.0;
-  const double read = group->GetFloat64(id);
-  return std::isfinite(read) ? read : 0.0;
-}
-
 // The selected nodes that a transform moves, in selection order: the root, tags and nodes
 // whose ancestor is selected too are left out.
 void CollectMovedNodes(Document* document, Array<Node*>& out) {
@@ -161,9 +147,10 @@ void ToolMove::OnAttributesChanged(std::int32_t attributeId) {
   if (group && std::find(std::begin(kOffsetIds), std::end(kOffsetIds), attributeId) != std::end(kOffsetIds)) {
     Vector target;
     if (attributeId == kOffsetNormalId || attributeId == kOffsetTangentId) {
-      target = Vector{ReadDouble(group, attributeId), 0.0, 0.0, 0.0};
+      target = Vector{ReadFiniteDouble(group, attributeId, 0.0), 0.0, 0.0, 0.0};
     } else {
-      target = Vector{ReadDouble(group, kOffsetXId), ReadDouble(group, kOffsetYId), ReadDouble(group, kOffsetZId), 0.0};
+      target = Vector{ReadFiniteDouble(group, kOffsetXId, 0.0), ReadFiniteDouble(group, kOffsetYId, 0.0),
+                      ReadFiniteDouble(group, kOffsetZId, 0.0), 0.0};
     }
     const Vector total = GetTotalOffset();
     ApplyFrameDifference(Vector{target.x - total.x, target.y - total.y, target.z - total.z, 0.0});
@@ -463,7 +450,6 @@ bool ToolMove::UpdateHover(ControlView3D* view, const PointInt& point) {
   if (IsDragging()) return false;
   const std::int32_t previous = GetActiveHandle();
   const std::int32_t handle = HitTestHandles(view, point);
-  hoverHandle = handle;
   if (DataContainer* group = GetOwnGroup()) group->SetInt32(kHandleId, handle);
   return handle != previous;
 }
@@ -474,8 +460,8 @@ std::int32_t ToolMove::GetDragCursor(ControlView3D*, const PointInt&) {
   return GetCoordinateSystem() == kTangent ? 163 : 160;
 }
 
-Vector ToolMove::GetTotalOffset() const { return ReadVector(GetOwnGroup(), kTotalId); }
-Vector ToolMove::GetSnapRemainder() const { return ReadVector(GetOwnGroup(), kLiveValueId); }
+Vector ToolMove::GetTotalOffset() const { return ReadFiniteVector(GetOwnGroup(), kTotalId, Vector{}); }
+Vector ToolMove::GetSnapRemainder() const { return ReadFiniteVector(GetOwnGroup(), kLiveValueId, Vector{}); }
 
 std::int32_t ToolMove::GetActiveHandle() const {
   const DataContainer* group = GetOwnGroup();

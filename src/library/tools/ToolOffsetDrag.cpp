@@ -22,13 +22,6 @@ using namespace ToolMath;
 constexpr std::int32_t kOffsetIds[] = {ToolOffsetDrag::kOffsetXId, ToolOffsetDrag::kOffsetYId,
                                        ToolOffsetDrag::kOffsetZId};
 
-Vector ReadVector(const DataContainer* group, std::int32_t id) {
-  const Data* value = group ? group->Find(id) : nullptr;
-  if (!value || value->GetKind() != DataKindVector) return Vector{};
-  const Vector read = group->GetVector(id);
-  return IsFinite(read) ? read : Vector{};
-}
-
 }  // namespace
 
 bool ToolOffsetDrag::RegisterOffsetTemplate(const char16_t* name, std::int32_t classId) {
@@ -85,22 +78,15 @@ void ToolOffsetDrag::Reset() {
 bool ToolOffsetDrag::UpdateHover(ControlView3D* view, const PointInt& point) {
   if (IsDragging()) return false;
   const std::int32_t previous = GetActiveHandle();
-  hoverHandle = previous;
   const std::int32_t handle = HitTestHandles(view, point);
   if (DataContainer* group = GetOwnGroup()) group->SetInt32(kHandleId, handle);
   return handle != previous;
 }
 
-Vector ToolOffsetDrag::GetTotalOffset() const { return ReadVector(GetOwnGroup(), kTotalId); }
-Vector ToolOffsetDrag::GetSnapRemainder() const { return ReadVector(GetOwnGroup(), kLiveValueId); }
+Vector ToolOffsetDrag::GetTotalOffset() const { return ReadFiniteVector(GetOwnGroup(), kTotalId, Vector{}); }
+Vector ToolOffsetDrag::GetSnapRemainder() const { return ReadFiniteVector(GetOwnGroup(), kLiveValueId, Vector{}); }
 
-double ToolOffsetDrag::GetOffset(std::int32_t id) const {
-  const DataContainer* group = GetOwnGroup();
-  const Data* value = group ? group->Find(id) : nullptr;
-  if (!value || value->GetKind() != DataKindFloat64) return 0.0;
-  const double read = group->GetFloat64(id);
-  return std::isfinite(read) ? read : 0.0;
-}
+double ToolOffsetDrag::GetOffset(std::int32_t id) const { return ReadFiniteDouble(GetOwnGroup(), id, 0.0); }
 
 std::int32_t ToolOffsetDrag::GetActiveHandle() const {
   const DataContainer* group = GetOwnGroup();

@@ -451,7 +451,6 @@ bool ToolRotate::UpdateHover(ControlView3D* view, const PointInt& point) {
   if (IsDragging()) return false;
   const std::int32_t previous = GetActiveHandle();
   const std::int32_t handle = HitTestHandles(view, point);
-  hoverHandle = handle;
   if (DataContainer* group = GetOwnGroup()) group->SetInt32(kHandleId, handle);
   return handle != previous;
 }
@@ -465,21 +464,9 @@ std::int32_t ToolRotate::GetActiveHandle() const {
   return handle >= kRingX && handle <= kRingView ? handle : kNone;
 }
 
-Vector ToolRotate::GetTotals() const {
-  const DataContainer* group = GetOwnGroup();
-  const Data* value = group ? group->Find(kRunningId) : nullptr;
-  if (!value || value->GetKind() != DataKindVector) return Vector{};
-  const Vector read = group->GetVector(kRunningId);
-  return IsFinite(read) ? read : Vector{};
-}
+Vector ToolRotate::GetTotals() const { return ReadFiniteVector(GetOwnGroup(), kRunningId, Vector{}); }
 
-double ToolRotate::ReadDouble(std::int32_t id) const {
-  const DataContainer* group = GetOwnGroup();
-  const Data* value = group ? group->Find(id) : nullptr;
-  if (!value || value->GetKind() != DataKindFloat64) return 0.0;
-  const double read = group->GetFloat64(id);
-  return std::isfinite(read) ? read : 0.0;
-}
+double ToolRotate::ReadDouble(std::int32_t id) const { return ReadFiniteDouble(GetOwnGroup(), id, 0.0); }
 
 void ToolRotate::SetDouble(std::int32_t id, double value) {
   if (DataContainer* group = GetOwnGroup()) group->SetFloat64(id, value);

@@ -422,7 +422,6 @@ void ToolScale::DrawGizmo(ControlView3D* view) {
 bool ToolScale::UpdateHover(ControlView3D* view, const PointInt& point) {
   if (IsDragging()) return false;
   const std::int32_t previous = GetActiveHandle();
-  hoverHandle = previous;
   const std::int32_t handle = HitTestHandles(view, point);
   if (DataContainer* group = GetOwnGroup()) group->SetInt32(kHandleId, handle);
   return handle != previous;
@@ -437,20 +436,10 @@ std::int32_t ToolScale::GetActiveHandle() const {
   return handle >= kX && handle <= kYZ ? handle : kNone;
 }
 
-Vector ToolScale::GetTotals() const {
-  const DataContainer* group = GetOwnGroup();
-  const Data* value = group ? group->Find(kTotalId) : nullptr;
-  if (!value || value->GetKind() != DataKindVector) return Vector{1.0, 1.0, 1.0, 0.0};
-  const Vector read = group->GetVector(kTotalId);
-  return IsFinite(read) ? read : Vector{1.0, 1.0, 1.0, 0.0};
-}
+Vector ToolScale::GetTotals() const { return ReadFiniteVector(GetOwnGroup(), kTotalId, Vector{1.0, 1.0, 1.0, 0.0}); }
 
 double ToolScale::ReadDouble(std::int32_t id, double fallback) const {
-  const DataContainer* group = GetOwnGroup();
-  const Data* value = group ? group->Find(id) : nullptr;
-  if (!value || value->GetKind() != DataKindFloat64) return fallback;
-  const double read = group->GetFloat64(id);
-  return std::isfinite(read) ? read : fallback;
+  return ReadFiniteDouble(GetOwnGroup(), id, fallback);
 }
 
 void ToolScale::SetDouble(std::int32_t id, double value) {

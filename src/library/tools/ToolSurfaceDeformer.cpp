@@ -118,10 +118,7 @@ bool ToolSurfaceDeformer::Init() {
 }
 
 double ToolSurfaceDeformer::ReadOption(std::int32_t id, double fallback) const {
-  const DataContainer* group = GetDeformerGroup();
-  const Data* value = group ? group->Find(id) : nullptr;
-  if (!value || value->GetKind() != DataKindFloat64) return fallback;
-  return Finite(group->GetFloat64(id), fallback);
+  return ReadFiniteDouble(GetDeformerGroup(), id, fallback);
 }
 
 double ToolSurfaceDeformer::ReadOption(std::int32_t id, double fallback, double minimum, double maximum) const {
@@ -543,7 +540,6 @@ void ToolSurfaceDeformer::OnDrag(ControlView3D* view, const PointInt& point, std
 bool ToolSurfaceDeformer::UpdateHover(ControlView3D* view, const PointInt& point) {
   if (IsDragging()) return false;
   const std::int32_t old = GetCurrentHandle();
-  hoverHandle = old;
   const std::int32_t now = HitTestHandles(view, point);
   WriteHandle(now);
   return now != old;

@@ -109,7 +109,6 @@ bool ToolSurfaceFaceTool::IsEnabled() const {
 bool ToolSurfaceFaceTool::UpdateHover(ControlView3D* view, const PointInt& point) {
   if (IsDragging()) return false;
   const std::int32_t old = GetHoveredHandle();
-  hoverHandle = old;
   const std::int32_t now = HitTestHandles(view, point);
   if (DataContainer* group = EnsureGroup()) group->SetInt32(kHandleId, now);
   return now != old;
