@@ -192,11 +192,7 @@ void ImportFBX::ConvertTransform(FbxNode* node, Node* target, FbxAnimEvaluator* 
     }
   }
 
-  if (FbxMesh* mesh = node->GetMesh()) {
-    const auto* cache =
-        static_cast<FbxVertexCacheDeformer*>(mesh->GetDeformer(0, FbxDeformer::eVertexCache));
-    if (cache && cache->Active.Get()) ConvertVertexCache(node, target);
-  }
+  ConvertVertexCache(node, target);
 }
 
 void ImportFBX::BakeCurve(FbxAnimCurve* curve, Data* value) {
