@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr std::int32_t kRootClassId = 0x1F00;
 constexpr std::int32_t kEditableCurveClassId = 0x1710;
 // A larger seed (the teapot stores some megabytes of mesh) slows every mutation of the target.
 constexpr std::int64_t kLargestSeed = 1 << 20;
@@ -146,10 +145,8 @@ QEL::MemoryStream* SceneOf(QEL::fuzz::SceneProgram& program, std::int32_t classI
   QEL::DocumentScene document(QEL::DocumentScene::kUser);
   program.currentDocument = &document;
   QEL::MemoryStream* payload = nullptr;
-  QEL::BaseClass* rootObject = document.InitDefaults() ? QEL::CreateObjectOfClass(&document, nullptr, kRootClassId) : nullptr;
+  QEL::BaseClass* rootObject = QEL::fuzz::AddSceneRoot(document);
   if (rootObject) {
-    document.GetClassLibrary()->AddObject(rootObject, nullptr);
-    document.GetAttributes()->SetInt32(QEL::DocumentScene::kRootNodeId, rootObject->GetObjectId());
     QEL::BaseClass* object = QEL::CreateObjectOfExactClass(&document, classId);
     QEL::Node* node = QEL::Node::FromObject(object);
     if (node && classId == kEditableCurveClassId) node->SetGeometry(EditableCurveSeed());
@@ -203,7 +200,7 @@ int main(int argc, char** argv) {
   for (std::int32_t i = 0; i < QEL::GetClassInfoCount(); ++i) {
     const QEL::ClassInfo* info = QEL::GetClassInfo(i);
     const std::int32_t family = info ? info->classId & 0xF000 : 0;
-    if (!info || info->classId == kRootClassId || (family != 0x1000 && family != 0x2000)) continue;
+    if (!info || info->classId == QEL::fuzz::kRootClassId || (family != 0x1000 && family != 0x2000)) continue;
     if (!WriteSeed(argv[1], info->internalName.ToUtf8(), SceneOf(program, info->classId), written)) return 1;
   }
   for (const auto& scene : kDamagedScenes) {

@@ -2,9 +2,13 @@
 // Every attribute template, custom-data kind, link kind and class the program registers at
 // start-up, registered once for the fuzz targets that read whole scenes.
 #include "application/ClassTable.h"
+#include "application/DocumentScene.h"
 #include "library/core/ProgramServices.h"
 #include "library/data/AttributeTemplateRegistry.h"
+#include "library/data/ClassLibrary.h"
+#include "library/data/ClassRegistry.h"
 #include "library/data/CustomDataKinds.h"
+#include "library/data/DataContainer.h"
 #include "library/data/LinkRegistry.h"
 #include "library/data/NodeQueries.h"
 #include "library/data/Noise.h"
@@ -14,6 +18,8 @@
 #include "library/nodes/Node.h"
 
 namespace QEL::fuzz {
+
+constexpr std::int32_t kRootClassId = 0x1F00;
 
 struct SceneProgram final : ProgramServices {
   HashMap<AttributeTemplate>* GetTemplateRegistry() const override { return templates; }
@@ -41,6 +47,16 @@ inline SceneProgram& StartSceneProgram() {
   }();
   (void)registered;
   return program;
+}
+
+// The document's defaults and the root that a scene's nodes hang under, as a new document
+// starts; null when either cannot be made.
+inline BaseClass* AddSceneRoot(DocumentScene& document) {
+  BaseClass* root = document.InitDefaults() ? CreateObjectOfClass(&document, nullptr, kRootClassId) : nullptr;
+  if (!root) return nullptr;
+  document.GetClassLibrary()->AddObject(root, nullptr);
+  document.GetAttributes()->SetInt32(DocumentScene::kRootNodeId, root->GetObjectId());
+  return root;
 }
 
 }  // namespace QEL::fuzz

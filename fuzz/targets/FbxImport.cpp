@@ -7,9 +7,6 @@
 #include "application/DocumentScene.h"
 #include "application/exchange/fbx/ImportFBX.h"
 #include "fuzz/SceneKinds.h"
-#include "library/data/ClassLibrary.h"
-#include "library/data/ClassRegistry.h"
-#include "library/data/DataContainer.h"
 
 // An FBX file parsed and built into a document with a root, as the import window runs both
 // steps with every option on.
@@ -23,12 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   QEL::DocumentScene document(QEL::DocumentScene::kUser);
   program.currentDocument = &document;
-  if (document.InitDefaults()) {
-    if (QEL::BaseClass* root = QEL::CreateObjectOfClass(&document, nullptr, 0x1F00)) {
-      document.GetClassLibrary()->AddObject(root, nullptr);
-      document.GetAttributes()->SetInt32(QEL::DocumentScene::kRootNodeId, root->GetObjectId());
-    }
-  }
+  QEL::fuzz::AddSceneRoot(document);
   {
     QEL::ImportFBX importer;
     for (bool& option : importer.options) option = true;

@@ -8,9 +8,6 @@
 #include "application/DocumentScene.h"
 #include "application/exchange/ImportOBJ.h"
 #include "fuzz/SceneKinds.h"
-#include "library/data/ClassLibrary.h"
-#include "library/data/ClassRegistry.h"
-#include "library/data/DataContainer.h"
 
 // An OBJ text scanned and imported into a document with a root, as the import window runs
 // both passes; with FUZZ_MTL the input is a material library that a fixed OBJ text names.
@@ -18,12 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   QEL::fuzz::SceneProgram& program = QEL::fuzz::StartSceneProgram();
   QEL::DocumentScene document(QEL::DocumentScene::kUser);
   program.currentDocument = &document;
-  if (document.InitDefaults()) {
-    if (QEL::BaseClass* root = QEL::CreateObjectOfClass(&document, nullptr, 0x1F00)) {
-      document.GetClassLibrary()->AddObject(root, nullptr);
-      document.GetAttributes()->SetInt32(QEL::DocumentScene::kRootNodeId, root->GetObjectId());
-    }
-  }
+  QEL::fuzz::AddSceneRoot(document);
   QEL::ImportOBJ importer;
 #ifdef FUZZ_MTL
   static const std::string folder = "/tmp/vantor-fuzz-mtl-" + std::to_string(getpid()) + "/";

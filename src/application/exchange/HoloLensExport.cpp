@@ -5,6 +5,7 @@
 
 #include "application/DocumentCommands.h"
 #include "application/DocumentScene.h"
+#include "application/exchange/ObjectList.h"
 #include "library/core/Array.h"
 #include "library/core/CrashHandler.h"
 #include "library/core/File.h"
@@ -41,26 +42,6 @@ constexpr std::int32_t kFamilyMask = 0xFF00;
 constexpr std::int32_t kPlanarSamplesMaximum = 3;
 constexpr std::int32_t kFilterMaximum = 4;
 
-// The object lists borrow their objects; only the storage is freed.
-class ObjectList {
- public:
-  ObjectList(DocumentScene& copy, std::int32_t classId, std::int32_t mask)
-      : list(copy.GetClassLibrary()->GetObjectsOfClass(classId, mask)) {}
-  ~ObjectList() {
-    if (!list) return;
-    list->ReleaseStorage();
-    delete list;
-  }
-  ObjectList(const ObjectList&) = delete;
-  ObjectList& operator=(const ObjectList&) = delete;
-
-  std::int32_t GetCount() const { return list ? list->GetCount() : 0; }
-  BaseClass* Get(std::int32_t index) const { return (*list)[index]; }
-
- private:
-  ArrayPtr<BaseClass>* list;
-};
-
 class PlayerExport {
  public:
   PlayerExport(DocumentScene& copy, const HoloLensExportOptions& options, HoloLensExportReceiver& window,
@@ -69,9 +50,9 @@ class PlayerExport {
         options(options),
         window(window),
         command(command),
-        nodes(copy, 0x1000, 0xF000),
-        materials(copy, 0x3000, 0xF000),
-        textures(copy, 0x2000, 0xF000) {}
+        nodes(copy.GetClassLibrary(), 0x1000, 0xF000),
+        materials(copy.GetClassLibrary(), 0x3000, 0xF000),
+        textures(copy.GetClassLibrary(), 0x2000, 0xF000) {}
 
   bool Run() {
     window.AddLogLine(String(u" * Exporting file: ") + options.path);

@@ -35,8 +35,6 @@ struct ObjFace {
 
 class ImportOBJ {
  public:
-  enum ScaleMode : std::int32_t { kScaleFixed = 0, kScaleAutomatic = 1, kScaleCustom = 2 };
-
   ImportOBJ();
   ImportOBJ(const ImportOBJ&) = delete;
   ImportOBJ& operator=(const ImportOBJ&) = delete;
@@ -69,7 +67,6 @@ class ImportOBJ {
   bool center = false;
   bool swapYZ = false;
   bool flipFaces = false;
-  std::int32_t scaleMode = kScaleFixed;
   double scale = 1.0;
 
   // Statistics of the scan.

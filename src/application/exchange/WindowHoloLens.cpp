@@ -5,6 +5,7 @@
 #include "application/DocumentScene.h"
 #include "application/ProgramGlobals.h"
 #include "application/Shortcut.h"
+#include "application/exchange/ObjectList.h"
 #include "library/core/Messages.h"
 #include "library/core/ProgramServices.h"
 #include "library/core/SpinLockGuard.h"
@@ -44,16 +45,6 @@ constexpr std::int32_t kLastView = 3;
 // The panel's collapsed states live as long as the program: a later window shows the
 // sections as the user left them.
 std::uint8_t sectionStates[6] = {};
-
-ArrayPtr<BaseClass>* ObjectsOf(DocumentScene* document, std::int32_t classId, std::int32_t mask) {
-  return document ? document->GetClassLibrary()->GetObjectsOfClass(classId, mask) : nullptr;
-}
-
-void Free(ArrayPtr<BaseClass>* list) {
-  if (!list) return;
-  list->ReleaseStorage();
-  delete list;
-}
 
 std::int64_t MemoryOf(const BaseClass* object) {
   const DataContainer* tree = object->GetAttributeTree();
@@ -144,10 +135,8 @@ std::int32_t WindowHoloLens::ChooseDefaultCamera(DocumentScene* document) {
     camera = attributes ? attributes->GetInt32(CustomDataView::kCameraId) : 0;
   }
   if (camera != -1) return camera;
-  ArrayPtr<BaseClass>* cameras = ObjectsOf(document, kCameraFamily, kFamilyMask);
-  if (cameras && cameras->GetCount() > 0) camera = (*cameras)[0]->GetObjectId();
-  Free(cameras);
-  return camera;
+  const ObjectList cameras(document->GetClassLibrary(), kCameraFamily, kFamilyMask);
+  return cameras.GetCount() > 0 ? cameras.Get(0)->GetObjectId() : camera;
 }
 
 void WindowHoloLens::UpdateStatistics() {
@@ -155,9 +144,9 @@ void WindowHoloLens::UpdateStatistics() {
   if (!values || !document) return;
   std::int64_t surfaces = 0, polygons = 0, vertices = 0, lights = 0, surfaceMemory = 0, textureMemory = 0,
                totalMemory = 0;
-  ArrayPtr<BaseClass>* nodes = ObjectsOf(document, 0x1000, 0xF000);
-  for (std::int32_t i = 0; nodes && i < nodes->GetCount(); ++i) {
-    Node* node = Node::FromObject((*nodes)[i]);
+  const ObjectList nodes(document->GetClassLibrary(), 0x1000, 0xF000);
+  for (std::int32_t i = 0; i < nodes.GetCount(); ++i) {
+    Node* node = Node::FromObject(nodes.Get(i));
     if (!node || node->IsRoot()) continue;
     const std::int32_t family = node->GetClassId() & kFamilyMask;
     if (family == kSurfaceFamily) {
@@ -170,18 +159,15 @@ void WindowHoloLens::UpdateStatistics() {
     }
     totalMemory += MemoryOf(node);
   }
-  Free(nodes);
-  ArrayPtr<BaseClass>* materials = ObjectsOf(document, 0x3000, 0xF000);
-  const std::int32_t materialCount = materials ? materials->GetCount() : 0;
-  for (std::int32_t i = 0; i < materialCount; ++i) totalMemory += MemoryOf((*materials)[i]);
-  Free(materials);
-  ArrayPtr<BaseClass>* textures = ObjectsOf(document, 0x2000, 0xF000);
-  const std::int32_t textureCount = textures ? textures->GetCount() : 0;
+  const ObjectList materials(document->GetClassLibrary(), 0x3000, 0xF000);
+  const std::int32_t materialCount = materials.GetCount();
+  for (std::int32_t i = 0; i < materialCount; ++i) totalMemory += MemoryOf(materials.Get(i));
+  const ObjectList textures(document->GetClassLibrary(), 0x2000, 0xF000);
+  const std::int32_t textureCount = textures.GetCount();
   for (std::int32_t i = 0; i < textureCount; ++i) {
-    textureMemory += MemoryOf((*textures)[i]);
-    totalMemory += MemoryOf((*textures)[i]);
+    textureMemory += MemoryOf(textures.Get(i));
+    totalMemory += MemoryOf(textures.Get(i));
   }
-  Free(textures);
   values->SetInt32(kSurfaceCountId, Saturated(surfaces));
   values->SetInt32(kPolygonCountId, Saturated(polygons));
   values->SetInt32(kVertexCountId, Saturated(vertices));
@@ -284,14 +270,14 @@ bool WindowHoloLens::GetListColumns(Control* control) {
     return Window::GetListColumns(control);
   }
   auto* combo = static_cast<ControlCombo*>(control);
-  ArrayPtr<BaseClass>* cameras = ObjectsOf(CurrentScene(), kCameraFamily, kFamilyMask);
-  for (std::int32_t i = 0; cameras && i < cameras->GetCount(); ++i) {
-    BaseClass* camera = (*cameras)[i];
+  DocumentScene* document = CurrentScene();
+  const ObjectList cameras(document ? document->GetClassLibrary() : nullptr, kCameraFamily, kFamilyMask);
+  for (std::int32_t i = 0; i < cameras.GetCount(); ++i) {
+    BaseClass* camera = cameras.Get(i);
     Node* node = Node::FromObject(camera);
     if (node && node->IsGenerated()) continue;
     combo->AddItem(camera->GetName(), camera->GetObjectId(), -1);
   }
-  Free(cameras);
   combo->SetValue(values ? values->GetInt32(kCameraId) : 0);
   return true;
 }

@@ -44,7 +44,7 @@ void WindowImportOBJ::CreateAttributes() {
   for (std::int32_t id : {kSurfacesId, kFacesId, kVerticesId}) optionTemplate->AddInt(id, 0, 0, 0);
   const bool defaults[6] = {true, true, true, false, false, false};
   for (std::int32_t i = 0; i < 6; ++i) optionTemplate->AddBool(kOptionIds[i], defaults[i]);
-  optionTemplate->AddInt(kScaleModeId, 1, 0, 2);
+  optionTemplate->AddInt(kScaleModeId, kScaleAutomatic, kScaleFixed, kScaleCustom);
   optionTemplate->AddFloat(kCustomScaleId, 1.0, 0.001, 10000.0, 0.1, 0.1);
   options = optionTemplate->CreateContainer();
 }
@@ -70,7 +70,7 @@ void WindowImportOBJ::BuildPanel(Dialog& dialog, Control* parent) {
 
 bool WindowImportOBJ::IsControlEnabled(Control* control) {
   if (control && control->GetAttributeId() == kCustomScaleId)
-    return options && options->GetInt32(kScaleModeId) == ImportOBJ::kScaleCustom;
+    return options && options->GetInt32(kScaleModeId) == kScaleCustom;
   return Window::IsControlEnabled(control);
 }
 
@@ -99,8 +99,8 @@ void WindowImportOBJ::Import() {
     bool* flags[6] = {&importer.createGroup, &importer.readMaterials, &importer.weldVertices,
                       &importer.center,      &importer.swapYZ,        &importer.flipFaces};
     for (std::int32_t i = 0; i < 6; ++i) *flags[i] = options->GetBool(kOptionIds[i]);
-    importer.scaleMode = options->GetInt32(kScaleModeId);
-    importer.scale = ScaleFor(importer.scaleMode, options->GetFloat64(kCustomScaleId), LargestExtent(importer.bounds));
+    importer.scale =
+        ScaleFor(options->GetInt32(kScaleModeId), options->GetFloat64(kCustomScaleId), LargestExtent(importer.bounds));
   }
   importer.ImportFile();
   ShowLog();

@@ -174,6 +174,23 @@ bool ReadHeader(FbxMayaCacheSource& source, std::uint64_t at, const Layout& layo
 
 std::uint64_t Padded(std::uint64_t size, std::uint64_t align) { return (size + align - 1) / align * align; }
 
+// The header group and every time's group are chunk lists of one layout, so that one walk
+// keeps the bounds of both; false when a chunk runs past its group or visit refuses it.
+template <typename Visit>
+bool ForEachChunk(FbxMayaCacheSource& source, std::uint64_t begin, std::uint64_t end, const Layout& layout,
+                  Visit visit) {
+  for (std::uint64_t at = begin; at < end;) {
+    char tag[4];
+    std::uint64_t size = 0;
+    if (end - at < layout.header || !ReadHeader(source, at, layout, tag, size)) return false;
+    const std::uint64_t data = at + layout.header;
+    if (size > end - data || !visit(tag, data, size)) return false;
+    const std::uint64_t padded = Padded(size, layout.align);
+    at = padded > end - data ? end : data + padded;
+  }
+  return true;
+}
+
 bool ReadInt(FbxMayaCacheSource& source, std::uint64_t at, std::uint64_t size, std::int32_t& value) {
   std::uint8_t bytes[4];
   if (size < 4 || !source.ReadAt(at, bytes, 4)) return false;
@@ -189,15 +206,9 @@ bool IndexGroup(FbxMayaCacheSource& source, std::uint64_t begin, std::uint64_t e
   bool sized = false;
   std::uint32_t count = 0;
   std::vector<FbxMayaCacheSample> group;
-  for (std::uint64_t at = begin; at < end;) {
-    char tag[4];
-    std::uint64_t size = 0;
-    if (end - at < layout.header || !ReadHeader(source, at, layout, tag, size)) return false;
-    const std::uint64_t data = at + layout.header;
-    if (size > end - data) return false;
-    if (std::memcmp(tag, "TIME", 4) == 0) {
-      if (!ReadInt(source, data, size, time)) return false;
-    } else if (std::memcmp(tag, "CHNM", 4) == 0) {
+  const auto readChunk = [&](const char* tag, std::uint64_t data, std::uint64_t size) {
+    if (std::memcmp(tag, "TIME", 4) == 0) return ReadInt(source, data, size, time);
+    if (std::memcmp(tag, "CHNM", 4) == 0) {
       if (size > kMaxNameBytes) return false;
       std::string text(static_cast<std::size_t>(size), '\0');
       if (size > 0 && !source.ReadAt(data, text.data(), text.size())) return false;
@@ -215,9 +226,9 @@ bool IndexGroup(FbxMayaCacheSource& source, std::uint64_t begin, std::uint64_t e
       group.push_back(FbxMayaCacheSample{name, 0, doubles, count, data});
       named = sized = false;
     }
-    const std::uint64_t padded = Padded(size, layout.align);
-    at = padded > end - data ? end : data + padded;
-  }
+    return true;
+  };
+  if (!ForEachChunk(source, begin, end, layout, readChunk)) return false;
   for (FbxMayaCacheSample& sample : group) {
     // The time chunk may follow the channels it dates.
     sample.time = time;
@@ -373,15 +384,10 @@ bool IndexMayaCacheData(FbxMayaCacheSource& source, std::vector<FbxMayaCacheSamp
     if (std::memcmp(kind, "CACH", 4) == 0) {
       if (header) return false;
       header = true;
-      for (std::uint64_t c = body + 4; c < end;) {
-        std::uint64_t chunk = 0;
-        if (end - c < layout.header || !ReadHeader(source, c, layout, tag, chunk)) return false;
-        const std::uint64_t data = c + layout.header;
-        if (chunk > end - data) return false;
-        if (std::memcmp(tag, "STIM", 4) == 0 && !ReadInt(source, data, chunk, start)) return false;
-        const std::uint64_t padded = Padded(chunk, layout.align);
-        c = padded > end - data ? end : data + padded;
-      }
+      const auto readStart = [&](const char* chunk, std::uint64_t data, std::uint64_t chunkSize) {
+        return std::memcmp(chunk, "STIM", 4) != 0 || ReadInt(source, data, chunkSize, start);
+      };
+      if (!ForEachChunk(source, body + 4, end, layout, readStart)) return false;
     } else if (std::memcmp(kind, "MYCH", 4) == 0) {
       if (!header || !IndexGroup(source, body + 4, end, layout, start, samples)) return false;
     }

@@ -4,6 +4,7 @@
 
 #include "application/DocumentScene.h"
 #include "application/Library.h"
+#include "application/exchange/ObjectList.h"
 #include "library/core/ProgramServices.h"
 #include "library/core/Quaternion.h"
 #include "library/data/AnimationTrack.h"
@@ -397,10 +398,9 @@ FbxNode* ExportFBX::ExportNode(FbxAnimLayer* layer, Node* node) {
 
 void ExportFBX::ExportMaterials() {
   ClearMaterials();
-  ClassLibrary* objects = document->GetClassLibrary();
-  ArrayPtr<BaseClass>* list = objects ? objects->GetObjectsOfClass(0x3000, 0xF000) : nullptr;
-  for (std::int32_t i = 0; list && i < list->GetCount(); ++i) {
-    BaseClass* material = (*list)[i];
+  const ObjectList list(document->GetClassLibrary(), 0x3000, 0xF000);
+  for (std::int32_t i = 0; i < list.GetCount(); ++i) {
+    BaseClass* material = list.Get(i);
     if (material->GetClassId() != 0x3010) continue;
     FbxSurfacePhong* phong = FbxSurfacePhong::Create(scene, FileName(material).c_str());
     if (!phong) continue;
@@ -456,10 +456,6 @@ void ExportFBX::ExportMaterials() {
       texture(phong->NormalMap, 0x3800, 5);
     }
     materialList.Add(new FbxMaterialEntry{phong, material->GetObjectId(), 0});
-  }
-  if (list) {
-    list->ReleaseStorage();
-    delete list;
   }
 }
 

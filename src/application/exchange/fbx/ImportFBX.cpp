@@ -363,20 +363,18 @@ void ImportFBX::ReadGlobalSettings(Document* document, FbxGlobalSettings* settin
 
   DataContainer* attributes = document ? document->GetAttributes() : nullptr;
   if (!attributes) return;
-  const double fps = GetFrameRate();
-  const std::int64_t duration = GetFrameDuration();
-  std::int64_t start = timeline.GetStart().Get() / duration;
-  std::int64_t end = timeline.GetStop().Get() / duration;
+  std::int32_t start = TicksToFrame(timeline.GetStart().Get());
+  std::int32_t end = TicksToFrame(timeline.GetStop().Get());
   if (stack) {
-    start = std::min(start, stack->LocalStart.Get().Get() / duration);
-    end = std::max(end, stack->LocalStop.Get().Get() / duration);
+    start = std::min(start, TicksToFrame(stack->LocalStart.Get().Get()));
+    end = std::max(end, TicksToFrame(stack->LocalStop.Get().Get()));
   }
   attributes->SetInt32(DocumentScene::kFrameRateChoiceId, 3);
-  attributes->SetInt32(DocumentScene::kFramesPerSecondId, Saturate(fps));
-  attributes->SetInt32(DocumentScene::kSceneStartId, Saturate(start));
-  attributes->SetInt32(DocumentScene::kPlayStartId, Saturate(start));
-  attributes->SetInt32(DocumentScene::kSceneEndId, Saturate(end));
-  attributes->SetInt32(DocumentScene::kPlayEndId, Saturate(end));
+  attributes->SetInt32(DocumentScene::kFramesPerSecondId, Saturate(GetFrameRate()));
+  attributes->SetInt32(DocumentScene::kSceneStartId, start);
+  attributes->SetInt32(DocumentScene::kPlayStartId, start);
+  attributes->SetInt32(DocumentScene::kSceneEndId, end);
+  attributes->SetInt32(DocumentScene::kPlayEndId, end);
 }
 
 void ImportFBX::ConvertNode(Document* document, FbxAnimEvaluator* evaluator, FbxAnimStack* stack, FbxAnimLayer* layer,

@@ -246,7 +246,7 @@ void ImportFBX::ConvertVertexCache(FbxNode* node, Node* target) {
   Document* document = target ? target->GetDocument() : nullptr;
   ClassLibrary* library = document ? document->GetClassLibrary() : nullptr;
   FbxVertexCacheDeformer* deformer = mesh ? FirstVertexCache(*mesh) : nullptr;
-  if (!library || !deformer || !OpenCache(*deformer)) return;
+  if (!library || !deformer || !deformer->Active.Get() || !OpenCache(*deformer)) return;
   FbxCache& cache = *deformer->GetCache();
   const CacheCloser closer(cache);
   const int channel = cache.GetChannelIndex(deformer->Channel.Get().Buffer());

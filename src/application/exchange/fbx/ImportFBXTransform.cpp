@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include "library/data/AnimationTrack.h"
@@ -19,15 +18,6 @@ constexpr double kHalfTurn = 180.0;
 constexpr double kFullTurn = 360.0;
 constexpr std::int32_t kBakedKeyFlags = AnimationKey::kFlagSmooth | AnimationKey::kFlagNew;
 constexpr std::int32_t kBakedKeyCornerFlag = 0x80;
-
-// A frame number as keys hold it: a file's far-off time clamps to the int32 range, so that a
-// frame loop never steps past the end of what it counts in.
-std::int64_t FrameOf(std::int64_t ticks, std::int64_t duration) {
-  const std::int64_t frame = ticks / duration;
-  if (frame < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  if (frame > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  return frame;
-}
 
 struct Placement {
   Vector translation;
@@ -179,8 +169,8 @@ void ImportFBX::ConvertTransform(FbxNode* node, Node* target, FbxAnimEvaluator* 
     BakeCurve(visibility, group->Find(Node::kVisibleRendererId));
 
     const std::int64_t duration = GetFrameDuration();
-    const std::int64_t first = FrameOf(stack->LocalStart.Get().Get(), duration);
-    const std::int64_t last = FrameOf(stack->LocalStop.Get().Get(), duration);
+    const std::int64_t first = TicksToFrame(stack->LocalStart.Get().Get());
+    const std::int64_t last = TicksToFrame(stack->LocalStop.Get().Get());
     AngleUnwrap unwrap[3];
     for (std::int64_t frame = first; frame <= last; ++frame) {
       const FbxTime time(static_cast<FbxLongLong>(static_cast<double>(frame) * static_cast<double>(duration)));
@@ -202,11 +192,7 @@ void ImportFBX::ConvertTransform(FbxNode* node, Node* target, FbxAnimEvaluator* 
     }
   }
 
-  if (FbxMesh* mesh = node->GetMesh()) {
-    const auto* cache =
-        static_cast<FbxVertexCacheDeformer*>(mesh->GetDeformer(0, FbxDeformer::eVertexCache));
-    if (cache && cache->Active.Get()) ConvertVertexCache(node, target);
-  }
+  ConvertVertexCache(node, target);
 }
 
 void ImportFBX::BakeCurve(FbxAnimCurve* curve, Data* value) {
@@ -214,10 +200,9 @@ void ImportFBX::BakeCurve(FbxAnimCurve* curve, Data* value) {
   const int count = curve->KeyGetCount();
   AnimationTrack* track = value->GetTrack(0);
   if (count == 0 || !track) return;
-  const std::int64_t duration = GetFrameDuration();
   const double fps = GetFrameRate();
-  const std::int64_t first = FrameOf(curve->KeyGetTime(0).Get(), duration);
-  const std::int64_t last = FrameOf(curve->KeyGetTime(count - 1).Get(), duration);
+  const std::int64_t first = TicksToFrame(curve->KeyGetTime(0).Get());
+  const std::int64_t last = TicksToFrame(curve->KeyGetTime(count - 1).Get());
   if (last - first >= kBakeLimit) {
     const std::string frames = std::to_string(last - first + 1);
     const std::string limit = std::to_string(kBakeLimit);
