@@ -17,7 +17,6 @@
 #include "library/geometry/CustomDataCurve.h"
 #include "library/gui/Dialog.h"
 #include "library/nodes/curves/NodeCurveEditSupport.h"
-#include "library/tools/ToolCurvePointInsert.h"
 
 namespace QEL {
 
@@ -404,7 +403,7 @@ void NodeCurveEdit::RefreshDisplayFlags() {
   }
   const std::int32_t mode = GetElementMode();
   const std::int32_t active = GetSelectedFragmentIndex();
-  const bool insertTool = CurrentToolIs(GetDocument(), ToolCurvePointInsert::kClassId);
+  const bool insertTool = CurrentToolIs(GetDocument(), kToolCurvePointInsert);
   const CurveNodeSettings settings = GetCurveSettings();
   CurveFragmentList& fragments = curve->GetFragments();
   for (std::int32_t f = 0; f < fragments.GetCount(); ++f) {

@@ -1,6 +1,7 @@
 #pragma once
 // What the parts of the editable curve share: the world matrix it draws and picks under, the
-// interpolation a fragment really uses and the current tool.
+// interpolation a fragment really uses, the tools that take clicks themselves (by their
+// ids: this folder comes before the tools) and the current tool.
 #include <cstdint>
 
 #include "library/core/Matrix.h"
@@ -10,6 +11,10 @@ namespace QEL {
 
 class Document;
 class Node;
+
+constexpr std::int32_t kToolPivot = 0x4550;
+constexpr std::int32_t kToolCurvePointAdd = 0x4570;
+constexpr std::int32_t kToolCurvePointInsert = 0x4580;
 
 // Attribute 0x2220 of the node group; the identity when missing.
 Matrix WorldMatrixOf(const Node& node);

@@ -12,9 +12,6 @@
 #include "library/geometry/MeshComponentPick.h"
 #include "library/nodes/curves/NodeCurveEdit.h"
 #include "library/nodes/curves/NodeCurveEditSupport.h"
-#include "library/tools/ToolCurvePointAdd.h"
-#include "library/tools/ToolCurvePointInsert.h"
-#include "library/tools/ToolPivot.h"
 #include "library/view/ControlView3D.h"
 #include "library/view/PickRequest.h"
 #include "library/view/ViewLineBatch.h"
@@ -90,8 +87,8 @@ void SetBit(std::int32_t& flags, std::int32_t bit, bool on) {
 
 bool NodeCurveEdit::ToolTakesClicks() const {
   Document* document = GetDocument();
-  return CurrentToolIs(document, ToolPivot::kClassId) || CurrentToolIs(document, ToolCurvePointAdd::kClassId) ||
-         CurrentToolIs(document, ToolCurvePointInsert::kClassId);
+  return CurrentToolIs(document, kToolPivot) || CurrentToolIs(document, kToolCurvePointAdd) ||
+         CurrentToolIs(document, kToolCurvePointInsert);
 }
 
 bool NodeCurveEdit::Draw(ControlView3D* view) {
