@@ -357,11 +357,12 @@ bool WindowView::RunTargetCommand(std::int32_t commandId) {
   CustomDataView* view = GetView();
   DataContainer* attributes = view ? view->GetAttributes() : nullptr;
   if (!attributes) return false;
-  const std::int32_t camera = commandId - kFirstCameraItem;
-  const std::int32_t light = commandId - kFirstLightItem;
-  if (camera >= 0 && camera < cameraIds.GetCount()) {
-    attributes->SetInt32(CustomDataView::kViewTypeId, CustomDataView::kCamera);
-    attributes->SetInt32(CustomDataView::kCameraId, cameraIds[camera]);
+  std::int32_t viewType = CustomDataView::kEmpty;
+  std::int32_t objectId = -1;
+  if (!GetTargetOfItem(commandId, viewType, objectId)) return false;
+  attributes->SetInt32(CustomDataView::kViewTypeId, viewType);
+  if (viewType == CustomDataView::kCamera) {
+    attributes->SetInt32(CustomDataView::kCameraId, objectId);
     if (IsHeadsetView()) {
       bool taken = false;
       Document* document = Services().GetCurrentDocument();
@@ -373,11 +374,8 @@ bool WindowView::RunTargetCommand(std::int32_t commandId) {
       if (!taken) attributes->SetBool(kHeadsetFlag, true);
     }
     CoreClass::SendMessage(kMessageHeadsetChanged, 0);
-  } else if (light >= 0 && light < lightIds.GetCount()) {
-    attributes->SetInt32(CustomDataView::kViewTypeId, CustomDataView::kSpotlight);
-    attributes->SetInt32(CustomDataView::kLightId, lightIds[light]);
   } else {
-    return false;
+    attributes->SetInt32(CustomDataView::kLightId, objectId);
   }
   RebuildToolButtons();
   InstallMenuBar();
