@@ -57,19 +57,6 @@ Color SchemeColor(std::int32_t key) {
   return color;
 }
 
-// Positive: dragged right or up, which zooms in.
-double ZoomFactor(std::int32_t inward) {
-  double factor = 1.0;
-  if (inward > 0) factor = 1.0 / (1.0 + kZoomRate * inward);
-  if (inward < 0) factor = 1.0 - kZoomRate * inward;
-  return factor < kMinimumZoomFactor ? kMinimumZoomFactor : factor;
-}
-
-double ClampScale(double scale) {
-  if (!(scale >= kMinimumScale)) return kMinimumScale;
-  return scale > kMaximumScale ? kMaximumScale : scale;
-}
-
 double Clamped(double value, double low, double high) {
   if (!(value >= low)) return low;
   return value > high ? high : value;
@@ -95,6 +82,18 @@ double FirstRootInUnit(const double (&coefficients)[4], double fallback) {
 double Distance(const Vector& a, const Vector& b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
 }  // namespace
+
+double ControlAnimationView::ZoomFactor(std::int32_t inward) {
+  double factor = 1.0;
+  if (inward > 0) factor = 1.0 / (1.0 + kZoomRate * inward);
+  if (inward < 0) factor = 1.0 - kZoomRate * inward;
+  return factor < kMinimumZoomFactor ? kMinimumZoomFactor : factor;
+}
+
+double ControlAnimationView::ClampScale(double scale) {
+  if (!(scale >= kMinimumScale)) return kMinimumScale;
+  return scale > kMaximumScale ? kMaximumScale : scale;
+}
 
 ControlAnimationView::ControlAnimationView(WindowAnimation* owner) : ControlView(owner), animationWindow(owner) {}
 
