@@ -240,11 +240,7 @@ std::int32_t ControlAnimationTimeline::PickKeyBoxes(const PointInt& point) {
 }
 
 std::int32_t ControlAnimationTimeline::IndexOf(const AnimationPickedKey& picked) {
-  if (!picked.track || !picked.key) return -1;
-  const AnimationKey* keys = picked.track->GetKeys();
-  const std::int32_t count = picked.track->GetKeyCount();
-  if (!keys || picked.key < keys || picked.key >= keys + count) return -1;
-  return static_cast<std::int32_t>(picked.key - keys);
+  return picked.track ? KeyIndexInTrack(*picked.track, picked.key) : -1;
 }
 
 void ControlAnimationTimeline::OnMouseLButtonDown(std::int32_t flags, const PointInt& point) {

@@ -62,13 +62,6 @@ double Clamped(double value, double low, double high) {
   return value > high ? high : value;
 }
 
-std::int32_t KeyIndex(const AnimationTrack& track, const AnimationKey* key) {
-  const AnimationKey* keys = track.GetKeys();
-  const std::int32_t count = track.GetKeyCount();
-  if (!key || !keys || key < keys || key >= keys + count) return -1;
-  return static_cast<std::int32_t>(key - keys);
-}
-
 // The first root of the cubic in 0..1 in the solver's order, or the fallback.
 double FirstRootInUnit(const double (&coefficients)[4], double fallback) {
   double roots[3];
@@ -466,7 +459,7 @@ void ControlAnimationView::DragSelection(const PointInt& delta) {
   const std::int32_t count = track->GetKeyCount();
   switch (selection.kind) {
     case AnimationSelection::kKey: {
-      const std::int32_t index = KeyIndex(*track, selection.key);
+      const std::int32_t index = KeyIndexInTrack(*track, selection.key);
       if (index < 0) return;
       AnimationKey& key = *selection.key;
       const double frame = SnapToStep(key.frame + dragRemainder.x, timeStep);
@@ -483,7 +476,7 @@ void ControlAnimationView::DragSelection(const PointInt& delta) {
     }
     case AnimationSelection::kInTangent:
     case AnimationSelection::kOutTangent: {
-      if (KeyIndex(*track, selection.key) < 0) return;
+      if (KeyIndexInTrack(*track, selection.key) < 0) return;
       AnimationKey& key = *selection.key;
       const bool in = selection.kind == AnimationSelection::kInTangent;
       double& dx = in ? key.inDx : key.outDx;
