@@ -29,15 +29,12 @@ constexpr std::int32_t kCreatedHeight = 240;
 // The view's bool attributes the display commands set and toggle, in command order.
 constexpr std::int32_t kDisplayFlags[] = {0x1500, 0x1501, 0x1502, 0x1503, 0x1504, 0x1505, 0x1506, 0x1510, 0x1511, 0x1512,
                                           0x1513, 0x1520, 0x1521, 0x1530, 0x1531, 0x1532, 0x1533, 0x1534, 0x1535};
-constexpr std::int32_t kHeadsetFlag = 0x1600;
 constexpr std::int32_t kLightModeId = 0x1030;
 constexpr std::int32_t kOverlayShownId = 0x1532;
 constexpr std::int32_t kOverlayExtraId = 0x1534;
 constexpr std::int32_t kSelectionModeId = 0x1510;
 constexpr std::int32_t kDeleteComponents = 0x1510;
 constexpr std::int32_t kCommandDelete = 0x3310;
-constexpr std::int32_t kFirstCameraItem = 0x3101;
-constexpr std::int32_t kFirstLightItem = 0x3201;
 constexpr std::int32_t kSpaceMouseModeId = 0x6200;
 
 // The headset settings: each group of commands writes its value, counted from the first.

@@ -81,6 +81,12 @@ class WindowView : public Window {
   void InitControls() override;
 
  private:
+  // The view's bool attribute that shows it in the headset.
+  static constexpr std::int32_t kHeadsetFlag = 0x1600;
+  // The camera and spotlight items, in the order of the object lists.
+  static constexpr std::int32_t kFirstCameraItem = 0x3101;
+  static constexpr std::int32_t kFirstLightItem = 0x3201;
+
   // False for a command that is no view command, or without a document view.
   bool RunViewCommand(std::int32_t commandId);
   // The camera and spotlight choices; false for another command.

@@ -26,11 +26,8 @@ constexpr std::uint32_t kNamed = MenuData::kRadio | MenuData::kObjectName;
 constexpr std::int32_t kCameraFamily = 0x1200;
 constexpr std::int32_t kLightFamily = 0x1300;
 constexpr std::int32_t kFamilyMask = 0xFF00;
-constexpr std::int32_t kFirstCameraItem = 0x3101;
-constexpr std::int32_t kFirstLightItem = 0x3201;
 constexpr std::int32_t kLightTypeId = 0x3000;
 constexpr std::int32_t kSpotLight = 2;
-constexpr std::int32_t kHeadsetFlag = 0x1600;
 constexpr std::int32_t kHeadsetCameraMask = 0xFFF0;
 constexpr std::int32_t kHeadsetCamera = 0x1210;
 constexpr std::int32_t kMessageHeadsetChanged = 0x1112;
@@ -357,11 +354,12 @@ bool WindowView::RunTargetCommand(std::int32_t commandId) {
   CustomDataView* view = GetView();
   DataContainer* attributes = view ? view->GetAttributes() : nullptr;
   if (!attributes) return false;
-  const std::int32_t camera = commandId - kFirstCameraItem;
-  const std::int32_t light = commandId - kFirstLightItem;
-  if (camera >= 0 && camera < cameraIds.GetCount()) {
-    attributes->SetInt32(CustomDataView::kViewTypeId, CustomDataView::kCamera);
-    attributes->SetInt32(CustomDataView::kCameraId, cameraIds[camera]);
+  std::int32_t viewType = CustomDataView::kEmpty;
+  std::int32_t objectId = -1;
+  if (!GetTargetOfItem(commandId, viewType, objectId)) return false;
+  attributes->SetInt32(CustomDataView::kViewTypeId, viewType);
+  if (viewType == CustomDataView::kCamera) {
+    attributes->SetInt32(CustomDataView::kCameraId, objectId);
     if (IsHeadsetView()) {
       bool taken = false;
       Document* document = Services().GetCurrentDocument();
@@ -373,11 +371,8 @@ bool WindowView::RunTargetCommand(std::int32_t commandId) {
       if (!taken) attributes->SetBool(kHeadsetFlag, true);
     }
     CoreClass::SendMessage(kMessageHeadsetChanged, 0);
-  } else if (light >= 0 && light < lightIds.GetCount()) {
-    attributes->SetInt32(CustomDataView::kViewTypeId, CustomDataView::kSpotlight);
-    attributes->SetInt32(CustomDataView::kLightId, lightIds[light]);
   } else {
-    return false;
+    attributes->SetInt32(CustomDataView::kLightId, objectId);
   }
   RebuildToolButtons();
   InstallMenuBar();

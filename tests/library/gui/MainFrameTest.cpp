@@ -7,11 +7,14 @@
 
 #include "TestDockedWindow.h"
 #include "WindowFixture.h"
+#include "library/gui/CQELWinWindow.h"
 #include "library/gui/CWinFrameGroup.h"
 #include "library/gui/FrameGroup.h"
 #include "library/gui/FrameQuad.h"
 #include "library/gui/LayoutWindows.h"
+#include "library/gui/MenuData.h"
 #include "library/gui/Window.h"
+#include "library/gui/WindowMenu.h"
 #include "library/gui/WindowView.h"
 
 namespace QEL {
@@ -378,6 +381,31 @@ TEST_F(MainFrameRun, ActivationFromAnotherProgramSetsTheFlagAndIgnoresItsOwnWind
   EXPECT_TRUE(services.applicationActive) << "same top-level owner";
   frame->OnActivationChange(false, frameHandle(), mainFrame->m_hWnd);
   EXPECT_FALSE(services.applicationActive);
+}
+
+// A context menu's run gives its pop-up the focus, which activates it: a window of the
+// program all the same, though it has no owner.
+TEST_F(MainFrameRun, AMenuPopupTakingTheActivationLeavesTheApplicationActive) {
+  struct Host : MenuHost {
+    bool IsCommandEnabled(std::int32_t, bool value) override { return value; }
+    bool IsCommandVisible(std::int32_t, bool value) override { return value; }
+    bool IsCommandChecked(std::int32_t, bool value) override { return value; }
+    String GetCommandText(std::int32_t, String text) override { return text; }
+    void OnMenuCommand(std::int32_t) override {}
+  } host;
+  MenuData* root = MenuData::CreateRoot();
+  MenuData::AddItem(root, 0, 1, u"Item", 0);
+  auto* menu = new WindowMenu(&host, root, RectInt{100, 100, 100, 100}, String(), nullptr, 5, 0);
+  ASSERT_NE(menu->GetHostWindow(), nullptr);
+  ::SetFocus(frameHandle());
+  services.applicationActive = true;
+  ::SetFocus(menu->GetHostWindow()->m_hWnd);
+  ASSERT_EQ(GetActiveWindow(), menu->GetHostWindow()->m_hWnd);
+  EXPECT_TRUE(services.applicationActive);
+  ::SetFocus(frameHandle());
+  EXPECT_TRUE(services.applicationActive);
+  delete menu;
+  MenuData::Delete(root);
 }
 
 TEST_F(MainFrameRun, ClosingRunsTheShutDownOnceAndDestroysEveryWindow) {

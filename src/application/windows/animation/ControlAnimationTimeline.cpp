@@ -28,10 +28,6 @@ constexpr std::int32_t kIndicatorTextDraggedKey = 0x1A40;
 constexpr std::int32_t kKeyBoxKey = 0xE900;
 constexpr std::int32_t kPickedKeyBoxKey = 0xE910;
 constexpr std::int32_t kKeyFlagPicked = 0x20;
-constexpr double kZoomRate = 0.003;
-constexpr double kMinimumZoomFactor = 0.1;
-constexpr double kMinimumScale = 0.001;
-constexpr double kMaximumScale = 100.0;
 // Keys and labels a little outside the control still show their part inside it.
 constexpr double kVisibleReach = 1.1;
 constexpr double kLowestFrame = std::numeric_limits<std::int32_t>::min();
@@ -100,14 +96,8 @@ void ControlAnimationTimeline::NavigatePan(const PointInt& delta, const PointInt
 }
 
 void ControlAnimationTimeline::NavigateZoom(const PointInt& delta, const PointInt&) {
-  double factor = 1.0;
-  if (delta.x > 0) factor = 1.0 / (1.0 + kZoomRate * delta.x);
-  if (delta.x < 0) factor = 1.0 - kZoomRate * delta.x;
-  if (factor < kMinimumZoomFactor) factor = kMinimumZoomFactor;
   Vector scale = GetScale();
-  scale.x *= factor;
-  if (!(scale.x >= kMinimumScale)) scale.x = kMinimumScale;
-  if (scale.x > kMaximumScale) scale.x = kMaximumScale;
+  scale.x = ClampScale(ZoomFactor(delta.x) * scale.x);
   SetScale(scale);
 }
 
@@ -250,11 +240,7 @@ std::int32_t ControlAnimationTimeline::PickKeyBoxes(const PointInt& point) {
 }
 
 std::int32_t ControlAnimationTimeline::IndexOf(const AnimationPickedKey& picked) {
-  if (!picked.track || !picked.key) return -1;
-  const AnimationKey* keys = picked.track->GetKeys();
-  const std::int32_t count = picked.track->GetKeyCount();
-  if (!keys || picked.key < keys || picked.key >= keys + count) return -1;
-  return static_cast<std::int32_t>(picked.key - keys);
+  return picked.track ? KeyIndexInTrack(*picked.track, picked.key) : -1;
 }
 
 void ControlAnimationTimeline::OnMouseLButtonDown(std::int32_t flags, const PointInt& point) {

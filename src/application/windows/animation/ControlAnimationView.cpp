@@ -57,29 +57,9 @@ Color SchemeColor(std::int32_t key) {
   return color;
 }
 
-// Positive: dragged right or up, which zooms in.
-double ZoomFactor(std::int32_t inward) {
-  double factor = 1.0;
-  if (inward > 0) factor = 1.0 / (1.0 + kZoomRate * inward);
-  if (inward < 0) factor = 1.0 - kZoomRate * inward;
-  return factor < kMinimumZoomFactor ? kMinimumZoomFactor : factor;
-}
-
-double ClampScale(double scale) {
-  if (!(scale >= kMinimumScale)) return kMinimumScale;
-  return scale > kMaximumScale ? kMaximumScale : scale;
-}
-
 double Clamped(double value, double low, double high) {
   if (!(value >= low)) return low;
   return value > high ? high : value;
-}
-
-std::int32_t KeyIndex(const AnimationTrack& track, const AnimationKey* key) {
-  const AnimationKey* keys = track.GetKeys();
-  const std::int32_t count = track.GetKeyCount();
-  if (!key || !keys || key < keys || key >= keys + count) return -1;
-  return static_cast<std::int32_t>(key - keys);
 }
 
 // The first root of the cubic in 0..1 in the solver's order, or the fallback.
@@ -95,6 +75,18 @@ double FirstRootInUnit(const double (&coefficients)[4], double fallback) {
 double Distance(const Vector& a, const Vector& b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
 }  // namespace
+
+double ControlAnimationView::ZoomFactor(std::int32_t inward) {
+  double factor = 1.0;
+  if (inward > 0) factor = 1.0 / (1.0 + kZoomRate * inward);
+  if (inward < 0) factor = 1.0 - kZoomRate * inward;
+  return factor < kMinimumZoomFactor ? kMinimumZoomFactor : factor;
+}
+
+double ControlAnimationView::ClampScale(double scale) {
+  if (!(scale >= kMinimumScale)) return kMinimumScale;
+  return scale > kMaximumScale ? kMaximumScale : scale;
+}
 
 ControlAnimationView::ControlAnimationView(WindowAnimation* owner) : ControlView(owner), animationWindow(owner) {}
 
@@ -467,7 +459,7 @@ void ControlAnimationView::DragSelection(const PointInt& delta) {
   const std::int32_t count = track->GetKeyCount();
   switch (selection.kind) {
     case AnimationSelection::kKey: {
-      const std::int32_t index = KeyIndex(*track, selection.key);
+      const std::int32_t index = KeyIndexInTrack(*track, selection.key);
       if (index < 0) return;
       AnimationKey& key = *selection.key;
       const double frame = SnapToStep(key.frame + dragRemainder.x, timeStep);
@@ -484,7 +476,7 @@ void ControlAnimationView::DragSelection(const PointInt& delta) {
     }
     case AnimationSelection::kInTangent:
     case AnimationSelection::kOutTangent: {
-      if (KeyIndex(*track, selection.key) < 0) return;
+      if (KeyIndexInTrack(*track, selection.key) < 0) return;
       AnimationKey& key = *selection.key;
       const bool in = selection.kind == AnimationSelection::kInTangent;
       double& dx = in ? key.inDx : key.outDx;

@@ -118,6 +118,11 @@ class ControlAnimationView : public ControlView {
   bool OnKeyDown(std::int32_t keyCode, std::int32_t character, bool extended) override;
   bool OnKeyUp(std::int32_t keyCode, bool extended, std::int32_t virtualKey) override;
 
+ protected:
+  // The zoom of a drag of inward pixels (positive zooms in), and a scale held in its range.
+  static double ZoomFactor(std::int32_t inward);
+  static double ClampScale(double scale);
+
  private:
   // Centre and scale that map every curve point to a finite place.
   bool HasUsableMapping() const;

@@ -1,10 +1,10 @@
 #include "application/windows/animation/ControlTimebar.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 #include "application/DocumentScene.h"
+#include "application/windows/animation/FrameColumns.h"
 #include "library/data/DataContainer.h"
 #include "library/gui/DrawContext.h"
 
@@ -17,11 +17,6 @@ constexpr std::int32_t kBarKey = 0x1100;
 constexpr std::int32_t kBackgroundKey = 0x1200;
 constexpr std::int32_t kLabelWidth = 52;
 
-std::int32_t ToInt32(std::int64_t value) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                            std::numeric_limits<std::int32_t>::max()));
-}
-
 }  // namespace
 
 std::int32_t ControlTimebar::FrameToX(std::int32_t frame) const {
@@ -31,7 +26,7 @@ std::int32_t ControlTimebar::FrameToX(std::int32_t frame) const {
   const std::int64_t start = scene->GetSceneStartFrame();
   const std::int64_t length = static_cast<std::int64_t>(scene->GetSceneEndFrame()) - start;
   if (length <= 0) return 0;
-  return ToInt32(GetUsableLeft() + width * (frame - start) / length);
+  return ClampToInt32(FrameToColumn(GetUsableLeft(), width, start, length, frame));
 }
 
 std::int32_t ControlTimebar::XToFrame(std::int32_t x) const {
@@ -41,8 +36,7 @@ std::int32_t ControlTimebar::XToFrame(std::int32_t x) const {
   const std::int32_t width = GetUsableWidth();
   if (width <= 0) return static_cast<std::int32_t>(start);
   const std::int64_t length = static_cast<std::int64_t>(scene->GetSceneEndFrame()) - start;
-  const double offset =
-      std::trunc(static_cast<double>(length) * (static_cast<std::int64_t>(x) - GetUsableLeft()) / width + 0.5);
+  const double offset = ColumnToFrameOffset(GetUsableLeft(), width, length, x);
   const double frame = std::clamp(static_cast<double>(start) + offset,
                                   static_cast<double>(std::numeric_limits<std::int32_t>::min()),
                                   static_cast<double>(std::numeric_limits<std::int32_t>::max()));
@@ -137,8 +131,8 @@ void ControlTimebar::OnMouseMove(std::int32_t, const PointInt& point) {
   } else {
     end = std::min(std::max<std::int64_t>(XToFrame(x - pressOffset), start + 1), sceneEnd);
   }
-  attributes->SetInt32(DocumentScene::kPlayStartId, ToInt32(start));
-  attributes->SetInt32(DocumentScene::kPlayEndId, ToInt32(end));
+  attributes->SetInt32(DocumentScene::kPlayStartId, ClampToInt32(start));
+  attributes->SetInt32(DocumentScene::kPlayEndId, ClampToInt32(end));
   NotifyChange();
   Redraw();
 }

@@ -1,10 +1,10 @@
 #include "application/windows/animation/ControlTimeline.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 #include "application/DocumentScene.h"
+#include "application/windows/animation/FrameColumns.h"
 #include "library/core/ProgramServices.h"
 #include "library/data/BaseClass.h"
 #include "library/data/ClassLibrary.h"
@@ -29,11 +29,6 @@ constexpr std::int32_t kIndicatorTextDraggedKey = 0x1A40;
 std::int32_t NiceInterval(std::int64_t count) {
   const std::int64_t high = std::numeric_limits<std::int32_t>::max();
   return RoundToNiceStep(static_cast<std::int32_t>(std::min(count, high)));
-}
-
-std::int32_t ToColumn(std::int64_t x) {
-  return static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(x, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 }  // namespace
@@ -63,7 +58,7 @@ std::int64_t ControlTimeline::FrameToX(const DocumentScene& scene, std::int64_t 
   const std::int64_t start = scene.GetPlayStartFrame();
   const std::int64_t length = static_cast<std::int64_t>(scene.GetPlayEndFrame()) - start;
   if (length < 1) return GetUsableLeft();
-  return GetUsableLeft() + (frame - start) * GetUsableWidth() / length;
+  return FrameToColumn(GetUsableLeft(), GetUsableWidth(), start, length, frame);
 }
 
 void ControlTimeline::SetFrameAtX(std::int32_t x) {
@@ -71,8 +66,7 @@ void ControlTimeline::SetFrameAtX(std::int32_t x) {
   const std::int32_t width = GetUsableWidth();
   if (!scene || width <= 0) return;
   const std::int64_t start = scene->GetPlayStartFrame(), end = scene->GetPlayEndFrame();
-  const double offset =
-      std::trunc(static_cast<double>(end - start) * (static_cast<std::int64_t>(x) - GetUsableLeft()) / width + 0.5);
+  const double offset = ColumnToFrameOffset(GetUsableLeft(), width, end - start, x);
   const double frame = std::clamp(static_cast<double>(start) + offset, static_cast<double>(start),
                                   static_cast<double>(std::max(start, end)));
   scene->SetCurrentFrame(static_cast<std::int32_t>(frame), true);
@@ -108,7 +102,7 @@ void ControlTimeline::Paint(DrawContext& context) {
   const std::int64_t first = start - start % tickEvery - tickEvery;
   for (std::int64_t m = first; m <= end; m += tickEvery) {
     if (m < start) continue;
-    const std::int32_t x = ToColumn(FrameToX(*scene, m));
+    const std::int32_t x = ClampToInt32(FrameToX(*scene, m));
     if (m % labelEvery != 0) {
       context.FillRectangle(x, rect.bottom - 6, 1, 6, outline);
       continue;
@@ -125,13 +119,13 @@ void ControlTimeline::Paint(DrawContext& context) {
   for (std::int64_t m = std::max(first, start); m <= last; ++m) {
     if (!HasKeyAt(static_cast<std::int32_t>(m))) continue;
     RectInt box;
-    DrawFrameIndicator(box, context, ToColumn(FrameToX(*scene, m)), keyColor, false);
+    DrawFrameIndicator(box, context, ClampToInt32(FrameToX(*scene, m)), keyColor, false);
   }
 
   const std::int32_t current = scene->GetCurrentFrame();
   if (current >= start && current <= end) {
     const String text = String::FromTimeCode(format, fps, current);
-    const std::int32_t x = ToColumn(FrameToX(*scene, current));
+    const std::int32_t x = ClampToInt32(FrameToX(*scene, current));
     RectInt box;
     DrawFrameIndicator(box, context, x, context.GetSchemeColorRef(dragging ? kIndicatorDraggedKey : kIndicatorKey),
                        true);

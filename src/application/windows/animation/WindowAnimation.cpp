@@ -101,6 +101,13 @@ AnimationTreeItem* AddRow(TreeItem* parent, AnimationTreeItem* row) {
 
 }  // namespace
 
+std::int32_t KeyIndexInTrack(const AnimationTrack& track, const AnimationKey* key) {
+  const AnimationKey* keys = track.GetKeys();
+  const std::int32_t count = track.GetKeyCount();
+  if (!key || !keys || key < keys || key >= keys + count) return -1;
+  return static_cast<std::int32_t>(key - keys);
+}
+
 WindowAnimation::WindowAnimation(Frame* parentFrame, bool show) : Window(parentFrame) {
   title = GetString(kTitleId);
   SetSizeLimits(640, 140, -1, -1);
@@ -310,11 +317,7 @@ void WindowAnimation::RecordAnimationChange(const Array<std::int32_t>& objectIds
 }
 
 std::int32_t WindowAnimation::SelectedKeyIndex() const {
-  if (!selection.track || !selection.key) return -1;
-  const AnimationKey* keys = selection.track->GetKeys();
-  const std::int32_t count = selection.track->GetKeyCount();
-  return keys && selection.key >= keys && selection.key < keys + count ? static_cast<std::int32_t>(selection.key - keys)
-                                                                      : -1;
+  return selection.track ? KeyIndexInTrack(*selection.track, selection.key) : -1;
 }
 
 void WindowAnimation::KeysChanged(const char16_t* source) {

@@ -40,6 +40,10 @@ struct AnimationSelection {
   AnimationKey* key = nullptr;
 };
 
+// The place of the key in the track's keys; -1 for a null key or one of another track. Keys
+// move in memory when the track changes, so a kept key pointer is checked before it is used.
+std::int32_t KeyIndexInTrack(const AnimationTrack& track, const AnimationKey* key);
+
 struct AnimationTrackEntry {
   std::int32_t objectId = -1;
   AnimationTrack* track = nullptr;

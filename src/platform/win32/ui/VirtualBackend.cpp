@@ -146,7 +146,7 @@ void VirtualScreen::Key(int virtualKey, bool down, WCHAR character) {
 }
 
 void VirtualScreen::DragBorder(HWND window, UINT edge, const RECT& proposed) {
-  if (UiWindow* record = FindWindowRecord(window)) InteractiveResize(record, edge, proposed);
+  DragBorder(window, edge, std::vector<RECT>{proposed});
 }
 
 void VirtualScreen::DragBorder(HWND window, UINT edge, const std::vector<RECT>& steps) {

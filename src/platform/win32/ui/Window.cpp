@@ -794,11 +794,3 @@ void WindowLayer::SizeMoveStep(UiWindow* window, UINT edge, RECT proposed) {
 }
 
 void WindowLayer::EndSizeMove(UiWindow* window) { CallWindowRecord(window, WM_EXITSIZEMOVE, 0, 0); }
-
-void WindowLayer::InteractiveResize(UiWindow* window, UINT edge, RECT proposed) {
-  HWND handle = window->handle;
-  BeginSizeMove(window);
-  if (!FindWindowRecord(handle)) return;
-  SizeMoveStep(window, edge, proposed);
-  if (UiWindow* record = FindWindowRecord(handle)) EndSizeMove(record);
-}

@@ -201,9 +201,7 @@ void InteractiveMove(UiWindow* window, POINT press);
 void WakeQueue();
 DWORD QueueTime();
 void PushInput(const UiInput& input);
-// A border drag as one step between WM_ENTERSIZEMOVE and WM_EXITSIZEMOVE.
-void InteractiveResize(UiWindow* window, UINT edge, RECT proposed);
-// The same in parts, for a screen whose drags arrive as a run of sizes: WM_ENTERSIZEMOVE once,
+// A border drag, for a screen whose drags arrive as a run of sizes: WM_ENTERSIZEMOVE once,
 // then WM_SIZING and the size for each step, WM_EXITSIZEMOVE when the drag is over. A step may
 // destroy the window.
 void BeginSizeMove(UiWindow* window);
