@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <initializer_list>
 #include <new>
 
@@ -422,6 +423,15 @@ bool SurfaceDisplayOn(Document* document) {
   return attributes && attributes->GetBool(0x1610);
 }
 
+// A corner's pixel coordinate as a whole number: a corner projected far off the view (a
+// scene's values are outside input) keeps its side, well inside the integer range so the
+// box can still be widened by a pixel; a coordinate that is not a number is off the view.
+std::int32_t PixelCoordinate(double value) {
+  constexpr double kFar = 1 << 30;
+  if (std::isnan(value)) return -1;
+  return static_cast<std::int32_t>(std::clamp(value, -kFar, kFar));
+}
+
 }  // namespace
 
 bool NodeSurfacePoly::Pick(ControlView3D* view, PickResult* result, PickRequest* request) {
@@ -439,8 +449,8 @@ bool NodeSurfacePoly::Pick(ControlView3D* view, PickResult* result, PickRequest*
     const Vector c{mid.x + (corner & 1 ? half.x : -half.x), mid.y + (corner & 2 ? half.y : -half.y),
                    mid.z + (corner & 4 ? half.z : -half.z), 1.0};
     const Vector pixel = view->WorldToPixel(Transformed(world, c));
-    const auto x = static_cast<std::int32_t>(pixel.x);
-    const auto y = static_cast<std::int32_t>(pixel.y);
+    const std::int32_t x = PixelCoordinate(pixel.x);
+    const std::int32_t y = PixelCoordinate(pixel.y);
     xMin = std::min(xMin, x);
     xMax = std::max(xMax, x);
     yMin = std::min(yMin, y);
