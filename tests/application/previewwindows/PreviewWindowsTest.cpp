@@ -182,18 +182,27 @@ TEST_F(PreviewWindows, TextureRepeatsTileTheImageFourAcrossAndTwiceDown) {
   delete window;
 }
 
-// While the gate is shut, holds each render thread before its body, so a render is certainly
-// still running when the window closes, however slow the machine.
+// Holds each render thread started while the gate is shut before its body, so a render is
+// certainly still running when the window closes, however slow the machine. Threads started
+// while it was open are never held: the window waits for them when it restarts its render.
 struct GatedStart {
   static inline std::atomic<bool> open{false};
-  static inline ThreadFunction body = nullptr;
-  static void Main(void* userData) {
-    while (!open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    body(userData);
+  struct Run {
+    ThreadFunction body;
+    void* userData;
+    bool held;
+  };
+  static void Main(void* argument) {
+    const Run run = *static_cast<Run*>(argument);
+    delete static_cast<Run*>(argument);
+    while (run.held && !open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    run.body(run.userData);
   }
   static HANDLE Start(ThreadFunction function, void* userData, std::int32_t idealProcessor) {
-    body = function;
-    return CreateWorkerThread(Main, userData, idealProcessor);
+    auto* run = new Run{function, userData, !open.load()};
+    HANDLE thread = CreateWorkerThread(Main, run, idealProcessor);
+    if (!thread) delete run;
+    return thread;
   }
 };
 
