@@ -1,10 +1,12 @@
 #include "library/geometry/Subdivide.h"
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "library/geometry/CustomDataSurfacePoly.h"
-#include "library/geometry/EditMesh.h"
 #include "library/geometry/VectorOps.h"
 
 namespace QEL {
@@ -54,6 +56,7 @@ constexpr Cut kQuadCuts[16] = {
     {{{M01, C1, M12, -1}, {M12, C2, M23, -1}, {M23, C3, M30, -1}, {M30, C0, M01, -1}, {M01, M12, M23, M30}}, 5},
 };
 
+// Per old point the sums of the smoothing rules; only x, y and z of a sum are ever read.
 struct PointSums {
   std::int32_t edges = 0;
   std::int32_t borderEdges = 0;
@@ -69,19 +72,25 @@ struct FacePoint {
   Vector position;
 };
 
-const Vector kZeroValues[EditMeshCornerBlock::kMaxCarried] = {};
+// The most values of channels from kFirstCarried on a corner carries.
+constexpr std::int32_t kFirstCarried = 4;
+constexpr std::int32_t kMaxCarried = CustomDataSurfacePoly::kChannelCount - kFirstCarried;
+
+const Vector kZeroValues[kMaxCarried] = {};
 
 Vector Mean(const Vector& a, const Vector& b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2, 1}; }
 
-// The edge of the polygon that joins the two points, in either direction; -1 when none.
-std::int32_t FindEdge(const EditMesh& mesh, const EditMeshPolygon& polygon, std::int32_t a, std::int32_t b) {
-  for (std::int32_t e : polygon.edges) {
-    if (e < 0 || e >= mesh.edges.GetCount()) continue;
-    const EditMeshEdge& edge = mesh.edges[e];
-    if ((edge.point0 == a && edge.point1 == b) || (edge.point0 == b && edge.point1 == a)) return e;
+// The edge of the face that joins the two points, in either direction; -1 when none.
+std::int32_t FindEdge(const EdgeArray& edges, const MeshFace& face, std::int32_t a, std::int32_t b) {
+  for (std::int32_t e : face.edges) {
+    if (e < 0 || e >= edges.GetCount()) continue;
+    const MeshEdge& edge = edges[e];
+    if ((edge.vertex0 == a && edge.vertex1 == b) || (edge.vertex0 == b && edge.vertex1 == a)) return e;
   }
   return -1;
 }
+
+std::int32_t Clamped(std::int64_t n) { return static_cast<std::int32_t>(n < INT32_MAX ? n : INT32_MAX); }
 
 }  // namespace
 
@@ -93,30 +102,74 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
   }
   const double w = weight;
   const double d = w / 4.0;
-  // Every edge and quad gains a point, every polygon splits into at most four.
-  const std::int64_t faceTotal = source.GetFaces().GetCount();
-  EditMesh mesh(source, source.GetEdges().GetCount() + faceTotal, 4 * faceTotal);
-  mesh.PropagateFlag(EditFlags::kSelected | EditFlags::kLocked);
-  const std::int32_t pointCount = mesh.points.GetCount();
-  const std::int32_t edgeCount = mesh.edges.GetCount();
-  const std::int32_t polygonCount = mesh.polygons.GetCount();
-  for (std::int32_t f = 0; f < polygonCount; ++f) {
-    EditMeshPolygon& polygon = mesh.polygons[f];
-    if (!allPolygons && !(polygon.editFlags & EditFlags::kSelected)) continue;
-    polygon.editFlags |= EditFlags::kSubdivided;
-    for (std::int32_t k = 0; k < polygon.cornerCount; ++k) mesh.points[polygon.points[k]].editFlags |= EditFlags::kSubdivided;
+  const VertexArray& vertices = source.GetVertices();
+  const EdgeArray& edges = source.GetEdges();
+  const FaceArray& faces = source.GetFaces();
+  const MeshArray<Vector>& sourcePositions = positions->values;
+  const std::int32_t pointCount = vertices.GetCount();
+  const std::int32_t edgeCount = edges.GetCount();
+  const std::int32_t polygonCount =
+      positions->corners.GetCount() < faces.GetCount() ? positions->corners.GetCount() : faces.GetCount();
+  const CornerQuad* quads = positions->corners.GetItems();
+  auto takesPart = [&](std::int32_t f) {
+    return f >= 0 && f < polygonCount && (allPolygons || (faces[f].flags & MeshFlags::kSelected));
+  };
+
+  // The result is written straight into its own arrays, old points first and the new ones in
+  // the order they are made; every old polygon gives way to the pieces it is cut into. Room
+  // for the most the cuts can make is reserved, which touches no memory, and trimmed at the end.
+  std::unique_ptr<CustomDataSurfacePoly> result(new (std::nothrow) CustomDataSurfacePoly);
+  if (!result) return nullptr;
+  MeshArray<MeshVertex> outVertices;
+  MeshArray<Vector> outPositions;
+  const std::int32_t pointRoom = Clamped(static_cast<std::int64_t>(pointCount) + edgeCount + polygonCount);
+  if (!outVertices.Reserve(pointRoom) || !outPositions.Reserve(pointRoom) || !outVertices.ResizeUnfilled(pointCount) ||
+      !outPositions.ResizeUnfilled(pointCount)) {
+    return nullptr;
   }
-  mesh.Reserve(5 * polygonCount);
-  mesh.points.Reserve(pointCount + edgeCount + polygonCount);
+  if (pointCount > 0) std::memcpy(outVertices.GetItems(), vertices.GetItems(), sizeof(MeshVertex) * pointCount);
+  for (std::int32_t i = 0; i < pointCount; ++i) {
+    outPositions[i] = i < sourcePositions.GetCount() ? sourcePositions[i] : Vector{};
+  }
+
+  // The channels from kFirstCarried on give every new corner values of its own.
+  const SurfaceChannel* carried[kMaxCarried] = {};
+  std::int32_t carriedSlots[kMaxCarried] = {};
+  std::int32_t width = 0;
+  for (std::int32_t slot = kFirstCarried; slot < CustomDataSurfacePoly::kChannelCount; ++slot) {
+    if (const SurfaceChannel* channel = source.GetChannel(slot)) {
+      carriedSlots[width] = slot;
+      carried[width++] = channel;
+    }
+  }
+  const bool carries = width > 0;
+  // The values of an old corner, zero where its channel does not reach it.
+  auto cornerValues = [&](std::int32_t f, std::int32_t k, Vector* out) {
+    const bool real = k < quads[f].CornerCount();
+    for (std::int32_t i = 0; i < width; ++i) {
+      const SurfaceChannel* channel = carried[i];
+      out[i] = real && f < channel->corners.GetCount() ? channel->values[channel->corners[f][k]] : Vector{};
+    }
+  };
+
+  // Points of split polygons, and of them the locked ones.
+  constexpr std::uint8_t kSplit = 1, kLocked = 2;
+  MeshArray<std::uint8_t> pointFlags;
   // The sums start from zero storage, which costs no writes of its own.
   MeshArray<PointSums> sums;
-  if (!sums.Resize(pointCount)) return nullptr;
+  if (!pointFlags.Resize(pointCount) || !sums.Resize(pointCount)) return nullptr;
+  for (std::int32_t f = 0; f < polygonCount; ++f) {
+    if (!takesPart(f)) continue;
+    const CornerQuad& q = quads[f];
+    for (std::int32_t k = 0; k < q.CornerCount(); ++k) pointFlags[q[k]] = kSplit;
+  }
+  for (std::int32_t i = 0; i < pointCount; ++i) {
+    if (vertices[i].flags & MeshFlags::kLocked) pointFlags[i] |= kLocked;
+  }
   std::vector<std::int32_t> edgePoints(edgeCount, -1);
   std::vector<FacePoint> facePoints(polygonCount);
   // The corner values of new points, width values each, kept only when the mesh carries
   // any: two sides per edge point, one average per face point.
-  const bool carries = mesh.CarriesCorners();
-  const std::int32_t width = mesh.GetCarriedCount();
   MeshArray<Vector> edgeSides;
   MeshArray<Vector> faceAverages;
   const std::int64_t sideValues = 2LL * width * edgeCount;
@@ -127,82 +180,83 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
     return nullptr;
   }
   auto edgeSide = [&](std::int32_t e, std::int32_t side) { return edgeSides.GetItems() + (2LL * e + side) * width; };
-  auto takesPart = [&](std::int32_t f) {
-    return f >= 0 && f < polygonCount && (mesh.polygons[f].editFlags & EditFlags::kSubdivided);
-  };
 
+  Vector corner[kMaxCarried];
   for (std::int32_t f = 0; f < polygonCount; ++f) {
-    const EditMeshPolygon& polygon = mesh.polygons[f];
-    const std::int32_t n = polygon.cornerCount;
+    const CornerQuad& q = quads[f];
+    const std::int32_t n = q.CornerCount();
     FacePoint& fp = facePoints[f];
     Vector position;
     Color color;
     double selection = 0.0;
+    Vector* average = faceAverages.GetItems() + static_cast<std::int64_t>(width) * f;
     for (std::int32_t k = 0; k < n; ++k) {
-      const EditMeshPoint& p = mesh.points[polygon.points[k]];
-      position = Add(position, p.position);
-      color.red += p.vertex.color.red;
-      color.green += p.vertex.color.green;
-      color.blue += p.vertex.color.blue;
-      selection += p.vertex.weight;
+      const MeshVertex& v = vertices[q[k]];
+      position = Add(position, outPositions[q[k]]);
+      color.red += v.color.red;
+      color.green += v.color.green;
+      color.blue += v.color.blue;
+      selection += v.weight;
       if (!carries) continue;
-      const Vector* corner = mesh.GetCornerValues(polygon, k);
-      Vector* average = faceAverages.GetItems() + static_cast<std::int64_t>(width) * f;
+      cornerValues(f, k, corner);
       for (std::int32_t i = 0; i < width; ++i) average[i] = Add(average[i], corner[i]);
     }
     fp.position = Scale(position, 1.0 / n);
     fp.position.w = 1.0;
     for (std::int32_t i = 0; carries && i < width; ++i) {
-      Vector& average = faceAverages[width * f + i];
-      average = Scale(average, 1.0 / n);
-      average.w = 0.0;
+      average[i] = Scale(average[i], 1.0 / n);
+      average[i].w = 0.0;
     }
+    const bool split = takesPart(f);
     for (std::int32_t k = 0; k < n; ++k) {
-      PointSums& s = sums[polygon.points[k]];
+      PointSums& s = sums[q[k]];
       ++s.polygons;
-      if (!takesPart(f)) ++s.idlePolygons;
+      if (!split) ++s.idlePolygons;
       s.facePoints = Add(s.facePoints, fp.position);
     }
-    if (takesPart(f) && n == 4) {
-      EditMeshPoint point = mesh.points[polygon.points[0]];
-      point.position = fp.position;
-      point.vertex.color = {color.red / n, color.green / n, color.blue / n, 1.0};
-      point.vertex.weight = static_cast<float>(selection / n);
-      fp.point = mesh.points.GetCount();
-      mesh.AddPoint(point);
+    if (split && n == 4) {
+      MeshVertex point = vertices[q[0]];
+      point.color = {color.red / n, color.green / n, color.blue / n, 1.0};
+      point.weight = static_cast<float>(selection / n);
+      fp.point = outVertices.GetCount();
+      if (!outVertices.Add(point) || !outPositions.Add(fp.position)) return nullptr;
     }
   }
 
   for (std::int32_t e = 0; e < edgeCount; ++e) {
-    const EditMeshEdge& edge = mesh.edges[e];
-    if (edge.point0 < 0 || edge.point0 >= pointCount || edge.point1 < 0 || edge.point1 >= pointCount) continue;
-    PointSums& s0 = sums[edge.point0];
-    PointSums& s1 = sums[edge.point1];
+    const MeshEdge& edge = edges[e];
+    if (edge.vertex0 < 0 || edge.vertex0 >= pointCount || edge.vertex1 < 0 || edge.vertex1 >= pointCount) continue;
+    PointSums& s0 = sums[edge.vertex0];
+    PointSums& s1 = sums[edge.vertex1];
     ++s0.edges;
     ++s1.edges;
     if (!takesPart(edge.face0) && !takesPart(edge.face1)) continue;
-    const EditMeshPoint& a = mesh.points[edge.point0];
-    const EditMeshPoint& b = mesh.points[edge.point1];
+    const MeshVertex& a = vertices[edge.vertex0];
+    const MeshVertex& b = vertices[edge.vertex1];
+    const Vector& pa = outPositions[edge.vertex0];
+    const Vector& pb = outPositions[edge.vertex1];
     const bool both = edge.face0 >= 0 && edge.face0 < polygonCount && edge.face1 >= 0 && edge.face1 < polygonCount;
-    const Vector mid = Mean(a.position, b.position);
-    EditMeshPoint point = a;
+    const Vector mid = Mean(pa, pb);
+    Vector position;
     if (both) {
-      point.position = Add(Scale(Add(a.position, b.position), 0.5 - d),
-                           Scale(Add(facePoints[edge.face0].position, facePoints[edge.face1].position), d));
-      point.position.w = 1.0;
+      position = Add(Scale(Add(pa, pb), 0.5 - d),
+                     Scale(Add(facePoints[edge.face0].position, facePoints[edge.face1].position), d));
+      position.w = 1.0;
     } else {
-      point.position = mid;
+      position = mid;
     }
-    point.vertex.color = {(a.vertex.color.red + b.vertex.color.red) / 2, (a.vertex.color.green + b.vertex.color.green) / 2,
-                          (a.vertex.color.blue + b.vertex.color.blue) / 2, 1.0};
-    point.vertex.weight = (a.vertex.weight + b.vertex.weight) / 2;
-    const std::int32_t faces[2] = {edge.face0, edge.face1};
+    MeshVertex point = a;
+    point.color = {(a.color.red + b.color.red) / 2, (a.color.green + b.color.green) / 2,
+                   (a.color.blue + b.color.blue) / 2, 1.0};
+    point.weight = (a.weight + b.weight) / 2;
+    const std::int32_t sides[2] = {edge.face0, edge.face1};
     for (int side = 0; carries && side < 2; ++side) {
-      if (faces[side] < 0 || faces[side] >= polygonCount) continue;
-      const EditMeshPolygon& polygon = mesh.polygons[faces[side]];
-      for (std::int32_t k = 0; k < polygon.cornerCount; ++k) {
-        if (polygon.points[k] != edge.point0 && polygon.points[k] != edge.point1) continue;
-        const Vector* corner = mesh.GetCornerValues(polygon, k);
+      const std::int32_t f = sides[side];
+      if (f < 0 || f >= polygonCount) continue;
+      const CornerQuad& q = quads[f];
+      for (std::int32_t k = 0; k < q.CornerCount(); ++k) {
+        if (q[k] != edge.vertex0 && q[k] != edge.vertex1) continue;
+        cornerValues(f, k, corner);
         Vector* block = edgeSide(e, side);
         for (std::int32_t i = 0; i < width; ++i) {
           block[i] = Add(block[i], Scale(corner[i], 0.5));
@@ -210,8 +264,8 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
         }
       }
     }
-    edgePoints[e] = mesh.points.GetCount();
-    mesh.AddPoint(point);
+    edgePoints[e] = outVertices.GetCount();
+    if (!outVertices.Add(point) || !outPositions.Add(position)) return nullptr;
     s0.midpoints = Add(s0.midpoints, mid);
     s1.midpoints = Add(s1.midpoints, mid);
     if (!both) {
@@ -223,13 +277,12 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
   }
 
   for (std::int32_t i = 0; i < pointCount; ++i) {
-    EditMeshPoint& point = mesh.points[i];
     const PointSums& s = sums[i];
-    if (!(point.editFlags & EditFlags::kSubdivided) || (point.editFlags & EditFlags::kLocked)) continue;
+    if (pointFlags[i] != kSplit) continue;
     // A point on the rim of a selected region keeps its place, so that the polygons left
     // as they were still meet the split ones.
     if (s.idlePolygons > 0 || s.polygons == 0) continue;
-    const Vector P = point.position;
+    const Vector P = outPositions[i];
     const double n = s.polygons;
     Vector moved;
     if (s.edges == s.polygons) {
@@ -239,81 +292,113 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
       if (freezeContour || s.borderEdges == 0) continue;
       moved = Add(Scale(P, 1 - 2 * d), Scale(s.borderMidpoints, d / (s.borderEdges / 2.0)));
     }
-    point.position = {moved.x, moved.y, moved.z, P.w};
+    outPositions[i] = {moved.x, moved.y, moved.z, P.w};
   }
 
-  const FaceArray& sourceFaces = source.GetFaces();
-  // The polygon's own values move when new polygons are added, so they are copied here.
-  Vector own[4][EditMeshCornerBlock::kMaxCarried];
+  MeshArray<MeshFace> outFaces;
+  MeshArray<CornerQuad> outQuads;
+  MeshArray<Vector> outValues[kMaxCarried];
+  MeshArray<CornerQuad> outCorners[kMaxCarried];
+  const std::int32_t polygonRoom = Clamped(5LL * polygonCount);
+  if (!outFaces.Reserve(polygonRoom) || !outQuads.Reserve(polygonRoom)) return nullptr;
+  for (std::int32_t i = 0; i < width; ++i) {
+    if (!outValues[i].Reserve(Clamped(4LL * polygonRoom)) || !outCorners[i].Reserve(polygonRoom)) return nullptr;
+  }
+  MeshFace face;
+  // Each piece takes its corners' values in order, a triangle's last corner repeated in the
+  // index tables only.
+  auto piece = [&](std::int32_t cornerCount, const std::int32_t (&points)[4], const Vector* const (&values)[4]) {
+    if (!outFaces.Add(face) || !outQuads.Add(CornerQuad{{points[0], points[1], points[2], points[3]}})) return false;
+    for (std::int32_t i = 0; i < width; ++i) {
+      const std::int32_t next = outValues[i].GetCount();
+      for (std::int32_t k = 0; k < cornerCount; ++k) {
+        if (!outValues[i].Add(values[k][i])) return false;
+      }
+      CornerQuad q{{next, next + 1, next + 2, next + 3}};
+      if (cornerCount == 3) q[3] = q[2];
+      if (!outCorners[i].Add(q)) return false;
+    }
+    return true;
+  };
+  auto triangle = [&](std::int32_t p0, std::int32_t p1, std::int32_t p2, const Vector* v0, const Vector* v1,
+                      const Vector* v2) { return piece(3, {p0, p1, p2, p2}, {v0, v1, v2, v2}); };
+  auto quad = [&](std::int32_t p0, std::int32_t p1, std::int32_t p2, std::int32_t p3, const Vector* v0,
+                  const Vector* v1, const Vector* v2, const Vector* v3) {
+    return piece(4, {p0, p1, p2, p3}, {v0, v1, v2, v3});
+  };
+  Vector own[4][kMaxCarried];
   for (std::int32_t f = 0; f < polygonCount; ++f) {
-    mesh.polygons[f].editFlags |= EditFlags::kDeleted;
-    const EditMeshPolygon polygon = mesh.polygons[f];
-    // Every old polygon is dropped, so only the new ones need the shading group.
-    MeshFace face = sourceFaces[f];
+    face = faces[f];
     if (!preserveShadingGroups) face.shadingGroup = 1;
-    const std::int32_t n = polygon.cornerCount;
+    const CornerQuad& q = quads[f];
+    const std::int32_t n = q.CornerCount();
     std::int32_t ids[8];
     const Vector* blocks[8];
     std::int32_t mask = 0;
     for (std::int32_t k = 0; k < n; ++k) {
-      ids[k] = polygon.points[k];
+      ids[k] = q[k];
       if (carries) {
-        const Vector* values = mesh.GetCornerValues(polygon, k);
-        for (std::int32_t i = 0; i < width; ++i) own[k][i] = values[i];
+        cornerValues(f, k, own[k]);
         blocks[k] = own[k];
       } else {
         blocks[k] = kZeroValues;
       }
-      const std::int32_t e = FindEdge(mesh, polygon, polygon.points[k], polygon.points[(k + 1) % n]);
+      const std::int32_t e = FindEdge(edges, faces[f], q[k], q[(k + 1) % n]);
       ids[4 + k] = -1;
       if (e >= 0 && edgePoints[e] >= 0) {
         ids[4 + k] = edgePoints[e];
-        blocks[4 + k] = carries ? edgeSide(e, mesh.edges[e].face0 == f ? 0 : 1) : kZeroValues;
+        blocks[4 + k] = carries ? edgeSide(e, edges[e].face0 == f ? 0 : 1) : kZeroValues;
         mask |= 1 << k;
       }
     }
     const bool split = takesPart(f) && mask == (1 << n) - 1 && (n == 3 || facePoints[f].point >= 0);
-    auto triangle = [&](std::int32_t p0, std::int32_t p1, std::int32_t p2, const Vector* v0, const Vector* v1,
-                        const Vector* v2) {
-      const std::int32_t indices[4] = {p0, p1, p2, p2};
-      const Vector* corners[4] = {v0, v1, v2, v2};
-      mesh.AddPolygon(face, 3, indices, corners);
-    };
-    auto quad = [&](std::int32_t p0, std::int32_t p1, std::int32_t p2, std::int32_t p3, const Vector* v0,
-                    const Vector* v1, const Vector* v2, const Vector* v3) {
-      const std::int32_t indices[4] = {p0, p1, p2, p3};
-      const Vector* corners[4] = {v0, v1, v2, v3};
-      mesh.AddPolygon(face, 4, indices, corners);
-    };
+    bool added = true;
     if (split && n == 4) {
-      const std::int32_t q = facePoints[f].point;
-      const Vector* qb = carries ? faceAverages.GetItems() + static_cast<std::int64_t>(width) * f : kZeroValues;
-      quad(ids[C0], ids[M01], q, ids[M30], blocks[C0], blocks[M01], qb, blocks[M30]);
-      quad(ids[M01], ids[C1], ids[M12], q, blocks[M01], blocks[C1], blocks[M12], qb);
-      quad(ids[M30], q, ids[M23], ids[C3], blocks[M30], qb, blocks[M23], blocks[C3]);
-      quad(q, ids[M12], ids[C2], ids[M23], qb, blocks[M12], blocks[C2], blocks[M23]);
-      continue;
-    }
-    if (split) {
-      triangle(ids[C0], ids[M01], ids[M20], blocks[C0], blocks[M01], blocks[M20]);
-      triangle(ids[M01], ids[C1], ids[M12], blocks[M01], blocks[C1], blocks[M12]);
-      triangle(ids[M20], ids[M12], ids[C2], blocks[M20], blocks[M12], blocks[C2]);
-      triangle(ids[M20], ids[M01], ids[M12], blocks[M20], blocks[M01], blocks[M12]);
-      continue;
-    }
-    const Cut& cut = n == 3 ? kTriangleCuts[mask] : kQuadCuts[mask];
-    for (std::int8_t c = 0; c < cut.count; ++c) {
-      const std::int8_t* p = cut.polygons[c];
-      if (p[3] < 0) {
-        triangle(ids[p[0]], ids[p[1]], ids[p[2]], blocks[p[0]], blocks[p[1]], blocks[p[2]]);
-      } else {
-        quad(ids[p[0]], ids[p[1]], ids[p[2]], ids[p[3]], blocks[p[0]], blocks[p[1]], blocks[p[2]], blocks[p[3]]);
+      const std::int32_t c = facePoints[f].point;
+      const Vector* cb = carries ? faceAverages.GetItems() + static_cast<std::int64_t>(width) * f : kZeroValues;
+      added = quad(ids[C0], ids[M01], c, ids[M30], blocks[C0], blocks[M01], cb, blocks[M30]) &&
+              quad(ids[M01], ids[C1], ids[M12], c, blocks[M01], blocks[C1], blocks[M12], cb) &&
+              quad(ids[M30], c, ids[M23], ids[C3], blocks[M30], cb, blocks[M23], blocks[C3]) &&
+              quad(c, ids[M12], ids[C2], ids[M23], cb, blocks[M12], blocks[C2], blocks[M23]);
+    } else if (split) {
+      added = triangle(ids[C0], ids[M01], ids[M20], blocks[C0], blocks[M01], blocks[M20]) &&
+              triangle(ids[M01], ids[C1], ids[M12], blocks[M01], blocks[C1], blocks[M12]) &&
+              triangle(ids[M20], ids[M12], ids[C2], blocks[M20], blocks[M12], blocks[C2]) &&
+              triangle(ids[M20], ids[M01], ids[M12], blocks[M20], blocks[M01], blocks[M12]);
+    } else {
+      const Cut& cut = n == 3 ? kTriangleCuts[mask] : kQuadCuts[mask];
+      for (std::int8_t c = 0; added && c < cut.count; ++c) {
+        const std::int8_t* p = cut.polygons[c];
+        added = p[3] < 0 ? triangle(ids[p[0]], ids[p[1]], ids[p[2]], blocks[p[0]], blocks[p[1]], blocks[p[2]])
+                         : quad(ids[p[0]], ids[p[1]], ids[p[2]], ids[p[3]], blocks[p[0]], blocks[p[1]], blocks[p[2]],
+                                blocks[p[3]]);
       }
     }
+    if (!added) return nullptr;
   }
-  CustomDataSurfacePoly* result = mesh.ToMesh();
-  mesh.Free();
-  return result;
+  // The scratch is given back before the edges and normals need memory of their own.
+  sums.Clear();
+  pointFlags.Clear();
+  edgeSides.Clear();
+  faceAverages.Clear();
+  std::vector<std::int32_t>().swap(edgePoints);
+  std::vector<FacePoint>().swap(facePoints);
+
+  SurfaceChannel* outChannel = result->CreateChannel(CustomDataSurfacePoly::SlotPositions, 0, 0);
+  if (!outChannel || !outChannel->values.TakeTrimmed(outPositions) || !outChannel->corners.TakeTrimmed(outQuads) ||
+      !result->GetVertices().TakeTrimmed(outVertices) || !result->GetFaces().TakeTrimmed(outFaces)) {
+    return nullptr;
+  }
+  for (std::int32_t i = 0; i < width; ++i) {
+    SurfaceChannel* channel = result->CreateChannel(carriedSlots[i], 0, 0);
+    if (!channel || !channel->values.TakeTrimmed(outValues[i]) || !channel->corners.TakeTrimmed(outCorners[i])) {
+      return nullptr;
+    }
+  }
+  result->BuildLinkedEdges();
+  // The normal pass flags the hard edges itself.
+  result->ComputeNormals(60.0);
+  return result.release();
 }
 
 }  // namespace QEL
