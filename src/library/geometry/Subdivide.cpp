@@ -95,7 +95,7 @@ std::int32_t Clamped(std::int64_t n) { return static_cast<std::int32_t>(n < INT3
 }  // namespace
 
 CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double weight, bool preserveShadingGroups,
-                                     bool freezeContour, bool allPolygons) {
+                                     bool freezeContour, bool allPolygons, bool normals) {
   const SurfaceChannel* positions = source.GetChannel(CustomDataSurfacePoly::SlotPositions);
   if (!positions || positions->corners.GetCount() == 0 || source.GetFaces().GetCount() == 0) {
     return static_cast<CustomDataSurfacePoly*>(source.Clone());
@@ -168,18 +168,31 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
   }
   std::vector<std::int32_t> edgePoints(edgeCount, -1);
   std::vector<FacePoint> facePoints(polygonCount);
-  // The corner values of new points, width values each, kept only when the mesh carries
-  // any: two sides per edge point, one average per face point.
-  MeshArray<Vector> edgeSides;
+  // The corner values of face points, width values each, kept only when the mesh carries any.
   MeshArray<Vector> faceAverages;
-  const std::int64_t sideValues = 2LL * width * edgeCount;
   const std::int64_t averageValues = static_cast<std::int64_t>(width) * polygonCount;
-  if (carries && (sideValues > INT32_MAX || averageValues > INT32_MAX ||
-                  !edgeSides.Resize(static_cast<std::int32_t>(sideValues)) ||
-                  !faceAverages.Resize(static_cast<std::int32_t>(averageValues)))) {
+  if (carries && (averageValues > INT32_MAX || !faceAverages.Resize(static_cast<std::int32_t>(averageValues)))) {
     return nullptr;
   }
-  auto edgeSide = [&](std::int32_t e, std::int32_t side) { return edgeSides.GetItems() + (2LL * e + side) * width; };
+  // The values of an edge point on one side of edge e: half of each corner of that side's
+  // face on either end. Made where a piece needs them, from the face the piece is cut from
+  // in all but non-manifold cases, rather than stored for every edge.
+  auto edgeSide = [&](std::int32_t e, std::int32_t side, Vector* block) {
+    for (std::int32_t i = 0; i < width; ++i) block[i] = Vector{};
+    const MeshEdge& edge = edges[e];
+    const std::int32_t f = side == 0 ? edge.face0 : edge.face1;
+    if (f < 0 || f >= polygonCount) return;
+    const CornerQuad& q = quads[f];
+    Vector corner[kMaxCarried];
+    for (std::int32_t k = 0; k < q.CornerCount(); ++k) {
+      if (q[k] != edge.vertex0 && q[k] != edge.vertex1) continue;
+      cornerValues(f, k, corner);
+      for (std::int32_t i = 0; i < width; ++i) {
+        block[i] = Add(block[i], Scale(corner[i], 0.5));
+        block[i].w = 0.0;
+      }
+    }
+  };
 
   Vector corner[kMaxCarried];
   for (std::int32_t f = 0; f < polygonCount; ++f) {
@@ -249,21 +262,6 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
     point.color = {(a.color.red + b.color.red) / 2, (a.color.green + b.color.green) / 2,
                    (a.color.blue + b.color.blue) / 2, 1.0};
     point.weight = (a.weight + b.weight) / 2;
-    const std::int32_t sides[2] = {edge.face0, edge.face1};
-    for (int side = 0; carries && side < 2; ++side) {
-      const std::int32_t f = sides[side];
-      if (f < 0 || f >= polygonCount) continue;
-      const CornerQuad& q = quads[f];
-      for (std::int32_t k = 0; k < q.CornerCount(); ++k) {
-        if (q[k] != edge.vertex0 && q[k] != edge.vertex1) continue;
-        cornerValues(f, k, corner);
-        Vector* block = edgeSide(e, side);
-        for (std::int32_t i = 0; i < width; ++i) {
-          block[i] = Add(block[i], Scale(corner[i], 0.5));
-          block[i].w = 0.0;
-        }
-      }
-    }
     edgePoints[e] = outVertices.GetCount();
     if (!outVertices.Add(point) || !outPositions.Add(position)) return nullptr;
     s0.midpoints = Add(s0.midpoints, mid);
@@ -327,6 +325,7 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
     return piece(4, {p0, p1, p2, p3}, {v0, v1, v2, v3});
   };
   Vector own[4][kMaxCarried];
+  Vector sideValues[4][kMaxCarried];
   for (std::int32_t f = 0; f < polygonCount; ++f) {
     face = faces[f];
     if (!preserveShadingGroups) face.shadingGroup = 1;
@@ -347,7 +346,11 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
       ids[4 + k] = -1;
       if (e >= 0 && edgePoints[e] >= 0) {
         ids[4 + k] = edgePoints[e];
-        blocks[4 + k] = carries ? edgeSide(e, edges[e].face0 == f ? 0 : 1) : kZeroValues;
+        blocks[4 + k] = kZeroValues;
+        if (carries) {
+          edgeSide(e, edges[e].face0 == f ? 0 : 1, sideValues[k]);
+          blocks[4 + k] = sideValues[k];
+        }
         mask |= 1 << k;
       }
     }
@@ -379,7 +382,6 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
   // The scratch is given back before the edges and normals need memory of their own.
   sums.Clear();
   pointFlags.Clear();
-  edgeSides.Clear();
   faceAverages.Clear();
   std::vector<std::int32_t>().swap(edgePoints);
   std::vector<FacePoint>().swap(facePoints);
@@ -397,7 +399,7 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
   }
   result->BuildLinkedEdges();
   // The normal pass flags the hard edges itself.
-  result->ComputeNormals(60.0);
+  if (normals) result->ComputeNormals(60.0);
   return result.release();
 }
 

@@ -9,8 +9,10 @@ class CustomDataSurfacePoly;
 
 // A new mesh the caller owns, null when memory runs out; the source is not changed. A source without positions or
 // faces gives an unchanged copy. Points on the rim of a selected region, and border points
-// of the region that have no border edge of their own, keep their positions.
+// of the region that have no border edge of their own, keep their positions. Its edges are
+// linked and its normals built at 60 degrees; without normals, for a result that is only
+// subdivided again, the normal and tangent channels are left out and no edge is flagged.
 CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double weight, bool preserveShadingGroups,
-                                     bool freezeContour, bool allPolygons);
+                                     bool freezeContour, bool allPolygons, bool normals = true);
 
 }  // namespace QEL

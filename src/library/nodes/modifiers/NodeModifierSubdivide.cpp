@@ -101,13 +101,19 @@ void NodeModifierSubdivide::DeformSurfacePoints(Node* owner, CustomData*& geomet
   const bool preserveGroups = values.GetBool(kPreserveShadingGroupsId);
   const bool freezeContour = values.GetBool(kFreezeContourId);
   auto* mesh = static_cast<CustomDataSurfacePoly*>(geometry);
+  // Only the last pass builds normals: the passes before it are subdivided again, which
+  // reads none of them.
+  bool finished = true;
   for (std::int32_t i = 0; i < iterations; ++i) {
-    CustomDataSurfacePoly* next = SubdivideMesh(*mesh, weight, preserveGroups, freezeContour, true);
+    const bool last = i + 1 == iterations;
+    CustomDataSurfacePoly* next = SubdivideMesh(*mesh, weight, preserveGroups, freezeContour, true, last);
     // Out of memory: the passes done so far are the result.
     if (!next) break;
     delete mesh;
     mesh = next;
+    finished = last;
   }
+  if (!finished) mesh->ComputeNormals(60.0);
   geometry = mesh;
 }
 
