@@ -46,6 +46,9 @@ inline bool HasUnitDirection(const Vector& n) {
 // round's buffer stays small instead of growing with the mesh, and the rounds are few
 // enough that the workers are seldom woken.
 constexpr std::int32_t kBandChunk = 1 << 18;
+// Faces per round of the face frames, three vectors each: a round's frames stay in the
+// cache between being computed and summed, and their storage is a few pages reused.
+constexpr std::int32_t kFrameChunk = 1 << 15;
 
 inline void Accumulate(Vector& sum, const Vector& v) {
   sum.x += v.x;
@@ -484,7 +487,7 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
   // The face frames are independent of each other and computed in bands, a chunk of faces
   // at a time; the sums then run in corner order, each set starting from its root's face.
   const std::int32_t frameWidth = mapped ? 3 : 1;
-  const std::int32_t frameChunk = faceCount < kBandChunk ? (faceCount > 0 ? faceCount : 1) : kBandChunk;
+  const std::int32_t frameChunk = faceCount < kFrameChunk ? (faceCount > 0 ? faceCount : 1) : kFrameChunk;
   Vector* frames = new (std::nothrow) Vector[static_cast<std::int64_t>(frameWidth) * frameChunk];
   if (!frames) {
     DeleteChannel(SlotNormals);
@@ -503,7 +506,10 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
         const CornerQuad& q = quads[base + i];
         Vector* frame = frames + static_cast<std::int64_t>(frameWidth) * i;
         frame[0] = TriangleNormal(P[q[0]], P[q[1]], P[q[2]]);
-        if (mapped) ComputeFaceTangentFrame(base + i, frame[1], frame[2]);
+        if (!mapped) continue;
+        // A face the mapping does not reach adds no tangent, whatever the round before left here.
+        frame[1] = frame[2] = Vector{};
+        ComputeFaceTangentFrame(base + i, frame[1], frame[2]);
       }
     };
     RunMeshBands(chunk, frameBand);

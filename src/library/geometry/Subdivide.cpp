@@ -177,13 +177,13 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
   // The values of an edge point on one side of edge e: half of each corner of that side's
   // face on either end. Made where a piece needs them, from the face the piece is cut from
   // in all but non-manifold cases, rather than stored for every edge.
+  Vector corner[kMaxCarried];
   auto edgeSide = [&](std::int32_t e, std::int32_t side, Vector* block) {
     for (std::int32_t i = 0; i < width; ++i) block[i] = Vector{};
     const MeshEdge& edge = edges[e];
     const std::int32_t f = side == 0 ? edge.face0 : edge.face1;
     if (f < 0 || f >= polygonCount) return;
     const CornerQuad& q = quads[f];
-    Vector corner[kMaxCarried];
     for (std::int32_t k = 0; k < q.CornerCount(); ++k) {
       if (q[k] != edge.vertex0 && q[k] != edge.vertex1) continue;
       cornerValues(f, k, corner);
@@ -194,7 +194,6 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
     }
   };
 
-  Vector corner[kMaxCarried];
   for (std::int32_t f = 0; f < polygonCount; ++f) {
     const CornerQuad& q = quads[f];
     const std::int32_t n = q.CornerCount();

@@ -162,6 +162,18 @@ TEST(MeshNormalSets, MatchThePlainConstructionBitForBit) {
   }
 }
 
+// Faces past the end of the mapping channel add no tangent frame, also in the later rounds
+// of a mesh summed a chunk of faces at a time.
+TEST(MeshNormalSets, FacesTheMappingDoesNotReachAddNoTangents) {
+  for (const int reached : {0, 5000, 36000}) {
+    Mesh mesh(MeshFixtures::NoisySphere(80, 0.1));
+    Prepare(*mesh, true);
+    ASSERT_GT(mesh->GetFaces().GetCount(), reached);
+    mesh->GetChannel(5)->corners.Resize(reached);
+    ExpectSameNormals(*mesh, "partly mapped");
+  }
+}
+
 struct SchedulerServices : ProgramServices {
   SchedulerServices() { previous = AttachServices(this); }
   ~SchedulerServices() {
