@@ -56,15 +56,29 @@ constexpr Cut kQuadCuts[16] = {
     {{{M01, C1, M12, -1}, {M12, C2, M23, -1}, {M23, C3, M30, -1}, {M30, C0, M01, -1}, {M01, M12, M23, M30}}, 5},
 };
 
-// Per old point the sums of the smoothing rules; only x, y and z of a sum are ever read.
+// A sum of points, of which the rules read only x, y and z.
+struct PointSum {
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+
+  void Add(const Vector& p) {
+    x += p.x;
+    y += p.y;
+    z += p.z;
+  }
+  Vector Scaled(double s) const { return {x * s, y * s, z * s, 0.0}; }
+};
+
+// Per old point the sums of the smoothing rules.
 struct PointSums {
   std::int32_t edges = 0;
   std::int32_t borderEdges = 0;
   std::int32_t polygons = 0;
   std::int32_t idlePolygons = 0;
-  Vector midpoints;
-  Vector borderMidpoints;
-  Vector facePoints;
+  PointSum midpoints;
+  PointSum borderMidpoints;
+  PointSum facePoints;
 };
 
 struct FacePoint {
@@ -117,7 +131,7 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
 
   // The result is written straight into its own arrays, old points first and the new ones in
   // the order they are made; every old polygon gives way to the pieces it is cut into. Room
-  // for the most the cuts can make is reserved, which touches no memory, and trimmed at the end.
+  // for the most the cuts can make is taken, which touches no memory, and trimmed at the end.
   std::unique_ptr<CustomDataSurfacePoly> result(new (std::nothrow) CustomDataSurfacePoly);
   if (!result) return nullptr;
   MeshArray<MeshVertex> outVertices;
@@ -224,7 +238,7 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
       PointSums& s = sums[q[k]];
       ++s.polygons;
       if (!split) ++s.idlePolygons;
-      s.facePoints = Add(s.facePoints, fp.position);
+      s.facePoints.Add(fp.position);
     }
     if (split && n == 4) {
       MeshVertex point = vertices[q[0]];
@@ -263,11 +277,11 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
     point.weight = (a.weight + b.weight) / 2;
     edgePoints[e] = outVertices.GetCount();
     if (!outVertices.Add(point) || !outPositions.Add(position)) return nullptr;
-    s0.midpoints = Add(s0.midpoints, mid);
-    s1.midpoints = Add(s1.midpoints, mid);
+    s0.midpoints.Add(mid);
+    s1.midpoints.Add(mid);
     if (!both) {
-      s0.borderMidpoints = Add(s0.borderMidpoints, mid);
-      s1.borderMidpoints = Add(s1.borderMidpoints, mid);
+      s0.borderMidpoints.Add(mid);
+      s1.borderMidpoints.Add(mid);
       ++s0.borderEdges;
       ++s1.borderEdges;
     }
@@ -283,11 +297,11 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
     const double n = s.polygons;
     Vector moved;
     if (s.edges == s.polygons) {
-      const Vector rule = Add(Add(Scale(s.midpoints, 2.0 / n), Scale(s.facePoints, 1.0 / n)), Scale(P, n - 3));
+      const Vector rule = Add(Add(s.midpoints.Scaled(2.0 / n), s.facePoints.Scaled(1.0 / n)), Scale(P, n - 3));
       moved = Add(Scale(P, 1 - w), Scale(rule, w / n));
     } else {
       if (freezeContour || s.borderEdges == 0) continue;
-      moved = Add(Scale(P, 1 - 2 * d), Scale(s.borderMidpoints, d / (s.borderEdges / 2.0)));
+      moved = Add(Scale(P, 1 - 2 * d), s.borderMidpoints.Scaled(d / (s.borderEdges / 2.0)));
     }
     outPositions[i] = {moved.x, moved.y, moved.z, P.w};
   }
@@ -297,24 +311,29 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
   MeshArray<Vector> outValues[kMaxCarried];
   MeshArray<CornerQuad> outCorners[kMaxCarried];
   const std::int32_t polygonRoom = Clamped(5LL * polygonCount);
-  if (!outFaces.Reserve(polygonRoom) || !outQuads.Reserve(polygonRoom)) return nullptr;
+  const std::int32_t valueRoom = Clamped(4LL * polygonRoom);
+  if (!outFaces.ResizeUnfilled(polygonRoom) || !outQuads.ResizeUnfilled(polygonRoom)) return nullptr;
   for (std::int32_t i = 0; i < width; ++i) {
-    if (!outValues[i].Reserve(Clamped(4LL * polygonRoom)) || !outCorners[i].Reserve(polygonRoom)) return nullptr;
+    if (!outValues[i].ResizeUnfilled(valueRoom) || !outCorners[i].ResizeUnfilled(polygonRoom)) return nullptr;
   }
   MeshFace face;
+  std::int32_t made = 0;
+  std::int32_t valuesMade = 0;
   // Each piece takes its corners' values in order, a triangle's last corner repeated in the
   // index tables only.
   auto piece = [&](std::int32_t cornerCount, const std::int32_t (&points)[4], const Vector* const (&values)[4]) {
-    if (!outFaces.Add(face) || !outQuads.Add(CornerQuad{{points[0], points[1], points[2], points[3]}})) return false;
+    if (made == polygonRoom || valuesMade > valueRoom - cornerCount) return false;
+    outFaces[made] = face;
+    outQuads[made] = CornerQuad{{points[0], points[1], points[2], points[3]}};
+    CornerQuad q{{valuesMade, valuesMade + 1, valuesMade + 2, valuesMade + 3}};
+    if (cornerCount == 3) q[3] = q[2];
     for (std::int32_t i = 0; i < width; ++i) {
-      const std::int32_t next = outValues[i].GetCount();
-      for (std::int32_t k = 0; k < cornerCount; ++k) {
-        if (!outValues[i].Add(values[k][i])) return false;
-      }
-      CornerQuad q{{next, next + 1, next + 2, next + 3}};
-      if (cornerCount == 3) q[3] = q[2];
-      if (!outCorners[i].Add(q)) return false;
+      Vector* out = outValues[i].GetItems() + valuesMade;
+      for (std::int32_t k = 0; k < cornerCount; ++k) out[k] = values[k][i];
+      outCorners[i][made] = q;
     }
+    ++made;
+    valuesMade += cornerCount;
     return true;
   };
   auto triangle = [&](std::int32_t p0, std::int32_t p1, std::int32_t p2, const Vector* v0, const Vector* v1,
@@ -385,6 +404,12 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
   std::vector<std::int32_t>().swap(edgePoints);
   std::vector<FacePoint>().swap(facePoints);
 
+  outFaces.ResizeUnfilled(made);
+  outQuads.ResizeUnfilled(made);
+  for (std::int32_t i = 0; i < width; ++i) {
+    outValues[i].ResizeUnfilled(valuesMade);
+    outCorners[i].ResizeUnfilled(made);
+  }
   SurfaceChannel* outChannel = result->CreateChannel(CustomDataSurfacePoly::SlotPositions, 0, 0);
   if (!outChannel || !outChannel->values.TakeTrimmed(outPositions) || !outChannel->corners.TakeTrimmed(outQuads) ||
       !result->GetVertices().TakeTrimmed(outVertices) || !result->GetFaces().TakeTrimmed(outFaces)) {
