@@ -56,6 +56,16 @@ constexpr Cut kQuadCuts[16] = {
     {{{M01, C1, M12, -1}, {M12, C2, M23, -1}, {M23, C3, M30, -1}, {M30, C0, M01, -1}, {M01, M12, M23, M30}}, 5},
 };
 
+// The sides of the four quads a quad is split into, in the order they are made, by the
+// names of their corners: C0..C3, the edge points M01..M30 as 4..7 and the face point as 8.
+constexpr std::int8_t kFacePoint = 8;
+constexpr std::int8_t kSplitQuadSides[4][4][2] = {
+    {{C0, M01}, {M01, kFacePoint}, {kFacePoint, M30}, {M30, C0}},
+    {{M01, C1}, {C1, M12}, {M12, kFacePoint}, {kFacePoint, M01}},
+    {{M30, kFacePoint}, {kFacePoint, M23}, {M23, C3}, {C3, M30}},
+    {{kFacePoint, M12}, {M12, C2}, {C2, M23}, {M23, kFacePoint}},
+};
+
 // A sum of points, of which the rules read only x, y and z.
 struct PointSum {
   double x = 0.0;
@@ -342,6 +352,57 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
                   const Vector* v1, const Vector* v2, const Vector* v3) {
     return piece(4, {p0, p1, p2, p3}, {v0, v1, v2, v3});
   };
+  // While every polygon is a quad with four distinct corners split around its face point,
+  // each edge of the pieces is known without a search: a half of an old edge at one of its
+  // ends, or the join of an edge point to the face point. They are numbered and linked as
+  // the faces' own edge pass would, met in face and side order; a vertex pair belongs to one
+  // such edge only, so the pass has nothing to add. Anything else leaves them to that pass.
+  bool linked = true;
+  MeshArray<MeshEdge> outEdges;
+  // One past the new edge of each half of every old edge, 0 while it is not made.
+  MeshArray<std::int32_t> halves;
+  const std::int64_t halfCount = 2LL * edgeCount;
+  if (halfCount > INT32_MAX || !halves.Resize(static_cast<std::int32_t>(halfCount)) ||
+      !outEdges.Reserve(Clamped(halfCount + 4LL * polygonCount))) {
+    return nullptr;
+  }
+  auto linkSplitQuad = [&](const std::int32_t (&ids)[8], const std::int32_t (&sideEdges)[4], std::int32_t facePoint,
+                           std::int32_t firstPiece) {
+    std::int32_t inner[4] = {0, 0, 0, 0};
+    auto point = [&](std::int8_t name) { return name == kFacePoint ? facePoint : ids[name]; };
+    for (std::int32_t piece = 0; piece < 4; ++piece) {
+      const std::int32_t f = firstPiece + piece;
+      MeshFace& outFace = outFaces[f];
+      for (std::int32_t k = 0; k < 4; ++k) {
+        const std::int8_t a = kSplitQuadSides[piece][k][0];
+        const std::int8_t b = kSplitQuadSides[piece][k][1];
+        const std::int8_t low = a < b ? a : b;
+        const std::int8_t high = a < b ? b : a;
+        std::int32_t* made = nullptr;
+        if (low < M01) {
+          const std::int32_t e = sideEdges[high - M01];
+          made = &halves[2 * e + (edges[e].vertex0 == ids[low] ? 0 : 1)];
+        } else {
+          made = &inner[low - M01];
+        }
+        if (*made == 0) {
+          const std::int32_t p = point(a);
+          const std::int32_t q = point(b);
+          if (!outEdges.Add(MeshEdge{p < q ? p : q, p < q ? q : p, -1, -1, 0, 0})) return false;
+          *made = outEdges.GetCount();
+        }
+        const std::int32_t e = *made - 1;
+        outFace.edges[k] = e;
+        MeshEdge& edge = outEdges[e];
+        if (edge.face0 == -1) {
+          edge.face0 = f;
+        } else if (edge.face1 == -1 && edge.face0 != f) {
+          edge.face1 = f;
+        }
+      }
+    }
+    return true;
+  };
   Vector own[4][kMaxCarried];
   Vector sideValues[4][kMaxCarried];
   for (std::int32_t f = 0; f < polygonCount; ++f) {
@@ -350,6 +411,7 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
     const CornerQuad& q = quads[f];
     const std::int32_t n = q.CornerCount();
     std::int32_t ids[8];
+    std::int32_t sideEdges[4];
     const Vector* blocks[8];
     std::int32_t mask = 0;
     for (std::int32_t k = 0; k < n; ++k) {
@@ -361,6 +423,7 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
         blocks[k] = kZeroValues;
       }
       const std::int32_t e = FindEdge(edges, faces[f], q[k], q[(k + 1) % n]);
+      sideEdges[k] = e;
       ids[4 + k] = -1;
       if (e >= 0 && edgePoints[e] >= 0) {
         ids[4 + k] = edgePoints[e];
@@ -381,12 +444,16 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
               quad(ids[M01], ids[C1], ids[M12], c, blocks[M01], blocks[C1], blocks[M12], cb) &&
               quad(ids[M30], c, ids[M23], ids[C3], blocks[M30], cb, blocks[M23], blocks[C3]) &&
               quad(c, ids[M12], ids[C2], ids[M23], cb, blocks[M12], blocks[C2], blocks[M23]);
+      linked = linked && q[0] != q[1] && q[0] != q[2] && q[0] != q[3] && q[1] != q[2] && q[1] != q[3] && q[2] != q[3];
+      if (added && linked && !linkSplitQuad(ids, sideEdges, c, made - 4)) return nullptr;
     } else if (split) {
+      linked = false;
       added = triangle(ids[C0], ids[M01], ids[M20], blocks[C0], blocks[M01], blocks[M20]) &&
               triangle(ids[M01], ids[C1], ids[M12], blocks[M01], blocks[C1], blocks[M12]) &&
               triangle(ids[M20], ids[M12], ids[C2], blocks[M20], blocks[M12], blocks[C2]) &&
               triangle(ids[M20], ids[M01], ids[M12], blocks[M20], blocks[M01], blocks[M12]);
     } else {
+      linked = false;
       const Cut& cut = n == 3 ? kTriangleCuts[mask] : kQuadCuts[mask];
       for (std::int8_t c = 0; added && c < cut.count; ++c) {
         const std::int8_t* p = cut.polygons[c];
@@ -401,6 +468,8 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
   sums.Clear();
   pointFlags.Clear();
   faceAverages.Clear();
+  halves.Clear();
+  if (!linked) outEdges.Clear();
   std::vector<std::int32_t>().swap(edgePoints);
   std::vector<FacePoint>().swap(facePoints);
 
@@ -421,7 +490,11 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
       return nullptr;
     }
   }
-  result->BuildLinkedEdges();
+  if (linked) {
+    if (!result->GetEdges().TakeTrimmed(outEdges)) return nullptr;
+  } else {
+    result->BuildLinkedEdges();
+  }
   // The normal pass flags the hard edges itself.
   if (normals) result->ComputeNormals(60.0);
   return result.release();
