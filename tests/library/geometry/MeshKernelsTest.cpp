@@ -3,8 +3,10 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "MeshFixtures.h"
+#include "library/core/MemoryStream.h"
 #include "library/geometry/EditMesh.h"
 #include "library/geometry/Subdivide.h"
 
@@ -172,6 +174,73 @@ TEST(SubdivideMesh, ATriangleSplitsIntoFour) {
   CustomDataSurfacePoly empty;
   Mesh copy(SubdivideMesh(empty, 1.0, true, false, true));
   EXPECT_EQ(copy->GetFaces().GetCount(), 0);
+}
+
+// The whole mesh as it is stored: every record, channel and capacity.
+std::vector<std::uint8_t> Stored(const CustomDataSurfacePoly& mesh) {
+  MemoryStream stream;
+  EXPECT_TRUE(mesh.Write(stream));
+  return std::vector<std::uint8_t>(stream.GetData(), stream.GetData() + stream.GetSize());
+}
+
+// Meshes of quads, whose edges the split makes as it goes, and meshes the edge pass links
+// afterwards: with triangles, or with only a selection split.
+struct SplitCase {
+  const char* name;
+  CustomDataSurfacePoly* mesh;
+  bool allPolygons;
+};
+
+std::vector<SplitCase> SplitCases(std::vector<Mesh>& keep) {
+  keep.emplace_back(Cube(true));
+  keep.emplace_back(MeshFixtures::Grid(7, 5, true));
+  keep.emplace_back(MeshFixtures::NoisySphere(6, 0.2));
+  // Three quads on the edge 0-1, then with a triangle beside them.
+  const std::vector<Vector> fin = {{0, 0, 0},  {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {1, -1, 0},
+                                   {0, -1, 0}, {1, 0, 1}, {0, 0, 1}, {2, 0, 0}};
+  keep.emplace_back(MeshFixtures::Make(fin, {{0, 1, 2, 3}, {1, 0, 5, 4}, {0, 1, 6, 7}}, true));
+  keep.emplace_back(MeshFixtures::Make(fin, {{0, 1, 2, 3}, {1, 0, 5, 4}, {0, 1, 6, 7}, {1, 4, 8, 8}}, true));
+  for (Mesh& mesh : keep) {
+    Finish(*mesh);
+    mesh->GetVertices()[1].flags |= MeshFlags::kLocked;
+  }
+  SelectFaces(*keep[1], {3, 4, 12});
+  return {{"cube", keep[0].get(), true},         {"grid", keep[1].get(), true},
+          {"grid selection", keep[1].get(), false}, {"sphere", keep[2].get(), true},
+          {"three on an edge", keep[3].get(), true}, {"with a triangle", keep[4].get(), true}};
+}
+
+// The edges made with the pieces are the ones the edge pass finds on the result, in its
+// order, with its faces on each side, and with the same links from the faces.
+TEST(SubdivideMesh, TheEdgesOfTheSplitAreThoseTheEdgePassFinds) {
+  std::vector<Mesh> keep;
+  for (const SplitCase& c : SplitCases(keep)) {
+    Mesh once(SubdivideMesh(*c.mesh, 1.0, true, false, c.allPolygons));
+    ASSERT_TRUE(once) << c.name;
+    Mesh again(static_cast<CustomDataSurfacePoly*>(once->Clone()));
+    again->BuildLinkedEdges();
+    again->ComputeNormals(60.0);
+    EXPECT_GT(once->GetEdges().GetCount(), c.mesh->GetEdges().GetCount()) << c.name;
+    EXPECT_EQ(Stored(*once), Stored(*again)) << c.name;
+    ExpectConsistent(*once);
+  }
+}
+
+// A pass that is to be split again leaves the normal channels out, and is otherwise the
+// same mesh: building its normals gives the full pass, and the next pass is the same.
+TEST(SubdivideMesh, APassWithoutNormalsDiffersOnlyInTheNormals) {
+  std::vector<Mesh> keep;
+  for (const SplitCase& c : SplitCases(keep)) {
+    Mesh full(SubdivideMesh(*c.mesh, 0.75, false, false, c.allPolygons));
+    Mesh bare(SubdivideMesh(*c.mesh, 0.75, false, false, c.allPolygons, false));
+    ASSERT_TRUE(full && bare) << c.name;
+    for (int slot = 1; slot <= 3; ++slot) EXPECT_EQ(bare->GetChannel(slot), nullptr) << c.name;
+    Mesh next(SubdivideMesh(*full, 0.75, false, false, c.allPolygons));
+    Mesh nextOfBare(SubdivideMesh(*bare, 0.75, false, false, c.allPolygons));
+    EXPECT_EQ(Stored(*next), Stored(*nextOfBare)) << c.name;
+    bare->ComputeNormals(60.0);
+    EXPECT_EQ(Stored(*full), Stored(*bare)) << c.name;
+  }
 }
 
 // Channels 4 and 7 hold different linear functions of the position at every corner. The

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "MeshModifierFixture.h"
+#include "library/core/MemoryStream.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/geometry/Subdivide.h"
 #include "library/view/ViewLineBatch.h"
 #include "support/TestView.h"
 
@@ -125,6 +128,29 @@ TEST_F(SubdivideModifierTest, IterationsSplitTheWeldedCubeWithinTheirRange) {
     EXPECT_EQ(mesh.GetFaces().GetCount(), c.faces);
     EXPECT_EQ(CountsOf(mesh).triangles, 0);
     EXPECT_EQ(CountEvents(first, u"ModifierSubdivide"), 1);
+  }
+}
+
+// Only the last pass builds normals, and the result is still that of passes which each
+// build them, record for record.
+TEST_F(SubdivideModifierTest, SeveralPassesGiveTheKernelsPassesExactly) {
+  for (const std::int32_t iterations : {1, 2, 3}) {
+    SCOPED_TRACE(iterations);
+    Node* grid = AddFlatGrid();
+    DataContainer& values = *Attach<NodeModifierSubdivide>(grid)->GetLevel3Attributes();
+    values.SetInt32(NodeModifierSubdivide::kIterationsId, iterations);
+    values.SetFloat64(NodeModifierSubdivide::kWeightId, 0.6);
+    values.SetBool(NodeModifierSubdivide::kPreserveShadingGroupsId, true);
+    const CustomDataSurfacePoly& mesh = Evaluated(grid);
+    ASSERT_EQ(grid->GetGeometry()->GetClassId(), CustomDataSurfacePoly::kClassId);
+    std::unique_ptr<CustomDataSurfacePoly> expected(static_cast<CustomDataSurfacePoly*>(grid->GetGeometry()->Clone()));
+    for (std::int32_t i = 0; i < iterations; ++i) expected.reset(SubdivideMesh(*expected, 0.6, true, false, true));
+    ASSERT_NE(mesh.GetChannel(CustomDataSurfacePoly::SlotNormals), nullptr);
+    MemoryStream ours, theirs;
+    ASSERT_TRUE(mesh.Write(ours));
+    ASSERT_TRUE(expected->Write(theirs));
+    ASSERT_EQ(ours.GetSize(), theirs.GetSize());
+    EXPECT_EQ(std::memcmp(ours.GetData(), theirs.GetData(), static_cast<std::size_t>(ours.GetSize())), 0);
   }
 }
 
