@@ -192,12 +192,6 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
   }
   std::vector<std::int32_t> edgePoints(edgeCount, -1);
   std::vector<FacePoint> facePoints(polygonCount);
-  // The corner values of face points, width values each, kept only when the mesh carries any.
-  MeshArray<Vector> faceAverages;
-  const std::int64_t averageValues = static_cast<std::int64_t>(width) * polygonCount;
-  if (carries && (averageValues > INT32_MAX || !faceAverages.Resize(static_cast<std::int32_t>(averageValues)))) {
-    return nullptr;
-  }
   // The values of an edge point on one side of edge e: half of each corner of that side's
   // face on either end. Made where a piece needs them, from the face the piece is cut from
   // in all but non-manifold cases, rather than stored for every edge.
@@ -225,7 +219,6 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
     Vector position;
     Color color;
     double selection = 0.0;
-    Vector* average = faceAverages.GetItems() + static_cast<std::int64_t>(width) * f;
     for (std::int32_t k = 0; k < n; ++k) {
       const MeshVertex& v = vertices[q[k]];
       position = Add(position, outPositions[q[k]]);
@@ -233,16 +226,9 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
       color.green += v.color.green;
       color.blue += v.color.blue;
       selection += v.weight;
-      if (!carries) continue;
-      cornerValues(f, k, corner);
-      for (std::int32_t i = 0; i < width; ++i) average[i] = Add(average[i], corner[i]);
     }
     fp.position = Scale(position, 1.0 / n);
     fp.position.w = 1.0;
-    for (std::int32_t i = 0; carries && i < width; ++i) {
-      average[i] = Scale(average[i], 1.0 / n);
-      average[i].w = 0.0;
-    }
     const bool split = takesPart(f);
     for (std::int32_t k = 0; k < n; ++k) {
       PointSums& s = sums[q[k]];
@@ -405,6 +391,7 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
   };
   Vector own[4][kMaxCarried];
   Vector sideValues[4][kMaxCarried];
+  Vector average[kMaxCarried];
   for (std::int32_t f = 0; f < polygonCount; ++f) {
     face = faces[f];
     if (!preserveShadingGroups) face.shadingGroup = 1;
@@ -439,7 +426,14 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
     bool added = true;
     if (split && n == 4) {
       const std::int32_t c = facePoints[f].point;
-      const Vector* cb = carries ? faceAverages.GetItems() + static_cast<std::int64_t>(width) * f : kZeroValues;
+      // The face point's values are the mean of the corners'.
+      for (std::int32_t i = 0; i < width; ++i) {
+        Vector sum;
+        for (std::int32_t k = 0; k < 4; ++k) sum = Add(sum, own[k][i]);
+        average[i] = Scale(sum, 1.0 / 4);
+        average[i].w = 0.0;
+      }
+      const Vector* cb = carries ? average : kZeroValues;
       added = quad(ids[C0], ids[M01], c, ids[M30], blocks[C0], blocks[M01], cb, blocks[M30]) &&
               quad(ids[M01], ids[C1], ids[M12], c, blocks[M01], blocks[C1], blocks[M12], cb) &&
               quad(ids[M30], c, ids[M23], ids[C3], blocks[M30], cb, blocks[M23], blocks[C3]) &&
@@ -467,7 +461,6 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
   // The scratch is given back before the edges and normals need memory of their own.
   sums.Clear();
   pointFlags.Clear();
-  faceAverages.Clear();
   halves.Clear();
   if (!linked) outEdges.Clear();
   std::vector<std::int32_t>().swap(edgePoints);
