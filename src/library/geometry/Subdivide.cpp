@@ -195,8 +195,10 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
   // The values of an edge point on one side of edge e: half of each corner of that side's
   // face on either end. Made where a piece needs them, from the face the piece is cut from
   // in all but non-manifold cases, rather than stored for every edge.
+  // The face's values at hand, when it is the polygon being cut, are not gathered again.
   Vector corner[kMaxCarried];
-  auto edgeSide = [&](std::int32_t e, std::int32_t side, Vector* block) {
+  auto edgeSide = [&](std::int32_t e, std::int32_t side, std::int32_t cutting, const Vector (*cuttingValues)[kMaxCarried],
+                      Vector* block) {
     for (std::int32_t i = 0; i < width; ++i) block[i] = Vector{};
     const MeshEdge& edge = edges[e];
     const std::int32_t f = side == 0 ? edge.face0 : edge.face1;
@@ -204,9 +206,14 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
     const CornerQuad& q = quads[f];
     for (std::int32_t k = 0; k < q.CornerCount(); ++k) {
       if (q[k] != edge.vertex0 && q[k] != edge.vertex1) continue;
-      cornerValues(f, k, corner);
+      const Vector* values = corner;
+      if (f == cutting) {
+        values = cuttingValues[k];
+      } else {
+        cornerValues(f, k, corner);
+      }
       for (std::int32_t i = 0; i < width; ++i) {
-        block[i] = Add(block[i], Scale(corner[i], 0.5));
+        block[i] = Add(block[i], Scale(values[i], 0.5));
         block[i].w = 0.0;
       }
     }
@@ -401,14 +408,10 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
     std::int32_t sideEdges[4];
     const Vector* blocks[8];
     std::int32_t mask = 0;
+    for (std::int32_t k = 0; carries && k < n; ++k) cornerValues(f, k, own[k]);
     for (std::int32_t k = 0; k < n; ++k) {
       ids[k] = q[k];
-      if (carries) {
-        cornerValues(f, k, own[k]);
-        blocks[k] = own[k];
-      } else {
-        blocks[k] = kZeroValues;
-      }
+      blocks[k] = carries ? own[k] : kZeroValues;
       const std::int32_t e = FindEdge(edges, faces[f], q[k], q[(k + 1) % n]);
       sideEdges[k] = e;
       ids[4 + k] = -1;
@@ -416,7 +419,7 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
         ids[4 + k] = edgePoints[e];
         blocks[4 + k] = kZeroValues;
         if (carries) {
-          edgeSide(e, edges[e].face0 == f ? 0 : 1, sideValues[k]);
+          edgeSide(e, edges[e].face0 == f ? 0 : 1, f, own, sideValues[k]);
           blocks[4 + k] = sideValues[k];
         }
         mask |= 1 << k;
