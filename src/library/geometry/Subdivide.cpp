@@ -96,7 +96,7 @@ struct FacePoint {
   Vector position;
 };
 
-// The most values of channels from kFirstCarried on a corner carries.
+// A corner carries values of the channels from kFirstCarried on, at most kMaxCarried.
 constexpr std::int32_t kFirstCarried = 4;
 constexpr std::int32_t kMaxCarried = CustomDataSurfacePoly::kChannelCount - kFirstCarried;
 
@@ -193,9 +193,9 @@ CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double
   std::vector<std::int32_t> edgePoints(edgeCount, -1);
   std::vector<FacePoint> facePoints(polygonCount);
   // The values of an edge point on one side of edge e: half of each corner of that side's
-  // face on either end. Made where a piece needs them, from the face the piece is cut from
-  // in all but non-manifold cases, rather than stored for every edge.
-  // The face's values at hand, when it is the polygon being cut, are not gathered again.
+  // face on either end. Made where a piece needs them rather than stored for every edge; the
+  // side's face is the polygon being cut in all but non-manifold cases, whose values are at
+  // hand.
   Vector corner[kMaxCarried];
   auto edgeSide = [&](std::int32_t e, std::int32_t side, std::int32_t cutting, const Vector (*cuttingValues)[kMaxCarried],
                       Vector* block) {
