@@ -1,6 +1,7 @@
 #include "library/geometry/CustomDataSurfacePoly.h"
 
 #include <new>
+#include <utility>
 
 #include "library/data/MergeOptions.h"
 #include "library/geometry/MeshAccelerator.h"
@@ -139,6 +140,20 @@ void CustomDataSurfacePoly::CopyFrom(const CustomData& source) {
   editFlags = other->editFlags;
 }
 
+void CustomDataSurfacePoly::TakeContents(CustomDataSurfacePoly& other) {
+  CopyBaseFrom(other);
+  SetDirty(true);
+  if (&other == this) return;
+  ReleaseAccelerator();
+  for (std::int32_t slot = 0; slot < kChannelCount; ++slot) std::swap(channels[slot], other.channels[slot]);
+  vertices.Swap(other.vertices);
+  edges.Swap(other.edges);
+  faces.Swap(other.faces);
+  objectIdsCurrent = other.objectIdsCurrent;
+  auxValue = other.auxValue;
+  editFlags = other.editFlags;
+}
+
 CustomData* CustomDataSurfacePoly::Clone() const {
   CustomDataSurfacePoly* copy = new (std::nothrow) CustomDataSurfacePoly;
   if (copy) copy->CopyFrom(*this);
@@ -188,9 +203,19 @@ void CustomDataSurfacePoly::Transform(const Matrix& M) {
   for (std::int32_t slot : {SlotPositions, SlotNormals}) {
     SurfaceChannel* channel = channels[slot];
     if (!channel) continue;
-    for (std::int32_t i = 0; i < channel->values.GetCount(); ++i) {
-      const Vector v = channel->values[i];
-      Matrix::TransformVector(channel->values[i], M, v);
+    // Matrix::TransformVector's sums in its order, inlined: the call per value cost more
+    // than the arithmetic.
+    Vector* values = channel->values.GetItems();
+    const std::int32_t count = channel->values.GetCount();
+    for (std::int32_t i = 0; i < count; ++i) {
+      const double in[4] = {values[i].x, values[i].y, values[i].z, values[i].w};
+      double out[4];
+      for (int row = 0; row < 4; ++row) {
+        double sum = 0.0;
+        for (int column = 0; column < 4; ++column) sum += M.m[row][column] * in[column];
+        out[row] = sum;
+      }
+      values[i] = Vector{out[0], out[1], out[2], out[3]};
     }
   }
 }

@@ -43,6 +43,9 @@ class CustomDataSurfacePoly : public CustomDataSurface {
   // Deep copy; the accelerator and the resource id stay this mesh's own.
   void CopyFrom(const CustomData& source) override;
   CustomData* Clone() const override;
+  // The result of CopyFrom(other) without copying the records: the two meshes exchange
+  // them, and the other is left holding this one's old contents.
+  void TakeContents(CustomDataSurfacePoly& other);
   void RemapObjectIds(BaseClass* owner, const MergeOptions* merge) override;
   std::int64_t GetMemorySize() const override;
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "library/core/Array.h"
 #include "library/core/Assert.h"
@@ -123,6 +124,15 @@ class MeshArray {
     }
     recordedCapacity = capacity;
     return true;
+  }
+
+  // Exchanges the records, storage and recorded capacities of the two arrays.
+  void Swap(MeshArray& other) {
+    std::swap(items, other.items);
+    std::swap(allocated, other.allocated);
+    std::swap(count, other.count);
+    std::swap(recordedCapacity, other.recordedCapacity);
+    std::swap(fixedCapacity, other.fixedCapacity);
   }
 
   // Takes the other array's records and storage, trimmed to max(count, 16) records as

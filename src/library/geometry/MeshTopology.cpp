@@ -331,9 +331,23 @@ void CustomDataSurfacePoly::ComputeFaceTangentFrame(std::int32_t face, Vector& t
 
 void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
   FlagHardEdges(angleDegrees);
-  DeleteChannel(SlotNormals);
-  DeleteChannel(SlotTangents);
-  DeleteChannel(SlotBitangents);
+  // The channels of the last pass are filled again in their own storage: a drag step that
+  // refreshes the normals then neither allocates them nor faults their pages in anew.
+  std::unique_ptr<SurfaceChannel> spare[3];
+  for (std::int32_t slot : {SlotNormals, SlotTangents, SlotBitangents}) {
+    spare[slot - SlotNormals].reset(channels[slot]);
+    channels[slot] = nullptr;
+  }
+  // Every value and quad of a channel placed unzeroed is written before anything reads it.
+  auto place = [&](std::int32_t slot, std::int32_t valueCount, std::int32_t quadCount, bool zeroed) {
+    std::unique_ptr<SurfaceChannel>& reused = spare[slot - SlotNormals];
+    if (!reused || !reused->values.ResizeUnfilled(valueCount) || !reused->corners.ResizeUnfilled(quadCount)) {
+      return CreateChannel(slot, valueCount, quadCount);
+    }
+    if (zeroed) std::fill_n(reused->values.GetItems(), valueCount, Vector{});
+    channels[slot] = reused.release();
+    return channels[slot];
+  };
   const SurfaceChannel* positions = channels[SlotPositions];
   if (!positions) return;
   const std::int32_t faceCount = faces.GetCount() < positions->corners.GetCount() ? faces.GetCount()
@@ -449,7 +463,7 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
   }
   delete[] sharp;
   delete[] joins;
-  SurfaceChannel* normals = CreateChannel(SlotNormals, 0, faceCount);
+  SurfaceChannel* normals = place(SlotNormals, 0, faceCount, false);
   if (!normals) {
     delete[] parent;
     return;
@@ -472,9 +486,9 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
     parent[i] = root;
     output[i] = output[root];
   }
-  SurfaceChannel* tangents = normals->values.Resize(outputCount) ? CreateChannel(SlotTangents, outputCount, faceCount)
-                                                                  : nullptr;
-  SurfaceChannel* bitangents = tangents ? CreateChannel(SlotBitangents, outputCount, faceCount) : nullptr;
+  SurfaceChannel* tangents =
+      normals->values.ResizeUnfilled(outputCount) ? place(SlotTangents, outputCount, faceCount, !mapped) : nullptr;
+  SurfaceChannel* bitangents = tangents ? place(SlotBitangents, outputCount, faceCount, !mapped) : nullptr;
   if (!bitangents) {
     DeleteChannel(SlotNormals);
     DeleteChannel(SlotTangents);

@@ -389,12 +389,15 @@ void NodeSurfacePolyEdit::UpdateMesh(bool final) {
   mark(editMesh->GetEdges(), 2);
   mark(editMesh->GetFaces(), 3);
 
-  delete worldMesh;
-  worldMesh = nullptr;
   editMesh->SetDirty(true);
   if (CustomDataSurfacePoly* evaluated = GetMesh()) evaluated->SetDirty(true);
   if (final) editMesh->ReleaseAccelerator();
-  worldMesh = TransformedClone(*editMesh, WorldMatrixOf(*this));
+  // The copy goes into the storage of the last one: every drag step refreshes it, and the
+  // mesh rarely changes size between steps.
+  if (!worldMesh) worldMesh = new (std::nothrow) CustomDataSurfacePoly;
+  if (!worldMesh) return;
+  worldMesh->CopyFrom(*editMesh);
+  worldMesh->Transform(WorldMatrixOf(*this));
 }
 
 void NodeSurfacePolyEdit::UpdateSelection() {
