@@ -1,5 +1,7 @@
 #include "library/geometry/CustomDataSurfacePoly.h"
 
+#include <cmath>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -17,6 +19,37 @@ SurfaceChannel* SurfaceChannel::Clone() const {
   }
   return copy;
 }
+
+namespace {
+
+// Matrix::TransformVector's sums in its order, inlined: the call per value cost more than
+// the arithmetic.
+inline Vector TransformedValue(const Matrix& M, const Vector& v) {
+  const double in[4] = {v.x, v.y, v.z, v.w};
+  double out[4];
+  for (int row = 0; row < 4; ++row) {
+    double sum = 0.0;
+    for (int column = 0; column < 4; ++column) sum += M.m[row][column] * in[column];
+    out[row] = sum;
+  }
+  return Vector{out[0], out[1], out[2], out[3]};
+}
+
+// Those sums for the identity when the values are finite: every product but the one by 1
+// is a zero that leaves the sum as it is, and 0 + v turns -0 into +0 as the first sum does.
+inline Vector IdentityValue(const Vector& v) {
+  if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z) || !std::isfinite(v.w)) {
+    return TransformedValue(Matrix::Identity(), v);
+  }
+  return Vector{0.0 + v.x, 0.0 + v.y, 0.0 + v.z, 0.0 + v.w};
+}
+
+bool IsIdentity(const Matrix& M) {
+  const Matrix identity = Matrix::Identity();
+  return std::memcmp(&M, &identity, sizeof(Matrix)) == 0;
+}
+
+}  // namespace
 
 CustomData* CustomDataSurfacePoly::Create() { return new (std::nothrow) CustomDataSurfacePoly; }
 
@@ -140,6 +173,42 @@ void CustomDataSurfacePoly::CopyFrom(const CustomData& source) {
   editFlags = other->editFlags;
 }
 
+void CustomDataSurfacePoly::CopyTransformedFrom(const CustomDataSurfacePoly& source, const Matrix& M) {
+  if (&source == this) {
+    CopyFrom(source);
+    Transform(M);
+    return;
+  }
+  CopyBaseFrom(source);
+  SetDirty(true);
+  ReleaseAccelerator();
+  const bool identity = IsIdentity(M);
+  const auto transformed = [&M, identity](const Vector& v) {
+    return identity ? IdentityValue(v) : TransformedValue(M, v);
+  };
+  for (std::int32_t slot = 0; slot < kChannelCount; ++slot) {
+    SurfaceChannel* own = channels[slot];
+    const SurfaceChannel* copied = source.channels[slot];
+    const bool moves = slot == SlotPositions || slot == SlotNormals;
+    if (own && copied &&
+        (moves ? own->values.AssignMapped(copied->values, transformed) : own->values.AssignChanged(copied->values)) &&
+        own->corners.AssignChanged(copied->corners)) {
+      continue;
+    }
+    DeleteChannel(slot);
+    if (!copied) continue;
+    channels[slot] = copied->Clone();
+    if (moves && channels[slot]) channels[slot]->values.AssignMapped(channels[slot]->values, transformed);
+  }
+  vertices.AssignChanged(source.vertices);
+  edges.AssignChanged(source.edges);
+  faces.AssignChanged(source.faces);
+  objectIdsCurrent = source.objectIdsCurrent;
+  auxValue = source.auxValue;
+  editFlags = source.editFlags;
+  CustomDataSurface::Transform(M);
+}
+
 void CustomDataSurfacePoly::TakeContents(CustomDataSurfacePoly& other) {
   CopyBaseFrom(other);
   SetDirty(true);
@@ -203,20 +272,9 @@ void CustomDataSurfacePoly::Transform(const Matrix& M) {
   for (std::int32_t slot : {SlotPositions, SlotNormals}) {
     SurfaceChannel* channel = channels[slot];
     if (!channel) continue;
-    // Matrix::TransformVector's sums in its order, inlined: the call per value cost more
-    // than the arithmetic.
     Vector* values = channel->values.GetItems();
     const std::int32_t count = channel->values.GetCount();
-    for (std::int32_t i = 0; i < count; ++i) {
-      const double in[4] = {values[i].x, values[i].y, values[i].z, values[i].w};
-      double out[4];
-      for (int row = 0; row < 4; ++row) {
-        double sum = 0.0;
-        for (int column = 0; column < 4; ++column) sum += M.m[row][column] * in[column];
-        out[row] = sum;
-      }
-      values[i] = Vector{out[0], out[1], out[2], out[3]};
-    }
+    for (std::int32_t i = 0; i < count; ++i) values[i] = TransformedValue(M, values[i]);
   }
 }
 

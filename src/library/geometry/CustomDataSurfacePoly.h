@@ -43,6 +43,8 @@ class CustomDataSurfacePoly : public CustomDataSurface {
   // Deep copy; the accelerator and the resource id stay this mesh's own.
   void CopyFrom(const CustomData& source) override;
   CustomData* Clone() const override;
+  // CopyFrom followed by Transform, with the positions and normals transformed on their way in.
+  void CopyTransformedFrom(const CustomDataSurfacePoly& source, const Matrix& M);
   // The result of CopyFrom(other) without copying the records: the two meshes exchange
   // them, and the other is left holding this one's old contents.
   void TakeContents(CustomDataSurfacePoly& other);

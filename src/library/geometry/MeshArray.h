@@ -126,6 +126,46 @@ class MeshArray {
     return true;
   }
 
+  // Assign for a copy refreshed again and again from its source: the storage in place is
+  // written only where it differs, block by block, so that records that stayed the same
+  // cost a read instead of a write.
+  bool AssignChanged(const MeshArray& other) {
+    if (&other == this || !items || allocated != other.allocated) return Assign(other);
+    constexpr std::size_t kBlock = 4096;
+    const std::size_t bytes = sizeof(T) * static_cast<std::size_t>(other.count);
+    auto* to = reinterpret_cast<unsigned char*>(items);
+    const auto* from = reinterpret_cast<const unsigned char*>(other.items);
+    for (std::size_t at = 0; at < bytes; at += kBlock) {
+      const std::size_t n = bytes - at < kBlock ? bytes - at : kBlock;
+      if (std::memcmp(to + at, from + at, n) != 0) std::memcpy(to + at, from + at, n);
+    }
+    count = other.count;
+    recordedCapacity = other.recordedCapacity;
+    fixedCapacity = other.fixedCapacity;
+    return true;
+  }
+
+  // Assign with every record passed through map on its way in.
+  template <typename Map>
+  bool AssignMapped(const MeshArray& other, Map map) {
+    if (&other == this) {
+      for (std::int32_t i = 0; i < count; ++i) items[i] = map(items[i]);
+      return true;
+    }
+    if (!items || allocated != other.allocated) {
+      T* copy = other.allocated > 0 ? NewStorage(other.allocated) : nullptr;
+      if (other.allocated > 0 && !copy) return false;
+      std::free(items);
+      items = copy;
+      allocated = other.allocated;
+    }
+    for (std::int32_t i = 0; i < other.count; ++i) items[i] = map(other.items[i]);
+    count = other.count;
+    recordedCapacity = other.recordedCapacity;
+    fixedCapacity = other.fixedCapacity;
+    return true;
+  }
+
   // Exchanges the records, storage and recorded capacities of the two arrays.
   void Swap(MeshArray& other) {
     std::swap(items, other.items);

@@ -377,12 +377,15 @@ void NodeSurfacePolyEdit::UpdateMesh(bool final) {
   const bool hover = document && document->IsHoverHighlightActive();
   const std::int32_t mode = GetMeshSelectionMode();
   const auto mark = [&](auto& elements, std::int32_t elementMode) {
+    // Records are written only where their marks change: between drag steps they seldom do.
     for (std::int32_t i = 0; i < elements.GetCount(); ++i) {
       auto& element = elements[i];
-      element.displayFlags &= ~(MeshDisplayFlags::kShown | MeshDisplayFlags::kSelected | MeshDisplayFlags::kHot);
-      if (hover && mode == elementMode && i == hotElement) element.displayFlags |= MeshDisplayFlags::kHot;
-      element.displayFlags |= MeshDisplayFlags::kShown;
-      if ((element.flags & MeshFlags::kSelected) && mode == elementMode) element.displayFlags |= MeshDisplayFlags::kSelected;
+      std::uint32_t marks =
+          element.displayFlags & ~(MeshDisplayFlags::kShown | MeshDisplayFlags::kSelected | MeshDisplayFlags::kHot);
+      if (hover && mode == elementMode && i == hotElement) marks |= MeshDisplayFlags::kHot;
+      marks |= MeshDisplayFlags::kShown;
+      if ((element.flags & MeshFlags::kSelected) && mode == elementMode) marks |= MeshDisplayFlags::kSelected;
+      if (marks != element.displayFlags) element.displayFlags = marks;
     }
   };
   mark(editMesh->GetVertices(), 1);
@@ -396,8 +399,7 @@ void NodeSurfacePolyEdit::UpdateMesh(bool final) {
   // mesh rarely changes size between steps.
   if (!worldMesh) worldMesh = new (std::nothrow) CustomDataSurfacePoly;
   if (!worldMesh) return;
-  worldMesh->CopyFrom(*editMesh);
-  worldMesh->Transform(WorldMatrixOf(*this));
+  worldMesh->CopyTransformedFrom(*editMesh, WorldMatrixOf(*this));
 }
 
 void NodeSurfacePolyEdit::UpdateSelection() {
