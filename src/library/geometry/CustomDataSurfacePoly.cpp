@@ -61,6 +61,7 @@ CustomDataSurfacePoly::~CustomDataSurfacePoly() {
 String CustomDataSurfacePoly::GetClassName() const { return u"CustomDataSurfacePoly"; }
 
 void CustomDataSurfacePoly::DeleteChannels() {
+  ForgetNormalSets();
   for (SurfaceChannel*& channel : channels) {
     delete channel;
     channel = nullptr;
@@ -68,6 +69,7 @@ void CustomDataSurfacePoly::DeleteChannels() {
 }
 
 void CustomDataSurfacePoly::DeleteChannel(std::int32_t slot) {
+  ForgetNormalSets();
   if (slot < 0 || slot >= kChannelCount) return;
   delete channels[slot];
   channels[slot] = nullptr;
@@ -75,6 +77,7 @@ void CustomDataSurfacePoly::DeleteChannel(std::int32_t slot) {
 
 SurfaceChannel* CustomDataSurfacePoly::CreateChannel(std::int32_t slot, std::int32_t valueCount,
                                                      std::int32_t faceCount) {
+  ForgetNormalSets();
   if (slot < 0 || slot >= kChannelCount) return nullptr;
   DeleteChannel(slot);
   SurfaceChannel* channel = new (std::nothrow) SurfaceChannel;
@@ -103,6 +106,7 @@ bool CustomDataSurfacePoly::Write(MemoryStream& stream) const {
 }
 
 bool CustomDataSurfacePoly::Read(MemoryStream& stream) {
+  ForgetNormalSets();
   if (!CustomDataSurface::Read(stream)) return false;
   DeleteChannels();
   for (std::int32_t slot = 0; slot < kChannelCount; ++slot) {
@@ -151,6 +155,7 @@ bool CustomDataSurfacePoly::IndicesAreValid() const {
 }
 
 void CustomDataSurfacePoly::CopyFrom(const CustomData& source) {
+  ForgetNormalSets();
   const auto* other = dynamic_cast<const CustomDataSurfacePoly*>(&source);
   if (!other) return;
   CopyBaseFrom(*other);
@@ -174,6 +179,7 @@ void CustomDataSurfacePoly::CopyFrom(const CustomData& source) {
 }
 
 void CustomDataSurfacePoly::CopyTransformedFrom(const CustomDataSurfacePoly& source, const Matrix& M) {
+  ForgetNormalSets();
   if (&source == this) {
     CopyFrom(source);
     Transform(M);
@@ -210,6 +216,8 @@ void CustomDataSurfacePoly::CopyTransformedFrom(const CustomDataSurfacePoly& sou
 }
 
 void CustomDataSurfacePoly::TakeContents(CustomDataSurfacePoly& other) {
+  ForgetNormalSets();
+  other.ForgetNormalSets();
   CopyBaseFrom(other);
   SetDirty(true);
   if (&other == this) return;
@@ -290,6 +298,7 @@ void CustomDataSurfacePoly::Translate(const Vector& offset) {
 }
 
 void CustomDataSurfacePoly::Mirror(std::int32_t type, bool keepOriginal) {
+  ForgetNormalSets();
   CustomDataSurfacePoly* original = keepOriginal ? static_cast<CustomDataSurfacePoly*>(Clone()) : nullptr;
   static const double kScales[6][3] = {{-1, 1, 1}, {1, -1, 1}, {1, 1, -1}, {-1, -1, 1}, {1, -1, -1}, {-1, 1, -1}};
   const bool known = type >= 0 && type < 6;

@@ -100,6 +100,10 @@ class CustomDataSurfacePoly : public CustomDataSurface {
   void BuildLinkedEdges();
   void FlagHardEdges(double angleDegrees);
   void ComputeNormals(double angleDegrees);
+  // ComputeNormals for a mesh whose points alone moved since its last ComputeNormals (a
+  // drag step): the sets of corners that share a normal are taken from that pass while no
+  // edge turned hard or smooth, with the same result.
+  void RefreshNormals(double angleDegrees);
   Vector GetFaceNormal(std::int32_t face) const;
   Vector GetVertexNormal(std::int32_t position) const;
   // GetVertexNormal of every position, in one walk of the faces with the same sums; false,
@@ -129,6 +133,14 @@ class CustomDataSurfacePoly : public CustomDataSurface {
   bool IndicesAreValid() const;
   void DeleteChannels();
   void BuildEdgeList(bool link);
+  void FindNormals(double angleDegrees, bool keepSets);
+  void ForgetNormalSets() { normalSetsStamp = NormalSetsStamp{}; }
+
+  // The normal channel the last ComputeNormals wrote and the counts it was found for.
+  struct NormalSetsStamp {
+    const SurfaceChannel* normals = nullptr;
+    std::int32_t faces = 0, edges = 0, vertices = 0, values = 0, quads = 0;
+  };
 
   std::int32_t auxValue = 0;
   std::uint32_t editFlags = 0;
@@ -140,6 +152,7 @@ class CustomDataSurfacePoly : public CustomDataSurface {
   FaceArray faces;
   SurfaceChannel* channels[kChannelCount] = {};
   MeshAccelerator* accelerator = nullptr;
+  NormalSetsStamp normalSetsStamp;
 };
 
 }  // namespace QEL

@@ -1,6 +1,7 @@
 #include "library/tools/ToolSurfaceDeformerSmooth.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <new>
 
@@ -60,66 +61,78 @@ void ToolSurfaceDeformerSmooth::ReadParameters(ControlView3D* view, bool idleRef
 }
 
 void ToolSurfaceDeformerSmooth::BuildNeighbours() {
-  positions.clear();
-  neighbourCounts.clear();
+  positions = nullptr;
+  positionCount = 0;
   neighbourStarts.clear();
   neighbours.clear();
   builtGeneration = GetSnapshotGeneration();
   const CustomDataSurfacePoly* taken = GetSnapshot();
   const SurfaceChannel* channel = taken ? taken->GetChannel(0) : nullptr;
   if (!channel) return;
+  // The snapshot stays as it is until the next one is taken, which builds the lists anew.
   const std::int32_t count = channel->values.GetCount();
-  positions.resize(static_cast<std::size_t>(count));
-  for (std::int32_t i = 0; i < count; ++i) positions[static_cast<std::size_t>(i)] = channel->values[i];
-  neighbourCounts.assign(static_cast<std::size_t>(count), 0);
-  neighbourStarts.assign(static_cast<std::size_t>(count), 0);
+  positions = channel->values.GetItems();
+  positionCount = count;
+  // Each point's neighbours lie together in edge order, counted first and then placed.
+  neighbourStarts.assign(static_cast<std::size_t>(count) + 1, 0);
   const auto& edges = taken->GetEdges();
   auto valid = [count](std::int32_t index) { return index >= 0 && index < count; };
   for (std::int32_t e = 0; e < edges.GetCount(); ++e) {
     const MeshEdge& edge = edges[e];
     if (!valid(edge.vertex0) || !valid(edge.vertex1)) continue;
-    ++neighbourCounts[static_cast<std::size_t>(edge.vertex0)];
-    ++neighbourCounts[static_cast<std::size_t>(edge.vertex1)];
+    ++neighbourStarts[static_cast<std::size_t>(edge.vertex0) + 1];
+    ++neighbourStarts[static_cast<std::size_t>(edge.vertex1) + 1];
   }
-  std::int32_t total = 0;
-  for (std::int32_t i = 0; i < count; ++i) {
-    neighbourStarts[static_cast<std::size_t>(i)] = total;
-    total += neighbourCounts[static_cast<std::size_t>(i)];
-  }
-  neighbours.assign(static_cast<std::size_t>(total), 0);
-  std::fill(neighbourCounts.begin(), neighbourCounts.end(), 0);
-  auto append = [this](std::int32_t p, std::int32_t neighbour) {
-    const auto at = static_cast<std::size_t>(p);
-    neighbours[static_cast<std::size_t>(neighbourStarts[at] + neighbourCounts[at])] = neighbour;
-    ++neighbourCounts[at];
-  };
+  for (std::size_t i = 1; i < neighbourStarts.size(); ++i) neighbourStarts[i] += neighbourStarts[i - 1];
+  neighbours.resize(static_cast<std::size_t>(neighbourStarts.back()));
+  std::vector<std::int32_t> fill(neighbourStarts.begin(), neighbourStarts.end() - 1);
   for (std::int32_t e = 0; e < edges.GetCount(); ++e) {
     const MeshEdge& edge = edges[e];
     if (!valid(edge.vertex0) || !valid(edge.vertex1)) continue;
-    append(edge.vertex0, edge.vertex1);
-    append(edge.vertex1, edge.vertex0);
+    neighbours[static_cast<std::size_t>(fill[static_cast<std::size_t>(edge.vertex0)]++)] = edge.vertex1;
+    neighbours[static_cast<std::size_t>(fill[static_cast<std::size_t>(edge.vertex1)]++)] = edge.vertex0;
   }
+  // A point keeps its first kMaxNeighbours distinct neighbours in that order: doubled edges
+  // count once. The lists close up in place, each no longer than it was.
+  std::int32_t kept = 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    const std::int32_t begin = neighbourStarts[at];
+    const std::int32_t end = neighbourStarts[at + 1];
+    const std::int32_t first = kept;
+    for (std::int32_t k = begin; k < end && kept - first < kMaxNeighbours; ++k) {
+      const std::int32_t neighbour = neighbours[static_cast<std::size_t>(k)];
+      const auto start = neighbours.begin() + first;
+      const auto stop = neighbours.begin() + kept;
+      if (std::find(start, stop, neighbour) == stop) neighbours[static_cast<std::size_t>(kept++)] = neighbour;
+    }
+    neighbourStarts[at] = first;
+  }
+  neighbourStarts[static_cast<std::size_t>(count)] = kept;
+  neighbours.resize(static_cast<std::size_t>(kept));
 }
 
 Vector& ToolSurfaceDeformerSmooth::DeformPointAt(Vector& out, ControlView3D*, const Vector& point,
                                                  std::int32_t index, double amount, bool) {
+  // NeighbourWeight of every count a point can keep, computed once.
+  static const std::array<double, kMaxNeighbours + 1> kWeights = [] {
+    std::array<double, kMaxNeighbours + 1> weights{};
+    for (std::int32_t n = 0; n <= kMaxNeighbours; ++n) weights[static_cast<std::size_t>(n)] = NeighbourWeight(n);
+    return weights;
+  }();
   out = point;
   if (std::fabs(amount) < kNoAmount || !GetSnapshot()) return out;
   if (builtGeneration != GetSnapshotGeneration()) BuildNeighbours();
-  if (index < 0 || static_cast<std::size_t>(index) >= positions.size()) return out;
+  if (index < 0 || index >= positionCount) return out;
   const auto at = static_cast<std::size_t>(index);
-  std::int32_t kept[kMaxNeighbours];
-  std::int32_t n = 0;
   const std::int32_t start = neighbourStarts[at];
-  for (std::int32_t k = 0; k < neighbourCounts[at] && n < kMaxNeighbours; ++k) {
-    const std::int32_t neighbour = neighbours[static_cast<std::size_t>(start + k)];
-    if (std::find(kept, kept + n, neighbour) == kept + n) kept[n++] = neighbour;
-  }
-  const double beta = NeighbourWeight(n) * std::clamp(0.5 * amount, 0.0, 1.0);
+  const std::int32_t n = neighbourStarts[at + 1] - start;
+  const std::int32_t* kept = neighbours.data() + start;
+  const double beta = kWeights[static_cast<std::size_t>(n)] * std::clamp(0.5 * amount, 0.0, 1.0);
   const Vector& own = positions[at];
   double sx = 0.0, sy = 0.0, sz = 0.0;
   for (std::int32_t k = 0; k < n; ++k) {
-    const Vector& q = positions[static_cast<std::size_t>(kept[k])];
+    const Vector& q = positions[kept[k]];
     sx += q.x;
     sy += q.y;
     sz += q.z;

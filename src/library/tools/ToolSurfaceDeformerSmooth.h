@@ -36,8 +36,10 @@ class ToolSurfaceDeformerSmooth : public ToolSurfaceDeformer {
  private:
   void BuildNeighbours();
 
-  std::vector<Vector> positions;
-  std::vector<std::int32_t> neighbourCounts;
+  // The snapshot's positions, and each point's distinct neighbours in them: those of point
+  // i from neighbourStarts[i] to neighbourStarts[i + 1].
+  const Vector* positions = nullptr;
+  std::int32_t positionCount = 0;
   std::vector<std::int32_t> neighbourStarts;
   std::vector<std::int32_t> neighbours;
   // The snapshot the lists were built from; -1 when nothing is built.
