@@ -472,7 +472,11 @@ void CustomDataSurfacePoly::FindNormals(double angleDegrees, bool keepSets) {
   auto place = [&](std::int32_t slot, std::int32_t valueCount, std::int32_t quadCount, bool zeroed) {
     std::unique_ptr<SurfaceChannel>& reused = spare[slot - SlotNormals];
     if (!reused || !reused->values.ResizeUnfilled(valueCount) || !reused->corners.ResizeUnfilled(quadCount)) {
-      return CreateChannel(slot, valueCount, quadCount);
+      if (zeroed) return CreateChannel(slot, valueCount, quadCount);
+      SurfaceChannel* made = CreateChannel(slot, 0, 0);
+      if (made && made->values.ResizeUnfilled(valueCount) && made->corners.ResizeUnfilled(quadCount)) return made;
+      DeleteChannel(slot);
+      return static_cast<SurfaceChannel*>(nullptr);
     }
     if (zeroed) std::fill_n(reused->values.GetItems(), valueCount, Vector{});
     channels[slot] = reused.release();
