@@ -63,18 +63,23 @@ void ToolSurfaceDeformerSmooth::ReadParameters(ControlView3D* view, bool idleRef
 void ToolSurfaceDeformerSmooth::BuildNeighbours() {
   positions = nullptr;
   positionCount = 0;
-  neighbourStarts.clear();
-  neighbours.clear();
   builtGeneration = GetSnapshotGeneration();
   const CustomDataSurfacePoly* taken = GetSnapshot();
   const SurfaceChannel* channel = taken ? taken->GetChannel(0) : nullptr;
-  if (!channel) return;
+  if (!channel) {
+    neighbourStarts.clear();
+    neighbourCounts.clear();
+    neighbours.clear();
+    return;
+  }
   // The snapshot stays as it is until the next one is taken, which builds the lists anew.
   const std::int32_t count = channel->values.GetCount();
   positions = channel->values.GetItems();
   positionCount = count;
-  // Each point's neighbours lie together in edge order, counted first and then placed.
+  // Each point's neighbours lie together in edge order, counted first and then placed. A
+  // point keeps its first kMaxNeighbours distinct neighbours: a doubled edge counts once.
   neighbourStarts.assign(static_cast<std::size_t>(count) + 1, 0);
+  neighbourCounts.assign(static_cast<std::size_t>(count), 0);
   const auto& edges = taken->GetEdges();
   auto valid = [count](std::int32_t index) { return index >= 0 && index < count; };
   for (std::int32_t e = 0; e < edges.GetCount(); ++e) {
@@ -85,31 +90,18 @@ void ToolSurfaceDeformerSmooth::BuildNeighbours() {
   }
   for (std::size_t i = 1; i < neighbourStarts.size(); ++i) neighbourStarts[i] += neighbourStarts[i - 1];
   neighbours.resize(static_cast<std::size_t>(neighbourStarts.back()));
-  std::vector<std::int32_t> fill(neighbourStarts.begin(), neighbourStarts.end() - 1);
+  auto append = [this](std::int32_t p, std::int32_t neighbour) {
+    const auto at = static_cast<std::size_t>(p);
+    std::int32_t& n = neighbourCounts[at];
+    std::int32_t* list = neighbours.data() + neighbourStarts[at];
+    if (n < kMaxNeighbours && std::find(list, list + n, neighbour) == list + n) list[n++] = neighbour;
+  };
   for (std::int32_t e = 0; e < edges.GetCount(); ++e) {
     const MeshEdge& edge = edges[e];
     if (!valid(edge.vertex0) || !valid(edge.vertex1)) continue;
-    neighbours[static_cast<std::size_t>(fill[static_cast<std::size_t>(edge.vertex0)]++)] = edge.vertex1;
-    neighbours[static_cast<std::size_t>(fill[static_cast<std::size_t>(edge.vertex1)]++)] = edge.vertex0;
+    append(edge.vertex0, edge.vertex1);
+    append(edge.vertex1, edge.vertex0);
   }
-  // A point keeps its first kMaxNeighbours distinct neighbours in that order: doubled edges
-  // count once. The lists close up in place, each no longer than it was.
-  std::int32_t kept = 0;
-  for (std::int32_t i = 0; i < count; ++i) {
-    const auto at = static_cast<std::size_t>(i);
-    const std::int32_t begin = neighbourStarts[at];
-    const std::int32_t end = neighbourStarts[at + 1];
-    const std::int32_t first = kept;
-    for (std::int32_t k = begin; k < end && kept - first < kMaxNeighbours; ++k) {
-      const std::int32_t neighbour = neighbours[static_cast<std::size_t>(k)];
-      const auto start = neighbours.begin() + first;
-      const auto stop = neighbours.begin() + kept;
-      if (std::find(start, stop, neighbour) == stop) neighbours[static_cast<std::size_t>(kept++)] = neighbour;
-    }
-    neighbourStarts[at] = first;
-  }
-  neighbourStarts[static_cast<std::size_t>(count)] = kept;
-  neighbours.resize(static_cast<std::size_t>(kept));
 }
 
 Vector& ToolSurfaceDeformerSmooth::DeformPointAt(Vector& out, ControlView3D*, const Vector& point,
@@ -125,9 +117,8 @@ Vector& ToolSurfaceDeformerSmooth::DeformPointAt(Vector& out, ControlView3D*, co
   if (builtGeneration != GetSnapshotGeneration()) BuildNeighbours();
   if (index < 0 || index >= positionCount) return out;
   const auto at = static_cast<std::size_t>(index);
-  const std::int32_t start = neighbourStarts[at];
-  const std::int32_t n = neighbourStarts[at + 1] - start;
-  const std::int32_t* kept = neighbours.data() + start;
+  const std::int32_t n = neighbourCounts[at];
+  const std::int32_t* kept = neighbours.data() + neighbourStarts[at];
   const double beta = kWeights[static_cast<std::size_t>(n)] * std::clamp(0.5 * amount, 0.0, 1.0);
   const Vector& own = positions[at];
   double sx = 0.0, sy = 0.0, sz = 0.0;
