@@ -178,24 +178,30 @@ void CustomDataSurfacePoly::CopyFrom(const CustomData& source) {
   editFlags = other->editFlags;
 }
 
+void CustomDataSurfacePoly::RefreshCopyFrom(const CustomDataSurfacePoly& source) { CopyChangedFrom(source, nullptr); }
+
 void CustomDataSurfacePoly::CopyTransformedFrom(const CustomDataSurfacePoly& source, const Matrix& M) {
+  CopyChangedFrom(source, &M);
+}
+
+void CustomDataSurfacePoly::CopyChangedFrom(const CustomDataSurfacePoly& source, const Matrix* M) {
   ForgetNormalSets();
   if (&source == this) {
     CopyFrom(source);
-    Transform(M);
+    if (M) Transform(*M);
     return;
   }
   CopyBaseFrom(source);
   SetDirty(true);
   ReleaseAccelerator();
-  const bool identity = IsIdentity(M);
-  const auto transformed = [&M, identity](const Vector& v) {
-    return identity ? IdentityValue(v) : TransformedValue(M, v);
+  const bool identity = M && IsIdentity(*M);
+  const auto transformed = [M, identity](const Vector& v) {
+    return identity ? IdentityValue(v) : TransformedValue(*M, v);
   };
   for (std::int32_t slot = 0; slot < kChannelCount; ++slot) {
     SurfaceChannel* own = channels[slot];
     const SurfaceChannel* copied = source.channels[slot];
-    const bool moves = slot == SlotPositions || slot == SlotNormals;
+    const bool moves = M && (slot == SlotPositions || slot == SlotNormals);
     if (own && copied &&
         (moves ? own->values.AssignMapped(copied->values, transformed) : own->values.AssignChanged(copied->values)) &&
         own->corners.AssignChanged(copied->corners)) {
@@ -212,7 +218,7 @@ void CustomDataSurfacePoly::CopyTransformedFrom(const CustomDataSurfacePoly& sou
   objectIdsCurrent = source.objectIdsCurrent;
   auxValue = source.auxValue;
   editFlags = source.editFlags;
-  CustomDataSurface::Transform(M);
+  if (M) CustomDataSurface::Transform(*M);
 }
 
 void CustomDataSurfacePoly::TakeContents(CustomDataSurfacePoly& other) {

@@ -43,7 +43,10 @@ class CustomDataSurfacePoly : public CustomDataSurface {
   // Deep copy; the accelerator and the resource id stay this mesh's own.
   void CopyFrom(const CustomData& source) override;
   CustomData* Clone() const override;
-  // CopyFrom followed by Transform, with the positions and normals transformed on their way in.
+  // For a copy refreshed again and again from the same source, as a snapshot or a display
+  // copy is: CopyFrom, writing only the storage that differs from the source.
+  void RefreshCopyFrom(const CustomDataSurfacePoly& source);
+  // RefreshCopyFrom followed by Transform, the positions and normals transformed on their way in.
   void CopyTransformedFrom(const CustomDataSurfacePoly& source, const Matrix& M);
   // The result of CopyFrom(other) without copying the records: the two meshes exchange
   // them, and the other is left holding this one's old contents.
@@ -134,6 +137,7 @@ class CustomDataSurfacePoly : public CustomDataSurface {
   void DeleteChannels();
   void BuildEdgeList(bool link);
   void FindNormals(double angleDegrees, bool keepSets);
+  void CopyChangedFrom(const CustomDataSurfacePoly& source, const Matrix* M);
   void ForgetNormalSets() { normalSetsStamp = NormalSetsStamp{}; }
 
   // The normal channel the last ComputeNormals wrote and the counts it was found for.

@@ -167,23 +167,26 @@ void FlagHardEdgesOf(CustomDataSurfacePoly& mesh, double angleDegrees, Vector* f
   std::atomic<bool> anyChanged = false;
   auto edgeBand = [&](std::int32_t begin, std::int32_t end) {
     bool differs = false;
+    // An edge is written only when its flags change, which between drag steps is seldom.
     for (std::int32_t e = begin; e < end; ++e) {
       MeshEdge& edge = edges[e];
-      const std::uint32_t before = edge.flags;
+      std::uint32_t flags = edge.flags;
       if (edge.face0 < 0 || edge.face1 < 0 || edge.face0 >= faceCount || edge.face1 >= faceCount) {
-        edge.flags = (edge.flags & ~MeshFlags::kHardEdge) | MeshFlags::kBorderEdge;
+        flags = (flags & ~MeshFlags::kHardEdge) | MeshFlags::kBorderEdge;
       } else {
-        edge.flags &= ~MeshFlags::kBorderEdge;
+        flags &= ~MeshFlags::kBorderEdge;
         const FaceSide& a = sides[edge.face0];
         const FaceSide& b = sides[edge.face1];
         if (a.group == b.group) {
-          edge.flags &= ~MeshFlags::kHardEdge;
-          if (limit > a.x * b.x + a.y * b.y + a.z * b.z) edge.flags |= MeshFlags::kHardEdge;
+          flags &= ~MeshFlags::kHardEdge;
+          if (limit > a.x * b.x + a.y * b.y + a.z * b.z) flags |= MeshFlags::kHardEdge;
         } else {
-          edge.flags |= MeshFlags::kHardEdge;
+          flags |= MeshFlags::kHardEdge;
         }
       }
-      differs = differs || ((before ^ edge.flags) & kWritten) != 0;
+      if (flags == edge.flags) continue;
+      differs = differs || ((flags ^ edge.flags) & kWritten) != 0;
+      edge.flags = flags;
     }
     if (differs) anyChanged.store(true, std::memory_order_relaxed);
   };
@@ -478,7 +481,17 @@ void CustomDataSurfacePoly::FindNormals(double angleDegrees, bool keepSets) {
       DeleteChannel(slot);
       return static_cast<SurfaceChannel*>(nullptr);
     }
-    if (zeroed) std::fill_n(reused->values.GetItems(), valueCount, Vector{});
+    // Values already zero, as the last pass left them, are read rather than written again.
+    if (zeroed) {
+      Vector* values = reused->values.GetItems();
+      for (std::int32_t i = 0; i < valueCount; ++i) {
+        if (values[i].x != 0.0 || values[i].y != 0.0 || values[i].z != 0.0 || values[i].w != 0.0 ||
+            std::signbit(values[i].x) || std::signbit(values[i].y) || std::signbit(values[i].z) ||
+            std::signbit(values[i].w)) {
+          values[i] = Vector{};
+        }
+      }
+    }
     channels[slot] = reused.release();
     return channels[slot];
   };
@@ -502,8 +515,8 @@ void CustomDataSurfacePoly::FindNormals(double angleDegrees, bool keepSets) {
                     now.normals->corners.GetCount() == faceCount;
   // A mesh without faces has no corner storage to take the address of.
   auto numbers = [](SurfaceChannel* channel) {
-    CornerQuad* quads = channel->corners.GetItems();
-    return quads ? quads->c : nullptr;
+    CornerQuad* first = channel->corners.GetItems();
+    return first ? first->c : nullptr;
   };
   SurfaceChannel* normals = nullptr;
   std::int32_t* output = nullptr;
@@ -724,9 +737,10 @@ void CustomDataSurfacePoly::FindNormals(double angleDegrees, bool keepSets) {
   auto cornerBand = [&](std::int32_t first, std::int32_t end) {
     for (std::int32_t f = first; f < end; ++f) {
       CornerQuad& quad = normals->corners[f];
-      if (quads[f].IsTriangle()) quad[3] = quad[2];
-      tangents->corners[f] = quad;
-      bitangents->corners[f] = quad;
+      if (quads[f].IsTriangle() && quad[3] != quad[2]) quad[3] = quad[2];
+      // Written only where they differ: a kept pass finds them as it left them.
+      if (std::memcmp(&tangents->corners[f], &quad, sizeof(CornerQuad)) != 0) tangents->corners[f] = quad;
+      if (std::memcmp(&bitangents->corners[f], &quad, sizeof(CornerQuad)) != 0) bitangents->corners[f] = quad;
     }
   };
   RunMeshBands(faceCount, cornerBand);

@@ -155,8 +155,9 @@ std::unique_ptr<CustomDataSurfacePoly> SpecialCube() {
 }
 
 // The refreshed world copy is CopyFrom followed by Transform to the bit, record and capacity,
-// into a fresh mesh, one of another size and one already holding a copy; so is a mesh that
-// takes another's contents, which keeps its own resource and drops its ray structure.
+// into a fresh mesh, one of another size and one already holding a copy; a refreshed copy
+// is CopyFrom; so is a mesh that takes another's contents, which keeps its own resource and
+// drops its ray structure.
 TEST(MeshRecord, TransformedCopiesAndTakenContentsMatchACopy) {
   const std::unique_ptr<CustomDataSurfacePoly> source = SpecialCube();
   Matrix turned = Matrix::Identity();
@@ -183,6 +184,11 @@ TEST(MeshRecord, TransformedCopiesAndTakenContentsMatchACopy) {
   }
   std::unique_ptr<CustomDataSurfacePoly> copied(MeshFixtures::Grid(2, 2));
   copied->CopyFrom(*source);
+  std::unique_ptr<CustomDataSurfacePoly> refreshed(static_cast<CustomDataSurfacePoly*>(source->Clone()));
+  refreshed->GetChannel(CustomDataSurfacePoly::SlotNormals)->values[1].y = -0.0;
+  refreshed->GetVertices()[0].weight = 0.5f;
+  refreshed->RefreshCopyFrom(*source);
+  EXPECT_TRUE(Bytes(*refreshed) == Bytes(*copied));
   std::unique_ptr<CustomDataSurfacePoly> taker(MeshFixtures::Grid(2, 2));
   taker->SetResourceId(11);
   taker->BuildAccelerator();
