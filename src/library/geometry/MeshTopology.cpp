@@ -31,19 +31,12 @@ inline Vector TriangleNormal(const Vector& p0, const Vector& p1, const Vector& p
   return UnitDirection(Cross(Sub(p2, p1), Sub(p1, p0)));
 }
 
-// A quad's normal is the mean of its two triangles' normals.
-inline Vector FaceNormal(const CornerQuad& q, const MeshArray<Vector>& P) {
-  const Vector na = TriangleNormal(P[q[0]], P[q[1]], P[q[2]]);
-  if (q.IsTriangle()) return na;
-  const Vector nb = UnitDirection(Cross(Sub(P[q[0]], P[q[3]]), Sub(P[q[3]], P[q[2]])));
-  return UnitDirection(Add(na, nb));
-}
-
 #if defined(__SSE2__)
-// FaceNormal with its first triangle's normal, the normal of the smoothing pass, beside it.
-// The two triangles are normalised side by side in the two lanes of each register: every
-// lane sees the operations of UnitDirection in their order, so the results are the same to
-// the bit, with half the divisions and square roots issued.
+// A quad's normal is the mean of its two triangles' normals; first is the first triangle's,
+// the normal of the smoothing pass. The two triangles are normalised side by side in the
+// two lanes of each register: every lane sees the operations of UnitDirection in their
+// order, so the results are those of the plain code below to the bit, with half the
+// divisions and square roots issued.
 inline Vector FaceNormals(const CornerQuad& q, const MeshArray<Vector>& P, Vector& first) {
   const Vector& p0 = P[q[0]];
   const Vector& p1 = P[q[1]];
@@ -416,7 +409,8 @@ void CustomDataSurfacePoly::LinkEdgesToFaces() {
 Vector CustomDataSurfacePoly::GetFaceNormal(std::int32_t face) const {
   const SurfaceChannel* positions = channels[SlotPositions];
   if (!positions || face < 0 || face >= positions->corners.GetCount()) return {};
-  return FaceNormal(positions->corners[face], positions->values);
+  Vector first;
+  return FaceNormals(positions->corners[face], positions->values, first);
 }
 
 void CustomDataSurfacePoly::FlagHardEdges(double angleDegrees) {

@@ -173,17 +173,33 @@ std::vector<unsigned char> Bytes(const CustomDataSurfacePoly& mesh) {
   return std::vector<unsigned char>(data, data + stream.GetSize());
 }
 
-// The hard and border flags of every edge from the faces' normals as GetFaceNormal gives
-// them and the faces' shading groups.
+// A face's normal the plain way: the normalised mean of its two triangles' unit normals.
+Vector PlainFaceNormal(const CustomDataSurfacePoly& mesh, int f) {
+  const SurfaceChannel* positions = mesh.GetChannel(0);
+  const auto& P = positions->values;
+  const CornerQuad& q = positions->corners[f];
+  const Vector na = UnitDirection(Cross(Sub(P[q[2]], P[q[1]]), Sub(P[q[1]], P[q[0]])));
+  if (q.IsTriangle()) return na;
+  const Vector nb = UnitDirection(Cross(Sub(P[q[0]], P[q[3]]), Sub(P[q[3]], P[q[2]])));
+  return UnitDirection(Add(na, nb));
+}
+
+// The hard and border flags of every edge from the faces' plain normals and shading groups;
+// GetFaceNormal gives the same normals bit for bit.
 void ExpectReferenceEdgeFlags(const CustomDataSurfacePoly& mesh, double angle, const std::string& name) {
+  for (int f = 0; f < mesh.GetFaces().GetCount(); ++f) {
+    const Vector plain = PlainFaceNormal(mesh, f);
+    const Vector given = mesh.GetFaceNormal(f);
+    ASSERT_EQ(std::memcmp(&plain, &given, sizeof(Vector)), 0) << name << " face " << f;
+  }
   const double limit = std::cos(angle * 3.141592653589793 / 180.0);
   const int faceCount = mesh.GetFaces().GetCount();
   for (int e = 0; e < mesh.GetEdges().GetCount(); ++e) {
     const MeshEdge& edge = mesh.GetEdges()[e];
     std::uint32_t expected = MeshFlags::kBorderEdge;
     if (edge.face0 >= 0 && edge.face1 >= 0 && edge.face0 < faceCount && edge.face1 < faceCount) {
-      const Vector a = mesh.GetFaceNormal(edge.face0);
-      const Vector b = mesh.GetFaceNormal(edge.face1);
+      const Vector a = PlainFaceNormal(mesh, edge.face0);
+      const Vector b = PlainFaceNormal(mesh, edge.face1);
       const bool sameGroup = mesh.GetFaces()[edge.face0].shadingGroup == mesh.GetFaces()[edge.face1].shadingGroup;
       expected = !sameGroup || limit > a.x * b.x + a.y * b.y + a.z * b.z ? MeshFlags::kHardEdge : 0;
     }
