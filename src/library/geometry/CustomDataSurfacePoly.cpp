@@ -222,12 +222,12 @@ void CustomDataSurfacePoly::CopyChangedFrom(const CustomDataSurfacePoly& source,
 }
 
 void CustomDataSurfacePoly::TakeContents(CustomDataSurfacePoly& other) {
-  ForgetNormalSets();
-  other.ForgetNormalSets();
   CopyBaseFrom(other);
   SetDirty(true);
   if (&other == this) return;
   ReleaseAccelerator();
+  // The normal sets go with the channels they were found for.
+  std::swap(normalSetsStamp, other.normalSetsStamp);
   for (std::int32_t slot = 0; slot < kChannelCount; ++slot) std::swap(channels[slot], other.channels[slot]);
   vertices.Swap(other.vertices);
   edges.Swap(other.edges);

@@ -244,6 +244,14 @@ TEST(MeshNormalSets, ARefreshAfterMovedPointsMatchesAFullPass) {
          for (int i = 0; i < p.values.GetCount(); i += 2) p.values[i].z = -0.0;
        }},
       {"mirror", [](CustomDataSurfacePoly& m) { m.Mirror(0, false); }},
+      {"contents taken from a moved copy",
+       [](CustomDataSurfacePoly& m) {
+         std::unique_ptr<CustomDataSurfacePoly> copy(static_cast<CustomDataSurfacePoly*>(m.Clone()));
+         copy->GetChannel(0)->values[0].z += 0.5;
+         copy->ComputeNormals(50.0);
+         copy->GetChannel(0)->values[0].x -= 0.25;
+         m.TakeContents(*copy);
+       }},
       {"rebuilt edges",
        [](CustomDataSurfacePoly& m) {
          m.GetChannel(0)->corners[0][3] = m.GetChannel(0)->corners[0][2];
