@@ -1,6 +1,9 @@
 #include "library/geometry/CustomDataSurfacePoly.h"
 
+#include <cmath>
+#include <cstring>
 #include <new>
+#include <utility>
 
 #include "library/data/MergeOptions.h"
 #include "library/geometry/MeshAccelerator.h"
@@ -17,6 +20,37 @@ SurfaceChannel* SurfaceChannel::Clone() const {
   return copy;
 }
 
+namespace {
+
+// Matrix::TransformVector's sums in its order, inlined: the call per value cost more than
+// the arithmetic.
+inline Vector TransformedValue(const Matrix& M, const Vector& v) {
+  const double in[4] = {v.x, v.y, v.z, v.w};
+  double out[4];
+  for (int row = 0; row < 4; ++row) {
+    double sum = 0.0;
+    for (int column = 0; column < 4; ++column) sum += M.m[row][column] * in[column];
+    out[row] = sum;
+  }
+  return Vector{out[0], out[1], out[2], out[3]};
+}
+
+// Those sums for the identity when the values are finite: every product but the one by 1
+// is a zero that leaves the sum as it is, and 0 + v turns -0 into +0 as the first sum does.
+inline Vector IdentityValue(const Vector& v) {
+  if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z) || !std::isfinite(v.w)) {
+    return TransformedValue(Matrix::Identity(), v);
+  }
+  return Vector{0.0 + v.x, 0.0 + v.y, 0.0 + v.z, 0.0 + v.w};
+}
+
+bool IsIdentity(const Matrix& M) {
+  const Matrix identity = Matrix::Identity();
+  return std::memcmp(&M, &identity, sizeof(Matrix)) == 0;
+}
+
+}  // namespace
+
 CustomData* CustomDataSurfacePoly::Create() { return new (std::nothrow) CustomDataSurfacePoly; }
 
 CustomDataSurfacePoly::~CustomDataSurfacePoly() {
@@ -27,6 +61,7 @@ CustomDataSurfacePoly::~CustomDataSurfacePoly() {
 String CustomDataSurfacePoly::GetClassName() const { return u"CustomDataSurfacePoly"; }
 
 void CustomDataSurfacePoly::DeleteChannels() {
+  ForgetNormalSets();
   for (SurfaceChannel*& channel : channels) {
     delete channel;
     channel = nullptr;
@@ -34,6 +69,7 @@ void CustomDataSurfacePoly::DeleteChannels() {
 }
 
 void CustomDataSurfacePoly::DeleteChannel(std::int32_t slot) {
+  ForgetNormalSets();
   if (slot < 0 || slot >= kChannelCount) return;
   delete channels[slot];
   channels[slot] = nullptr;
@@ -41,6 +77,7 @@ void CustomDataSurfacePoly::DeleteChannel(std::int32_t slot) {
 
 SurfaceChannel* CustomDataSurfacePoly::CreateChannel(std::int32_t slot, std::int32_t valueCount,
                                                      std::int32_t faceCount) {
+  ForgetNormalSets();
   if (slot < 0 || slot >= kChannelCount) return nullptr;
   DeleteChannel(slot);
   SurfaceChannel* channel = new (std::nothrow) SurfaceChannel;
@@ -69,6 +106,7 @@ bool CustomDataSurfacePoly::Write(MemoryStream& stream) const {
 }
 
 bool CustomDataSurfacePoly::Read(MemoryStream& stream) {
+  ForgetNormalSets();
   if (!CustomDataSurface::Read(stream)) return false;
   DeleteChannels();
   for (std::int32_t slot = 0; slot < kChannelCount; ++slot) {
@@ -117,6 +155,7 @@ bool CustomDataSurfacePoly::IndicesAreValid() const {
 }
 
 void CustomDataSurfacePoly::CopyFrom(const CustomData& source) {
+  ForgetNormalSets();
   const auto* other = dynamic_cast<const CustomDataSurfacePoly*>(&source);
   if (!other) return;
   CopyBaseFrom(*other);
@@ -137,6 +176,65 @@ void CustomDataSurfacePoly::CopyFrom(const CustomData& source) {
   objectIdsCurrent = other->objectIdsCurrent;
   auxValue = other->auxValue;
   editFlags = other->editFlags;
+}
+
+void CustomDataSurfacePoly::RefreshCopyFrom(const CustomDataSurfacePoly& source) { CopyChangedFrom(source, nullptr); }
+
+void CustomDataSurfacePoly::CopyTransformedFrom(const CustomDataSurfacePoly& source, const Matrix& M) {
+  CopyChangedFrom(source, &M);
+}
+
+void CustomDataSurfacePoly::CopyChangedFrom(const CustomDataSurfacePoly& source, const Matrix* M) {
+  ForgetNormalSets();
+  if (&source == this) {
+    CopyFrom(source);
+    if (M) Transform(*M);
+    return;
+  }
+  CopyBaseFrom(source);
+  SetDirty(true);
+  ReleaseAccelerator();
+  const bool identity = M && IsIdentity(*M);
+  const auto transformed = [M, identity](const Vector& v) {
+    return identity ? IdentityValue(v) : TransformedValue(*M, v);
+  };
+  for (std::int32_t slot = 0; slot < kChannelCount; ++slot) {
+    SurfaceChannel* own = channels[slot];
+    const SurfaceChannel* copied = source.channels[slot];
+    const bool moves = M && (slot == SlotPositions || slot == SlotNormals);
+    if (own && copied &&
+        (moves ? own->values.AssignMapped(copied->values, transformed) : own->values.AssignChanged(copied->values)) &&
+        own->corners.AssignChanged(copied->corners)) {
+      continue;
+    }
+    DeleteChannel(slot);
+    if (!copied) continue;
+    channels[slot] = copied->Clone();
+    if (moves && channels[slot]) channels[slot]->values.AssignMapped(channels[slot]->values, transformed);
+  }
+  vertices.AssignChanged(source.vertices);
+  edges.AssignChanged(source.edges);
+  faces.AssignChanged(source.faces);
+  objectIdsCurrent = source.objectIdsCurrent;
+  auxValue = source.auxValue;
+  editFlags = source.editFlags;
+  if (M) CustomDataSurface::Transform(*M);
+}
+
+void CustomDataSurfacePoly::TakeContents(CustomDataSurfacePoly& other) {
+  CopyBaseFrom(other);
+  SetDirty(true);
+  if (&other == this) return;
+  ReleaseAccelerator();
+  // The normal sets go with the channels they were found for.
+  std::swap(normalSetsStamp, other.normalSetsStamp);
+  for (std::int32_t slot = 0; slot < kChannelCount; ++slot) std::swap(channels[slot], other.channels[slot]);
+  vertices.Swap(other.vertices);
+  edges.Swap(other.edges);
+  faces.Swap(other.faces);
+  objectIdsCurrent = other.objectIdsCurrent;
+  auxValue = other.auxValue;
+  editFlags = other.editFlags;
 }
 
 CustomData* CustomDataSurfacePoly::Clone() const {
@@ -188,10 +286,9 @@ void CustomDataSurfacePoly::Transform(const Matrix& M) {
   for (std::int32_t slot : {SlotPositions, SlotNormals}) {
     SurfaceChannel* channel = channels[slot];
     if (!channel) continue;
-    for (std::int32_t i = 0; i < channel->values.GetCount(); ++i) {
-      const Vector v = channel->values[i];
-      Matrix::TransformVector(channel->values[i], M, v);
-    }
+    Vector* values = channel->values.GetItems();
+    const std::int32_t count = channel->values.GetCount();
+    for (std::int32_t i = 0; i < count; ++i) values[i] = TransformedValue(M, values[i]);
   }
 }
 
@@ -207,6 +304,7 @@ void CustomDataSurfacePoly::Translate(const Vector& offset) {
 }
 
 void CustomDataSurfacePoly::Mirror(std::int32_t type, bool keepOriginal) {
+  ForgetNormalSets();
   CustomDataSurfacePoly* original = keepOriginal ? static_cast<CustomDataSurfacePoly*>(Clone()) : nullptr;
   static const double kScales[6][3] = {{-1, 1, 1}, {1, -1, 1}, {1, 1, -1}, {-1, -1, 1}, {1, -1, -1}, {-1, 1, -1}};
   const bool known = type >= 0 && type < 6;

@@ -43,6 +43,14 @@ class CustomDataSurfacePoly : public CustomDataSurface {
   // Deep copy; the accelerator and the resource id stay this mesh's own.
   void CopyFrom(const CustomData& source) override;
   CustomData* Clone() const override;
+  // For a copy refreshed again and again from the same source, as a snapshot or a display
+  // copy is: CopyFrom, writing only the storage that differs from the source.
+  void RefreshCopyFrom(const CustomDataSurfacePoly& source);
+  // RefreshCopyFrom followed by Transform, the positions and normals transformed on their way in.
+  void CopyTransformedFrom(const CustomDataSurfacePoly& source, const Matrix& M);
+  // The result of CopyFrom(other) without copying the records: the two meshes exchange
+  // them, and the other is left holding this one's old contents.
+  void TakeContents(CustomDataSurfacePoly& other);
   void RemapObjectIds(BaseClass* owner, const MergeOptions* merge) override;
   std::int64_t GetMemorySize() const override;
 
@@ -95,6 +103,10 @@ class CustomDataSurfacePoly : public CustomDataSurface {
   void BuildLinkedEdges();
   void FlagHardEdges(double angleDegrees);
   void ComputeNormals(double angleDegrees);
+  // ComputeNormals for a mesh whose points alone moved since its last ComputeNormals (a
+  // drag step): the sets of corners that share a normal are taken from that pass while no
+  // edge turned hard or smooth, with the same result.
+  void RefreshNormals(double angleDegrees);
   Vector GetFaceNormal(std::int32_t face) const;
   Vector GetVertexNormal(std::int32_t position) const;
   // GetVertexNormal of every position, in one walk of the faces with the same sums; false,
@@ -124,6 +136,15 @@ class CustomDataSurfacePoly : public CustomDataSurface {
   bool IndicesAreValid() const;
   void DeleteChannels();
   void BuildEdgeList(bool link);
+  void FindNormals(double angleDegrees, bool keepSets);
+  void CopyChangedFrom(const CustomDataSurfacePoly& source, const Matrix* M);
+  void ForgetNormalSets() { normalSetsStamp = NormalSetsStamp{}; }
+
+  // The normal channel the last ComputeNormals wrote and the counts it was found for.
+  struct NormalSetsStamp {
+    const SurfaceChannel* normals = nullptr;
+    std::int32_t faces = 0, edges = 0, vertices = 0, values = 0, quads = 0;
+  };
 
   std::int32_t auxValue = 0;
   std::uint32_t editFlags = 0;
@@ -135,6 +156,7 @@ class CustomDataSurfacePoly : public CustomDataSurface {
   FaceArray faces;
   SurfaceChannel* channels[kChannelCount] = {};
   MeshAccelerator* accelerator = nullptr;
+  NormalSetsStamp normalSetsStamp;
 };
 
 }  // namespace QEL

@@ -232,7 +232,16 @@ CustomDataSurfacePoly* EditMesh::ToMesh() const {
     polygonMap.Add(keptPolygons++);
     cornerTotal += polygons[f].cornerCount;
   }
-  SurfaceChannel* positions = mesh->CreateChannel(0, keptPoints, keptPolygons);
+  // The channels' values and quads are all written below: they are not cleared first.
+  auto unfilledChannel = [&](std::int32_t slot, std::int32_t valueCount) {
+    SurfaceChannel* channel = mesh->CreateChannel(slot, 0, 0);
+    if (channel && channel->values.ResizeUnfilled(valueCount) && channel->corners.ResizeUnfilled(keptPolygons)) {
+      return channel;
+    }
+    mesh->DeleteChannel(slot);
+    return static_cast<SurfaceChannel*>(nullptr);
+  };
+  SurfaceChannel* positions = unfilledChannel(0, keptPoints);
   VertexArray& vertices = mesh->GetVertices();
   FaceArray& faces = mesh->GetFaces();
   if (!positions || cornerTotal > INT32_MAX || !vertices.ResizeUnfilled(keptPoints)) return mesh;
@@ -263,7 +272,7 @@ CustomDataSurfacePoly* EditMesh::ToMesh() const {
   std::int32_t carriedAt[EditMeshCornerBlock::kMaxCarried] = {};
   std::int32_t made = 0;
   for (std::int32_t i = 0; i < carriedCount; ++i) {
-    carried[made] = mesh->CreateChannel(carriedSlots[i], static_cast<std::int32_t>(cornerTotal), keptPolygons);
+    carried[made] = unfilledChannel(carriedSlots[i], static_cast<std::int32_t>(cornerTotal));
     if (carried[made]) carriedAt[made++] = i;
   }
   auto valueBand = [&](std::int32_t first, std::int32_t end) {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "library/core/Array.h"
 #include "library/core/Assert.h"
@@ -37,7 +38,7 @@ class MeshArray {
   bool Resize(std::int32_t n) {
     if (n < 0) return false;
     if (n > allocated) {
-      if (!Allocate(n < ArrayGrowth::kMinimum ? ArrayGrowth::kMinimum : n)) return false;
+      if (!Allocate(n < ArrayGrowth::kMinimum ? ArrayGrowth::kMinimum : n, count)) return false;
       if (!ZeroDefaults()) Fill(count, n);
     } else {
       Fill(count, n);
@@ -51,19 +52,19 @@ class MeshArray {
   // its memory once.
   bool ResizeUnfilled(std::int32_t n) {
     if (n < 0) return false;
-    if (n > allocated && !Allocate(n < ArrayGrowth::kMinimum ? ArrayGrowth::kMinimum : n)) return false;
+    if (n > allocated && !Allocate(n < ArrayGrowth::kMinimum ? ArrayGrowth::kMinimum : n, n)) return false;
     count = n;
     return true;
   }
 
-  bool Reserve(std::int32_t n) { return n <= allocated || Allocate(n); }
+  bool Reserve(std::int32_t n) { return n <= allocated || Allocate(n, count); }
 
   bool Add(const T& record) {
     if (count == allocated) {
       if (fixedCapacity) ShouldNotHappen();
       const T copy = record;
       const std::int32_t grown = ArrayGrowth::Next(allocated);
-      if (grown == 0 || !Allocate(grown)) return false;
+      if (grown == 0 || !Allocate(grown, count)) return false;
       items[count++] = copy;
       return true;
     }
@@ -86,7 +87,7 @@ class MeshArray {
     } else {
       T* copy = nullptr;
       if (other.allocated > 0) {
-        copy = NewStorage(other.allocated);
+        copy = NewStorage(other.allocated, other.count);
         if (!copy) return false;
         if (other.count > 0) std::memcpy(copy, other.items, sizeof(T) * static_cast<std::size_t>(other.count));
       }
@@ -117,12 +118,61 @@ class MeshArray {
     if (stored < 0 || stored > capacity) return false;
     if (stored > stream.GetRemaining() / static_cast<std::int64_t>(sizeof(T))) return false;
     if (stored > 0) {
-      if (!Allocate(stored)) return false;
+      if (!Allocate(stored, stored)) return false;
       if (!stream.Read(items, static_cast<std::int64_t>(stored) * sizeof(T))) return false;
       count = stored;
     }
     recordedCapacity = capacity;
     return true;
+  }
+
+  // Assign for a copy refreshed again and again from its source: the storage in place is
+  // written only where it differs, block by block, so that records that stayed the same
+  // cost a read instead of a write.
+  bool AssignChanged(const MeshArray& other) {
+    if (&other == this || !items || allocated != other.allocated) return Assign(other);
+    constexpr std::size_t kBlock = 4096;
+    const std::size_t bytes = sizeof(T) * static_cast<std::size_t>(other.count);
+    auto* to = reinterpret_cast<unsigned char*>(items);
+    const auto* from = reinterpret_cast<const unsigned char*>(other.items);
+    for (std::size_t at = 0; at < bytes; at += kBlock) {
+      const std::size_t n = bytes - at < kBlock ? bytes - at : kBlock;
+      if (std::memcmp(to + at, from + at, n) != 0) std::memcpy(to + at, from + at, n);
+    }
+    count = other.count;
+    recordedCapacity = other.recordedCapacity;
+    fixedCapacity = other.fixedCapacity;
+    return true;
+  }
+
+  // Assign with every record passed through map on its way in.
+  template <typename Map>
+  bool AssignMapped(const MeshArray& other, Map map) {
+    if (&other == this) {
+      for (std::int32_t i = 0; i < count; ++i) items[i] = map(items[i]);
+      return true;
+    }
+    if (!items || allocated != other.allocated) {
+      T* copy = other.allocated > 0 ? NewStorage(other.allocated, other.count) : nullptr;
+      if (other.allocated > 0 && !copy) return false;
+      std::free(items);
+      items = copy;
+      allocated = other.allocated;
+    }
+    for (std::int32_t i = 0; i < other.count; ++i) items[i] = map(other.items[i]);
+    count = other.count;
+    recordedCapacity = other.recordedCapacity;
+    fixedCapacity = other.fixedCapacity;
+    return true;
+  }
+
+  // Exchanges the records, storage and recorded capacities of the two arrays.
+  void Swap(MeshArray& other) {
+    std::swap(items, other.items);
+    std::swap(allocated, other.allocated);
+    std::swap(count, other.count);
+    std::swap(recordedCapacity, other.recordedCapacity);
+    std::swap(fixedCapacity, other.fixedCapacity);
   }
 
   // Takes the other array's records and storage, trimmed to max(count, 16) records as
@@ -175,17 +225,26 @@ class MeshArray {
     return zero;
   }
 
-  static T* NewStorage(std::int32_t slots) {
+  // Storage for slots records whose first `written` the caller writes at once: only the
+  // rest starts from the defaults' zero bytes, so that a large copy into storage the
+  // allocator reuses writes it once rather than clearing it first.
+  static T* NewStorage(std::int32_t slots, std::int32_t written) {
     const auto n = static_cast<std::size_t>(slots);
-    return static_cast<T*>(ZeroDefaults() ? std::calloc(n, sizeof(T)) : std::malloc(n * sizeof(T)));
+    if (!ZeroDefaults()) return static_cast<T*>(std::malloc(n * sizeof(T)));
+    if (written <= 0) return static_cast<T*>(std::calloc(n, sizeof(T)));
+    T* storage = static_cast<T*>(std::malloc(n * sizeof(T)));
+    const auto kept = static_cast<std::size_t>(written < slots ? written : slots);
+    if (storage && n > kept) std::memset(static_cast<void*>(storage + kept), 0, (n - kept) * sizeof(T));
+    return storage;
   }
 
   void Fill(std::int32_t from, std::int32_t to) {
     for (std::int32_t i = from; i < to; ++i) items[i] = T{};
   }
 
-  bool Allocate(std::int32_t slots) {
-    T* grown = NewStorage(slots);
+  // New storage holding the records up to count; those up to written are the caller's to write.
+  bool Allocate(std::int32_t slots, std::int32_t written) {
+    T* grown = NewStorage(slots, written > count ? written : count);
     if (!grown) return false;
     if (count > 0) std::memcpy(grown, items, sizeof(T) * static_cast<std::size_t>(count));
     std::free(items);

@@ -1,4 +1,5 @@
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "library/geometry/CustomDataSurfacePoly.h"
@@ -67,6 +68,48 @@ void ExtrudeEachFace(EditMesh& mesh, std::int32_t polygonCount, bool newGroups, 
   }
 }
 
+// The points and polygons an extrusion adds, counted on the source so that the edit mesh is
+// loaded with room for them: arrays grown while the points are copied would be copied again.
+struct ExtrudeRoom {
+  std::int64_t points = 0;
+  std::int64_t polygons = 0;
+};
+
+ExtrudeRoom RoomToExtrude(const CustomDataSurfacePoly& source, bool regions) {
+  ExtrudeRoom room;
+  const SurfaceChannel* positions = source.GetChannel(CustomDataSurfacePoly::SlotPositions);
+  const FaceArray& faces = source.GetFaces();
+  const EdgeArray& edges = source.GetEdges();
+  const std::int32_t faceCount =
+      positions->corners.GetCount() < faces.GetCount() ? positions->corners.GetCount() : faces.GetCount();
+  const std::int32_t pointCount = source.GetVertices().GetCount();
+  auto selected = [&](std::int32_t f) {
+    return f >= 0 && f < faceCount && (faces[f].flags & static_cast<std::uint32_t>(EditFlags::kSelected));
+  };
+  std::vector<std::uint8_t> copied(regions ? static_cast<std::size_t>(pointCount) : 0, 0);
+  for (std::int32_t f = 0; f < faceCount; ++f) {
+    if (!selected(f)) continue;
+    const CornerQuad& q = positions->corners[f];
+    const std::int32_t n = q.CornerCount();
+    if (!regions) {
+      room.points += n;
+      room.polygons += n;
+      continue;
+    }
+    for (std::int32_t j = 0; j < n; ++j) {
+      const std::int32_t p = q[j];
+      if (p >= 0 && p < pointCount && !copied[static_cast<std::size_t>(p)]) {
+        copied[static_cast<std::size_t>(p)] = 1;
+        ++room.points;
+      }
+      const std::int32_t e = faces[f].edges[j];
+      const bool inner = e >= 0 && e < edges.GetCount() && selected(edges[e].face0) && selected(edges[e].face1);
+      if (!inner) ++room.polygons;
+    }
+  }
+  return room;
+}
+
 CustomDataSurfacePoly* Finish(EditMesh& mesh) {
   CustomDataSurfacePoly* result = mesh.ToMesh();
   mesh.Free();
@@ -116,7 +159,8 @@ bool FacesAlong(const Vector& a, const Vector& b, const Vector& c, const Vector&
 
 CustomDataSurfacePoly* CustomDataSurfacePoly::ExtrudeFaces(bool regions, bool newGroups) const {
   if (!GetChannel(SlotPositions)) return nullptr;
-  EditMesh mesh(*this);
+  const ExtrudeRoom room = RoomToExtrude(*this, regions);
+  EditMesh mesh(*this, room.points, room.polygons);
   mesh.PropagateFlag(EditFlags::kSelected);
   if (regions) FlagInnerEdges(mesh);
   const std::int32_t group = FirstNewGroup(mesh);

@@ -1,11 +1,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <numbers>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/geometry/KdPointTree.h"
@@ -25,12 +31,160 @@ inline Vector TriangleNormal(const Vector& p0, const Vector& p1, const Vector& p
   return UnitDirection(Cross(Sub(p2, p1), Sub(p1, p0)));
 }
 
-// A quad's normal is the mean of its two triangles' normals.
-inline Vector FaceNormal(const CornerQuad& q, const MeshArray<Vector>& P) {
-  const Vector na = TriangleNormal(P[q[0]], P[q[1]], P[q[2]]);
-  if (q.IsTriangle()) return na;
+#if defined(__SSE2__)
+// A quad's normal is the mean of its two triangles' normals; first is the first triangle's,
+// the normal of the smoothing pass. The two triangles are normalised side by side in the
+// two lanes of each register: every lane sees the operations of UnitDirection in their
+// order, so the results are those of the plain code below to the bit, with half the
+// divisions and square roots issued.
+inline Vector FaceNormals(const CornerQuad& q, const MeshArray<Vector>& P, Vector& first) {
+  const Vector& p0 = P[q[0]];
+  const Vector& p1 = P[q[1]];
+  const Vector& p2 = P[q[2]];
+  const Vector& p3 = P[q[3]];
+  // Lane 0 the first triangle's edges p2 - p1 and p1 - p0, lane 1 the second's p0 - p3 and p3 - p2.
+  const __m128d ax = _mm_sub_pd(_mm_set_pd(p0.x, p2.x), _mm_set_pd(p3.x, p1.x));
+  const __m128d ay = _mm_sub_pd(_mm_set_pd(p0.y, p2.y), _mm_set_pd(p3.y, p1.y));
+  const __m128d az = _mm_sub_pd(_mm_set_pd(p0.z, p2.z), _mm_set_pd(p3.z, p1.z));
+  const __m128d bx = _mm_sub_pd(_mm_set_pd(p3.x, p1.x), _mm_set_pd(p2.x, p0.x));
+  const __m128d by = _mm_sub_pd(_mm_set_pd(p3.y, p1.y), _mm_set_pd(p2.y, p0.y));
+  const __m128d bz = _mm_sub_pd(_mm_set_pd(p3.z, p1.z), _mm_set_pd(p2.z, p0.z));
+  const __m128d cx = _mm_sub_pd(_mm_mul_pd(ay, bz), _mm_mul_pd(az, by));
+  const __m128d cy = _mm_sub_pd(_mm_mul_pd(az, bx), _mm_mul_pd(ax, bz));
+  const __m128d cz = _mm_sub_pd(_mm_mul_pd(ax, by), _mm_mul_pd(ay, bx));
+  const __m128d squared = _mm_add_pd(_mm_add_pd(_mm_mul_pd(cx, cx), _mm_mul_pd(cy, cy)), _mm_mul_pd(cz, cz));
+  const __m128d length = _mm_sqrt_pd(squared);
+  const __m128d zero = _mm_cmpeq_pd(length, _mm_setzero_pd());
+  const __m128d nx = _mm_andnot_pd(zero, _mm_div_pd(cx, length));
+  const __m128d ny = _mm_andnot_pd(zero, _mm_div_pd(cy, length));
+  const __m128d nz = _mm_andnot_pd(zero, _mm_div_pd(cz, length));
+  first = Vector{_mm_cvtsd_f64(nx), _mm_cvtsd_f64(ny), _mm_cvtsd_f64(nz), 0.0};
+  if (q.IsTriangle()) return first;
+  const double sx = first.x + _mm_cvtsd_f64(_mm_unpackhi_pd(nx, nx));
+  const double sy = first.y + _mm_cvtsd_f64(_mm_unpackhi_pd(ny, ny));
+  const double sz = first.z + _mm_cvtsd_f64(_mm_unpackhi_pd(nz, nz));
+  const double sum = std::sqrt((sx * sx + sy * sy) + sz * sz);
+  if (sum == 0.0) return Vector{};
+  const __m128d xy = _mm_div_pd(_mm_set_pd(sy, sx), _mm_set1_pd(sum));
+  return Vector{_mm_cvtsd_f64(xy), _mm_cvtsd_f64(_mm_unpackhi_pd(xy, xy)), sz / sum, 0.0};
+}
+#else
+inline Vector FaceNormals(const CornerQuad& q, const MeshArray<Vector>& P, Vector& first) {
+  first = TriangleNormal(P[q[0]], P[q[1]], P[q[2]]);
+  if (q.IsTriangle()) return first;
   const Vector nb = UnitDirection(Cross(Sub(P[q[0]], P[q[3]]), Sub(P[q[3]], P[q[2]])));
-  return UnitDirection(Add(na, nb));
+  return UnitDirection(Add(first, nb));
+}
+#endif
+
+// Scratch arrays of the normal passes, kept by each thread from one pass to the next: a
+// drag step refreshes the normals of the same large mesh again and again, and fresh arrays
+// of its size would have their pages faulted in each time. An array above kKeptScratch is
+// given back at the end of the pass that needed it.
+enum ScratchSlot : std::int32_t { kSidesScratch, kFirstNormalsScratch, kSharpScratch, kParentScratch, kJoinsScratch,
+                                  kFramesScratch, kScratchSlots };
+constexpr std::size_t kKeptScratch = std::size_t{64} << 20;
+
+struct ScratchBlocks {
+  void* blocks[kScratchSlots] = {};
+  std::size_t sizes[kScratchSlots] = {};
+
+  ScratchBlocks() = default;
+  ScratchBlocks(const ScratchBlocks&) = delete;
+  ScratchBlocks& operator=(const ScratchBlocks&) = delete;
+  ~ScratchBlocks() {
+    for (void* block : blocks) std::free(block);
+  }
+};
+
+thread_local ScratchBlocks scratchBlocks;
+
+// The slot's storage for count records, uninitialised; null when memory runs out.
+template <typename T>
+class ScratchArray {
+ public:
+  ScratchArray(ScratchSlot slot, std::int64_t count) : slot(slot) {
+    const std::size_t bytes = sizeof(T) * static_cast<std::size_t>(count > 0 ? count : 1);
+    ScratchBlocks& scratch = scratchBlocks;
+    if (scratch.sizes[slot] < bytes) {
+      std::free(scratch.blocks[slot]);
+      scratch.blocks[slot] = std::malloc(bytes);
+      scratch.sizes[slot] = scratch.blocks[slot] ? bytes : 0;
+    }
+    items = static_cast<T*>(scratch.blocks[slot]);
+  }
+  ScratchArray(const ScratchArray&) = delete;
+  ScratchArray& operator=(const ScratchArray&) = delete;
+  ~ScratchArray() {
+    ScratchBlocks& scratch = scratchBlocks;
+    if (scratch.sizes[slot] <= kKeptScratch) return;
+    std::free(scratch.blocks[slot]);
+    scratch.blocks[slot] = nullptr;
+    scratch.sizes[slot] = 0;
+  }
+  T* Get() const { return items; }
+
+ private:
+  ScratchSlot slot;
+  T* items = nullptr;
+};
+
+// FlagHardEdges; with firstNormals, also the normal of every face's first triangle there,
+// and with changed, whether any edge's hard or border flag changed.
+void FlagHardEdgesOf(CustomDataSurfacePoly& mesh, double angleDegrees, Vector* firstNormals, bool* changed) {
+  const double limit = std::cos(angleDegrees * std::numbers::pi / 180.0);
+  const FaceArray& faces = std::as_const(mesh).GetFaces();
+  EdgeArray& edges = mesh.GetEdges();
+  const std::int32_t faceCount = faces.GetCount();
+  // Per face its normal and shading group side by side, so that an edge finds both in one
+  // place; written before they are read, so they start uninitialised.
+  struct FaceSide {
+    double x, y, z;
+    std::int32_t group;
+  };
+  ScratchArray<FaceSide> sideStorage(kSidesScratch, faceCount);
+  FaceSide* sides = sideStorage.Get();
+  if (!sides) return;
+  const SurfaceChannel* positions = mesh.GetChannel(CustomDataSurfacePoly::SlotPositions);
+  const std::int32_t quadCount = positions ? positions->corners.GetCount() : 0;
+  auto faceBand = [&](std::int32_t begin, std::int32_t end) {
+    for (std::int32_t f = begin; f < end; ++f) {
+      Vector triangle;
+      const Vector n = f < quadCount ? FaceNormals(positions->corners[f], positions->values, triangle) : Vector{};
+      if (firstNormals) firstNormals[f] = triangle;
+      sides[f] = {n.x, n.y, n.z, faces[f].shadingGroup};
+    }
+  };
+  RunMeshBands(faceCount, faceBand);
+  constexpr std::uint32_t kWritten = MeshFlags::kHardEdge | MeshFlags::kBorderEdge;
+  std::atomic<bool> anyChanged = false;
+  auto edgeBand = [&](std::int32_t begin, std::int32_t end) {
+    bool differs = false;
+    // An edge is written only when its flags change, which between drag steps is seldom.
+    for (std::int32_t e = begin; e < end; ++e) {
+      MeshEdge& edge = edges[e];
+      std::uint32_t flags = edge.flags;
+      if (edge.face0 < 0 || edge.face1 < 0 || edge.face0 >= faceCount || edge.face1 >= faceCount) {
+        flags = (flags & ~MeshFlags::kHardEdge) | MeshFlags::kBorderEdge;
+      } else {
+        flags &= ~MeshFlags::kBorderEdge;
+        const FaceSide& a = sides[edge.face0];
+        const FaceSide& b = sides[edge.face1];
+        if (a.group == b.group) {
+          flags &= ~MeshFlags::kHardEdge;
+          if (limit > a.x * b.x + a.y * b.y + a.z * b.z) flags |= MeshFlags::kHardEdge;
+        } else {
+          flags |= MeshFlags::kHardEdge;
+        }
+      }
+      if (flags == edge.flags) continue;
+      differs = differs || ((flags ^ edge.flags) & kWritten) != 0;
+      edge.flags = flags;
+    }
+    if (differs) anyChanged.store(true, std::memory_order_relaxed);
+  };
+  RunMeshBands(edges.GetCount(), edgeBand);
+  if (changed) *changed = anyChanged.load(std::memory_order_relaxed);
 }
 
 // Whether UnitDirection(n) is at least half a unit long. A squared length well inside the
@@ -94,6 +248,7 @@ void CustomDataSurfacePoly::BuildEdges() { BuildEdgeList(false); }
 void CustomDataSurfacePoly::BuildLinkedEdges() { BuildEdgeList(true); }
 
 void CustomDataSurfacePoly::BuildEdgeList(bool link) {
+  ForgetNormalSets();
   edges.Clear();
   const SurfaceChannel* positions = channels[SlotPositions];
   if (!positions) return;
@@ -189,6 +344,7 @@ void CustomDataSurfacePoly::BuildEdgeList(bool link) {
 }
 
 void CustomDataSurfacePoly::LinkEdgesToFaces() {
+  ForgetNormalSets();
   const SurfaceChannel* positions = channels[SlotPositions];
   const std::int32_t edgeCount = edges.GetCount();
   for (std::int32_t e = 0; e < edgeCount; ++e) edges[e].face0 = edges[e].face1 = -1;
@@ -256,49 +412,12 @@ void CustomDataSurfacePoly::LinkEdgesToFaces() {
 Vector CustomDataSurfacePoly::GetFaceNormal(std::int32_t face) const {
   const SurfaceChannel* positions = channels[SlotPositions];
   if (!positions || face < 0 || face >= positions->corners.GetCount()) return {};
-  return FaceNormal(positions->corners[face], positions->values);
+  Vector first;
+  return FaceNormals(positions->corners[face], positions->values, first);
 }
 
 void CustomDataSurfacePoly::FlagHardEdges(double angleDegrees) {
-  const double limit = std::cos(angleDegrees * std::numbers::pi / 180.0);
-  const std::int32_t faceCount = faces.GetCount();
-  // Per face its normal and shading group side by side, so that an edge finds both in one
-  // place; written before they are read, so they start uninitialised.
-  struct FaceSide {
-    double x, y, z;
-    std::int32_t group;
-  };
-  FaceSide* sides = new (std::nothrow) FaceSide[faceCount > 0 ? faceCount : 1];
-  if (!sides) return;
-  const SurfaceChannel* positions = channels[SlotPositions];
-  const std::int32_t quadCount = positions ? positions->corners.GetCount() : 0;
-  auto faceBand = [&](std::int32_t first, std::int32_t end) {
-    for (std::int32_t f = first; f < end; ++f) {
-      const Vector n = f < quadCount ? FaceNormal(positions->corners[f], positions->values) : Vector{};
-      sides[f] = {n.x, n.y, n.z, faces[f].shadingGroup};
-    }
-  };
-  RunMeshBands(faceCount, faceBand);
-  auto edgeBand = [&](std::int32_t first, std::int32_t end) {
-    for (std::int32_t e = first; e < end; ++e) {
-      MeshEdge& edge = edges[e];
-      if (edge.face0 < 0 || edge.face1 < 0 || edge.face0 >= faceCount || edge.face1 >= faceCount) {
-        edge.flags = (edge.flags & ~MeshFlags::kHardEdge) | MeshFlags::kBorderEdge;
-        continue;
-      }
-      edge.flags &= ~MeshFlags::kBorderEdge;
-      const FaceSide& a = sides[edge.face0];
-      const FaceSide& b = sides[edge.face1];
-      if (a.group == b.group) {
-        edge.flags &= ~MeshFlags::kHardEdge;
-        if (limit > a.x * b.x + a.y * b.y + a.z * b.z) edge.flags |= MeshFlags::kHardEdge;
-      } else {
-        edge.flags |= MeshFlags::kHardEdge;
-      }
-    }
-  };
-  RunMeshBands(edges.GetCount(), edgeBand);
-  delete[] sides;
+  FlagHardEdgesOf(*this, angleDegrees, nullptr, nullptr);
 }
 
 void CustomDataSurfacePoly::ComputeFaceTangentFrame(std::int32_t face, Vector& tangent, Vector& bitangent) const {
@@ -332,11 +451,49 @@ void CustomDataSurfacePoly::ComputeFaceTangentFrame(std::int32_t face, Vector& t
   bitangent = Normalize(bitangent);
 }
 
-void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
-  FlagHardEdges(angleDegrees);
-  DeleteChannel(SlotNormals);
-  DeleteChannel(SlotTangents);
-  DeleteChannel(SlotBitangents);
+void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) { FindNormals(angleDegrees, false); }
+
+void CustomDataSurfacePoly::RefreshNormals(double angleDegrees) { FindNormals(angleDegrees, true); }
+
+void CustomDataSurfacePoly::FindNormals(double angleDegrees, bool keepSets) {
+  // The hard-edge pass computes every face's first triangle, whose normal is what the sums
+  // below add: kept, it is not computed twice.
+  ScratchArray<Vector> firstNormals(kFirstNormalsScratch, faces.GetCount());
+  bool edgesChanged = false;
+  FlagHardEdgesOf(*this, angleDegrees, firstNormals.Get(), &edgesChanged);
+  // The channels of the last pass are filled again in their own storage: a drag step that
+  // refreshes the normals then neither allocates them nor faults their pages in anew.
+  std::unique_ptr<SurfaceChannel> spare[3];
+  for (std::int32_t slot : {SlotNormals, SlotTangents, SlotBitangents}) {
+    spare[slot - SlotNormals].reset(channels[slot]);
+    channels[slot] = nullptr;
+  }
+  // Every value and quad of a channel placed unzeroed is written before anything reads it.
+  auto place = [&](std::int32_t slot, std::int32_t valueCount, std::int32_t quadCount, bool zeroed) {
+    std::unique_ptr<SurfaceChannel>& reused = spare[slot - SlotNormals];
+    if (!reused || !reused->values.ResizeUnfilled(valueCount) || !reused->corners.ResizeUnfilled(quadCount)) {
+      if (zeroed) return CreateChannel(slot, valueCount, quadCount);
+      SurfaceChannel* made = CreateChannel(slot, 0, 0);
+      if (made && made->values.ResizeUnfilled(valueCount) && made->corners.ResizeUnfilled(quadCount)) return made;
+      DeleteChannel(slot);
+      return static_cast<SurfaceChannel*>(nullptr);
+    }
+    // Values already zero, as the last pass left them, are read rather than written again.
+    if (zeroed) {
+      Vector* values = reused->values.GetItems();
+      for (std::int32_t i = 0; i < valueCount; ++i) {
+        if (values[i].x != 0.0 || values[i].y != 0.0 || values[i].z != 0.0 || values[i].w != 0.0 ||
+            std::signbit(values[i].x) || std::signbit(values[i].y) || std::signbit(values[i].z) ||
+            std::signbit(values[i].w)) {
+          values[i] = Vector{};
+        }
+      }
+    }
+    channels[slot] = reused.release();
+    return channels[slot];
+  };
+  const NormalSetsStamp last = normalSetsStamp;
+  normalSetsStamp = NormalSetsStamp{};
   const SurfaceChannel* positions = channels[SlotPositions];
   if (!positions) return;
   const std::int32_t faceCount = faces.GetCount() < positions->corners.GetCount() ? faces.GetCount()
@@ -345,183 +502,206 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
   const bool mapped = channels[SlotMapping0] != nullptr;
   const auto& P = positions->values;
   const CornerQuad* quads = positions->corners.GetItems();
-  // The vertex records are wide and the edges visit them out of order: their sharp flags
-  // are gathered first, and skipped when no vertex is sharp.
-  const std::int32_t vertexCount = vertices.GetCount();
-  std::uint8_t* sharp = new (std::nothrow) std::uint8_t[vertexCount > 0 ? vertexCount : 1];
-  if (!sharp) return;
-  std::atomic<bool> anySharp = false;
-  auto sharpBand = [&](std::int32_t first, std::int32_t end) {
-    bool found = false;
-    for (std::int32_t v = first; v < end; ++v) {
-      sharp[v] = (vertices[v].flags & MeshFlags::kSharp) ? 1 : 0;
-      found = found || sharp[v];
-    }
-    if (found) anySharp.store(true, std::memory_order_relaxed);
+  const NormalSetsStamp now{spare[0].get(), faces.GetCount(), edges.GetCount(), vertices.GetCount(),
+                            positions->values.GetCount(), positions->corners.GetCount()};
+  // The sets depend on the corners, the edges, their hard flags and the sharp points alone:
+  // while those stay, the last pass's numbering in the normal quads still holds them.
+  const bool keep = keepSets && !edgesChanged && now.normals && now.normals == last.normals &&
+                    now.faces == last.faces && now.edges == last.edges && now.vertices == last.vertices &&
+                    now.values == last.values && now.quads == last.quads &&
+                    now.normals->corners.GetCount() == faceCount;
+  // A mesh without faces has no corner storage to take the address of.
+  auto numbers = [](SurfaceChannel* channel) {
+    CornerQuad* first = channel->corners.GetItems();
+    return first ? first->c : nullptr;
   };
-  RunMeshBands(vertexCount, sharpBand);
-  if (!anySharp.load(std::memory_order_relaxed)) {
-    delete[] sharp;
-    sharp = nullptr;
-  }
-  auto isSharp = [&](std::int32_t position) { return sharp && position < vertexCount && sharp[position]; };
-  // Corner 4f + k is corner k of face f. Corners that share a normal form a set whose root
-  // is its lowest corner: parent holds -1 for a root, kAbsent for the missing fourth corner
-  // of a triangle, else a lower corner of the same set.
-  constexpr std::int32_t kAbsent = -2;
-  std::int32_t* parent = new (std::nothrow) std::int32_t[cornerCount > 0 ? cornerCount : 1];
-  if (!parent) {
-    delete[] sharp;
-    return;
-  }
-  auto rootBand = [&](std::int32_t first, std::int32_t end) {
-    for (std::int32_t f = first; f < end; ++f) {
-      const bool triangle = quads[f].IsTriangle();
-      for (std::int32_t k = 0; k < 4; ++k) parent[4LL * f + k] = k == 3 && triangle ? kAbsent : -1;
-    }
-  };
-  RunMeshBands(faceCount, rootBand);
-  auto rootOf = [&](std::int32_t i) {
-    while (parent[i] >= 0) i = parent[i];
-    return i;
-  };
-  // The last corner of a face at a position; -1 when the face has none there.
-  // Selects rather than branches: which corner matches is as good as random.
-  auto cornerAt = [&](std::int32_t f, std::int32_t position) {
-    const CornerQuad& q = quads[f];
-    std::int32_t found = q[0] == position ? 4 * f : -1;
-    found = q[1] == position ? 4 * f + 1 : found;
-    found = q[2] == position ? 4 * f + 2 : found;
-    return q[3] == position && q[3] != q[2] ? 4 * f + 3 : found;
-  };
-  // A smooth edge joins the corners of its two faces at both its ends when either face
-  // lists it; each edge is visited once, as the order of joins does not change the sets.
-  // A further face of a non-manifold edge is linked to neither side and stays apart.
-  auto lists = [&](std::int32_t f, std::int32_t e) {
-    const std::int32_t* sides = faces[f].edges;
-    return sides[0] == e || sides[1] == e || sides[2] == e || sides[3] == e;
-  };
-  // Which corners each edge joins is found in bands (the faces' records are read out of
-  // order), a chunk of edges at a time so that the buffer stays small; the joins
-  // themselves follow one by one. -1 marks an end that joins nothing.
-  const std::int32_t edgeCount = edges.GetCount();
-  struct EdgeJoin {
-    std::int32_t mine[2], theirs[2];
-  };
-  const std::int32_t joinChunk = edgeCount < kBandChunk ? (edgeCount > 0 ? edgeCount : 1) : kBandChunk;
-  EdgeJoin* joins = new (std::nothrow) EdgeJoin[joinChunk];
-  if (!joins) {
-    delete[] sharp;
-    delete[] parent;
-    return;
-  }
-  for (std::int32_t base = 0; base < edgeCount; base += joinChunk) {
-    const std::int32_t chunk = edgeCount - base < joinChunk ? edgeCount - base : joinChunk;
-    auto joinBand = [&](std::int32_t first, std::int32_t end) {
-      for (std::int32_t i = first; i < end; ++i) {
-        const std::int32_t e = base + i;
-        const MeshEdge& edge = edges[e];
-        EdgeJoin& join = joins[i];
-        join.mine[0] = join.mine[1] = -1;
-        if (edge.flags & MeshFlags::kHardEdge) continue;
-        if (edge.face0 < 0 || edge.face1 < 0 || edge.face0 >= faceCount || edge.face1 >= faceCount) continue;
-        if (!lists(edge.face0, e) && !lists(edge.face1, e)) continue;
-        const std::int32_t ends[2] = {edge.vertex0, edge.vertex1};
-        for (std::int32_t k = 0; k < 2; ++k) {
-          const std::int32_t mine = cornerAt(edge.face0, ends[k]);
-          const std::int32_t theirs = cornerAt(edge.face1, ends[k]);
-          if (mine < 0 || theirs < 0 || isSharp(ends[k])) continue;
-          join.mine[k] = mine;
-          join.theirs[k] = theirs;
-        }
+  SurfaceChannel* normals = nullptr;
+  std::int32_t* output = nullptr;
+  std::int32_t outputCount = 0;
+  if (keep) {
+    normals = spare[0].release();
+    channels[SlotNormals] = normals;
+    output = numbers(normals);
+    outputCount = normals->values.GetCount();
+  } else {
+    // The vertex records are wide and the edges visit them out of order: their sharp flags
+    // are gathered first, and skipped when no vertex is sharp.
+    const std::int32_t vertexCount = vertices.GetCount();
+    ScratchArray<std::uint8_t> sharpStorage(kSharpScratch, vertexCount);
+    std::uint8_t* sharp = sharpStorage.Get();
+    if (!sharp) return;
+    std::atomic<bool> anySharp = false;
+    auto sharpBand = [&](std::int32_t first, std::int32_t end) {
+      bool found = false;
+      for (std::int32_t v = first; v < end; ++v) {
+        sharp[v] = (vertices[v].flags & MeshFlags::kSharp) ? 1 : 0;
+        found = found || sharp[v];
+      }
+      if (found) anySharp.store(true, std::memory_order_relaxed);
+    };
+    RunMeshBands(vertexCount, sharpBand);
+    if (!anySharp.load(std::memory_order_relaxed)) sharp = nullptr;
+    auto isSharp = [&](std::int32_t position) { return sharp && position < vertexCount && sharp[position]; };
+    // Corner 4f + k is corner k of face f. Corners that share a normal form a set whose root
+    // is its lowest corner: parent holds -1 for a root, kAbsent for the missing fourth corner
+    // of a triangle, else a lower corner of the same set.
+    constexpr std::int32_t kAbsent = -2;
+    ScratchArray<std::int32_t> parentStorage(kParentScratch, cornerCount);
+    std::int32_t* parent = parentStorage.Get();
+    if (!parent) return;
+    auto rootBand = [&](std::int32_t first, std::int32_t end) {
+      for (std::int32_t f = first; f < end; ++f) {
+        const bool triangle = quads[f].IsTriangle();
+        for (std::int32_t k = 0; k < 4; ++k) parent[4LL * f + k] = k == 3 && triangle ? kAbsent : -1;
       }
     };
-    RunMeshBands(chunk, joinBand);
-    for (std::int32_t i = 0; i < chunk; ++i) {
-      for (std::int32_t k = 0; k < 2; ++k) {
-        if (joins[i].mine[k] < 0) continue;
-        const std::int32_t a = rootOf(joins[i].mine[k]);
-        const std::int32_t b = rootOf(joins[i].theirs[k]);
-        if (a < b) {
-          parent[b] = a;
-        } else if (b < a) {
-          parent[a] = b;
+    RunMeshBands(faceCount, rootBand);
+    auto rootOf = [&](std::int32_t i) {
+      while (parent[i] >= 0) i = parent[i];
+      return i;
+    };
+    // The last corner of a face at a position; -1 when the face has none there.
+    // Selects rather than branches: which corner matches is as good as random.
+    auto cornerAt = [&](std::int32_t f, std::int32_t position) {
+      const CornerQuad& q = quads[f];
+      std::int32_t found = q[0] == position ? 4 * f : -1;
+      found = q[1] == position ? 4 * f + 1 : found;
+      found = q[2] == position ? 4 * f + 2 : found;
+      return q[3] == position && q[3] != q[2] ? 4 * f + 3 : found;
+    };
+    // A smooth edge joins the corners of its two faces at both its ends when either face
+    // lists it; each edge is visited once, as the order of joins does not change the sets.
+    // A further face of a non-manifold edge is linked to neither side and stays apart.
+    auto lists = [&](std::int32_t f, std::int32_t e) {
+      const std::int32_t* sides = faces[f].edges;
+      return sides[0] == e || sides[1] == e || sides[2] == e || sides[3] == e;
+    };
+    // Which corners each edge joins is found in bands (the faces' records are read out of
+    // order), a chunk of edges at a time so that the buffer stays small; the joins
+    // themselves follow one by one. -1 marks an end that joins nothing.
+    const std::int32_t edgeCount = edges.GetCount();
+    struct EdgeJoin {
+      std::int32_t mine[2], theirs[2];
+    };
+    const std::int32_t joinChunk = edgeCount < kBandChunk ? (edgeCount > 0 ? edgeCount : 1) : kBandChunk;
+    ScratchArray<EdgeJoin> joinStorage(kJoinsScratch, joinChunk);
+    EdgeJoin* joins = joinStorage.Get();
+    if (!joins) return;
+    for (std::int32_t base = 0; base < edgeCount; base += joinChunk) {
+      const std::int32_t chunk = edgeCount - base < joinChunk ? edgeCount - base : joinChunk;
+      auto joinBand = [&](std::int32_t first, std::int32_t end) {
+        for (std::int32_t i = first; i < end; ++i) {
+          const std::int32_t e = base + i;
+          const MeshEdge& edge = edges[e];
+          EdgeJoin& join = joins[i];
+          join.mine[0] = join.mine[1] = -1;
+          if (edge.flags & MeshFlags::kHardEdge) continue;
+          if (edge.face0 < 0 || edge.face1 < 0 || edge.face0 >= faceCount || edge.face1 >= faceCount) continue;
+          if (!lists(edge.face0, e) && !lists(edge.face1, e)) continue;
+          const std::int32_t ends[2] = {edge.vertex0, edge.vertex1};
+          for (std::int32_t k = 0; k < 2; ++k) {
+            const std::int32_t mine = cornerAt(edge.face0, ends[k]);
+            const std::int32_t theirs = cornerAt(edge.face1, ends[k]);
+            if (mine < 0 || theirs < 0 || isSharp(ends[k])) continue;
+            join.mine[k] = mine;
+            join.theirs[k] = theirs;
+          }
+        }
+      };
+      RunMeshBands(chunk, joinBand);
+      for (std::int32_t i = 0; i < chunk; ++i) {
+        for (std::int32_t k = 0; k < 2; ++k) {
+          if (joins[i].mine[k] < 0) continue;
+          const std::int32_t a = rootOf(joins[i].mine[k]);
+          const std::int32_t b = rootOf(joins[i].theirs[k]);
+          if (a < b) {
+            parent[b] = a;
+          } else if (b < a) {
+            parent[a] = b;
+          }
         }
       }
     }
-  }
-  delete[] sharp;
-  delete[] joins;
-  SurfaceChannel* normals = CreateChannel(SlotNormals, 0, faceCount);
-  if (!normals) {
-    delete[] parent;
-    return;
-  }
-  // Sets are numbered by their roots in corner order. A root comes before the rest of its
-  // set, so walking the corners in order finds every parent already pointing at its root
-  // and the root's number already written.
-  // A mesh without faces has no corner storage to take the address of.
-  CornerQuad* outputQuads = normals->corners.GetItems();
-  std::int32_t* output = outputQuads ? outputQuads->c : nullptr;
-  std::int32_t outputCount = 0;
-  for (std::int64_t i = 0; i < cornerCount; ++i) {
-    const std::int32_t p = parent[i];
-    if (p == kAbsent) continue;
-    if (p == -1) {
-      output[i] = outputCount++;
-      continue;
+    normals = place(SlotNormals, 0, faceCount, false);
+    if (!normals) return;
+    // Sets are numbered by their roots in corner order. A root comes before the rest of its
+    // set, so walking the corners in order finds every parent already pointing at its root
+    // and the root's number already written.
+    output = numbers(normals);
+    for (std::int64_t i = 0; i < cornerCount; ++i) {
+      const std::int32_t p = parent[i];
+      if (p == kAbsent) continue;
+      if (p == -1) {
+        output[i] = outputCount++;
+        continue;
+      }
+      const std::int32_t root = parent[p] == -1 ? p : parent[p];
+      parent[i] = root;
+      output[i] = output[root];
     }
-    const std::int32_t root = parent[p] == -1 ? p : parent[p];
-    parent[i] = root;
-    output[i] = output[root];
+    if (!normals->values.ResizeUnfilled(outputCount)) {
+      DeleteChannel(SlotNormals);
+      return;
+    }
   }
-  SurfaceChannel* tangents = normals->values.Resize(outputCount) ? CreateChannel(SlotTangents, outputCount, faceCount)
-                                                                  : nullptr;
-  SurfaceChannel* bitangents = tangents ? CreateChannel(SlotBitangents, outputCount, faceCount) : nullptr;
+  SurfaceChannel* tangents = place(SlotTangents, outputCount, faceCount, !mapped);
+  SurfaceChannel* bitangents = tangents ? place(SlotBitangents, outputCount, faceCount, !mapped) : nullptr;
   if (!bitangents) {
     DeleteChannel(SlotNormals);
     DeleteChannel(SlotTangents);
-    delete[] parent;
     return;
   }
   // The face frames are independent of each other and computed in bands, a chunk of faces
   // at a time; the sums then run in corner order, each set starting from its root's face.
+  const Vector* kept = firstNormals.Get();
   const std::int32_t frameWidth = mapped ? 3 : 1;
   const std::int32_t frameChunk = faceCount < kFrameChunk ? (faceCount > 0 ? faceCount : 1) : kFrameChunk;
-  Vector* frames = new (std::nothrow) Vector[static_cast<std::int64_t>(frameWidth) * frameChunk];
+  const std::int64_t frameCount = static_cast<std::int64_t>(frameWidth) * frameChunk;
+  ScratchArray<Vector> frameStorage(kFramesScratch, !kept || mapped ? frameCount : 0);
+  Vector* frames = frameStorage.Get();
   if (!frames) {
     DeleteChannel(SlotNormals);
     DeleteChannel(SlotTangents);
     DeleteChannel(SlotBitangents);
-    delete[] parent;
     return;
   }
+  if (mapped) std::fill_n(frames, frameCount, Vector{});
   Vector* normalSums = normals->values.GetItems();
   Vector* tangentSums = tangents->values.GetItems();
   Vector* bitangentSums = bitangents->values.GetItems();
-  for (std::int32_t base = 0; base < faceCount; base += frameChunk) {
+  // The corners of each set follow its root, which took the next number: a corner whose
+  // number is the next one starts a set. Kept numbers that do not follow that order were
+  // not written by a pass, and the sets are found again.
+  std::int32_t next = 0;
+  bool ordered = true;
+  for (std::int32_t base = 0; ordered && base < faceCount; base += frameChunk) {
     const std::int32_t chunk = faceCount - base < frameChunk ? faceCount - base : frameChunk;
     auto frameBand = [&](std::int32_t first, std::int32_t end) {
       for (std::int32_t i = first; i < end; ++i) {
         const CornerQuad& q = quads[base + i];
         Vector* frame = frames + static_cast<std::int64_t>(frameWidth) * i;
-        frame[0] = TriangleNormal(P[q[0]], P[q[1]], P[q[2]]);
+        if (!kept) frame[0] = TriangleNormal(P[q[0]], P[q[1]], P[q[2]]);
         if (!mapped) continue;
         // A face the mapping does not reach adds no tangent, whatever the round before left here.
         frame[1] = frame[2] = Vector{};
         ComputeFaceTangentFrame(base + i, frame[1], frame[2]);
       }
     };
-    RunMeshBands(chunk, frameBand);
-    for (std::int32_t f = base; f < base + chunk; ++f) {
+    if (!kept || mapped) RunMeshBands(chunk, frameBand);
+    for (std::int32_t f = base; ordered && f < base + chunk; ++f) {
       const Vector* frame = frames + static_cast<std::int64_t>(frameWidth) * (f - base);
-      const Vector& normal = frame[0];
+      const Vector& normal = kept ? kept[f] : frame[0];
       const Vector& tangent = mapped ? frame[1] : frame[0];
       const Vector& bitangent = mapped ? frame[2] : frame[0];
-      for (std::int64_t i = 4LL * f; i < 4LL * f + 4; ++i) {
-        if (parent[i] == kAbsent) continue;
+      const std::int64_t end = 4LL * f + quads[f].CornerCount();
+      for (std::int64_t i = 4LL * f; i < end; ++i) {
         const std::int32_t out = output[i];
-        if (parent[i] == -1) {
+        if (out < 0 || out > next || out >= outputCount) {
+          ordered = false;
+          break;
+        }
+        if (out == next) {
+          ++next;
           normalSums[out] = normal;
           normalSums[out].w = 0.0;
           if (mapped) {
@@ -538,7 +718,10 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
       }
     }
   }
-  delete[] frames;
+  if (!ordered || next != outputCount) {
+    FindNormals(angleDegrees, false);
+    return;
+  }
   auto normalizeBand = [&](std::int32_t first, std::int32_t end) {
     for (std::int32_t i = first; i < end; ++i) {
       normalSums[i] = Normalize(normalSums[i]);
@@ -552,13 +735,14 @@ void CustomDataSurfacePoly::ComputeNormals(double angleDegrees) {
   auto cornerBand = [&](std::int32_t first, std::int32_t end) {
     for (std::int32_t f = first; f < end; ++f) {
       CornerQuad& quad = normals->corners[f];
-      if (parent[4LL * f + 3] == kAbsent) quad[3] = quad[2];
-      tangents->corners[f] = quad;
-      bitangents->corners[f] = quad;
+      if (quads[f].IsTriangle() && quad[3] != quad[2]) quad[3] = quad[2];
+      // Written only where they differ: a kept pass finds them as it left them.
+      if (std::memcmp(&tangents->corners[f], &quad, sizeof(CornerQuad)) != 0) tangents->corners[f] = quad;
+      if (std::memcmp(&bitangents->corners[f], &quad, sizeof(CornerQuad)) != 0) bitangents->corners[f] = quad;
     }
   };
   RunMeshBands(faceCount, cornerBand);
-  delete[] parent;
+  normalSetsStamp = NormalSetsStamp{normals, now.faces, now.edges, now.vertices, now.values, now.quads};
 }
 
 Vector CustomDataSurfacePoly::GetVertexNormal(std::int32_t position) const {
@@ -668,6 +852,7 @@ void CustomDataSurfacePoly::PropagateDeleted() {
 }
 
 bool CustomDataSurfacePoly::Compact() {
+  ForgetNormalSets();
   objectIdsCurrent = false;
   const std::int32_t vertexCount = vertices.GetCount();
   const std::int32_t edgeCount = edges.GetCount();
@@ -757,6 +942,7 @@ bool CustomDataSurfacePoly::Compact() {
 }
 
 void CustomDataSurfacePoly::FixDegenerateQuads() {
+  ForgetNormalSets();
   const SurfaceChannel* positions = channels[SlotPositions];
   if (!positions) return;
   const auto& P = positions->values;
@@ -781,6 +967,7 @@ void CustomDataSurfacePoly::FixDegenerateQuads() {
 }
 
 void CustomDataSurfacePoly::WeldVertices(double tolerance, bool all) {
+  ForgetNormalSets();
   if (all) {
     for (std::int32_t i = 0; i < vertices.GetCount(); ++i) vertices[i].flags |= MeshFlags::kWeldCandidate;
   }
@@ -853,6 +1040,7 @@ void CustomDataSurfacePoly::WeldVertices(double tolerance, bool all) {
 }
 
 void CustomDataSurfacePoly::AppendMesh(CustomDataSurfacePoly* other, bool deleteOther) {
+  ForgetNormalSets();
   if (!other || other == this) return;
   const std::int32_t vertexBase = vertices.GetCount();
   const std::int32_t edgeBase = edges.GetCount();

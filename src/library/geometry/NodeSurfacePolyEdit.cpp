@@ -377,24 +377,29 @@ void NodeSurfacePolyEdit::UpdateMesh(bool final) {
   const bool hover = document && document->IsHoverHighlightActive();
   const std::int32_t mode = GetMeshSelectionMode();
   const auto mark = [&](auto& elements, std::int32_t elementMode) {
+    // Records are written only where their marks change: between drag steps they seldom do.
     for (std::int32_t i = 0; i < elements.GetCount(); ++i) {
       auto& element = elements[i];
-      element.displayFlags &= ~(MeshDisplayFlags::kShown | MeshDisplayFlags::kSelected | MeshDisplayFlags::kHot);
-      if (hover && mode == elementMode && i == hotElement) element.displayFlags |= MeshDisplayFlags::kHot;
-      element.displayFlags |= MeshDisplayFlags::kShown;
-      if ((element.flags & MeshFlags::kSelected) && mode == elementMode) element.displayFlags |= MeshDisplayFlags::kSelected;
+      std::uint32_t marks =
+          element.displayFlags & ~(MeshDisplayFlags::kShown | MeshDisplayFlags::kSelected | MeshDisplayFlags::kHot);
+      if (hover && mode == elementMode && i == hotElement) marks |= MeshDisplayFlags::kHot;
+      marks |= MeshDisplayFlags::kShown;
+      if ((element.flags & MeshFlags::kSelected) && mode == elementMode) marks |= MeshDisplayFlags::kSelected;
+      if (marks != element.displayFlags) element.displayFlags = marks;
     }
   };
   mark(editMesh->GetVertices(), 1);
   mark(editMesh->GetEdges(), 2);
   mark(editMesh->GetFaces(), 3);
 
-  delete worldMesh;
-  worldMesh = nullptr;
   editMesh->SetDirty(true);
   if (CustomDataSurfacePoly* evaluated = GetMesh()) evaluated->SetDirty(true);
   if (final) editMesh->ReleaseAccelerator();
-  worldMesh = TransformedClone(*editMesh, WorldMatrixOf(*this));
+  // The copy goes into the storage of the last one: every drag step refreshes it, and the
+  // mesh rarely changes size between steps.
+  if (!worldMesh) worldMesh = new (std::nothrow) CustomDataSurfacePoly;
+  if (!worldMesh) return;
+  worldMesh->CopyTransformedFrom(*editMesh, WorldMatrixOf(*this));
 }
 
 void NodeSurfacePolyEdit::UpdateSelection() {

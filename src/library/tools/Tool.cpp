@@ -516,7 +516,12 @@ CustomDataSurfacePoly* Tool::GetEditedMeshData() const {
 void Tool::RefreshEditedMesh(NodeSurfacePolyEdit& node, bool final) {
   CustomDataSurfacePoly* mesh = node.GetEditMesh();
   if (!mesh) return;
-  mesh->ComputeNormals(node.GetSmoothingAngle());
+  // A drag step only moves points: the normal sets of the last pass are kept.
+  if (final) {
+    mesh->ComputeNormals(node.GetSmoothingAngle());
+  } else {
+    mesh->RefreshNormals(node.GetSmoothingAngle());
+  }
   node.UpdateMesh(final);
   node.UpdateMirrorPreview();
   node.UpdateSubdivisionPreview();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 
 #include "library/core/ClassIds.h"
@@ -198,7 +199,8 @@ void ToolSurfaceDeformer::UpdateCentreMatrices() {
 }
 
 void ToolSurfaceDeformer::TakeSnapshot() {
-  delete snapshot;
+  // A snapshot taken again of the same mesh is copied into the storage of the last one.
+  std::unique_ptr<CustomDataSurfacePoly> last(snapshot);
   snapshot = nullptr;
   snapshotNormals.clear();
   snapshotNodeId = -1;
@@ -210,7 +212,12 @@ void ToolSurfaceDeformer::TakeSnapshot() {
     writtenPositions.clear();
     return;
   }
-  snapshot = dynamic_cast<CustomDataSurfacePoly*>(mesh->Clone());
+  if (last) {
+    last->RefreshCopyFrom(*mesh);
+    snapshot = last.release();
+  } else {
+    snapshot = dynamic_cast<CustomDataSurfacePoly*>(mesh->Clone());
+  }
   snapshotNodeId = node->GetObjectId();
   snapshotMesh = mesh;
   StoreWrittenPositions();
@@ -226,14 +233,15 @@ void ToolSurfaceDeformer::TakeSnapshot() {
 }
 
 void ToolSurfaceDeformer::StoreWrittenPositions() {
-  writtenPositions.clear();
   const CustomDataSurfacePoly* mesh = GetEditedMeshData();
   const SurfaceChannel* positions = mesh ? mesh->GetChannel(0) : nullptr;
-  if (!positions) return;
-  writtenPositions.resize(static_cast<std::size_t>(positions->values.GetCount()));
-  for (std::int32_t i = 0; i < positions->values.GetCount(); ++i) {
-    writtenPositions[static_cast<std::size_t>(i)] = positions->values[i];
+  if (!positions) {
+    writtenPositions.clear();
+    return;
   }
+  // Every step stores as many positions as the last one: the vector is written in place.
+  const Vector* values = positions->values.GetItems();
+  writtenPositions.assign(values, values + positions->values.GetCount());
 }
 
 bool ToolSurfaceDeformer::IsSnapshotCurrent() const {

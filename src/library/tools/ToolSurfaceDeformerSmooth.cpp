@@ -1,6 +1,7 @@
 #include "library/tools/ToolSurfaceDeformerSmooth.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <new>
 
@@ -60,38 +61,40 @@ void ToolSurfaceDeformerSmooth::ReadParameters(ControlView3D* view, bool idleRef
 }
 
 void ToolSurfaceDeformerSmooth::BuildNeighbours() {
-  positions.clear();
-  neighbourCounts.clear();
-  neighbourStarts.clear();
-  neighbours.clear();
+  positions = nullptr;
+  positionCount = 0;
   builtGeneration = GetSnapshotGeneration();
   const CustomDataSurfacePoly* taken = GetSnapshot();
   const SurfaceChannel* channel = taken ? taken->GetChannel(0) : nullptr;
-  if (!channel) return;
+  if (!channel) {
+    neighbourStarts.clear();
+    neighbourCounts.clear();
+    neighbours.clear();
+    return;
+  }
+  // The snapshot stays as it is until the next one is taken, which builds the lists anew.
   const std::int32_t count = channel->values.GetCount();
-  positions.resize(static_cast<std::size_t>(count));
-  for (std::int32_t i = 0; i < count; ++i) positions[static_cast<std::size_t>(i)] = channel->values[i];
+  positions = channel->values.GetItems();
+  positionCount = count;
+  // Each point's neighbours lie together in edge order, counted first and then placed. A
+  // point keeps its first kMaxNeighbours distinct neighbours: a doubled edge counts once.
+  neighbourStarts.assign(static_cast<std::size_t>(count) + 1, 0);
   neighbourCounts.assign(static_cast<std::size_t>(count), 0);
-  neighbourStarts.assign(static_cast<std::size_t>(count), 0);
   const auto& edges = taken->GetEdges();
   auto valid = [count](std::int32_t index) { return index >= 0 && index < count; };
   for (std::int32_t e = 0; e < edges.GetCount(); ++e) {
     const MeshEdge& edge = edges[e];
     if (!valid(edge.vertex0) || !valid(edge.vertex1)) continue;
-    ++neighbourCounts[static_cast<std::size_t>(edge.vertex0)];
-    ++neighbourCounts[static_cast<std::size_t>(edge.vertex1)];
+    ++neighbourStarts[static_cast<std::size_t>(edge.vertex0) + 1];
+    ++neighbourStarts[static_cast<std::size_t>(edge.vertex1) + 1];
   }
-  std::int32_t total = 0;
-  for (std::int32_t i = 0; i < count; ++i) {
-    neighbourStarts[static_cast<std::size_t>(i)] = total;
-    total += neighbourCounts[static_cast<std::size_t>(i)];
-  }
-  neighbours.assign(static_cast<std::size_t>(total), 0);
-  std::fill(neighbourCounts.begin(), neighbourCounts.end(), 0);
+  for (std::size_t i = 1; i < neighbourStarts.size(); ++i) neighbourStarts[i] += neighbourStarts[i - 1];
+  neighbours.resize(static_cast<std::size_t>(neighbourStarts.back()));
   auto append = [this](std::int32_t p, std::int32_t neighbour) {
     const auto at = static_cast<std::size_t>(p);
-    neighbours[static_cast<std::size_t>(neighbourStarts[at] + neighbourCounts[at])] = neighbour;
-    ++neighbourCounts[at];
+    std::int32_t& n = neighbourCounts[at];
+    std::int32_t* list = neighbours.data() + neighbourStarts[at];
+    if (n < kMaxNeighbours && std::find(list, list + n, neighbour) == list + n) list[n++] = neighbour;
   };
   for (std::int32_t e = 0; e < edges.GetCount(); ++e) {
     const MeshEdge& edge = edges[e];
@@ -103,23 +106,24 @@ void ToolSurfaceDeformerSmooth::BuildNeighbours() {
 
 Vector& ToolSurfaceDeformerSmooth::DeformPointAt(Vector& out, ControlView3D*, const Vector& point,
                                                  std::int32_t index, double amount, bool) {
+  // NeighbourWeight of every count a point can keep, computed once.
+  static const std::array<double, kMaxNeighbours + 1> kWeights = [] {
+    std::array<double, kMaxNeighbours + 1> weights{};
+    for (std::int32_t n = 0; n <= kMaxNeighbours; ++n) weights[static_cast<std::size_t>(n)] = NeighbourWeight(n);
+    return weights;
+  }();
   out = point;
   if (std::fabs(amount) < kNoAmount || !GetSnapshot()) return out;
   if (builtGeneration != GetSnapshotGeneration()) BuildNeighbours();
-  if (index < 0 || static_cast<std::size_t>(index) >= positions.size()) return out;
+  if (index < 0 || index >= positionCount) return out;
   const auto at = static_cast<std::size_t>(index);
-  std::int32_t kept[kMaxNeighbours];
-  std::int32_t n = 0;
-  const std::int32_t start = neighbourStarts[at];
-  for (std::int32_t k = 0; k < neighbourCounts[at] && n < kMaxNeighbours; ++k) {
-    const std::int32_t neighbour = neighbours[static_cast<std::size_t>(start + k)];
-    if (std::find(kept, kept + n, neighbour) == kept + n) kept[n++] = neighbour;
-  }
-  const double beta = NeighbourWeight(n) * std::clamp(0.5 * amount, 0.0, 1.0);
+  const std::int32_t n = neighbourCounts[at];
+  const std::int32_t* kept = neighbours.data() + neighbourStarts[at];
+  const double beta = kWeights[static_cast<std::size_t>(n)] * std::clamp(0.5 * amount, 0.0, 1.0);
   const Vector& own = positions[at];
   double sx = 0.0, sy = 0.0, sz = 0.0;
   for (std::int32_t k = 0; k < n; ++k) {
-    const Vector& q = positions[static_cast<std::size_t>(kept[k])];
+    const Vector& q = positions[kept[k]];
     sx += q.x;
     sy += q.y;
     sz += q.z;

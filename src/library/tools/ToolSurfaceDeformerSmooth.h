@@ -36,9 +36,12 @@ class ToolSurfaceDeformerSmooth : public ToolSurfaceDeformer {
  private:
   void BuildNeighbours();
 
-  std::vector<Vector> positions;
-  std::vector<std::int32_t> neighbourCounts;
+  // The snapshot's positions, and each point's distinct neighbours in them: the
+  // neighbourCounts[i] of point i from neighbourStarts[i] on.
+  const Vector* positions = nullptr;
+  std::int32_t positionCount = 0;
   std::vector<std::int32_t> neighbourStarts;
+  std::vector<std::int32_t> neighbourCounts;
   std::vector<std::int32_t> neighbours;
   // The snapshot the lists were built from; -1 when nothing is built.
   std::int32_t builtGeneration = -1;

@@ -146,7 +146,7 @@ bool ToolSurfaceFaceTool::BeginFaceOperation(ControlView3D*, std::int32_t, const
     undoRecorded = false;
     return false;
   }
-  mesh->CopyFrom(*result);
+  mesh->TakeContents(*result);
   delete result;
   if (RecomputesNormalsAfterKernel()) mesh->ComputeNormals(node->GetSmoothingAngle());
   node->UpdateSelection();

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "MeshFixtures.h"
 #include "library/core/JobScheduler.h"
+#include "library/core/MemoryStream.h"
 #include "library/core/ProgramServices.h"
 #include "library/geometry/VectorOps.h"
 
@@ -171,6 +175,133 @@ TEST(MeshNormalSets, FacesTheMappingDoesNotReachAddNoTangents) {
     ASSERT_GT(mesh->GetFaces().GetCount(), reached);
     mesh->GetChannel(5)->corners.Resize(reached);
     ExpectSameNormals(*mesh, "partly mapped");
+  }
+}
+
+std::vector<unsigned char> Bytes(const CustomDataSurfacePoly& mesh) {
+  MemoryStream stream;
+  EXPECT_TRUE(mesh.Write(stream));
+  const auto* data = static_cast<const unsigned char*>(stream.GetData());
+  return std::vector<unsigned char>(data, data + stream.GetSize());
+}
+
+// A face's normal the plain way: the normalised mean of its two triangles' unit normals.
+Vector PlainFaceNormal(const CustomDataSurfacePoly& mesh, int f) {
+  const SurfaceChannel* positions = mesh.GetChannel(0);
+  const auto& P = positions->values;
+  const CornerQuad& q = positions->corners[f];
+  const Vector na = UnitDirection(Cross(Sub(P[q[2]], P[q[1]]), Sub(P[q[1]], P[q[0]])));
+  if (q.IsTriangle()) return na;
+  const Vector nb = UnitDirection(Cross(Sub(P[q[0]], P[q[3]]), Sub(P[q[3]], P[q[2]])));
+  return UnitDirection(Add(na, nb));
+}
+
+// The hard and border flags of every edge from the faces' plain normals and shading groups;
+// GetFaceNormal gives the same normals bit for bit.
+void ExpectReferenceEdgeFlags(const CustomDataSurfacePoly& mesh, double angle, const std::string& name) {
+  for (int f = 0; f < mesh.GetFaces().GetCount(); ++f) {
+    const Vector plain = PlainFaceNormal(mesh, f);
+    const Vector given = mesh.GetFaceNormal(f);
+    ASSERT_EQ(std::memcmp(&plain, &given, sizeof(Vector)), 0) << name << " face " << f;
+  }
+  const double limit = std::cos(angle * 3.141592653589793 / 180.0);
+  const int faceCount = mesh.GetFaces().GetCount();
+  for (int e = 0; e < mesh.GetEdges().GetCount(); ++e) {
+    const MeshEdge& edge = mesh.GetEdges()[e];
+    std::uint32_t expected = MeshFlags::kBorderEdge;
+    if (edge.face0 >= 0 && edge.face1 >= 0 && edge.face0 < faceCount && edge.face1 < faceCount) {
+      const Vector a = PlainFaceNormal(mesh, edge.face0);
+      const Vector b = PlainFaceNormal(mesh, edge.face1);
+      const bool sameGroup = mesh.GetFaces()[edge.face0].shadingGroup == mesh.GetFaces()[edge.face1].shadingGroup;
+      expected = !sameGroup || limit > a.x * b.x + a.y * b.y + a.z * b.z ? MeshFlags::kHardEdge : 0;
+    }
+    ASSERT_EQ(edge.flags & (MeshFlags::kHardEdge | MeshFlags::kBorderEdge), expected) << name << " edge " << e;
+  }
+}
+
+// A refresh after the points moved gives, bit for bit, what a full pass gives: while the
+// sets stay, when moves turn edges hard or smooth, and when the mesh changed in ways the
+// refresh must not take for a move (a mirror, rebuilt edges, normal quads written over).
+TEST(MeshNormalSets, ARefreshAfterMovedPointsMatchesAFullPass) {
+  Mesh cube(MeshFixtures::Cube(true));
+  Mesh grid(MeshFixtures::Grid(6, 5, true));
+  Mesh sphere(MeshFixtures::NoisySphere(14, 0.3));
+  Mesh flat(MeshFixtures::Make({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}, {3, 0, 0}},
+                               {{0, 1, 2, 3}, {1, 4, 5, 2}, {4, 6, 6, 5}, {1, 1, 1, 1}, {0, 0, 2, 3}}));
+  using Move = void (*)(CustomDataSurfacePoly&);
+  struct Step {
+    const char* name;
+    Move move;
+  };
+  const Step steps[] = {
+      {"jitter",
+       [](CustomDataSurfacePoly& m) {
+         SurfaceChannel& p = *m.GetChannel(0);
+         for (int i = 0; i < p.values.GetCount(); ++i) p.values[i].x += 1e-4 * ((i * 7) % 5);
+       }},
+      {"fold",
+       [](CustomDataSurfacePoly& m) {
+         SurfaceChannel& p = *m.GetChannel(0);
+         p.values[p.values.GetCount() / 2].z += 3.0;
+         p.values[1].y -= 2.0;
+       }},
+      {"flatten",
+       [](CustomDataSurfacePoly& m) {
+         SurfaceChannel& p = *m.GetChannel(0);
+         for (int i = 0; i < p.values.GetCount(); ++i) p.values[i].z = 0.0;
+       }},
+      {"negative zeros",
+       [](CustomDataSurfacePoly& m) {
+         SurfaceChannel& p = *m.GetChannel(0);
+         for (int i = 0; i < p.values.GetCount(); i += 2) p.values[i].z = -0.0;
+       }},
+      {"mirror", [](CustomDataSurfacePoly& m) { m.Mirror(0, false); }},
+      {"contents taken from a moved copy",
+       [](CustomDataSurfacePoly& m) {
+         std::unique_ptr<CustomDataSurfacePoly> copy(static_cast<CustomDataSurfacePoly*>(m.Clone()));
+         copy->GetChannel(0)->values[0].z += 0.5;
+         copy->ComputeNormals(50.0);
+         copy->GetChannel(0)->values[0].x -= 0.25;
+         m.TakeContents(*copy);
+       }},
+      {"rebuilt edges",
+       [](CustomDataSurfacePoly& m) {
+         m.GetChannel(0)->corners[0][3] = m.GetChannel(0)->corners[0][2];
+         m.BuildEdges();
+         m.LinkEdgesToFaces();
+       }},
+      {"normal quads written over",
+       [](CustomDataSurfacePoly& m) {
+         SurfaceChannel& normals = *m.GetChannel(1);
+         normals.corners[0][0] = normals.values.GetCount() + 5;
+       }},
+      {"normal sets out of order",
+       [](CustomDataSurfacePoly& m) {
+         SurfaceChannel& normals = *m.GetChannel(1);
+         std::swap(normals.corners[0][0], normals.corners[normals.corners.GetCount() - 1][1]);
+       }},
+  };
+  struct Case {
+    const char* name;
+    CustomDataSurfacePoly* mesh;
+    bool mapped;
+  };
+  for (const Case& c : {Case{"cube", cube.get(), false}, Case{"grid", grid.get(), false},
+                        Case{"sphere", sphere.get(), true}, Case{"flat", flat.get(), false}}) {
+    CustomDataSurfacePoly& mesh = *c.mesh;
+    Prepare(mesh, c.mapped);
+    mesh.ComputeNormals(50.0);
+    for (const Step& step : steps) {
+      const std::string name = std::string(c.name) + " after " + step.name;
+      step.move(mesh);
+      Mesh full(static_cast<CustomDataSurfacePoly*>(mesh.Clone()));
+      mesh.RefreshNormals(50.0);
+      full->ComputeNormals(50.0);
+      ExpectReferenceEdgeFlags(mesh, 50.0, name);
+      EXPECT_TRUE(Bytes(mesh) == Bytes(*full)) << name;
+      Mesh plain(static_cast<CustomDataSurfacePoly*>(mesh.Clone()));
+      ExpectSameNormals(*plain, name.c_str());
+    }
   }
 }
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "MeshFixtures.h"
+#include "library/core/Matrix.h"
 #include "library/core/MemoryStream.h"
 #include "library/data/CustomData.h"
 #include "library/data/MergeOptions.h"
@@ -129,6 +131,72 @@ TEST(MeshRecord, ACopyOverAnotherMeshKeepsNothingOfItButItsStorageAndResource) {
   EXPECT_EQ(target->GetChannel(CustomDataSurfacePoly::SlotPositions)->values.GetCount(), 25);
   EXPECT_EQ(target->GetFaces().GetCount(), 16);
   EXPECT_EQ(target->GetMemorySize(), grid->GetMemorySize());
+}
+
+std::vector<unsigned char> Bytes(const CustomDataSurfacePoly& mesh) {
+  MemoryStream stream;
+  EXPECT_TRUE(mesh.Write(stream));
+  return std::vector<unsigned char>(stream.GetData(), stream.GetData() + stream.GetSize());
+}
+
+// A lit cube whose points and normals hold the values a transform treats apart: negative
+// zeros, infinities and a NaN.
+std::unique_ptr<CustomDataSurfacePoly> SpecialCube() {
+  std::unique_ptr<CustomDataSurfacePoly> mesh(Cube(true));
+  mesh->BuildEdges();
+  mesh->LinkEdgesToFaces();
+  mesh->ComputeNormals(60.0);
+  SurfaceChannel& positions = *mesh->GetChannel(CustomDataSurfacePoly::SlotPositions);
+  positions.values[0] = Vector{-0.0, 0.0, -0.0, 1.0};
+  positions.values[1].y = std::numeric_limits<double>::infinity();
+  positions.values[2].z = std::numeric_limits<double>::quiet_NaN();
+  mesh->GetChannel(CustomDataSurfacePoly::SlotNormals)->values[0].x = -0.0;
+  return mesh;
+}
+
+// The refreshed world copy is CopyFrom followed by Transform to the bit, record and capacity,
+// into a fresh mesh, one of another size and one already holding a copy; a refreshed copy
+// is CopyFrom; so is a mesh that takes another's contents, which keeps its own resource and
+// drops its ray structure.
+TEST(MeshRecord, TransformedCopiesAndTakenContentsMatchACopy) {
+  const std::unique_ptr<CustomDataSurfacePoly> source = SpecialCube();
+  Matrix turned = Matrix::Identity();
+  turned.m[0][0] = 0.0;
+  turned.m[0][1] = -2.0;
+  turned.m[1][0] = 1.5;
+  turned.m[1][1] = 0.0;
+  turned.m[2][3] = -3.25;
+  Matrix signedZeros = Matrix::Identity();
+  signedZeros.m[0][1] = -0.0;
+  for (const Matrix& matrix : {Matrix::Identity(), turned, signedZeros}) {
+    std::unique_ptr<CustomDataSurfacePoly> expected(static_cast<CustomDataSurfacePoly*>(source->Clone()));
+    expected->Transform(matrix);
+    std::unique_ptr<CustomDataSurfacePoly> fresh = std::make_unique<CustomDataSurfacePoly>();
+    std::unique_ptr<CustomDataSurfacePoly> resized(MeshFixtures::Grid(5, 3, true));
+    std::unique_ptr<CustomDataSurfacePoly> again(static_cast<CustomDataSurfacePoly*>(source->Clone()));
+    again->GetChannel(CustomDataSurfacePoly::SlotPositions)->values[3].x = 9.0;
+    again->GetEdges()[2].flags ^= MeshFlags::kHardEdge;
+    for (CustomDataSurfacePoly* target : {fresh.get(), resized.get(), again.get()}) {
+      target->CopyTransformedFrom(*source, matrix);
+      target->CopyTransformedFrom(*source, matrix);
+      EXPECT_TRUE(Bytes(*target) == Bytes(*expected));
+    }
+  }
+  std::unique_ptr<CustomDataSurfacePoly> copied(MeshFixtures::Grid(2, 2));
+  copied->CopyFrom(*source);
+  std::unique_ptr<CustomDataSurfacePoly> refreshed(static_cast<CustomDataSurfacePoly*>(source->Clone()));
+  refreshed->GetChannel(CustomDataSurfacePoly::SlotNormals)->values[1].y = -0.0;
+  refreshed->GetVertices()[0].weight = 0.5f;
+  refreshed->RefreshCopyFrom(*source);
+  EXPECT_TRUE(Bytes(*refreshed) == Bytes(*copied));
+  std::unique_ptr<CustomDataSurfacePoly> taker(MeshFixtures::Grid(2, 2));
+  taker->SetResourceId(11);
+  taker->BuildAccelerator();
+  std::unique_ptr<CustomDataSurfacePoly> given(static_cast<CustomDataSurfacePoly*>(source->Clone()));
+  taker->TakeContents(*given);
+  EXPECT_TRUE(Bytes(*taker) == Bytes(*copied));
+  EXPECT_EQ(taker->GetResourceId(), 11);
+  EXPECT_EQ(taker->GetAccelerator(), nullptr);
 }
 
 TEST(MeshRecord, GrownRecordsStartFromTheirDefaults) {
