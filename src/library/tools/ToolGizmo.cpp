@@ -280,11 +280,14 @@ std::int32_t Tool::HitTestHandles(ControlView3D* view, const PointInt& pixel) {
     double u0 = 0.0, v0 = 0.0, u1 = 0.0, v1 = 0.0;
     const bool placed0 = (handle.testP0 || handle.testSegment) && geometry.PlaneOf(handle.p0, u0, v0);
     const bool placed1 = (handle.testP1 || handle.testSegment) && geometry.PlaneOf(handle.p1, u1, v1);
-    if (handle.testP0 && placed0) consider(handle, geometry.HitTestPlacedPoint(request, pu, pv, handle.p0, u0, v0, 2.0));
-    if (handle.testP1 && placed1) consider(handle, geometry.HitTestPlacedPoint(request, pu, pv, handle.p1, u1, v1, 2.0));
+    if (handle.testP0 && placed0) {
+      consider(handle, geometry.HitTestPlacedPoint(request, pu, pv, handle.p0, u0, v0, 2.0));
+    }
+    if (handle.testP1 && placed1) {
+      consider(handle, geometry.HitTestPlacedPoint(request, pu, pv, handle.p1, u1, v1, 2.0));
+    }
     if (handle.testSegment && placed0 && placed1) {
-      consider(handle,
-               geometry.HitTestPlacedSegment(request, pu, pv, handle.p0, u0, v0, handle.p1, u1, v1, 1.0));
+      consider(handle, geometry.HitTestPlacedSegment(request, pu, pv, handle.p0, u0, v0, handle.p1, u1, v1, 1.0));
     }
     if (handle.testTriangle) consider(handle, geometry.HitTestTriangle(request, handle.p0, handle.p1, handle.p2, 1.0));
   }
