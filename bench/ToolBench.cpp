@@ -77,9 +77,11 @@ struct Scene {
       Node::AddChild(root, node, nullptr);
       nodes.push_back(node);
     }
+    // The tools are objects of the document too: made before the update, so that the
+    // first timed step does not sort the scene for them.
+    document.tools.CreateTools(&document);
     document.GetClassLibrary()->SetOrderDirty();
     document.GetClassLibrary()->Update();
-    document.tools.CreateTools(&document);
   }
   ~Scene() {
     document.tools.CollectTools(nullptr);

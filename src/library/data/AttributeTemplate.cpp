@@ -50,6 +50,7 @@ DataContainer* AttributeTemplate::CreateContainer() const {
 void AttributeTemplate::FillDefaults(DataContainer& container) const {
   Array<AttributeDescriptor*> all;
   descriptors.Collect(all);
+  container.ReserveValues(all.GetCount());
   for (std::int32_t i = 0; i < all.GetCount(); ++i) {
     const AttributeDescriptor& descriptor = *all[i];
     const std::int32_t id = descriptor.GetId();

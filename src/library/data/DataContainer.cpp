@@ -297,6 +297,13 @@ bool DataContainer::Insert(Data* value) {
 
 bool DataContainer::Collect(Array<Data*>& out) const { return entries.Collect(out); }
 
+void DataContainer::ReserveValues(std::int32_t count) {
+  if (count <= 0 || readBlock || entries.GetRoot()) return;
+  readBlock = readBlocks.Take(count, readBlockCapacity);
+  if (!readBlock) readBlockCapacity = 0;
+  readBlockUsed = 0;
+}
+
 template <typename Visit>
 void DataContainer::ForEachValue(Visit visit) const {
   Array<Data*> values;
@@ -309,13 +316,13 @@ Data* DataContainer::Slot(std::int32_t id) {
   // A Null value under the id is reused: a second value inserted below it would stay
   // hidden from every lookup.
   if (Data* present = entries.Find(id)) return present;
-  Data* value = Data::CreateNull();
+  Data* value = CreateReadValue();
   if (!value) return nullptr;
   value->SetOwner(this);
   value->SetId(id);
   ForgetLinkValues();
   if (!entries.Insert(value)) {
-    delete value;
+    DisposeValue(value);
     return nullptr;
   }
   return value;

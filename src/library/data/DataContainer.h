@@ -63,6 +63,11 @@ class DataContainer {
   // Inserts a value whose owner and id the caller has set; false for null or a value
   // already in the tree.
   bool Insert(Data* value);
+  // Room in one allocation, as a read takes, for the values an empty container is about to
+  // be given by its setters, so that a new object's values lie together however the heap
+  // was left; values beyond the room are allocated one by one. Nothing for a container
+  // that holds values already.
+  void ReserveValues(std::int32_t count);
   // The values in post-order (borrowed); false when the array cannot be allocated.
   bool Collect(Array<Data*>& out) const;
   std::int32_t GetTreeCount() const { return entries.GetCount(); }
@@ -170,8 +175,9 @@ class DataContainer {
 
   Data* owner = nullptr;
   IdTree<Data> entries;
-  // The values of the last Read in one allocation, sized by the record's count, so that
-  // the cost of reading does not grow with the state of the heap.
+  // The values of the last Read (or those ReserveValues made room for) in one allocation,
+  // sized by the record's count, so that the cost of reading does not grow with the state
+  // of the heap.
   void* readBlock = nullptr;
   std::int32_t readBlockCapacity = 0;
   std::int32_t readBlockUsed = 0;

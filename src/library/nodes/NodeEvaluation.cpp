@@ -116,7 +116,10 @@ void Node::EvaluateParts(std::int32_t parts) {
 }
 
 void Node::UpdateTransform() {
-  for (std::int32_t stage = 0; stage < 3; ++stage) {
+  // The stages let constraints build on the matrices of the stage before; without a tag
+  // every further stage would compute the same matrices from the same values again.
+  const std::int32_t stages = GetTagCount() > 0 ? 3 : 1;
+  for (std::int32_t stage = 0; stage < stages; ++stage) {
     for (std::int32_t i = 0; i < GetTagCount(); ++i) {
       if (Node* tag = GetTag(i)) tag->ApplyConstraint(this, stage);
     }

@@ -12,6 +12,7 @@
 #include "library/tools/ToolMath.h"
 #include "library/view/ControlView3D.h"
 #include "library/view/PickRequest.h"
+#include "library/view/ViewGeometry.h"
 #include "library/view/ViewLineBatch.h"
 #include "library/view/ViewServices.h"
 
@@ -251,13 +252,17 @@ void Tool::AddPlaneHandle(ControlView3D* view, std::int32_t id, const Color& col
 
 std::int32_t Tool::HitTestHandles(ControlView3D* view, const PointInt& pixel) {
   if (!view || handleCount == 0) return 0;
-  const double tolerance = view->GetPickPixelSize() * 1.5 * GetViewServices().GetPickRadiusPixels();
+  // Nothing changes the view during the test: its settings are read and the pick placed
+  // once, and every handle point is placed once for its end and segment tests.
+  const ViewGeometry geometry = view->GetGeometry();
   PickRequest request;
-  request.point = view->PixelToWorld(pixel.x, pixel.y);
+  request.point = geometry.PixelToWorld(pixel.x, pixel.y);
   request.pixel[0] = pixel.x;
   request.pixel[1] = pixel.y;
-  request.radius = tolerance;
-  const Vector v = view->GetViewDirection();
+  request.radius = geometry.GetPickPixelSize() * 1.5 * GetViewServices().GetPickRadiusPixels();
+  double pu, pv;
+  if (!geometry.PickPlanePoint(request, pu, pv)) return 0;
+  const Vector v = geometry.GetViewDirection();
   std::int32_t bestId = 0;
   std::int32_t bestPriority = 0;
   double bestDistance = 1e14;
@@ -272,10 +277,19 @@ std::int32_t Tool::HitTestHandles(ControlView3D* view, const PointInt& pixel) {
   for (std::int32_t i = 0; i < handleCount; ++i) {
     const GizmoHandle& handle = handles[i];
     if (handle.testFacing && Dot(v, handle.facing) > 0.0) continue;
-    if (handle.testP0) consider(handle, view->HitTestPoint(request, handle.p0, 2.0));
-    if (handle.testP1) consider(handle, view->HitTestPoint(request, handle.p1, 2.0));
-    if (handle.testSegment) consider(handle, view->HitTestSegment(request, handle.p0, handle.p1, 1.0));
-    if (handle.testTriangle) consider(handle, view->HitTestTriangle(request, handle.p0, handle.p1, handle.p2, 1.0));
+    double u0 = 0.0, v0 = 0.0, u1 = 0.0, v1 = 0.0;
+    const bool placed0 = (handle.testP0 || handle.testSegment) && geometry.PlaneOf(handle.p0, u0, v0);
+    const bool placed1 = (handle.testP1 || handle.testSegment) && geometry.PlaneOf(handle.p1, u1, v1);
+    if (handle.testP0 && placed0) {
+      consider(handle, geometry.HitTestPlacedPoint(request, pu, pv, handle.p0, u0, v0, 2.0));
+    }
+    if (handle.testP1 && placed1) {
+      consider(handle, geometry.HitTestPlacedPoint(request, pu, pv, handle.p1, u1, v1, 2.0));
+    }
+    if (handle.testSegment && placed0 && placed1) {
+      consider(handle, geometry.HitTestPlacedSegment(request, pu, pv, handle.p0, u0, v0, handle.p1, u1, v1, 1.0));
+    }
+    if (handle.testTriangle) consider(handle, geometry.HitTestTriangle(request, handle.p0, handle.p1, handle.p2, 1.0));
   }
   return bestId;
 }

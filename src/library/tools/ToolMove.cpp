@@ -1,7 +1,9 @@
 #include "library/tools/ToolMove.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
+#include <unordered_set>
 
 #include "library/core/ClassIds.h"
 #include "library/core/Messages.h"
@@ -38,26 +40,67 @@ const Color kGuideLine{0.5, 0.5, 0.5, 1.0};
 const Color kGuideBox{0.7, 0.7, 0.7, 1.0};
 const Color kTravelLine{1.0, 1.0, 1.0, 1.0};
 
+// A selected node that a transform moves, with its parent.
+struct MovedNode {
+  Node* node;
+  Node* parent;
+};
+
+// Whether the parent or an ancestor above it below the root is selected, as
+// Tool::HasSelectedAncestor answers; the selection is put in a set for the first ancestor
+// asked about, so that a step over many nested nodes does not scan it for each.
+class SelectedAncestors {
+ public:
+  explicit SelectedAncestors(const ClassLibrary& library) : library(library) {}
+  bool Has(Node* parent) {
+    std::int32_t depth = 0;
+    for (; parent && !parent->IsRoot() && depth < 100000; parent = parent->GetParent()) {
+      if (!built) Build();
+      if (selected.count(parent) != 0) return true;
+      ++depth;
+    }
+    return false;
+  }
+
+ private:
+  void Build() {
+    built = true;
+    const std::int32_t count = library.GetSelectedCount(ClassLibrary::kSelectionNodes);
+    selected.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) selected.insert(library.GetSelected(ClassLibrary::kSelectionNodes, i));
+  }
+
+  const ClassLibrary& library;
+  bool built = false;
+  std::unordered_set<const BaseClass*> selected;
+};
+
 // The selected nodes that a transform moves, in selection order: the root, tags and nodes
 // whose ancestor is selected too are left out.
-void CollectMovedNodes(Document* document, Array<Node*>& out) {
-  ClassLibrary* library = document ? document->GetClassLibrary() : nullptr;
-  for (std::int32_t i = 0; library && i < library->GetSelectedCount(ClassLibrary::kSelectionNodes); ++i) {
-    Node* node = Node::FromObject(library->GetSelected(ClassLibrary::kSelectionNodes, i));
-    if (!node || node->IsRoot() || node->IsTag() || Tool::HasSelectedAncestor(*node)) continue;
-    out.Add(node);
+void CollectMovedNodes(const ClassLibrary& library, Array<MovedNode>& out) {
+  const std::int32_t count = library.GetSelectedCount(ClassLibrary::kSelectionNodes);
+  out.Reserve(count);
+  SelectedAncestors ancestors(library);
+  for (std::int32_t i = 0; i < count; ++i) {
+    Node* node = Node::FromObject(library.GetSelected(ClassLibrary::kSelectionNodes, i));
+    if (!node || node->IsRoot() || node->IsTag()) continue;
+    Node* parent = node->GetParent();
+    if (ancestors.Has(parent)) continue;
+    out.Add(MovedNode{node, parent});
   }
 }
 
-std::int32_t CountSelected(Document* document) {
-  ClassLibrary* library = document ? document->GetClassLibrary() : nullptr;
+// The selected nodes that are not tags, counted up to the limit.
+std::int32_t CountSelected(const ClassLibrary& library, std::int32_t limit) {
   std::int32_t count = 0;
-  for (std::int32_t i = 0; library && i < library->GetSelectedCount(ClassLibrary::kSelectionNodes); ++i) {
-    Node* node = Node::FromObject(library->GetSelected(ClassLibrary::kSelectionNodes, i));
+  for (std::int32_t i = 0; count < limit && i < library.GetSelectedCount(ClassLibrary::kSelectionNodes); ++i) {
+    Node* node = Node::FromObject(library.GetSelected(ClassLibrary::kSelectionNodes, i));
     if (node && !node->IsTag()) ++count;
   }
   return count;
 }
+
+bool SameMatrix(const Matrix& a, const Matrix& b) { return std::memcmp(a.m, b.m, sizeof a.m) == 0; }
 
 Vector Along(const Vector& origin, const Matrix& frame, int axis, double length) {
   return Add(origin, Scale(Column(frame, axis), length));
@@ -244,14 +287,17 @@ void ToolMove::MoveObjects(ControlView3D* view, const Vector& worldDelta, const 
                            bool z) {
   Document* document = GetDocument();
   ClassLibrary* library = document ? document->GetClassLibrary() : nullptr;
-  const std::int32_t selected = CountSelected(document);
-  if (!library || selected == 0) return;
+  if (!library || CountSelected(*library, 1) == 0) return;
   AddToTotal(frameDelta);
-  Array<Node*> moved;
-  CollectMovedNodes(document, moved);
-  const bool snaps = view && selected == 1 && GetCoordinateSystem() == kWorld;
+  Array<MovedNode> moved;
+  CollectMovedNodes(*library, moved);
+  const bool snaps = view && GetCoordinateSystem() == kWorld && CountSelected(*library, 2) == 1;
+  // Siblings share their parent's inverse: it is worked out again only for another matrix.
+  Matrix invertedWorld;
+  Matrix parentInverse;
+  bool inverted = false;
   for (std::int32_t i = 0; i < moved.GetCount(); ++i) {
-    Node* node = moved[i];
+    Node* node = moved[i].node;
     Vector world = worldDelta;
     if (snaps) {
       Vector remainder = GetSnapRemainder();
@@ -259,8 +305,16 @@ void ToolMove::MoveObjects(ControlView3D* view, const Vector& worldDelta, const 
       SetVector(kLiveValueId, Direction(remainder));
     }
     // The parent's whole inverse, so that a node under a scaled parent follows the pointer.
-    Node* parent = node->GetParent();
-    const Vector step = parent ? TransformDirection(InverseOrIdentity(parent->GetWorldMatrix()), world) : world;
+    Vector step = world;
+    if (Node* parent = moved[i].parent) {
+      const Matrix parentWorld = parent->GetWorldMatrix();
+      if (!inverted || !SameMatrix(parentWorld, invertedWorld)) {
+        invertedWorld = parentWorld;
+        parentInverse = InverseOrIdentity(parentWorld);
+        inverted = true;
+      }
+      step = TransformDirection(parentInverse, world);
+    }
     if (!IsFinite(step)) continue;
     node->Translate(step);
     if (document->IsAutoKeyOn()) {

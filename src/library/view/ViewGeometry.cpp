@@ -454,6 +454,11 @@ bool ViewGeometry::HitTestPoint(PickRequest& request, const Vector& point, doubl
   }
   double pu, pv;
   if (!PickPlanePoint(request, pu, pv)) return false;
+  return HitTestPlacedPoint(request, pu, pv, point, u, v, scale);
+}
+
+bool ViewGeometry::HitTestPlacedPoint(PickRequest& request, double pu, double pv, const Vector& point, double u,
+                                      double v, double scale) const {
   const double distance = std::sqrt((u - pu) * (u - pu) + (v - pv) * (v - pv));
   request.distance = distance;
   request.depth = ViewDepth(point);
@@ -490,6 +495,11 @@ bool ViewGeometry::HitTestSegment(PickRequest& request, const Vector& a, const V
   }
   double pu, pv;
   if (!PlaneOf(a, au, av) || !PlaneOf(b, bu, bv) || !PickPlanePoint(request, pu, pv)) return false;
+  return HitTestPlacedSegment(request, pu, pv, a, au, av, b, bu, bv, scale);
+}
+
+bool ViewGeometry::HitTestPlacedSegment(PickRequest& request, double pu, double pv, const Vector& a, double au,
+                                        double av, const Vector& b, double bu, double bv, double scale) const {
   const double length = PlaneDistance(au - bu, av - bv);
   if (!(length >= 1e-7)) return false;
   const double toA = PlaneDistance(pu - au, pv - av);

@@ -94,6 +94,19 @@ class ViewGeometry {
   bool HitTestSegment(PickRequest& request, const Vector& a, const Vector& b, double scale) const;
   bool HitTestTriangle(PickRequest& request, const Vector& a, const Vector& b, const Vector& c, double scale) const;
 
+  // The point and segment tests of a point pick over places already found, for callers that
+  // test the same points against one pick many times: (pu, pv) from PickPlanePoint, the
+  // others from PlaneOf of the points given. They answer and write what HitTestPoint and
+  // HitTestSegment do.
+  bool HitTestPlacedPoint(PickRequest& request, double pu, double pv, const Vector& point, double u, double v,
+                          double scale) const;
+  bool HitTestPlacedSegment(PickRequest& request, double pu, double pv, const Vector& a, double au, double av,
+                            const Vector& b, double bu, double bv, double scale) const;
+  // Plane coordinates of a point; false when it cannot be placed on the view's plane.
+  bool PlaneOf(const Vector& point, double& u, double& v) const;
+  // The place of a point pick's pixel or point; false when it has none.
+  bool PickPlanePoint(const PickRequest& request, double& u, double& v) const;
+
  private:
   bool IsOrthographic() const { return kind >= kFront && kind <= kSide; }
   bool IsFree() const { return kind >= kOrthoBall && kind <= kOrbit; }
@@ -104,9 +117,6 @@ class ViewGeometry {
   bool PerspectiveRay(double r, double s, Vector& start, Vector& along) const;
   // The orbit eye: the target (or the origin) moved back by the orbit distance.
   Vector OrbitEye() const;
-  // Plane coordinates of a point; false when it cannot be placed on the view's plane.
-  bool PlaneOf(const Vector& point, double& u, double& v) const;
-  bool PickPlanePoint(const PickRequest& request, double& u, double& v) const;
 };
 
 }  // namespace QEL

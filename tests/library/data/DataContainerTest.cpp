@@ -164,6 +164,47 @@ TEST(DataContainerTest, SettersChangeKindInPlaceAndRefuseNegativeIds) {
   EXPECT_EQ(inner->GetOwner(), container.Find(8));
 }
 
+TEST(DataContainerTest, RoomForTheValuesChangesNothingButWhereTheyLie) {
+  // Fewer slots than values, so that the later ones are allocated one by one.
+  auto fill = [](DataContainer& container) {
+    container.SetInt32(5, 1);
+    container.SetString(3, u"text");
+    container.SetMatrix(9, Matrix::Identity());
+    container.SetVector(1, Vector{1, 2, 3, 1});
+    container.SetContainer(7, new DataContainer(u"inner", 4));
+    container.SetFloat64(5, 2.5);
+    container.SetString(11, u"last");
+  };
+  DataContainer plain(u"plain", 1), roomy(u"plain", 1);
+  roomy.ReserveValues(3);
+  fill(plain);
+  fill(roomy);
+  const auto* first = reinterpret_cast<const unsigned char*>(roomy.Find(5));
+  for (std::int32_t id : {3, 9}) {
+    const auto* at = reinterpret_cast<const unsigned char*>(roomy.Find(id));
+    EXPECT_LT(static_cast<std::size_t>(at > first ? at - first : first - at), 3 * sizeof(Data)) << id;
+  }
+  MemoryStream a, b;
+  ASSERT_TRUE(plain.Write(a));
+  ASSERT_TRUE(roomy.Write(b));
+  ASSERT_EQ(a.GetSize(), b.GetSize());
+  EXPECT_EQ(std::memcmp(a.GetData(), b.GetData(), static_cast<std::size_t>(a.GetSize())), 0);
+
+  // Taking values after a read, or a copy's, gives the room back first.
+  roomy.ReserveValues(2);
+  a.SetPosition(0);
+  ASSERT_TRUE(roomy.Read(a));
+  EXPECT_EQ(roomy.GetFloat64(5), 2.5);
+  EXPECT_EQ(roomy.GetString(11), String(u"last"));
+  DataContainer copy(u"", -1);
+  copy.ReserveValues(4);
+  ASSERT_TRUE(copy.CopyFrom(plain));
+  EXPECT_EQ(copy.GetVector(1).y, 2.0);
+  std::unique_ptr<DataContainer> clone(roomy.Clone());
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(clone->GetContainer(7)->GetName(), String(u"inner"));
+}
+
 TEST(DataContainerTest, ArrayEditing) {
   DataContainer container(u"", -1);
   Data* item = container.GetOrAddArrayItem(0x2010, 5);

@@ -164,6 +164,83 @@ TEST_F(GizmoMath, HandlesHitWithinTheirTolerances) {
   EXPECT_EQ(tool.HitTestHandles(&view, PointInt{100, 100}), 7);
 }
 
+// The handles' own tests, each asked of the view as the pick radius and ties decide.
+std::int32_t HandleUnderPixelByViewTests(const Tool& tool, ControlView3D& view, const PointInt& pixel) {
+  PickRequest request;
+  request.point = view.PixelToWorld(pixel.x, pixel.y);
+  request.pixel[0] = pixel.x;
+  request.pixel[1] = pixel.y;
+  request.radius = view.GetPickPixelSize() * 1.5 * TestView::Program().pickRadius;
+  const Vector v = view.GetViewDirection();
+  std::int32_t bestId = 0, bestPriority = 0;
+  double bestDistance = 1e14;
+  auto consider = [&](const GizmoHandle& handle, bool hit) {
+    if (hit && request.distance < bestDistance && handle.priority >= bestPriority) {
+      bestId = handle.id;
+      bestPriority = handle.priority;
+      bestDistance = request.distance;
+    }
+  };
+  for (std::int32_t i = 0; i < tool.GetHandleCount(); ++i) {
+    const GizmoHandle& h = tool.GetHandle(i);
+    if (h.testFacing && v.x * h.facing.x + v.y * h.facing.y + v.z * h.facing.z > 0.0) continue;
+    if (h.testP0) consider(h, view.HitTestPoint(request, h.p0, 2.0));
+    if (h.testP1) consider(h, view.HitTestPoint(request, h.p1, 2.0));
+    if (h.testSegment) consider(h, view.HitTestSegment(request, h.p0, h.p1, 1.0));
+    if (h.testTriangle) consider(h, view.HitTestTriangle(request, h.p0, h.p1, h.p2, 1.0));
+  }
+  return bestId;
+}
+
+TEST_F(GizmoMath, TheHandleHitTestAnswersAsTheViewsTestsOfEveryHandle) {
+  Node* cube = AddCube(Vector{0.5, -0.5, 0.25, 1});
+  Select({cube});
+  const struct {
+    std::int32_t kind;
+    Vector centre, direction;
+    double extent;
+  } views[] = {{ControlView3D::kFront, {0, 0, 0, 1}, {0, 0, 1, 0}, 10.0},
+               {ControlView3D::kTop, {0, 0, 0, 1}, {0, 0, 1, 0}, 10.0},
+               {ControlView3D::kSide, {0, 0, 0, 1}, {0, 0, 1, 0}, 10.0},
+               {ControlView3D::kOrthoBall, {0, 0, 0, 1}, {1, -2, 3, 0}, 10.0},
+               {ControlView3D::kOrbit, {12, 0, 0, 1}, {-1, -1, 2, 0}, 10.0}};
+  const std::int32_t toolIds[] = {0x4120, 0x4130, 0x4140};
+  for (const auto& shown : views) {
+    view.SetProjection(shown.kind, shown.centre, shown.extent, 200, 200);
+    view.SetStoredDirection(shown.direction, Vector{0, 1, 0, 0});
+    for (const std::int32_t id : toolIds) {
+      Tool& tool = *document.tools.FindTool(id);
+      document.tools.SetCurrentTool(&tool, false);
+      tool.DrawGizmo(&view);
+      // Ends and segments of one handle, a point on a segment's end and a triangle meet the
+      // gizmo's own handles in the ties.
+      GizmoHandle mixed;
+      mixed.id = 90;
+      mixed.priority = 1;
+      mixed.p0 = view.PixelToWorld(100, 100);
+      mixed.p1 = view.PixelToWorld(160, 70);
+      mixed.p2 = view.PixelToWorld(130, 140);
+      mixed.testP0 = mixed.testP1 = mixed.testSegment = true;
+      tool.RegisterHandle(mixed);
+      GizmoHandle triangle = mixed;
+      triangle.id = 91;
+      triangle.testP0 = triangle.testP1 = triangle.testSegment = false;
+      triangle.testTriangle = true;
+      tool.RegisterHandle(triangle);
+      std::int32_t hits = 0;
+      for (std::int32_t y = 0; y < 200; y += 6) {
+        for (std::int32_t x = 0; x < 200; x += 6) {
+          const std::int32_t expected = HandleUnderPixelByViewTests(tool, view, PointInt{x, y});
+          ASSERT_EQ(tool.HitTestHandles(&view, PointInt{x, y}), expected)
+              << "view " << shown.kind << " tool " << id << " at " << x << ", " << y;
+          hits += expected != 0 && expected < 90 ? 1 : 0;
+        }
+      }
+      EXPECT_GT(hits, 5) << "the gizmo of " << id << " is in view " << shown.kind;
+    }
+  }
+}
+
 TEST_F(GizmoMath, AnEdgeOnRingRegistersOnlyTheHalfFacingTheViewer) {
   Tool& tool = Move();
   tool.DrawGizmo(&view);

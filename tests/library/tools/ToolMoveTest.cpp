@@ -162,6 +162,40 @@ TEST_F(ToolMoveTest, AChildOfAScaledParentFollowsThePointer) {
   EXPECT_NEAR(child->GetWorldPosition().x - before, 10 * p, 1e-9);
 }
 
+TEST_F(ToolMoveTest, NodesUnderParentsOfDifferentScalesTakeTheSameWorldStep) {
+  // Selection order alternates between the parents, and a grandchild of a selected node
+  // moves only with it, however deep the selected ancestor sits.
+  Node* halves = AddGroup(Vector{0, 0, 0, 1});
+  halves->GetXFormAttributes()->SetVector(Node::kScaleId, Vector{0.5, 0.5, 0.5, 0});
+  halves->SetChangeFlags(0xFFFF);
+  Node* doubles = AddGroup(Vector{0, 3, 0, 1});
+  doubles->GetXFormAttributes()->SetVector(Node::kScaleId, Vector{2, 2, 2, 0});
+  doubles->SetChangeFlags(0xFFFF);
+  Update();
+  Node* a = AddCube(Vector{1, 0, 0, 1}, halves);
+  Node* b = AddCube(Vector{1, 0, 0, 1}, doubles);
+  Node* c = AddCube(Vector{-1, 0, 0, 1}, halves);
+  Node* outer = AddGroup(Vector{0, -3, 0, 1});
+  Node* middle = document.Add(ClassId::NodeGroup);
+  Node::AddChild(outer, middle, nullptr);
+  middle->SetChangeFlags(0xFFFF);
+  Node* grandchild = AddCube(Vector{0, 1, 0, 1}, middle);
+  Update();
+  Select({a, b, grandchild, c, outer});
+  const Node* nodes[] = {a, b, c, outer, grandchild};
+  Vector before[5];
+  for (int i = 0; i < 5; ++i) before[i] = nodes[i]->GetWorldPosition();
+  Drag(OnCentre(), {{6, 0}, {0, -2}});
+  for (int i = 0; i < 5; ++i) {
+    const Vector after = nodes[i]->GetWorldPosition();
+    EXPECT_NEAR(after.x - before[i].x, 6 * p, 1e-9) << i;
+    EXPECT_NEAR(after.y - before[i].y, 2 * p, 1e-9) << i;
+  }
+  EXPECT_NEAR(Translation(a).x - 1.0, 12 * p, 1e-9);
+  EXPECT_NEAR(Translation(b).x - 1.0, 3 * p, 1e-9);
+  EXPECT_EQ(Translation(grandchild).x, 0.0) << "it moves with the node selected above it";
+}
+
 TEST_F(ToolMoveTest, GridSnappingOfOneObjectLeavesTheAxisTowardsTheViewer) {
   TestView::Program().grid.spacing = 1.0;
   DocumentValues().SetInt32(Tool::kMoveSnapId, 1);
