@@ -21,6 +21,7 @@
 #include "library/geometry/MeshRecords.h"
 #include "library/geometry/NodeSurfacePolyEdit.h"
 #include "library/nodes/NodeGroup.h"
+#include "library/nodes/generators/NodeSurfacePolyCube.h"
 #include "library/nodes/NodeRoot.h"
 #include "library/tools/Tool.h"
 #include "library/tools/ToolMove.h"
@@ -43,6 +44,8 @@ void RegisterClasses() {
   RegisterClass(u"NodeGroup", u"Group", ClassId::NodeGroup, -1, NodeGroup::NewObject, nullptr);
   RegisterClass(u"NodeRoot", u"Root", ClassId::NodeRoot, -1, NodeRoot::NewObject, nullptr);
   RegisterSurfaceBaseClasses();
+  RegisterClass(u"NodeSurfacePolyCube", u"Poly Cube", NodeSurfacePolyCube::kClassId, 0x1211, NodeSurfacePolyCube::New,
+                NodeSurfacePolyCube::RegisterTemplate);
   RegisterClass(u"NodeSurfacePolyEdit", u"Poly Edit", NodeSurfacePolyEdit::kClassId, 0x121F, NodeSurfacePolyEdit::New,
                 NodeSurfacePolyEdit::BuildAttributeTemplate);
   RegisterClass(u"Tool", u"Tool", Tool::kClassId, -1, Tool::New, Tool::RegisterTemplate);
@@ -57,7 +60,7 @@ class ToolDocument : public BenchDocument {
   ManagerTool tools;
 };
 
-// A document of groups under the root, a Front view of 400 x 400 over it, and the tools.
+// A document of cubes under the root, a Front view of 400 x 400 over it, and the tools.
 struct Scene {
   explicit Scene(std::int32_t count) {
     BenchProgram& program = StartBenchProgram(RegisterClasses);
@@ -71,8 +74,8 @@ struct Scene {
     root = Node::FromObject(CreateObjectOfClass(&document, nullptr, ClassId::NodeRoot));
     document.GetClassLibrary()->AddObject(root, nullptr);
     document.GetAttributes()->SetInt32(Document::kRootObjectId, root->GetObjectId());
-      for (std::int32_t i = 0; i < count; ++i) {
-      Node* node = Node::FromObject(CreateObjectOfClass(&document, nullptr, ClassId::NodeGroup));
+    for (std::int32_t i = 0; i < count; ++i) {
+      Node* node = Node::FromObject(CreateObjectOfClass(&document, nullptr, NodeSurfacePolyCube::kClassId));
       document.GetClassLibrary()->AddObject(node, nullptr);
       Node::AddChild(root, node, nullptr);
       nodes.push_back(node);
