@@ -55,17 +55,6 @@ Matrix Matrix::Identity() {
   return identity;
 }
 
-void Matrix::TransformVector(Vector& out, const Matrix& M, const Vector& v) {
-  const double in[4] = {v.x, v.y, v.z, v.w};
-  double result[4];
-  for (int row = 0; row < 4; ++row) {
-    double sum = 0.0;
-    for (int column = 0; column < 4; ++column) sum += M.m[row][column] * in[column];
-    result[row] = sum;
-  }
-  out = Vector{result[0], result[1], result[2], result[3]};
-}
-
 void MultiplyMatrix(Matrix& out, const Matrix& a, const Matrix& b) {
   for (int row = 0; row < 4; ++row) {
     double result[4];

@@ -82,4 +82,17 @@ void MultiplyMatrix(Matrix& out, const Matrix& a, const Matrix& b);
 // jump by whole turns.
 Vector GetNearestEulerAngles(const Vector& reference, const Vector& angles);
 
+// Inline: mesh loops transform every value of a channel, and a call per value cost more
+// than its arithmetic.
+inline void Matrix::TransformVector(Vector& out, const Matrix& M, const Vector& v) {
+  const double in[4] = {v.x, v.y, v.z, v.w};
+  double result[4];
+  for (int row = 0; row < 4; ++row) {
+    double sum = 0.0;
+    for (int column = 0; column < 4; ++column) sum += M.m[row][column] * in[column];
+    result[row] = sum;
+  }
+  out = Vector{result[0], result[1], result[2], result[3]};
+}
+
 }  // namespace QEL

@@ -22,21 +22,15 @@ SurfaceChannel* SurfaceChannel::Clone() const {
 
 namespace {
 
-// Matrix::TransformVector's sums in its order, inlined: the call per value cost more than
-// the arithmetic.
 inline Vector TransformedValue(const Matrix& M, const Vector& v) {
-  const double in[4] = {v.x, v.y, v.z, v.w};
-  double out[4];
-  for (int row = 0; row < 4; ++row) {
-    double sum = 0.0;
-    for (int column = 0; column < 4; ++column) sum += M.m[row][column] * in[column];
-    out[row] = sum;
-  }
-  return Vector{out[0], out[1], out[2], out[3]};
+  Vector out;
+  Matrix::TransformVector(out, M, v);
+  return out;
 }
 
-// Those sums for the identity when the values are finite: every product but the one by 1
-// is a zero that leaves the sum as it is, and 0 + v turns -0 into +0 as the first sum does.
+// Matrix::TransformVector's sums for the identity when the values are finite: every product
+// but the one by 1 is a zero that leaves the sum as it is, and 0 + v turns -0 into +0 as the
+// first sum does.
 inline Vector IdentityValue(const Vector& v) {
   if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z) || !std::isfinite(v.w)) {
     return TransformedValue(Matrix::Identity(), v);
@@ -155,30 +149,8 @@ bool CustomDataSurfacePoly::IndicesAreValid() const {
 }
 
 void CustomDataSurfacePoly::CopyFrom(const CustomData& source) {
-  ForgetNormalSets();
-  const auto* other = dynamic_cast<const CustomDataSurfacePoly*>(&source);
-  if (!other) return;
-  CopyBaseFrom(*other);
-  SetDirty(true);
-  if (other == this) return;
-  // The acceleration structure describes the faces being replaced.
-  ReleaseAccelerator();
-  for (std::int32_t slot = 0; slot < kChannelCount; ++slot) {
-    SurfaceChannel* own = channels[slot];
-    const SurfaceChannel* copied = other->channels[slot];
-    if (own && copied && own->values.Assign(copied->values) && own->corners.Assign(copied->corners)) continue;
-    DeleteChannel(slot);
-    if (copied) channels[slot] = copied->Clone();
-  }
-  vertices.Assign(other->vertices);
-  edges.Assign(other->edges);
-  faces.Assign(other->faces);
-  objectIdsCurrent = other->objectIdsCurrent;
-  auxValue = other->auxValue;
-  editFlags = other->editFlags;
+  if (const auto* other = dynamic_cast<const CustomDataSurfacePoly*>(&source)) CopyChangedFrom(*other, nullptr);
 }
-
-void CustomDataSurfacePoly::RefreshCopyFrom(const CustomDataSurfacePoly& source) { CopyChangedFrom(source, nullptr); }
 
 void CustomDataSurfacePoly::CopyTransformedFrom(const CustomDataSurfacePoly& source, const Matrix& M) {
   CopyChangedFrom(source, &M);
@@ -186,13 +158,13 @@ void CustomDataSurfacePoly::CopyTransformedFrom(const CustomDataSurfacePoly& sou
 
 void CustomDataSurfacePoly::CopyChangedFrom(const CustomDataSurfacePoly& source, const Matrix* M) {
   ForgetNormalSets();
+  CopyBaseFrom(source);
+  SetDirty(true);
   if (&source == this) {
-    CopyFrom(source);
     if (M) Transform(*M);
     return;
   }
-  CopyBaseFrom(source);
-  SetDirty(true);
+  // The acceleration structure describes the faces being replaced.
   ReleaseAccelerator();
   const bool identity = M && IsIdentity(*M);
   const auto transformed = [M, identity](const Vector& v) {

@@ -40,13 +40,12 @@ class CustomDataSurfacePoly : public CustomDataSurface {
   // face or edge link outside the faces or edges, a channel whose quads are not one per
   // face, or vertex records that are not one per position.
   bool Read(MemoryStream& stream) override;
-  // Deep copy; the accelerator and the resource id stay this mesh's own.
+  // Deep copy; the accelerator and the resource id stay this mesh's own. Storage this mesh
+  // already holds is written only where it differs from the source, so a copy refreshed again
+  // and again from one source, as a snapshot or a display copy is, costs reads, not writes.
   void CopyFrom(const CustomData& source) override;
   CustomData* Clone() const override;
-  // For a copy refreshed again and again from the same source, as a snapshot or a display
-  // copy is: CopyFrom, writing only the storage that differs from the source.
-  void RefreshCopyFrom(const CustomDataSurfacePoly& source);
-  // RefreshCopyFrom followed by Transform, the positions and normals transformed on their way in.
+  // CopyFrom followed by Transform, the positions and normals transformed on their way in.
   void CopyTransformedFrom(const CustomDataSurfacePoly& source, const Matrix& M);
   // The result of CopyFrom(other) without copying the records: the two meshes exchange
   // them, and the other is left holding this one's old contents.

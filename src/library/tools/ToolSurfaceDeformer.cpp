@@ -213,7 +213,7 @@ void ToolSurfaceDeformer::TakeSnapshot() {
     return;
   }
   if (last) {
-    last->RefreshCopyFrom(*mesh);
+    last->CopyFrom(*mesh);
     snapshot = last.release();
   } else {
     snapshot = dynamic_cast<CustomDataSurfacePoly*>(mesh->Clone());

@@ -187,7 +187,7 @@ TEST(MeshRecord, TransformedCopiesAndTakenContentsMatchACopy) {
   std::unique_ptr<CustomDataSurfacePoly> refreshed(static_cast<CustomDataSurfacePoly*>(source->Clone()));
   refreshed->GetChannel(CustomDataSurfacePoly::SlotNormals)->values[1].y = -0.0;
   refreshed->GetVertices()[0].weight = 0.5f;
-  refreshed->RefreshCopyFrom(*source);
+  refreshed->CopyFrom(*source);
   EXPECT_TRUE(Bytes(*refreshed) == Bytes(*copied));
   std::unique_ptr<CustomDataSurfacePoly> taker(MeshFixtures::Grid(2, 2));
   taker->SetResourceId(11);
