@@ -20,17 +20,18 @@ HistoryCommand::~HistoryCommand() = default;
 
 String HistoryCommand::GetClassName() const { return u"HistoryCommand"; }
 
-void HistoryCommand::AddSnapshot(BaseClass* object, String label) {
+bool HistoryCommand::AddSnapshot(BaseClass* object, String label) {
   DataContainer* live = object ? object->GetAttributeTree() : nullptr;
   DataContainer* saved = live ? live->Clone() : nullptr;
-  if (!saved) return;
+  if (!saved) return false;
   auto* record = new (std::nothrow) HistoryData(static_cast<String&&>(label), live, saved, object->GetObjectId(),
                                                 object->GetClassId(), HistoryData::kSnapshot);
   if (!record) {
     delete saved;
-    return;
+    return false;
   }
   AddData(record);
+  return true;
 }
 
 void HistoryCommand::AddData(HistoryData* data) {

@@ -21,9 +21,9 @@ class HistoryCommand : public CoreClass {
 
   // Ignores null; the record goes in front so that undo runs it before the older ones.
   void AddData(HistoryData* data);
-  // A snapshot of the object's whole attribute tree, taken before an edit; nothing without
-  // a tree or memory.
-  void AddSnapshot(BaseClass* object, String label);
+  // A snapshot of the object's whole attribute tree, taken before an edit; nothing, and
+  // false, without a tree or memory.
+  bool AddSnapshot(BaseClass* object, String label);
   // Applies every record, newest first, filling the inverse with the reversing steps.
   void Execute(HistoryCommand* inverse);
   std::int32_t GetMemorySize() const;

@@ -25,7 +25,6 @@
 #include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
 #include "library/data/HistoryCommand.h"
-#include "library/data/HistoryData.h"
 #include "library/data/ManagerHistory.h"
 #include "library/gui/ControlButton.h"
 #include "library/gui/ControlCollection.h"
@@ -302,16 +301,10 @@ void WindowAnimation::RecordAnimationChange(const Array<std::int32_t>& objectIds
       command = new (std::nothrow) HistoryCommand(label);
       if (!command) return;
     }
-    DataContainer* saved = attributes->Clone();
-    auto* record = saved ? new (std::nothrow) HistoryData(u"Data Changed", attributes, saved, object->GetObjectId(),
-                                                          object->GetClassId(), HistoryData::kSnapshot)
-                         : nullptr;
-    if (!record) {
-      delete saved;
+    if (!command->AddSnapshot(object, u"Data Changed")) {
       delete command;
       return;
     }
-    command->AddData(record);
   }
   if (command) history->PushUndo(command);
 }
