@@ -53,6 +53,17 @@ Vector PointAlong(const Vector& origin, const Vector& direction, double length) 
                 origin.w};
 }
 
+// A handle hit at either end or along the segment between them.
+GizmoHandle SegmentHandle(std::int32_t id, std::int32_t priority, const Vector& p0, const Vector& p1) {
+  GizmoHandle handle;
+  handle.id = id;
+  handle.priority = priority;
+  handle.p0 = p0;
+  handle.p1 = p1;
+  handle.testP0 = handle.testP1 = handle.testSegment = true;
+  return handle;
+}
+
 Matrix Scaling(double s) {
   Matrix m = Matrix::Identity();
   m.m[0][0] = m.m[1][1] = m.m[2][2] = s;
@@ -65,13 +76,7 @@ void AddShaft(Tool& tool, ControlView3D* view, std::int32_t id, std::int32_t pri
               const Matrix& orientation, const Vector& origin, const Vector& axis, double length, bool boxTip) {
   const Vector d = TransformDirection(orientation, axis);
   const Vector tip = PointAlong(origin, d, length);
-  GizmoHandle handle;
-  handle.id = id;
-  handle.priority = priority;
-  handle.p0 = origin;
-  handle.p1 = tip;
-  handle.testP0 = handle.testP1 = handle.testSegment = true;
-  tool.RegisterHandle(handle);
+  tool.RegisterHandle(SegmentHandle(id, priority, origin, tip));
   if (D3DView* renderer = Direct3DOf(view)) {
     Pass(renderer->CreateLineEvent(nullptr, origin, tip, color, false, false));
     Matrix turn;
@@ -129,15 +134,7 @@ void Tool::AddPointHandle(ControlView3D* view, std::int32_t id, std::int32_t pri
 
 void Tool::AddSegmentHandle(ControlView3D* view, std::int32_t id, std::int32_t priority, const Color& color,
                             const Vector& p0, const Vector& p1) {
-  if (id != 0) {
-    GizmoHandle handle;
-    handle.id = id;
-    handle.priority = priority;
-    handle.p0 = p0;
-    handle.p1 = p1;
-    handle.testP0 = handle.testP1 = handle.testSegment = true;
-    RegisterHandle(handle);
-  }
+  if (id != 0) RegisterHandle(SegmentHandle(id, priority, p0, p1));
   if (D3DView* renderer = Direct3DOf(view)) {
     Pass(renderer->CreateLineEvent(nullptr, p0, p1, color, false, false));
     return;
@@ -190,11 +187,7 @@ void Tool::AddRing(ControlView3D* view, std::int32_t axis, std::int32_t id, cons
     const std::int32_t next = (i + 1) % kRingSteps;
     if (!facing[i] || !facing[next]) continue;
     if (batch) AddVectorPair(batch->segments, points[i], points[next]);
-    GizmoHandle handle;
-    handle.id = id;
-    handle.p0 = points[i];
-    handle.p1 = points[next];
-    handle.testP0 = handle.testP1 = handle.testSegment = true;
+    GizmoHandle handle = SegmentHandle(id, 0, points[i], points[next]);
     if (fullRing) {
       handle.facing = radial[i];
       handle.testFacing = true;
@@ -219,13 +212,7 @@ void Tool::AddViewRing(ControlView3D* view, std::int32_t id, const Color& color,
   for (std::int32_t i = 0; i < kRingSteps; ++i) {
     const std::int32_t next = (i + 1) % kRingSteps;
     if (batch) AddVectorPair(batch->segments, points[i], points[next]);
-    if (id == 0) continue;
-    GizmoHandle handle;
-    handle.id = id;
-    handle.p0 = points[i];
-    handle.p1 = points[next];
-    handle.testP0 = handle.testP1 = handle.testSegment = true;
-    RegisterHandle(handle);
+    if (id != 0) RegisterHandle(SegmentHandle(id, 0, points[i], points[next]));
   }
   AddBatch(view, batch);
 }
