@@ -49,6 +49,7 @@ bool MeshAccelerator::Build(const CustomDataSurfacePoly& mesh) {
   delete scene;
   scene = nullptr;
   triangles.Clear();
+  points.Clear();
   const SurfaceChannel* positions = mesh.GetChannel(CustomDataSurfacePoly::SlotPositions);
   if (!positions) return true;
   const std::int32_t faceCount = positions->corners.GetCount();
@@ -57,6 +58,7 @@ bool MeshAccelerator::Build(const CustomDataSurfacePoly& mesh) {
   for (std::int32_t f = 0; f < faceCount; ++f) triangleCount += positions->corners[f].IsTriangle() ? 1 : 2;
   if (triangleCount > INT32_MAX || !triangles.Reserve(static_cast<std::int32_t>(triangleCount))) return false;
   const auto& P = positions->values;
+  if (!points.AddRange(P.GetItems(), P.GetCount())) return false;
   for (std::int32_t f = 0; f < faceCount; ++f) {
     const CornerQuad& q = positions->corners[f];
     for (std::int32_t c : q.c) bounds.AddPoint(P[c]);
@@ -79,6 +81,19 @@ bool MeshAccelerator::Build(const CustomDataSurfacePoly& mesh) {
   return scene != nullptr;
 }
 
+double MeshAccelerator::ExactDistance(const AccelRay& ray, const AccelTriangle& triangle, float approximate) const {
+  const std::int32_t n = points.GetCount();
+  if (triangle.a < 0 || triangle.b < 0 || triangle.c < 0 || triangle.a >= n || triangle.b >= n || triangle.c >= n)
+    return approximate;
+  const Vector& a = points[triangle.a];
+  const Vector normal = Cross(Sub(points[triangle.b], a), Sub(points[triangle.c], a));
+  const double along = Dot(ray.direction, normal);
+  const double distance = Dot(Sub(a, ray.origin), normal) / along;
+  // A triangle seen edge-on has no plane to solve against; the intersector's answer stands.
+  if (!std::isfinite(distance) || std::fabs(along) <= 1e-12 * Length(normal)) return approximate;
+  return distance;
+}
+
 bool MeshAccelerator::Intersect(AccelQuery& query) const {
   if (!scene || !query.ray || !query.hit) return false;
   const AccelRay& ray = *query.ray;
@@ -94,12 +109,14 @@ bool MeshAccelerator::Intersect(AccelQuery& query) const {
   std::int32_t triangle = -1;
   float t = 0.0f;
   if (!scene->Intersect(single, triangle, t) || triangle < 0 || triangle >= triangles.GetCount()) return false;
+  const AccelTriangle& chosen = triangles[triangle];
+  const double distance = ExactDistance(ray, chosen, t);
   AccelHit& hit = *query.hit;
   // The tag keeps its low 30 bits only, and the half tag of a quad sits above them.
-  hit.geometryTag = static_cast<std::int32_t>(static_cast<std::uint32_t>(triangles[triangle].tag) & 0x3FFFFFFFu);
-  hit.face = triangles[triangle].face;
-  hit.distance = t;
-  hit.position = Add(ray.origin, Scale(ray.direction, t));
+  hit.geometryTag = static_cast<std::int32_t>(static_cast<std::uint32_t>(chosen.tag) & 0x3FFFFFFFu);
+  hit.face = chosen.face;
+  hit.distance = distance;
+  hit.position = Add(ray.origin, Scale(ray.direction, distance));
   hit.position.w = ray.origin.w;
   return true;
 }
@@ -111,8 +128,9 @@ bool MeshAccelerator::CastSegment(const Matrix& toWorld, const Matrix& toLocal, 
   Matrix::TransformVector(localEnd, toLocal, end);
   AccelRay ray;
   ray.origin = localStart;
+  // The direction stays exact: the intersector takes rays along an axis as they are, and
+  // the nudge of Prepare would move a far hit sideways.
   ray.direction = UnitDirection(Sub(localEnd, localStart));
-  AccelRay::Prepare(ray);
   AccelHit hit;
   hit.distance = Length(Sub(localEnd, localStart));
   if (!scene) return false;

@@ -1,7 +1,9 @@
 #pragma once
 // The ray accelerator a mesh can carry: its triangles in a BVH, answering the nearest hit
 // of a ray in mesh space. It is not updated when the mesh changes; the owner releases it
-// and the next pick builds it again.
+// and the next pick builds it again. The BVH works in single precision and only chooses
+// the triangle: the hit on it is solved again in double precision, so that a hit's
+// distance and point do not depend on the intersector's rounding or code path.
 #include <cstdint>
 
 #include "library/core/Array.h"
@@ -64,6 +66,8 @@ class MeshAccelerator {
 
  private:
   MeshAccelerator();
+  // The distance along the ray to the plane of the triangle the intersector chose.
+  double ExactDistance(const AccelRay& ray, const AccelTriangle& triangle, float approximate) const;
 
   AccelMemory* memory = nullptr;
   bool shared = false;
@@ -71,6 +75,8 @@ class MeshAccelerator {
   // The triangle list doubles as the table from the intersector's triangle index back to
   // the face and the half tag.
   Array<AccelTriangle> triangles;
+  // The mesh's positions at build time, for the double-precision hit.
+  Array<Vector> points;
   BoundingBox bounds;
 };
 

@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <mutex>
+#include <string>
 #include <new>
 
 namespace QEL {
@@ -12,10 +13,11 @@ namespace {
 
 std::mutex deviceLock;
 RTCDevice device = nullptr;
+std::string deviceConfig;
 
 RTCDevice GetDevice() {
   std::lock_guard<std::mutex> guard(deviceLock);
-  if (!device) device = rtcNewDevice(nullptr);
+  if (!device) device = rtcNewDevice(deviceConfig.empty() ? nullptr : deviceConfig.c_str());
   return device;
 }
 
@@ -25,6 +27,11 @@ void ReleaseEmbreeDevice() {
   std::lock_guard<std::mutex> guard(deviceLock);
   if (device) rtcReleaseDevice(device);
   device = nullptr;
+}
+
+void SetEmbreeDeviceConfig(const char* config) {
+  std::lock_guard<std::mutex> guard(deviceLock);
+  deviceConfig = config ? config : "";
 }
 
 EmbreeTriangleScene* EmbreeTriangleScene::Build(const AccelTriangle* triangles, std::int32_t triangleCount,

@@ -46,5 +46,9 @@ class EmbreeTriangleScene {
 };
 
 void ReleaseEmbreeDevice();
+// The configuration of the device made next, in Embree's own syntax ("isa=avx2"); empty
+// for Embree's defaults. Tests pin the intersector's instruction set with it, after a
+// release, to show that no result depends on the code path the processor gets.
+void SetEmbreeDeviceConfig(const char* config);
 
 }  // namespace QEL

@@ -9,6 +9,7 @@
 #include "library/geometry/BlockPool.h"
 #include "library/geometry/KdPointTree.h"
 #include "library/geometry/MeshAccelerator.h"
+#include "library/renderer/EmbreeTriangleScene.h"
 
 namespace QEL {
 namespace {
@@ -162,6 +163,47 @@ TEST(MeshAccelerator, EveryCubeFaceIsFoundThroughBothHalves) {
       EXPECT_NEAR(best, 2.5, 1e-5);
     }
   }
+}
+
+// The intersector answers in single precision and takes another code path on each
+// instruction set; the hit must not follow it. Rays start as far out as the orthographic
+// views start theirs, against a millimetre-sized tilted quad, and are run on every
+// instruction set this processor offers.
+TEST(MeshAccelerator, HitsAreExactToDoublePrecisionOnEveryInstructionSet) {
+  struct Isa {
+    const char* config;
+    bool available;
+  };
+  __builtin_cpu_init();
+  const Isa isas[] = {{"", true},
+                      {"isa=sse4.2", __builtin_cpu_supports("sse4.2") != 0},
+                      {"isa=avx", __builtin_cpu_supports("avx") != 0},
+                      {"isa=avx2", __builtin_cpu_supports("avx2") != 0}};
+  // z = 0.0123 + 0.25 x over a 1 mm square near (0.5, 0.5).
+  auto height = [](double x) { return 0.0123 + 0.25 * x; };
+  const double x0 = 0.5, x1 = 0.501, y0 = 0.5, y1 = 0.501;
+  const Matrix identity = Matrix::Identity();
+  for (const Isa& isa : isas) {
+    if (!isa.available) continue;
+    ReleaseEmbreeDevice();
+    SetEmbreeDeviceConfig(isa.config);
+    Mesh quad(MeshFixtures::Make(
+        {{x0, y0, height(x0)}, {x1, y0, height(x1)}, {x1, y1, height(x1)}, {x0, y1, height(x0)}}, {{0, 1, 2, 3}}));
+    quad->BuildAccelerator();
+    ASSERT_NE(quad->GetAccelerator(), nullptr) << isa.config;
+    ASSERT_TRUE(quad->GetAccelerator()->HasIntersector()) << isa.config;
+    for (const double x : {0.5001, 0.50037, 0.5009}) {
+      const double y = 0.5004;
+      double best = 1e14;
+      std::int32_t face = -1;
+      ASSERT_TRUE(quad->RayCast(identity, identity, {x, y, 10000, 1}, {x, y, -10000, 1}, &best, &face))
+          << isa.config << " " << x;
+      EXPECT_EQ(face, 0);
+      EXPECT_NEAR(best, 10000 - height(x), 1e-9) << isa.config << " " << x;
+    }
+  }
+  ReleaseEmbreeDevice();
+  SetEmbreeDeviceConfig("");
 }
 
 TEST(MeshAccelerator, AMeshWithoutFacesNeverHits) {
