@@ -39,6 +39,7 @@ class BrightTexture : public Texture {
 // A two-dimensional gradient that, when asked, takes a while per sample, so that a command
 // arrives in the middle of an image.
 std::atomic<std::int32_t> sampleMicroseconds{0};
+std::atomic<std::int64_t> samplesTaken{0};
 
 class SlowTexture : public Texture {
  public:
@@ -46,6 +47,7 @@ class SlowTexture : public Texture {
   std::int32_t GetClassId() const override { return kSlowClassId; }
   std::int32_t GetSampleSpace() const override { return 1; }
   Color SampleRaw(double u, double, double) override {
+    samplesTaken.fetch_add(1);
     const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(sampleMicroseconds.load());
     while (std::chrono::steady_clock::now() < until) {
     }
@@ -189,15 +191,23 @@ TEST_F(PreviewThreads, AResultForAnotherDocumentIsDroppedWithItsCopy) {
 TEST_F(PreviewThreads, AStopInTheMiddleOfAnImageReturnsWithinARowAndPublishesNothing) {
   Texture* texture = Add<Texture>(kSlowClassId, document);
   ASSERT_NE(texture, nullptr);
+  // Unfiltered, every pixel is one sample, so a row of the largest image is 512 of them.
+  texture->GetAttributes()->SetInt32(Texture::kFilterTypeId, Texture::kFilterNone);
+  constexpr std::int64_t kRow = 512;
   sampleMicroseconds.store(20);
+  samplesTaken.store(0);
   textures.Start();
   textures.OnIdle();
   const Bitmap* before = texture->GetAttributes()->GetBitmap(Texture::kThumbnailId);
-  Sleep(30);
-  const auto start = std::chrono::steady_clock::now();
+  // Well into the first image, and far from its end, however fast the machine is.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (samplesTaken.load() < 3 * kRow + 100 && std::chrono::steady_clock::now() < limit) Sleep(1);
+  ASSERT_GE(samplesTaken.load(), 3 * kRow + 100);
+  const std::int64_t atStop = samplesTaken.load();
   textures.Stop();
-  // One row of the largest image is 512 filtered pixels of a few samples of 20 microseconds.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  // The row being sampled is finished, and the next one only when the stop came as the
+  // row ended: nothing of the image's hundreds of other rows.
+  EXPECT_LE(samplesTaken.load() - atStop, 2 * kRow);
   EXPECT_EQ(textures.GetState(), nullptr);
   EXPECT_EQ(texture->GetAttributes()->GetBitmap(Texture::kThumbnailId), before);
   textures.OnIdle();
