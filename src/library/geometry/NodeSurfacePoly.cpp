@@ -392,7 +392,7 @@ bool NodeSurfacePoly::Draw(ControlView3D* view) {
   const BoundingBox bounds = GetCachedBounds();
   const Matrix world = GetWorldMatrix();
   if (IsDescendantSelected(true) && bounds.valid) {
-    view->AddBoundsBox(bounds.minimum, bounds.maximum, world, view->GetSchemeColor(IsSelected() ? 0x2500 : 0x2520));
+    view->AddBoundsBrackets(bounds.minimum, bounds.maximum, world, view->GetSchemeColor(IsSelected() ? 0x2500 : 0x2520));
   }
   if (GetShowAsBox() && bounds.valid) {
     view->AddBoxLines(bounds.minimum, bounds.maximum, world, lineColor);

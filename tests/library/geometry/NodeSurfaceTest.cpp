@@ -437,7 +437,7 @@ TEST_F(SurfaceDrawTest, WithoutDirect3DTheEdgesAndNormalsBecomeOverlays) {
   EXPECT_VECTOR_NEAR(normals.segments[0].second, 0.5, 0.5, -160.0);
 }
 
-TEST_F(SurfaceDrawTest, ASelectedSurfaceDrawsInTheSelectionColourWithItsBoundsBox) {
+TEST_F(SurfaceDrawTest, ASelectedSurfaceDrawsInTheSelectionColourWithItsBoundsBrackets) {
   Node* parent = document.Add(ClassId::NodeGroup);
   NodeSurfacePoly* cube = AddCube();
   Node::AddChild(parent, cube, nullptr);
@@ -447,12 +447,27 @@ TEST_F(SurfaceDrawTest, ASelectedSurfaceDrawsInTheSelectionColourWithItsBoundsBo
   Library().SelectOnly(ClassLibrary::kSelectionNodes, cube, nullptr);
   cube->Draw(&view);
   ASSERT_EQ(view.GetLineBatches().GetCount(), 4);
-  EXPECT_EQ(view.GetLineBatches()[0]->segments.GetCount(), 12) << "the wire box around the bounds";
+  EXPECT_EQ(view.GetLineBatches()[0]->segments.GetCount(), 24) << "three brackets at each corner of the bounds";
   EXPECT_DOUBLE_EQ(view.GetLineBatches()[0]->color.blue, 1.0);
   EXPECT_DOUBLE_EQ(view.GetLineBatches()[1]->color.green, 1.0);
   EXPECT_DOUBLE_EQ(view.GetLineBatches()[1]->color.red, 0.0);
 
-  // A selected ancestor: the ancestor colour and no bounds box.
+  // With Direct3D the shaded surface stays and the brackets are lines: nothing covers it.
+  TestView shaded;
+  shaded.SetProjection(ControlView3D::kFront, Vector{0.5, 0.5, 0.0, 1.0}, 10.0, 100, 100);
+  shaded.SetD3DView(&renderer);
+  cube->Draw(&shaded);
+  for (std::int32_t c = 0; c < renderer.GetCollections().GetCount(); ++c) {
+    for (std::int32_t e = 0; e < renderer.GetCollections()[c]->GetEvents().GetCount(); ++e) {
+      EXPECT_NE(renderer.GetCollections()[c]->GetEvents()[e]->kind, D3DRenderEvent::KindGizmo) << "no solid box";
+    }
+  }
+  ASSERT_EQ(renderer.GetCollections().GetCount(), 1);
+  EXPECT_EQ(renderer.GetCollections()[0]->GetEvents()[2]->kind, D3DRenderEvent::KindSurface);
+  ASSERT_EQ(shaded.GetLineBatches().GetCount(), 1);
+  EXPECT_EQ(shaded.GetLineBatches()[0]->segments.GetCount(), 24);
+
+  // A selected ancestor: the ancestor colour and no brackets.
   TestView other;
   other.SetSchemeColor(0x2610, 0x00FFFF00);
   Library().SelectOnly(ClassLibrary::kSelectionNodes, parent, nullptr);
