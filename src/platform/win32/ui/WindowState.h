@@ -62,6 +62,9 @@ struct UiWindow {
   void* native = nullptr;
   // Another layer (the renderer) draws into the native window, so the back buffer may not show what is there.
   bool nativeShared = false;
+  // The queue time at which the window last became visible: input made before it was aimed at
+  // what the screen showed then.
+  DWORD shownTime = 0;
 };
 
 struct UiTimer {
@@ -155,6 +158,9 @@ struct UiState {
   WCHAR lastKeyCharacter = 0;
   LPARAM lastKeyLParam = 0;
 
+  // Presses taken away from a window that was not on the screen when they were made; their
+  // releases follow them.
+  bool droppedPress[3] = {false, false, false};
   int clickButton = -1;
   HWND clickWindow = nullptr;
   DWORD clickTime = 0;
