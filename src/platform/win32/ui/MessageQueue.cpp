@@ -482,6 +482,9 @@ LRESULT DispatchMessageW(const MSG* message) {
   UiWindow* window = FindWindowRecord(message->hwnd);
   if (!window) return 0;
   if (message->message != WM_PAINT) return CallWindowRecord(window, message->message, message->wParam, message->lParam);
+  ShowExposedFirst(window);
+  window = FindWindowRecord(message->hwnd);
+  if (!window) return 0;
   window->painting = true;
   HWND handle = window->handle;
   LRESULT result = CallWindowRecord(window, WM_PAINT, message->wParam, message->lParam);

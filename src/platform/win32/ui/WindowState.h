@@ -199,6 +199,9 @@ void ResizeSurface(UiWindow* window);
 // Hands the back buffer of a window that is going away to later surfaces.
 void ReleaseSurface(UiWindow* window);
 void PresentWindow(UiWindow* window, const RECT& area);
+// Before a window with something to paint paints: what the screen uncovered meanwhile is
+// shown again first, so that a long paint does not leave a closed menu on the screen.
+void ShowExposedFirst(UiWindow* window);
 void PaintNow(UiWindow* window, bool children);
 void ForgetWindowInput(UiWindow* window);
 // A press on the caption of a top-level window at the screen point: the window follows the

@@ -298,6 +298,14 @@ class X11Backend final : public UiBackend {
     XFlush(display);
   }
 
+  void ShowExposed() override {
+    // The round trip makes the server act on what the program asked before, closing a menu
+    // for one, and send the exposures that follows.
+    XSync(display, False);
+    XEvent event;
+    while (XCheckTypedEvent(display, Expose, &event)) Handle(event);
+  }
+
   void* NativeHandle(UiWindow* window) override {
     auto* native = window ? static_cast<NativeWindow*>(window->native) : nullptr;
     return native ? reinterpret_cast<void*>(native->window) : nullptr;
