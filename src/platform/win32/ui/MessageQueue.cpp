@@ -374,17 +374,26 @@ void WindowLayer::PushInput(const UiInput& event) {
   else
     input.point = ui.cursorPos;
   ApplyInput(ui.asyncKeys, input);
-  // Moves coalesce, as the system's queue does with them, and so do wheel steps, summed.
-  if (input.kind == UiInput::Kind::Move && !ui.input.empty() && ui.input.back().kind == UiInput::Kind::Move) {
-    ui.input.back() = input;
-  } else if (input.kind == UiInput::Kind::Wheel && !ui.input.empty() && ui.input.back().kind == UiInput::Kind::Wheel &&
-             JoinsWheel(ui.input.back().delta, input.delta)) {
-    const int delta = ui.input.back().delta + input.delta;
-    ui.input.back() = input;
-    ui.input.back().delta = delta;
-  } else {
-    ui.input.push_back(input);
+  // Moves coalesce, as the system's queue does with them, and so do wheel steps, summed: a run
+  // of waiting moves and steps with nothing else between them holds at most the latest move
+  // and one step of their sum, so that a window slow to answer each catches up at once.
+  if (input.kind == UiInput::Kind::Move || input.kind == UiInput::Kind::Wheel) {
+    for (auto it = ui.input.rbegin(); it != ui.input.rend(); ++it) {
+      if (it->kind != UiInput::Kind::Move && it->kind != UiInput::Kind::Wheel) break;
+      if (it->kind != input.kind) continue;
+      if (input.kind == UiInput::Kind::Move) {
+        *it = input;
+      } else {
+        if (!JoinsWheel(it->delta, input.delta)) break;
+        const int delta = it->delta + input.delta;
+        *it = input;
+        it->delta = delta;
+      }
+      WakeQueue();
+      return;
+    }
   }
+  ui.input.push_back(input);
   WakeQueue();
 }
 

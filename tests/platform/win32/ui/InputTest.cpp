@@ -170,6 +170,28 @@ TEST_F(Input, WaitingWheelStepsArriveAsOneSummedStep) {
   EXPECT_EQ(deltas, (std::vector<int>{120, 240}));
 }
 
+TEST_F(Input, WaitingMovesAndWheelStepsBecomeTheLatestMoveAndOneSummedStep) {
+  SetFocus(a);
+  seen.clear();
+  for (int step = 0; step < 5; ++step) {
+    VirtualScreen::MouseMove(210 + step * 10, 50);
+    VirtualScreen::MouseWheel(-120);
+  }
+  VirtualScreen::MouseMove(280, 60);
+  VirtualScreen::MouseButton(0, true);
+  VirtualScreen::MouseMove(290, 60);
+  VirtualScreen::Pump();
+  std::vector<std::pair<UINT, int>> got;
+  for (const MSG& m : seen) {
+    if (m.message == WM_MOUSEMOVE) got.emplace_back(m.message, GET_X_LPARAM(m.lParam));
+    if (m.message == WM_MOUSEWHEEL) got.emplace_back(m.message, GET_WHEEL_DELTA_WPARAM(m.wParam));
+    if (m.message == WM_LBUTTONDOWN) got.emplace_back(m.message, GET_X_LPARAM(m.lParam));
+  }
+  // A press keeps the moves after it apart from those before it.
+  EXPECT_EQ(got, (std::vector<std::pair<UINT, int>>{
+                     {WM_MOUSEMOVE, 80}, {WM_MOUSEWHEEL, -600}, {WM_LBUTTONDOWN, 80}, {WM_MOUSEMOVE, 90}}));
+}
+
 TEST_F(Input, AClickMadeBeforeAWindowWasShownUnderItDoesNotReachThatWindow) {
   VirtualScreen::MouseMove(50, 150);
   VirtualScreen::MouseButton(0, true);
