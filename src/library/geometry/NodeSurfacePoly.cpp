@@ -20,6 +20,7 @@
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/core/PickHitList.h"
 #include "library/geometry/MeshComponentPick.h"
+#include "library/geometry/MeshRectanglePick.h"
 #include "library/d3d/d3d11/D3DView.h"
 #include "library/gui/Dialog.h"
 #include "library/shading/Material.h"
@@ -391,7 +392,7 @@ bool NodeSurfacePoly::Draw(ControlView3D* view) {
   const BoundingBox bounds = GetCachedBounds();
   const Matrix world = GetWorldMatrix();
   if (IsDescendantSelected(true) && bounds.valid) {
-    view->AddBoundsBox(bounds.minimum, bounds.maximum, world, view->GetSchemeColor(IsSelected() ? 0x2500 : 0x2520));
+    view->AddBoundsBrackets(bounds.minimum, bounds.maximum, world, view->GetSchemeColor(IsSelected() ? 0x2500 : 0x2520));
   }
   if (GetShowAsBox() && bounds.valid) {
     view->AddBoxLines(bounds.minimum, bounds.maximum, world, lineColor);
@@ -472,7 +473,12 @@ bool NodeSurfacePoly::Pick(ControlView3D* view, PickResult* result, PickRequest*
     const std::int32_t rx1 = std::max(request->pixelCorners[0][0], request->pixelCorners[1][0]);
     const std::int32_t ry0 = std::min(request->pixelCorners[0][1], request->pixelCorners[1][1]);
     const std::int32_t ry1 = std::max(request->pixelCorners[0][1], request->pixelCorners[1][1]);
-    test = rx0 <= xMax && rx1 >= xMin && ry0 <= yMax && ry1 >= yMin;
+    // A rectangle is answered by what of the mesh shows inside it, not by a ray.
+    CustomDataSurfacePoly* mesh =
+        rx0 <= xMax && rx1 >= xMin && ry0 <= yMax && ry1 >= yMin && result ? GetMesh() : nullptr;
+    double depth = 0.0;
+    if (mesh && MeshReachesIntoRectangle(*view, *mesh, world, GetWorldMatrixInverse(), *request, depth))
+      result->AddHit(this, depth, 0.0);
   }
   CustomDataSurfacePoly* mesh = test ? GetMesh() : nullptr;
   if (mesh && result) {

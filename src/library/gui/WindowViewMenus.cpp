@@ -160,7 +160,8 @@ void WindowView::AddViewMenu(MenuData* menu, bool flat) {
   MenuData* lights = Sub(view, 0x330);
   for (std::int32_t i = 0; i < lightIds.GetCount(); ++i) {
     BaseClass* light = objects ? objects->FindObject(lightIds[i]) : nullptr;
-    const DataContainer* values = light ? light->GetLevel3Attributes() : nullptr;
+    // A light keeps its type in the group of its own class level.
+    const DataContainer* values = light ? light->GetLevel2Attributes() : nullptr;
     if (!values || values->GetInt32(kLightTypeId) != kSpotLight || GetNodeQueries().IsGenerated(light)) continue;
     MenuData* item = MenuData::AddItem(lights, kMenuStrings, kFirstLightItem + i, String(), kNamed);
     if (item) item->dataIndex = lightIds[i];

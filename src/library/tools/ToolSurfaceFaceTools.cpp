@@ -30,6 +30,8 @@ const Color kLineGrey{0.5, 0.5, 0.5, 1.0};
 const Color kGuideGrey{static_cast<double>(0.7f), static_cast<double>(0.7f), static_cast<double>(0.7f), 1.0};
 const Color kHandleCyan{0.0, 1.0, 1.0, 1.0};
 constexpr double kNoGuard = 0.001;
+// The share of its length a normal keeps on the screen below which the drag is measured upward.
+constexpr double kShortOnScreen = 0.25;
 
 PointInt Pixel(ControlView3D* view, const Vector& point) {
   const Vector p = view->WorldToPixel(point);
@@ -130,8 +132,11 @@ CustomDataSurfacePoly* ToolSurfaceFaceTool::RunKernel(const CustomDataSurfacePol
 }
 
 bool ToolSurfaceFaceTool::BeginFaceOperation(ControlView3D*, std::int32_t, const PointInt&) {
-  if (IsControlKeyDown() || GetHoveredHandle() != 0) return false;
+  if (IsControlKeyDown()) return false;
   NodeSurfacePolyEdit* node = GetEditedMeshNode();
+  // A press on the handle continues the operation only while it is the last change of the
+  // mesh; otherwise it would move the faces' shared corners and bend the whole mesh.
+  if (GetHoveredHandle() != 0 && ContinuesOperation(node)) return false;
   if (!HasPositions(node) || GetDocumentInt(kElementModeId) != kFaceMode) return false;
   // The step holds the mesh before the kernel, so that Undo removes the new faces too.
   RecordUndo(GetName());
@@ -148,6 +153,8 @@ bool ToolSurfaceFaceTool::BeginFaceOperation(ControlView3D*, std::int32_t, const
   }
   mesh->TakeContents(*result);
   delete result;
+  liveNode = node->GetObjectId();
+  liveFaces = mesh->GetFaces().GetCount();
   if (RecomputesNormalsAfterKernel()) mesh->ComputeNormals(node->GetSmoothingAngle());
   node->UpdateSelection();
   node->UpdateMesh(true);
@@ -165,6 +172,16 @@ bool ToolSurfaceFaceTool::BeginFaceOperation(ControlView3D*, std::int32_t, const
   return true;
 }
 
+bool ToolSurfaceFaceTool::ContinuesOperation(NodeSurfacePolyEdit* node) const {
+  return node && node->GetEditMesh() && liveNode == node->GetObjectId() && liveFaces >= 0 &&
+         liveFaces == node->GetEditMesh()->GetFaces().GetCount();
+}
+
+void ToolSurfaceFaceTool::EndOperation() {
+  liveNode = -1;
+  liveFaces = -1;
+}
+
 bool ToolSurfaceFaceTool::MeasureStep(ControlView3D* view, std::int32_t dx, std::int32_t dy, double& along) const {
   along = 0.0;
   if (!view) return false;
@@ -177,7 +194,14 @@ bool ToolSurfaceFaceTool::MeasureStep(ControlView3D* view, std::int32_t dx, std:
   GetMeshSelectionNormal(normal);
   Matrix gizmo;
   GetGizmoMatrix(gizmo, view);
-  along = Dot(delta, TransformDirection(gizmo, normal));
+  const Vector axis = TransformDirection(gizmo, normal);
+  along = Dot(delta, axis);
+  // A normal that points nearly at the viewer or away has almost no length on the screen, so
+  // no pointer motion would move along it: the pointer's upward motion measures the step.
+  const Vector up = Unit(Direction(view->PixelDeltaToWorld(centre, 0, -1)));
+  const Vector right = Unit(Direction(view->PixelDeltaToWorld(centre, 1, 0)));
+  const double onScreen = std::hypot(Dot(axis, up), Dot(axis, right));
+  if (onScreen < kShortOnScreen * Length(axis)) along = Dot(delta, up);
   if (!std::isfinite(along)) along = 0.0;
   return true;
 }
@@ -268,6 +292,7 @@ void ToolSurfaceInset::AddToolOptions(Dialog* dialog, Control* parent) {
 }
 
 void ToolSurfaceInset::Reset() {
+  EndOperation();
   WriteValue(kAppliedScaleId, 1.0);
   WriteValue(kAmountId, 1.0);
 }
@@ -379,6 +404,7 @@ void ToolSurfaceExtrude::AddToolOptions(Dialog* dialog, Control* parent) {
 }
 
 void ToolSurfaceExtrude::Reset() {
+  EndOperation();
   WriteValue(kAppliedId, 0.0);
   WriteValue(kAmountId, 0.0);
 }
@@ -464,6 +490,7 @@ void ToolSurfaceBevel::AddToolOptions(Dialog* dialog, Control* parent) {
 }
 
 void ToolSurfaceBevel::Reset() {
+  EndOperation();
   WriteValue(kAppliedId, 0.0);
   WriteValue(kAmountId, 0.0);
 }

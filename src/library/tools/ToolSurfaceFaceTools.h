@@ -3,7 +3,9 @@
 // or middle press away from the tool's handle runs the face operation on the selected faces
 // (left: connected regions share their new corners) and records it as the drag's undo step;
 // the drag then pushes, shrinks or bevels the new faces. A press on the handle continues the
-// last operation. The total is shown beside the gizmo and can be typed in the panel.
+// last operation while that is still the mesh's last change. A drag is measured along the
+// selection's normal on the screen, or upward where the normal points at the viewer. The
+// total is shown beside the gizmo and can be typed in the panel.
 #include <cstdint>
 
 #include "library/tools/Tool.h"
@@ -40,9 +42,17 @@ class ToolSurfaceFaceTool : public Tool {
   // The selection's world normal taken through the gizmo frame and the world step of the
   // pointer along it; false when the view cannot measure a step.
   bool MeasureStep(ControlView3D* view, std::int32_t dx, std::int32_t dy, double& along) const;
+  // Whether a press on the handle goes on with the last operation: the tool ran it on the
+  // node, no Reset came since, and the mesh still has the faces it left.
+  bool ContinuesOperation(NodeSurfacePolyEdit* node) const;
+  void EndOperation();
   // The point and arrow handle every face tool draws, with the drag's guides.
   void DrawHandle(ControlView3D* view, bool boxTip, bool segmentGuide);
   void AddGroupRows(Dialog& dialog, Control* parent, std::int32_t classId);
+
+ private:
+  std::int32_t liveNode = -1;
+  std::int32_t liveFaces = -1;
 };
 
 class ToolSurfaceInset : public ToolSurfaceFaceTool {

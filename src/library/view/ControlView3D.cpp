@@ -368,6 +368,11 @@ void ControlView3D::AddBoxLines(const Vector& minimum, const Vector& maximum, co
   AddLineBatch(BuildBoxLines(minimum, maximum, matrix, color));
 }
 
+void ControlView3D::AddBoundsBrackets(const Vector& minimum, const Vector& maximum, const Matrix& matrix,
+                                      const Color& color) {
+  AddLineBatch(BuildBoundsBrackets(minimum, maximum, matrix, color));
+}
+
 void ControlView3D::AddBoundsBox(const Vector& minimum, const Vector& maximum, const Matrix& matrix,
                                  const Color& color) {
   if (!currentView) {

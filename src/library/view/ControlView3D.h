@@ -173,6 +173,10 @@ class ControlView3D : public ControlView {
   virtual void AddBoxLines(const Vector& minimum, const Vector& maximum, const Matrix& matrix, const Color& color);
   // With Direct3D a box gizmo over the bounds, else AddBoxLines.
   virtual void AddBoundsBox(const Vector& minimum, const Vector& maximum, const Matrix& matrix, const Color& color);
+  // Brackets at the corners of the box 5 % larger than the bounds, as lines with or without
+  // Direct3D, so that what they mark stays in sight.
+  virtual void AddBoundsBrackets(const Vector& minimum, const Vector& maximum, const Matrix& matrix,
+                                 const Color& color);
   // A cross of the world length of 10 pixels each way, scheme colour 0x2300.
   virtual void AddPointCross(const Vector& point);
   // The Direct3D view's overlay step of the window frame: the line batches, title, active

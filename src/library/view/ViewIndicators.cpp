@@ -23,23 +23,49 @@ struct Flat {
   double x, y;
 };
 
+// How far along each edge of the box a corner's bracket reaches.
+constexpr double kBracketShare = 0.25;
+
+// The corners of the box 5 % larger than the bounds, untransformed; corner k has the
+// maximum on x for bit 0, on y for bit 1 and on z for bit 2.
+void GrownCorners(const Vector& minimum, const Vector& maximum, Vector (&corners)[8]) {
+  const Vector c{(minimum.x + maximum.x) / 2.0, (minimum.y + maximum.y) / 2.0, (minimum.z + maximum.z) / 2.0, 0.0};
+  const Vector h{(maximum.x - minimum.x) * 0.525, (maximum.y - minimum.y) * 0.525, (maximum.z - minimum.z) * 0.525,
+                 0.0};
+  for (std::int32_t k = 0; k < 8; ++k) {
+    corners[k] = Vector{c.x + (k & 1 ? h.x : -h.x), c.y + (k & 2 ? h.y : -h.y), c.z + (k & 4 ? h.z : -h.z), minimum.w};
+  }
+}
+
 }  // namespace
 
 ViewLineBatch* BuildBoxLines(const Vector& minimum, const Vector& maximum, const Matrix& matrix, const Color& color) {
   ViewLineBatch* batch = NewLineBatch(color);
   if (!batch) return nullptr;
-  const Vector c{(minimum.x + maximum.x) / 2.0, (minimum.y + maximum.y) / 2.0, (minimum.z + maximum.z) / 2.0, 0.0};
-  const Vector h{(maximum.x - minimum.x) * 0.525, (maximum.y - minimum.y) * 0.525, (maximum.z - minimum.z) * 0.525,
-                 0.0};
   Vector corners[8];
-  for (std::int32_t k = 0; k < 8; ++k) {
-    const Vector corner{c.x + (k & 1 ? h.x : -h.x), c.y + (k & 2 ? h.y : -h.y), c.z + (k & 4 ? h.z : -h.z),
-                        minimum.w};
-    corners[k] = Transformed(matrix, corner);
-  }
+  GrownCorners(minimum, maximum, corners);
+  for (Vector& corner : corners) corner = Transformed(matrix, corner);
   static constexpr std::int32_t edges[12][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}, {4, 5}, {5, 7},
                                                 {7, 6}, {6, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
   for (const auto& edge : edges) batch->segments.Add(VectorPair{corners[edge[0]], corners[edge[1]]});
+  return batch;
+}
+
+ViewLineBatch* BuildBoundsBrackets(const Vector& minimum, const Vector& maximum, const Matrix& matrix,
+                                   const Color& color) {
+  ViewLineBatch* batch = NewLineBatch(color);
+  if (!batch) return nullptr;
+  Vector corners[8];
+  GrownCorners(minimum, maximum, corners);
+  for (std::int32_t k = 0; k < 8; ++k) {
+    const Vector& from = corners[k];
+    for (std::int32_t axis = 0; axis < 3; ++axis) {
+      const Vector& to = corners[k ^ (1 << axis)];
+      const Vector end{from.x + (to.x - from.x) * kBracketShare, from.y + (to.y - from.y) * kBracketShare,
+                       from.z + (to.z - from.z) * kBracketShare, from.w};
+      batch->segments.Add(VectorPair{Transformed(matrix, from), Transformed(matrix, end)});
+    }
+  }
   return batch;
 }
 

@@ -11,6 +11,7 @@
 #include "library/gui/WindowView.h"
 #include "library/nodes/generators/NodeSurfacePolyCube.h"
 #include "library/nodes/objects/NodeCameraOculus.h"
+#include "library/nodes/objects/NodeLight.h"
 #include "library/view/SpaceMouse.h"
 #include "platform/spacemouse/SpaceWare.h"
 
@@ -216,6 +217,26 @@ TEST_F(ViewCommands, AHeadsetCameraFeedsTheHeadsetOnlyWhenNoOtherViewDoes) {
   EXPECT_FALSE(window.IsCommandChecked(item)) << "a camera item is ticked only in a camera view";
   headset->SetGenerated(true);
   EXPECT_EQ(CameraItemOf(window, headset->GetObjectId()), -1) << "a generated camera has no item";
+}
+
+TEST_F(ViewCommands, EverySpotlightOfTheDocumentHasAnItemThatTurnsTheViewIntoItsView) {
+  Node* spot = AddNode(NodeLight::kClassId);
+  Node* point = AddNode(NodeLight::kClassId);
+  Node* generated = AddNode(NodeLight::kClassId);
+  ASSERT_TRUE(spot && point && generated);
+  for (Node* light : {spot, generated}) light->GetLevel2Attributes()->SetInt32(NodeLight::kTypeId, NodeLight::kSpot);
+  point->GetLevel2Attributes()->SetInt32(NodeLight::kTypeId, NodeLight::kPoint);
+  generated->SetGenerated(true);
+  WindowView window(nullptr, 1, false);
+  const std::int32_t item = CameraItemOf(window, spot->GetObjectId());
+  ASSERT_GE(item, 0x3201);
+  EXPECT_EQ(CameraItemOf(window, point->GetObjectId()), -1) << "a point light is no spotlight";
+  EXPECT_EQ(CameraItemOf(window, generated->GetObjectId()), -1) << "a generated light has no item";
+
+  window.OnWindowCommand(item);
+  EXPECT_EQ(attributes->GetInt32(CustomDataView::kViewTypeId), CustomDataView::kSpotlight);
+  EXPECT_EQ(attributes->GetInt32(CustomDataView::kLightId), spot->GetObjectId());
+  EXPECT_TRUE(window.IsCommandChecked(item));
 }
 
 TEST_F(ViewCommands, TheSpaceMouseSettingsAreInTheContextMenuOnlyWithADeviceOpen) {

@@ -437,7 +437,7 @@ TEST_F(SurfaceDrawTest, WithoutDirect3DTheEdgesAndNormalsBecomeOverlays) {
   EXPECT_VECTOR_NEAR(normals.segments[0].second, 0.5, 0.5, -160.0);
 }
 
-TEST_F(SurfaceDrawTest, ASelectedSurfaceDrawsInTheSelectionColourWithItsBoundsBox) {
+TEST_F(SurfaceDrawTest, ASelectedSurfaceDrawsInTheSelectionColourWithItsBoundsBrackets) {
   Node* parent = document.Add(ClassId::NodeGroup);
   NodeSurfacePoly* cube = AddCube();
   Node::AddChild(parent, cube, nullptr);
@@ -447,12 +447,27 @@ TEST_F(SurfaceDrawTest, ASelectedSurfaceDrawsInTheSelectionColourWithItsBoundsBo
   Library().SelectOnly(ClassLibrary::kSelectionNodes, cube, nullptr);
   cube->Draw(&view);
   ASSERT_EQ(view.GetLineBatches().GetCount(), 4);
-  EXPECT_EQ(view.GetLineBatches()[0]->segments.GetCount(), 12) << "the wire box around the bounds";
+  EXPECT_EQ(view.GetLineBatches()[0]->segments.GetCount(), 24) << "three brackets at each corner of the bounds";
   EXPECT_DOUBLE_EQ(view.GetLineBatches()[0]->color.blue, 1.0);
   EXPECT_DOUBLE_EQ(view.GetLineBatches()[1]->color.green, 1.0);
   EXPECT_DOUBLE_EQ(view.GetLineBatches()[1]->color.red, 0.0);
 
-  // A selected ancestor: the ancestor colour and no bounds box.
+  // With Direct3D the shaded surface stays and the brackets are lines: nothing covers it.
+  TestView shaded;
+  shaded.SetProjection(ControlView3D::kFront, Vector{0.5, 0.5, 0.0, 1.0}, 10.0, 100, 100);
+  shaded.SetD3DView(&renderer);
+  cube->Draw(&shaded);
+  for (std::int32_t c = 0; c < renderer.GetCollections().GetCount(); ++c) {
+    for (std::int32_t e = 0; e < renderer.GetCollections()[c]->GetEvents().GetCount(); ++e) {
+      EXPECT_NE(renderer.GetCollections()[c]->GetEvents()[e]->kind, D3DRenderEvent::KindGizmo) << "no solid box";
+    }
+  }
+  ASSERT_EQ(renderer.GetCollections().GetCount(), 1);
+  EXPECT_EQ(renderer.GetCollections()[0]->GetEvents()[2]->kind, D3DRenderEvent::KindSurface);
+  ASSERT_EQ(shaded.GetLineBatches().GetCount(), 1);
+  EXPECT_EQ(shaded.GetLineBatches()[0]->segments.GetCount(), 24);
+
+  // A selected ancestor: the ancestor colour and no brackets.
   TestView other;
   other.SetSchemeColor(0x2610, 0x00FFFF00);
   Library().SelectOnly(ClassLibrary::kSelectionNodes, parent, nullptr);
@@ -488,16 +503,46 @@ TEST_F(SurfaceDrawTest, APickOnTheCubeAddsOneHitAndAMissAddsNone) {
   PickResult miss;
   cube->Pick(&view, &miss, &request);
   EXPECT_EQ(miss.GetHits().GetCount(), 0);
+}
 
-  // A rectangle that overlaps the box, with a pixel point whose ray misses the mesh.
-  request.rectangle = true;
-  request.pixelCorners[0][0] = 0;
-  request.pixelCorners[0][1] = 0;
-  request.pixelCorners[1][0] = 60;
-  request.pixelCorners[1][1] = 60;
-  PickResult rectangle;
-  cube->Pick(&view, &rectangle, &request);
-  EXPECT_EQ(rectangle.GetHits().GetCount(), 0);
+TEST_F(SurfaceDrawTest, ARectangleCatchesTheSurfaceWhereverTheMeshReachesIntoIt) {
+  NodeSurfacePoly* cube = AddCube();
+  // The unit cube spans pixels 45 to 55 on both axes of the view.
+  ASSERT_NEAR(view.WorldToPixel(Vector{0, 0, 0, 1}).x, 45.0, 1e-9);
+  ASSERT_NEAR(view.WorldToPixel(Vector{1, 1, 0, 1}).x, 55.0, 1e-9);
+  struct Case {
+    const char* what;
+    std::int32_t left, top, right, bottom;
+    bool hit;
+  };
+  const Case cases[] = {
+      {"around it, the start pixel off the mesh", 0, 0, 60, 60, true},
+      {"drawn the other way round", 60, 60, 0, 0, true},
+      {"over one corner", 52, 52, 70, 70, true},
+      {"across the middle, no corner inside", 40, 49, 60, 51, true},
+      {"wholly inside one face", 48, 48, 52, 52, true},
+      {"inside the widened box but off the mesh", 56, 40, 60, 60, false},
+      {"beside it", 70, 40, 90, 60, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PickRequest request;
+    request.rectangle = true;
+    request.pixel[0] = 5;
+    request.pixel[1] = 5;
+    request.pixelCorners[0][0] = c.left;
+    request.pixelCorners[0][1] = c.top;
+    request.pixelCorners[1][0] = c.right;
+    request.pixelCorners[1][1] = c.bottom;
+    request.corners[0] = view.PixelToWorld(c.left, c.top);
+    request.corners[1] = view.PixelToWorld(c.right, c.bottom);
+    PickResult result;
+    cube->Pick(&view, &result, &request);
+    ASSERT_EQ(result.GetHits().GetCount(), c.hit ? 1 : 0);
+    if (c.hit) {
+      EXPECT_EQ(result.GetHits()[0]->node, cube);
+    }
+  }
 }
 
 TEST_F(SurfaceDrawTest, SurfacesAreUnpickableWhileTheDocumentToggleIsOff) {

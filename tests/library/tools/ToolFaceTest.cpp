@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ class FaceToolTest : public EditedMeshTest {
     view.SetProjection(ControlView3D::kTop, Vector{1, 0, 1, 1}, 10.0, 200, 200);
     SelectFaces({0, 1, 2, 3});
   }
-  void SelectFaces(std::initializer_list<int> faces) {
+  void SelectFaces(const std::vector<int>& faces) {
     for (std::int32_t f = 0; f < mesh->GetFaces().GetCount(); ++f) mesh->GetFaces()[f].flags &= ~MeshFlags::kSelected;
     for (int f : faces) mesh->GetFaces()[f].flags |= MeshFlags::kSelected;
     node->UpdateSelection();
@@ -282,6 +283,118 @@ TEST_F(FaceToolTest, BevelMovesSharedCornersByTheMean) {
   EXPECT_NEAR(Position(1).y - p1.y, 0.1 * std::sqrt(0.5), 1e-12);
   EXPECT_NEAR(Position(4).x, p4.x, 1e-12);
   EXPECT_NEAR(Position(4).y, p4.y, 1e-12);
+}
+
+// An editable unit cube in the Top view, the faces at x = 1 (3) and z = 1 (1) in the screen.
+class BevelDragTest : public FaceToolTest {
+ protected:
+  void SetUp() override {
+    FaceToolTest::SetUp();
+    auto* cube = Finished(MeshFixtures::Cube());
+    mesh->CopyFrom(*cube);
+    delete cube;
+    node->UpdateMesh(true);
+  }
+  PointInt Handle() { return PixelOf(node->GetSelectionCenter(false)); }
+  // A press, one movement by the step, a paint and the release.
+  void DragBy(PointInt from, PointInt step) {
+    Paint();
+    view.OnMouseMove(0, from);
+    view.OnMouseLButtonDown(0, from);
+    const PointInt at{from.x + step.x, from.y + step.y};
+    view.OnMouseMove(0, at);
+    Paint();
+    label = view.valueLabel.ToUtf8();
+    view.OnMouseLButtonUp(0, at);
+  }
+  std::string label;
+};
+
+TEST_F(BevelDragTest, ADragFromPressToReleaseBevelsOnlyTheSelectedFaces) {
+  struct Case {
+    const char* what;
+    std::vector<int> faces;
+    std::int32_t facesAfter;
+  };
+  // One face gains four sides; two faces sharing an edge gain three sides each, the quad
+  // between them and a wedge at each end of their edge.
+  const Case cases[] = {{"one face", {3}, 10}, {"two faces", {3, 1}, 15}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    SelectFaces(c.faces);
+    auto* bevel = Use<ToolSurfaceFaceTool>(0x43B0);
+    const std::int32_t steps = History().GetUndoCount();
+    const std::vector<Vector> before = Positions();
+    Paint();
+    view.OnMouseMove(0, Away());
+    view.OnMouseLButtonDown(0, Away());
+    ASSERT_EQ(FaceCount(), c.facesAfter) << "the press bevels the selected faces";
+    const std::vector<int> caps = SelectedCorners();
+    ASSERT_EQ(caps.size(), c.faces.size() * 4) << "the selection is on the new caps";
+    const std::vector<Vector> start = Positions();
+    const PointInt step = StepAlongNormal(0.2);
+    ASSERT_TRUE(step.x != 0 || step.y != 0);
+    const PointInt at{Away().x + step.x, Away().y + step.y};
+    view.OnMouseMove(0, at);
+    Paint();
+    const double moved = bevel->ReadValue(ToolSurfaceFaceTool::kAmountId, 0.0);
+    EXPECT_NEAR(moved, 0.2, 0.02);
+    EXPECT_NE(view.valueLabel.ToUtf8(), "00.00");
+    view.OnMouseLButtonUp(0, at);
+    EXPECT_EQ(History().GetUndoCount(), steps + 1);
+    // The cube's own corners stay; every cap corner moved.
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      EXPECT_EQ(Position(static_cast<int>(i)).x, before[i].x) << i;
+      EXPECT_EQ(Position(static_cast<int>(i)).y, before[i].y) << i;
+      EXPECT_EQ(Position(static_cast<int>(i)).z, before[i].z) << i;
+    }
+    for (int i : caps) {
+      const Vector& was = start[static_cast<std::size_t>(i)];
+      EXPECT_GT(ToolMath::Length(ToolMath::Sub(Position(i), was)), 0.1) << i;
+    }
+    TearDown();
+  }
+}
+
+TEST_F(BevelDragTest, APressOnTheHandleStartsABevelUnlessItGoesOnWithTheLastOne) {
+  SelectFaces({3});
+  auto* bevel = Use<ToolSurfaceFaceTool>(0x43B0);
+  const std::vector<Vector> cube = Positions();
+  DragBy(Handle(), StepAlongNormal(0.2));
+  ASSERT_EQ(FaceCount(), 10) << "no bevel ran before, so the press starts one";
+  for (std::size_t i = 0; i < cube.size(); ++i) EXPECT_EQ(Position(static_cast<int>(i)).x, cube[i].x) << i;
+  const double first = bevel->ReadValue(ToolSurfaceFaceTool::kAmountId, 0.0);
+  EXPECT_GT(first, 0.1);
+
+  // The next press on the handle goes on from the amount reached, with no new faces.
+  DragBy(Handle(), StepAlongNormal(0.2));
+  EXPECT_EQ(FaceCount(), 10);
+  EXPECT_GT(bevel->ReadValue(ToolSurfaceFaceTool::kAmountId, 0.0), first + 0.1);
+
+  // After a reset (a new selection) the handle starts afresh again.
+  bevel->Reset();
+  DragBy(Handle(), StepAlongNormal(0.2));
+  EXPECT_EQ(FaceCount(), 14);
+}
+
+TEST_F(BevelDragTest, AFaceTurnedToTheViewerBevelsByTheUpwardDrag) {
+  // The face at y = 1 looks straight out of the Top view.
+  SelectFaces({4});
+  auto* bevel = Use<ToolSurfaceFaceTool>(0x43B0);
+  const Vector centre = node->GetSelectionCenter(false);
+  const double up = ToolMath::Length(view.PixelDeltaToWorld(centre, 0, -4));
+  ASSERT_GT(up, 0.05);
+  ASSERT_LT(up, 0.5);
+  DragBy(Away(), PointInt{0, -4});
+  ASSERT_EQ(FaceCount(), 10);
+  EXPECT_NEAR(bevel->ReadValue(ToolSurfaceFaceTool::kAmountId, 0.0), up, 1e-9);
+  EXPECT_NE(label, "00.00");
+  EXPECT_NEAR(node->GetSelectionCenter(false).y - centre.y, up, 1e-9) << "out along the normal";
+  // A press on the handle goes on with it, and a drag down takes it back.
+  DragBy(Handle(), PointInt{0, 4});
+  EXPECT_EQ(FaceCount(), 10);
+  EXPECT_NEAR(node->GetSelectionCenter(false).y - centre.y, 0.0, 1e-9);
 }
 
 TEST_F(FaceToolTest, PanelsAndEnabledState) {

@@ -64,9 +64,7 @@ TEST_F(ToolSelection, ClicksSetAddAndClearTheSelection) {
 
 TEST_F(ToolSelection, RectanglesAddWhatTheyCoverAndNeedCtrlUnlessTheSelectToolIsCurrent) {
   Use<Tool>(0x4120);
-  // Polygon surfaces take a rectangle only where their pick ray meets them: points here.
-  Node* points[2] = {AddPoint(Vector{-2.5, 0.5, 0.5, 1}), AddPoint(Vector{0.5, 0.5, 0.5, 1})};
-  Select({points[1]});
+  Select({cubes[1]});
   const std::int32_t steps = History().GetUndoCount();
   const PointInt over = PixelOf(Vector{-4, 2, 0.5, 1});
   // Over nothing: no step.
@@ -81,7 +79,8 @@ TEST_F(ToolSelection, RectanglesAddWhatTheyCoverAndNeedCtrlUnlessTheSelectToolIs
   EXPECT_EQ(History().GetUndoCount(), steps + 1);
   EXPECT_EQ(NewestLabel(), String(u"Rect Selection"));
   EXPECT_EQ(SelectedCount(), 2);
-  EXPECT_TRUE(IsSelected(points[0]));
+  EXPECT_TRUE(IsSelected(cubes[0]));
+  EXPECT_FALSE(IsSelected(cubes[2]));
 
   // The band starts only beyond 12 pixels of Manhattan distance.
   Tool* move = document.tools.GetCurrentTool();
@@ -103,6 +102,32 @@ TEST_F(ToolSelection, RectanglesAddWhatTheyCoverAndNeedCtrlUnlessTheSelectToolIs
   view.OnMouseLButtonDown(0, over);
   EXPECT_TRUE(select->IsRubberBandArmed());
   view.OnMouseLButtonUp(0, over);
+}
+
+TEST_F(ToolSelection, ARectangleSelectsTheCubesItSurroundsInOneStep) {
+  Use<Tool>(0x4110);
+  struct Case {
+    const char* what;
+    Vector from, to;
+    std::vector<int> after;
+  };
+  // Every band starts and ends off the cubes, so no pick ray through its corners meets one.
+  const Case cases[] = {
+      {"around the first", Vector{-3.5, 1.5, 0, 1}, Vector{-1.5, -0.5, 0, 1}, {0}},
+      {"around the first two", Vector{-3.5, 1.5, 0, 1}, Vector{1.5, -0.5, 0, 1}, {0, 1}},
+      {"over part of the last", Vector{3.5, 1.5, 0, 1}, Vector{5, 0.5, 0, 1}, {2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Select({});
+    const std::int32_t steps = History().GetUndoCount();
+    const PointInt from = PixelOf(c.from), to = PixelOf(c.to);
+    Drag(from, {{(to.x - from.x) / 2, (to.y - from.y) / 2}, {to.x - from.x - (to.x - from.x) / 2, to.y - from.y - (to.y - from.y) / 2}});
+    ASSERT_EQ(SelectedCount(), static_cast<std::int32_t>(c.after.size()));
+    for (int i : c.after) EXPECT_TRUE(IsSelected(cubes[i]));
+    ASSERT_EQ(History().GetUndoCount(), steps + 1);
+    EXPECT_EQ(NewestLabel(), String(u"Rect Selection"));
+  }
 }
 
 TEST_F(ToolSelection, AClickOnAGizmoHandleLeavesTheSelection) {

@@ -113,6 +113,29 @@ TEST(ControlView3D, WithoutDirect3DTheBoundsBoxIsTheGrownWireBox) {
   EXPECT_EQ(box.color.red, 1.0);
 }
 
+TEST(ControlView3D, TheBoundsBracketsMarkEachCornerOfTheGrownBoxWithOrWithoutDirect3D) {
+  D3DViewRecorder renderer;
+  for (const bool direct3D : {false, true}) {
+    SCOPED_TRACE(direct3D);
+    TestView view;
+    if (direct3D) view.SetD3DView(&renderer);
+    Matrix moved = Matrix::Identity();
+    moved.m[0][3] = 10.0;
+    view.AddBoundsBrackets(Vector{0, 0, 0, 1}, Vector{2, 4, 2, 1}, moved, Color{1, 0, 0, 1});
+    EXPECT_EQ(renderer.GetCollections().GetCount(), 0);
+    ASSERT_EQ(view.GetLineBatches().GetCount(), 1);
+    const ViewLineBatch& brackets = *view.GetLineBatches()[0];
+    ASSERT_EQ(brackets.segments.GetCount(), 24);
+    // The first corner's brackets start at the grown minimum and reach a quarter of each edge.
+    EXPECT_NEAR(brackets.segments[0].first.x, 10.0 - 0.05, 1e-12);
+    EXPECT_NEAR(brackets.segments[0].first.y, -0.1, 1e-12);
+    EXPECT_NEAR(brackets.segments[0].second.x, 10.0 - 0.05 + 2.1 / 4, 1e-12);
+    EXPECT_NEAR(brackets.segments[1].second.y, -0.1 + 4.2 / 4, 1e-12);
+    EXPECT_NEAR(brackets.segments[2].second.z, -0.05 + 2.1 / 4, 1e-12);
+    EXPECT_EQ(brackets.color.red, 1.0);
+  }
+}
+
 // The renderer draws the box gizmo's cube of corners (+-1, +-1, +-1) through the event's world
 // matrix; with a turned and moved node those corners must be the node's bounds corners in the
 // world, each once transformed.

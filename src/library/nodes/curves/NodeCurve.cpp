@@ -225,7 +225,7 @@ bool NodeCurve::Draw(ControlView3D* view) {
   const BoundingBox bounds = GetCachedBounds();
   const bool selected = IsSelected();
   if (IsDescendantSelected(true) && bounds.valid) {
-    view->AddBoundsBox(bounds.minimum, bounds.maximum, world, view->GetSchemeColor(selected ? 0x2500 : 0x2520));
+    view->AddBoundsBrackets(bounds.minimum, bounds.maximum, world, view->GetSchemeColor(selected ? 0x2500 : 0x2520));
   }
   const std::int32_t state = view->GetSelectionRelation(this);
   Color color = GetColor();

@@ -21,6 +21,9 @@ class UiBackend {
   // Position, size, parent, visibility or title changed.
   virtual void PlaceNative(UiWindow* window) = 0;
   virtual void Present(UiWindow* window, const RECT& area) = 0;
+  // Shows again what windows that were uncovered since the last look at the queue hold,
+  // before a paint that may take long. Nothing to do where no window is ever uncovered.
+  virtual void ShowExposed() {}
   // The native window (an X11 Window) and the connection it lives on; null on the virtual screen.
   virtual void* NativeHandle(UiWindow* window) = 0;
   virtual void* NativeDisplay() = 0;

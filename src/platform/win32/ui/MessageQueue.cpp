@@ -17,6 +17,8 @@ namespace {
 constexpr UINT kMinimumTimerPeriod = 10;
 constexpr int kDoubleClickWidth = 4;
 constexpr int kDoubleClickHeight = 4;
+// The largest wheel delta a message carries whole: a multiple of the notch below 32767.
+constexpr int kWheelLimit = 32640;
 
 bool InRange(UINT message, UINT first, UINT last) {
   return (first == 0 && last == 0) || (message >= first && message <= last);
@@ -95,6 +97,23 @@ bool IsCaptionPress(const UiState& ui, UiWindow* window, const UiInput& input) {
   return area == HTCAPTION && FindWindowRecord(handle);
 }
 
+// A press or release made before the top-level window now under it was shown: the user aimed
+// it at what the screen showed then, so a menu or box that opened meanwhile must not take it.
+// A release follows its press.
+bool MadeBeforeShown(UiState& ui, const UiInput& input) {
+  if (input.kind != UiInput::Kind::ButtonDown && input.kind != UiInput::Kind::ButtonUp) return false;
+  const int button = std::clamp(input.button, 0, 2);
+  if (input.kind == UiInput::Kind::ButtonUp && ui.droppedPress[button]) {
+    ui.droppedPress[button] = false;
+    return true;
+  }
+  UiWindow* under = DeepestWindowAt(input.point);
+  UiWindow* top = under ? TopLevelOf(under) : nullptr;
+  const bool before = top && static_cast<LONG>(top->shownTime - input.time) > 0;
+  if (input.kind == UiInput::Kind::ButtonDown) ui.droppedPress[button] = before;
+  return before;
+}
+
 // Turns the event into the message it makes; false when nobody receives it.
 bool TranslateInput(UiState& ui, const UiInput& input, MSG* message) {
   BYTE keys[256];
@@ -126,6 +145,7 @@ bool TranslateInput(UiState& ui, const UiInput& input, MSG* message) {
     message->lParam = MAKELPARAM(input.point.x, input.point.y);
     return true;
   }
+  if (MadeBeforeShown(ui, input)) return false;
   UiWindow* window = ui.capture ? FindWindowRecord(ui.capture) : DeepestWindowAt(input.point);
   if (!window) return false;
   HWND handle = window->handle;
@@ -187,6 +207,24 @@ bool BeforeMouseMessage(UiState& ui, const MSG& message) {
                                 MAKELPARAM(area, message.message));
   if ((answer == MA_ACTIVATE || answer == MA_ACTIVATEANDEAT) && IsWindow(top->handle)) SetActiveWindow(top->handle);
   return IsWindow(target) && answer != MA_ACTIVATEANDEAT && answer != MA_NOACTIVATEANDEAT;
+}
+
+// Wheel steps waiting right behind the one taken join it, up to what its delta can hold: a
+// window that takes long over each step still turns by all of them at once.
+bool JoinsWheel(int total, int delta) {
+  const int sum = total + delta;
+  return sum >= -kWheelLimit && sum <= kWheelLimit;
+}
+
+void TakeWaitingWheel(UiState& ui, MSG* message) {
+  int total = GET_WHEEL_DELTA_WPARAM(message->wParam);
+  while (!ui.input.empty() && ui.input.front().kind == UiInput::Kind::Wheel &&
+         JoinsWheel(total, ui.input.front().delta)) {
+    total += ui.input.front().delta;
+    message->lParam = MAKELPARAM(ui.input.front().point.x, ui.input.front().point.y);
+    ui.input.pop_front();
+  }
+  message->wParam = MAKEWPARAM(LOWORD(message->wParam), total);
 }
 
 void DrainWake(UiState& ui) {
@@ -266,6 +304,7 @@ bool Fetch(MSG* message, HWND filter, UINT first, UINT last, bool remove) {
     if (!remove) return true;
     UiInput input = head.input;
     ui.translated.pop_front();
+    if (message->message == WM_MOUSEWHEEL) TakeWaitingWheel(ui, message);
     ApplyInput(ui.keys, input);
     if (input.kind == UiInput::Kind::KeyDown) {
       ui.lastKeyLParam = message->lParam;
@@ -335,11 +374,26 @@ void WindowLayer::PushInput(const UiInput& event) {
   else
     input.point = ui.cursorPos;
   ApplyInput(ui.asyncKeys, input);
-  // Moves coalesce, as the system's queue does with them.
-  if (input.kind == UiInput::Kind::Move && !ui.input.empty() && ui.input.back().kind == UiInput::Kind::Move)
-    ui.input.back() = input;
-  else
-    ui.input.push_back(input);
+  // Moves coalesce, as the system's queue does with them, and so do wheel steps, summed: a run
+  // of waiting moves and steps with nothing else between them holds at most the latest move
+  // and one step of their sum, so that a window slow to answer each catches up at once.
+  if (input.kind == UiInput::Kind::Move || input.kind == UiInput::Kind::Wheel) {
+    for (auto it = ui.input.rbegin(); it != ui.input.rend(); ++it) {
+      if (it->kind != UiInput::Kind::Move && it->kind != UiInput::Kind::Wheel) break;
+      if (it->kind != input.kind) continue;
+      if (input.kind == UiInput::Kind::Move) {
+        *it = input;
+      } else {
+        if (!JoinsWheel(it->delta, input.delta)) break;
+        const int delta = it->delta + input.delta;
+        *it = input;
+        it->delta = delta;
+      }
+      WakeQueue();
+      return;
+    }
+  }
+  ui.input.push_back(input);
   WakeQueue();
 }
 
@@ -437,6 +491,9 @@ LRESULT DispatchMessageW(const MSG* message) {
   UiWindow* window = FindWindowRecord(message->hwnd);
   if (!window) return 0;
   if (message->message != WM_PAINT) return CallWindowRecord(window, message->message, message->wParam, message->lParam);
+  ShowExposedFirst(window);
+  window = FindWindowRecord(message->hwnd);
+  if (!window) return 0;
   window->painting = true;
   HWND handle = window->handle;
   LRESULT result = CallWindowRecord(window, WM_PAINT, message->wParam, message->lParam);

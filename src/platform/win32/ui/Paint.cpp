@@ -201,6 +201,11 @@ void WindowLayer::PresentWindow(UiWindow* window, const RECT& area) {
   if (IsShownOnScreen(window) && Ui().backend) Ui().backend->Present(window, area);
 }
 
+void WindowLayer::ShowExposedFirst(UiWindow* window) {
+  // A paint going on already had its turn to show them.
+  if (window->hasUpdate && !window->painting && IsShownOnScreen(window) && Ui().backend) Ui().backend->ShowExposed();
+}
+
 void WindowLayer::PaintNow(UiWindow* window, bool children) {
   HWND handle = window->handle;
   if (window->hasUpdate && IsShownOnScreen(window) && !window->painting) {
@@ -249,6 +254,8 @@ BOOL GetUpdateRect(HWND handle, RECT* rect, BOOL) {
 BOOL UpdateWindow(HWND handle) {
   UiWindow* window = FindWindowRecord(handle);
   if (!window) return FALSE;
+  ShowExposedFirst(window);
+  if (!FindWindowRecord(handle)) return FALSE;
   PaintNow(window, false);
   return TRUE;
 }
@@ -270,7 +277,9 @@ BOOL RedrawWindow(HWND handle, const RECT* rect, HRGN region, UINT flags) {
     if (!window) continue;
     if (flags & RDW_INVALIDATE) Invalidate(window, rect, (flags & RDW_ERASE) != 0, children);
     if (flags & RDW_VALIDATE) Validate(window, rect, children);
-    if (flags & RDW_UPDATENOW) PaintNow(window, !(flags & RDW_NOCHILDREN));
+    if (!(flags & RDW_UPDATENOW)) continue;
+    ShowExposedFirst(window);
+    if (UiWindow* record = FindWindowRecord(target)) PaintNow(record, !(flags & RDW_NOCHILDREN));
   }
   return TRUE;
 }

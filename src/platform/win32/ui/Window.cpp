@@ -661,6 +661,7 @@ BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
   bool shown = false;
   if ((flags & SWP_SHOWWINDOW) && !(window->style & WS_VISIBLE)) {
     window->style |= WS_VISIBLE;
+    window->shownTime = QueueTime();
     shown = true;
   }
   if ((flags & SWP_HIDEWINDOW) && (window->style & WS_VISIBLE)) {

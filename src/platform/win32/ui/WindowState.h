@@ -62,6 +62,9 @@ struct UiWindow {
   void* native = nullptr;
   // Another layer (the renderer) draws into the native window, so the back buffer may not show what is there.
   bool nativeShared = false;
+  // The queue time at which the window last became visible: input made before it was aimed at
+  // what the screen showed then.
+  DWORD shownTime = 0;
 };
 
 struct UiTimer {
@@ -155,6 +158,9 @@ struct UiState {
   WCHAR lastKeyCharacter = 0;
   LPARAM lastKeyLParam = 0;
 
+  // Presses taken away from a window that was not on the screen when they were made; their
+  // releases follow them.
+  bool droppedPress[3] = {false, false, false};
   int clickButton = -1;
   HWND clickWindow = nullptr;
   DWORD clickTime = 0;
@@ -193,6 +199,9 @@ void ResizeSurface(UiWindow* window);
 // Hands the back buffer of a window that is going away to later surfaces.
 void ReleaseSurface(UiWindow* window);
 void PresentWindow(UiWindow* window, const RECT& area);
+// Before a window with something to paint paints: what the screen uncovered meanwhile is
+// shown again first, so that a long paint does not leave a closed menu on the screen.
+void ShowExposedFirst(UiWindow* window);
 void PaintNow(UiWindow* window, bool children);
 void ForgetWindowInput(UiWindow* window);
 // A press on the caption of a top-level window at the screen point: the window follows the

@@ -20,6 +20,7 @@
 
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Text.h"
+#include "platform/win32/ui/EventClock.h"
 #include "platform/win32/ui/Backend.h"
 #include "platform/win32/ui/WindowState.h"
 
@@ -297,6 +298,14 @@ class X11Backend final : public UiBackend {
     XFlush(display);
   }
 
+  void ShowExposed() override {
+    // The round trip makes the server act on what the program asked before, closing a menu
+    // for one, and send the exposures that follows.
+    XSync(display, False);
+    XEvent event;
+    while (XCheckTypedEvent(display, Expose, &event)) Handle(event);
+  }
+
   void* NativeHandle(UiWindow* window) override {
     auto* native = window ? static_cast<NativeWindow*>(window->native) : nullptr;
     return native ? reinterpret_cast<void*>(native->window) : nullptr;
@@ -562,13 +571,16 @@ class X11Backend final : public UiBackend {
     return found == windows.end() ? nullptr : FindWindowRecord(found->second);
   }
 
-  void PushPointer(UiInput::Kind kind, int x, int y, int button, int delta) {
+  // The program's clock at the moment the server stamped the event, not when it is read.
+  DWORD EventTime(Time stamp) { return eventClock.Local(static_cast<DWORD>(stamp), Now()); }
+
+  void PushPointer(UiInput::Kind kind, int x, int y, int button, int delta, Time stamp) {
     UiInput input;
     input.kind = kind;
     input.point = POINT{x, y};
     input.button = button;
     input.delta = delta;
-    input.time = Now();
+    input.time = EventTime(stamp);
     PushInput(input);
   }
 
@@ -579,7 +591,7 @@ class X11Backend final : public UiBackend {
     UiInput input;
     input.kind = event.type == KeyPress ? UiInput::Kind::KeyDown : UiInput::Kind::KeyUp;
     input.key = key;
-    input.time = Now();
+    input.time = EventTime(event.time);
     if (event.type == KeyPress && !(event.state & ControlMask) && key != VK_DELETE) {
       char buffer[16];
       KeySym shifted = 0;
@@ -738,7 +750,7 @@ class X11Backend final : public UiBackend {
         break;
       }
       case MotionNotify:
-        PushPointer(UiInput::Kind::Move, event.xmotion.x_root, event.xmotion.y_root, 0, 0);
+        PushPointer(UiInput::Kind::Move, event.xmotion.x_root, event.xmotion.y_root, 0, 0, event.xmotion.time);
         break;
       case ButtonPress:
       case ButtonRelease: {
@@ -747,11 +759,11 @@ class X11Backend final : public UiBackend {
         if (button == Button4 || button == Button5) {
           if (press)
             PushPointer(UiInput::Kind::Wheel, event.xbutton.x_root, event.xbutton.y_root, 0,
-                        button == Button4 ? WHEEL_DELTA : -WHEEL_DELTA);
+                        button == Button4 ? WHEEL_DELTA : -WHEEL_DELTA, event.xbutton.time);
         } else if (button <= Button3) {
           int index = button == Button1 ? 0 : button == Button3 ? 1 : 2;
           PushPointer(press ? UiInput::Kind::ButtonDown : UiInput::Kind::ButtonUp, event.xbutton.x_root,
-                      event.xbutton.y_root, index, 0);
+                      event.xbutton.y_root, index, 0, event.xbutton.time);
         }
         break;
       }
@@ -791,6 +803,7 @@ class X11Backend final : public UiBackend {
   Cursor hidden = 0;
   bool shm = false;
   bool sharedPending = false;
+  EventClock eventClock;
   Cursor current = 0;
   Atom deleteWindow = 0, protocols = 0, clipboard = 0, utf8 = 0, targets = 0, workArea = 0, netName = 0, netIcon = 0,
        transfer = 0, windowType = 0, typeUtility = 0;

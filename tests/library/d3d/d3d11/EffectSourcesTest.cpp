@@ -287,10 +287,11 @@ Ref<ID3D11Buffer>& MakeConstants(Ref<ID3D11Buffer>& buffer, const void* data, UI
   return MakeBuffer(buffer, D3D11_BIND_CONSTANT_BUFFER, data, (size + 15) / 16 * 16);
 }
 
-// A float target of 64 x 64 pixels cleared to zero, drawn into without culling or depth.
+// A float target of 64 x 64 pixels cleared to zero, drawn into without depth and, unless
+// asked to cull as the engine's default state does, without culling.
 class Frame {
  public:
-  explicit Frame(const std::array<float, 4>& clear = {0, 0, 0, 0}) {
+  explicit Frame(const std::array<float, 4>& clear = {0, 0, 0, 0}, D3D11_CULL_MODE cull = D3D11_CULL_NONE) {
     ID3D11Device* device = Device::Get().device;
     ID3D11DeviceContext* context = Device::Get().context;
     const UINT size = GlobalBlock::kSize;
@@ -303,7 +304,7 @@ class Frame {
     context->OMSetRenderTargets(1, views, nullptr);
     const D3D11_VIEWPORT viewport = {0, 0, static_cast<float>(size), static_cast<float>(size), 0, 1};
     context->RSSetViewports(1, &viewport);
-    D3D11_RASTERIZER_DESC r = {D3D11_FILL_SOLID, D3D11_CULL_NONE, TRUE, 0, 0, 0, TRUE, FALSE, FALSE, FALSE};
+    D3D11_RASTERIZER_DESC r = {D3D11_FILL_SOLID, cull, TRUE, 0, 0, 0, TRUE, FALSE, FALSE, FALSE};
     EXPECT_EQ(device->CreateRasterizerState(&r, &raster), S_OK);
     context->RSSetState(raster);
     context->OMSetDepthStencilState(nullptr, 0);
@@ -417,6 +418,31 @@ TEST_F(EffectSources, OverlayProgramsReadTheConstantBlockAtTheEngineOffsets) {
   }
 }
 
+
+// The engine culls back faces by default: the quads that widen points and lines must face the
+// eye, or points drawn in that state vanish.
+TEST_F(EffectSources, WidenedPointsAndLinesSurviveTheDefaultCulling) {
+  const std::array<float, 4> none = {0, 0, 0, 0};
+  {
+    Frame frame(none, D3D11_CULL_BACK);
+    GlobalBlock block;
+    block.SetFloats(1472, {0.25f, 0.5f, 0.75f, 1});
+    block.SetFloat(1520, 8);
+    frame.SetGlobal(block);
+    frame.Draw(Made(FindProgram("d3d11shader_surface_base_vertex.fx"), nullptr), {0, 0, 0.5f}, 12,
+               D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
+    ExpectColor(Frame::At(frame.Read(), 29, 34), {0.25f, 0.5f, 0.75f, 1}, "inside the 8-pixel point");
+  }
+  {
+    Frame frame(none, D3D11_CULL_BACK);
+    GlobalBlock block;
+    block.SetFloat(1524, 6);
+    frame.SetGlobal(block);
+    frame.Draw(Made(FindProgram("d3d11shader_base_line.fx"), nullptr),
+               {-2, 0, 0.5f, 1, 0, 0, 1, 2, 0, 0.5f, 1, 0, 0, 1}, 28, D3D11_PRIMITIVE_TOPOLOGY_LINELIST);
+    ExpectColor(Frame::At(frame.Read(), 10, 32), {1, 0, 0, 1}, "on the 6-pixel line");
+  }
+}
 
 // The default material's inputs as the engine binds them: the light records at t0, the material
 // block at b4, zero irradiance at t10.

@@ -202,12 +202,12 @@ TEST_F(NodeCurveBaseTest, WithoutDirect3DTheSamplesBecomeOneLineBatchInWorldSpac
   EXPECT_VECTOR_NEAR(lines.segments[35].second, 3, 0, 0);
 }
 
-TEST_F(NodeCurveBaseTest, ASelectedCurveDrawsItsBoundsBox) {
+TEST_F(NodeCurveBaseTest, ASelectedCurveDrawsItsBoundsBrackets) {
   NodeCurveCircle* circle = AddFrontCircle();
   Library().SelectOnly(ClassLibrary::kSelectionNodes, circle, nullptr);
   circle->Draw(&view);
   ASSERT_EQ(view.GetLineBatches().GetCount(), 2);
-  EXPECT_EQ(view.GetLineBatches()[0]->segments.GetCount(), 12) << "the box around the bounds";
+  EXPECT_EQ(view.GetLineBatches()[0]->segments.GetCount(), 24) << "three brackets at each corner of the bounds";
   EXPECT_EQ(view.GetLineBatches()[1]->segments.GetCount(), 36);
 }
 

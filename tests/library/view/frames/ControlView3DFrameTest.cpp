@@ -205,23 +205,26 @@ TEST_F(ViewFrames, TheCubeAndTheGridAxisShowInTheFrame) {
   EXPECT_TRUE(found) << std::hex << At(Viewport(), static_cast<int>(axis.x), static_cast<int>(axis.y));
 }
 
-// The bounds box of a selected surface is a filled gizmo over the surface; the node's world
-// matrix places it once. Each case moves the cube along an axis its view shows and probes
-// where the box belongs and where it lands when the move is made twice.
-TEST_F(ViewFrames, TheBoundsBoxOfAMovedSelectedCubeCoversTheCubeWhereItIs) {
+// A selected surface is marked by line brackets at the corners of its bounds, which leave the
+// surface itself in sight; the node's world matrix places them once. Each case moves the cube
+// along an axis its view shows and probes where a bracket belongs and where it would land if
+// the move were made twice.
+TEST_F(ViewFrames, TheBoundsBracketsOfAMovedSelectedCubeMarkItWhereItIsAndLeaveItInSight) {
   struct Case {
     const char* name;
     std::int32_t kind;
     Vector translation;
-    // From the cube's centre to a probed point inside it, clear of the grid axes.
+    // From the cube's centre to a probed point inside it, clear of the grid axes, and to a
+    // point on the bracket along x at one corner of the bounds grown by 5 %.
     Vector inside;
+    Vector onBracket;
   } cases[] = {
-      {"front, along x", ControlView3D::kFront, {2, 0, 0, 1}, {-0.5, 0.5, 0, 0}},
-      {"front, along y", ControlView3D::kFront, {0, -2, 0, 1}, {0.5, 0.5, 0, 0}},
-      {"top, along z", ControlView3D::kTop, {0, 0, 2, 1}, {0.5, 0, -0.5, 0}},
+      {"front, along x", ControlView3D::kFront, {2, 0, 0, 1}, {-0.5, 0.5, 0, 0}, {-0.75, 1.05, 0, 0}},
+      {"front, along y", ControlView3D::kFront, {0, -2, 0, 1}, {0.5, 0.5, 0, 0}, {-0.75, 1.05, 0, 0}},
+      {"top, along z", ControlView3D::kTop, {0, 0, 2, 1}, {0.5, 0, -0.5, 0}, {-0.75, 0, 1.05, 0}},
   };
   services.schemeColors[0x2500] = Color{0x19 / 255.0, 0xE6 / 255.0, 0x4C / 255.0, 1.0};
-  constexpr std::uint32_t kBox = 0x004CE619;
+  constexpr std::uint32_t kBrackets = 0x004CE619;
   auto* cube = static_cast<NodeSurfacePoly*>(document.Add(NodeSurfacePoly::kClassId));
   ASSERT_NE(cube, nullptr);
   Node::AddChild(root, cube, nullptr);
@@ -235,16 +238,26 @@ TEST_F(ViewFrames, TheBoundsBoxOfAMovedSelectedCubeCoversTheCubeWhereItIs) {
     cube->UpdateTransform();
     cube->EvaluateGeometry(false);
     PaintWindow();
-    auto colourAt = [&](double moves) {
-      const Vector world{moves * c.translation.x + c.inside.x, moves * c.translation.y + c.inside.y,
-                         moves * c.translation.z + c.inside.z, 1.0};
+    auto pixelOf = [&](double moves, const Vector& offset) {
+      const Vector world{moves * c.translation.x + offset.x, moves * c.translation.y + offset.y,
+                         moves * c.translation.z + offset.z, 1.0};
       const Vector pixel = view->WorldToPixel(world);
-      EXPECT_TRUE(pixel.x >= 0 && pixel.x < 320 && pixel.y >= 0 && pixel.y < 240) << c.name;
-      return At(Viewport(), static_cast<int>(pixel.x), static_cast<int>(pixel.y));
+      return std::pair<int, int>{static_cast<int>(pixel.x), static_cast<int>(pixel.y)};
     };
-    const std::uint32_t once = colourAt(1.0), twice = colourAt(2.0);
-    EXPECT_TRUE(Near(once, kBox, 8)) << c.name << ": " << std::hex << once;
-    EXPECT_FALSE(Near(twice, kBox, 40)) << c.name << ": " << std::hex << twice;
+    // The one-pixel line may fall on either neighbour of the probed row; off the viewport
+    // there is none.
+    auto bracketNear = [&](double moves) {
+      const auto [x, y] = pixelOf(moves, c.onBracket);
+      bool found = false;
+      for (int dy = -1; dy <= 1 && !found; ++dy) {
+        if (x >= 0 && x < 320 && y + dy >= 0 && y + dy < 240) found = Near(At(Viewport(), x, y + dy), kBrackets, 8);
+      }
+      return found;
+    };
+    EXPECT_TRUE(bracketNear(1.0)) << c.name;
+    EXPECT_FALSE(bracketNear(2.0)) << c.name;
+    const auto [x, y] = pixelOf(1.0, c.inside);
+    EXPECT_FALSE(Near(At(Viewport(), x, y), kBrackets, 40)) << c.name << ": nothing covers the cube";
   }
 }
 

@@ -137,6 +137,82 @@ TEST_F(Input, WheelGoesToTheFocusedWindowWithScreenCoordinates) {
   EXPECT_TRUE(Seen(b, WM_MOUSEWHEEL, WM_MOUSEWHEEL).empty());
 }
 
+TEST_F(Input, WaitingWheelStepsArriveAsOneSummedStep) {
+  SetFocus(a);
+  std::vector<int> deltas;
+  bool slow = false;
+  Handle(a, [&](HWND, UINT m, WPARAM wp, LPARAM, LRESULT*) {
+    if (m != WM_MOUSEWHEEL) return false;
+    deltas.push_back(GET_WHEEL_DELTA_WPARAM(wp));
+    // Steps made while a window takes long over one wait for it together.
+    if (slow) {
+      slow = false;
+      VirtualScreen::MouseWheel(120);
+      VirtualScreen::MouseWheel(120);
+    }
+    return false;
+  });
+  // Steps that come after the first was looked at join it when it is taken; a key between
+  // steps keeps them apart, since its state belongs to the steps after it.
+  VirtualScreen::MouseWheel(-120);
+  MSG waiting;
+  ASSERT_TRUE(PeekMessageW(&waiting, nullptr, 0, 0, PM_NOREMOVE));
+  VirtualScreen::MouseWheel(-120);
+  VirtualScreen::MouseWheel(-120);
+  VirtualScreen::Key(VK_LSHIFT, true);
+  VirtualScreen::MouseWheel(-120);
+  VirtualScreen::Pump();
+  EXPECT_EQ(deltas, (std::vector<int>{-360, -120}));
+  deltas.clear();
+  slow = true;
+  VirtualScreen::MouseWheel(120);
+  VirtualScreen::Pump();
+  EXPECT_EQ(deltas, (std::vector<int>{120, 240}));
+}
+
+TEST_F(Input, WaitingMovesAndWheelStepsBecomeTheLatestMoveAndOneSummedStep) {
+  SetFocus(a);
+  seen.clear();
+  for (int step = 0; step < 5; ++step) {
+    VirtualScreen::MouseMove(210 + step * 10, 50);
+    VirtualScreen::MouseWheel(-120);
+  }
+  VirtualScreen::MouseMove(280, 60);
+  VirtualScreen::MouseButton(0, true);
+  VirtualScreen::MouseMove(290, 60);
+  VirtualScreen::Pump();
+  std::vector<std::pair<UINT, int>> got;
+  for (const MSG& m : seen) {
+    if (m.message == WM_MOUSEMOVE) got.emplace_back(m.message, GET_X_LPARAM(m.lParam));
+    if (m.message == WM_MOUSEWHEEL) got.emplace_back(m.message, GET_WHEEL_DELTA_WPARAM(m.wParam));
+    if (m.message == WM_LBUTTONDOWN) got.emplace_back(m.message, GET_X_LPARAM(m.lParam));
+  }
+  // A press keeps the moves after it apart from those before it.
+  EXPECT_EQ(got, (std::vector<std::pair<UINT, int>>{
+                     {WM_MOUSEMOVE, 80}, {WM_MOUSEWHEEL, -600}, {WM_LBUTTONDOWN, 80}, {WM_MOUSEMOVE, 90}}));
+}
+
+TEST_F(Input, AClickMadeBeforeAWindowWasShownUnderItDoesNotReachThatWindow) {
+  VirtualScreen::MouseMove(50, 150);
+  VirtualScreen::MouseButton(0, true);
+  VirtualScreen::MouseButton(0, false);
+  // The program shows a menu there only after the click was made.
+  VirtualScreen::AdvanceClock(500);
+  HWND menu = Make(WS_POPUP | WS_VISIBLE, {0, 120, 100, 220});
+  Handle(menu, [&](HWND w, UINT m, WPARAM wp, LPARAM lp, LRESULT*) {
+    if (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) seen.push_back(MSG{w, m, wp, lp, 0, {}});
+    return false;
+  });
+  VirtualScreen::Pump();
+  EXPECT_TRUE(Seen(menu, WM_LBUTTONDOWN, WM_MBUTTONDBLCLK).empty());
+  // A click made while it shows is its own.
+  VirtualScreen::AdvanceClock(500);
+  VirtualScreen::MouseButton(0, true);
+  VirtualScreen::MouseButton(0, false);
+  VirtualScreen::Pump();
+  EXPECT_EQ(Seen(menu, WM_LBUTTONDOWN, WM_MBUTTONDBLCLK), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+}
+
 TEST_F(Input, KeyStateIsThatOfTheMessageBeingProcessed) {
   SetFocus(a);
   struct Observed {

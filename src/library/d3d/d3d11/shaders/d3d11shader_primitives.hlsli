@@ -27,7 +27,8 @@ float2 PixelsToClip(float pixels) {
 void EmitPointQuad(ColorVertex p, inout TriangleStream<ColorVertex> stream) {
   if (p.position.w <= 0) return;
   const float2 half = PixelsToClip(max(PointSize, 1) * 0.5) * p.position.w;
-  const float2 corners[4] = {float2(-1, 1), float2(1, 1), float2(-1, -1), float2(1, -1)};
+  // Counter-clockwise, as the engine's front faces are, so that the default culling keeps it.
+  const float2 corners[4] = {float2(-1, 1), float2(-1, -1), float2(1, 1), float2(1, -1)};
   for (int k = 0; k < 4; ++k) {
     ColorVertex o = p;
     o.position.xy += corners[k] * half;

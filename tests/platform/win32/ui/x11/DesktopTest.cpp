@@ -250,6 +250,29 @@ TEST_F(XServer, TopLevelWindowWithTwoPaintedChildrenShowsOnTheScreen) {
   EXPECT_FALSE(IsWindow(left));
 }
 
+TEST_F(XServer, WhatAClosedPopupUncoveredShowsAgainBeforeTheNextPaint) {
+  HWND below = CreateWindowExW(0, kClass, nullptr, WS_POPUP, 600, 400, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND menu = CreateWindowExW(0, kClass, nullptr, WS_POPUP, 650, 450, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND view = CreateWindowExW(0, kClass, nullptr, WS_POPUP, 100, 100, 200, 200, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(below && menu && view);
+  SetWindowLongPtrW(below, GWLP_USERDATA, RGB(255, 0, 0));
+  SetWindowLongPtrW(menu, GWLP_USERDATA, RGB(0, 0, 255));
+  SetWindowLongPtrW(view, GWLP_USERDATA, RGB(0, 255, 0));
+  for (HWND window : {below, menu, view}) {
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  }
+  ASSERT_EQ(SettledPixel(700, 500, 0x0000FF), 0x0000FFul);
+  ASSERT_EQ(SettledPixel(150, 150, 0x00FF00), 0x00FF00ul);
+
+  // The menu closes and a view paints at once, without the message loop in between.
+  DestroyWindow(menu);
+  RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_EQ(SettledPixel(700, 500, 0xFF0000, false), 0xFF0000ul);
+  DestroyWindow(view);
+  DestroyWindow(below);
+}
+
 TEST_F(XServer, BigIconBecomesTheWindowManagersIcon) {
   HWND frame = CreateWindowExW(0, kClass, reinterpret_cast<LPCWSTR>(u"Icon"), WS_OVERLAPPEDWINDOW, 10, 10, 200, 100,
                                nullptr, nullptr, nullptr, nullptr);
