@@ -149,7 +149,8 @@ void ExportOBJ::WriteSurface(TextLines& lines, Node& node, Bases& bases) {
     const CornerQuad& quad = positions->corners[f];
     const std::int32_t corners = quad.CornerCount();
     String line(u"f ");
-    for (std::int32_t k = corners - 1; k >= 0; --k) {
+    // The mesh's corner order, as the import keeps it: with z mirrored the faces keep facing outward.
+    for (std::int32_t k = 0; k < corners; ++k) {
       String corner = Integer(quad[k] + bases.positions);
       const bool t = textureChannel && f < textureChannel->corners.GetCount();
       const bool n = normalChannel && f < normalChannel->corners.GetCount();
