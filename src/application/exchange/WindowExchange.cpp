@@ -9,6 +9,7 @@
 #include "library/core/StringTable.h"
 #include "library/data/AttributeTemplate.h"
 #include "library/data/DataContainer.h"
+#include "library/gui/ControlEdit.h"
 #include "library/gui/ControlGripper.h"
 #include "library/gui/ControlGroup.h"
 #include "library/gui/Dialog.h"
@@ -110,6 +111,20 @@ bool WindowExchange::Open(std::int32_t width, std::int32_t height) {
   if (created) InitControls();
   OnSize(width, height);
   return created;
+}
+
+void WindowExchange::ChoosePath(const String& path) {
+  if (!options) return;
+  options->SetString(kPathId, path);
+  for (std::int32_t i = 0; i < GetControlCount(); ++i) {
+    auto* edit = dynamic_cast<ControlEdit*>(GetControl(i));
+    if (!edit || edit->GetAttributeId() != kPathId) continue;
+    edit->LoadText();
+    edit->Refresh();
+    ControlNotifyChange(edit);
+    return;
+  }
+  Redraw(GetClassName(), 0);
 }
 
 void WindowExchange::ControlNotifyGroupToggled(Control* group) {
