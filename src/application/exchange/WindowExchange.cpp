@@ -91,18 +91,18 @@ void WindowExchange::CreateControls() {
   status = new (std::nothrow) ControlStatus(this);
   if (status) {
     status->SetId(statusId);
-    if (logGroup) {
-      auto* row = new (std::nothrow) GroupRow(nullptr, status);
-      if (row) {
-        logGroup->AddRow(row);
-      } else {
-        delete status;
-        status = nullptr;
-      }
-    } else {
-      AddControl(status);
+    // The window owns the status and frees it with its other controls: a group's rows only
+    // place the controls they hold.
+    AddControl(status);
+    // A list that could not grow has deleted it.
+    if (GetControlCount() == 0 || GetControl(GetControlCount() - 1) != status) {
+      status = nullptr;
+      return;
     }
-    if (status) status->SetRect(0, 0, 524, 430);
+    if (logGroup) {
+      if (auto* row = new (std::nothrow) GroupRow(nullptr, status)) logGroup->AddRow(row);
+    }
+    status->SetRect(0, 0, 524, 430);
   }
 }
 

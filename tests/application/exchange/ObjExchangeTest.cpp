@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
@@ -19,9 +20,12 @@
 #include "application/exchange/MeshSource.h"
 #include "application/exchange/MtlMaterial.h"
 #include "application/exchange/TextBuffer.h"
+#include "application/exchange/WindowExportFBX.h"
 #include "application/exchange/WindowExportOBJ.h"
+#include "application/exchange/WindowImportFBX.h"
 #include "application/exchange/WindowImportOBJ.h"
 #include "library/gui/Control.h"
+#include "library/gui/ControlGripper.h"
 #include "library/data/Link.h"
 #include "library/data/LinkRegistry.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
@@ -618,6 +622,22 @@ TEST_F(ObjExchange, TheExportWindowWritesWithItsOptions) {
   EXPECT_EQ(text.find("vn "), std::string::npos) << "normals off";
   EXPECT_NE(text.find("\r\nv -50.000000000 50.000000000 -50.000000000\r\n"), std::string::npos);
   EXPECT_EQ(window.GetShownLineCount(), 2) << "the export's log";
+}
+
+// The log sits in a row of the log group, whose rows free no control: the window itself
+// owns it and frees it with its other controls.
+TEST_F(ObjExchange, EachExchangeWindowOwnsItsLog) {
+  WindowImportOBJ importObj{String()};
+  WindowExportOBJ exportObj{String()};
+  WindowImportFBX importFbx{String()};
+  WindowExportFBX exportFbx{String()};
+  for (WindowExchange* window : std::initializer_list<WindowExchange*>{&importObj, &exportObj, &importFbx, &exportFbx}) {
+    SCOPED_TRACE(window->GetClassName().ToUtf8());
+    ASSERT_NE(window->GetStatus(), nullptr);
+    bool owned = false;
+    for (std::int32_t i = 0; i < window->GetControlCount(); ++i) owned = owned || window->GetControl(i) == window->GetStatus();
+    EXPECT_TRUE(owned);
+  }
 }
 
 }  // namespace
