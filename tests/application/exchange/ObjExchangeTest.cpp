@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <limits>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,12 +26,14 @@
 #include "application/exchange/WindowExportOBJ.h"
 #include "application/exchange/WindowImportFBX.h"
 #include "application/exchange/WindowImportOBJ.h"
+#include "library/core/Matrix.h"
 #include "library/gui/Control.h"
 #include "library/gui/ControlGripper.h"
 #include "library/data/Link.h"
 #include "library/data/LinkRegistry.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/geometry/NodeSurface.h"
+#include "library/geometry/NodeSurfacePolyEdit.h"
 #include "library/nodes/NodeGroup.h"
 #include "library/shading/MaterialUniversal.h"
 #include "library/shading/TextureBitmap.h"
@@ -491,6 +495,66 @@ TEST_F(ObjExchange, AnExportedCubeIsCounterClockwiseSeenFromOutsideInTheFile) {
       out += n[a] * (centre - middle[a]);
     }
     EXPECT_GT(out, 0.0) << "face " << face[0] + 1 << " " << face[1] + 1 << " " << face[2] + 1 << " " << face[3] + 1;
+  }
+}
+
+// The export formats its numbers itself, fast; every one must read as String::FromDouble
+// writes it, truncated digits, clamping and the odd values included.
+TEST_F(ObjExchange, ExportedNumbersAreThoseOfTheStringFormatter) {
+  std::vector<double> values = {0.0, -0.0, 1e-10, -1e-10, 1e-9, -1e-9, 0.1, 0.5, 2.0 / 3.0, -2.0 / 3.0, 4.35,
+                                9.999999999, 123.456789012345, 9007199.254740992, 9999999.123456789,
+                                -12345678.9, 1e9, -1e9, 2e9, -3e12, 1e300, -0.000123456789,
+                                std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::denorm_min()};
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> exponent(-12.0, 10.0);
+  for (int i = 0; i < 3000; ++i) values.push_back((i % 2 ? -1.0 : 1.0) * std::pow(10.0, exponent(random)));
+  while (values.size() % 3 != 0) values.push_back(0.25);
+  const auto count = static_cast<std::int32_t>(values.size() / 3);
+
+  auto* mesh = new CustomDataSurfacePoly;
+  SurfaceChannel* positions = mesh->CreateChannel(CustomDataSurfacePoly::SlotPositions, count, 1);
+  SurfaceChannel* mapping = mesh->CreateChannel(CustomDataSurfacePoly::SlotMapping0, count, 1);
+  mesh->GetVertices().Resize(count);
+  mesh->GetFaces().Resize(1);
+  for (std::int32_t i = 0; i < count; ++i) {
+    const double* v = &values[static_cast<std::size_t>(i) * 3];
+    positions->values[i] = Vector{v[0], v[1], v[2], 1.0};
+    mapping->values[i] = Vector{v[0], v[1], v[2], 0.0};
+  }
+  positions->corners[0] = CornerQuad{{0, 1, 2, 2}};
+  mapping->corners[0] = CornerQuad{{0, 1, 2, 2}};
+  NodeSurfacePolyEdit* node = NodeSurfacePolyEdit::Create(scene.get());
+  node->SetGeometry(mesh);
+  scene->GetClassLibrary()->AddObject(node, nullptr);
+  Node::AddChild(Node::FromObject(scene->GetRootNode()), node, nullptr);
+
+  ExportOBJ exporter;
+  exporter.scale = 0.01;  // 100 x 0.01 is 1 exactly
+  exporter.worldTransform = false;
+  exporter.evaluatedGeometry = false;
+  const std::string path = (folder / "numbers.obj").string();
+  ASSERT_TRUE(exporter.ExportFile(String::FromUtf8(path.c_str())));
+  std::vector<std::string> written[2];
+  std::istringstream lines(Read(path));
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const bool position = line.rfind("v ", 0) == 0, texture = line.rfind("vt ", 0) == 0;
+    if (!position && !texture) continue;
+    std::istringstream in(line.substr(position ? 2 : 3));
+    for (std::string number; in >> number;) written[texture ? 1 : 0].push_back(number);
+  }
+  ASSERT_EQ(written[0].size(), values.size());
+  ASSERT_EQ(written[1].size(), values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const double v = values[i];
+    // A position passes the identity matrix, where a value that is not finite spoils its vertex.
+    Vector p;
+    Matrix::TransformVector(p, Matrix::Identity(), positions->values[static_cast<std::int32_t>(i / 3)]);
+    const double position = i % 3 == 0 ? p.x : i % 3 == 1 ? p.y : -p.z;
+    const double texture = i % 3 == 1 ? 1.0 - v : v;
+    EXPECT_EQ(written[0][i], String::FromDouble(position, 0, 9).ToUtf8()) << i << " " << v;
+    EXPECT_EQ(written[1][i], String::FromDouble(texture, 0, 6).ToUtf8()) << i << " " << v;
   }
 }
 
