@@ -1,6 +1,9 @@
 // OBJ and MTL files in and out, and a mesh as C source, on small texts written by the tests.
 #include <gtest/gtest.h>
 
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -495,6 +498,28 @@ TEST_F(ObjExchange, AnExportedCubeIsCounterClockwiseSeenFromOutsideInTheFile) {
       out += n[a] * (centre - middle[a]);
     }
     EXPECT_GT(out, 0.0) << "face " << face[0] + 1 << " " << face[1] + 1 << " " << face[2] + 1 << " " << face[3] + 1;
+  }
+
+  // A standard reader sees the same: each face's own normal, from its winding, points out.
+  Assimp::Importer reader;
+  const aiScene* read = reader.ReadFile(path, 0);
+  ASSERT_NE(read, nullptr) << reader.GetErrorString();
+  ASSERT_EQ(read->mNumMeshes, 1u);
+  const aiMesh* cubeMesh = read->mMeshes[0];
+  ASSERT_EQ(cubeMesh->mNumFaces, 6u);
+  for (unsigned f = 0; f < cubeMesh->mNumFaces; ++f) {
+    const aiFace& face = cubeMesh->mFaces[f];
+    ASSERT_GE(face.mNumIndices, 3u);
+    const aiVector3D& a = cubeMesh->mVertices[face.mIndices[0]];
+    const aiVector3D& b = cubeMesh->mVertices[face.mIndices[1]];
+    const aiVector3D& c = cubeMesh->mVertices[face.mIndices[2]];
+    aiVector3D centre;
+    for (unsigned k = 0; k < face.mNumIndices; ++k) centre += cubeMesh->mVertices[face.mIndices[k]];
+    centre /= static_cast<float>(face.mNumIndices);
+    const aiVector3D normal = (b - a) ^ (c - a);
+    const aiVector3D away = centre - aiVector3D(static_cast<float>(middle[0]), static_cast<float>(middle[1]),
+                                                static_cast<float>(middle[2]));
+    EXPECT_GT(normal * away, 0.0f) << "face " << f;
   }
 }
 
