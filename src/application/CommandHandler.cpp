@@ -371,7 +371,17 @@ void RunFileWindowCommand(Library* library, const FileWindow& row) {
     if (!path.IsEmpty()) WriteMeshAsSource(path, surface);
     return;
   }
-  if (!library || !library->windows || library->windows->ActivateWindow(row.classId)) return;
+  if (!library || !library->windows) return;
+  // Asked again while the window is open, the file chosen is the window's from now on.
+  if (Window* open = library->windows->FindWindow(row.classId)) {
+    const String chosen = AskForFile(row);
+    if (!chosen.IsEmpty()) {
+      if (auto* exchange = dynamic_cast<WindowExchange*>(open)) exchange->ChoosePath(chosen);
+      if (auto* holoLens = dynamic_cast<WindowHoloLens*>(open)) holoLens->ChoosePath(chosen);
+    }
+    library->windows->ActivateWindow(row.classId);
+    return;
+  }
   String path = AskForFile(row);
   if (path.IsEmpty()) return;
   if (row.classId == WindowHoloLens::kClassId) {
@@ -535,6 +545,8 @@ const ModeBlock* FindModeBlock(std::int32_t id) {
 }  // namespace
 
 CommandHandler::CommandHandler() = default;
+
+bool CommandHandler::IsFileExchangeCommand(std::int32_t id) { return FindFileWindow(id) != nullptr; }
 
 bool CommandHandler::IsCommandEnabled(std::int32_t id, bool defaultEnabled) {
   if (IsUnavailable(id)) return false;

@@ -33,6 +33,9 @@ class CommandHandler : public CoreClass {
   static bool IsCommandChecked(std::int32_t commandId, bool defaultChecked);
   static void ExecuteCommand(std::int32_t commandId);
   static void BroadcastChange(std::int32_t kind);
+  // The import and export commands, which ask for a file and open their window or write it;
+  // what they bring into the document marks it changed when it arrives.
+  static bool IsFileExchangeCommand(std::int32_t id);
 };
 
 CommandHandler& GetCommandHandler();

@@ -262,6 +262,10 @@ std::int32_t LibraryWindowServices::MarkCurrentDocumentChanged() const {
   return 1;
 }
 
+bool LibraryWindowServices::CommandChangesDocument(std::int32_t commandId) const {
+  return !CommandHandler::IsFileExchangeCommand(commandId);
+}
+
 bool LibraryWindowServices::IsAutoKeyOn() const {
   const auto* document = static_cast<const DocumentScene*>(library.currentDocument);
   return document && document->IsAutoKeyOn();

@@ -72,6 +72,7 @@ class LibraryWindowServices final : public WindowServices {
   bool GetObjectName(std::int32_t objectId, String& name) const override;
   bool GetOpenDocumentName(std::int32_t index, String& name) const override;
   std::int32_t MarkCurrentDocumentChanged() const override;
+  bool CommandChangesDocument(std::int32_t commandId) const override;
   bool IsAutoKeyOn() const override;
   void SetInputBlocked(bool blocked) const override;
 

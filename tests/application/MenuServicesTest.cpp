@@ -53,6 +53,9 @@ TEST(MenuServices, DocumentNamesTheChangedMarkAndThePopupFlag) {
     EXPECT_EQ(services.MarkCurrentDocumentChanged(), 1);
     EXPECT_TRUE(first->IsModified());
     EXPECT_EQ(services.MarkCurrentDocumentChanged(), 0);
+    // Choosing a file to import or export changes nothing in the document by itself.
+    for (std::int32_t id : {0x10A0, 0x10A1, 0x10B0, 0x10B1, 0x10B2, 0x10B3}) EXPECT_FALSE(services.CommandChangesDocument(id)) << std::hex << id;
+    for (std::int32_t id : {0x1000, 0x1100, 0x1020}) EXPECT_TRUE(services.CommandChangesDocument(id)) << std::hex << id;
 
     services.SetInputBlocked(true);
     EXPECT_TRUE(library.inputBlocked);

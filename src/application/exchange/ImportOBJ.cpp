@@ -196,19 +196,23 @@ CustomDataSurfacePoly* ImportOBJ::BuildMesh(bool& multipleMaterials) {
   }
   Vector middle{0.0, 0.0, 0.0, 0.0};
   if (center) {
-    middle = Vector{(bounds.minimum.x + bounds.maximum.x) / 2.0, (bounds.minimum.y + bounds.maximum.y) / 2.0,
-                    (bounds.minimum.z + bounds.maximum.z) / 2.0, 0.0};
+    // Halved before the sum, which would overflow for values near the largest double.
+    middle = Vector{bounds.minimum.x / 2.0 + bounds.maximum.x / 2.0, bounds.minimum.y / 2.0 + bounds.maximum.y / 2.0,
+                    bounds.minimum.z / 2.0 + bounds.maximum.z / 2.0, 0.0};
   }
   for (std::int32_t i = 0; i < vertexTotal; ++i) {
     const Vector& p = positions[usedPositions[static_cast<std::size_t>(i)]];
-    Vector q{(p.x - middle.x) * scale, (p.y - middle.y) * scale, (p.z - middle.z) * scale, p.w};
+    // A finite value can still overflow when centred and scaled.
+    Vector q{Finite((p.x - middle.x) * scale), Finite((p.y - middle.y) * scale), Finite((p.z - middle.z) * scale),
+             p.w};
     if (swapYZ) q = Vector{q.x, q.z, q.y, q.w};
     positionChannel->values[i] = q;
   }
   for (std::size_t i = 0; textureChannel && i < usedTextures.size(); ++i)
     textureChannel->values[static_cast<std::int32_t>(i)] = textureCoordinates[usedTextures[i]];
 
-  const bool reversed = swapYZ == flipFaces;
+  // The file's corner order faces outward once z is mirrored; swapping Y and Z mirrors once more.
+  const bool reversed = swapYZ != flipFaces;
   bool missingTexture = false;
   FaceArray& meshFaces = mesh->GetFaces();
   std::int32_t at = 0;
@@ -320,15 +324,16 @@ bool ImportOBJ::ReadMtlFile(const String& mtlPath, Document* document) {
         record = MtlMaterial{};
         record.name = text.ReadToken(position, true, false);
       } else if (is(u"Ka") || is(u"Kd") || is(u"Ks")) {
-        const double r = text.ReadNumber(position), g = text.ReadNumber(position), b = text.ReadNumber(position);
         Color& c = is(u"Ka") ? record.ambient : is(u"Kd") ? record.diffuse : record.specular;
+        const double r = Finite(text.ReadNumber(position), c.red), g = Finite(text.ReadNumber(position), c.green),
+                     b = Finite(text.ReadNumber(position), c.blue);
         c = Color{r, g, b, 1.0};
       } else if (is(u"d")) {
-        record.transparency = 1.0 - text.ReadNumber(position);
+        record.transparency = 1.0 - Finite(text.ReadNumber(position), 1.0 - record.transparency);
       } else if (is(u"Tr")) {
-        record.transparency = text.ReadNumber(position);
+        record.transparency = Finite(text.ReadNumber(position), record.transparency);
       } else if (is(u"Ns")) {
-        record.shininess = text.ReadNumber(position);
+        record.shininess = Finite(text.ReadNumber(position), record.shininess);
       } else if (is(u"illum")) {
         text.ReadInteger(position, record.illumination);
       } else if (is(u"map_Kd")) {
@@ -343,7 +348,23 @@ bool ImportOBJ::ReadMtlFile(const String& mtlPath, Document* document) {
   return true;
 }
 
+double ImportOBJ::Finite(double value, double fallback) {
+  if (std::isfinite(value)) return value;
+  ++nonFiniteCount;
+  return fallback;
+}
+
+double ImportOBJ::ReadFinite(std::int32_t& position) { return Finite(objText.ReadNumber(position), 0.0); }
+
+void ImportOBJ::LogNonFinite() {
+  if (nonFiniteCount == 0) return;
+  AddLog(String(u"   - Read ") + String::FromInt(nonFiniteCount, 0, false) +
+         String(u" values that are not finite numbers as their defaults"));
+  nonFiniteCount = 0;
+}
+
 bool ImportOBJ::Parse(bool create, Document* document) {
+  nonFiniteCount = 0;
   positions.Clear();
   textureCoordinates.Clear();
   normals.Clear();
@@ -376,18 +397,18 @@ bool ImportOBJ::Parse(bool create, Document* document) {
     switch (first) {
       case 'v':
         if (secondBlank) {
-          const double x = text.ReadNumber(p), y = text.ReadNumber(p), z = text.ReadNumber(p);
+          const double x = ReadFinite(p), y = ReadFinite(p), z = ReadFinite(p);
           const Vector point{x, y, -z, 1.0};
           positions.Add(point);
           bounds.AddPoint(point);
           ++vertexCount;
         } else if (second == 'n') {
           ++p;
-          const double x = text.ReadNumber(p), y = text.ReadNumber(p), z = text.ReadNumber(p);
+          const double x = ReadFinite(p), y = ReadFinite(p), z = ReadFinite(p);
           normals.Add(Vector{x, y, z, 0.0});
         } else if (second == 't') {
           ++p;
-          const double u = text.ReadNumber(p), v = text.ReadNumber(p), w = text.ReadNumber(p);
+          const double u = ReadFinite(p), v = ReadFinite(p), w = ReadFinite(p);
           textureCoordinates.Add(Vector{u, 1.0 - v, w, 0.0});
         }
         break;
@@ -448,9 +469,11 @@ bool ImportOBJ::Parse(bool create, Document* document) {
   if (!create) {
     if (faces.GetCount() > 0) ++surfaceCount;
     ClearFaces();
+    LogNonFinite();
     return true;
   }
   EndSurface(pass);
+  LogNonFinite();
   library->SetOrderDirty();
   library->Update();
   if (auto* scene = dynamic_cast<DocumentScene*>(document)) {

@@ -85,6 +85,10 @@ class ImportOBJ {
   ObjFace* ReadFace(std::int32_t& position);
   void EndSurface(Pass& pass);
   void ClearFaces();
+  // A value that is not a finite number reads as the fallback and is counted for the log.
+  double Finite(double value, double fallback = 0.0);
+  double ReadFinite(std::int32_t& position);
+  void LogNonFinite();
 
   ArrayPtr<String> log;
   String path;
@@ -94,6 +98,7 @@ class ImportOBJ {
   Array<Vector> textureCoordinates;
   Array<Vector> normals;
   ArrayPtr<ObjFace> faces;
+  std::int32_t nonFiniteCount = 0;
 };
 
 // The document's material of exactly that name: the last one in the object array; -1 when

@@ -15,6 +15,11 @@ bool TextLines::Add(const String& line) {
   return complete;
 }
 
+bool TextLines::AddBytes(const char* bytes, std::int64_t count) {
+  if (count > 0 && !stream.Write(bytes, count)) complete = false;
+  return complete;
+}
+
 bool TextLines::WriteFile(const String& path) const {
   return complete && !path.IsEmpty() && WriteWholeFile(path, stream);
 }

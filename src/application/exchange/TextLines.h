@@ -13,6 +13,8 @@ class TextLines {
  public:
   // False once any line could not be kept.
   bool Add(const String& line);
+  // Lines already as bytes, each with its CR LF.
+  bool AddBytes(const char* bytes, std::int64_t count);
   bool IsComplete() const { return complete; }
   // False when a line was lost, the path is empty or the file cannot be written.
   bool WriteFile(const String& path) const;

@@ -9,6 +9,7 @@
 #include "library/core/StringTable.h"
 #include "library/data/AttributeTemplate.h"
 #include "library/data/DataContainer.h"
+#include "library/gui/ControlEdit.h"
 #include "library/gui/ControlGripper.h"
 #include "library/gui/ControlGroup.h"
 #include "library/gui/Dialog.h"
@@ -90,18 +91,18 @@ void WindowExchange::CreateControls() {
   status = new (std::nothrow) ControlStatus(this);
   if (status) {
     status->SetId(statusId);
-    if (logGroup) {
-      auto* row = new (std::nothrow) GroupRow(nullptr, status);
-      if (row) {
-        logGroup->AddRow(row);
-      } else {
-        delete status;
-        status = nullptr;
-      }
-    } else {
-      AddControl(status);
+    // The window owns the status and frees it with its other controls: a group's rows only
+    // place the controls they hold.
+    AddControl(status);
+    // A list that could not grow has deleted it.
+    if (GetControlCount() == 0 || GetControl(GetControlCount() - 1) != status) {
+      status = nullptr;
+      return;
     }
-    if (status) status->SetRect(0, 0, 524, 430);
+    if (logGroup) {
+      if (auto* row = new (std::nothrow) GroupRow(nullptr, status)) logGroup->AddRow(row);
+    }
+    status->SetRect(0, 0, 524, 430);
   }
 }
 
@@ -110,6 +111,20 @@ bool WindowExchange::Open(std::int32_t width, std::int32_t height) {
   if (created) InitControls();
   OnSize(width, height);
   return created;
+}
+
+void WindowExchange::ChoosePath(const String& path) {
+  if (!options) return;
+  options->SetString(kPathId, path);
+  for (std::int32_t i = 0; i < GetControlCount(); ++i) {
+    auto* edit = dynamic_cast<ControlEdit*>(GetControl(i));
+    if (!edit || edit->GetAttributeId() != kPathId) continue;
+    edit->LoadText();
+    edit->Refresh();
+    ControlNotifyChange(edit);
+    return;
+  }
+  Redraw(GetClassName(), 0);
 }
 
 void WindowExchange::ControlNotifyGroupToggled(Control* group) {

@@ -42,6 +42,10 @@ class WindowExchange : public Window {
   void ControlNotifyChange(Control* control) override;
   void OnSize(std::int32_t width, std::int32_t height) override;
 
+  // A file chosen for the open window takes effect at once, as one chosen in its path row:
+  // the row shows it and the import windows scan it.
+  void ChoosePath(const String& path);
+
   DataContainer* GetOptions() const { return options; }
   ControlStatus* GetStatus() const { return status; }
   ControlGroup* GetOptionsGroup() const { return optionsGroup; }

@@ -17,6 +17,7 @@
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
 #include "library/gui/ControlCombo.h"
+#include "library/gui/ControlEdit.h"
 #include "library/gui/ControlGripper.h"
 #include "library/gui/ControlGroup.h"
 #include "library/gui/Dialog.h"
@@ -369,6 +370,18 @@ bool WindowHoloLens::IsExporting() {
   SpinLockGuard::Acquire(&lock);
   SpinLockGuard guard(&lock);
   return exporting;
+}
+
+void WindowHoloLens::ChoosePath(const String& path) {
+  if (!values) return;
+  values->SetString(kPathId, path);
+  for (std::int32_t i = 0; i < GetControlCount(); ++i) {
+    auto* edit = dynamic_cast<ControlEdit*>(GetControl(i));
+    if (!edit || edit->GetAttributeId() != kPathId) continue;
+    edit->LoadText();
+    edit->Refresh();
+  }
+  Redraw(u"WindowHoloLens::ChoosePath", 0);
 }
 
 void WindowHoloLens::ClearLog() {

@@ -107,6 +107,9 @@ class WindowHoloLens : public Window, public HoloLensExportReceiver {
   void SetProgress(double progress) override;
   void OnExportFinished() override;
 
+  // A file chosen for the open window is the output of the next export, and its row shows it.
+  void ChoosePath(const String& path);
+
   DataContainer* GetValues() const { return values; }
   const HoloLensExportOptions& GetOptions() const { return options; }
   ControlStatus* GetLogControl() const { return logControl; }

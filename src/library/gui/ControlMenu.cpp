@@ -276,7 +276,8 @@ void ControlMenu::OnMenuCommand(std::int32_t commandId) {
   ClosePopup();
   ReleaseCapture();
   if (commandId < 1) return;
-  const std::int32_t marked = GetWindowServices().MarkCurrentDocumentChanged();
+  const WindowServices& services = GetWindowServices();
+  const std::int32_t marked = services.CommandChangesDocument(commandId) ? services.MarkCurrentDocumentChanged() : -1;
   if (marked >= 0) {
     if (marked == 1) SendMessage(MESSAGE_UI_TITLEBAR_UPDATE, 0);
     SendMessage(MESSAGE_DOCUMENT_CHANGED, 0);

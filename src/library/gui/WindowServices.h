@@ -137,6 +137,9 @@ class WindowServices {
   virtual bool GetOpenDocumentName(std::int32_t /*index*/, String& /*name*/) const { return false; }
   // -1 without a current document, 0 when it was marked changed already, 1 when this marked it.
   virtual std::int32_t MarkCurrentDocumentChanged() const { return -1; }
+  // False for a menu command that cannot change the document by itself (one that only opens
+  // an exchange window or writes a file), which then leaves the changed mark as it is.
+  virtual bool CommandChangesDocument(std::int32_t /*commandId*/) const { return true; }
   virtual bool IsAutoKeyOn() const { return false; }
   // Key-down messages are not dispatched as shortcuts while a pop-up menu runs.
   virtual void SetInputBlocked(bool /*blocked*/) const {}

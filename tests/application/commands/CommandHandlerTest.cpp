@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "application/exchange/WindowExportFBX.h"
 #include "application/exchange/WindowExportOBJ.h"
 #include "application/exchange/WindowImportFBX.h"
+#include "application/exchange/WindowImportOBJ.h"
 #include "application/WindowRender.h"
 #include "application/WindowRenderSetup.h"
 #include "application/exchange/WindowHoloLens.h"
@@ -43,9 +46,11 @@
 #include "library/data/ManagerHistory.h"
 #include "library/data/WindowHost.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/geometry/NodeSurface.h"
 #include "library/geometry/NodeSurfacePolyEdit.h"
 #include "support/AttributeManager.h"
 #include "library/gui/Control.h"
+#include "library/gui/ControlEdit.h"
 #include "library/gui/ManagerWindow.h"
 #include "library/gui/Window.h"
 #include "library/nodes/Node.h"
@@ -658,7 +663,7 @@ TEST_F(Commands, SingleWindowsOpenOnceAndOthersOncePerCommand) {
   EXPECT_EQ(windows.GetWindowCount(), start + 18);
 }
 
-TEST_F(Commands, ImportAndExportAskForTheirFileOnlyWhileTheirWindowIsClosed) {
+TEST_F(Commands, ImportAndExportAskForTheirFileEveryTime) {
   ManagerWindow& windows = *library.windows;
   CFileDialog::QueueAnswer(u"");
   CommandHandler::ExecuteCommand(0x10A0);
@@ -669,10 +674,16 @@ TEST_F(Commands, ImportAndExportAskForTheirFileOnlyWhileTheirWindowIsClosed) {
   CommandHandler::ExecuteCommand(0x10A0);
   ExpectWindowOn(WindowImportFBX::kClassId, input);
 
-  // A second command only brings the window up: the queued answer is left for the next dialog.
+  // A second command asks again and the open window takes the file; a cancel keeps the one it has.
+  const String second = ExistingFile("second.fbx");
+  CFileDialog::QueueAnswer(second.GetText());
+  CommandHandler::ExecuteCommand(0x10A0);
+  ExpectWindowOn(WindowImportFBX::kClassId, second);
+  CFileDialog::QueueAnswer(u"");
+  CommandHandler::ExecuteCommand(0x10A0);
+  ExpectWindowOn(WindowImportFBX::kClassId, second);
   const String output = PathIn(u"out.obj");
   CFileDialog::QueueAnswer(output.GetText());
-  CommandHandler::ExecuteCommand(0x10A0);
   CommandHandler::ExecuteCommand(0x10B1);
   ExpectWindowOn(WindowExportOBJ::kClassId, output);
 
@@ -687,6 +698,118 @@ TEST_F(Commands, ImportAndExportAskForTheirFileOnlyWhileTheirWindowIsClosed) {
   EXPECT_EQ(holoLens->GetValues()->GetString(WindowHoloLens::kPathId), code);
   ASSERT_NE(holoLens->GetNativeWindow(), nullptr);
   EXPECT_NE(holoLens->GetNativeWindow()->m_hWnd, nullptr) << "the export window shows itself";
+}
+
+// The text the window's path row shows.
+String ShownPath(Window& window, std::int32_t pathId) {
+  for (std::int32_t i = 0; i < window.GetControlCount(); ++i) {
+    auto* edit = dynamic_cast<ControlEdit*>(window.GetControl(i));
+    if (edit && edit->GetAttributeId() == pathId) return edit->GetEditText();
+  }
+  return String();
+}
+
+TEST_F(Commands, AFileChosenAgainIsTheOneEachExchangeReadsOrWrites) {
+  ManagerWindow& windows = *library.windows;
+  Node* root = Node::FromObject(Scene().GetRootNode());
+  BaseClass* cube = nullptr;
+  const auto addCube = [&] {
+    cube = AddSelected(0x1521);
+    Node::AddChild(root, Node::FromObject(cube), nullptr);
+    Scene().FinishSceneEdit();
+  };
+  const auto choose = [](std::int32_t command, const String& path) {
+    CFileDialog::QueueAnswer(path.GetText());
+    CommandHandler::ExecuteCommand(command);
+  };
+  const auto surfaces = [&] {
+    std::int32_t count = 0;
+    ClassLibrary* objects = Scene().GetClassLibrary();
+    for (std::int32_t i = 0; i < objects->GetObjectCount(); ++i)
+      count += objects->GetObject(i)->GetClassId() == NodeSurfacePolyEdit::kClassId ? 1 : 0;
+    return count;
+  };
+  addCube();
+
+  // The exports write the file chosen second and leave the first alone.
+  const struct {
+    std::int32_t command, classId;
+    const char16_t *first, *second;
+  } exports[] = {{0x10B1, WindowExportOBJ::kClassId, u"first.obj", u"second.obj"},
+                 {0x10B0, WindowExportFBX::kClassId, u"first.fbx", u"second.fbx"}};
+  for (const auto& c : exports) {
+    SCOPED_TRACE(c.command);
+    choose(c.command, PathIn(c.first));
+    choose(c.command, PathIn(c.second));
+    auto* window = dynamic_cast<WindowExchange*>(windows.FindWindow(c.classId));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(ShownPath(*window, WindowExchange::kPathId), PathIn(c.second));
+    if (auto* obj = dynamic_cast<WindowExportOBJ*>(window)) obj->Export();
+    if (auto* fbx = dynamic_cast<WindowExportFBX*>(window)) fbx->Export();
+    EXPECT_TRUE(FileExists(PathIn(c.second)));
+    EXPECT_FALSE(FileExists(PathIn(c.first)));
+  }
+  // A file of two cubes for the FBX import, through the open window once more.
+  addCube();
+  choose(0x10B0, PathIn(u"two.fbx"));
+  dynamic_cast<WindowExportFBX*>(windows.FindWindow(WindowExportFBX::kClassId))->Export();
+  ASSERT_TRUE(FileExists(PathIn(u"two.fbx")));
+
+  // The imports scan the file chosen second at once, show it, and import it.
+  const String oneFace = String::FromUtf8((folder / "one.obj").string().c_str());
+  const String twoFaces = String::FromUtf8((folder / "two.obj").string().c_str());
+  std::FILE* file = std::fopen((folder / "one.obj").c_str(), "w");
+  std::fputs("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", file);
+  std::fclose(file);
+  file = std::fopen((folder / "two.obj").c_str(), "w");
+  std::fputs("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 3\nf 2 4 3\n", file);
+  std::fclose(file);
+  choose(0x10A1, oneFace);
+  choose(0x10A1, twoFaces);
+  auto* obj = dynamic_cast<WindowImportOBJ*>(windows.FindWindow(WindowImportOBJ::kClassId));
+  ASSERT_NE(obj, nullptr);
+  EXPECT_EQ(ShownPath(*obj, WindowExchange::kPathId), twoFaces);
+  EXPECT_EQ(obj->GetOptions()->GetInt32(WindowImportOBJ::kFacesId), 2) << "scanned at once";
+  const std::int32_t before = surfaces();
+  obj->Import();
+  EXPECT_EQ(surfaces(), before + 1);
+  const CustomDataSurfacePoly* mesh = nullptr;
+  ClassLibrary* objects = Scene().GetClassLibrary();
+  for (std::int32_t i = 0; i < objects->GetObjectCount(); ++i) {
+    if (objects->GetObject(i)->GetClassId() != NodeSurfacePolyEdit::kClassId) continue;
+    mesh = dynamic_cast<const CustomDataSurfacePoly*>(dynamic_cast<NodeSurface*>(objects->GetObject(i))->GetBaseGeometry());
+  }
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->GetFaces().GetCount(), 2) << "the second file's faces";
+
+  choose(0x10A0, PathIn(u"second.fbx"));
+  choose(0x10A0, PathIn(u"two.fbx"));
+  auto* fbx = dynamic_cast<WindowImportFBX*>(windows.FindWindow(WindowImportFBX::kClassId));
+  ASSERT_NE(fbx, nullptr);
+  EXPECT_EQ(ShownPath(*fbx, WindowExchange::kPathId), PathIn(u"two.fbx"));
+  EXPECT_EQ(fbx->GetOptions()->GetInt32(WindowImportFBX::kMeshesId), 2) << "scanned at once";
+  const std::int32_t beforeFbx = surfaces();
+  fbx->Import(true);
+  EXPECT_EQ(surfaces(), beforeFbx + 2);
+
+  // The code export writes each file it is given, of the one selected surface.
+  Scene().GetClassLibrary()->SelectOnly(ClassLibrary::kSelectionNodes, cube, nullptr);
+  choose(0x10B2, PathIn(u"first.cpp"));
+  choose(0x10B2, PathIn(u"second.cpp"));
+  EXPECT_TRUE(FileExists(PathIn(u"first.cpp")));
+  EXPECT_TRUE(FileExists(PathIn(u"second.cpp")));
+
+  // The HoloLens export writes the file chosen second.
+  choose(0x10B3, PathIn(u"first.vntHolo"));
+  choose(0x10B3, PathIn(u"second.vntHolo"));
+  auto* holoLens = dynamic_cast<WindowHoloLens*>(windows.FindWindow(WindowHoloLens::kClassId));
+  ASSERT_NE(holoLens, nullptr);
+  EXPECT_EQ(ShownPath(*holoLens, WindowHoloLens::kPathId), PathIn(u"second.vntHolo"));
+  ASSERT_TRUE(holoLens->StartExport());
+  for (int i = 0; i < 4000 && holoLens->IsExporting(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_FALSE(holoLens->IsExporting());
+  EXPECT_TRUE(FileExists(PathIn(u"second.vntHolo")));
+  EXPECT_FALSE(FileExists(PathIn(u"first.vntHolo")));
 }
 
 TEST_F(Commands, FbxExportOpensItsWindowOnTheChosenFileWithItsTexts) {
@@ -713,18 +836,17 @@ TEST_F(Commands, FbxExportOpensItsWindowOnTheChosenFileWithItsTexts) {
   }
   EXPECT_FALSE(FileExists(output)) << "opening the window writes nothing";
 
-  // Open already: the window comes up and the answer is left for the next dialog.
-  const String other = PathIn(u"other.obj");
+  // Open already: the window comes up with the file chosen now.
+  const String other = PathIn(u"other.fbx");
   CFileDialog::QueueAnswer(other.GetText());
   CommandHandler::ExecuteCommand(0x10B0);
   EXPECT_EQ(windows.FindWindow(WindowExportFBX::kClassId), window);
-  EXPECT_EQ(window->GetOptions()->GetString(WindowExchange::kPathId), output);
-  CommandHandler::ExecuteCommand(0x10B1);
-  ExpectWindowOn(WindowExportOBJ::kClassId, other);
+  EXPECT_EQ(window->GetOptions()->GetString(WindowExchange::kPathId), other);
 
   // Closed after an export, the window goes with its record and the next command asks again.
   window->Export();
-  EXPECT_TRUE(FileExists(output));
+  EXPECT_TRUE(FileExists(other));
+  EXPECT_FALSE(FileExists(output));
   window->OnWindowCommand(0xF000);
   EXPECT_EQ(windows.FindWindow(WindowExportFBX::kClassId), nullptr);
   const String again = PathIn(u"again.fbx");

@@ -1,12 +1,20 @@
 // OBJ and MTL files in and out, and a mesh as C source, on small texts written by the tests.
 #include <gtest/gtest.h>
 
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <limits>
+#include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,13 +25,18 @@
 #include "application/exchange/MeshSource.h"
 #include "application/exchange/MtlMaterial.h"
 #include "application/exchange/TextBuffer.h"
+#include "application/exchange/WindowExportFBX.h"
 #include "application/exchange/WindowExportOBJ.h"
+#include "application/exchange/WindowImportFBX.h"
 #include "application/exchange/WindowImportOBJ.h"
+#include "library/core/Matrix.h"
 #include "library/gui/Control.h"
+#include "library/gui/ControlGripper.h"
 #include "library/data/Link.h"
 #include "library/data/LinkRegistry.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/geometry/NodeSurface.h"
+#include "library/geometry/NodeSurfacePolyEdit.h"
 #include "library/nodes/NodeGroup.h"
 #include "library/shading/MaterialUniversal.h"
 #include "library/shading/TextureBitmap.h"
@@ -97,20 +110,58 @@ class ObjExchange : public test::DocumentFixture {
 
 const std::string kTriangle = "v 1 2 3\nv 4 0 6\nv 0 8 1\n";
 
+// A file another program wrote.
+std::string ExchangeFile(const char* name) { return std::string(VANTOR_EXCHANGE_FILES) + "/" + name; }
+
+// The volume each piece of connected faces encloses, counted positive when its faces face
+// outward as the program's own faces do (clockwise in its left-handed frame).
+std::vector<double> PieceVolumes(const CustomDataSurfacePoly& mesh) {
+  const SurfaceChannel* positions = mesh.GetChannel(0);
+  std::vector<std::int32_t> piece(static_cast<std::size_t>(positions->values.GetCount()));
+  for (std::size_t i = 0; i < piece.size(); ++i) piece[i] = static_cast<std::int32_t>(i);
+  const auto root = [&](std::int32_t i) {
+    while (piece[static_cast<std::size_t>(i)] != i) i = piece[static_cast<std::size_t>(i)];
+    return i;
+  };
+  for (std::int32_t f = 0; f < positions->corners.GetCount(); ++f) {
+    const CornerQuad& q = positions->corners[f];
+    for (std::int32_t k = 1; k < 4; ++k) piece[static_cast<std::size_t>(root(q[k]))] = root(q[0]);
+  }
+  std::map<std::int32_t, double> volumes;
+  for (std::int32_t f = 0; f < positions->corners.GetCount(); ++f) {
+    const CornerQuad& q = positions->corners[f];
+    const std::int32_t triangles = q.IsTriangle() ? 1 : 2;
+    for (std::int32_t t = 0; t < triangles; ++t) {
+      const Vector& a = positions->values[q[0]];
+      const Vector& b = positions->values[q[t + 1]];
+      const Vector& c = positions->values[q[t + 2]];
+      const double det = a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
+      volumes[root(q[0])] -= det / 6.0;
+    }
+  }
+  std::vector<double> result;
+  for (const auto& [key, volume] : volumes) result.push_back(volume);
+  return result;
+}
+
 TEST_F(ObjExchange, FacesPositionsAndCornerOrder) {
   const struct {
     const char* what;
     std::string text;
-    bool swap;
+    bool swap, flip;
     std::vector<std::vector<std::int32_t>> faces;  // corners as file positions, 1-based
   } cases[] = {
-      {"a triangle in reverse", kTriangle + "f 1 2 3\n", false, {{3, 2, 1}}},
-      {"negative indices", kTriangle + "f -1 -2 -3\n", false, {{1, 2, 3}}},
-      {"swapped, not flipped: file order", kTriangle + "f 1 2 3\n", true, {{1, 2, 3}}},
-      {"a quad stays a quad", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n", false, {{4, 3, 2, 1}}},
-      {"five corners give a fan", "v 0 0 0\nv 1 0 0\nv 2 1 0\nv 1 2 0\nv 0 1 0\nf 1 2 3 4 5\n", false,
+      {"a triangle keeps its order", kTriangle + "f 1 2 3\n", false, false, {{1, 2, 3}}},
+      {"negative indices", kTriangle + "f -1 -2 -3\n", false, false, {{3, 2, 1}}},
+      {"swapped, not flipped: reversed", kTriangle + "f 1 2 3\n", true, false, {{3, 2, 1}}},
+      {"flipped, not swapped: reversed", kTriangle + "f 1 2 3\n", false, true, {{3, 2, 1}}},
+      {"swapped and flipped: file order", kTriangle + "f 1 2 3\n", true, true, {{1, 2, 3}}},
+      {"a quad stays a quad", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n", false, false, {{1, 2, 3, 4}}},
+      {"five corners give a fan", "v 0 0 0\nv 1 0 0\nv 2 1 0\nv 1 2 0\nv 0 1 0\nf 1 2 3 4 5\n", false, false,
+       {{1, 2, 3}, {1, 3, 4}, {1, 4, 5}}},
+      {"flipped, the fan reversed", "v 0 0 0\nv 1 0 0\nv 2 1 0\nv 1 2 0\nv 0 1 0\nf 1 2 3 4 5\n", false, true,
        {{3, 2, 1}, {4, 3, 1}, {5, 4, 1}}},
-      {"the last line needs no line end", kTriangle + "f 1 2 3", false, {{3, 2, 1}}},
+      {"the last line needs no line end", kTriangle + "f 1 2 3", false, false, {{1, 2, 3}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -118,6 +169,7 @@ TEST_F(ObjExchange, FacesPositionsAndCornerOrder) {
     services.currentDocument = scene.get();
     ImportOBJ importer;
     importer.swapYZ = c.swap;
+    importer.flipFaces = c.flip;
     Import(c.text, importer);
     const std::vector<NodeSurface*> surfaces = Surfaces();
     ASSERT_EQ(surfaces.size(), 1u);
@@ -150,6 +202,89 @@ TEST_F(ObjExchange, FacesPositionsAndCornerOrder) {
       }
     }
   }
+}
+
+TEST_F(ObjExchange, FilesOfAnotherProgramComeInFacingOutward) {
+  // The program's own cube is the measure of outward.
+  Node* cube = Node::FromObject(CreateObjectOfClass(scene.get(), nullptr, kCubeClass));
+  scene->GetClassLibrary()->AddObject(cube, nullptr);
+  Node::AddChild(Node::FromObject(scene->GetRootNode()), cube, nullptr);
+  scene->FinishSceneEdit();
+  const auto* own = dynamic_cast<const CustomDataSurfacePoly*>(dynamic_cast<NodeSurface*>(cube)->GetSurface());
+  ASSERT_NE(own, nullptr);
+  ASSERT_EQ(PieceVolumes(*own).size(), 1u);
+  EXPECT_GT(PieceVolumes(*own)[0], 0.0);
+
+  const struct {
+    const char* file;
+    std::size_t pieces;  // the monkey's head, its two eyes and the post; the cube
+    bool swap, flip;
+    bool outward;
+  } cases[] = {
+      {"monkey-and-post.obj", 4, false, false, true}, {"startup-cube.obj", 1, false, false, true},
+      {"startup-cube.obj", 1, true, false, true},     {"startup-cube.obj", 1, false, true, false},
+      {"startup-cube.obj", 1, true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.swap ? " swapped" : "") + (c.flip ? " flipped" : ""));
+    scene = NewScene();
+    services.currentDocument = scene.get();
+    ImportOBJ importer;
+    importer.SetPath(String::FromUtf8(ExchangeFile(c.file).c_str()));
+    ASSERT_TRUE(importer.ReadFile());
+    importer.Parse(false, scene.get());
+    importer.swapYZ = c.swap;
+    importer.flipFaces = c.flip;
+    ASSERT_TRUE(importer.ImportFile());
+    const std::vector<NodeSurface*> surfaces = Surfaces();
+    ASSERT_EQ(surfaces.size(), 1u);
+    const std::vector<double> volumes = PieceVolumes(*MeshOf(surfaces[0]));
+    ASSERT_EQ(volumes.size(), c.pieces);
+    for (double volume : volumes) EXPECT_EQ(volume > 0.0, c.outward) << volume;
+  }
+}
+
+TEST_F(ObjExchange, ValuesThatAreNotFiniteReadAsTheirDefaults) {
+  Write("lib.mtl", "newmtl Odd\nKd 1e999 0.5 0e999\nNs 1e999\n");
+  ImportOBJ importer;
+  importer.SetPath(String::FromUtf8(
+      Write("in.obj", "mtllib lib.mtl\nv 1e999 0 0\nv 0 -1e999 1\nv 2 0 0e999\nv 1 1 1\nvt 1e999 0\nvt 0 1\nvt 1 1\n"
+                      "usemtl Odd\nf 1/1 2/2 4/3\nf 2/1 3/2 4/3\n")
+          .c_str()));
+  ASSERT_TRUE(importer.ReadFile());
+  importer.Parse(false, scene.get());
+  EXPECT_TRUE(Logged(importer, "   - Read 4 values that are not finite numbers as their defaults"));
+  EXPECT_TRUE(std::isfinite(importer.bounds.minimum.x) && std::isfinite(importer.bounds.maximum.x));
+  importer.ClearLog();
+  ASSERT_TRUE(importer.ImportFile());
+  EXPECT_TRUE(Logged(importer, "   - Read 7 values that are not finite numbers as their defaults"));
+  ASSERT_EQ(Surfaces().size(), 1u);
+  const CustomDataSurfacePoly* mesh = MeshOf(Surfaces()[0]);
+  for (std::int32_t slot = 0; slot < CustomDataSurfacePoly::kChannelCount; ++slot) {
+    const SurfaceChannel* channel = mesh->GetChannel(slot);
+    for (std::int32_t i = 0; channel && i < channel->values.GetCount(); ++i) {
+      const Vector& v = channel->values[i];
+      EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w))
+          << "channel " << slot << " value " << i;
+    }
+  }
+  BaseClass* odd = scene->GetClassLibrary()->FindObjectByName(u"Odd");
+  ASSERT_NE(odd, nullptr);
+  const Color diffuse = odd->GetLevel2Attributes()->GetColor(MaterialUniversal::kDiffuseColorId);
+  EXPECT_EQ(diffuse.red, 0.800000011920929);
+  EXPECT_EQ(diffuse.green, 0.5);
+  EXPECT_EQ(diffuse.blue, 0.800000011920929);
+
+  // A finite value the scale carries past the largest double.
+  scene = NewScene();
+  services.currentDocument = scene.get();
+  ImportOBJ scaled;
+  scaled.scale = 1e10;
+  Import("v 1e300 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\n", scaled);
+  ASSERT_EQ(Surfaces().size(), 1u);
+  const SurfaceChannel* positions = MeshOf(Surfaces()[0])->GetChannel(0);
+  for (std::int32_t i = 0; i < positions->values.GetCount(); ++i) EXPECT_TRUE(std::isfinite(positions->values[i].x));
+  EXPECT_TRUE(Logged(scaled, "   - Read 1 values that are not finite numbers as their defaults"));
 }
 
 TEST_F(ObjExchange, GroupsNamesSmoothingAndNumbers) {
@@ -281,13 +416,13 @@ TEST_F(ObjExchange, ExportedText) {
   const std::string text = Read(path);
   EXPECT_EQ(text.rfind("# Exported using Vantor\r\n\r\ng My_Box_2\r\n", 0), 0u) << text.substr(0, 80);
   EXPECT_NE(text.find("\r\n# Geometry vertices count 8\r\n"), std::string::npos);
-  // The cube's first face has the corners 1, 0, 2, 3: reversed, 1-based, each followed by a space.
-  EXPECT_NE(text.find("\r\ns 1\r\nf 4 3 1 2 \r\n"), std::string::npos);
+  // The cube's first face has the corners 1, 0, 2, 3: in that order, 1-based, each followed by a space.
+  EXPECT_NE(text.find("\r\ns 1\r\nf 2 1 3 4 \r\n"), std::string::npos);
   EXPECT_NE(text.find("\r\nv -100.000000000 100.000000000 -100.000000000\r\n"), std::string::npos);
   // The second surface's faces start after the first one's eight positions.
   const std::size_t second = text.find("g Second");
   ASSERT_NE(second, std::string::npos);
-  EXPECT_NE(text.find("f 12 11 9 10 \r\n", second), std::string::npos);
+  EXPECT_NE(text.find("f 10 9 11 12 \r\n", second), std::string::npos);
   EXPECT_EQ(text.substr(text.size() - 7), "# End\r\n");
   EXPECT_EQ(exporter.GetLog(1), String(u"Exported \"My_Box_2\" (6 polys)"));
 
@@ -315,6 +450,137 @@ TEST_F(ObjExchange, ExportedText) {
   selected.scope = 1;
   ASSERT_TRUE(selected.ExportFile(String::FromUtf8(path.c_str())));
   EXPECT_EQ(Read(path), "# Exported using Vantor\r\n\r\n# End\r\n");
+}
+
+TEST_F(ObjExchange, AnExportedCubeIsCounterClockwiseSeenFromOutsideInTheFile) {
+  Node* cube = Node::FromObject(CreateObjectOfClass(scene.get(), nullptr, kCubeClass));
+  scene->GetClassLibrary()->AddObject(cube, nullptr);
+  Node::AddChild(Node::FromObject(scene->GetRootNode()), cube, nullptr);
+  scene->FinishSceneEdit();
+  const std::string path = (folder / "cube.obj").string();
+  ExportOBJ exporter;
+  ASSERT_TRUE(exporter.ExportFile(String::FromUtf8(path.c_str())));
+  // Positions and faces as any reader takes them, in the file's right-handed frame.
+  std::vector<std::array<double, 3>> points;
+  std::vector<std::vector<std::size_t>> faces;
+  std::istringstream lines(Read(path));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream in(line);
+    std::string word;
+    in >> word;
+    if (word == "v") {
+      std::array<double, 3> p{};
+      in >> p[0] >> p[1] >> p[2];
+      points.push_back(p);
+    } else if (word == "f") {
+      std::vector<std::size_t> face;
+      for (std::string corner; in >> corner;) face.push_back(std::stoul(corner) - 1);
+      faces.push_back(face);
+    }
+  }
+  ASSERT_EQ(points.size(), 8u);
+  ASSERT_EQ(faces.size(), 6u);
+  std::array<double, 3> middle{};
+  for (const auto& p : points)
+    for (int a = 0; a < 3; ++a) middle[a] += p[a] / 8.0;
+  for (const auto& face : faces) {
+    ASSERT_EQ(face.size(), 4u);
+    const auto& p0 = points[face[0]];
+    const auto& p1 = points[face[1]];
+    const auto& p2 = points[face[2]];
+    const double u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+    const double v[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    double out = 0.0;
+    for (int a = 0; a < 3; ++a) {
+      double centre = 0.0;
+      for (std::size_t corner : face) centre += points[corner][a] / 4.0;
+      out += n[a] * (centre - middle[a]);
+    }
+    EXPECT_GT(out, 0.0) << "face " << face[0] + 1 << " " << face[1] + 1 << " " << face[2] + 1 << " " << face[3] + 1;
+  }
+
+  // A standard reader sees the same: each face's own normal, from its winding, points out.
+  Assimp::Importer reader;
+  const aiScene* read = reader.ReadFile(path, 0);
+  ASSERT_NE(read, nullptr) << reader.GetErrorString();
+  ASSERT_EQ(read->mNumMeshes, 1u);
+  const aiMesh* cubeMesh = read->mMeshes[0];
+  ASSERT_EQ(cubeMesh->mNumFaces, 6u);
+  for (unsigned f = 0; f < cubeMesh->mNumFaces; ++f) {
+    const aiFace& face = cubeMesh->mFaces[f];
+    ASSERT_GE(face.mNumIndices, 3u);
+    const aiVector3D& a = cubeMesh->mVertices[face.mIndices[0]];
+    const aiVector3D& b = cubeMesh->mVertices[face.mIndices[1]];
+    const aiVector3D& c = cubeMesh->mVertices[face.mIndices[2]];
+    aiVector3D centre;
+    for (unsigned k = 0; k < face.mNumIndices; ++k) centre += cubeMesh->mVertices[face.mIndices[k]];
+    centre /= static_cast<float>(face.mNumIndices);
+    const aiVector3D normal = (b - a) ^ (c - a);
+    const aiVector3D away = centre - aiVector3D(static_cast<float>(middle[0]), static_cast<float>(middle[1]),
+                                                static_cast<float>(middle[2]));
+    EXPECT_GT(normal * away, 0.0f) << "face " << f;
+  }
+}
+
+// The export formats its numbers itself, fast; every one must read as String::FromDouble
+// writes it, truncated digits, clamping and the odd values included.
+TEST_F(ObjExchange, ExportedNumbersAreThoseOfTheStringFormatter) {
+  std::vector<double> values = {0.0, -0.0, 1e-10, -1e-10, 1e-9, -1e-9, 0.1, 0.5, 2.0 / 3.0, -2.0 / 3.0, 4.35,
+                                9.999999999, 123.456789012345, 9007199.254740992, 9999999.123456789,
+                                -12345678.9, 1e9, -1e9, 2e9, -3e12, 1e300, -0.000123456789,
+                                std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::denorm_min()};
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> exponent(-12.0, 10.0);
+  for (int i = 0; i < 3000; ++i) values.push_back((i % 2 ? -1.0 : 1.0) * std::pow(10.0, exponent(random)));
+  while (values.size() % 3 != 0) values.push_back(0.25);
+  const auto count = static_cast<std::int32_t>(values.size() / 3);
+
+  auto* mesh = new CustomDataSurfacePoly;
+  SurfaceChannel* positions = mesh->CreateChannel(CustomDataSurfacePoly::SlotPositions, count, 1);
+  SurfaceChannel* mapping = mesh->CreateChannel(CustomDataSurfacePoly::SlotMapping0, count, 1);
+  mesh->GetVertices().Resize(count);
+  mesh->GetFaces().Resize(1);
+  for (std::int32_t i = 0; i < count; ++i) {
+    const double* v = &values[static_cast<std::size_t>(i) * 3];
+    positions->values[i] = Vector{v[0], v[1], v[2], 1.0};
+    mapping->values[i] = Vector{v[0], v[1], v[2], 0.0};
+  }
+  positions->corners[0] = CornerQuad{{0, 1, 2, 2}};
+  mapping->corners[0] = CornerQuad{{0, 1, 2, 2}};
+  NodeSurfacePolyEdit* node = NodeSurfacePolyEdit::Create(scene.get());
+  node->SetGeometry(mesh);
+  scene->GetClassLibrary()->AddObject(node, nullptr);
+  Node::AddChild(Node::FromObject(scene->GetRootNode()), node, nullptr);
+
+  ExportOBJ exporter;
+  exporter.scale = 0.01;  // 100 x 0.01 is 1 exactly
+  exporter.worldTransform = false;
+  exporter.evaluatedGeometry = false;
+  const std::string path = (folder / "numbers.obj").string();
+  ASSERT_TRUE(exporter.ExportFile(String::FromUtf8(path.c_str())));
+  std::vector<std::string> written[2];
+  std::istringstream lines(Read(path));
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const bool position = line.rfind("v ", 0) == 0, texture = line.rfind("vt ", 0) == 0;
+    if (!position && !texture) continue;
+    std::istringstream in(line.substr(position ? 2 : 3));
+    for (std::string number; in >> number;) written[texture ? 1 : 0].push_back(number);
+  }
+  ASSERT_EQ(written[0].size(), values.size());
+  ASSERT_EQ(written[1].size(), values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const double v = values[i];
+    // A position passes the identity matrix, where a value that is not finite spoils its vertex.
+    Vector p;
+    Matrix::TransformVector(p, Matrix::Identity(), positions->values[static_cast<std::int32_t>(i / 3)]);
+    const double position = i % 3 == 0 ? p.x : i % 3 == 1 ? p.y : -p.z;
+    const double texture = i % 3 == 1 ? 1.0 - v : v;
+    EXPECT_EQ(written[0][i], String::FromDouble(position, 0, 9).ToUtf8()) << i << " " << v;
+    EXPECT_EQ(written[1][i], String::FromDouble(texture, 0, 6).ToUtf8()) << i << " " << v;
+  }
 }
 
 TEST_F(ObjExchange, NumbersAndAFailedWrite) {
@@ -445,6 +711,22 @@ TEST_F(ObjExchange, TheExportWindowWritesWithItsOptions) {
   EXPECT_EQ(text.find("vn "), std::string::npos) << "normals off";
   EXPECT_NE(text.find("\r\nv -50.000000000 50.000000000 -50.000000000\r\n"), std::string::npos);
   EXPECT_EQ(window.GetShownLineCount(), 2) << "the export's log";
+}
+
+// The log sits in a row of the log group, whose rows free no control: the window itself
+// owns it and frees it with its other controls.
+TEST_F(ObjExchange, EachExchangeWindowOwnsItsLog) {
+  WindowImportOBJ importObj{String()};
+  WindowExportOBJ exportObj{String()};
+  WindowImportFBX importFbx{String()};
+  WindowExportFBX exportFbx{String()};
+  for (WindowExchange* window : std::initializer_list<WindowExchange*>{&importObj, &exportObj, &importFbx, &exportFbx}) {
+    SCOPED_TRACE(window->GetClassName().ToUtf8());
+    ASSERT_NE(window->GetStatus(), nullptr);
+    bool owned = false;
+    for (std::int32_t i = 0; i < window->GetControlCount(); ++i) owned = owned || window->GetControl(i) == window->GetStatus();
+    EXPECT_TRUE(owned);
+  }
 }
 
 }  // namespace

@@ -213,6 +213,15 @@ TEST_F(MenuBar, AChosenCommandMarksTheDocumentThenReachesTheWindow) {
   EXPECT_EQ(window.commands, (std::vector<std::int32_t>{0x501, 0x502, 0x601}));
   // Commands the window does not handle reach the command handler.
   EXPECT_EQ(services.executed, (std::vector<std::int32_t>{0x501, 0x502, 0x601}));
+
+  // A command that cannot change the document by itself leaves its mark alone.
+  services.documentChanged = false;
+  services.unchanging = {0x503};
+  log.ids.clear();
+  bar->OnMenuCommand(0x503);
+  EXPECT_EQ(log.ids, std::vector<std::int32_t>{MESSAGE_UI_MENU_COMMAND});
+  EXPECT_FALSE(services.documentChanged);
+  EXPECT_EQ(services.executed.back(), 0x503);
 }
 
 // The window's own input routing: the bar holds the capture while its pop-up is open.

@@ -4,6 +4,7 @@
 // keyboard focus, and the commands that reach the command handler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -104,6 +105,9 @@ class TestWindowServices final : public WindowServices {
     documentChanged = true;
     return 1;
   }
+  bool CommandChangesDocument(std::int32_t commandId) const override {
+    return std::find(unchanging.begin(), unchanging.end(), commandId) == unchanging.end();
+  }
   bool IsAutoKeyOn() const override { return autoKey; }
   const FontLibrary* GetFontLibrary() const override { return fonts; }
   void SetInputBlocked(bool blocked) const override {
@@ -192,6 +196,8 @@ class TestWindowServices final : public WindowServices {
   std::vector<String> documentNames;
   bool hasDocument = false;
   mutable bool documentChanged = false;
+  // Menu commands that leave the document's changed mark alone.
+  std::vector<std::int32_t> unchanging;
   bool autoKey = false;
   const FontLibrary* fonts = nullptr;
   mutable bool inputBlocked = false;
