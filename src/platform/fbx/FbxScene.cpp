@@ -303,8 +303,12 @@ FbxNode* FbxNode::GetChild(int index) const {
 
 bool FbxNode::AddChild(FbxNode* child) {
   if (!child || child == this) return false;
-  for (const FbxNode* up = mParent; up; up = up->mParent) {
-    if (up == child) return false;
+  // Only a node with children can be an ancestor of this one: a leaf joins without the walk
+  // up, so that a file's chain of connections reads in time linear in its depth.
+  if (!child->mChildren.empty()) {
+    for (const FbxNode* up = mParent; up; up = up->mParent) {
+      if (up == child) return false;
+    }
   }
   if (child->mParent) child->mParent->RemoveChild(child);
   child->mParent = this;
