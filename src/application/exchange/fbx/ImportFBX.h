@@ -59,17 +59,24 @@ struct ImportFBXRecord {
   BaseClass* object = nullptr;
 };
 
-// The global transforms of the scene's nodes at one time, each made from its parent's, so
-// that a build over a deep hierarchy evaluates one local transform per node and time.
+// The global transforms of the scene's nodes, each made from its parent's, so that a build
+// over a deep hierarchy evaluates one local transform per node and time. A node whose
+// transform and ancestors' transforms have no curves keeps its entry at every time; the
+// others are made again for each new time.
 class ImportFBXGlobalCache {
  public:
-  // The node's global transform with the source pivots; a new time empties the cache.
+  // The node's global transform with the source pivots.
   const FbxAMatrix& Get(FbxNode* node, FbxTime time, FbxAnimEvaluator* evaluator);
 
  private:
+  struct Entry {
+    FbxAMatrix global;
+    bool still = false;
+  };
   FbxLongLong time = 0;
-  bool filled = false;
-  std::unordered_map<const FbxNode*, FbxAMatrix> globals;
+  bool started = false;
+  std::unordered_map<const FbxNode*, Entry> still;
+  std::unordered_map<const FbxNode*, Entry> moving;
   std::vector<FbxNode*> uncached;
 };
 

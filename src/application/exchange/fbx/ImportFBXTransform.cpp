@@ -46,6 +46,11 @@ bool HasChannelCurve(FbxProperty& property, FbxAnimLayer* layer) {
          property.GetCurve(layer, "Z", false);
 }
 
+bool HasCurveNodes(const FbxProperty& property) {
+  const FbxPropertySlot* slot = property.Slot();
+  return slot && !slot->curveNodes.empty();
+}
+
 // Keeps consecutive frames of one axis within half a turn of each other, so that a turn
 // through 180 degrees keys on instead of jumping back a whole turn.
 struct AngleUnwrap {
@@ -113,29 +118,36 @@ FbxAMatrix ImportFBX::GetGeometricMatrix(FbxNode* node) {
 }
 
 const FbxAMatrix& ImportFBXGlobalCache::Get(FbxNode* node, FbxTime at, FbxAnimEvaluator* evaluator) {
-  static const FbxAMatrix kIdentity;
-  if (!node || !evaluator) return kIdentity;
-  if (!filled || at.Get() != time) {
-    globals.clear();
+  static const Entry kTop{FbxAMatrix(), true};
+  if (!node || !evaluator) return kTop.global;
+  if (!started || at.Get() != time) {
+    moving.clear();
     time = at.Get();
-    filled = true;
+    started = true;
   }
   // Up to the nearest node already known, then down again, each from its parent.
   uncached.clear();
-  const FbxAMatrix* above = &kIdentity;
+  const Entry* above = &kTop;
   for (FbxNode* n = node; n; n = n->GetParent()) {
-    auto known = globals.find(n);
-    if (known != globals.end()) {
-      above = &known->second;
-      break;
+    auto known = still.find(n);
+    if (known == still.end()) {
+      known = moving.find(n);
+      if (known == moving.end()) {
+        uncached.push_back(n);
+        continue;
+      }
     }
-    uncached.push_back(n);
+    above = &known->second;
+    break;
   }
   for (auto n = uncached.rbegin(); n != uncached.rend(); ++n) {
-    const FbxAMatrix global = *above * evaluator->GetNodeLocalTransform(*n, at, FbxNode::eSourcePivot, false, false);
-    above = &(globals[*n] = global);
+    const bool unanimated = !HasCurveNodes((*n)->LclTranslation) && !HasCurveNodes((*n)->LclRotation) &&
+                            !HasCurveNodes((*n)->LclScaling);
+    Entry entry{above->global * evaluator->GetNodeLocalTransform(*n, at, FbxNode::eSourcePivot, false, false),
+                above->still && unanimated};
+    above = &((entry.still ? still : moving)[*n] = entry);
   }
-  return *above;
+  return above->global;
 }
 
 FbxAMatrix ImportFBX::GetGlobalWithGeometry(FbxNode* node, FbxTime time, FbxAnimEvaluator* evaluator,
