@@ -85,6 +85,7 @@ struct ImportFBXBake {
   FbxNode* node = nullptr;
   Node* target = nullptr;
   bool isLight = false;
+  bool isCamera = false;
   bool translation = false;
   bool rotation = false;
   bool scale = false;
@@ -165,9 +166,10 @@ class ImportFBX {
   // With a cache, the global transforms come from it instead of the whole chain of parents.
   static FbxAMatrix GetGlobalWithGeometry(FbxNode* node, FbxTime time, FbxAnimEvaluator* evaluator,
                                           ImportFBXGlobalCache* cache = nullptr);
-  // False, with the identity, when the node's global scaling has a zero component.
+  // False, with the identity, when the node's global scaling has a zero component. Lights
+  // and cameras of the file aim along other axes than the program's: theirs are turned.
   static bool GetLocalMatrix(FbxNode* node, FbxTime time, FbxAnimEvaluator* evaluator, bool isLight, Matrix& local,
-                             ImportFBXGlobalCache* cache = nullptr);
+                             ImportFBXGlobalCache* cache = nullptr, bool isCamera = false);
   // Places the node at the start time and keys a node with curves of its own at every frame;
   // within ConvertNode's walk the keys are left to BakeTransforms at its end.
   void ConvertTransform(FbxNode* node, Node* target, FbxAnimEvaluator* evaluator, FbxAnimStack* stack,

@@ -19,6 +19,8 @@ constexpr double kHalfTurn = 180.0;
 constexpr double kFullTurn = 360.0;
 constexpr std::int32_t kBakedKeyFlags = AnimationKey::kFlagSmooth | AnimationKey::kFlagNew;
 constexpr std::int32_t kBakedKeyCornerFlag = 0x80;
+constexpr std::int32_t kFamilyMask = 0xFF00;
+constexpr std::int32_t kCameraFamily = 0x1200;
 
 struct Placement {
   Vector translation;
@@ -159,7 +161,7 @@ FbxAMatrix ImportFBX::GetGlobalWithGeometry(FbxNode* node, FbxTime time, FbxAnim
 }
 
 bool ImportFBX::GetLocalMatrix(FbxNode* node, FbxTime time, FbxAnimEvaluator* evaluator, bool isLight,
-                               Matrix& local, ImportFBXGlobalCache* cache) {
+                               Matrix& local, ImportFBXGlobalCache* cache, bool isCamera) {
   const FbxAMatrix global = GetGlobalWithGeometry(node, time, evaluator, cache);
   const FbxVector4 scaling = global.GetS();
   if (scaling[0] == 0.0 || scaling[1] == 0.0 || scaling[2] == 0.0) {
@@ -175,6 +177,12 @@ bool ImportFBX::GetLocalMatrix(FbxNode* node, FbxTime time, FbxAnimEvaluator* ev
     aim.SetR(FbxVector4(90.0, 0.0, 0.0));
     relative = relative * aim;
   }
+  if (isCamera) {
+    // The file's cameras look along their x axis, the program's along z; up is y for both.
+    FbxAMatrix aim;
+    aim.SetR(FbxVector4(0.0, 90.0, 0.0));
+    relative = relative * aim;
+  }
   local = ToMatrix(relative);
   return true;
 }
@@ -187,13 +195,16 @@ void ImportFBX::ConvertTransform(FbxNode* node, Node* target, FbxAnimEvaluator* 
   if (!group || !xform) return;
   const FbxNodeAttribute* attribute = node->GetNodeAttribute();
   const bool isLight = attribute && attribute->GetAttributeType() == FbxNodeAttribute::eLight;
+  // Only the camera itself turns: a group that takes a camera's place keeps the node's axes,
+  // which its children are placed in.
+  const bool isCamera = (target->GetClassId() & kFamilyMask) == kCameraFamily;
 
   Data* translation = xform->Find(Node::kTranslationId);
   Data* rotation = xform->Find(Node::kRotationId);
   Data* scaling = xform->Find(Node::kScaleId);
 
   Matrix local;
-  const bool valid = GetLocalMatrix(node, FbxTime(0), evaluator, isLight, local, inWalk ? &startGlobals : nullptr);
+  const bool valid = GetLocalMatrix(node, FbxTime(0), evaluator, isLight, local, inWalk ? &startGlobals : nullptr, isCamera);
   const Placement still = PlacementOf(local, scale);
   WriteVector(translation, still.translation);
   WriteVector(rotation, still.rotation);
@@ -217,6 +228,7 @@ void ImportFBX::ConvertTransform(FbxNode* node, Node* target, FbxAnimEvaluator* 
     bake.node = node;
     bake.target = target;
     bake.isLight = isLight;
+    bake.isCamera = isCamera;
     bake.translation = HasChannelCurve(node->LclTranslation, layer) && translation;
     bake.rotation = HasChannelCurve(node->LclRotation, layer) && rotation;
     bake.scale = HasChannelCurve(node->LclScaling, layer) && scaling;
@@ -241,7 +253,7 @@ void ImportFBX::BakeTransforms(FbxAnimEvaluator* evaluator, FbxAnimStack* stack)
       const ImportFBXBake& bake = bakes[i];
       DataContainer* xform = bake.target->GetXFormAttributes();
       Matrix local;
-      GetLocalMatrix(bake.node, time, evaluator, bake.isLight, local, &globals);
+      GetLocalMatrix(bake.node, time, evaluator, bake.isLight, local, &globals, bake.isCamera);
       Placement at = PlacementOf(local, scale);
       at.rotation.x = unwrap[3 * i].Next(at.rotation.x);
       at.rotation.y = unwrap[3 * i + 1].Next(at.rotation.y);

@@ -20,6 +20,7 @@
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/nodes/Node.h"
 #include "library/nodes/modifiers/NodeModifierBlend.h"
+#include "library/nodes/objects/NodeCamera.h"
 #include "platform/fbx/FbxSdk.h"
 
 namespace QEL {
@@ -220,6 +221,56 @@ TEST_F(FbxFileImport, ValuesThatAreNotFiniteComeInAsTheirDefaults) {
     Node* other = Find(name);
     ASSERT_NE(other, nullptr);
     EXPECT_TRUE(IsFinite(other->GetXFormAttributes()->GetVector(Node::kTranslationId)));
+  }
+}
+
+// Blender's start-up camera looks at the cube: through the imported camera's own view and
+// projection the cube's centre lies in the middle of the frame and all its corners inside it,
+// between the clip planes.
+TEST_F(FbxFileImport, TheStartUpCameraFramesTheCube) {
+  const std::string path = ExchangeFile("startup-scene.fbx");
+  ASSERT_FALSE(path.empty()) << "startup-scene.fbx is missing";
+  ASSERT_TRUE(Import(path));
+  auto* camera = dynamic_cast<NodeCamera*>(Find(u"Camera"));
+  Node* cube = Find(u"Cube");
+  ASSERT_NE(camera, nullptr);
+  ASSERT_NE(cube, nullptr);
+  document->EvaluateAtTime(0);
+  Matrix frustum;
+  MultiplyMatrix(frustum, camera->GetProjectionMatrix(), camera->GetViewMatrix(nullptr));
+  const Matrix world = cube->GetWorldMatrix();
+  auto project = [&](const Vector& local) {
+    Vector at, clip;
+    Matrix::TransformVector(at, world, local);
+    Matrix::TransformVector(clip, frustum, at);
+    return Vector{clip.x / clip.w, clip.y / clip.w, clip.z / clip.w, clip.w};
+  };
+  const Vector centre = project(Vector{0, 0, 0, 1});
+  {
+    // The camera's own turn, without its aim constraint, looks at the cube as well.
+    const Matrix local = camera->GetLocalMatrix();
+    Vector forward, eye;
+    Matrix::TransformVector(forward, local, Vector{0, 0, 1, 0});
+    Matrix::TransformVector(eye, local, Vector{0, 0, 0, 1});
+    const double along = -(forward.x * eye.x + forward.y * eye.y + forward.z * eye.z) /
+                         std::sqrt((forward.x * forward.x + forward.y * forward.y + forward.z * forward.z) *
+                                   (eye.x * eye.x + eye.y * eye.y + eye.z * eye.z));
+    EXPECT_GT(along, 0.99);
+  }
+  EXPECT_GT(centre.w, 0.0) << "in front of the camera";
+  EXPECT_NEAR(centre.x, 0.0, 0.1);
+  EXPECT_NEAR(centre.y, 0.0, 0.1);
+  const auto* mesh = dynamic_cast<const CustomDataSurfacePoly*>(cube->GetGeometry());
+  ASSERT_NE(mesh, nullptr);
+  const SurfaceChannel* positions = mesh->GetChannel(CustomDataSurfacePoly::SlotPositions);
+  ASSERT_EQ(positions->values.GetCount(), 8);
+  for (std::int32_t i = 0; i < 8; ++i) {
+    const Vector corner = project(positions->values[i]);
+    EXPECT_GT(corner.w, 0.0) << i;
+    EXPECT_LT(std::fabs(corner.x), 1.0) << i;
+    EXPECT_LT(std::fabs(corner.y), 1.0) << i;
+    EXPECT_GT(corner.z, 0.0) << i;
+    EXPECT_LT(corner.z, 1.0) << i;
   }
 }
 
