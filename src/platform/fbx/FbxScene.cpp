@@ -873,6 +873,11 @@ void FbxVertexCacheDeformer::ForgetReference(FbxObject* object) {
 FbxNodeAttribute* FbxGeometryConverter::Triangulate(FbxNodeAttribute* attribute, bool replace, bool) {
   if (!attribute || !attribute->Is<FbxMesh>() || !mManager) return nullptr;
   auto* mesh = static_cast<FbxMesh*>(attribute);
+  // A mesh of triangles only is its own triangulation, as the SDK answers it; the import
+  // triangulates every mesh of the scene and then each one again as it builds it.
+  bool triangles = true;
+  for (int p = 0; triangles && p < mesh->GetPolygonCount(); ++p) triangles = mesh->GetPolygonSize(p) == 3;
+  if (triangles && replace) return mesh;
   FbxMesh* result = attribute->GetScene() ? FbxMesh::Create(attribute->GetScene(), mesh->GetName())
                                           : FbxMesh::Create(mManager, mesh->GetName());
   if (!result) return nullptr;
