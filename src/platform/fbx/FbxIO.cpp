@@ -92,7 +92,7 @@ bool FbxImporter::Import(FbxScene* scene, bool) {
     return false;
   }
   std::string error;
-  if (!FbxBuildScene(mRecords, scene, error)) {
+  if (!FbxBuildScene(mRecords, scene, error, mNonFinite)) {
     mStatus.SetCode(FbxStatus::eInvalidFile, error.c_str());
     return false;
   }

@@ -21,6 +21,8 @@ class FbxImporter : public FbxObject {
   int GetAnimStackCount() const { return static_cast<int>(mTakes.size()); }
   FbxTakeInfo* GetTakeInfo(int index) const;
   const char* GetActiveAnimStackName() const { return mActiveStack.c_str(); }
+  // The numbers of the last import that were not finite and were read as their defaults.
+  std::int64_t GetNonFiniteCount() const { return mNonFinite; }
 
  private:
   FbxStatus mStatus;
@@ -29,6 +31,7 @@ class FbxImporter : public FbxObject {
   std::uint32_t mVersion = 0;
   std::vector<FbxTakeInfo> mTakes;
   std::string mActiveStack;
+  std::int64_t mNonFinite = 0;
 };
 
 class FbxExporter : public FbxObject {
@@ -49,7 +52,8 @@ class FbxExporter : public FbxObject {
 };
 
 // Builds the scene model from records read from a file; false when the records are not a
-// scene. Made public for the tests of the reader.
-bool FbxBuildScene(const FbxRecord& records, FbxScene* scene, std::string& error);
+// scene. Every number of the file that is not finite is read as its default and counted in
+// nonFinite. Made public for the tests of the reader.
+bool FbxBuildScene(const FbxRecord& records, FbxScene* scene, std::string& error, std::int64_t& nonFinite);
 // The records of the scene, as the writer puts them in the file.
 void FbxSceneRecords(FbxScene* scene, bool embedMedia, FbxRecord& records);

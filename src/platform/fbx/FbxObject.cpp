@@ -208,7 +208,12 @@ const char* FbxManager::GetVersion(bool) { return "2015.1.0"; }
 void FbxManager::Own(FbxObject* object, FbxScene* scene, const char* name) {
   object->Attach(this, scene, name, mNextId++);
   mObjects.push_back(object);
-  if (scene && object != scene) scene->ConnectSrcObject(object);
+  // A new object cannot be among the scene's sources yet: no search of them, which would
+  // make a file of many objects read in time of the square of their number.
+  if (scene && object != scene) {
+    scene->mSources.push_back(object);
+    object->mDestinations.push_back(scene);
+  }
 }
 
 void FbxManager::Forget(FbxObject* object) {

@@ -2,9 +2,13 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <thread>
+#include <unordered_map>
 
 static_assert(std::endian::native == std::endian::little, "FBX files are little-endian");
 
@@ -30,7 +34,8 @@ void Patch32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-void WriteArray(std::vector<std::uint8_t>& out, const FbxRecordProperty& p) {
+// The array's values as the file stores them before deflation.
+std::vector<std::uint8_t> RawArray(const FbxRecordProperty& p) {
   std::vector<std::uint8_t> raw;
   const std::size_t n = p.ArraySize();
   auto put = [&raw](const void* data, std::size_t bytes) {
@@ -55,23 +60,64 @@ void WriteArray(std::vector<std::uint8_t>& out, const FbxRecordProperty& p) {
       raw.resize(n);
       for (std::size_t i = 0; i < n; ++i) raw[i] = p.integers[i] ? 1 : 0;
   }
-  Put32(out, static_cast<std::uint32_t>(n));
-  if (raw.size() > kFbxDeflateAbove) {
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<std::uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_SPEED) == Z_OK) {
-      Put32(out, 1);
-      Put32(out, static_cast<std::uint32_t>(packedSize));
-      PutBytes(out, packed.data(), packedSize);
-      return;
+  return raw;
+}
+
+// Deflated bytes of every array above kFbxDeflateAbove bytes; empty when deflation failed.
+using PackedArrays = std::unordered_map<const FbxRecordProperty*, std::vector<std::uint8_t>>;
+
+std::size_t ElementBytes(char type) { return type == 'd' || type == 'l' ? 8 : type == 'f' || type == 'i' ? 4 : 1; }
+
+// Deflation is most of a write and every array deflates alone: the arrays are deflated on
+// several threads before the records are laid out, which gives the same bytes.
+PackedArrays DeflateArrays(const FbxRecord& root) {
+  std::vector<const FbxRecordProperty*> arrays;
+  std::vector<const FbxRecord*> pending{&root};
+  while (!pending.empty()) {
+    const FbxRecord* r = pending.back();
+    pending.pop_back();
+    for (const FbxRecordProperty& p : r->properties) {
+      if (p.IsArray() && p.ArraySize() * ElementBytes(p.type) > kFbxDeflateAbove) arrays.push_back(&p);
     }
+    for (const FbxRecord& child : r->children) pending.push_back(&child);
   }
+  PackedArrays packed;
+  for (const FbxRecordProperty* p : arrays) packed[p];
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < arrays.size(); i = next++) {
+      const std::vector<std::uint8_t> raw = RawArray(*arrays[i]);
+      uLongf size = compressBound(static_cast<uLong>(raw.size()));
+      std::vector<std::uint8_t> bytes(size);
+      if (compress2(bytes.data(), &size, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_SPEED) != Z_OK) continue;
+      bytes.resize(size);
+      packed.find(arrays[i])->second = std::move(bytes);
+    }
+  };
+  const std::size_t threads = std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, arrays.size()});
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  return packed;
+}
+
+void WriteArray(std::vector<std::uint8_t>& out, const FbxRecordProperty& p, const PackedArrays& packed) {
+  Put32(out, static_cast<std::uint32_t>(p.ArraySize()));
+  const auto deflated = packed.find(&p);
+  if (deflated != packed.end() && !deflated->second.empty()) {
+    Put32(out, 1);
+    Put32(out, static_cast<std::uint32_t>(deflated->second.size()));
+    PutBytes(out, deflated->second.data(), deflated->second.size());
+    return;
+  }
+  const std::vector<std::uint8_t> raw = RawArray(p);
   Put32(out, 0);
   Put32(out, static_cast<std::uint32_t>(raw.size()));
   PutBytes(out, raw.data(), raw.size());
 }
 
-void WriteProperty(std::vector<std::uint8_t>& out, const FbxRecordProperty& p) {
+void WriteProperty(std::vector<std::uint8_t>& out, const FbxRecordProperty& p, const PackedArrays& packed) {
   out.push_back(static_cast<std::uint8_t>(p.type));
   switch (p.type) {
     case 'C': out.push_back(p.integer ? 1 : 0); break;
@@ -96,7 +142,7 @@ void WriteProperty(std::vector<std::uint8_t>& out, const FbxRecordProperty& p) {
       Put32(out, static_cast<std::uint32_t>(p.bytes.size()));
       PutBytes(out, p.bytes.data(), p.bytes.size());
       break;
-    default: WriteArray(out, p);
+    default: WriteArray(out, p, packed);
   }
 }
 
@@ -105,17 +151,17 @@ void Patch64(std::vector<std::uint8_t>& out, std::size_t at, std::uint64_t v) {
 }
 
 // Versions from 7500 on hold 64-bit offsets and counts.
-void WriteRecord(std::vector<std::uint8_t>& out, const FbxRecord& r, bool wide) {
+void WriteRecord(std::vector<std::uint8_t>& out, const FbxRecord& r, bool wide, const PackedArrays& packed) {
   const std::size_t start = out.size();
   const std::size_t word = wide ? 8 : 4;
   out.insert(out.end(), 3 * word, 0);
   out.push_back(static_cast<std::uint8_t>(r.name.size()));
   PutBytes(out, r.name.data(), r.name.size());
   const std::size_t propertiesStart = out.size();
-  for (const FbxRecordProperty& p : r.properties) WriteProperty(out, p);
+  for (const FbxRecordProperty& p : r.properties) WriteProperty(out, p, packed);
   const std::size_t listLength = out.size() - propertiesStart;
   if (!r.children.empty() || r.block || r.properties.empty()) {
-    for (const FbxRecord& child : r.children) WriteRecord(out, child, wide);
+    for (const FbxRecord& child : r.children) WriteRecord(out, child, wide, packed);
     out.insert(out.end(), 1 + 3 * word, 0);
   }
   if (wide) {
@@ -570,7 +616,8 @@ std::vector<std::uint8_t> WriteFbxBinary(const FbxRecord& root, std::uint32_t ve
   out.push_back(0x00);
   Put32(out, version);
   const bool wide = version >= 7500;
-  for (const FbxRecord& r : root.children) WriteRecord(out, r, wide);
+  const PackedArrays packed = DeflateArrays(root);
+  for (const FbxRecord& r : root.children) WriteRecord(out, r, wide, packed);
   out.insert(out.end(), wide ? 25 : 13, 0);
   static const std::uint8_t kFooterId[16] = {0xfa, 0xbc, 0xab, 0x09, 0xd0, 0xc8, 0xd4, 0x66,
                                              0xb1, 0x76, 0xfb, 0x83, 0x1c, 0xf7, 0x26, 0x7e};

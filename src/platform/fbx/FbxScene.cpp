@@ -303,8 +303,12 @@ FbxNode* FbxNode::GetChild(int index) const {
 
 bool FbxNode::AddChild(FbxNode* child) {
   if (!child || child == this) return false;
-  for (const FbxNode* up = mParent; up; up = up->mParent) {
-    if (up == child) return false;
+  // Only a node with children can be an ancestor of this one: a leaf joins without the walk
+  // up, so that a file's chain of connections reads in time linear in its depth.
+  if (!child->mChildren.empty()) {
+    for (const FbxNode* up = mParent; up; up = up->mParent) {
+      if (up == child) return false;
+    }
   }
   if (child->mParent) child->mParent->RemoveChild(child);
   child->mParent = this;
@@ -869,6 +873,11 @@ void FbxVertexCacheDeformer::ForgetReference(FbxObject* object) {
 FbxNodeAttribute* FbxGeometryConverter::Triangulate(FbxNodeAttribute* attribute, bool replace, bool) {
   if (!attribute || !attribute->Is<FbxMesh>() || !mManager) return nullptr;
   auto* mesh = static_cast<FbxMesh*>(attribute);
+  // A mesh of triangles only is its own triangulation, as the SDK answers it; the import
+  // triangulates every mesh of the scene and then each one again as it builds it.
+  bool triangles = true;
+  for (int p = 0; triangles && p < mesh->GetPolygonCount(); ++p) triangles = mesh->GetPolygonSize(p) == 3;
+  if (triangles && replace) return mesh;
   FbxMesh* result = attribute->GetScene() ? FbxMesh::Create(attribute->GetScene(), mesh->GetName())
                                           : FbxMesh::Create(mManager, mesh->GetName());
   if (!result) return nullptr;

@@ -1,13 +1,27 @@
 // The scene model from the records of a binary or ASCII FBX file.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/fbx/FbxAnimation.h"
 #include "platform/fbx/FbxIO.h"
 
 namespace {
+
+// A number of the file that is not finite reads as its fallback, and is counted, so that
+// nothing the reader makes holds an infinity or a NaN.
+struct FiniteGuard {
+  double operator()(double value, double fallback) {
+    if (std::isfinite(value)) return value;
+    ++count;
+    return fallback;
+  }
+  std::int64_t count = 0;
+};
 
 // Splits "name\x00\x01Class" (binary) or "Class::name" (ASCII) into the name.
 std::string PlainName(const std::string& full) {
@@ -30,7 +44,7 @@ EFbxType TypeOfFile(const std::string& type, size_t values) {
   return eFbxDouble;
 }
 
-void ApplyProperty(FbxObject* object, const FbxRecord& p) {
+void ApplyProperty(FbxObject* object, const FbxRecord& p, FiniteGuard& finite) {
   if (p.properties.size() < 4) return;
   const std::string name = p.Text(0), type = p.Text(1), flags = p.Text(3);
   FbxProperty property = object->FindProperty(name.c_str());
@@ -39,16 +53,17 @@ void ApplyProperty(FbxObject* object, const FbxRecord& p) {
                                       flags.find('A') != std::string::npos);
   }
   FbxPropertyValue v = property.GetValue();
-  for (size_t i = 0; i < 4 && 4 + i < p.properties.size(); ++i) v.number[i] = p.Double(4 + i);
+  // A value that is not a number keeps the property's default.
+  for (size_t i = 0; i < 4 && 4 + i < p.properties.size(); ++i) v.number[i] = finite(p.Double(4 + i), v.number[i]);
   v.integer = p.Long(4);
   if (p.properties.size() > 4 && p.properties[4].IsText()) v.text = p.Text(4);
   property.SetValue(v);
 }
 
-void ApplyProperties(FbxObject* object, const FbxRecord& record) {
+void ApplyProperties(FbxObject* object, const FbxRecord& record, FiniteGuard& finite) {
   if (const FbxRecord* table = record.Find("Properties70")) {
     for (const FbxRecord& p : table->children) {
-      if (p.name == "P") ApplyProperty(object, p);
+      if (p.name == "P") ApplyProperty(object, p, finite);
     }
   }
 }
@@ -72,15 +87,15 @@ const FbxRecordProperty* ChildArray(const FbxRecord& r, const char* name) {
   return c ? c->Array(0) : nullptr;
 }
 
-double ChildDouble(const FbxRecord& r, const char* name, double fallback) {
+double ChildDouble(const FbxRecord& r, const char* name, double fallback, FiniteGuard& finite) {
   const FbxRecord* c = r.Find(name);
-  return c && !c->properties.empty() ? c->Double(0) : fallback;
+  return c && !c->properties.empty() ? finite(c->Double(0), fallback) : fallback;
 }
 
-FbxAMatrix MatrixOf(const FbxRecordProperty* a) {
+FbxAMatrix MatrixOf(const FbxRecordProperty* a, FiniteGuard& finite) {
   FbxAMatrix m;
   if (a && a->ArraySize() == 16) {
-    for (int i = 0; i < 16; ++i) m.mData[i / 4][i % 4] = a->ArrayDouble(i);
+    for (int i = 0; i < 16; ++i) m.mData[i / 4][i % 4] = finite(a->ArrayDouble(i), m.mData[i / 4][i % 4]);
   }
   return m;
 }
@@ -105,6 +120,7 @@ class SceneReader {
       }
     }
     BindCurveNodes();
+    ResolveShapes();
     Takes(root);
     return true;
   }
@@ -122,7 +138,7 @@ class SceneReader {
       }
     }
     auto integer = [&](const char* name, std::int64_t fallback) { return p.count(name) ? p[name]->Long(4) : fallback; };
-    auto real = [&](const char* name, double fallback) { return p.count(name) ? p[name]->Double(4) : fallback; };
+    auto real = [&](const char* name, double fallback) { return p.count(name) ? mFinite(p[name]->Double(4), fallback) : fallback; };
     s.SetAxisSystem(FbxAxisSystem::FromFile(static_cast<int>(integer("UpAxis", 1)), static_cast<int>(integer("UpAxisSign", 1)),
                                             static_cast<int>(integer("FrontAxis", 2)), static_cast<int>(integer("FrontAxisSign", 1)),
                                             static_cast<int>(integer("CoordAxis", 0)), static_cast<int>(integer("CoordAxisSign", 1))));
@@ -136,7 +152,7 @@ class SceneReader {
     s.SetOriginalSystemUnit(FbxSystemUnit(real("OriginalUnitScaleFactor", 1.0)));
     if (p.count("AmbientColor")) {
       const FbxRecord& a = *p["AmbientColor"];
-      s.SetAmbientColor(FbxColor(a.Double(4), a.Double(5), a.Double(6)));
+      s.SetAmbientColor(FbxColor(mFinite(a.Double(4), 0), mFinite(a.Double(5), 0), mFinite(a.Double(6), 0)));
     }
     if (p.count("DefaultCamera")) s.SetDefaultCamera(p["DefaultCamera"]->Text(4).c_str());
     const std::int64_t mode = integer("TimeMode", FbxTime::eDefaultMode);
@@ -160,7 +176,7 @@ class SceneReader {
       info->mRevision = ChildText(*meta, "Revision");
       info->mComment = ChildText(*meta, "Comment");
     }
-    ApplyProperties(info, *scene);
+    ApplyProperties(info, *scene, mFinite);
     mScene->SetSceneInfo(info);
   }
 
@@ -173,7 +189,7 @@ class SceneReader {
     FbxObject* o = nullptr;
     if (r.name == "Model") {
       FbxNode* node = FbxNode::Create(mScene, name.c_str());
-      ApplyProperties(node, r);
+      ApplyProperties(node, r, mFinite);
       o = node;
     } else if (r.name == "NodeAttribute") {
       o = Attribute(r, name, kind);
@@ -184,11 +200,11 @@ class SceneReader {
       for (char& c : model) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
       FbxSurfaceMaterial* m = model == "phong" ? static_cast<FbxSurfaceMaterial*>(FbxSurfacePhong::Create(mScene, name.c_str()))
                                                : FbxSurfaceLambert::Create(mScene, name.c_str());
-      ApplyProperties(m, r);
+      ApplyProperties(m, r, mFinite);
       o = m;
     } else if (r.name == "Texture") {
       FbxFileTexture* t = FbxFileTexture::Create(mScene, name.c_str());
-      ApplyProperties(t, r);
+      ApplyProperties(t, r, mFinite);
       t->SetFileName(ChildText(r, "FileName").c_str());
       t->SetRelativeFileName(ChildText(r, "RelativeFilename").c_str());
       o = t;
@@ -197,18 +213,18 @@ class SceneReader {
       return;
     } else if (r.name == "AnimationStack") {
       FbxAnimStack* s = FbxAnimStack::Create(mScene, name.c_str());
-      ApplyProperties(s, r);
+      ApplyProperties(s, r, mFinite);
       o = s;
     } else if (r.name == "AnimationLayer") {
       FbxAnimLayer* l = FbxAnimLayer::Create(mScene, name.c_str());
-      ApplyProperties(l, r);
+      ApplyProperties(l, r, mFinite);
       o = l;
     } else if (r.name == "AnimationCurveNode") {
       FbxAnimCurveNode* n = FbxAnimCurveNode::Create(mScene, name.c_str());
       if (const FbxRecord* table = r.Find("Properties70")) {
         for (const FbxRecord& p : table->children) {
           const std::string channel = p.Text(0);
-          if (p.name == "P" && channel.rfind("d|", 0) == 0) n->AddChannel(channel.substr(2).c_str(), p.Double(4));
+          if (p.name == "P" && channel.rfind("d|", 0) == 0) n->AddChannel(channel.substr(2).c_str(), mFinite(p.Double(4), 0));
         }
       }
       o = n;
@@ -244,8 +260,8 @@ class SceneReader {
     } else if (kind == "Camera") {
       FbxCamera* c = FbxCamera::Create(mScene, name.c_str());
       // Older writers keep the camera's place in plain records.
-      if (const FbxRecord* p = r.Find("Position")) c->Position.Set(FbxDouble3(p->Double(0), p->Double(1), p->Double(2)));
-      if (const FbxRecord* p = r.Find("LookAt")) c->InterestPosition.Set(FbxDouble3(p->Double(0), p->Double(1), p->Double(2)));
+      if (const FbxRecord* p = r.Find("Position")) c->Position.Set(Point3(*p));
+      if (const FbxRecord* p = r.Find("LookAt")) c->InterestPosition.Set(Point3(*p));
       a = c;
     } else if (kind == "LimbNode" || kind == "Limb" || kind == "Root" || kind == "Effector") {
       FbxSkeleton* s = FbxSkeleton::Create(mScene, name.c_str());
@@ -267,7 +283,7 @@ class SceneReader {
         if (kind == text) a->SetAttributeType(type);
       }
     }
-    ApplyProperties(a, r);
+    ApplyProperties(a, r, mFinite);
     return a;
   }
 
@@ -295,14 +311,17 @@ class SceneReader {
     if (kind == "Mesh") return Mesh(r, name);
     if (kind == "NurbsCurve") return NurbsCurve(r, name);
     if (kind == "Shape") {
+      // Offsets for now, for the control points Indexes lists (all, in order, without it);
+      // ResolveShapes makes them positions once the shape's mesh is known.
       FbxShape* s = FbxShape::Create(mScene, name.c_str());
       const FbxRecordProperty* indices = ChildArray(r, "Indexes");
       const FbxRecordProperty* vertices = ChildArray(r, "Vertices");
-      const size_t n = std::min(indices ? indices->ArraySize() : 0, vertices ? vertices->ArraySize() / 3 : 0);
+      const size_t offsets = vertices ? vertices->ArraySize() / 3 : 0;
+      const size_t n = indices ? std::min(indices->ArraySize(), offsets) : offsets;
       s->InitControlPoints(static_cast<int>(n));
       for (size_t i = 0; i < n; ++i) {
-        s->mIndices.push_back(static_cast<int>(indices->ArrayLong(i)));
-        s->GetControlPoints()[i] = FbxVector4(vertices->ArrayDouble(3 * i), vertices->ArrayDouble(3 * i + 1), vertices->ArrayDouble(3 * i + 2));
+        if (indices) s->mIndices.push_back(static_cast<int>(indices->ArrayLong(i)));
+        s->GetControlPoints()[i] = Point(vertices, i, 0);
       }
       return s;
     }
@@ -318,13 +337,12 @@ class SceneReader {
 
   FbxObject* Mesh(const FbxRecord& r, const std::string& name) {
     FbxMesh* mesh = FbxMesh::Create(mScene, name.c_str());
-    ApplyProperties(mesh, r);
+    ApplyProperties(mesh, r, mFinite);
     const FbxRecordProperty* vertices = ChildArray(r, "Vertices");
     const size_t points = vertices ? vertices->ArraySize() / 3 : 0;
     mesh->InitControlPoints(static_cast<int>(points));
     for (size_t i = 0; i < points; ++i) {
-      mesh->GetControlPoints()[i] =
-          FbxVector4(vertices->ArrayDouble(3 * i), vertices->ArrayDouble(3 * i + 1), vertices->ArrayDouble(3 * i + 2));
+      mesh->GetControlPoints()[i] = Point(vertices, i);
     }
     // Polygons naming a control point the file does not have are left out, with their
     // per-corner and per-polygon data; corners and polygons keep their file numbers.
@@ -339,14 +357,14 @@ class SceneReader {
         bool valid = i + 1 - start >= 1;
         for (size_t k = start; k <= i; ++k) {
           std::int64_t v = corners->ArrayLong(k);
-          if (v < 0) v = -v - 1;
+          if (v < 0) v = ~v;
           valid = valid && v < static_cast<std::int64_t>(points);
         }
         if (valid) {
           mesh->BeginPolygon(-1, -1, -1, false);
           for (size_t k = start; k <= i; ++k) {
             std::int64_t v = corners->ArrayLong(k);
-            mesh->AddPolygon(static_cast<int>(v < 0 ? -v - 1 : v));
+            mesh->AddPolygon(static_cast<int>(v < 0 ? ~v : v));
             keptCorners.push_back(k);
           }
           mesh->EndPolygon();
@@ -369,7 +387,7 @@ class SceneReader {
         const size_t next = static_cast<size_t>(at) == end ? start : static_cast<size_t>(at) + 1;
         auto vertex = [&](size_t k) {
           const std::int64_t v = corners->ArrayLong(k);
-          return static_cast<int>(v < 0 ? -v - 1 : v);
+          return static_cast<int>(v < 0 ? ~v : v);
         };
         list.emplace_back(vertex(static_cast<size_t>(at)), vertex(next));
       }
@@ -398,7 +416,7 @@ class SceneReader {
         const FbxRecordProperty* values = ChildArray(e, "Normals");
         const FbxRecordProperty* indices = ChildArray(e, "NormalsIndex");
         if (!Fill(element, values, 3, indices, cornerCount, filePolygons, points, edgeCount, keptCount, pick,
-                  [](const FbxRecordProperty* v, size_t i) { return FbxVector4(v->ArrayDouble(3 * i), v->ArrayDouble(3 * i + 1), v->ArrayDouble(3 * i + 2), 0); })) {
+                  [this](const FbxRecordProperty* v, size_t i) { return Point(v, i, 0); })) {
           continue;
         }
         *mesh->CreateElementNormal() = std::move(element);
@@ -408,7 +426,9 @@ class SceneReader {
         const FbxRecordProperty* values = ChildArray(e, "UV");
         const FbxRecordProperty* indices = ChildArray(e, "UVIndex");
         if (!Fill(element, values, 2, indices, cornerCount, filePolygons, points, edgeCount, keptCount, pick,
-                  [](const FbxRecordProperty* v, size_t i) { return FbxVector2(v->ArrayDouble(2 * i), v->ArrayDouble(2 * i + 1)); })) {
+                  [this](const FbxRecordProperty* v, size_t i) {
+                    return FbxVector2(mFinite(v->ArrayDouble(2 * i), 0), mFinite(v->ArrayDouble(2 * i + 1), 0));
+                  })) {
           continue;
         }
         FbxLayerElementUV* uv = mesh->CreateElementUV(element.GetName());
@@ -474,18 +494,19 @@ class SceneReader {
     const FbxRecord* order = r.Find("Order");
     const std::int64_t o = order ? order->Long(0) : 4;
     curve->SetOrder(o >= 1 && o <= 64 ? static_cast<int>(o) : 4);
-    curve->SetRational(ChildDouble(r, "Rational", 0) != 0);
+    curve->SetRational(ChildDouble(r, "Rational", 0, mFinite) != 0);
     const FbxRecordProperty* points = ChildArray(r, "Points");
     const size_t n = points ? points->ArraySize() / 4 : 0;
     curve->InitControlPoints(static_cast<int>(n), form == "Closed" ? FbxNurbsCurve::eClosed
                                                   : form == "Periodic" ? FbxNurbsCurve::ePeriodic : FbxNurbsCurve::eOpen);
     for (size_t i = 0; i < n; ++i) {
-      curve->GetControlPoints()[i] = FbxVector4(points->ArrayDouble(4 * i), points->ArrayDouble(4 * i + 1),
-                                                points->ArrayDouble(4 * i + 2), points->ArrayDouble(4 * i + 3));
+      curve->GetControlPoints()[i] = FbxVector4(mFinite(points->ArrayDouble(4 * i), 0), mFinite(points->ArrayDouble(4 * i + 1), 0),
+                                                mFinite(points->ArrayDouble(4 * i + 2), 0), mFinite(points->ArrayDouble(4 * i + 3), 1));
     }
     if (const FbxRecordProperty* knots = ChildArray(r, "KnotVector")) {
       std::vector<double>& k = curve->Knots();
-      for (size_t i = 0; i < k.size() && i < knots->ArraySize(); ++i) k[i] = knots->ArrayDouble(i);
+      // A knot that is not a number repeats the one before, which keeps the vector ordered.
+      for (size_t i = 0; i < k.size() && i < knots->ArraySize(); ++i) k[i] = mFinite(knots->ArrayDouble(i), i > 0 ? k[i - 1] : 0);
     }
     return curve;
   }
@@ -508,12 +529,13 @@ class SceneReader {
     for (size_t i = 0; i < n; ++i) {
       FbxAnimCurve::Key k;
       k.time = times->ArrayLong(i);
-      k.value = static_cast<float>(values->ArrayDouble(i));
+      // A key without a number holds the value of the key before it.
+      k.value = FiniteFloat(values->ArrayDouble(i), keys.empty() ? 0.0f : keys.back().value);
       if (attributes) {
         while (left <= 0 && run + 1 < flags->ArraySize()) left = counts->ArrayLong(++run);
         k.flags = static_cast<int>(flags->ArrayLong(run));
-        k.rightSlope = static_cast<float>(data->ArrayDouble(4 * run));
-        k.nextLeftSlope = static_cast<float>(data->ArrayDouble(4 * run + 1));
+        k.rightSlope = FiniteFloat(data->ArrayDouble(4 * run), 0.0f);
+        k.nextLeftSlope = FiniteFloat(data->ArrayDouble(4 * run + 1), 0.0f);
         k.automatic = false;
         --left;
       }
@@ -529,13 +551,13 @@ class SceneReader {
     if (kind == "BlendShape") return FbxBlendShape::Create(mScene, name.c_str());
     if (kind == "VertexCacheDeformer") {
       FbxVertexCacheDeformer* d = FbxVertexCacheDeformer::Create(mScene, name.c_str());
-      ApplyProperties(d, r);
+      ApplyProperties(d, r, mFinite);
       return d;
     }
     if (kind == "BlendShapeChannel") {
       FbxBlendShapeChannel* c = FbxBlendShapeChannel::Create(mScene, name.c_str());
-      c->DeformPercent.Set(ChildDouble(r, "DeformPercent", 0.0));
-      ApplyProperties(c, r);
+      c->DeformPercent.Set(ChildDouble(r, "DeformPercent", 0.0, mFinite));
+      ApplyProperties(c, r, mFinite);
       return c;
     }
     if (kind == "Cluster") {
@@ -543,11 +565,11 @@ class SceneReader {
       const FbxRecordProperty* indices = ChildArray(r, "Indexes");
       const FbxRecordProperty* weights = ChildArray(r, "Weights");
       const size_t n = std::min(indices ? indices->ArraySize() : 0, weights ? weights->ArraySize() : 0);
-      for (size_t i = 0; i < n; ++i) c->AddControlPointIndex(static_cast<int>(indices->ArrayLong(i)), weights->ArrayDouble(i));
-      c->SetTransformMatrix(MatrixOf(ChildArray(r, "Transform")));
-      c->SetTransformLinkMatrix(MatrixOf(ChildArray(r, "TransformLink")));
-      c->SetTransformAssociateModelMatrix(MatrixOf(ChildArray(r, "TransformAssociateModel")));
-      if (const FbxRecordProperty* parent = ChildArray(r, "TransformParent")) c->SetTransformParentMatrix(MatrixOf(parent));
+      for (size_t i = 0; i < n; ++i) c->AddControlPointIndex(static_cast<int>(indices->ArrayLong(i)), mFinite(weights->ArrayDouble(i), 0));
+      c->SetTransformMatrix(MatrixOf(ChildArray(r, "Transform"), mFinite));
+      c->SetTransformLinkMatrix(MatrixOf(ChildArray(r, "TransformLink"), mFinite));
+      c->SetTransformAssociateModelMatrix(MatrixOf(ChildArray(r, "TransformAssociateModel"), mFinite));
+      if (const FbxRecordProperty* parent = ChildArray(r, "TransformParent")) c->SetTransformParentMatrix(MatrixOf(parent, mFinite));
       const std::string mode = ChildText(r, "Mode");
       c->SetLinkMode(mode == "Additive" ? FbxCluster::eAdditive : mode == "Total1" ? FbxCluster::eTotalOne : FbxCluster::eNormalize);
       return c;
@@ -605,7 +627,7 @@ class SceneReader {
         const FbxRecordProperty* weights = record ? ChildArray(*record, "FullWeights") : nullptr;
         const size_t index = static_cast<size_t>(channel->GetTargetShapeCount());
         channel->AddTargetShape(static_cast<FbxShape*>(attribute),
-                                weights && index < weights->ArraySize() ? weights->ArrayDouble(index) : 100.0);
+                                weights && index < weights->ArraySize() ? mFinite(weights->ArrayDouble(index), 100.0) : 100.0);
       }
       return;
     }
@@ -659,6 +681,38 @@ class SceneReader {
     }
   }
 
+  // The model holds a shape as a position for every control point of its mesh: the mesh's
+  // point plus the shape's offset where the shape moves it.
+  void ResolveShapes() {
+    std::unordered_set<const FbxShape*> resolved;
+    for (const FbxObject* object : mScene->Sources()) {
+      const auto* mesh = dynamic_cast<const FbxMesh*>(object);
+      if (!mesh) continue;
+      const int count = mesh->GetControlPointsCount();
+      for (int b = 0; b < mesh->GetDeformerCount(FbxDeformer::eBlendShape); ++b) {
+        auto* deformer = static_cast<FbxBlendShape*>(mesh->GetDeformer(b, FbxDeformer::eBlendShape));
+        for (int c = 0; c < deformer->GetBlendShapeChannelCount(); ++c) {
+          FbxBlendShapeChannel* channel = deformer->GetBlendShapeChannel(c);
+          for (int t = 0; t < channel->GetTargetShapeCount(); ++t) {
+            FbxShape* shape = channel->GetTargetShape(t);
+            if (!shape || !resolved.insert(shape).second) continue;
+            std::vector<FbxVector4> points(mesh->GetControlPoints(), mesh->GetControlPoints() + count);
+            for (int i = 0; i < shape->GetControlPointsCount(); ++i) {
+              const int index = shape->mIndices.empty() ? i : shape->mIndices[static_cast<size_t>(i)];
+              if (index < 0 || index >= count) continue;
+              const FbxVector4& offset = shape->GetControlPoints()[i];
+              FbxVector4& point = points[static_cast<size_t>(index)];
+              for (int k = 0; k < 3; ++k) point[k] += offset[k];
+            }
+            shape->InitControlPoints(count);
+            std::copy(points.begin(), points.end(), shape->GetControlPoints());
+            shape->mIndices.clear();
+          }
+        }
+      }
+    }
+  }
+
   // Curve nodes drive their target's property on every layer they belong to.
   void BindCurveNodes() {
     for (int i = 0; i < mScene->GetSrcObjectCount<FbxAnimCurveNode>(); ++i) {
@@ -699,7 +753,25 @@ class SceneReader {
     }
   }
 
+  FbxVector4 Point(const FbxRecordProperty* v, size_t i, double w = 1) {
+    return FbxVector4(mFinite(v->ArrayDouble(3 * i), 0), mFinite(v->ArrayDouble(3 * i + 1), 0), mFinite(v->ArrayDouble(3 * i + 2), 0), w);
+  }
+
+  FbxDouble3 Point3(const FbxRecord& r) { return FbxDouble3(mFinite(r.Double(0), 0), mFinite(r.Double(1), 0), mFinite(r.Double(2), 0)); }
+
+  // Key values are single precision: a number beyond its range is not finite there.
+  float FiniteFloat(double value, float fallback) {
+    if (std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max())) return static_cast<float>(value);
+    ++mFinite.count;
+    return fallback;
+  }
+
+ public:
+  std::int64_t NonFiniteCount() const { return mFinite.count; }
+
+ private:
   FbxScene* mScene;
+  FiniteGuard mFinite;
   std::unordered_map<std::int64_t, FbxObject*> mObjects;
   std::unordered_map<const FbxObject*, const FbxRecord*> mRecords;
   std::unordered_map<std::int64_t, const FbxRecord*> mVideos;
@@ -707,10 +779,14 @@ class SceneReader {
 
 }  // namespace
 
-bool FbxBuildScene(const FbxRecord& records, FbxScene* scene, std::string& error) {
+bool FbxBuildScene(const FbxRecord& records, FbxScene* scene, std::string& error, std::int64_t& nonFinite) {
+  nonFinite = 0;
   if (!scene) {
     error = "No scene";
     return false;
   }
-  return SceneReader(scene).Build(records, error);
+  SceneReader reader(scene);
+  const bool built = reader.Build(records, error);
+  nonFinite = reader.NonFiniteCount();
+  return built;
 }

@@ -398,7 +398,7 @@ class SceneWriter {
         auto* shape = static_cast<FbxBlendShape*>(d);
         FbxRecord& r = Object("Deformer", shape, "Deformer", "BlendShape");
         r.Add("Version").Prop(P::Int(100));
-        for (int c = 0; c < shape->GetBlendShapeChannelCount(); ++c) Channel(shape->GetBlendShapeChannel(c), shape);
+        for (int c = 0; c < shape->GetBlendShapeChannelCount(); ++c) Channel(shape->GetBlendShapeChannel(c), shape, geometry);
       } else if (d->GetDeformerType() == FbxDeformer::eVertexCache) {
         auto* cacheDeformer = static_cast<FbxVertexCacheDeformer*>(d);
         FbxRecord& r = Object("Deformer", d, "Deformer", "VertexCacheDeformer");
@@ -451,7 +451,7 @@ class SceneWriter {
     if (cluster->GetAssociateModel()) mLinks.emplace_back(Id(cluster->GetAssociateModel()), Id(cluster), "AssociateModel");
   }
 
-  void Channel(FbxBlendShapeChannel* channel, FbxBlendShape* shape) {
+  void Channel(FbxBlendShapeChannel* channel, FbxBlendShape* shape, const FbxGeometry* base) {
     FbxRecord& r = Object("Deformer", channel, "SubDeformer", "BlendShapeChannel");
     r.Add("Version").Prop(P::Int(100));
     r.Add("DeformPercent").Prop(P::Double(channel->DeformPercent.Get()));
@@ -464,12 +464,23 @@ class SceneWriter {
       if (Once(target)) {
         FbxRecord& g = Object("Geometry", target, "Geometry", "Shape");
         g.Add("Version").Prop(P::Int(100));
-        std::vector<std::int64_t> indices(target->mIndices.begin(), target->mIndices.end());
-        if (indices.empty()) {
-          for (int k = 0; k < target->GetControlPointsCount(); ++k) indices.push_back(k);
+        // The file holds a shape as offsets from its mesh's control points.
+        const int baseCount = base->GetControlPointsCount();
+        std::vector<std::int64_t> indices;
+        std::vector<double> offsets;
+        for (int k = 0; k < target->GetControlPointsCount(); ++k) {
+          if (!target->mIndices.empty() && static_cast<size_t>(k) >= target->mIndices.size()) break;
+          const int index = target->mIndices.empty() ? k : target->mIndices[static_cast<size_t>(k)];
+          if (index < 0 || index >= baseCount) continue;
+          indices.push_back(index);
+          for (int c = 0; c < 3; ++c) offsets.push_back(target->GetControlPoints()[k][c] - base->GetControlPoints()[index][c]);
         }
+        // The model keeps no normals of a shape: they move with nothing, and readers that
+        // take a shape only with its normals get offsets of zero.
+        std::vector<double> normals(offsets.size(), 0.0);
         g.Add("Indexes").Prop(P::IntArray(std::move(indices)));
-        g.Add("Vertices").Prop(P::DoubleArray(Doubles(target->GetControlPoints(), target->GetControlPointsCount(), 3)));
+        g.Add("Vertices").Prop(P::DoubleArray(std::move(offsets)));
+        g.Add("Normals").Prop(P::DoubleArray(std::move(normals)));
       }
       Connect(target, channel);
     }

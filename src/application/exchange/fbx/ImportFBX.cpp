@@ -213,6 +213,10 @@ bool ImportFBX::ImportFile(const String& path) {
                                                  : u"ERROR: FBX import failed.");
     return false;
   }
+  if (const std::int64_t nonFinite = importer->GetNonFiniteCount(); nonFinite > 0) {
+    AddMessage(String::FromUtf8((" - " + std::to_string(nonFinite) +
+                                 " numbers of the file are not finite and were read as their defaults").c_str()));
+  }
   for (int i = 0; i < importer->GetAnimStackCount(); ++i) {
     const FbxTakeInfo* info = importer->GetTakeInfo(i);
     if (!info) continue;
@@ -314,17 +318,22 @@ bool ImportFBX::BuildScene(bool intoCurrentDocument) {
   return true;
 }
 
-void ImportFBX::CountNodes(FbxNode* node) {
-  if (!node) return;
-  if (const FbxNodeAttribute* attribute = node->GetNodeAttribute()) {
+void ImportFBX::CountNodes(FbxNode* top) {
+  FbxAnimEvaluator* evaluator = scene ? scene->GetAnimationEvaluator() : nullptr;
+  ImportFBXGlobalCache globals;
+  std::vector<FbxNode*> pending;
+  if (top) pending.push_back(top);
+  while (!pending.empty()) {
+    FbxNode* node = pending.back();
+    pending.pop_back();
+    for (int i = node->GetChildCount() - 1; i >= 0; --i) pending.push_back(node->GetChild(i));
+    const FbxNodeAttribute* attribute = node->GetNodeAttribute();
+    if (!attribute) continue;
     switch (attribute->GetAttributeType()) {
       case FbxNodeAttribute::eSkeleton: ++skeletonCount; break;
       case FbxNodeAttribute::eMesh:
         if (FbxMesh* mesh = node->GetMesh()) {
-          FbxAnimEvaluator* evaluator = scene ? scene->GetAnimationEvaluator() : nullptr;
-          const FbxAMatrix global = evaluator ? evaluator->GetNodeGlobalTransform(node, FBXSDK_TIME_INFINITE,
-                                                                                  FbxNode::eSourcePivot, false, false)
-                                              : FbxAMatrix();
+          const FbxAMatrix global = evaluator ? globals.Get(node, FBXSDK_TIME_INFINITE, evaluator) : FbxAMatrix();
           const FbxVector4* points = mesh->GetControlPoints();
           const int pointCount = mesh->GetControlPointsCount();
           for (int i = 0; i < pointCount; ++i) {
@@ -345,7 +354,6 @@ void ImportFBX::CountNodes(FbxNode* node) {
       default: break;
     }
   }
-  for (int i = 0; i < node->GetChildCount(); ++i) CountNodes(node->GetChild(i));
 }
 
 void ImportFBX::ReadGlobalSettings(Document* document, FbxGlobalSettings* settings, FbxAnimStack* stack) {
@@ -378,9 +386,42 @@ void ImportFBX::ReadGlobalSettings(Document* document, FbxGlobalSettings* settin
 }
 
 void ImportFBX::ConvertNode(Document* document, FbxAnimEvaluator* evaluator, FbxAnimStack* stack, FbxAnimLayer* layer,
-                            FbxNode* node, Node* parent) {
+                            FbxNode* top, Node* parent) {
+  struct Pending {
+    FbxNode* node;
+    Node* parent;
+    std::int32_t depth;
+  };
+  startGlobals = ImportFBXGlobalCache();
+  bakes.clear();
+  inWalk = true;
+  bool tooDeep = false;
+  std::vector<Pending> pending;
+  if (top) pending.push_back({top, parent, 1});
+  while (!pending.empty()) {
+    const Pending at = pending.back();
+    pending.pop_back();
+    if (at.depth > kMaxDepth) {
+      tooDeep = true;
+      continue;
+    }
+    Node* placed = ConvertOneNode(document, evaluator, stack, layer, at.node, at.parent);
+    if (!placed) continue;
+    for (int i = at.node->GetChildCount() - 1; i >= 0; --i) pending.push_back({at.node->GetChild(i), placed, at.depth + 1});
+  }
+  if (tooDeep) {
+    AddMessage(String::FromUtf8(("ERROR: The hierarchy is deeper than " + std::to_string(kMaxDepth) +
+                                 " levels; the nodes below that are left out.")
+                                    .c_str()));
+  }
+  inWalk = false;
+  BakeTransforms(evaluator, stack);
+}
+
+Node* ImportFBX::ConvertOneNode(Document* document, FbxAnimEvaluator* evaluator, FbxAnimStack* stack,
+                                FbxAnimLayer* layer, FbxNode* node, Node* parent) {
   ClassLibrary* library = document ? document->GetClassLibrary() : nullptr;
-  if (!node || !library) return;
+  if (!node || !library) return nullptr;
   const String name = FromUtf8(node->GetName());
   AddMessage(String(u"* Node: ") + name);
   // A record that a caller left behind is reused, so that it is neither leaked nor read.
@@ -424,7 +465,7 @@ void ImportFBX::ConvertNode(Document* document, FbxAnimEvaluator* evaluator, Fbx
         break;
     }
   }
-  if (!object) return;
+  if (!object) return nullptr;
 
   const std::int32_t family = object->GetClassId() & kFamilyMask;
   const bool wrap = hasChildren && family != kGroupFamily && family != kJointFamily;
@@ -440,14 +481,18 @@ void ImportFBX::ConvertNode(Document* document, FbxAnimEvaluator* evaluator, Fbx
     library->AddObject(object, nullptr);
     Node::AddChild(wrapper, object, nullptr);
   }
-  for (int i = 0; i < node->GetChildCount(); ++i) {
-    ConvertNode(document, evaluator, stack, layer, node->GetChild(i), placed);
-  }
+  return placed;
 }
 
-void ImportFBX::ResolveLinks(Document* document, FbxNode* node) {
-  if (!node) return;
-  if (const FbxNodeAttribute* attribute = node->GetNodeAttribute()) {
+void ImportFBX::ResolveLinks(Document* document, FbxNode* top) {
+  std::vector<FbxNode*> pending;
+  if (top) pending.push_back(top);
+  while (!pending.empty()) {
+    FbxNode* node = pending.back();
+    pending.pop_back();
+    for (int i = node->GetChildCount() - 1; i >= 0; --i) pending.push_back(node->GetChild(i));
+    const FbxNodeAttribute* attribute = node->GetNodeAttribute();
+    if (!attribute) continue;
     switch (attribute->GetAttributeType()) {
       case FbxNodeAttribute::eMesh:
         if (FbxMesh* mesh = node->GetMesh()) LinkSkinBones(mesh);
@@ -463,14 +508,18 @@ void ImportFBX::ResolveLinks(Document* document, FbxNode* node) {
       default: break;
     }
   }
-  for (int i = 0; i < node->GetChildCount(); ++i) ResolveLinks(document, node->GetChild(i));
 }
 
-void ImportFBX::ReleaseNodeRecords(FbxNode* node) {
-  if (!node) return;
-  for (int i = 0; i < node->GetChildCount(); ++i) ReleaseNodeRecords(node->GetChild(i));
-  delete GetRecord(node);
-  node->SetUserDataPtr(node->GetUniqueID(), nullptr);
+void ImportFBX::ReleaseNodeRecords(FbxNode* top) {
+  std::vector<FbxNode*> pending;
+  if (top) pending.push_back(top);
+  while (!pending.empty()) {
+    FbxNode* node = pending.back();
+    pending.pop_back();
+    for (int i = 0; i < node->GetChildCount(); ++i) pending.push_back(node->GetChild(i));
+    delete GetRecord(node);
+    node->SetUserDataPtr(node->GetUniqueID(), nullptr);
+  }
 }
 
 }  // namespace QEL

@@ -5,6 +5,8 @@
 // cameras and joints, deformers) are members too, each group in a source file of its own.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "library/core/Array.h"
 #include "library/core/BoundingBox.h"
@@ -57,12 +59,47 @@ struct ImportFBXRecord {
   BaseClass* object = nullptr;
 };
 
+// The global transforms of the scene's nodes, each made from its parent's, so that a build
+// over a deep hierarchy evaluates one local transform per node and time. A node whose
+// transform and ancestors' transforms have no curves keeps its entry at every time; the
+// others are made again for each new time.
+class ImportFBXGlobalCache {
+ public:
+  // The node's global transform with the source pivots.
+  const FbxAMatrix& Get(FbxNode* node, FbxTime time, FbxAnimEvaluator* evaluator);
+
+ private:
+  struct Entry {
+    FbxAMatrix global;
+    bool still = false;
+  };
+  FbxLongLong time = 0;
+  bool started = false;
+  std::unordered_map<const FbxNode*, Entry> still;
+  std::unordered_map<const FbxNode*, Entry> moving;
+  std::vector<FbxNode*> uncached;
+};
+
+// A node whose transform the build keys at every frame of the stack, after all nodes are made.
+struct ImportFBXBake {
+  FbxNode* node = nullptr;
+  Node* target = nullptr;
+  bool isLight = false;
+  bool isCamera = false;
+  bool translation = false;
+  bool rotation = false;
+  bool scale = false;
+};
+
 class ImportFBX {
  public:
   static constexpr std::int64_t kTicksPerSecond = 46186158000;
   // The most frames times nodes one build bakes into keys, and the most frames one curve
   // gives: a file's time range is outside input.
   static constexpr std::int64_t kBakeLimit = 4000000;
+  // The deepest level of the file's hierarchy the build makes, as deep as a scene file may
+  // nest; nodes below it are left out with a line in the log.
+  static constexpr std::int32_t kMaxDepth = 4096;
   // The option bytes, in the order the window writes them.
   enum Option : std::int32_t {
     kOptionGroup = 0,
@@ -109,11 +146,16 @@ class ImportFBX {
   static ImportFBXRecord* GetRecord(const FbxObject* object);
   static BaseClass* GetRecordObject(const FbxObject* object);
 
-  // The steps of the parse and the build.
+  // The steps of the parse and the build; the walks over the node tree keep their own
+  // stacks, so any depth of hierarchy reads.
   void CountNodes(FbxNode* node);
   void ReadGlobalSettings(Document* document, FbxGlobalSettings* settings, FbxAnimStack* stack);
   void ConvertNode(Document* document, FbxAnimEvaluator* evaluator, FbxAnimStack* stack, FbxAnimLayer* layer,
                    FbxNode* node, Node* parent);
+  // One node of ConvertNode's walk, without its children: the object its children go under,
+  // or null when the node is left out with its subtree.
+  Node* ConvertOneNode(Document* document, FbxAnimEvaluator* evaluator, FbxAnimStack* stack, FbxAnimLayer* layer,
+                       FbxNode* node, Node* parent);
   void ResolveLinks(Document* document, FbxNode* node);
   void ReleaseNodeRecords(FbxNode* node);
 
@@ -121,11 +163,20 @@ class ImportFBX {
   static Matrix ToMatrix(const FbxAMatrix& matrix);
   static FbxAMatrix MirrorZ(const FbxAMatrix& matrix);
   static FbxAMatrix GetGeometricMatrix(FbxNode* node);
-  static FbxAMatrix GetGlobalWithGeometry(FbxNode* node, FbxTime time, FbxAnimEvaluator* evaluator);
-  // False, with the identity, when the node's global scaling has a zero component.
-  static bool GetLocalMatrix(FbxNode* node, FbxTime time, FbxAnimEvaluator* evaluator, bool isLight, Matrix& local);
+  // With a cache, the global transforms come from it instead of the whole chain of parents.
+  static FbxAMatrix GetGlobalWithGeometry(FbxNode* node, FbxTime time, FbxAnimEvaluator* evaluator,
+                                          ImportFBXGlobalCache* cache = nullptr);
+  // False, with the identity, when the node's global scaling has a zero component. Lights
+  // and cameras of the file aim along other axes than the program's: theirs are turned.
+  static bool GetLocalMatrix(FbxNode* node, FbxTime time, FbxAnimEvaluator* evaluator, bool isLight, Matrix& local,
+                             ImportFBXGlobalCache* cache = nullptr, bool isCamera = false);
+  // Places the node at the start time and keys a node with curves of its own at every frame;
+  // within ConvertNode's walk the keys are left to BakeTransforms at its end.
   void ConvertTransform(FbxNode* node, Node* target, FbxAnimEvaluator* evaluator, FbxAnimStack* stack,
                         FbxAnimLayer* layer);
+  // Keys every node ConvertTransform put aside at every frame of the stack, frame by frame,
+  // so that each frame's global transforms are made once.
+  void BakeTransforms(FbxAnimEvaluator* evaluator, FbxAnimStack* stack);
   void BakeCurve(FbxAnimCurve* curve, Data* value);
 
   // Meshes and curves; null when the node gives no object.
@@ -164,6 +215,11 @@ class ImportFBX {
   FbxScene* scene = nullptr;
   // Cleared by a build whose animation range is too long to bake.
   bool bakeAllowed = true;
+  // Within ConvertNode's walk: the global transforms at the start time, and the nodes the
+  // walk keys at its end.
+  bool inWalk = false;
+  ImportFBXGlobalCache startGlobals;
+  std::vector<ImportFBXBake> bakes;
 };
 
 }  // namespace QEL

@@ -284,9 +284,16 @@ void ImportFBX::ConvertVertexCache(FbxNode* node, Node* target) {
   const FbxLongLong step = (stop - start).Get() / (frames - 1);
   const auto firstFrame = static_cast<std::int32_t>(first);
   std::vector<double> buffer(static_cast<std::size_t>(count) * 3);
+  std::int64_t nonFinite = 0;
   for (std::int32_t i = 0; i < frames; ++i) {
     FbxTime time(start.Get() + i * step);
     if (!cache.Read(channel, time, buffer.data(), static_cast<unsigned int>(count))) continue;
+    for (double& value : buffer) {
+      if (!std::isfinite(value)) {
+        value = 0.0;
+        ++nonFinite;
+      }
+    }
     auto* frame = new (std::nothrow) VertexCacheFrame;
     if (!frame) continue;
     frame->frame = firstFrame + i;
@@ -296,6 +303,10 @@ void ImportFBX::ConvertVertexCache(FbxNode* node, Node* target) {
       frame->positions.Add(ToPoint(FbxVector4(buffer[at], buffer[at + 1], buffer[at + 2])));
     }
     if (!data->GetFrames().Add(frame)) delete frame;
+  }
+  if (nonFinite > 0) {
+    AddMessage(String(u" - ") + String::FromIntDefault(static_cast<std::int32_t>(nonFinite)) +
+               u" numbers of the vertex cache are not finite and were read as 0");
   }
 }
 

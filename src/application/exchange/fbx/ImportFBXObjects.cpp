@@ -1,5 +1,7 @@
 #include "application/exchange/fbx/ImportFBX.h"
 
+#include <cmath>
+
 #include "application/exchange/fbx/ExportFBX.h"
 #include "library/core/Color.h"
 #include "library/data/ClassLibrary.h"
@@ -66,6 +68,25 @@ void AimAt(Document* document, NodeConstraintNodeDirection* constraint, const Ba
 }
 
 Vector ToVector(const FbxDouble3& value) { return Vector{value[0], value[1], value[2], 1.0}; }
+
+// Without a target node a camera looks where its node turns it, along the node's x axis; its
+// default target only says how far off. Writers disagree on that target's direction (one
+// writes it a quarter turn off the view), so the aim point is put on the view axis itself.
+FbxVector4 DefaultTarget(const FbxCamera& camera, FbxScene* scene) {
+  const FbxDouble3 interest = camera.InterestPosition.Get();
+  FbxNode* node = camera.GetNode();
+  FbxAnimEvaluator* evaluator = scene ? scene->GetAnimationEvaluator() : nullptr;
+  if (!node || !evaluator) return FbxVector4(interest[0], interest[1], interest[2]);
+  const FbxAMatrix global = evaluator->GetNodeGlobalTransform(node, FbxTime(0), FbxNode::eSourcePivot, false, false);
+  const FbxVector4 eye = global.GetT();
+  const FbxVector4 along = global.MultT(FbxVector4(1.0, 0.0, 0.0)) - eye;
+  const FbxDouble3 position = camera.Position.Get();
+  double distance = FbxVector4(interest[0] - position[0], interest[1] - position[1], interest[2] - position[2]).Length();
+  const double length = along.Length();
+  if (!(length > 0.0) || !std::isfinite(length)) return FbxVector4(interest[0], interest[1], interest[2]);
+  if (!(distance > 0.0) || !std::isfinite(distance)) distance = 1.0;
+  return eye + along * (distance / length);
+}
 
 }  // namespace
 
@@ -217,9 +238,8 @@ void ImportFBX::AddCameraTarget(Document* document, FbxCamera* camera, const Str
     if (!handle) return;
     document->GetClassLibrary()->AddObject(handle, nullptr);
     if (Node* root = Node::FromObject(document->GetRootNode())) Node::AddChild(root, handle, nullptr);
-    const FbxDouble3 interest = camera->InterestPosition.Get();
     if (DataContainer* xform = handle->GetXFormAttributes()) {
-      xform->SetVector(Node::kTranslationId, ToPoint(FbxVector4(interest[0], interest[1], interest[2], 1.0)));
+      xform->SetVector(Node::kTranslationId, ToPoint(DefaultTarget(*camera, scene)));
     }
     aim = handle;
   }
