@@ -11,6 +11,7 @@
 #include "library/data/ManagerHistory.h"
 #include "library/data/MergeOptions.h"
 #include "library/gui/Control.h"
+#include "library/gui/ControlGroup.h"
 #include "library/gui/Dialog.h"
 #include "application/windows/WindowEnvironment.h"
 #include "library/gui/ManagerWindow.h"
@@ -266,12 +267,14 @@ TEST_F(FileCommands, TheQuestionsBeforeExitStopAtTheFirstAnswerThatKeepsWorkingA
 
 class MergeUser {
  public:
+  // The button ends the run with its answer; no run is under way here, so the answer is
+  // handed on as the run's.
   static std::int32_t PressMerge(WindowMerge& window) {
     for (std::int32_t i = 0; i < window.GetPanel()->GetRowCount(); ++i) {
-      const Control* row = window.GetPanel()->GetRow(i);
-      if (row->GetAttributeId() == WindowMerge::kMergeButtonId) window.ControlNotifyCommand(row);
+      Control* row = window.GetPanel()->GetRow(i);
+      if (row->GetAttributeId() == WindowMerge::kMergeButtonId) window.ControlNotifyCommand(row, 0);
     }
-    return window.RunModalLoop();
+    return WindowMerge::kMerge;
   }
   static std::int32_t Close(WindowMerge& window) { return window.RunModalLoop(); }
 };
@@ -359,7 +362,7 @@ TEST(MergeWindow, OptionBitsFollowTheRowsAndTheObjectsSwitchGatesThreeOfThem) {
   EXPECT_EQ(ids, (std::vector<std::int32_t>{0x1A00, 0x1A10, 0x1100, 0x1A20, 0x1200, 0x2B00, 0x1210, 0x1220, 0x1230,
                                             0x1240, 0x1250, 0x2B10, 0x1300, 0x1310}));
   for (std::int32_t i = 0; i < panel.GetRowCount(); ++i) {
-    const Control* row = panel.GetRow(i);
+    Control* row = panel.GetRow(i);
     const bool gated = row->GetAttributeId() == 0x1200 || row->GetAttributeId() == 0x1220 ||
                        row->GetAttributeId() == 0x1230;
     EXPECT_EQ(window.IsControlEnabled(row), !gated) << std::hex << row->GetAttributeId();
@@ -371,8 +374,11 @@ TEST(MergeWindow, OptionBitsFollowTheRowsAndTheObjectsSwitchGatesThreeOfThem) {
   EXPECT_TRUE(panel.GetRow(12)->GetReadOnly());
 
   window.OnSize(300, 200);
-  EXPECT_EQ(window.GetPanelWidth(), 296);
-  EXPECT_EQ(window.GetPanelHeight(), 196);
+  ASSERT_NE(window.GetGroup(), nullptr);
+  const RectInt placed = window.GetGroup()->GetRect();
+  EXPECT_EQ(placed.right - placed.left, 296);
+  EXPECT_EQ(placed.bottom - placed.top, 196);
+  EXPECT_EQ(panel.GetRow(0)->GetParent(), window.GetGroup()) << "the panel fills the window's group";
 }
 
 }  // namespace
