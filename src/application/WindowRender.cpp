@@ -34,6 +34,14 @@ constexpr std::int32_t kPanelWidth = 354;
 constexpr std::int32_t kLogWidth = 360;
 constexpr std::int32_t kLogHeight = 180;
 
+// What the panel shows: the render thread's values, copied for the user-interface thread.
+constexpr std::int32_t kShownIds[] = {
+    WindowRender::kOutputWidthId, WindowRender::kOutputHeightId, WindowRender::kOutputFormatId,
+    WindowRender::kFirstFrameId,  WindowRender::kLastFrameId,    WindowRender::kFrameStepId,
+    WindowRender::kFrameIndexId,  WindowRender::kFrameCountId,   WindowRender::kFrameProgressId,
+    WindowRender::kStatusId,      WindowRender::kCurrentFrameId, WindowRender::kFrameTimeId,
+    WindowRender::kProgressId,    WindowRender::kIndexTextId,    WindowRender::kTotalTimeId};
+
 constexpr std::int32_t kFinishedNone = 0;
 constexpr std::int32_t kFinishedComplete = 1;
 constexpr std::int32_t kFinishedIncomplete = 2;
@@ -92,6 +100,7 @@ WindowRender::WindowRender() : thread(GetThreadRender()) {
     values.SetString(id, String());
   values.SetFloat64(kFrameProgressId, 0.0);
   values.SetFloat64(kProgressId, 0.0);
+  for (std::int32_t id : kShownIds) shown.SetData(id, *values.Find(id));
   SetTitle(GetString(kTitleId));
   SetHasTitleBar(false);
   SetSizeLimits(kMinWidth, kMinHeight, -1, -1);
@@ -146,7 +155,7 @@ void WindowRender::BuildControls() {
   if (!panelGroup) return;
   AddControl(panelGroup);
   Dialog panel(this);
-  panel.SetData(&values, nullptr, kClassId);
+  panel.SetData(&shown, nullptr, kClassId);
   Control* settingsGroup = panel.AddGroup(panelGroup, kSettingsGroupId, Dialog::kGroupOuter);
   Control* settingsSection = panel.AddSection(settingsGroup, kSettingsSectionId, nullptr);
   for (std::int32_t id : {kOutputWidthId, kOutputHeightId, kOutputFormatId, kFrameStepId, kFirstFrameId, kLastFrameId})
@@ -328,9 +337,6 @@ void WindowRender::OnTimer() {
   }
   if (finished != kFinishedNone && rendering) Finish(finished == kFinishedComplete);
   if (rendering) UpdateTimes();
-  SpinLockGuard::Acquire(&lock);
-  SpinLockGuard guard(&lock);
-  logChanged = false;
 }
 
 void WindowRender::Finish(bool completed) {
@@ -428,14 +434,29 @@ void WindowRender::OnWindowCommand(std::int32_t commandId) {
 }
 
 void WindowRender::ShowLog() {
-  if (!logControl) return;
+  Array<String> lines;
+  bool changed = false;
+  {
+    SpinLockGuard::Acquire(&lock);
+    SpinLockGuard guard(&lock);
+    changed = logChanged;
+    logChanged = false;
+    if (changed) {
+      for (std::int32_t i = 0; i < log.GetCount(); ++i) lines.Add(log[i]);
+    }
+  }
+  if (!changed || !logControl) return;
+  logControl->ClearLines();
+  for (std::int32_t i = 0; i < lines.GetCount(); ++i) logControl->AddLine(lines[i]);
+  logControl->Refresh();
+}
+
+void WindowRender::CopyShownValues() {
   SpinLockGuard::Acquire(&lock);
   SpinLockGuard guard(&lock);
-  if (!logChanged) return;
-  logControl->ClearLines();
-  for (std::int32_t i = 0; i < log.GetCount(); ++i) logControl->AddLine(log[i]);
-  logControl->Refresh();
-  logChanged = false;
+  for (std::int32_t id : kShownIds) {
+    if (const Data* value = values.Find(id)) shown.SetData(id, *value);
+  }
 }
 
 void WindowRender::OnTimer(WindowTimer* entry, std::int32_t fireCount) {
@@ -453,12 +474,10 @@ void WindowRender::OnTimer(WindowTimer* entry, std::int32_t fireCount) {
     const String caption = GetString(paused ? kPauseButtonId : kPauseTextId);
     if (pauseButton->GetText() != caption) pauseButton->SetText(caption);
   }
+  // The controls read only the window's copy: the lock is never held while they paint.
+  CopyShownValues();
+  if (panelGroup) panelGroup->Refresh();
   if (!wasRendering && !rendering && lastFrame == shownBefore) return;
-  {
-    SpinLockGuard::Acquire(&lock);
-    SpinLockGuard guard(&lock);
-    if (panelGroup) panelGroup->Refresh();
-  }
   Redraw(u"WindowRender::OnTimer", kRedrawAll);
   if (rendering) GetCommandHandler().SendMessage(MESSAGE_UI_TOOLBAR_COMMAND_UPDATE, 0);
 }
@@ -495,24 +514,14 @@ void WindowRender::OnMessage(std::int32_t id, std::int64_t parameter) {
 }
 
 void WindowRender::OnSize(std::int32_t width, std::int32_t height) {
-  {
-    SpinLockGuard::Acquire(&lock);
-    SpinLockGuard guard(&lock);
-    const std::int32_t top = GetHeaderHeight();
-    const std::int32_t left = width - 362;
-    if (imageGroup) imageGroup->SetRect(0, 20, left, height - 222);
-    if (imageView) imageView->SetRect(8, 40, left - 16, height - 240);
-    if (logGroup) logGroup->SetRect(0, height - 200, left, 196);
-    if (logControl) logControl->SetRect(8, height - 200, kLogWidth, kLogHeight);
-    if (panelGroup) panelGroup->SetRect(width - 360, top + 6, kPanelWidth, height - top - 10);
-  }
+  const std::int32_t top = GetHeaderHeight();
+  const std::int32_t left = width - 362;
+  if (imageGroup) imageGroup->SetRect(0, 20, left, height - 222);
+  if (imageView) imageView->SetRect(8, 40, left - 16, height - 240);
+  if (logGroup) logGroup->SetRect(0, height - 200, left, 196);
+  if (logControl) logControl->SetRect(8, height - 200, kLogWidth, kLogHeight);
+  if (panelGroup) panelGroup->SetRect(width - 360, top + 6, kPanelWidth, height - top - 10);
   Window::OnSize(width, height);
-}
-
-void WindowRender::OnPaint(DrawContext& context, const RectInt& clientRect) {
-  SpinLockGuard::Acquire(&lock);
-  SpinLockGuard guard(&lock);
-  Window::OnPaint(context, clientRect);
 }
 
 bool WindowRender::OnCloseQuery() {

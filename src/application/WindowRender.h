@@ -127,8 +127,6 @@ class WindowRender : public Window, public RenderProgress {
   void ControlNotifyCommand(Control* control, std::int32_t argument) override;
   void OnMessage(std::int32_t id, std::int64_t parameter) override;
   void OnSize(std::int32_t width, std::int32_t height) override;
-  // The controls read the values the render thread writes: they are painted under the lock.
-  void OnPaint(DrawContext& context, const RectInt& clientRect) override;
 
   ControlImageView* GetImageView() const { return imageView; }
   ControlStatus* GetLogControl() const { return logControl; }
@@ -156,6 +154,8 @@ class WindowRender : public Window, public RenderProgress {
   static MenuData* BuildMenu();
   // The log lines into the log control when they changed.
   void ShowLog();
+  // The panel's values from the render thread's, under the lock.
+  void CopyShownValues();
   void Cancel();
   void Finish(bool completed);
   bool SaveFrame(const String& name, const Bitmap& bitmap);
@@ -165,6 +165,8 @@ class WindowRender : public Window, public RenderProgress {
 
   RenderProperties::Settings settings;
   DataContainer values{u"WindowRender", -1};
+  // The panel's copy of the values, read and written on the user-interface thread only.
+  DataContainer shown{u"WindowRender", -1};
   Array<String> log;
   Array<HandedFrame> handedFrames;
   Bitmap* lastFrame = nullptr;

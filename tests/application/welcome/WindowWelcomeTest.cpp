@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "../../library/gui/PickerTesting.h"
 #include "../files/RunningLibrary.h"
+#include "application/CommandHandler.h"
 #include "application/PreferencesGeneral.h"
 #include "application/ResourcePackage.h"
 #include "library/d3d/d3d11/ShaderCompiler.h"
@@ -20,6 +22,8 @@
 #include "library/gui/Control.h"
 #include "library/gui/Dialog.h"
 #include "library/image/ResourceSource.h"
+#include "platform/mfc/FrameWnd.h"
+#include "platform/mfc/WinApp.h"
 
 namespace QEL::test {
 namespace {
@@ -275,6 +279,42 @@ TEST_F(WelcomeWindow, GoingAwaySwallowsTheButtonUpThatClosedIt) {
   EXPECT_FALSE(library->ignoreNextButtonUp);
   window.reset();
   EXPECT_TRUE(library->ignoreNextButtonUp);
+}
+
+// Help > Welcome runs the window through the modal loop over the disabled main frame; its
+// second example opens the shipped scene and ends the run.
+TEST_F(WelcomeWindow, ItsCommandShowsTheWindowAndAnExampleOpensItsSceneAndClosesIt) {
+  ULONG_PTR codecs = 0;
+  GdiplusStartupInput input;
+  GdiplusStartup(&codecs, &input, nullptr);
+  CWinApp application{u"WelcomeRun"};
+  auto* mainFrame = new CFrameWnd;
+  ASSERT_TRUE(mainFrame->Create(nullptr, u"Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 800, 600)));
+  application.m_pMainWnd = mainFrame;
+  auto driver = std::make_unique<PickerDriver>();
+  driver->CreateTopLevel(Window::kPlaceAsGiven, u"Driver", RectInt{900, 600, 1000, 700}, 0, false, false);
+  bool topLevel = false, ownerDisabled = false;
+  std::int32_t width = 0, height = 0;
+  driver->Arm<WindowWelcome>([&](WindowWelcome& window) {
+    const CQELWinWindow* host = window.GetHostWindow();
+    topLevel = host && host->m_hWnd && !window.IsChild() && ::GetParent(host->m_hWnd) == nullptr;
+    ownerDisabled = !mainFrame->IsWindowEnabled();
+    const RectInt client = window.GetClientRect();
+    width = client.right - client.left;
+    height = client.bottom - client.top;
+    window.ControlNotifyCommand(const_cast<Control*>(Button(window, 0x1210)), 0);
+  });
+  CommandHandler::ExecuteCommand(0x1802);
+  EXPECT_TRUE(driver->done) << "the welcome window never ran";
+  EXPECT_TRUE(topLevel);
+  EXPECT_TRUE(ownerDisabled);
+  EXPECT_EQ(width, WindowWelcome::kWidth);
+  EXPECT_EQ(height, WindowWelcome::kHeight);
+  EXPECT_TRUE(mainFrame->IsWindowEnabled());
+  EXPECT_EQ(Current()->GetFilePath(), String(u"ExampleScene2")) << "the example opened";
+  driver.reset();
+  application.m_pMainWnd = nullptr;
+  GdiplusShutdown(codecs);
 }
 
 }  // namespace
