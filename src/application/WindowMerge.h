@@ -33,7 +33,7 @@ class WindowMerge : public Window {
   static constexpr std::int32_t kPanelControlId = 0x1000;
   // What the modal run answers when Merge was pressed.
   static constexpr std::int32_t kMerge = 1;
-  static constexpr std::int32_t kClientWidth = 320;
+  static constexpr std::int32_t kClientWidth = 600;
   static constexpr std::int32_t kClientHeight = 300;
 
   explicit WindowMerge(String path);

@@ -193,7 +193,11 @@ void WindowWelcome::BuildControls() {
   Control* background = panel.AddGroup(nullptr, kBackgroundId, kBackgroundGroupKind);
   AddControl(background, kBackgroundId, 0, String());
   Control* image = panel.AddImage(background, kLogoId, false, false);
-  if (image) image->Bind(nullptr, logo, kLogoId, -1, kClassId);
+  if (image) {
+    image->Bind(nullptr, logo, kLogoId, -1, kClassId);
+    // Without the picture the place stays empty.
+    image->SetVisibleOption(logo != nullptr);
+  }
   AddControl(image, kLogoId, 0, String());
   AddControl(AddText(panel, background, kIntroductionId, kIntroductionFont, kIntroduction), kIntroductionId,
              kIntroductionFont, kIntroduction);
@@ -234,7 +238,10 @@ void WindowWelcome::Place(std::int32_t index, std::int32_t x, std::int32_t y, st
   entry.y = y;
   entry.width = width;
   entry.height = height;
-  if (entry.control) entry.control->SetRect(x, y, width, height);
+  if (!entry.control) return;
+  // The rows of a group stretch what they hold: a control of its own size gets it back.
+  entry.control->SetRect(x, y, width < 0 ? entry.control->GetWidth() : width,
+                         height < 0 ? entry.control->GetHeight() : height);
 }
 
 void WindowWelcome::Layout(std::int32_t w, std::int32_t h) {
