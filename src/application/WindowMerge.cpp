@@ -10,6 +10,7 @@
 #include "library/gui/CQELWinWindow.h"
 #include "library/gui/ControlGroup.h"
 #include "library/gui/Dialog.h"
+#include "library/gui/WindowPicker.h"
 
 namespace QEL {
 
@@ -51,6 +52,7 @@ WindowMerge::~WindowMerge() {
 }
 
 std::int32_t WindowMerge::RunModalLoop() {
+  const WindowPicker::FocusReturn focus;
   const CQELWinWindow* native = GetHostWindow();
   if (!native || !native->m_hWnd) {
     if (!CreateTopLevel(kPlaceInWorkArea, title, RectInt{0, 0, kClientWidth, kClientHeight}, kClassId, false,
@@ -58,7 +60,9 @@ std::int32_t WindowMerge::RunModalLoop() {
       return kClosedByUser;
     }
   }
-  return Window::RunModalLoop() == kMerge ? kMerge : kClosedByUser;
+  const std::int32_t result = Window::RunModalLoop();
+  focus.Restore(u"WindowMerge::RunModalLoop");
+  return result == kMerge ? kMerge : kClosedByUser;
 }
 
 void WindowMerge::BuildAttributes() {

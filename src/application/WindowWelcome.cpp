@@ -5,6 +5,7 @@
 
 #include "application/CommandHandler.h"
 #include "application/DocumentCommands.h"
+#include "application/KeyboardManager.h"
 #include "application/Library.h"
 #include "application/PreferencesColorScheme.h"
 #include "application/PreferencesGeneral.h"
@@ -20,6 +21,8 @@
 #include "library/gui/ControlGroup.h"
 #include "library/gui/ControlStatic.h"
 #include "library/gui/Dialog.h"
+#include "library/gui/MainFrame.h"
+#include "library/gui/WindowPicker.h"
 #include "library/image/Bitmap.h"
 
 namespace QEL {
@@ -129,6 +132,9 @@ WindowWelcome::~WindowWelcome() {
 }
 
 std::int32_t WindowWelcome::RunModalLoop() {
+  // The window that had the keyboard focus gets it back; after an example replaced the
+  // layout, the main frame's first window takes it.
+  const WindowPicker::FocusReturn focus;
   const CQELWinWindow* native = GetHostWindow();
   if (!closed && (!native || !native->m_hWnd) &&
       CreateTopLevel(kPlaceInWorkArea, title, RectInt{0, 0, kWidth, kHeight}, kClassId, false, false)) {
@@ -137,7 +143,14 @@ std::int32_t WindowWelcome::RunModalLoop() {
     Layout(client.right - client.left, client.bottom - client.top);
   }
   native = GetHostWindow();
-  if (!closed && native && native->m_hWnd) Window::RunModalLoop();
+  if (!closed && native && native->m_hWnd) {
+    Window::RunModalLoop();
+    focus.Restore(u"WindowWelcome::RunModalLoop");
+    Library* library = GetProgramLibrary();
+    if (library && library->keyboard && library->mainFrame && !library->keyboard->GetFocusWindow()) {
+      library->keyboard->SetFocusWindow(library->mainFrame->GetStartFocusWindow());
+    }
+  }
   // A run that could not start, or ended without the close query, still keeps the switch.
   if (!closed && CanClose()) closed = true;
   return kClosedByUser;
