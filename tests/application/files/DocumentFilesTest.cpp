@@ -323,6 +323,44 @@ TEST_F(FileCommands, MergeAddsTheObjectsUnderAGroupAndEndsTheHistoryOnlyWhenItTo
   EXPECT_EQ(own->GetClassLibrary()->GetObjectCount(), ownObjects);
 }
 
+// On the screen, a change of "objects" repaints the window at once: the rows that follow it
+// show their new enabled state without waiting for another paint.
+TEST_F(FileCommands, TheMergeWindowRepaintsTheGatedRowsWhenObjectsChanges) {
+  WindowMerge window(u"/scenes/a.vnt");
+  ASSERT_TRUE(window.CreateTopLevel(Window::kPlaceAsGiven, window.GetTitle(),
+                                    RectInt{0, 0, WindowMerge::kClientWidth, WindowMerge::kClientHeight},
+                                    WindowMerge::kClassId, false, false));
+  window.Show(true);
+  window.Redraw(u"test", Window::kRedrawAll);
+  Control* objects = nullptr;
+  Control* box = nullptr;
+  for (std::int32_t i = 0; i < window.GetPanel()->GetRowCount(); ++i) {
+    Control* row = window.GetPanel()->GetRow(i);
+    if (row->GetAttributeId() == WindowMerge::kObjectsId) objects = row;
+    if (row->GetAttributeId() == WindowMerge::kLightsId) box = row;
+  }
+  ASSERT_NE(objects, nullptr);
+  ASSERT_NE(box, nullptr);
+  // The row's caption, which paints grey while the row is disabled.
+  Control* lights = nullptr;
+  const auto* section = dynamic_cast<const ControlGroup*>(box->GetParent());
+  ASSERT_NE(section, nullptr);
+  for (std::int32_t i = 0; i < section->GetRowCount(); ++i) {
+    const GroupRow* row = section->GetRow(i);
+    if (row->value && row->value->control == box && row->label) lights = row->label->control;
+  }
+  ASSERT_NE(lights, nullptr);
+  EXPECT_TRUE(lights->IsEnabled(false)) << "as last painted";
+  const RectInt client = window.GetClientRect();
+  const RectInt placed = window.GetGroup()->GetRect();
+  EXPECT_EQ(placed.right - placed.left, client.right - client.left - 4) << "the panel fills the window less 4";
+  for (const bool on : {false, true}) {
+    window.GetOptions()->SetBool(WindowMerge::kObjectsId, on);
+    window.ControlNotifyChange(objects);
+    EXPECT_EQ(lights->IsEnabled(false), on);
+  }
+}
+
 TEST_F(FileCommands, ExampleScenesThatAreNotPackagedAreNotOpened) {
   const std::int32_t count = DocumentCount();
   EXPECT_FALSE(OpenExampleScene(u"Examples/none.vnt"));
