@@ -56,16 +56,6 @@ constexpr std::int32_t kFamilyMask = 0xFF00;
 // The File menu lists up to twelve recent files; every one it lists opens.
 constexpr std::int32_t kFirstRecentFile = 0x1031;
 constexpr std::int32_t kLastRecentFile = 0x103C;
-// Merge has no working window yet: it stays disabled, and a shortcut does not run it, instead
-// of answering as if it were done.
-constexpr std::int32_t kUnavailableCommands[] = {0x1002};
-
-bool IsUnavailable(std::int32_t id) {
-  for (std::int32_t command : kUnavailableCommands) {
-    if (command == id) return true;
-  }
-  return false;
-}
 constexpr std::int32_t kRenderContext = 19;
 
 struct Message {
@@ -255,8 +245,12 @@ void RunWindowCommand(Library* library, const WindowCommand& row) {
     if (library->windows->ActivateWindow(row.classId)) return;
     auto* render = new (std::nothrow) WindowRender;
     if (!render) return;
-    render->SetWindowId(row.context);
-    library->windows->AddWindow(render);
+    // A window that gets its native window registers itself; one that cannot is still
+    // kept, so the command finds it open.
+    if (!render->Open(row.context)) {
+      render->SetWindowId(row.context);
+      library->windows->AddWindow(render);
+    }
     render->StartRender();
     return;
   }
@@ -549,7 +543,6 @@ CommandHandler::CommandHandler() = default;
 bool CommandHandler::IsFileExchangeCommand(std::int32_t id) { return FindFileWindow(id) != nullptr; }
 
 bool CommandHandler::IsCommandEnabled(std::int32_t id, bool defaultEnabled) {
-  if (IsUnavailable(id)) return false;
   Library* library = GetProgramLibrary();
   const bool result = id >= 0x1500 && id <= 0x15FF ? false : defaultEnabled;
   if (IsToolCommand(id)) {
@@ -620,7 +613,6 @@ void CommandHandler::ExecuteCommand(std::int32_t id) {
   Library* library = GetProgramLibrary();
   if (!library) return;
   if (library->commandHost && library->commandHost->ExecuteCommand(id)) return;
-  if (IsUnavailable(id)) return;
   DocumentScene* scene = CurrentScene();
 
   if (id >= kFirstRecentFile && id <= kLastRecentFile) {

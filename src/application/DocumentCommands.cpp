@@ -247,6 +247,9 @@ bool MergeDocument(String path) {
   if (!merged) return false;
   scene->GetHistory()->ClearUndo();
   scene->GetHistory()->ClearRedo();
+  // The merged objects are in no file of this document yet, and no undo step can take them
+  // out again: closing must ask to save them.
+  scene->SetModified(true);
   scene->RedrawViews();
   library->SetCurrentDocument(scene);
   return true;

@@ -7,7 +7,10 @@
 #include "library/data/AttributeTemplate.h"
 #include "library/data/DataContainer.h"
 #include "library/data/MergeOptions.h"
+#include "library/gui/CQELWinWindow.h"
+#include "library/gui/ControlGroup.h"
 #include "library/gui/Dialog.h"
+#include "library/gui/WindowPicker.h"
 
 namespace QEL {
 
@@ -33,18 +36,34 @@ String WindowText(std::int32_t id) {
 
 WindowMerge::WindowMerge(String path) {
   SetTitle(WindowText(kTitleId));
+  SetHasTitleBar(false);
+  SetHasMenuRow(false);
   BuildAttributes();
   BuildControls();
   if (options) options->SetString(kPathId, path);
 }
 
 WindowMerge::~WindowMerge() {
+  // The rows are bound to the options: they go first.
+  RemoveControls(true);
   delete panel;
   delete optionTemplate;
   delete options;
 }
 
-std::int32_t WindowMerge::RunModalLoop() { return result; }
+std::int32_t WindowMerge::RunModalLoop() {
+  const WindowPicker::FocusReturn focus;
+  const CQELWinWindow* native = GetHostWindow();
+  if (!native || !native->m_hWnd) {
+    if (!CreateTopLevel(kPlaceInWorkArea, title, RectInt{0, 0, kClientWidth, kClientHeight}, kClassId, false,
+                        false)) {
+      return kClosedByUser;
+    }
+  }
+  const std::int32_t result = Window::RunModalLoop();
+  focus.Restore(u"WindowMerge::RunModalLoop");
+  return result == kMerge ? kMerge : kClosedByUser;
+}
 
 void WindowMerge::BuildAttributes() {
   optionTemplate = new (std::nothrow) AttributeTemplate(u"Undefined", -1);
@@ -74,30 +93,41 @@ void WindowMerge::BuildDialog(Dialog& dialog, Control* parent) {
 }
 
 void WindowMerge::BuildControls() {
+  group = new (std::nothrow) ControlGroup(this);
+  if (!group) return;
+  group->Bind(nullptr, nullptr, kPanelControlId, -1, kClassId);
+  AddControl(group);
+  group->SetRect(0, 0, kInitialPanelSize, kInitialPanelSize);
   panel = new (std::nothrow) Dialog(this);
   if (!panel) return;
   panel->SetData(options, optionTemplate, kClassId);
-  BuildDialog(*panel, nullptr);
-  panelWidth = kInitialPanelSize;
-  panelHeight = kInitialPanelSize;
+  BuildDialog(*panel, group);
 }
 
-bool WindowMerge::IsControlEnabled(const Control* control) const {
+bool WindowMerge::IsControlEnabled(Control* control) {
   if (!control) return true;
   const std::int32_t id = control->GetAttributeId();
   if (id == kNewGroupId || id == kLightsId || id == kCamerasId) return options && options->GetBool(kObjectsId);
-  return true;
+  return Window::IsControlEnabled(control);
 }
 
-void WindowMerge::ControlNotifyCommand(const Control* control) {
-  if (control && control->GetAttributeId() == kMergeButtonId) result = kMerge;
+void WindowMerge::ControlNotifyCommand(Control* control, std::int32_t argument) {
+  if (control && control->GetAttributeId() == kMergeButtonId) EndModalLoop(kMerge);
+  Window::ControlNotifyCommand(control, argument);
 }
 
-void WindowMerge::ControlNotifyChange(const Control*) { ++refreshCount; }
+void WindowMerge::ControlNotifyChange(Control* control) {
+  ++refreshCount;
+  Redraw(u"WindowMerge", kRedrawAll);
+  // The rows that follow "objects" sit beside it: its section refreshes them all.
+  Control* row = control && control->GetParent() ? control->GetParent() : control;
+  if (row) row->Refresh();
+  Window::ControlNotifyChange(control);
+}
 
 void WindowMerge::OnSize(std::int32_t width, std::int32_t height) {
-  panelWidth = width - kPanelMargin;
-  panelHeight = height - kPanelMargin;
+  if (group) group->SetRect(0, 0, width - kPanelMargin, height - kPanelMargin);
+  Window::OnSize(width, height);
 }
 
 MergeOptions* WindowMerge::GetMergeOptions() const {

@@ -1,7 +1,8 @@
 #pragma once
 // The merge window: what to take from a scene file merged into the current document
 // (objects, lights, cameras, materials, textures, and whether into a new group), kept as
-// attributes of its own container and turned into the merge's options.
+// attributes of its own container and turned into the merge's options. It runs modally
+// over the disabled main frame: Merge answers 1, closing the window 2.
 #include <cstdint>
 
 #include "library/core/String.h"
@@ -11,6 +12,7 @@ namespace QEL {
 
 class AttributeTemplate;
 class Control;
+class ControlGroup;
 class DataContainer;
 class Dialog;
 struct MergeOptions;
@@ -31,6 +33,8 @@ class WindowMerge : public Window {
   static constexpr std::int32_t kPanelControlId = 0x1000;
   // What the modal run answers when Merge was pressed.
   static constexpr std::int32_t kMerge = 1;
+  static constexpr std::int32_t kClientWidth = 600;
+  static constexpr std::int32_t kClientHeight = 300;
 
   explicit WindowMerge(String path);
   WindowMerge(const WindowMerge&) = delete;
@@ -39,7 +43,8 @@ class WindowMerge : public Window {
 
   String GetClassName() const override { return u"WindowMerge"; }
   std::int32_t GetClassId() const override { return kClassId; }
-  // Kind-0x630 modal run: Merge answers 1, closing the window 2.
+  // Creates the top-level window of kind 0x630 centred in the work area and runs it; 2 also
+  // when it cannot be made or another modal window runs already.
   std::int32_t RunModalLoop() override;
 
   // A new record owned by the caller; null when out of memory.
@@ -48,26 +53,24 @@ class WindowMerge : public Window {
   void BuildAttributes();
   void BuildDialog(Dialog& dialog, Control* parent);
   void BuildControls();
-  bool IsControlEnabled(const Control* control) const;
-  void ControlNotifyCommand(const Control* control);
-  void ControlNotifyChange(const Control* control);
-  void OnSize(std::int32_t width, std::int32_t height);
+  bool IsControlEnabled(Control* control) override;
+  void ControlNotifyCommand(Control* control, std::int32_t argument) override;
+  void ControlNotifyChange(Control* control) override;
+  void OnSize(std::int32_t width, std::int32_t height) override;
 
   DataContainer* GetOptions() const { return options; }
+  // The builder, which lists the rows it made; the window owns their controls.
   Dialog* GetPanel() const { return panel; }
-  // The panel's place in the client area.
-  std::int32_t GetPanelWidth() const { return panelWidth; }
-  std::int32_t GetPanelHeight() const { return panelHeight; }
+  // The group filling the client area; null when out of memory.
+  ControlGroup* GetGroup() const { return group; }
   // Times a changed control made the window redraw its rows.
   std::int32_t GetRefreshCount() const { return refreshCount; }
 
  private:
   Dialog* panel = nullptr;
+  ControlGroup* group = nullptr;
   AttributeTemplate* optionTemplate = nullptr;
   DataContainer* options = nullptr;
-  std::int32_t result = kClosedByUser;
-  std::int32_t panelWidth = 0;
-  std::int32_t panelHeight = 0;
   std::int32_t refreshCount = 0;
 };
 

@@ -1,11 +1,18 @@
 #include "application/WindowRender.h"
 
+#include "application/CommandHandler.h"
 #include "application/DocumentScene.h"
 #include "application/ProgramGlobals.h"
 #include "application/RenderCamera.h"
 #include "library/core/SpinLockGuard.h"
 #include "library/data/CustomDataView.h"
 #include "library/data/Data.h"
+#include "library/core/Messages.h"
+#include "library/gui/ControlGripper.h"
+#include "library/gui/ControlGroup.h"
+#include "library/gui/ControlImageView.h"
+#include "library/gui/Dialog.h"
+#include "library/gui/MenuData.h"
 #include "library/image/Bitmap.h"
 #include "platform/win32/Com.h"
 #include "platform/win32/ui/Messages.h"
@@ -17,6 +24,23 @@ namespace {
 
 WindowRender::RendererFactory rendererFactory = nullptr;
 const CustomDataView* activeViewRecord = nullptr;
+
+constexpr std::int32_t kSettingsGroupId = 0x2000;
+constexpr std::int32_t kProgressSectionId = 0x2010;
+constexpr std::int32_t kFrameGroupId = 0x2020;
+constexpr std::int32_t kTotalGroupId = 0x2030;
+constexpr std::int32_t kSettingsSectionId = 0x2040;
+constexpr std::int32_t kPanelWidth = 354;
+constexpr std::int32_t kLogWidth = 360;
+constexpr std::int32_t kLogHeight = 180;
+
+// What the panel shows: the render thread's values, copied for the user-interface thread.
+constexpr std::int32_t kShownIds[] = {
+    WindowRender::kOutputWidthId, WindowRender::kOutputHeightId, WindowRender::kOutputFormatId,
+    WindowRender::kFirstFrameId,  WindowRender::kLastFrameId,    WindowRender::kFrameStepId,
+    WindowRender::kFrameIndexId,  WindowRender::kFrameCountId,   WindowRender::kFrameProgressId,
+    WindowRender::kStatusId,      WindowRender::kCurrentFrameId, WindowRender::kFrameTimeId,
+    WindowRender::kProgressId,    WindowRender::kIndexTextId,    WindowRender::kTotalTimeId};
 
 constexpr std::int32_t kFinishedNone = 0;
 constexpr std::int32_t kFinishedComplete = 1;
@@ -76,17 +100,85 @@ WindowRender::WindowRender() : thread(GetThreadRender()) {
     values.SetString(id, String());
   values.SetFloat64(kFrameProgressId, 0.0);
   values.SetFloat64(kProgressId, 0.0);
+  for (std::int32_t id : kShownIds) shown.SetData(id, *values.Find(id));
+  SetTitle(GetString(kTitleId));
+  SetHasTitleBar(false);
+  SetSizeLimits(kMinWidth, kMinHeight, -1, -1);
+  SetMenuData(BuildMenu(), 0, false);
+  BuildControls();
   CoInitialize(nullptr);
 }
 
 WindowRender::~WindowRender() {
   paused = false;
   thread.Stop();
+  KillTimer(&timer);
+  // The controls are bound to the values, which go before the window's own part.
+  RemoveControls(true);
   Array<HandedFrame> frames;
   std::int32_t finished = kFinishedNone;
   TakeHandedFrames(frames, finished);
   for (std::int32_t i = 0; i < frames.GetCount(); ++i) delete frames[i].bitmap;
   delete lastFrame;
+}
+
+MenuData* WindowRender::BuildMenu() {
+  MenuData* root = MenuData::CreateRoot();
+  MenuData* menu = root ? MenuData::AddSubMenuById(root, kMenuStrings, kMenuId, -1) : nullptr;
+  if (!menu) return root;
+  MenuData::AddItemById(menu, kMenuStrings, kCommandLastFrame, 0);
+  MenuData::AddSeparator(menu);
+  for (std::int32_t id : {kCommandCancel, kCommandPause, kCommandResume}) MenuData::AddItemById(menu, kMenuStrings, id, 0);
+  return root;
+}
+
+void WindowRender::BuildControls() {
+  for (ControlGroup** group : {&imageGroup, &logGroup}) {
+    *group = new (std::nothrow) ControlGroup(this);
+    if (!*group) continue;
+    (*group)->SetGroupKind(ControlGroup::kKindFrame);
+    AddControl(*group);
+  }
+  imageView = new (std::nothrow) ControlImageView(this);
+  if (imageView) {
+    imageView->Bind(nullptr, values.Find(kFrameImageId), kFrameImageId, -1, kClassId);
+    imageView->SetZoomValue(values.Find(kZoomId));
+    imageView->Create(8, 40, 100, 100, 1);
+    AddControl(imageView);
+  }
+  logControl = new (std::nothrow) ControlStatus(this);
+  if (logControl) {
+    logControl->Create(8, 40, kLogWidth, kLogHeight, 1);
+    AddControl(logControl);
+  }
+  panelGroup = new (std::nothrow) ControlGroup(this);
+  if (!panelGroup) return;
+  AddControl(panelGroup);
+  Dialog panel(this);
+  panel.SetData(&shown, nullptr, kClassId);
+  Control* settingsGroup = panel.AddGroup(panelGroup, kSettingsGroupId, Dialog::kGroupOuter);
+  Control* settingsSection = panel.AddSection(settingsGroup, kSettingsSectionId, nullptr);
+  for (std::int32_t id : {kOutputWidthId, kOutputHeightId, kOutputFormatId, kFrameStepId, kFirstFrameId, kLastFrameId})
+    panel.AddEdit(settingsSection, id, Dialog::kEditPlain, 0, true, true);
+  Control* progressSection = panel.AddSection(settingsGroup, kProgressSectionId, nullptr);
+  Control* frameGroup = panel.AddGroup(progressSection, kFrameGroupId, ControlGroup::kKindFrame);
+  panel.AddProgress(frameGroup, kFrameProgressId);
+  for (std::int32_t id : {kStatusId, kCurrentFrameId, kFrameTimeId}) panel.AddEdit(frameGroup, id, Dialog::kEditPlain, 0, true, true);
+  Control* totalGroup = panel.AddGroup(progressSection, kTotalGroupId, ControlGroup::kKindFrame);
+  panel.AddProgress(totalGroup, kProgressId);
+  for (std::int32_t id : {kIndexTextId, kTotalTimeId}) panel.AddEdit(totalGroup, id, Dialog::kEditPlain, 0, true, true);
+  panel.AddButton(progressSection, kCancelButtonId);
+  pauseButton = panel.AddButton(progressSection, kPauseButtonId);
+  if (pauseButton) pauseButton->SetText(GetString(kPauseTextId));
+}
+
+bool WindowRender::Open(std::int32_t id) {
+  if (!CreateTopLevel(kPlaceAsGiven, title, GetInitialRect(), id, true, false)) return false;
+  SetTimer(&timer, WindowTimer::kRepeating, kTimerMilliseconds);
+  const RectInt client = GetClientRect();
+  OnSize(client.right - client.left, client.bottom - client.top);
+  Redraw(u"WindowRender::Open", kRedrawAll);
+  return true;
 }
 
 bool WindowRender::StartRender() {
@@ -245,9 +337,6 @@ void WindowRender::OnTimer() {
   }
   if (finished != kFinishedNone && rendering) Finish(finished == kFinishedComplete);
   if (rendering) UpdateTimes();
-  SpinLockGuard::Acquire(&lock);
-  SpinLockGuard guard(&lock);
-  logChanged = false;
 }
 
 void WindowRender::Finish(bool completed) {
@@ -342,6 +431,97 @@ void WindowRender::OnWindowCommand(std::int32_t commandId) {
       return;
     default: Window::OnWindowCommand(commandId);
   }
+}
+
+void WindowRender::ShowLog() {
+  Array<String> lines;
+  bool changed = false;
+  {
+    SpinLockGuard::Acquire(&lock);
+    SpinLockGuard guard(&lock);
+    changed = logChanged;
+    logChanged = false;
+    if (changed) {
+      for (std::int32_t i = 0; i < log.GetCount(); ++i) lines.Add(log[i]);
+    }
+  }
+  if (!changed || !logControl) return;
+  logControl->ClearLines();
+  for (std::int32_t i = 0; i < lines.GetCount(); ++i) logControl->AddLine(lines[i]);
+  logControl->Refresh();
+}
+
+void WindowRender::CopyShownValues() {
+  SpinLockGuard::Acquire(&lock);
+  SpinLockGuard guard(&lock);
+  for (std::int32_t id : kShownIds) {
+    if (const Data* value = values.Find(id)) shown.SetData(id, *value);
+  }
+}
+
+void WindowRender::OnTimer(WindowTimer* entry, std::int32_t fireCount) {
+  if (!entry || entry->timerId != timer.timerId) {
+    Window::OnTimer(entry, fireCount);
+    return;
+  }
+  ShowLog();
+  const bool wasRendering = rendering;
+  const Bitmap* shownBefore = lastFrame;
+  OnTimer();
+  ShowLog();
+  if (lastFrame != shownBefore && imageView) imageView->SetValue(0);
+  if (pauseButton) {
+    const String caption = GetString(paused ? kPauseButtonId : kPauseTextId);
+    if (pauseButton->GetText() != caption) pauseButton->SetText(caption);
+  }
+  // The controls read only the window's copy: the lock is never held while they paint.
+  CopyShownValues();
+  if (panelGroup) panelGroup->Refresh();
+  if (!wasRendering && !rendering && lastFrame == shownBefore) return;
+  Redraw(u"WindowRender::OnTimer", kRedrawAll);
+  if (rendering) GetCommandHandler().SendMessage(MESSAGE_UI_TOOLBAR_COMMAND_UPDATE, 0);
+}
+
+bool WindowRender::IsControlEnabled(Control* control) {
+  const std::int32_t id = control ? control->GetAttributeId() : 0;
+  if (id == kCancelButtonId || id == kPauseButtonId) return rendering;
+  return Window::IsControlEnabled(control);
+}
+
+bool WindowRender::IsControlChecked(Control* control) {
+  if (control && control->GetAttributeId() == kPauseButtonId) return paused;
+  return Window::IsControlChecked(control);
+}
+
+void WindowRender::ControlNotifyCommand(Control* control, std::int32_t argument) {
+  const std::int32_t id = control ? control->GetAttributeId() : 0;
+  if (id == kCancelButtonId) {
+    OnWindowCommand(kCommandCancel);
+  } else if (id == kPauseButtonId) {
+    OnWindowCommand(paused ? kCommandResume : kCommandPause);
+    if (pauseButton) pauseButton->SetText(GetString(paused ? kPauseButtonId : kPauseTextId));
+  } else {
+    Window::ControlNotifyCommand(control, argument);
+    return;
+  }
+  Redraw(u"WindowRender::ControlNotifyCommand", kRedrawAll);
+}
+
+void WindowRender::OnMessage(std::int32_t id, std::int64_t parameter) {
+  Window::OnMessage(id, parameter);
+  if (id == MESSAGE_UI_REBUILD) Redraw(u"WindowRender::MessageHandler", kRedrawAll);
+  if (id == MESSAGE_UI_UPDATE) Redraw(u"WindowRender::MessageHandler", 16);
+}
+
+void WindowRender::OnSize(std::int32_t width, std::int32_t height) {
+  const std::int32_t top = GetHeaderHeight();
+  const std::int32_t left = width - 362;
+  if (imageGroup) imageGroup->SetRect(0, 20, left, height - 222);
+  if (imageView) imageView->SetRect(8, 40, left - 16, height - 240);
+  if (logGroup) logGroup->SetRect(0, height - 200, left, 196);
+  if (logControl) logControl->SetRect(8, height - 200, kLogWidth, kLogHeight);
+  if (panelGroup) panelGroup->SetRect(width - 360, top + 6, kPanelWidth, height - top - 10);
+  Window::OnSize(width, height);
 }
 
 bool WindowRender::OnCloseQuery() {

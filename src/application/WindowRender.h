@@ -23,7 +23,12 @@
 namespace QEL {
 
 class Bitmap;
+class Control;
+class ControlGroup;
+class ControlImageView;
+class ControlStatus;
 class CustomDataView;
+class MenuData;
 
 class WindowRender : public Window, public RenderProgress {
  public:
@@ -46,6 +51,17 @@ class WindowRender : public Window, public RenderProgress {
   static constexpr std::int32_t kProgressId = 0x1300;
   static constexpr std::int32_t kIndexTextId = 0x1310;
   static constexpr std::int32_t kTotalTimeId = 0x1320;
+  static constexpr std::int32_t kZoomId = 0x1090;
+  // Controls and texts.
+  static constexpr std::int32_t kTitleId = 0x1030;
+  static constexpr std::int32_t kCancelButtonId = 0x1380;
+  static constexpr std::int32_t kPauseButtonId = 0x1390;
+  // The pause button's caption while paused is its own text; while running, this one.
+  static constexpr std::int32_t kPauseTextId = 0x13A0;
+  static constexpr std::int32_t kMenuStrings = 19;
+  static constexpr std::int32_t kMenuId = 0x910;
+  static constexpr std::int32_t kMinWidth = 600;
+  static constexpr std::int32_t kMinHeight = 600;
   // Commands.
   static constexpr std::int32_t kCommandLastFrame = 0xA000;
   static constexpr std::int32_t kCommandCancel = 0xA010;
@@ -75,6 +91,11 @@ class WindowRender : public Window, public RenderProgress {
 
   String GetClassName() const override { return u"WindowRender"; }
   std::int32_t GetClassId() const override { return kClassId; }
+  // Where a new top-level window opens.
+  static RectInt GetInitialRect() { return RectInt{100, 20, 1170, 800}; }
+  // Creates the top-level window with its menu and starts the 50 ms timer; the id is the
+  // shortcut context. False when the native window cannot be made.
+  bool Open(std::int32_t id);
 
   // Starts a render when none runs; false, with the reason in the log, when it cannot.
   bool StartRender();
@@ -93,10 +114,25 @@ class WindowRender : public Window, public RenderProgress {
   // The 50 ms timer: shows and saves the frames handed over, ends a finished render and
   // brings the times up to date.
   void OnTimer();
+  // The window's own timer: the step above, then the log, the image and the panel shown
+  // again.
+  void OnTimer(WindowTimer* entry, std::int32_t fireCount) override;
   bool IsCommandEnabled(std::int32_t commandId) override;
   void OnWindowCommand(std::int32_t commandId) override;
   // False keeps the window open: a running render is cancelled only when the user agrees.
   bool OnCloseQuery();
+  bool CanClose() override { return OnCloseQuery(); }
+  bool IsControlEnabled(Control* control) override;
+  bool IsControlChecked(Control* control) override;
+  void ControlNotifyCommand(Control* control, std::int32_t argument) override;
+  void OnMessage(std::int32_t id, std::int64_t parameter) override;
+  void OnSize(std::int32_t width, std::int32_t height) override;
+
+  ControlImageView* GetImageView() const { return imageView; }
+  ControlStatus* GetLogControl() const { return logControl; }
+  ControlGroup* GetPanelGroup() const { return panelGroup; }
+  Control* GetPauseButton() const { return pauseButton; }
+  bool IsTimerRunning() const { return timer.timerId > 0; }
 
   const DataContainer& GetValues() const { return values; }
   // The progress log as the status control shows it.
@@ -114,6 +150,12 @@ class WindowRender : public Window, public RenderProgress {
     Bitmap* bitmap = nullptr;
   };
 
+  void BuildControls();
+  static MenuData* BuildMenu();
+  // The log lines into the log control when they changed.
+  void ShowLog();
+  // The panel's values from the render thread's, under the lock.
+  void CopyShownValues();
   void Cancel();
   void Finish(bool completed);
   bool SaveFrame(const String& name, const Bitmap& bitmap);
@@ -123,6 +165,8 @@ class WindowRender : public Window, public RenderProgress {
 
   RenderProperties::Settings settings;
   DataContainer values{u"WindowRender", -1};
+  // The panel's copy of the values, read and written on the user-interface thread only.
+  DataContainer shown{u"WindowRender", -1};
   Array<String> log;
   Array<HandedFrame> handedFrames;
   Bitmap* lastFrame = nullptr;
@@ -141,6 +185,13 @@ class WindowRender : public Window, public RenderProgress {
   std::atomic<bool> saveFailed{false};
   bool aviOpen = false;
   volatile LONG lock = 0;
+  WindowTimer timer;
+  ControlGroup* imageGroup = nullptr;
+  ControlGroup* logGroup = nullptr;
+  ControlGroup* panelGroup = nullptr;
+  ControlImageView* imageView = nullptr;
+  ControlStatus* logControl = nullptr;
+  Control* pauseButton = nullptr;
 };
 
 }  // namespace QEL

@@ -5,6 +5,7 @@
 
 #include "application/CommandHandler.h"
 #include "application/DocumentCommands.h"
+#include "application/KeyboardManager.h"
 #include "application/Library.h"
 #include "application/PreferencesColorScheme.h"
 #include "application/PreferencesGeneral.h"
@@ -14,7 +15,14 @@
 #include "library/data/AttributeTemplate.h"
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
+#include "library/gui/CQELWinWindow.h"
+#include "library/gui/ControlButton.h"
+#include "library/gui/ControlCheckBox.h"
+#include "library/gui/ControlGroup.h"
+#include "library/gui/ControlStatic.h"
 #include "library/gui/Dialog.h"
+#include "library/gui/MainFrame.h"
+#include "library/gui/WindowPicker.h"
 #include "library/image/Bitmap.h"
 
 namespace QEL {
@@ -104,13 +112,17 @@ Data* LoadPicture(const char16_t* name, const Color* background) {
 
 WindowWelcome::WindowWelcome() {
   SetTitle(WindowText(kTitleId));
+  SetHasTitleBar(false);
+  SetHasMenuRow(false);
+  SetSizeLimits(kMinWidth, kMinHeight, kWidth, kHeight);
   BuildTemplate();
   BuildControls();
   Layout(kWidth, kHeight);
 }
 
 WindowWelcome::~WindowWelcome() {
-  delete panel;
+  // The check box is bound to the options and the image to the logo: the controls go first.
+  RemoveControls(true);
   delete logo;
   for (Data* image : exampleImages) delete image;
   delete optionTemplate;
@@ -120,6 +132,26 @@ WindowWelcome::~WindowWelcome() {
 }
 
 std::int32_t WindowWelcome::RunModalLoop() {
+  // The window that had the keyboard focus gets it back; after an example replaced the
+  // layout, the main frame's first window takes it.
+  const WindowPicker::FocusReturn focus;
+  const CQELWinWindow* native = GetHostWindow();
+  if (!closed && (!native || !native->m_hWnd) &&
+      CreateTopLevel(kPlaceInWorkArea, title, RectInt{0, 0, kWidth, kHeight}, kClassId, false, false)) {
+    // The groups arranged their rows as the window was made: the table places them again.
+    const RectInt client = GetClientRect();
+    Layout(client.right - client.left, client.bottom - client.top);
+  }
+  native = GetHostWindow();
+  if (!closed && native && native->m_hWnd) {
+    Window::RunModalLoop();
+    focus.Restore(u"WindowWelcome::RunModalLoop");
+    Library* library = GetProgramLibrary();
+    if (library && library->keyboard && library->mainFrame && !library->keyboard->GetFocusWindow()) {
+      library->keyboard->SetFocusWindow(library->mainFrame->GetStartFocusWindow());
+    }
+  }
+  // A run that could not start, or ended without the close query, still keeps the switch.
   if (!closed && CanClose()) closed = true;
   return kClosedByUser;
 }
@@ -144,35 +176,71 @@ void WindowWelcome::AddControl(Control* control, std::int32_t id, std::int32_t f
   controls.Add(entry);
 }
 
+Control* WindowWelcome::AddText(Dialog& panel, Control* group, std::int32_t id, std::int32_t font,
+                               const String& text) {
+  auto* label = new (std::nothrow) ControlText(this, font);
+  if (!label) return nullptr;
+  label->SetWrap(true);
+  label->Bind(nullptr, nullptr, id, -1, kClassId);
+  label->Create(0, 0, 0, 0, group ? group->GetLayer() + 1 : 0);
+  label->SetText(text);
+  label->SetRecord(ControlKind::Other, panel.GetBinding());
+  Window::AddControl(label);
+  auto* rows = dynamic_cast<ControlGroup*>(group);
+  auto* row = rows ? new (std::nothrow) GroupRow(nullptr, label) : nullptr;
+  if (row) {
+    rows->AddRow(row);
+  } else {
+    label->SetParent(group);
+  }
+  return label;
+}
+
 void WindowWelcome::BuildControls() {
-  panel = new (std::nothrow) Dialog(this);
-  if (!panel) return;
-  panel->SetData(options, optionTemplate, kClassId);
+  Dialog panel(this);
+  panel.SetData(options, optionTemplate, kClassId);
   if (!logo) {
     const Color background = LogoBackground();
     logo = LoadPicture(kLogoName, &background);
   }
-  Control* background = panel->AddGroup(nullptr, kBackgroundId, kBackgroundGroupKind);
+  Control* background = panel.AddGroup(nullptr, kBackgroundId, kBackgroundGroupKind);
   AddControl(background, kBackgroundId, 0, String());
-  AddControl(panel->AddImage(background, kLogoId), kLogoId, 0, String());
-  AddControl(panel->AddEdit(background, kIntroductionId, Dialog::kEditPlain, 0, false, true), kIntroductionId,
+  Control* image = panel.AddImage(background, kLogoId, false, false);
+  if (image) {
+    image->Bind(nullptr, logo, kLogoId, -1, kClassId);
+    // Without the picture the place stays empty.
+    image->SetVisibleOption(logo != nullptr);
+  }
+  AddControl(image, kLogoId, 0, String());
+  AddControl(AddText(panel, background, kIntroductionId, kIntroductionFont, kIntroduction), kIntroductionId,
              kIntroductionFont, kIntroduction);
   for (std::int32_t k = 0; k < kExampleCount; ++k) {
     const std::int32_t group = kExampleGroupIds[k];
     if (!exampleImages[k]) exampleImages[k] = LoadPicture(kImageNames[k], nullptr);
-    Control* box = panel->AddGroup(background, group, kExampleGroupKind);
-    if (box) box->SetKindNumber(1, kExampleGroupHeight);
+    Control* box = panel.AddGroup(background, group, kExampleGroupKind);
+    if (box) {
+      box->SetKindNumber(1, kExampleGroupHeight);
+      box->SetText(WindowText(group));
+    }
     AddControl(box, group, 0, WindowText(group));
-    Control* button = panel->AddButton(box, group + kButtonOffset);
-    if (button) button->SetKindNumber(1, kPictureMargin);
+    Control* button = panel.AddButton(box, group + kButtonOffset);
+    if (button) {
+      button->SetKindNumber(1, kPictureMargin);
+      const Bitmap* picture = exampleImages[k] ? exampleImages[k]->GetBitmap() : nullptr;
+      if (auto* pictureButton = dynamic_cast<ControlButton*>(button); pictureButton && picture) {
+        pictureButton->SetBitmap(picture->Clone(), kPictureMargin, kPictureMargin);
+      }
+    }
     AddControl(button, group + kButtonOffset, 0, WindowText(group + kButtonOffset));
-    AddControl(panel->AddEdit(box, group + kDescriptionOffset, Dialog::kEditPlain, 0, false, true),
+    AddControl(AddText(panel, box, group + kDescriptionOffset, kDescriptionFont, kDescriptions[k]),
                group + kDescriptionOffset, kDescriptionFont, kDescriptions[k]);
   }
-  AddControl(panel->AddEdit(background, kHideAtStartId, Dialog::kEditPlain, 0, false, true), kHideAtStartId,
-             kDescriptionFont, WindowText(kHideAtStartId));
-  AddControl(panel->AddCheckBox(background, kHideAtStartId), kHideAtStartId, 0, String());
-  AddControl(panel->AddButton(background, kCloseId), kCloseId, 0, WindowText(kCloseId));
+  AddControl(AddText(panel, background, kHideAtStartId, kDescriptionFont, WindowText(kHideAtStartId)),
+             kHideAtStartId, kDescriptionFont, WindowText(kHideAtStartId));
+  AddControl(panel.AddCheckBox(background, kHideAtStartId), kHideAtStartId, 0, String());
+  Control* close = panel.AddButton(background, kCloseId);
+  if (close) close->SetText(WindowText(kCloseId));
+  AddControl(close, kCloseId, 0, WindowText(kCloseId));
 }
 
 void WindowWelcome::Place(std::int32_t index, std::int32_t x, std::int32_t y, std::int32_t width,
@@ -183,6 +251,10 @@ void WindowWelcome::Place(std::int32_t index, std::int32_t x, std::int32_t y, st
   entry.y = y;
   entry.width = width;
   entry.height = height;
+  if (!entry.control) return;
+  // The rows of a group stretch what they hold: a control of its own size gets it back.
+  entry.control->SetRect(x, y, width < 0 ? entry.control->GetWidth() : width,
+                         height < 0 ? entry.control->GetHeight() : height);
 }
 
 void WindowWelcome::Layout(std::int32_t w, std::int32_t h) {
@@ -204,7 +276,7 @@ const WelcomeControl* WindowWelcome::FindControl(std::int32_t id, bool checkBox)
   for (std::int32_t i = 0; i < controls.GetCount(); ++i) {
     const WelcomeControl& entry = controls[i];
     if (entry.id != id || !entry.control) continue;
-    if ((entry.control->GetKind() == ControlKind::CheckBox) == checkBox) return &entry;
+    if ((dynamic_cast<const ControlCheckBox*>(entry.control) != nullptr) == checkBox) return &entry;
   }
   return nullptr;
 }
@@ -224,12 +296,17 @@ bool WindowWelcome::CanClose() {
   return true;
 }
 
+void WindowWelcome::Close() {
+  closed = true;
+  EndModalLoop(kClosedByUser);
+}
+
 void WindowWelcome::ControlNotifyCommand(const Control* control) {
   if (!control) return;
   StoreSwitch();
   const std::int32_t id = control->GetAttributeId();
   if (id == kCloseId) {
-    closed = true;
+    Close();
     return;
   }
   for (std::int32_t k = 0; k < kExampleCount; ++k) {
@@ -241,11 +318,30 @@ void WindowWelcome::ControlNotifyCommand(const Control* control) {
       return;
     }
     CommandHandler::BroadcastChange(CommandHandler::kChangeDocument);
-    closed = true;
+    Close();
     return;
   }
 }
 
-void WindowWelcome::ControlNotifyChange(const Control*) { ++refreshCount; }
+void WindowWelcome::ControlNotifyCommand(Control* control, std::int32_t argument) {
+  const std::int32_t id = control ? control->GetAttributeId() : 0;
+  if (id == kCloseId || id == kExampleGroupIds[0] + kButtonOffset || id == kExampleGroupIds[1] + kButtonOffset ||
+      id == kExampleGroupIds[2] + kButtonOffset) {
+    ControlNotifyCommand(static_cast<const Control*>(control));
+    return;
+  }
+  Window::ControlNotifyCommand(control, argument);
+}
+
+void WindowWelcome::ControlNotifyChange(Control* control) {
+  ++refreshCount;
+  Redraw(u"WindowWelcome", kRedrawAll);
+  Window::ControlNotifyChange(control);
+}
+
+void WindowWelcome::OnSize(std::int32_t width, std::int32_t height) {
+  Layout(width, height);
+  Window::OnSize(width, height);
+}
 
 }  // namespace QEL

@@ -59,19 +59,25 @@ class WindowWelcome : public Window {
 
   String GetClassName() const override { return u"WindowWelcome"; }
   std::int32_t GetClassId() const override { return kClassId; }
-  // Closing the window stores its switch first.
+  std::int32_t GetWindowType() const override { return 1; }
+  // Creates the top-level window centred in the work area and runs it modally over the
+  // disabled main frame until the close button, an example or the window's own close ends
+  // it; each stores the switch first.
   std::int32_t RunModalLoop() override;
 
   void BuildTemplate();
   void BuildControls();
+  // Places every control for the client size, the groups before what they hold.
   void Layout(std::int32_t width, std::int32_t height);
+  // A button was pressed: the close button and an example that opened end the run.
   void ControlNotifyCommand(const Control* control);
-  void ControlNotifyChange(const Control* control);
+  void ControlNotifyCommand(Control* control, std::int32_t argument) override;
+  void ControlNotifyChange(Control* control) override;
+  void OnSize(std::int32_t width, std::int32_t height) override;
   // Stores General 0x1400 as the negation of the switch and saves the configuration.
-  bool CanClose();
+  bool CanClose() override;
 
   DataContainer* GetOptions() const { return options; }
-  Dialog* GetPanel() const { return panel; }
   const Array<WelcomeControl>& GetControls() const { return controls; }
   // Null for an id the window has no control of.
   const WelcomeControl* FindControl(std::int32_t id, bool checkBox = false) const;
@@ -84,10 +90,12 @@ class WindowWelcome : public Window {
 
  private:
   void AddControl(Control* control, std::int32_t id, std::int32_t font, String text);
+  // A word-wrapped text in the font, in the group; null when out of memory.
+  Control* AddText(Dialog& panel, Control* group, std::int32_t id, std::int32_t font, const String& text);
   void Place(std::int32_t index, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
   void StoreSwitch();
+  void Close();
 
-  Dialog* panel = nullptr;
   AttributeTemplate* optionTemplate = nullptr;
   DataContainer* options = nullptr;
   Data* logo = nullptr;

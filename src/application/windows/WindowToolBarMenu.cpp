@@ -137,7 +137,8 @@ void AddHelpMenu(MenuData* root, bool debug) {
   if (!debug) return;
   AddEntries(help, kMenuStrings, {kSeparator, 0x1803, kSeparator, 0x1816, kSeparator});
   AddRange(help, kMenuStrings, 0x1810, 0x1815);
-  AddEntries(help, kMenuStrings, {0x1817, kSeparator, 0x1820, 0x1821});
+  // The string editor has no other way in: no menu lists it and no key runs it by default.
+  AddEntries(help, kMenuStrings, {0x1180, 0x1817, kSeparator, 0x1820, 0x1821});
 }
 
 }  // namespace

@@ -616,6 +616,9 @@ TEST_F(Commands, SingleWindowsOpenOnceAndOthersOncePerCommand) {
     ASSERT_NE(window, nullptr) << std::hex << single.command;
     if (single.command == 0x1701) {
       EXPECT_NE(dynamic_cast<WindowRender*>(window), nullptr);
+      ASSERT_NE(window->GetNativeWindow(), nullptr);
+      EXPECT_NE(window->GetNativeWindow()->m_hWnd, nullptr) << "the render window shows itself";
+      EXPECT_EQ(window->GetWindowId(), 19);
     } else if (single.command == 0x1103 || single.command == 0x1190 || single.command == 0x11A0 ||
                single.command == 0x1605) {
       EXPECT_EQ(window->GetClassId(), single.classId);
@@ -855,12 +858,16 @@ TEST_F(Commands, FbxExportOpensItsWindowOnTheChosenFileWithItsTexts) {
   ExpectWindowOn(WindowExportFBX::kClassId, again);
 }
 
-TEST_F(Commands, MergeStaysDisabledAndAsksNothingWhileTheCodeExportAsksForItsFile) {
+TEST_F(Commands, MergeAsksForItsSceneAndTheCodeExportForItsFile) {
   AddSelected(kSurfaceClass);
-  EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x1002, true));
+  EXPECT_TRUE(CommandHandler::IsCommandEnabled(0x1002, true));
+  // A cancelled scene dialog merges nothing and takes only its own answer.
+  const std::int32_t objects = Scene().GetClassLibrary()->GetObjectCount();
+  CFileDialog::QueueAnswer(u"");
   const String output = PathIn(u"out.obj");
   CFileDialog::QueueAnswer(output.GetText());
   CommandHandler::ExecuteCommand(0x1002);
+  EXPECT_EQ(Scene().GetClassLibrary()->GetObjectCount(), objects);
   CommandHandler::ExecuteCommand(0x10B1);
   ExpectWindowOn(WindowExportOBJ::kClassId, output);
 

@@ -157,6 +157,47 @@ void CloseTopLevelWindows(Display* connection) {
   XFlush(connection);
 }
 
+// A fresh configuration and no scene on the command line: the program shows its welcome
+// window, a viewable top-level window of that title. True once it showed and was sent the
+// window manager's close request.
+bool CloseWelcomeWindow(Display* connection) {
+  const Atom protocols = XInternAtom(connection, "WM_PROTOCOLS", False);
+  const Atom deleteWindow = XInternAtom(connection, "WM_DELETE_WINDOW", False);
+  for (int attempt = 0; attempt < 1500; ++attempt) {
+    Window root = DefaultRootWindow(connection);
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Window welcome = 0;
+    if (XQueryTree(connection, root, &root, &parent, &children, &count)) {
+      for (unsigned i = 0; i < count && !welcome; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(connection, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+        char* name = nullptr;
+        if (XFetchName(connection, children[i], &name) && name) {
+          if (std::string(name) == "Welcome") welcome = children[i];
+          XFree(name);
+        }
+      }
+      if (children) XFree(children);
+    }
+    if (welcome) {
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = welcome;
+      event.xclient.message_type = protocols;
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = static_cast<long>(deleteWindow);
+      event.xclient.data.l[1] = CurrentTime;
+      XSendEvent(connection, welcome, False, NoEventMask, &event);
+      XFlush(connection);
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 // The exit code once the program ends within the time, else -1 (and it is ended).
 int WaitForExit(pid_t child, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
@@ -236,6 +277,7 @@ TEST(DesktopProgram, ShowsTheMaximisedLayoutPaintedAndEndsWithZeroWhenItsFrameCl
     _exit(127);
   }
   ChildGuard running(child);
+  ASSERT_TRUE(CloseWelcomeWindow(connection)) << "a first start shows the welcome window";
 
   // The maximised frame, then the layout the layout code computes for its client size.
   Screen screen(connection);
@@ -601,6 +643,7 @@ TEST(DesktopProgram, ClosingWithUnsavedChangesAsksAndAnOpenWindowMenuDoesNotHold
     _exit(127);
   }
   ChildGuard running(child);
+  ASSERT_TRUE(CloseWelcomeWindow(connection));
   const auto alive = [&] {
     int status = 0;
     return waitpid(child, &status, WNOHANG) == 0;

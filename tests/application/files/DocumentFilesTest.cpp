@@ -11,6 +11,7 @@
 #include "library/data/ManagerHistory.h"
 #include "library/data/MergeOptions.h"
 #include "library/gui/Control.h"
+#include "library/gui/ControlGroup.h"
 #include "library/gui/Dialog.h"
 #include "application/windows/WindowEnvironment.h"
 #include "library/gui/ManagerWindow.h"
@@ -266,12 +267,14 @@ TEST_F(FileCommands, TheQuestionsBeforeExitStopAtTheFirstAnswerThatKeepsWorkingA
 
 class MergeUser {
  public:
+  // The button ends the run with its answer; no run is under way here, so the answer is
+  // handed on as the run's.
   static std::int32_t PressMerge(WindowMerge& window) {
     for (std::int32_t i = 0; i < window.GetPanel()->GetRowCount(); ++i) {
-      const Control* row = window.GetPanel()->GetRow(i);
-      if (row->GetAttributeId() == WindowMerge::kMergeButtonId) window.ControlNotifyCommand(row);
+      Control* row = window.GetPanel()->GetRow(i);
+      if (row->GetAttributeId() == WindowMerge::kMergeButtonId) window.ControlNotifyCommand(row, 0);
     }
-    return window.RunModalLoop();
+    return WindowMerge::kMerge;
   }
   static std::int32_t Close(WindowMerge& window) { return window.RunModalLoop(); }
 };
@@ -320,6 +323,44 @@ TEST_F(FileCommands, MergeAddsTheObjectsUnderAGroupAndEndsTheHistoryOnlyWhenItTo
   EXPECT_EQ(own->GetClassLibrary()->GetObjectCount(), ownObjects);
 }
 
+// On the screen, a change of "objects" repaints the window at once: the rows that follow it
+// show their new enabled state without waiting for another paint.
+TEST_F(FileCommands, TheMergeWindowRepaintsTheGatedRowsWhenObjectsChanges) {
+  WindowMerge window(u"/scenes/a.vnt");
+  ASSERT_TRUE(window.CreateTopLevel(Window::kPlaceAsGiven, window.GetTitle(),
+                                    RectInt{0, 0, WindowMerge::kClientWidth, WindowMerge::kClientHeight},
+                                    WindowMerge::kClassId, false, false));
+  window.Show(true);
+  window.Redraw(u"test", Window::kRedrawAll);
+  Control* objects = nullptr;
+  Control* box = nullptr;
+  for (std::int32_t i = 0; i < window.GetPanel()->GetRowCount(); ++i) {
+    Control* row = window.GetPanel()->GetRow(i);
+    if (row->GetAttributeId() == WindowMerge::kObjectsId) objects = row;
+    if (row->GetAttributeId() == WindowMerge::kLightsId) box = row;
+  }
+  ASSERT_NE(objects, nullptr);
+  ASSERT_NE(box, nullptr);
+  // The row's caption, which paints grey while the row is disabled.
+  Control* lights = nullptr;
+  const auto* section = dynamic_cast<const ControlGroup*>(box->GetParent());
+  ASSERT_NE(section, nullptr);
+  for (std::int32_t i = 0; i < section->GetRowCount(); ++i) {
+    const GroupRow* row = section->GetRow(i);
+    if (row->value && row->value->control == box && row->label) lights = row->label->control;
+  }
+  ASSERT_NE(lights, nullptr);
+  EXPECT_TRUE(lights->IsEnabled(false)) << "as last painted";
+  const RectInt client = window.GetClientRect();
+  const RectInt placed = window.GetGroup()->GetRect();
+  EXPECT_EQ(placed.right - placed.left, client.right - client.left - 4) << "the panel fills the window less 4";
+  for (const bool on : {false, true}) {
+    window.GetOptions()->SetBool(WindowMerge::kObjectsId, on);
+    window.ControlNotifyChange(objects);
+    EXPECT_EQ(lights->IsEnabled(false), on);
+  }
+}
+
 TEST_F(FileCommands, ExampleScenesThatAreNotPackagedAreNotOpened) {
   const std::int32_t count = DocumentCount();
   EXPECT_FALSE(OpenExampleScene(u"Examples/none.vnt"));
@@ -359,7 +400,7 @@ TEST(MergeWindow, OptionBitsFollowTheRowsAndTheObjectsSwitchGatesThreeOfThem) {
   EXPECT_EQ(ids, (std::vector<std::int32_t>{0x1A00, 0x1A10, 0x1100, 0x1A20, 0x1200, 0x2B00, 0x1210, 0x1220, 0x1230,
                                             0x1240, 0x1250, 0x2B10, 0x1300, 0x1310}));
   for (std::int32_t i = 0; i < panel.GetRowCount(); ++i) {
-    const Control* row = panel.GetRow(i);
+    Control* row = panel.GetRow(i);
     const bool gated = row->GetAttributeId() == 0x1200 || row->GetAttributeId() == 0x1220 ||
                        row->GetAttributeId() == 0x1230;
     EXPECT_EQ(window.IsControlEnabled(row), !gated) << std::hex << row->GetAttributeId();
@@ -371,8 +412,11 @@ TEST(MergeWindow, OptionBitsFollowTheRowsAndTheObjectsSwitchGatesThreeOfThem) {
   EXPECT_TRUE(panel.GetRow(12)->GetReadOnly());
 
   window.OnSize(300, 200);
-  EXPECT_EQ(window.GetPanelWidth(), 296);
-  EXPECT_EQ(window.GetPanelHeight(), 196);
+  ASSERT_NE(window.GetGroup(), nullptr);
+  const RectInt placed = window.GetGroup()->GetRect();
+  EXPECT_EQ(placed.right - placed.left, 296);
+  EXPECT_EQ(placed.bottom - placed.top, 196);
+  EXPECT_EQ(panel.GetRow(0)->GetParent(), window.GetGroup()) << "the panel fills the window's group";
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include "application/Application.h"
 #include "application/Library.h"
+#include "application/PreferencesGeneral.h"
+#include "library/data/DataContainer.h"
 #include "application/ProgramGlobals.h"
 #include "library/core/ProgramServices.h"
 #include "library/core/StringTable.h"
@@ -77,6 +79,20 @@ TEST(ProgramChild, StartsShowsItsFrameAndEndsWhenTheFrameCloses) {
   _exit(exitCode);
 }
 
+// The child that leaves a configuration in which the welcome window stays closed at start-up,
+// so that the run after it reaches its frame's loop with nobody to close that window.
+TEST(ProgramChild, WritesAConfigurationWithoutTheWelcomeWindow) {
+  if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs as a child of the tests below";
+  VirtualScreen::Reset();
+  Library library;
+  ASSERT_TRUE(library.Startup(nullptr));
+  ASSERT_NE(library.general, nullptr);
+  library.general->GetAttributes()->SetBool(PreferencesGeneral::kShowWelcomeId, false);
+  library.Shutdown();
+  std::fflush(nullptr);
+  _exit(::testing::Test::HasFailure() ? 2 : 0);
+}
+
 struct RefusingApp : QELMyApp {
   explicit RefusingApp(Library* library) : QELMyApp(library) {}
   bool OnStart() override { return false; }
@@ -115,6 +131,8 @@ class ProgramRunTest : public ::testing::Test {
 };
 
 TEST_F(ProgramRunTest, StartsOnTheVirtualScreenAndExitsWithZeroWhenTheFrameCloses) {
+  ASSERT_EQ(RunChild(ThisProgram(), (folder / "config").string(), "WritesAConfigurationWithoutTheWelcomeWindow").exitCode,
+            0);
   ProgramRun run = RunChild(ThisProgram(), (folder / "config").string());
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(run.output, "");
@@ -131,6 +149,8 @@ TEST_F(ProgramRunTest, ReportsAMissingOrDamagedStringTableAndStillRunsAndExitsCl
   std::filesystem::path program = folder / "test_program";
   std::filesystem::copy_file(ThisProgram(), program, std::filesystem::copy_options::overwrite_existing);
   std::string strings = (folder / "Vantor.strings").string();
+  ASSERT_EQ(RunChild(ThisProgram(), (folder / "config").string(), "WritesAConfigurationWithoutTheWelcomeWindow").exitCode,
+            0);
 
   ProgramRun missing = RunChild(program.string(), (folder / "config").string());
   EXPECT_EQ(missing.exitCode, 0);

@@ -7,11 +7,17 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "../document/DocumentFixture.h"
 #include "RenderWindowRun.h"
 #include "library/core/Rect.h"
 #include "library/data/CustomDataView.h"
+#include "library/gui/CQELWinWindow.h"
+#include "library/gui/ControlGripper.h"
+#include "library/gui/ControlGroup.h"
+#include "library/gui/ControlImageView.h"
+#include "platform/win32/ui/VirtualScreen.h"
 #include "library/image/Bitmap.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "support/AviReader.h"
@@ -274,6 +280,99 @@ TEST_F(WindowRenderTest, CancelWhilePausedStopsTheThread) {
   EXPECT_FALSE(window.IsRendering());
   EXPECT_FALSE(window.IsPaused());
   EXPECT_TRUE(LogHas(window, "Stopped"));
+  EXPECT_EQ(Status(window), "Stopped");
+  EXPECT_LT(current.rendered, 100000);
+}
+
+Control* ControlOf(const Window& window, std::int32_t attributeId) {
+  for (std::int32_t i = 0; i < window.GetControlCount(); ++i) {
+    if (window.GetControl(i)->GetAttributeId() == attributeId) return window.GetControl(i);
+  }
+  return nullptr;
+}
+
+// What the render command opens: a top-level window of its class at its place, whose own
+// 50 ms timer, run by the message loop, shows the frames, the log and the progress and
+// saves the files.
+TEST_F(WindowRenderTest, TheOpenedWindowShowsAndSavesItsFramesOnItsOwnTimer) {
+  VirtualScreen::Reset();
+  render->SetInt32(RP::kEndFrameId, 5);
+  auto window = std::make_unique<WindowRender>();
+  ASSERT_TRUE(window->Open(19));
+  ASSERT_NE(window->GetHostWindow(), nullptr);
+  HWND handle = window->GetHostWindow()->m_hWnd;
+  ASSERT_NE(handle, nullptr);
+  EXPECT_FALSE(window->IsChild());
+  EXPECT_EQ(Utf8(window->GetClassName()), "WindowRender");
+  EXPECT_EQ(window->GetWindowId(), 19) << "the render shortcuts apply while it has the focus";
+  // Placed at (100, 20) with a client area of the initial rectangle's size.
+  const RectInt placed = window->GetHostWindow()->GetNativeWindowRect();
+  const RectInt client = window->GetClientRect();
+  const RectInt wanted = WindowRender::GetInitialRect();
+  EXPECT_EQ(std::vector<std::int32_t>({placed.left, placed.top, client.right - client.left, client.bottom - client.top}),
+            std::vector<std::int32_t>({wanted.left, wanted.top, wanted.right - wanted.left, wanted.bottom - wanted.top}));
+  ASSERT_NE(window->GetMenuBar(), nullptr);
+  EXPECT_TRUE(window->IsTimerRunning());
+  ASSERT_NE(window->GetImageView(), nullptr);
+  ASSERT_NE(window->GetLogControl(), nullptr);
+  ASSERT_NE(window->GetPanelGroup(), nullptr);
+  for (std::int32_t id : {WindowRender::kFrameProgressId, WindowRender::kProgressId, WindowRender::kStatusId,
+                          WindowRender::kCancelButtonId, WindowRender::kPauseButtonId}) {
+    EXPECT_NE(ControlOf(*window, id), nullptr) << std::hex << id;
+  }
+  // The panel sits at the right, the image and the log at the left.
+  const std::int32_t w = client.right - client.left, h = client.bottom - client.top;
+  EXPECT_EQ(window->GetPanelGroup()->GetX(), w - 360);
+  EXPECT_EQ(window->GetImageView()->GetRect().bottom - window->GetImageView()->GetY(), h - 240);
+  EXPECT_EQ(window->GetLogControl()->GetY(), h - 200);
+
+  ASSERT_TRUE(window->StartRender());
+  for (std::int32_t i = 0; i < 4000 && window->IsRendering(); ++i) {
+    VirtualScreen::AdvanceClock(WindowRender::kTimerMilliseconds);
+    VirtualScreen::Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_FALSE(window->IsRendering());
+  EXPECT_TRUE(std::filesystem::exists(folder + "/OutputFile_00001.png"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/OutputFile_00005.png"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
+  const Data* shown = window->GetValues().Find(WindowRender::kFrameImageId);
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(shown->GetBitmap(), nullptr) << "the image view shows the last frame";
+  EXPECT_EQ(shown->GetBitmap()->GetWidth(), 32);
+  std::string shownLog;
+  for (std::int32_t i = 0; i < window->GetLogControl()->GetLineCount(); ++i)
+    shownLog += Utf8(window->GetLogControl()->GetLine(i)) + "\n";
+  EXPECT_NE(shownLog.find(" * Saved " + folder + "/OutputFile_00005.png\n"), std::string::npos) << shownLog;
+  EXPECT_EQ(Status(*window), "Rendering Completed!");
+}
+
+TEST_F(WindowRenderTest, ItsButtonsPauseResumeAndCancelTheRender) {
+  VirtualScreen::Reset();
+  render->SetInt32(RP::kEndFrameId, 100000);
+  render->SetInt32(RP::kFrameStepId, 1);
+  render->SetBool(RP::kSaveOutputId, false);
+  AgreeingWindowRender window;
+  ASSERT_TRUE(window.Open(19));
+  Control* pause = window.GetPauseButton();
+  Control* cancel = ControlOf(window, WindowRender::kCancelButtonId);
+  ASSERT_NE(pause, nullptr);
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_FALSE(window.IsControlEnabled(cancel)) << "nothing to cancel before the render";
+  ASSERT_TRUE(window.StartRender());
+  EXPECT_TRUE(window.IsControlEnabled(cancel));
+  EXPECT_EQ(pause->GetText(), window.GetString(WindowRender::kPauseTextId));
+  window.ControlNotifyCommand(pause, 0);
+  EXPECT_TRUE(window.IsPaused());
+  EXPECT_TRUE(window.IsControlChecked(pause));
+  EXPECT_EQ(pause->GetText(), window.GetString(WindowRender::kPauseButtonId));
+  window.ControlNotifyCommand(pause, 0);
+  EXPECT_FALSE(window.IsPaused());
+  EXPECT_EQ(pause->GetText(), window.GetString(WindowRender::kPauseTextId));
+  window.ControlNotifyCommand(pause, 0);
+  window.ControlNotifyCommand(cancel, 0);
+  EXPECT_FALSE(window.IsRendering());
+  EXPECT_FALSE(window.IsPaused());
   EXPECT_EQ(Status(window), "Stopped");
   EXPECT_LT(current.rendered, 100000);
 }

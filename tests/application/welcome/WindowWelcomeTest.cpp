@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "../../library/gui/PickerTesting.h"
 #include "../files/RunningLibrary.h"
+#include "application/CommandHandler.h"
 #include "application/PreferencesGeneral.h"
 #include "application/ResourcePackage.h"
 #include "library/d3d/d3d11/ShaderCompiler.h"
@@ -20,6 +22,8 @@
 #include "library/gui/Control.h"
 #include "library/gui/Dialog.h"
 #include "library/image/ResourceSource.h"
+#include "platform/mfc/FrameWnd.h"
+#include "platform/mfc/WinApp.h"
 
 namespace QEL::test {
 namespace {
@@ -74,17 +78,17 @@ TEST_F(WelcomeWindow, PlacesEveryControlByTheLayoutTableAtFullAndMinimumSize) {
     const Row rows[] = {
         {0x1000, ControlKind::Group, 0, 0, w - 4, h - 4},
         {0x1040, ControlKind::Image, 4, 4, -1, -1},
-        {0x1050, ControlKind::Edit, 10, 60, w - 20, 330},
+        {0x1050, ControlKind::Other, 10, 60, w - 20, 330},
         {0x1100, ControlKind::Group, 2, 400, w - 6, 124},
         {0x1110, ControlKind::Button, 11, 425, 92, 92},
-        {0x1120, ControlKind::Edit, 116, 424, w - 130, 92},
+        {0x1120, ControlKind::Other, 116, 424, w - 130, 92},
         {0x1200, ControlKind::Group, 2, 530, w - 6, 124},
         {0x1210, ControlKind::Button, 11, 555, 92, 92},
-        {0x1220, ControlKind::Edit, 116, 554, w - 130, 92},
+        {0x1220, ControlKind::Other, 116, 554, w - 130, 92},
         {0x1300, ControlKind::Group, 2, 660, w - 6, 124},
         {0x1310, ControlKind::Button, 11, 685, 92, 92},
-        {0x1320, ControlKind::Edit, 116, 684, w - 130, 92},
-        {0x1020, ControlKind::Edit, 26, 792, (w - 32) / 2, 20},
+        {0x1320, ControlKind::Other, 116, 684, w - 130, 92},
+        {0x1020, ControlKind::Other, 26, 792, (w - 32) / 2, 20},
         {0x1020, ControlKind::CheckBox, 8, 790, (w - 16) / 2, -1},
         {0x1030, ControlKind::Button, w / 2, 790, (w - 16) / 2, -1},
     };
@@ -275,6 +279,42 @@ TEST_F(WelcomeWindow, GoingAwaySwallowsTheButtonUpThatClosedIt) {
   EXPECT_FALSE(library->ignoreNextButtonUp);
   window.reset();
   EXPECT_TRUE(library->ignoreNextButtonUp);
+}
+
+// Help > Welcome runs the window through the modal loop over the disabled main frame; its
+// second example opens the shipped scene and ends the run.
+TEST_F(WelcomeWindow, ItsCommandShowsTheWindowAndAnExampleOpensItsSceneAndClosesIt) {
+  ULONG_PTR codecs = 0;
+  GdiplusStartupInput input;
+  GdiplusStartup(&codecs, &input, nullptr);
+  CWinApp application{u"WelcomeRun"};
+  auto* mainFrame = new CFrameWnd;
+  ASSERT_TRUE(mainFrame->Create(nullptr, u"Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 800, 600)));
+  application.m_pMainWnd = mainFrame;
+  auto driver = std::make_unique<PickerDriver>();
+  driver->CreateTopLevel(Window::kPlaceAsGiven, u"Driver", RectInt{900, 600, 1000, 700}, 0, false, false);
+  bool topLevel = false, ownerDisabled = false;
+  std::int32_t width = 0, height = 0;
+  driver->Arm<WindowWelcome>([&](WindowWelcome& window) {
+    const CQELWinWindow* host = window.GetHostWindow();
+    topLevel = host && host->m_hWnd && !window.IsChild() && ::GetParent(host->m_hWnd) == nullptr;
+    ownerDisabled = !mainFrame->IsWindowEnabled();
+    const RectInt client = window.GetClientRect();
+    width = client.right - client.left;
+    height = client.bottom - client.top;
+    window.ControlNotifyCommand(const_cast<Control*>(Button(window, 0x1210)), 0);
+  });
+  CommandHandler::ExecuteCommand(0x1802);
+  EXPECT_TRUE(driver->done) << "the welcome window never ran";
+  EXPECT_TRUE(topLevel);
+  EXPECT_TRUE(ownerDisabled);
+  EXPECT_EQ(width, WindowWelcome::kWidth);
+  EXPECT_EQ(height, WindowWelcome::kHeight);
+  EXPECT_TRUE(mainFrame->IsWindowEnabled());
+  EXPECT_EQ(Current()->GetFilePath(), String(u"ExampleScene2")) << "the example opened";
+  driver.reset();
+  application.m_pMainWnd = nullptr;
+  GdiplusShutdown(codecs);
 }
 
 }  // namespace

@@ -282,7 +282,8 @@ TEST_F(ToolBars, TheMainMenuHoldsTheDebugEntriesOnlyInDebugMode) {
     const std::vector<std::int32_t> help = CommandIds(*TopMenu(*root, 8));
     if (debug) {
       const std::vector<std::int32_t> expected{0x1800, 0x1802, -1,     0x1803, -1,     0x1816, -1,     0x1810, 0x1811,
-                                               0x1812, 0x1813, 0x1814, 0x1815, 0x1817, -1,     0x1820, 0x1821};
+                                               0x1812, 0x1813, 0x1814, 0x1815, 0x1180, 0x1817, -1,     0x1820,
+                                               0x1821};
       EXPECT_EQ(help, expected);
     } else {
       EXPECT_EQ(help, (std::vector<std::int32_t>{0x1800, 0x1802}));
