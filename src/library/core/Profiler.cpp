@@ -39,7 +39,6 @@ constexpr const char16_t* kBitmapCalls[] = {
     u"Draw Bitmap", u"Sample Point",      u"Resample",       u"Compute Alpha Grey",
     u"Compute BiColor Map"};
 
-
 // One thread's tallies of every counter of one profiler.
 using TallyBlock = std::unique_ptr<ProfilerTally[]>;
 
