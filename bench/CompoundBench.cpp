@@ -1,16 +1,18 @@
 // Regeneration of the compounds against the plain duplicates they are made of, each ratio
-// against a baseline timed in the same run over the same source:
-// - a cubic array of 20 x 20 x 20 copies of a 1,000-face box, against 8,000 Duplicate calls
-//   of that source (cubic_ratio);
+// against a baseline timed in the same run over the same source and making the same output:
+// - a cubic array of 20 x 20 x 20 copies of a 1,000-face box, against 8,000 instances of that
+//   source made by hand: one instance of it and 8,000 Duplicate calls of that instance, as
+//   the array's copies are instances sharing the source's mesh (cubic_ratio);
 // - circular arrays of 1,000, 3,000 and 9,000 copies of the same 1,000-face box (its
 //   10,000,000 copied faces allow an array at most 9,861 copies of it) against as many
-//   Duplicate calls (circular_ratio), and the time per copy of each over that of the
+//   instances made by hand (circular_ratio), and the time per copy of each over that of the
 //   smallest (circular_growth, 1.0 = linear);
 // - one evaluation of a scene of 100 instance compounds of a 10,000-face box, against 100
 //   Duplicate calls (instance_ratio);
 // - the volume test of a 100 x 100 x 100 grid inside a closed 10,000-face box, against as
 //   many direct RayCast calls on its mesh as the test cast rays (volume_ratio, rays).
-// Each also reports its absolute times and the peak memory of the process so far.
+// Each also reports its absolute times and the peak memory of the process so far. The array
+// rows keep the heap and start each side from a merged one (ConsolidateHeap).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -73,6 +75,16 @@ class KeptHeap {
   static constexpr int kKept = 1 << 30;
   static constexpr int kDefault = 128 << 10;
 };
+
+// The heap merges the small blocks freed before it only when a large block is next asked
+// for: the array's one full duplicate of its source would pay for the frees of the untimed
+// clean-up before it, where the baseline, which asks for small blocks only, would not. Each
+// clean-up ends with the merge, so that both sides start from the same heap.
+void ConsolidateHeap() {
+  void* large = malloc(1 << 20);
+  benchmark::DoNotOptimize(large);
+  free(large);
+}
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -188,6 +200,22 @@ struct Scene {
     return time;
   }
 
+  // The time of count instances of the source made as a user makes them, one instance of the
+  // source and plain duplicates of it: the copies an array makes. Removed again untimed.
+  double InstanceTime(std::int32_t count) {
+    std::vector<BaseClass*> copies;
+    copies.reserve(count);
+    const auto start = std::chrono::steady_clock::now();
+    Node* instance = source->CreateInstance(source, nullptr);
+    if (!instance) return 0.0;
+    for (std::int32_t i = 0; i < count; ++i) copies.push_back(instance->Duplicate(&document, nullptr, true));
+    const double time = Seconds(start);
+    for (BaseClass* copy : copies) document.GetClassLibrary()->RemoveObject(copy, nullptr);
+    document.GetClassLibrary()->RemoveObject(instance, nullptr);
+    ConsolidateHeap();
+    return time;
+  }
+
   BenchDocument document;
   Node* root = nullptr;
   Node* source = nullptr;
@@ -201,6 +229,7 @@ void Bind(Node* compound, Node* source) {
 }
 
 void BM_CubicArray(benchmark::State& state) {
+  const KeptHeap kept;
   Scene scene(13);
   Node* array = scene.AddCompound(NodeCompoundArrayCubic::kClassId);
   Bind(array, scene.source);
@@ -212,7 +241,7 @@ void BM_CubicArray(benchmark::State& state) {
   // every later round, and each baseline, then reuses.
   array->Regenerate(true);
   array->ClearGenerated();
-  scene.DuplicateTime(8000);
+  scene.InstanceTime(8000);
   double regenerate = 0.0, baseline = 0.0;
   std::int32_t copies = 0;
   for (auto _ : state) {
@@ -222,18 +251,20 @@ void BM_CubicArray(benchmark::State& state) {
     state.PauseTiming();
     copies = array->GetGeneratedCount();
     array->ClearGenerated();
+    ConsolidateHeap();
     state.ResumeTiming();
-    baseline += scene.DuplicateTime(8000);
+    baseline += scene.InstanceTime(8000);
   }
   state.counters["copies"] = copies;
   state.counters["regenerate_ms"] = 1e3 * regenerate / state.iterations();
-  state.counters["duplicate_ms"] = 1e3 * baseline / state.iterations();
+  state.counters["instances_ms"] = 1e3 * baseline / state.iterations();
   state.counters["cubic_ratio"] = regenerate / baseline;
   state.counters["peak_mib"] = PeakMemory();
 }
 BENCHMARK(BM_CubicArray)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CircularArray(benchmark::State& state) {
+  const KeptHeap kept;
   const std::int32_t sizes[] = {1000, 3000, 9000};
   double perCopy[3] = {};
   double ratio[3] = {};
@@ -254,7 +285,8 @@ void BM_CircularArray(benchmark::State& state) {
         return;
       }
       array->ClearGenerated();
-      const double baseline = scene.DuplicateTime(sizes[s]);
+      ConsolidateHeap();
+      const double baseline = scene.InstanceTime(sizes[s]);
       perCopy[s] += regenerate / sizes[s];
       ratio[s] += regenerate / baseline;
     }

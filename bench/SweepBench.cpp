@@ -5,7 +5,8 @@
 // sequence's share of the whole build (finish_share):
 // - the extrude of a closed 1,024-sample profile in 512 segments;
 // - the lathe of an open 1,024-sample profile at the template's largest 128 sweep segments.
-// Cap types are 0, so that no triangulation enters either side.
+// Cap types are 0, so that no triangulation enters either side. Both rows time builds after an
+// untimed first round, as rebuilds find the heap.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -114,6 +115,15 @@ template <typename Surface>
 void RunSweep(benchmark::State& state, Scene& scene, const std::vector<Matrix>& rings) {
   auto* sweep = static_cast<Surface*>(scene.sweep);
   const CurveFragment& fragment = *static_cast<CustomDataCurve*>(scene.curve->GetEvaluatedGeometry())->GetFragments()[0];
+  // One untimed round first. The first builds of the process take their half-gigabyte of
+  // mesh memory fresh from the system and fault in every page; later rebuilds, as a user's
+  // are, reuse the blocks the round before freed. A run of one timed iteration (one rebuild
+  // takes longer than the benchmark's minimum time) would otherwise report that first round,
+  // whose page faults fall on the surface builds that meet the memory first, and a run that
+  // went on to more iterations would not: the ratio jumped between about 2 and 8.
+  std::unique_ptr<CustomDataSurfacePoly>(sweep->BuildSurface()).reset();
+  std::unique_ptr<CustomData>(sweep->BuildGeometry(true)).reset();
+  PlainSweep(rings, fragment);
   double surfaceTime = 0, wholeTime = 0, baselineTime = 0;
   std::int64_t faces = 0;
   for (auto _ : state) {

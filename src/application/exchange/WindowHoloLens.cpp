@@ -248,7 +248,12 @@ void WindowHoloLens::OnMessage(std::int32_t id, std::int64_t parameter) {
   if (id == MESSAGE_UI_UPDATE) Redraw(u"WindowHoloLens::MessageHandler", 0x10);
 }
 
-bool WindowHoloLens::CanClose() { return !IsExporting() || ConfirmCancel(); }
+bool WindowHoloLens::CanClose() {
+  if (!IsExporting()) return true;
+  if (!ConfirmCancel()) return false;
+  CancelExport();
+  return true;
+}
 
 bool WindowHoloLens::ConfirmCancel() {
   return MessageBoxW(nullptr, u"Are you sure you want to cancel the export in progress? ", GetTitle().GetText(),
@@ -314,7 +319,7 @@ bool WindowHoloLens::StartExport() {
     SpinLockGuard guard(&lock);
     exporting = true;
   }
-  if (document && thread.Start(this, options, *document, &error)) return true;
+  if (document && thread.Start(&reports, options, *document, &error)) return true;
   AddLogLine(String(u"ERROR: ") + error);
   SpinLockGuard::Acquire(&lock);
   SpinLockGuard guard(&lock);

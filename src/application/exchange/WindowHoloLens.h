@@ -4,6 +4,8 @@
 // progress bar and a log. It starts the export thread and reports what the thread sends:
 // the thread only queues lines and values under the window's lock, and the window's 50 ms
 // timer on the user-interface thread shows them, so no control is touched from the thread.
+// The window stops and joins the thread before it comes apart: on the close the user agreed
+// to, and at the start of its destructor.
 #include <cstdint>
 
 #include "application/exchange/HoloLensExport.h"
@@ -21,7 +23,7 @@ class ControlStatus;
 class DataContainer;
 class DocumentScene;
 
-class WindowHoloLens : public Window, public HoloLensExportReceiver {
+class WindowHoloLens : public Window {
  public:
   static constexpr std::int32_t kClassId = 0x670;
   static constexpr std::int32_t kTitleId = 0x1020;
@@ -81,7 +83,8 @@ class WindowHoloLens : public Window, public HoloLensExportReceiver {
   String GetClassName() const override { return u"WindowHoloLens"; }
   std::int32_t GetClassId() const override { return kClassId; }
   void OnMessage(std::int32_t id, std::int64_t parameter) override;
-  // Asks before a running export is cancelled; No keeps the window open.
+  // Asks before a running export is cancelled; No keeps the window open, Yes stops the
+  // export and waits for its thread to end.
   bool CanClose() override;
   // The Start button only while no export runs.
   bool IsControlEnabled(Control* control) override;
@@ -103,9 +106,9 @@ class WindowHoloLens : public Window, public HoloLensExportReceiver {
   void ClearLog();
 
   // The export thread's reports: queued under the lock, never drawn from the thread.
-  void AddLogLine(const String& line) override;
-  void SetProgress(double progress) override;
-  void OnExportFinished() override;
+  void AddLogLine(const String& line);
+  void SetProgress(double progress);
+  void OnExportFinished();
 
   // A file chosen for the open window is the output of the next export, and its row shows it.
   void ChoosePath(const String& path);
@@ -128,7 +131,22 @@ class WindowHoloLens : public Window, public HoloLensExportReceiver {
   void UpdateStatistics();
   static std::int32_t ChooseDefaultCamera(DocumentScene* document);
 
+  // What the thread calls: a member and not the window itself, so that the thread never
+  // makes a virtual call of the window, whose table changes as a derived window is destroyed
+  // before the window's own destructor has stopped the thread.
+  class ExportReports final : public HoloLensExportReceiver {
+   public:
+    explicit ExportReports(WindowHoloLens& window) : window(window) {}
+    void AddLogLine(const String& line) override { window.AddLogLine(line); }
+    void SetProgress(double progress) override { window.SetProgress(progress); }
+    void OnExportFinished() override { window.OnExportFinished(); }
+
+   private:
+    WindowHoloLens& window;
+  };
+
   ThreadExportHoloLens& thread;
+  ExportReports reports{*this};
   AttributeTemplate* optionTemplate = nullptr;
   DataContainer* values = nullptr;
   ControlGroup* optionsGroup = nullptr;

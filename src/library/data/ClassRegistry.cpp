@@ -33,10 +33,10 @@ BaseClass* ClassInfo::CreateObject(Document* document, DataContainer* attributes
 String ClassInfo::MakeUniqueName(Document* document) {
   ClassLibrary* library = document ? document->GetClassLibrary() : nullptr;
   for (;;) {
-    const std::int32_t number = nextNumber++;
+    const std::int32_t number = nextNumber.fetch_add(1, std::memory_order_relaxed);
     String name = displayName + String(u" ") + String::FromIntDefault(number);
     // A counter that has run through every number cannot find a free name any more.
-    if (!library || !library->FindObjectByName(name) || nextNumber == INT32_MAX) return name;
+    if (!library || !library->FindObjectByName(name) || number >= INT32_MAX - 1) return name;
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The program-wide registry through which every document object is created by class id,
 // and which numbers the default names of new objects.
+#include <atomic>
 #include <cstdint>
 
 #include "library/core/String.h"
@@ -19,8 +20,9 @@ struct ClassInfo {
   // The command that stands for the class (its create, tool or table command); the icon
   // belongs to the command's record, not to this field.
   std::int32_t commandId = -1;
-  // Belongs to the class, not to a document: it only ever advances.
-  std::int32_t nextNumber = 1;
+  // Belongs to the class, not to a document: it only ever advances. Documents on other
+  // threads (the export's copy) take numbers from it too.
+  std::atomic<std::int32_t> nextNumber{1};
   String internalName;
   String displayName;
   ClassFactory factory = nullptr;

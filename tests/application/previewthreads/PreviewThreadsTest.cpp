@@ -95,10 +95,12 @@ class PreviewThreads : public test::DocumentFixture {
     return dynamic_cast<Kind*>(object);
   }
 
-  // Polls the worker's status, never a fixed sleep; false after the time limit.
+  // Polls the worker's status, never a fixed sleep; false after the time limit, which only
+  // tells a hung worker from a slow one: under the thread checker, with the profiler timing
+  // every pixel, the largest environment map alone takes about 20 s on a loaded machine.
   template <typename State>
   static bool WaitForStatus(const State* state, std::int32_t status) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (state && state->status.load() != status) {
       if (std::chrono::steady_clock::now() > limit) return false;
       Sleep(1);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestServices.h"
@@ -58,9 +61,9 @@ TEST(Profiler, BuildsTheCounterTree) {
 
 TEST(Profiler, SelfTestLeavesAMillionSamples) {
   Profiler profiler;
-  EXPECT_EQ(profiler.GetCounter(2)->calls, 1000000);
-  EXPECT_EQ(profiler.GetCounter(1)->calls, 1);
-  EXPECT_GE(profiler.GetCounter(1)->timer.total, profiler.GetCounter(2)->timer.total);
+  EXPECT_EQ(profiler.GetCounter(2)->GetCalls(), 1000000);
+  EXPECT_EQ(profiler.GetCounter(1)->GetCalls(), 1);
+  EXPECT_GE(profiler.GetCounter(1)->GetTicks(), profiler.GetCounter(2)->GetTicks());
 }
 
 TEST(Profiler, ScopesRecordIntoTheirCounterOnly) {
@@ -75,27 +78,85 @@ TEST(Profiler, ScopesRecordIntoTheirCounterOnly) {
     ProfilerScope scope(1541);
     Sleep(1);
   }
-  EXPECT_EQ(pixel->calls, 3);
+  EXPECT_EQ(pixel->GetCalls(), 3);
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
-  EXPECT_GE(pixel->timer.total, 3 * frequency.QuadPart / 1000);
-  EXPECT_EQ(profiler.GetCounter(1542)->calls, 0);
+  EXPECT_GE(pixel->GetTicks(), 3 * frequency.QuadPart / 1000);
+  EXPECT_EQ(profiler.GetCounter(1542)->GetCalls(), 0);
 }
 
 TEST(Profiler, ScopesWithoutAProfilerDoNothing) {
   Profiler profiler;
-  const std::int64_t before = profiler.GetCounter(2)->calls;
+  const std::int64_t before = profiler.GetCounter(2)->GetCalls();
   {
     TestServices services;
     services.profiler = &profiler;
     ProfilerScope started(2);
     services.profiler = nullptr;
+    services.withProfiler = false;
     // Made while the program has no profiler: it records nowhere, also not into the one the
     // scope before it keeps.
     ProfilerScope without(2);
     ProfilerScope none(nullptr, 2);
   }
-  EXPECT_EQ(profiler.GetCounter(2)->calls, before + 1);
+  EXPECT_EQ(profiler.GetCounter(2)->GetCalls(), before + 1);
+}
+
+// As the scheduler's workers time their pixels: scopes of one counter on many threads at
+// once, nested too, lose no call; threads that ended keep their calls in the sums, and a
+// later round of threads goes on adding to them.
+TEST(Profiler, ScopesOnManyThreadsAtOnceCountEveryCall) {
+  Profiler profiler;
+  TestServices services;
+  services.profiler = &profiler;
+  constexpr int kThreads = 8, kScopes = 20000;
+  const ProfilerCounter* pixel = profiler.GetCounter(1542);
+  const ProfilerCounter* group = profiler.GetCounter(1536);
+  for (int round = 1; round <= 2; ++round) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([] {
+        ProfilerScope outer(1536);
+        for (int i = 0; i < kScopes; ++i) {
+          ProfilerScope scope(1542);
+          ProfilerScope nested(1542);
+        }
+      });
+    }
+    // Read while the threads record: never more than they completed.
+    EXPECT_LE(pixel->GetCalls(), 2LL * kThreads * kScopes * round);
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(pixel->GetCalls(), 2LL * kThreads * kScopes * round) << round;
+    EXPECT_EQ(group->GetCalls(), kThreads * round) << round;
+  }
+  EXPECT_GE(group->GetTicks(), pixel->GetTicks() / 2) << "each outer scope holds its inner ones";
+}
+
+// A thread that recorded into a profiler goes on after that profiler has gone, records into
+// the next one and ends cleanly.
+TEST(Profiler, AThreadOutlivesTheProfilerItRecordedInto) {
+  auto first = std::make_unique<Profiler>();
+  std::atomic<int> step{0};
+  std::int64_t secondCalls = -1;
+  Profiler* second = nullptr;
+  std::thread worker([&] {
+    ProfilerScope(first.get(), 1542);
+    step = 1;
+    while (step != 2) std::this_thread::yield();
+    { ProfilerScope scope(second, 1542); }
+    { ProfilerScope scope(second, 1542); }
+    step = 3;
+  });
+  while (step != 1) std::this_thread::yield();
+  EXPECT_EQ(first->GetCounter(1542)->GetCalls(), 1);
+  first.reset();
+  auto made = std::make_unique<Profiler>();
+  second = made.get();
+  step = 2;
+  worker.join();
+  secondCalls = second->GetCounter(1542)->GetCalls();
+  EXPECT_EQ(secondCalls, 2);
+  EXPECT_EQ(second->GetCounter(2)->GetCalls(), 1000000) << "the self test counts on the new profiler alone";
 }
 
 TEST(Timer, StopAddsTheIntervalSinceTheLastStart) {

@@ -1,6 +1,9 @@
 #pragma once
 // Program-wide services for a test: attached while the object lives (the ones attached
-// before come back after it), each slot what the test stores in it.
+// before come back after it), each slot what the test stores in it. Without a profiler of
+// its own the test records into one its program's tests share, as the program's code records
+// into the program's profiler from every thread.
+#include "library/core/Profiler.h"
 #include "library/core/ProgramServices.h"
 
 namespace QEL {
@@ -12,7 +15,7 @@ struct TestServices final : ProgramServices {
   ~TestServices() { AttachServices(previous); }
 
   JobScheduler* GetJobScheduler() const override { return scheduler; }
-  Profiler* GetProfiler() const override { return profiler; }
+  Profiler* GetProfiler() const override { return profiler ? profiler : (withProfiler ? SharedProfiler() : nullptr); }
   HashMap<AttributeTemplate>* GetTemplateRegistry() const override { return templates; }
   ManagerEvent* GetEventLog() const override { return events; }
   MessageDispatcher* GetMessageDispatcher() const override { return messages; }
@@ -41,6 +44,8 @@ struct TestServices final : ProgramServices {
 
   JobScheduler* scheduler = nullptr;
   Profiler* profiler = nullptr;
+  // False for a test of code run without any profiler.
+  bool withProfiler = true;
   HashMap<AttributeTemplate>* templates = nullptr;
   ManagerEvent* events = nullptr;
   MessageDispatcher* messages = nullptr;
@@ -58,6 +63,12 @@ struct TestServices final : ProgramServices {
   std::int32_t searchFolderCount = 0;
 
  private:
+  // Made on first use; it stays to the end, for threads that outlive the test.
+  static Profiler* SharedProfiler() {
+    static Profiler* const shared = new Profiler;
+    return shared;
+  }
+
   const ProgramServices* previous;
 };
 

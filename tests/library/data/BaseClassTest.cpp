@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "library/data/ClassRegistry.h"
@@ -80,6 +83,29 @@ TEST_F(BaseClassTest, UniqueNamesSkipTakenOnesAndKeepCountingAcrossDocuments) {
   EXPECT_EQ(names[2], nameOf(base + 4));
   StoreDocument second;
   EXPECT_EQ(NewCube(second)->GetName(), nameOf(base + 5));
+}
+
+// As the export thread adds a group to its copy while the user adds objects to the document:
+// the class's numbers are shared by both and none is taken twice.
+TEST_F(BaseClassTest, DocumentsOnTwoThreadsTakeTheNumbersOfTheirNamesApart) {
+  ClassInfo* info = FindClassInfo(Cube::kId);
+  ASSERT_NE(info, nullptr);
+  const std::int32_t base = info->nextNumber;
+  constexpr int kCount = 2000;
+  std::vector<String> names[2];
+  auto create = [this, &names](int side) {
+    StoreDocument document;
+    for (int i = 0; i < kCount; ++i) names[side].push_back(NewCube(document)->GetName());
+  };
+  std::thread other(create, 1);
+  create(0);
+  other.join();
+  std::set<std::string> distinct;
+  for (const std::vector<String>& side : names) {
+    for (const String& name : side) distinct.insert(name.ToUtf8());
+  }
+  EXPECT_EQ(distinct.size(), 2u * kCount);
+  EXPECT_EQ(info->nextNumber, base + 2 * kCount);
 }
 
 TEST_F(BaseClassTest, CreationWithAttributesSkipsInitAndUnknownClassesGiveNull) {

@@ -507,7 +507,7 @@ TEST_F(DrawContextTest, TimedOperationsCountInEveryCounterTheyReach) {
   ProfiledServices programServices;
   programServices.profiler = &profiler;
   const ProgramServices* previous = AttachServices(&programServices);
-  auto calls = [&](std::int32_t id) { return profiler.GetCounter(id)->calls; };
+  auto calls = [&](std::int32_t id) { return profiler.GetCounter(id)->GetCalls(); };
   const std::int64_t rectangles = calls(DrawContext::kCounterRectangles);
   const std::int64_t lines = calls(DrawContext::kCounterLines);
   const std::int64_t fills = calls(DrawContext::kCounterFill);
