@@ -9,6 +9,7 @@
 #include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/DataContainer.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/geometry/MeshBudget.h"
 #include "library/geometry/Triangulate.h"
 #include "library/gui/Dialog.h"
 #include "library/image/fonts/GlyphOutline.h"
@@ -285,11 +286,35 @@ void AppendParts(CustomDataSurfacePoly& mesh, std::vector<CustomDataSurfacePoly*
   parts.clear();
 }
 
+// One glyph of the text, flattened and placed.
+struct PlacedGlyph {
+  double pen = 0.0;
+  std::vector<NodeSurfacePolyText::FlatContour> contours;
+};
+
+// What the glyph's parts will hold: the walls exactly, each cap as one point and one
+// triangle per outline point, which its triangulation gives but for the holes.
+void CountGlyph(const PlacedGlyph& glyph, const TextSettings& s, MeshBudget& budget) {
+  const std::int64_t G = 2LL * s.capSegments + s.extrudeSegments + 4;
+  const std::int64_t caps = (s.front ? 1 : 0) + (s.back ? 1 : 0);
+  std::int64_t points = 0, faces = 0;
+  for (const NodeSurfacePolyText::FlatContour& contour : glyph.contours) {
+    if (contour.size() < 3) continue;
+    const auto J = static_cast<std::int64_t>(contour.size()) - 1;
+    points += caps * (J + 1);
+    faces += caps * (J + 1);
+    if (s.sides) {
+      points += (J + 1) * G;
+      faces += J * (G - 1);
+    }
+  }
+  budget.Take(points, faces);
+}
+
 // The parts of one glyph, appended to parts in the order caps, walls.
-void BuildGlyphParts(const GlyphOutline& glyph, double pen, double scale, const TextSettings& s, TessContext& tess,
-                     std::vector<NodeSurfacePolyText::FlatContour>& contours, std::vector<Vector>& points,
-                     std::vector<std::int32_t>& counts, std::vector<CustomDataSurfacePoly*>& parts) {
-  NodeSurfacePolyText::FlattenGlyph(glyph, s.tilt, s.tolerance, s.minLength, scale, contours);
+void BuildGlyphParts(const std::vector<NodeSurfacePolyText::FlatContour>& contours, double pen, const TextSettings& s,
+                     TessContext& tess, std::vector<Vector>& points, std::vector<std::int32_t>& counts,
+                     std::vector<CustomDataSurfacePoly*>& parts) {
   points.clear();
   counts.clear();
   for (const NodeSurfacePolyText::FlatContour& contour : contours) {
@@ -328,11 +353,10 @@ void BuildGlyphParts(const GlyphOutline& glyph, double pen, double scale, const 
 // The parts of one glyph in the order caps, walls; with the weld on, one part of them all,
 // welded. Letters are welded each on their own: two that touch stay two solids, and the
 // weld's search stays within the extent of one letter however long the text.
-void BuildGlyph(const GlyphOutline& glyph, double pen, double scale, const TextSettings& s, TessContext& tess,
-                std::vector<NodeSurfacePolyText::FlatContour>& contours, std::vector<Vector>& points,
+void BuildGlyph(const PlacedGlyph& glyph, const TextSettings& s, TessContext& tess, std::vector<Vector>& points,
                 std::vector<std::int32_t>& counts, std::vector<CustomDataSurfacePoly*>& parts) {
   std::vector<CustomDataSurfacePoly*> own;
-  BuildGlyphParts(glyph, pen, scale, s, tess, contours, points, counts, s.weld ? own : parts);
+  BuildGlyphParts(glyph.contours, glyph.pen, s, tess, points, counts, s.weld ? own : parts);
   if (own.empty()) return;
   auto* welded = new (std::nothrow) CustomDataSurfacePoly;
   if (!welded) {
@@ -495,18 +519,32 @@ CustomData* NodeSurfacePolyText::BuildGeometry(bool) {
   s.mapScaleSides = values.GetFloat(kMapScaleSidesId);
   s.mapCharacters = values.GetBool(kMapCharactersId);
   s.halfDepth = (2.0 * s.depth + s.extrudeDepth) / 2.0;
-  std::vector<CustomDataSurfacePoly*> parts;
+  // Every glyph is flattened and counted before any part is made, so that a text past the
+  // mesh budget is refused having built nothing.
+  std::vector<PlacedGlyph> placed;
+  MeshBudget budget;
   if (group) {
     GlyphLayout layout(group->GetString(kFaceId), group->GetBool(kBoldId), group->GetBool(kItalicId));
     layout.Start(group->GetString(kTextId), s.kerning);
-    TessContext tess;
-    std::vector<FlatContour> contours;
-    std::vector<Vector> points;
-    std::vector<std::int32_t> counts;
     const GlyphOutline* glyph = nullptr;
     double pen = 0.0, scale = 0.0;
-    while (layout.Next(glyph, pen, scale)) BuildGlyph(*glyph, pen, scale, s, tess, contours, points, counts, parts);
+    while (!budget.IsExceeded() && layout.Next(glyph, pen, scale)) {
+      PlacedGlyph& next = placed.emplace_back();
+      next.pen = pen;
+      FlattenGlyph(*glyph, s.tilt, s.tolerance, s.minLength, scale, next.contours);
+      CountGlyph(next, s, budget);
+    }
   }
+  if (budget.IsExceeded()) {
+    delete result;
+    return budget.Refuse(u"Surface Poly Text", GetName());
+  }
+  std::vector<CustomDataSurfacePoly*> parts;
+  TessContext tess;
+  std::vector<Vector> points;
+  std::vector<std::int32_t> counts;
+  for (const PlacedGlyph& glyph : placed) BuildGlyph(glyph, s, tess, points, counts, parts);
+  std::vector<PlacedGlyph>().swap(placed);
   AppendParts(*result, parts);
   FinishMesh(*result, false);
   return result;
