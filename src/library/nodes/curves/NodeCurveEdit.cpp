@@ -15,7 +15,6 @@
 #include "library/data/HistoryData.h"
 #include "library/data/ManagerHistory.h"
 #include "library/geometry/CustomDataCurve.h"
-#include "library/geometry/MeshBudget.h"
 #include "library/gui/Dialog.h"
 #include "library/nodes/curves/NodeCurveEditSupport.h"
 
@@ -441,14 +440,7 @@ void NodeCurveEdit::RefreshDisplayFlags() {
       if (hot) span.flags |= kSpanHighlighted;
     }
   }
-  // A curve whose samples would pass the budget keeps its control points and shows none.
-  MeshBudget budget;
-  for (std::int32_t f = 0; f < fragments.GetCount() && !budget.IsExceeded(); ++f)
-    fragments[f]->Tessellate(settings, budget);
-  if (budget.IsExceeded()) {
-    for (std::int32_t f = 0; f < fragments.GetCount(); ++f) fragments[f]->samples.Clear();
-    budget.Report(u"Curve Edit", GetName());
-  }
+  TessellateWithinBudget(*curve, settings);
   curve->SetDirty(true);
   DeleteWorldCurve();
   worldCurve = static_cast<CustomDataCurve*>(curve->Clone());
