@@ -352,8 +352,10 @@ CustomDataSurfacePoly* NodeSurfacePolyBirail::BuildSurface(MeshBudget& budget) {
   ContourList endCaps;
   AddCapContour(startCaps, firstRow, count > 0 && keys.front().profile->fragment.closed, startDirection);
   AddCapContour(endCaps, lastRow, count > 0 && keys.back().profile->fragment.closed, endDirection);
-  if (CustomDataSurfacePoly* cap = BuildCaps(startCaps, true, false, flip, false, false, 2)) mesh->AppendMesh(cap, true);
-  if (CustomDataSurfacePoly* cap = BuildCaps(endCaps, false, true, !flip, false, false, 3)) mesh->AppendMesh(cap, true);
+  if (CustomDataSurfacePoly* cap = BuildCaps(startCaps, true, false, flip, false, false, 2, &budget))
+    mesh->AppendMesh(cap, true);
+  if (CustomDataSurfacePoly* cap = BuildCaps(endCaps, false, true, !flip, false, false, 3, &budget))
+    mesh->AppendMesh(cap, true);
   SweepSources::Gather(result, mesh);
   return result;
 }

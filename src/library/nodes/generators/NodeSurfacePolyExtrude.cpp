@@ -287,8 +287,10 @@ CustomDataSurfacePoly* NodeSurfacePolyExtrude::BuildSurface(MeshBudget& budget) 
     }
     CustomDataSurfacePoly* mesh = part.Take();
     if (!mesh) continue;
-    if (CustomDataSurfacePoly* cap = BuildCaps(startCaps, true, false, flip, false, false, 2)) mesh->AppendMesh(cap, true);
-    if (CustomDataSurfacePoly* cap = BuildCaps(endCaps, false, true, !flip, false, false, 3)) mesh->AppendMesh(cap, true);
+    if (CustomDataSurfacePoly* cap = BuildCaps(startCaps, true, false, flip, false, false, 2, &budget))
+      mesh->AppendMesh(cap, true);
+    if (CustomDataSurfacePoly* cap = BuildCaps(endCaps, false, true, !flip, false, false, 3, &budget))
+      mesh->AppendMesh(cap, true);
     SweepSources::Gather(result, mesh);
   }
   return result;

@@ -259,11 +259,11 @@ CustomDataSurfacePoly* NodeSurfacePolyLathe::BuildSurface(MeshBudget& budget) {
     mesh->FixDegenerateQuads();
     // A pole closes its end already: its cap would lie on the pole ring.
     if (!capTop) {
-      if (CustomDataSurfacePoly* cap = BuildCaps(startCaps, true, false, flip, sweepSurfaces, true, 2))
+      if (CustomDataSurfacePoly* cap = BuildCaps(startCaps, true, false, flip, sweepSurfaces, true, 2, &budget))
         mesh->AppendMesh(cap, true);
     }
     if (!capBottom) {
-      if (CustomDataSurfacePoly* cap = BuildCaps(endCaps, false, true, !flip, sweepSurfaces, true, 3))
+      if (CustomDataSurfacePoly* cap = BuildCaps(endCaps, false, true, !flip, sweepSurfaces, true, 3, &budget))
         mesh->AppendMesh(cap, true);
     }
     if (sweep && sweepSurfaces) {

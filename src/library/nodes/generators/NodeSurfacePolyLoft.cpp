@@ -221,8 +221,10 @@ CustomDataSurfacePoly* NodeSurfacePolyLoft::BuildSurface(MeshBudget& budget) {
   ContourList endCaps;
   AddCapContour(startCaps, sampled, ring, startClosed, startNormal);
   AddCapContour(endCaps, sampled + (n - 1) * perRing, ring, endClosed, endNormal);
-  if (CustomDataSurfacePoly* cap = BuildCaps(startCaps, true, false, flip, false, false, 2)) mesh->AppendMesh(cap, true);
-  if (CustomDataSurfacePoly* cap = BuildCaps(endCaps, false, true, !flip, false, false, 3)) mesh->AppendMesh(cap, true);
+  if (CustomDataSurfacePoly* cap = BuildCaps(startCaps, true, false, flip, false, false, 2, &budget))
+    mesh->AppendMesh(cap, true);
+  if (CustomDataSurfacePoly* cap = BuildCaps(endCaps, false, true, !flip, false, false, 3, &budget))
+    mesh->AppendMesh(cap, true);
   SweepSources::Gather(result, mesh);
   return result;
 }

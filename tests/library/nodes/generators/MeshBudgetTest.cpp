@@ -5,6 +5,7 @@
 #include "../InstalledFonts.h"
 #include "../MemoryCeiling.h"
 #include "SweepFixture.h"
+#include "library/geometry/Caps.h"
 #include "library/geometry/MeshBudget.h"
 #include "library/nodes/generators/NodeSurfacePolyText.h"
 
@@ -21,6 +22,27 @@ class MeshBudgetTest : public SweepTest {
     RegisterGenerator(u"NodeSurfacePolyText", u"Poly Text", NodeSurfacePolyText::kClassId, 0x1237,
                       NodeSurfacePolyText::New, NodeSurfacePolyText::RegisterTemplate);
     InstalledFonts();
+  }
+
+  // A curve node of one linear fragment of n samples zigzagging up the y axis, closed or not.
+  Node* AddLongPolyline(std::int32_t n, bool closed) {
+    Node* node = document.Add(NodeCurve::kClassId);
+    auto* curve = new CustomDataCurve;
+    auto* fragment = new CurveFragment;
+    fragment->interpolation = CurveFragment::Linear;
+    fragment->subdivision = CurveFragment::ControlPoints;
+    fragment->closed = closed;
+    for (std::int32_t i = 0; i < n; ++i) {
+      CurveControlPoint point;
+      point.position = Vector{1.0 + 0.5 * (i % 2), i * 0.001, 0.0, 1.0};
+      fragment->points.Add(point);
+    }
+    fragment->RebuildSpans();
+    fragment->Tessellate(CurveNodeSettings{});
+    curve->GetFragments().Add(fragment);
+    node->SetGeometry(curve);
+    Evaluate(node);
+    return node;
   }
 
   // The error events since first whose source is the builder's label.
@@ -82,22 +104,8 @@ TEST_F(MeshBudgetTest, ALongTextAtHighSettingsIsRefusedBeforeItIsBuilt) {
 
 TEST_F(MeshBudgetTest, ALatheOfAFinelySampledProfileIsRefusedAndShowsNoGeometry) {
   // 40,000 samples turned in 128 segments: 5.16M points.
-  auto* profile = document.Add(NodeCurve::kClassId);
-  auto* curve = new CustomDataCurve;
-  auto* fragment = new CurveFragment;
-  fragment->interpolation = CurveFragment::Linear;
-  fragment->subdivision = CurveFragment::ControlPoints;
-  for (std::int32_t i = 0; i < 40000; ++i) {
-    CurveControlPoint point;
-    point.position = Vector{1.0 + 0.5 * (i % 2), i * 0.001, 0.0, 1.0};
-    fragment->points.Add(point);
-  }
-  fragment->RebuildSpans();
-  fragment->Tessellate(CurveNodeSettings{});
-  ASSERT_EQ(fragment->samples.GetCount(), 40000);
-  curve->GetFragments().Add(fragment);
-  profile->SetGeometry(curve);
-  Evaluate(profile);
+  Node* profile = AddLongPolyline(40000, false);
+  ASSERT_EQ(FirstFragment(profile).samples.GetCount(), 40000);
   Node* lathe = document.Add(NodeSurfacePolyLathe::kClassId);
   Link(lathe, SweepSources::kProfileId, profile);
   Values(lathe).SetInt32(NodeSurfacePolyLathe::kSweepSegmentsId, 128);
@@ -117,6 +125,33 @@ TEST_F(MeshBudgetTest, ALatheOfAFinelySampledProfileIsRefusedAndShowsNoGeometry)
   shown = static_cast<const CustomDataSurfacePoly*>(lathe->GetEvaluatedGeometry());
   EXPECT_EQ(shown->GetFaces().GetCount(), 39999 * 16);
   EXPECT_EQ(Refusals(0, u"Surface Poly Lathe"), 1);
+}
+
+// The caps count too: a fillet of 128 steps on each end of a 40,000-point profile would make
+// 10.3M points where the extrusion itself makes 80,000.
+TEST_F(MeshBudgetTest, AnExtrudeWhoseFilletedCapsPassTheBudgetIsRefused) {
+  Node* profile = AddLongPolyline(40000, true);
+  Node* extrude = document.Add(NodeSurfacePolyExtrude::kClassId);
+  Link(extrude, SweepSources::kProfileId, profile);
+  for (std::int32_t offset : {0, 0x40}) {
+    Caps(extrude).SetInt32(NodeSurfacePoly::kCapsStartTypeId + offset, CapsSettings::TypeFillet);
+    Caps(extrude).SetInt32(NodeSurfacePoly::kCapsStartStepsId + offset, CapsSettings::kMaximumSteps);
+  }
+  {
+    MemoryCeiling ceiling(kHeadroom);
+    Evaluate(extrude);
+  }
+  const auto* shown = static_cast<const CustomDataSurfacePoly*>(extrude->GetEvaluatedGeometry());
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->GetFaces().GetCount(), 0);
+  EXPECT_EQ(Refusals(0, u"Surface Poly Extrude"), 1);
+
+  // Without caps the extrusion alone is built.
+  for (std::int32_t offset : {0, 0x40}) Caps(extrude).SetInt32(NodeSurfacePoly::kCapsStartTypeId + offset, 0);
+  Evaluate(extrude);
+  shown = static_cast<const CustomDataSurfacePoly*>(extrude->GetEvaluatedGeometry());
+  EXPECT_EQ(shown->GetFaces().GetCount(), 40000);
+  EXPECT_EQ(Refusals(0, u"Surface Poly Extrude"), 1);
 }
 
 }  // namespace
