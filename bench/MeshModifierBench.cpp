@@ -3,19 +3,27 @@
 //   quads: time per vertex against that on the 128^2 grid measured in the same iteration.
 //   Normals found by a scan of the faces per vertex make the ratio grow with the grid; built
 //   once per evaluation it stays near 1;
-// - the subdivide modifier with Iterations 2 on a 256^2 grid against OpenSubdiv refining the
-//   same quads uniformly to level 2 and interpolating the positions (subdivide_vs_osd).
+// - the subdivide modifier with Iterations 2 on a 256^2 grid (the whole mesh: positions,
+//   texture values, edges linked, normals and tangents) against the subdivision kernel's
+//   two passes on the same grid with the normal pass after the second, as the modifier runs
+//   them: modifier_vs_kernel is the modifier's own overhead (target at most 1.2). For
+//   reference only, modifier_vs_osd_positions against OpenSubdiv refining the same quads
+//   uniformly to level 2 and interpolating the positions alone, which is less work;
+// - the default cube subdivided to level 7 step by step (see BM_SubdivideCubeToLevel7).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "BenchDocument.h"
 #include "OsdRefiner.h"
 #include "library/data/CustomData.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
 #include "library/nodes/NodeRoot.h"
+#include "library/geometry/Subdivide.h"
+#include "library/nodes/generators/NodeSurfacePolyCube.h"
 #include "library/nodes/generators/NodeSurfacePolyPlane.h"
 #include "library/nodes/modifiers/NodeModifier.h"
 #include "library/nodes/modifiers/NodeModifierDisplace.h"
@@ -76,6 +84,8 @@ void RegisterClasses() {
                 NodeModifierNoise::BuildAttributeTemplate);
   RegisterClass(u"NodeModifierSubdivide", u"Subdivide", NodeModifierSubdivide::kClassId, -1,
                 NodeModifierSubdivide::NewObject, NodeModifierSubdivide::BuildAttributeTemplate);
+  RegisterClass(u"NodeSurfacePolyCube", u"Cube", NodeSurfacePolyCube::kClassId, -1, NodeSurfacePolyCube::New,
+                NodeSurfacePolyCube::RegisterTemplate);
 }
 
 // A document with a surface and one modifier of the class on it, as the stack runs it.
@@ -141,7 +151,7 @@ void BM_NoiseAlongNormals(benchmark::State& state) {
 BENCHMARK(BM_NoiseAlongNormals)->Arg(128)->Arg(256)->Arg(512)->MinTime(2.0)->UseManualTime()->Unit(
     benchmark::kMillisecond);
 
-void BM_SubdivideTwiceAgainstOpenSubdiv(benchmark::State& state) {
+void BM_SubdivideModifierTwice(benchmark::State& state) {
   ModifiedSurface scene(NodeModifierSubdivide::kClassId);
   if (!scene.modifier) {
     state.SkipWithError("no subdivide modifier");
@@ -150,12 +160,27 @@ void BM_SubdivideTwiceAgainstOpenSubdiv(benchmark::State& state) {
   scene.modifier->GetLevel3Attributes()->SetInt32(NodeModifierSubdivide::kIterationsId, 2);
   const std::unique_ptr<CustomDataSurfacePoly> grid = MakeGrid(256);
   const QEL::SurfaceChannel* positions = grid->GetChannel(0);
-  double ours = 0.0, theirs = 0.0;
-  std::int32_t ourVertices = 0, theirVertices = 0;
+  double ours = 0.0, kernel = 0.0, theirs = 0.0;
+  std::int32_t ourVertices = 0, kernelVertices = 0, theirVertices = 0;
+  // The kernel's two passes as the modifier runs them, on a clone not timed.
+  auto runKernel = [&] {
+    std::unique_ptr<CustomDataSurfacePoly> mesh(static_cast<CustomDataSurfacePoly*>(grid->Clone()));
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<CustomDataSurfacePoly> once(SubdivideMesh(*mesh, 1.0, false, false, true, false));
+    std::unique_ptr<CustomDataSurfacePoly> twice(SubdivideMesh(*once, 1.0, false, false, true, true));
+    kernel += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    kernelVertices = twice->GetChannel(0)->values.GetCount();
+    benchmark::DoNotOptimize(twice->GetChannel(0)->values[0]);
+  };
+  bool kernelFirst = false;
   for (auto _ : state) {
+    // The sides take turns at going first, which finds the memory the last one gave back.
+    if (kernelFirst) runKernel();
     const double seconds = scene.Run(*grid, &ourVertices);
     ours += seconds;
     state.SetIterationTime(seconds);
+    if (!kernelFirst) runKernel();
+    kernelFirst = !kernelFirst;
 
     std::vector<int> counts, indices;
     const auto start = std::chrono::steady_clock::now();
@@ -177,13 +202,70 @@ void BM_SubdivideTwiceAgainstOpenSubdiv(benchmark::State& state) {
     delete refiner;
   }
   const double n = static_cast<double>(state.iterations());
-  state.counters["subdivide_ms"] = 1000.0 * ours / n;
-  state.counters["osd_ms"] = 1000.0 * theirs / n;
-  state.counters["subdivide_vs_osd"] = ours / theirs;
+  state.counters["modifier_ms"] = 1000.0 * ours / n;
+  state.counters["kernel_ms"] = 1000.0 * kernel / n;
+  state.counters["modifier_vs_kernel"] = ours / kernel;
+  state.counters["osd_positions_ms"] = 1000.0 * theirs / n;
+  state.counters["modifier_vs_osd_positions"] = ours / theirs;
   state.counters["vertices"] = ourVertices;
+  state.counters["kernel_vertices"] = kernelVertices;
   state.counters["osd_vertices"] = theirVertices;
 }
-BENCHMARK(BM_SubdivideTwiceAgainstOpenSubdiv)->MinTime(2.0)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SubdivideModifierTwice)->MinTime(4.0)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The default cube subdivided one step at a time as the modifier steps, the normal pass
+// after the last step only: Iterations 7 against Iterations 5 in time per output face
+// (per_face_7_vs_5, target at most 1.2: a run's cost follows the faces it makes, not the
+// number of steps that make them). For the profile, the steps of the run to 7 each in time
+// per face it makes (step_ns_per_face_k) and its normal pass (normals_ns_per_face).
+void BM_SubdivideCubeToLevel7(benchmark::State& state) {
+  ModifiedSurface scene(NodeModifierSubdivide::kClassId);
+  Node* cube = Node::FromObject(CreateObjectOfClass(&scene.document, nullptr, NodeSurfacePolyCube::kClassId));
+  std::unique_ptr<CustomData> built(cube ? cube->BuildGeometry(true) : nullptr);
+  if (!built) {
+    state.SkipWithError("no cube");
+    return;
+  }
+  const auto& base = *static_cast<const CustomDataSurfacePoly*>(built.get());
+  constexpr std::int32_t kLevels = 7;
+  double steps[kLevels + 1] = {};
+  double faces[kLevels + 1] = {};
+  double normals = 0.0, toFive = 0.0, toSeven = 0.0;
+  // Seconds of iterations steps with the normal pass after the last, each step's into steps.
+  auto run = [&](std::int32_t iterations) {
+    std::unique_ptr<CustomDataSurfacePoly> mesh(static_cast<CustomDataSurfacePoly*>(base.Clone()));
+    double total = 0.0;
+    for (std::int32_t level = 1; level <= iterations; ++level) {
+      auto start = std::chrono::steady_clock::now();
+      std::unique_ptr<CustomDataSurfacePoly> next(SubdivideMesh(*mesh, 1.0, false, false, true, false));
+      const double step = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      total += step;
+      if (iterations == kLevels) steps[level] += step;
+      faces[level] = next->GetFaces().GetCount();
+      mesh = std::move(next);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    mesh->ComputeNormals(60.0);
+    const double pass = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (iterations == kLevels) normals += pass;
+    benchmark::DoNotOptimize(mesh->GetChannel(CustomDataSurfacePoly::SlotNormals));
+    return total + pass;
+  };
+  for (auto _ : state) {
+    toFive += run(5);
+    const double seconds = run(kLevels);
+    toSeven += seconds;
+    state.SetIterationTime(seconds);
+  }
+  const double n = static_cast<double>(state.iterations());
+  for (std::int32_t level = 4; level <= kLevels; ++level)
+    state.counters["step_ns_per_face_" + std::to_string(level)] = steps[level] * 1e9 / n / faces[level];
+  state.counters["normals_ns_per_face"] = normals * 1e9 / n / faces[kLevels];
+  state.counters["level5_ms"] = toFive * 1e3 / n;
+  state.counters["level7_ms"] = toSeven * 1e3 / n;
+  state.counters["per_face_7_vs_5"] = (toSeven / faces[7]) / (toFive / faces[5]);
+}
+BENCHMARK(BM_SubdivideCubeToLevel7)->MinTime(2.0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -142,7 +142,6 @@ void BM_TextSurfaceOf2000Characters(benchmark::State& state) {
     start = std::chrono::steady_clock::now();
     copy->BuildEdges();
     copy->LinkEdgesToFaces();
-    copy->FlagHardEdges(NodeSurfaceGenerator::kHardEdgeAngle);
     copy->ComputeNormals(node->GetSmoothingAngle());
     finishTime += Seconds(start);
     copy.reset();

@@ -13,6 +13,8 @@ namespace QEL {
 
 // 184 bytes in the record. Tangents are offsets from the point: the out-tangent towards
 // the next point, the in-tangent towards the previous one.
+class MeshBudget;
+
 struct CurveControlPoint {
   Vector position{0, 0, 0, 1};
   Vector inTangent;
@@ -106,6 +108,10 @@ class CurveFragment {
   Vector GetAverageNormal(const Matrix& M) const;
   Color GetSampleColor(bool useNodeColor, bool showDirection, std::int32_t sample) const;
 
+  // The samples of the fragment, counted into the budget before they are made: once it is
+  // passed the fragment keeps no samples and the answer is false.
+  bool Tessellate(const CurveNodeSettings& node, MeshBudget& budget);
+  // The same under a budget of its own.
   void Tessellate(const CurveNodeSettings& node);
   void BuildArcLengthTable(std::int32_t kind);
   void ClipToVisibleRegion(double start, double end);

@@ -2,6 +2,7 @@
 #include <initializer_list>
 
 #include "library/geometry/CurveFragment.h"
+#include "library/geometry/MeshBudget.h"
 #include "library/geometry/VectorOps.h"
 
 namespace QEL {
@@ -77,6 +78,11 @@ void CurveFragment::SplitByLength(std::int32_t kind, std::int32_t span, double t
 }
 
 void CurveFragment::Tessellate(const CurveNodeSettings& node) {
+  MeshBudget budget;
+  Tessellate(node, budget);
+}
+
+bool CurveFragment::Tessellate(const CurveNodeSettings& node, MeshBudget& budget) {
   const bool inherit = subdivision == SubdivisionFromNode;
   resolvedInterpolation = interpolation == FromNode ? node.interpolation : interpolation;
   resolvedSubdivision = inherit ? node.subdivision : subdivision;
@@ -86,12 +92,18 @@ void CurveFragment::Tessellate(const CurveNodeSettings& node) {
   const double lengthLimit = inherit ? node.length : length;
   samples.Clear();
   const std::int32_t n = points.GetCount();
-  if (n < 2) return;
+  if (n < 2) return true;
   const std::int32_t kind = resolvedInterpolation;
-  if (kind == BSpline && !BuildKnots()) return;
+  if (kind == BSpline && !BuildKnots()) return true;
   if (kind == Smooth) UpdateTangents(1.0, true, false, false, -1);
   if (resolvedSubdivision == UniformLength) BuildArcLengthTable(kind);
   const std::int32_t s = GetSpanCount();
+  // The fixed kinds make a known count; the adaptive ones at least a sample a span, and are
+  // held to the rest of the budget span by span.
+  const bool fixed = resolvedSubdivision == FixedCount || resolvedSubdivision == UniformLength;
+  const std::int64_t least = MeshBudget::Product(s, fixed ? perSpan + 1 : 1) + 1;
+  if (!budget.Take(least, 0)) return false;
+  const std::int64_t room = MeshBudget::kMaximum - budget.GetPoints() + least;
 
   Array<Vector> positions;
   switch (resolvedSubdivision) {
@@ -138,13 +150,18 @@ void CurveFragment::Tessellate(const CurveNodeSettings& node) {
           SplitByLength(kind, i, lengthLimit, 0.0, 1.0, p0, p1, 0, positions);
         }
         if (i == s - 1) positions.Add(p1);
+        if (positions.GetCount() > room) {
+          budget.Take(positions.GetCount() - least, 0);
+          return false;
+        }
       }
       break;
     default:
       break;
   }
   const std::int32_t N = positions.GetCount();
-  if (N == 0 || !samples.Resize(N)) return;
+  if (N > least) budget.Take(N - least, 0);
+  if (N == 0 || !samples.Resize(N)) return true;
   for (std::int32_t i = 0; i < N; ++i) samples[i].position = positions[i];
 
   const std::int32_t e = N - 1;
@@ -206,6 +223,7 @@ void CurveFragment::Tessellate(const CurveNodeSettings& node) {
     for (std::int32_t i = 0; i < N; ++i) samples[i].parameter /= total;
   }
   ClipToVisibleRegion(node.visibleStart, node.visibleEnd);
+  return true;
 }
 
 void CurveFragment::ClipToVisibleRegion(double start, double end) {

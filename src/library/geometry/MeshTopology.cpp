@@ -1046,10 +1046,15 @@ void CustomDataSurfacePoly::AppendMesh(CustomDataSurfacePoly* other, bool delete
   const std::int32_t edgeBase = edges.GetCount();
   const std::int32_t faceBase = faces.GetCount();
   const std::int32_t otherFaces = other->faces.GetCount();
-  if (vertices.Resize(vertexBase + other->vertices.GetCount())) {
-    for (std::int32_t i = 0; i < other->vertices.GetCount(); ++i) vertices[vertexBase + i] = other->vertices[i];
-  }
-  if (edges.Resize(edgeBase + other->edges.GetCount())) {
+  // Every record grown into is written from the other mesh's, so none is filled with its
+  // defaults first: appending many small parts is otherwise dominated by writing them twice.
+  auto copyRecords = [](auto& into, std::int32_t base, const auto& from) {
+    const std::int32_t n = from.GetCount();
+    if (n == 0 || !into.ResizeUnfilled(base + n)) return;
+    std::memcpy(into.GetItems() + base, from.GetItems(), sizeof(*from.GetItems()) * static_cast<std::size_t>(n));
+  };
+  copyRecords(vertices, vertexBase, other->vertices);
+  if (edges.ResizeUnfilled(edgeBase + other->edges.GetCount())) {
     for (std::int32_t i = 0; i < other->edges.GetCount(); ++i) {
       MeshEdge e = other->edges[i];
       e.vertex0 += vertexBase;
@@ -1058,9 +1063,7 @@ void CustomDataSurfacePoly::AppendMesh(CustomDataSurfacePoly* other, bool delete
     }
   }
   objectIdsCurrent = false;
-  if (faces.Resize(faceBase + otherFaces)) {
-    for (std::int32_t i = 0; i < otherFaces; ++i) faces[faceBase + i] = other->faces[i];
-  }
+  copyRecords(faces, faceBase, other->faces);
   for (std::int32_t slot = 0; slot < kChannelCount; ++slot) {
     SurfaceChannel* mine = channels[slot];
     const SurfaceChannel* theirs = other->channels[slot];
@@ -1072,11 +1075,11 @@ void CustomDataSurfacePoly::AppendMesh(CustomDataSurfacePoly* other, bool delete
     if (mine && theirs) {
       const std::int32_t valueBase = mine->values.GetCount();
       const std::int32_t quadBase = mine->corners.GetCount();
-      if (!mine->values.Resize(valueBase + theirs->values.GetCount()) ||
-          !mine->corners.Resize(quadBase + theirs->corners.GetCount())) {
+      if (!mine->values.Reserve(valueBase + theirs->values.GetCount()) ||
+          !mine->corners.ResizeUnfilled(quadBase + theirs->corners.GetCount())) {
         continue;
       }
-      for (std::int32_t i = 0; i < theirs->values.GetCount(); ++i) mine->values[valueBase + i] = theirs->values[i];
+      copyRecords(mine->values, valueBase, theirs->values);
       for (std::int32_t f = 0; f < theirs->corners.GetCount(); ++f) {
         CornerQuad q = theirs->corners[f];
         for (std::int32_t& c : q.c) c += valueBase;
@@ -1089,7 +1092,7 @@ void CustomDataSurfacePoly::AppendMesh(CustomDataSurfacePoly* other, bool delete
       if (otherFaces == 0) continue;
       const std::int32_t zero = mine->values.GetCount();
       const std::int32_t quadBase = mine->corners.GetCount();
-      if (!mine->values.Resize(zero + 1) || !mine->corners.Resize(quadBase + otherFaces)) continue;
+      if (!mine->values.Resize(zero + 1) || !mine->corners.ResizeUnfilled(quadBase + otherFaces)) continue;
       for (std::int32_t f = 0; f < otherFaces; ++f) mine->corners[quadBase + f] = CornerQuad{{zero, zero, zero, zero}};
       continue;
     }

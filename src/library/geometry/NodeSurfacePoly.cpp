@@ -17,7 +17,9 @@
 #include "library/data/Link.h"
 #include "library/data/Preset.h"
 #include "library/geometry/Caps.h"
+#include "library/geometry/Contour.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/geometry/MeshBudget.h"
 #include "library/core/PickHitList.h"
 #include "library/geometry/MeshComponentPick.h"
 #include "library/geometry/MeshRectanglePick.h"
@@ -571,7 +573,7 @@ Node* NodeSurfacePoly::CreateInstance(Node* source, HistoryCommand*) {
 }
 
 CustomDataSurfacePoly* NodeSurfacePoly::BuildCaps(ContourList& contours, bool isStart, bool isEnd, bool flip, bool,
-                                                  bool perContour, std::int32_t group) {
+                                                  bool perContour, std::int32_t group, MeshBudget* budget) {
   const DataContainer* caps = GetCapsAttributes();
   if (!caps) return new (std::nothrow) CustomDataSurfacePoly;
   const std::int32_t offset = isStart ? 0 : kCapsEndOffset;
@@ -582,6 +584,17 @@ CustomDataSurfacePoly* NodeSurfacePoly::BuildCaps(ContourList& contours, bool is
   settings.steps = caps->GetInt32(kCapsStartStepsId + offset);
   settings.hullInwards = caps->GetBool(kCapsHullInwardsId);
   settings.hullInside = caps->GetBool(kCapsHullInsideId);
+  if (budget) {
+    // A flat cap is about a point and a triangle per contour point, a fillet a ring of
+    // points per step.
+    const std::int64_t points = contours.GetPointCount();
+    const std::int64_t steps = std::clamp(settings.steps, 1, CapsSettings::kMaximumSteps);
+    const bool flat = settings.type == CapsSettings::TypeFlat || settings.type == CapsSettings::TypeFilletAndFlat;
+    const bool fillet = settings.type == CapsSettings::TypeFillet || settings.type == CapsSettings::TypeFilletAndFlat;
+    const std::int64_t capPoints = (flat ? points : 0) + (fillet ? points * (steps + 1) : 0);
+    const std::int64_t capFaces = (flat ? points : 0) + (fillet ? points * steps : 0);
+    if (!budget->Take(capPoints, capFaces)) return new (std::nothrow) CustomDataSurfacePoly;
+  }
   return QEL::BuildCaps(settings, contours, isEnd, flip, perContour, group);
 }
 

@@ -11,6 +11,7 @@
 namespace QEL {
 
 class ContourList;
+class MeshBudget;
 class CustomDataSurfacePoly;
 class Dialog;
 
@@ -133,8 +134,9 @@ class NodeSurfacePoly : public NodeSurface {
   // A new cap mesh from the node's "Caps" group (start or end attributes); empty when the
   // type is 0, the group is missing or nothing could be built; null only when out of
   // memory. segmented is for contours with break points, which no generator makes yet.
+  // With a budget the cap is counted into it first, and past it the cap is empty.
   CustomDataSurfacePoly* BuildCaps(ContourList& contours, bool isStart, bool isEnd, bool flip, bool segmented,
-                                   bool perContour, std::int32_t group);
+                                   bool perContour, std::int32_t group, MeshBudget* budget = nullptr);
 
  private:
   bool GetSwitch(std::int32_t id) const;

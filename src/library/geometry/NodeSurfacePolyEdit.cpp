@@ -17,6 +17,7 @@
 #include "library/data/HistoryData.h"
 #include "library/data/ManagerHistory.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/geometry/MeshBudget.h"
 #include "library/geometry/MeshSelection.h"
 #include "library/geometry/MeshVertexOps.h"
 #include "library/geometry/Subdivide.h"
@@ -491,6 +492,13 @@ void NodeSurfacePolyEdit::UpdateSubdivisionPreview() {
   std::unique_ptr<CustomDataSurfacePoly> mirrored(
       mirrorPreview ? BuildMirroredMesh(GetAttributeInt32(kMirrorAxisId), kMirrorTolerance) : nullptr);
   const CustomDataSurfacePoly* source = mirrored ? mirrored.get() : editMesh;
+  // A preview past the mesh budget is not built; the mesh shows without one.
+  const SubdividedSize size = PredictSubdivision(*source, levels);
+  MeshBudget budget;
+  if (levels > 0 && !budget.Take(size.points, size.faces)) {
+    budget.Report(u"Subdivision Preview", GetName());
+    return;
+  }
   std::unique_ptr<CustomDataSurfacePoly> result;
   for (std::int32_t step = 0; step < levels; ++step) {
     std::unique_ptr<CustomDataSurfacePoly> next(SubdivideMesh(*source, 1.0, true, freeze, !selectedOnly));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/geometry/MeshBudget.h"
 #include "library/geometry/VectorOps.h"
 
 namespace QEL {
@@ -117,6 +118,32 @@ std::int32_t FindEdge(const EdgeArray& edges, const MeshFace& face, std::int32_t
 std::int32_t Clamped(std::int64_t n) { return static_cast<std::int32_t>(n < INT32_MAX ? n : INT32_MAX); }
 
 }  // namespace
+
+SubdividedSize PredictSubdivision(const CustomDataSurfacePoly& source, std::int32_t passes) {
+  const SurfaceChannel* positions = source.GetChannel(CustomDataSurfacePoly::SlotPositions);
+  const std::int32_t polygonCount = positions && positions->corners.GetCount() < source.GetFaces().GetCount()
+                                        ? positions->corners.GetCount()
+                                        : source.GetFaces().GetCount();
+  std::int64_t points = source.GetVertices().GetCount();
+  std::int64_t edges = source.GetEdges().GetCount();
+  std::int64_t quads = 0;
+  std::int64_t triangles = 0;
+  for (std::int32_t f = 0; positions && f < polygonCount; ++f) {
+    if (positions->corners[f].IsTriangle()) {
+      ++triangles;
+    } else {
+      ++quads;
+    }
+  }
+  for (std::int32_t pass = 0; pass < passes && quads + triangles > 0; ++pass) {
+    points = MeshBudget::Product(1, points + edges + quads);
+    edges = MeshBudget::Product(1, 2 * edges + 4 * quads + 3 * triangles);
+    quads = MeshBudget::Product(4, quads);
+    triangles = MeshBudget::Product(4, triangles);
+  }
+  const std::int64_t faces = MeshBudget::Product(1, quads + triangles);
+  return {points, faces};
+}
 
 CustomDataSurfacePoly* SubdivideMesh(const CustomDataSurfacePoly& source, double weight, bool preserveShadingGroups,
                                      bool freezeContour, bool allPolygons, bool normals) {

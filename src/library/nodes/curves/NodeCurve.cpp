@@ -14,6 +14,7 @@
 #include "library/data/DataContainer.h"
 #include "library/data/DocumentInterface.h"
 #include "library/geometry/CustomDataCurve.h"
+#include "library/geometry/MeshBudget.h"
 #include "library/gui/Dialog.h"
 #include "library/nodes/generators/GeneratorValues.h"
 #include "library/view/ControlView3D.h"
@@ -360,7 +361,17 @@ void NodeCurve::FinishCurve(CustomDataCurve& curve) const {
   const CurveNodeSettings settings = GetCurveSettings();
   CurveFragmentList& fragments = curve.GetFragments();
   for (std::int32_t f = 0; f < fragments.GetCount(); ++f) fragments[f]->RebuildSpans();
-  for (std::int32_t f = 0; f < fragments.GetCount(); ++f) fragments[f]->Tessellate(settings);
+  TessellateWithinBudget(curve, settings);
+}
+
+void NodeCurve::TessellateWithinBudget(CustomDataCurve& curve, const CurveNodeSettings& settings) const {
+  CurveFragmentList& fragments = curve.GetFragments();
+  MeshBudget budget;
+  for (std::int32_t f = 0; f < fragments.GetCount() && !budget.IsExceeded(); ++f)
+    fragments[f]->Tessellate(settings, budget);
+  if (!budget.IsExceeded()) return;
+  for (std::int32_t f = 0; f < fragments.GetCount(); ++f) fragments[f]->samples.Clear();
+  budget.Report(u"Curve", GetName());
 }
 
 }  // namespace QEL

@@ -103,6 +103,9 @@ class NodeCurve : public Node {
   static CustomDataCurve* NewSingleFragmentCurve(CurveFragment*& fragment);
   // Spans and samples of every fragment from the node's settings.
   void FinishCurve(CustomDataCurve& curve) const;
+  // The samples of every fragment under one mesh budget: a curve whose samples would pass
+  // it keeps its control points and spans, has no samples, and the event log says why.
+  void TessellateWithinBudget(CustomDataCurve& curve, const CurveNodeSettings& settings) const;
 
  private:
   CustomDataCurve* GroupCurve(std::int32_t id) const;

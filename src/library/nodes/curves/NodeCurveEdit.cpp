@@ -440,7 +440,7 @@ void NodeCurveEdit::RefreshDisplayFlags() {
       if (hot) span.flags |= kSpanHighlighted;
     }
   }
-  for (std::int32_t f = 0; f < fragments.GetCount(); ++f) fragments[f]->Tessellate(settings);
+  TessellateWithinBudget(*curve, settings);
   curve->SetDirty(true);
   DeleteWorldCurve();
   worldCurve = static_cast<CustomDataCurve*>(curve->Clone());

@@ -145,7 +145,8 @@ void NodeSurfaceGenerator::FinishMesh(CustomDataSurfacePoly& mesh, bool weld) {
   if (weld) mesh.WeldVertices(kWeldTolerance, true);
   mesh.BuildEdges();
   mesh.LinkEdgesToFaces();
-  mesh.FlagHardEdges(kHardEdgeAngle);
+  // The normal pass flags every edge's hard and border bits anew at the smoothing angle, so
+  // a pass of its own at kHardEdgeAngle before it would leave nothing behind.
   mesh.ComputeNormals(GetSmoothingAngle());
   mesh.SetDirty(true);
 }

@@ -96,7 +96,7 @@ class NodeSurfaceGenerator : public NodeSurfacePoly {
   // on; every other id is the polygon surface's.
   bool IsSweepRowEnabled(std::int32_t attributeId, std::int32_t lastDependentId);
   // The end of every build: the weld when the class welds here, edges linked to the faces,
-  // hard edges at 60 degrees, normals at the node's smoothing angle, GPU copies flagged.
+  // hard edges and normals at the node's smoothing angle, GPU copies flagged.
   void FinishMesh(CustomDataSurfacePoly& mesh, bool weld);
 };
 

@@ -15,6 +15,7 @@
 #include "library/geometry/CurveFragment.h"
 #include "library/geometry/CustomDataCurve.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/geometry/MeshBudget.h"
 #include "library/geometry/VectorOps.h"
 #include "library/gui/Dialog.h"
 #include "library/nodes/generators/GeneratorEvent.h"
@@ -103,12 +104,22 @@ void NodeSurfacePolyBevel::AddGeneratorPanel(Dialog& dialog, Control* parent) {
 
 CustomData* NodeSurfacePolyBevel::BuildGeometry(bool) {
   GeneratorEvent event(u"Surface Poly Bevel", GetName());
-  CustomDataSurfacePoly* mesh = BuildSurface();
+  MeshBudget budget;
+  CustomDataSurfacePoly* mesh = BuildSurface(budget);
+  if (budget.IsExceeded()) {
+    delete mesh;
+    return budget.Refuse(u"Surface Poly Bevel", GetName());
+  }
   if (mesh) FinishMesh(*mesh, ReadValues(kClassId).GetBool(kWeldSeamsId));
   return mesh;
 }
 
 CustomDataSurfacePoly* NodeSurfacePolyBevel::BuildSurface() {
+  MeshBudget budget;
+  return BuildSurface(budget);
+}
+
+CustomDataSurfacePoly* NodeSurfacePolyBevel::BuildSurface(MeshBudget& budget) {
   auto* result = new (std::nothrow) CustomDataSurfacePoly;
   if (!result) return nullptr;
   const GeneratorValues values = ReadValues(kClassId);
@@ -142,6 +153,7 @@ CustomDataSurfacePoly* NodeSurfacePolyBevel::BuildSurface() {
     }
     // Beyond the mesh's int32 indices nothing of this curve can be built.
     if (vertexTotal == 0 || vertexTotal > std::numeric_limits<std::int32_t>::max()) continue;
+    if (!budget.Take(vertexTotal, faceTotal)) return result;
     GeneratorMesh part(static_cast<std::int32_t>(vertexTotal), static_cast<std::int32_t>(faceTotal), 1);
     if (!part.IsValid()) continue;
 

@@ -15,6 +15,7 @@
 #include "library/geometry/CurveFragment.h"
 #include "library/geometry/CustomDataCurve.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/geometry/MeshBudget.h"
 #include "library/geometry/MeshArray.h"
 #include "library/geometry/VectorOps.h"
 #include "library/gui/Dialog.h"
@@ -173,12 +174,22 @@ void NodeSurfacePolyBirail::AddGeneratorPanel(Dialog& dialog, Control* parent) {
 
 CustomData* NodeSurfacePolyBirail::BuildGeometry(bool) {
   GeneratorEvent event(u"Surface Poly Birail", GetName());
-  CustomDataSurfacePoly* mesh = BuildSurface();
+  MeshBudget budget;
+  CustomDataSurfacePoly* mesh = BuildSurface(budget);
+  if (budget.IsExceeded()) {
+    delete mesh;
+    return budget.Refuse(u"Surface Poly Birail", GetName());
+  }
   if (mesh) FinishMesh(*mesh, ReadValues(kClassId).GetBool(kWeldSeamsId));
   return mesh;
 }
 
 CustomDataSurfacePoly* NodeSurfacePolyBirail::BuildSurface() {
+  MeshBudget budget;
+  return BuildSurface(budget);
+}
+
+CustomDataSurfacePoly* NodeSurfacePolyBirail::BuildSurface(MeshBudget& budget) {
   auto* result = new (std::nothrow) CustomDataSurfacePoly;
   if (!result) return nullptr;
   const GeneratorValues values = ReadValues(kClassId);
@@ -245,6 +256,7 @@ CustomDataSurfacePoly* NodeSurfacePolyBirail::BuildSurface() {
   if (!keys.empty() && keys.back().parameter < 1.0 - kSmall) keys.push_back({keys.back().profile, 1.0});
   const std::size_t count = keys.size();
 
+  if (!budget.Take(static_cast<std::int64_t>(W) * Y, static_cast<std::int64_t>(W - 1) * (Y - 1))) return result;
   GeneratorMesh part(W * Y, (W - 1) * (Y - 1), 1);
   if (!part.IsValid()) return result;
   std::vector<std::int32_t> used;
@@ -340,8 +352,10 @@ CustomDataSurfacePoly* NodeSurfacePolyBirail::BuildSurface() {
   ContourList endCaps;
   AddCapContour(startCaps, firstRow, count > 0 && keys.front().profile->fragment.closed, startDirection);
   AddCapContour(endCaps, lastRow, count > 0 && keys.back().profile->fragment.closed, endDirection);
-  if (CustomDataSurfacePoly* cap = BuildCaps(startCaps, true, false, flip, false, false, 2)) mesh->AppendMesh(cap, true);
-  if (CustomDataSurfacePoly* cap = BuildCaps(endCaps, false, true, !flip, false, false, 3)) mesh->AppendMesh(cap, true);
+  if (CustomDataSurfacePoly* cap = BuildCaps(startCaps, true, false, flip, false, false, 2, &budget))
+    mesh->AppendMesh(cap, true);
+  if (CustomDataSurfacePoly* cap = BuildCaps(endCaps, false, true, !flip, false, false, 3, &budget))
+    mesh->AppendMesh(cap, true);
   SweepSources::Gather(result, mesh);
   return result;
 }

@@ -13,6 +13,7 @@
 #include "library/geometry/CurveFragment.h"
 #include "library/geometry/CustomDataCurve.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/geometry/MeshBudget.h"
 #include "library/geometry/VectorOps.h"
 #include "library/gui/Dialog.h"
 #include "library/nodes/generators/GeneratorEvent.h"
@@ -138,12 +139,22 @@ void NodeSurfacePolyExtrude::AddGeneratorPanel(Dialog& dialog, Control* parent) 
 
 CustomData* NodeSurfacePolyExtrude::BuildGeometry(bool) {
   GeneratorEvent event(u"Surface Poly Extrude", GetName());
-  CustomDataSurfacePoly* mesh = BuildSurface();
+  MeshBudget budget;
+  CustomDataSurfacePoly* mesh = BuildSurface(budget);
+  if (budget.IsExceeded()) {
+    delete mesh;
+    return budget.Refuse(u"Surface Poly Extrude", GetName());
+  }
   if (mesh) FinishMesh(*mesh, ReadValues(kClassId).GetBool(kWeldSeamsId));
   return mesh;
 }
 
 CustomDataSurfacePoly* NodeSurfacePolyExtrude::BuildSurface() {
+  MeshBudget budget;
+  return BuildSurface(budget);
+}
+
+CustomDataSurfacePoly* NodeSurfacePolyExtrude::BuildSurface(MeshBudget& budget) {
   auto* result = new (std::nothrow) CustomDataSurfacePoly;
   if (!result) return nullptr;
   const GeneratorValues values = ReadValues(kClassId);
@@ -185,6 +196,7 @@ CustomDataSurfacePoly* NodeSurfacePolyExtrude::BuildSurface() {
     }
     // Beyond the mesh's int32 indices nothing of this profile can be built.
     if (vertexTotal == 0 || vertexTotal > std::numeric_limits<std::int32_t>::max()) continue;
+    if (!budget.Take(vertexTotal, faceTotal)) return result;
     GeneratorMesh part(static_cast<std::int32_t>(vertexTotal), static_cast<std::int32_t>(faceTotal), 1);
     if (!part.IsValid()) continue;
 
@@ -275,8 +287,10 @@ CustomDataSurfacePoly* NodeSurfacePolyExtrude::BuildSurface() {
     }
     CustomDataSurfacePoly* mesh = part.Take();
     if (!mesh) continue;
-    if (CustomDataSurfacePoly* cap = BuildCaps(startCaps, true, false, flip, false, false, 2)) mesh->AppendMesh(cap, true);
-    if (CustomDataSurfacePoly* cap = BuildCaps(endCaps, false, true, !flip, false, false, 3)) mesh->AppendMesh(cap, true);
+    if (CustomDataSurfacePoly* cap = BuildCaps(startCaps, true, false, flip, false, false, 2, &budget))
+      mesh->AppendMesh(cap, true);
+    if (CustomDataSurfacePoly* cap = BuildCaps(endCaps, false, true, !flip, false, false, 3, &budget))
+      mesh->AppendMesh(cap, true);
     SweepSources::Gather(result, mesh);
   }
   return result;

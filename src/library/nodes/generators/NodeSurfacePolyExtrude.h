@@ -8,6 +8,8 @@
 
 namespace QEL {
 
+class MeshBudget;
+
 struct Matrix;
 
 class NodeSurfacePolyExtrude : public NodeSurfaceGenerator {
@@ -47,8 +49,10 @@ class NodeSurfacePolyExtrude : public NodeSurfaceGenerator {
   void OnDependencyChanged(std::int32_t changeFlags) override;
   std::int32_t GetIconId() const override;
   CustomData* BuildGeometry(bool rebuild) override;
-  // The surface before the finishing sequence (weld, edges, normals); null when out of
-  // memory.
+  // The surface before the finishing sequence (weld, edges, normals); null when out of memory.
+  // Counts each part into the budget before making it, and stops once it is passed.
+  CustomDataSurfacePoly* BuildSurface(MeshBudget& budget);
+  // The same under a budget of its own: past it, the parts made before it was passed.
   CustomDataSurfacePoly* BuildSurface();
   SourceDefinitionList* GetSourceDefinitions() override;
 

@@ -15,6 +15,7 @@
 #include "library/geometry/CurveFragment.h"
 #include "library/geometry/CustomDataCurve.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/geometry/MeshBudget.h"
 #include "library/gui/Dialog.h"
 #include "library/nodes/generators/GeneratorEvent.h"
 #include "library/nodes/generators/GeneratorMesh.h"
@@ -142,12 +143,22 @@ void NodeSurfacePolyLathe::AddGeneratorPanel(Dialog& dialog, Control* parent) {
 
 CustomData* NodeSurfacePolyLathe::BuildGeometry(bool) {
   GeneratorEvent event(u"Surface Poly Lathe", GetName());
-  CustomDataSurfacePoly* mesh = BuildSurface();
+  MeshBudget budget;
+  CustomDataSurfacePoly* mesh = BuildSurface(budget);
+  if (budget.IsExceeded()) {
+    delete mesh;
+    return budget.Refuse(u"Surface Poly Lathe", GetName());
+  }
   if (mesh) FinishMesh(*mesh, ReadValues(kClassId).GetBool(kWeldSeamsId));
   return mesh;
 }
 
 CustomDataSurfacePoly* NodeSurfacePolyLathe::BuildSurface() {
+  MeshBudget budget;
+  return BuildSurface(budget);
+}
+
+CustomDataSurfacePoly* NodeSurfacePolyLathe::BuildSurface(MeshBudget& budget) {
   auto* result = new (std::nothrow) CustomDataSurfacePoly;
   if (!result) return nullptr;
   const GeneratorValues values = ReadValues(kClassId);
@@ -187,6 +198,7 @@ CustomDataSurfacePoly* NodeSurfacePolyLathe::BuildSurface() {
     }
     // Beyond the mesh's int32 indices nothing of this curve can be built.
     if (vertexTotal == 0 || vertexTotal > std::numeric_limits<std::int32_t>::max()) continue;
+    if (!budget.Take(vertexTotal, faceTotal)) return result;
     GeneratorMesh part(static_cast<std::int32_t>(vertexTotal), static_cast<std::int32_t>(faceTotal), 1);
     if (!part.IsValid()) continue;
 
@@ -247,11 +259,11 @@ CustomDataSurfacePoly* NodeSurfacePolyLathe::BuildSurface() {
     mesh->FixDegenerateQuads();
     // A pole closes its end already: its cap would lie on the pole ring.
     if (!capTop) {
-      if (CustomDataSurfacePoly* cap = BuildCaps(startCaps, true, false, flip, sweepSurfaces, true, 2))
+      if (CustomDataSurfacePoly* cap = BuildCaps(startCaps, true, false, flip, sweepSurfaces, true, 2, &budget))
         mesh->AppendMesh(cap, true);
     }
     if (!capBottom) {
-      if (CustomDataSurfacePoly* cap = BuildCaps(endCaps, false, true, !flip, sweepSurfaces, true, 3))
+      if (CustomDataSurfacePoly* cap = BuildCaps(endCaps, false, true, !flip, sweepSurfaces, true, 3, &budget))
         mesh->AppendMesh(cap, true);
     }
     if (sweep && sweepSurfaces) {

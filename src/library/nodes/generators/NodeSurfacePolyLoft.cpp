@@ -14,6 +14,7 @@
 #include "library/geometry/MeshArray.h"
 #include "library/geometry/CustomDataCurve.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/geometry/MeshBudget.h"
 #include "library/geometry/VectorOps.h"
 #include "library/gui/Dialog.h"
 #include "library/nodes/generators/GeneratorEvent.h"
@@ -101,12 +102,22 @@ void NodeSurfacePolyLoft::AddGeneratorPanel(Dialog& dialog, Control* parent) {
 
 CustomData* NodeSurfacePolyLoft::BuildGeometry(bool) {
   GeneratorEvent event(u"Surface Poly Loft", GetName());
-  CustomDataSurfacePoly* mesh = BuildSurface();
+  MeshBudget budget;
+  CustomDataSurfacePoly* mesh = BuildSurface(budget);
+  if (budget.IsExceeded()) {
+    delete mesh;
+    return budget.Refuse(u"Surface Poly Loft", GetName());
+  }
   if (mesh) FinishMesh(*mesh, ReadValues(kClassId).GetBool(kWeldSeamsId));
   return mesh;
 }
 
 CustomDataSurfacePoly* NodeSurfacePolyLoft::BuildSurface() {
+  MeshBudget budget;
+  return BuildSurface(budget);
+}
+
+CustomDataSurfacePoly* NodeSurfacePolyLoft::BuildSurface(MeshBudget& budget) {
   auto* result = new (std::nothrow) CustomDataSurfacePoly;
   if (!result) return nullptr;
   const GeneratorValues values = ReadValues(kClassId);
@@ -127,6 +138,7 @@ CustomDataSurfacePoly* NodeSurfacePolyLoft::BuildSurface() {
   const std::int64_t rings = (n - 1) * D + 1;
   // Beyond the mesh's int32 indices the loft cannot be built.
   if (rings * perRing > std::numeric_limits<std::int32_t>::max()) return result;
+  if (!budget.Take(rings * perRing, (rings - 1) * S)) return result;
 
   // Every section sampled at the same parameters, in world space.
   MeshArray<Vector> samples;
@@ -209,8 +221,10 @@ CustomDataSurfacePoly* NodeSurfacePolyLoft::BuildSurface() {
   ContourList endCaps;
   AddCapContour(startCaps, sampled, ring, startClosed, startNormal);
   AddCapContour(endCaps, sampled + (n - 1) * perRing, ring, endClosed, endNormal);
-  if (CustomDataSurfacePoly* cap = BuildCaps(startCaps, true, false, flip, false, false, 2)) mesh->AppendMesh(cap, true);
-  if (CustomDataSurfacePoly* cap = BuildCaps(endCaps, false, true, !flip, false, false, 3)) mesh->AppendMesh(cap, true);
+  if (CustomDataSurfacePoly* cap = BuildCaps(startCaps, true, false, flip, false, false, 2, &budget))
+    mesh->AppendMesh(cap, true);
+  if (CustomDataSurfacePoly* cap = BuildCaps(endCaps, false, true, !flip, false, false, 3, &budget))
+    mesh->AppendMesh(cap, true);
   SweepSources::Gather(result, mesh);
   return result;
 }

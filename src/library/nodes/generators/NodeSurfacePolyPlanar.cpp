@@ -9,6 +9,7 @@
 #include "library/geometry/CurveFragment.h"
 #include "library/geometry/CustomDataCurve.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/geometry/MeshBudget.h"
 #include "library/gui/Dialog.h"
 #include "library/nodes/generators/GeneratorEvent.h"
 #include "library/nodes/generators/SweepSources.h"
@@ -75,7 +76,8 @@ CustomData* NodeSurfacePolyPlanar::BuildGeometry(bool) {
   if (!result) return nullptr;
   const bool flip = ReadValues(kClassId).GetBool(kFlipNormalsId);
   const std::int32_t links = GetSourceEntryCount(SweepSources::kProfileId);
-  for (std::int32_t i = 0; i < links; ++i) {
+  MeshBudget budget;
+  for (std::int32_t i = 0; i < links && !budget.IsExceeded(); ++i) {
     SweepCurve linked;
     if (!SweepSources::ReadCurve(*this, SweepSources::kProfileId, i, false, linked)) continue;
     const Vector n = linked.meanNormal;
@@ -102,10 +104,14 @@ CustomData* NodeSurfacePolyPlanar::BuildGeometry(bool) {
     }
     auto* part = new (std::nothrow) CustomDataSurfacePoly;
     if (!part) continue;
-    for (CustomDataSurfacePoly* cap : {BuildCaps(start, true, false, flip, false, false, 1),
-                                       BuildCaps(end, false, true, !flip, false, false, 2)})
+    for (CustomDataSurfacePoly* cap : {BuildCaps(start, true, false, flip, false, false, 1, &budget),
+                                       BuildCaps(end, false, true, !flip, false, false, 2, &budget)})
       if (cap) part->AppendMesh(cap, true);
     result->AppendMesh(part, true);
+  }
+  if (budget.IsExceeded()) {
+    delete result;
+    return budget.Refuse(u"Surface Poly Planar", GetName());
   }
   FinishMesh(*result, false);
   return result;

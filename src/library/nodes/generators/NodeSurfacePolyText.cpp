@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "library/data/AttributeTemplate.h"
 #include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/DataContainer.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/geometry/MeshBudget.h"
 #include "library/geometry/Triangulate.h"
 #include "library/gui/Dialog.h"
 #include "library/image/fonts/GlyphOutline.h"
@@ -285,14 +290,55 @@ void AppendParts(CustomDataSurfacePoly& mesh, std::vector<CustomDataSurfacePoly*
   parts.clear();
 }
 
-// The parts of one glyph, appended to parts in the order caps, walls.
-void BuildGlyphParts(const GlyphOutline& glyph, double pen, double scale, const TextSettings& s, TessContext& tess,
-                     std::vector<NodeSurfacePolyText::FlatContour>& contours, std::vector<Vector>& points,
-                     std::vector<std::int32_t>& counts, std::vector<CustomDataSurfacePoly*>& parts) {
-  NodeSurfacePolyText::FlattenGlyph(glyph, s.tilt, s.tolerance, s.minLength, scale, contours);
+// One glyph of the font at one scale, flattened and its caps triangulated once however
+// often the text repeats it: neither depends on where the glyph is placed.
+struct GlyphShape {
+  GlyphShape() = default;
+  GlyphShape(const GlyphShape&) = delete;
+  GlyphShape& operator=(const GlyphShape&) = delete;
+  ~GlyphShape() {
+    delete[] caps.vertices;
+    delete[] caps.triangles;
+  }
+
+  std::vector<NodeSurfacePolyText::FlatContour> contours;
+  bool triangulated = false;
+  // False when the glyph has no outline of three points or the tessellator failed: such a
+  // glyph adds nothing, walls neither.
+  bool usable = false;
+  TessResult caps;
+  CapBox box;
+};
+
+struct PlacedGlyph {
+  double pen = 0.0;
+  GlyphShape* shape = nullptr;
+};
+
+// What one placement of the glyph will hold: the walls exactly, each cap as one point and
+// one triangle per outline point, which its triangulation gives but for the holes.
+void CountGlyph(const GlyphShape& glyph, const TextSettings& s, MeshBudget& budget) {
+  const std::int64_t G = 2LL * s.capSegments + s.extrudeSegments + 4;
+  const std::int64_t caps = (s.front ? 1 : 0) + (s.back ? 1 : 0);
+  std::int64_t points = 0, faces = 0;
+  for (const NodeSurfacePolyText::FlatContour& contour : glyph.contours) {
+    if (contour.size() < 3) continue;
+    const auto J = static_cast<std::int64_t>(contour.size()) - 1;
+    points += caps * (J + 1);
+    faces += caps * (J + 1);
+    if (s.sides) {
+      points += (J + 1) * G;
+      faces += J * (G - 1);
+    }
+  }
+  budget.Take(points, faces);
+}
+
+void Triangulate(GlyphShape& glyph, TessContext& tess, std::vector<Vector>& points, std::vector<std::int32_t>& counts) {
+  glyph.triangulated = true;
   points.clear();
   counts.clear();
-  for (const NodeSurfacePolyText::FlatContour& contour : contours) {
+  for (const NodeSurfacePolyText::FlatContour& contour : glyph.contours) {
     if (contour.size() < 3) {
       counts.push_back(0);
       continue;
@@ -301,10 +347,11 @@ void BuildGlyphParts(const GlyphOutline& glyph, double pen, double scale, const 
     for (const NodeSurfacePolyText::FlatPoint& p : contour) points.push_back({p.x, p.y, 0.0, 0.0});
   }
   if (points.empty()) return;
-  TessResult result;
+  TessResult& result = glyph.caps;
   if (TriangulateContours(tess, static_cast<std::int32_t>(counts.size()), counts.data(), points.data(), result) <= 0)
     return;
-  CapBox box;
+  glyph.usable = true;
+  CapBox& box = glyph.box;
   box.xMin = box.xMax = result.vertices[0].x;
   box.yMin = box.yMax = result.vertices[0].y;
   for (std::int32_t i = 1; i < result.vertexCount; ++i) {
@@ -315,24 +362,29 @@ void BuildGlyphParts(const GlyphOutline& glyph, double pen, double scale, const 
   }
   box.su = 1.0 / (box.xMax - box.xMin + 1e-7);
   box.sv = 1.0 / (box.yMax - box.yMin + 1e-7);
-  if (s.front) parts.push_back(BuildCap(result, s, box, pen, false));
-  if (s.back) parts.push_back(BuildCap(result, s, box, pen, true));
-  delete[] result.vertices;
-  delete[] result.triangles;
+}
+
+// The parts of one glyph, appended to parts in the order caps, walls.
+void BuildGlyphParts(GlyphShape& glyph, double pen, const TextSettings& s, TessContext& tess,
+                     std::vector<Vector>& points, std::vector<std::int32_t>& counts,
+                     std::vector<CustomDataSurfacePoly*>& parts) {
+  if (!glyph.triangulated) Triangulate(glyph, tess, points, counts);
+  if (!glyph.usable) return;
+  if (s.front) parts.push_back(BuildCap(glyph.caps, s, glyph.box, pen, false));
+  if (s.back) parts.push_back(BuildCap(glyph.caps, s, glyph.box, pen, true));
   if (!s.sides) return;
   std::int32_t counter = NodeSurfacePolyText::kSideGroup;
-  for (const NodeSurfacePolyText::FlatContour& contour : contours)
+  for (const NodeSurfacePolyText::FlatContour& contour : glyph.contours)
     if (contour.size() >= 3) parts.push_back(BuildWall(contour, s, pen, counter));
 }
 
 // The parts of one glyph in the order caps, walls; with the weld on, one part of them all,
 // welded. Letters are welded each on their own: two that touch stay two solids, and the
 // weld's search stays within the extent of one letter however long the text.
-void BuildGlyph(const GlyphOutline& glyph, double pen, double scale, const TextSettings& s, TessContext& tess,
-                std::vector<NodeSurfacePolyText::FlatContour>& contours, std::vector<Vector>& points,
+void BuildGlyph(const PlacedGlyph& glyph, const TextSettings& s, TessContext& tess, std::vector<Vector>& points,
                 std::vector<std::int32_t>& counts, std::vector<CustomDataSurfacePoly*>& parts) {
   std::vector<CustomDataSurfacePoly*> own;
-  BuildGlyphParts(glyph, pen, scale, s, tess, contours, points, counts, s.weld ? own : parts);
+  BuildGlyphParts(*glyph.shape, glyph.pen, s, tess, points, counts, s.weld ? own : parts);
   if (own.empty()) return;
   auto* welded = new (std::nothrow) CustomDataSurfacePoly;
   if (!welded) {
@@ -495,18 +547,37 @@ CustomData* NodeSurfacePolyText::BuildGeometry(bool) {
   s.mapScaleSides = values.GetFloat(kMapScaleSidesId);
   s.mapCharacters = values.GetBool(kMapCharactersId);
   s.halfDepth = (2.0 * s.depth + s.extrudeDepth) / 2.0;
-  std::vector<CustomDataSurfacePoly*> parts;
+  // Every glyph is flattened and counted before any part is made, so that a text past the
+  // mesh budget is refused having built nothing.
+  std::map<std::pair<const GlyphOutline*, double>, std::unique_ptr<GlyphShape>> shapes;
+  std::vector<PlacedGlyph> placed;
+  MeshBudget budget;
   if (group) {
     GlyphLayout layout(group->GetString(kFaceId), group->GetBool(kBoldId), group->GetBool(kItalicId));
     layout.Start(group->GetString(kTextId), s.kerning);
-    TessContext tess;
-    std::vector<FlatContour> contours;
-    std::vector<Vector> points;
-    std::vector<std::int32_t> counts;
     const GlyphOutline* glyph = nullptr;
     double pen = 0.0, scale = 0.0;
-    while (layout.Next(glyph, pen, scale)) BuildGlyph(*glyph, pen, scale, s, tess, contours, points, counts, parts);
+    while (!budget.IsExceeded() && layout.Next(glyph, pen, scale)) {
+      std::unique_ptr<GlyphShape>& shape = shapes[{glyph, scale}];
+      if (!shape) {
+        shape = std::make_unique<GlyphShape>();
+        FlattenGlyph(*glyph, s.tilt, s.tolerance, s.minLength, scale, shape->contours);
+      }
+      placed.push_back({pen, shape.get()});
+      CountGlyph(*shape, s, budget);
+    }
   }
+  if (budget.IsExceeded()) {
+    delete result;
+    return budget.Refuse(u"Surface Poly Text", GetName());
+  }
+  std::vector<CustomDataSurfacePoly*> parts;
+  TessContext tess;
+  std::vector<Vector> points;
+  std::vector<std::int32_t> counts;
+  for (const PlacedGlyph& glyph : placed) BuildGlyph(glyph, s, tess, points, counts, parts);
+  std::vector<PlacedGlyph>().swap(placed);
+  shapes.clear();
   AppendParts(*result, parts);
   FinishMesh(*result, false);
   return result;

@@ -74,7 +74,7 @@ class NodeSurfacePolyText : public NodeSurfaceGenerator {
   Dialog* BuildDialog(Window* window, Control* parent) override;
   bool Init() override;
   std::int32_t GetIconId() const override;
-  // An empty mesh without the font.
+  // An empty mesh without the font, and past the mesh budget, which the event log then names.
   CustomData* BuildGeometry(bool rebuild) override;
 
   void AddGeneratorPanel(Dialog& dialog, Control* parent);

@@ -9,6 +9,7 @@
 #include "library/data/ClassRegistry.h"
 #include "library/data/DataContainer.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/geometry/MeshBudget.h"
 #include "library/geometry/Subdivide.h"
 #include "library/gui/Dialog.h"
 #include "library/nodes/generators/GeneratorValues.h"
@@ -101,6 +102,15 @@ void NodeModifierSubdivide::DeformSurfacePoints(Node* owner, CustomData*& geomet
   const bool preserveGroups = values.GetBool(kPreserveShadingGroupsId);
   const bool freezeContour = values.GetBool(kFreezeContourId);
   auto* mesh = static_cast<CustomDataSurfacePoly*>(geometry);
+  const SubdividedSize size = PredictSubdivision(*mesh, iterations);
+  MeshBudget budget;
+  if (!budget.Take(size.points, size.faces)) {
+    if (CustomDataSurfacePoly* empty = budget.Refuse(u"ModifierSubdivide", owner ? owner->GetName() : String())) {
+      delete mesh;
+      geometry = empty;
+    }
+    return;
+  }
   // Only the last pass builds normals: the passes before it are subdivided again, which
   // reads none of them.
   bool finished = true;

@@ -37,7 +37,8 @@ class NodeModifierSubdivide : public NodeModifier {
   bool Draw(ControlView3D* view) override;
   bool Pick(ControlView3D* view, PickResult* result, PickRequest* request) override;
   // "Iterations" passes of the kernel, each on the last one's result; the slot receives a new
-  // mesh. The kernel's result keeps the normals it carries.
+  // mesh. The kernel's result keeps the normals it carries. A result past the mesh budget is
+  // not built: the slot receives an empty mesh and the event log says why.
   void DeformSurfacePoints(Node* owner, CustomData*& geometry) override;
 };
 

@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "../MemoryCeiling.h"
 #include "CurveFixture.h"
 #include "library/core/PickHitList.h"
 #include "library/d3d/d3d11/D3DRenderEvent.h"
@@ -90,6 +91,39 @@ TEST_F(NodeCurveBaseTest, ANewCurveNodeHasTheCurveGroupWithEmptyGeometryAndEdite
   // A plain curve node builds nothing.
   Evaluate(node);
   EXPECT_EQ(node->GetEvaluatedGeometry(), nullptr);
+}
+
+// An editable curve whose samples would pass the mesh budget keeps its points and spans but
+// has no samples, and the log says so; fewer samples a span bring it back.
+TEST_F(NodeCurveBaseTest, SamplesPastTheMeshBudgetAreRefusedBeforeTheyAreMade) {
+  auto* node = AddCurve<NodeCurveEdit>();
+  auto* curve = new CustomDataCurve;
+  auto* fragment = new CurveFragment;
+  fragment->interpolation = CurveFragment::Linear;
+  fragment->subdivision = CurveFragment::FixedCount;
+  fragment->count = CurveFragment::kMaximumCount;
+  // 69,999 spans of 65 samples: 4.55M.
+  for (std::int32_t i = 0; i < 70000; ++i) NodeCurve::AddControlPoint(*fragment, Vector{i * 0.01, 0.0, 0.0, 1.0});
+  curve->GetFragments().Add(fragment);
+  node->SetGeometry(curve);
+  {
+    MemoryCeiling ceiling(std::int64_t{1} << 30);
+    Evaluate(node);
+  }
+  const CurveFragment& refused = FirstFragment(node);
+  EXPECT_EQ(refused.samples.GetCount(), 0);
+  EXPECT_EQ(refused.points.GetCount(), 70000);
+  EXPECT_EQ(refused.spans.GetCount(), 69999);
+  const std::vector<EventRecord> errors = EventsOfType(EventError);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].source, String(u"Curve"));
+  EXPECT_EQ(errors[0].data, node->GetName());
+
+  node->GetBaseCurve()->GetFragments()[0]->count = 1;
+  node->SetChangeFlags(0xFFFF);
+  Evaluate(node);
+  EXPECT_EQ(FirstFragment(node).samples.GetCount(), 69999 * 2 + 1);
+  EXPECT_EQ(EventsOfType(EventError).size(), 1u);
 }
 
 TEST_F(NodeCurveBaseTest, TheSubdivisionEnablesItsOwnInterpolationRows) {

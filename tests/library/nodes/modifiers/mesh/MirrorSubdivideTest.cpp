@@ -5,9 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include "../../MemoryCeiling.h"
 #include "MeshModifierFixture.h"
 #include "library/core/MemoryStream.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
+#include "library/geometry/MeshBudget.h"
 #include "library/geometry/Subdivide.h"
 #include "library/view/ViewLineBatch.h"
 #include "support/TestView.h"
@@ -152,6 +154,76 @@ TEST_F(SubdivideModifierTest, SeveralPassesGiveTheKernelsPassesExactly) {
     ASSERT_EQ(ours.GetSize(), theirs.GetSize());
     EXPECT_EQ(std::memcmp(ours.GetData(), theirs.GetData(), static_cast<std::size_t>(ours.GetSize())), 0);
   }
+}
+
+// The counts the modifier refuses by are those the kernel makes, on closed and open meshes
+// of quads and of triangles.
+TEST_F(SubdivideModifierTest, ThePredictedCountsAreTheKernelsOwn) {
+  Node* cube = Add<NodeSurfacePolyCube>();
+  Node* grid = AddFlatGrid();
+  auto* sphere = Add<NodeSurfacePolySphere>();
+  Values(sphere).SetInt32(NodeSurfacePolySphere::kVerticalSegmentsId, 5);
+  for (Node* owner : {cube, grid, static_cast<Node*>(sphere)}) {
+    const CustomDataSurfacePoly& base = Evaluated(owner);
+    std::unique_ptr<CustomDataSurfacePoly> mesh(static_cast<CustomDataSurfacePoly*>(base.Clone()));
+    for (std::int32_t passes = 1; passes <= 3; ++passes) {
+      SCOPED_TRACE(passes);
+      mesh.reset(SubdivideMesh(*mesh, 1.0, false, false, true, false));
+      const SubdividedSize predicted = PredictSubdivision(base, passes);
+      EXPECT_EQ(predicted.points, mesh->GetVertices().GetCount());
+      EXPECT_EQ(predicted.faces, mesh->GetFaces().GetCount());
+    }
+  }
+}
+
+// Past the budget the modifier builds nothing, says so, and keeps its settings; each case
+// would take many gigabytes built.
+TEST_F(SubdivideModifierTest, AResultPastTheBudgetIsRefusedBeforeItIsBuilt) {
+  struct Case {
+    const char* name;
+    std::int32_t segments;
+    std::vector<std::int32_t> stack;
+    std::int32_t refusals;
+  };
+  const Case cases[] = {
+      {"100^3 cube, one Subdivide of 5 (61M faces)", 100, {5}, 1},
+      {"default cube, two Subdivides of 5 (6.3M faces)", 1, {5, 5}, 1},
+      {"default cube, three Subdivides of 5", 1, {5, 5, 5}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t first = events.GetListedCount();
+    auto* cube = Add<NodeSurfacePolyCube>();
+    for (std::int32_t id : {NodeSurfacePolyCube::kWidthSegmentsId, NodeSurfacePolyCube::kHeightSegmentsId,
+                            NodeSurfacePolyCube::kDepthSegmentsId})
+      Values(cube).SetInt32(id, c.segments);
+    std::vector<NodeModifierSubdivide*> stack;
+    for (std::int32_t iterations : c.stack) {
+      stack.push_back(Attach<NodeModifierSubdivide>(cube));
+      stack.back()->GetLevel3Attributes()->SetInt32(NodeModifierSubdivide::kIterationsId, iterations);
+    }
+    {
+      MemoryCeiling ceiling(std::int64_t{1} << 30);
+      const CustomDataSurfacePoly& mesh = Evaluated(cube);
+      EXPECT_EQ(mesh.GetFaces().GetCount(), 0);
+      EXPECT_EQ(mesh.GetVertices().GetCount(), 0);
+    }
+    std::int32_t refusals = 0;
+    for (const EventRecord& record : EventsSince(first)) {
+      if (record.type != EventError) continue;
+      ++refusals;
+      EXPECT_EQ(record.source, String(u"ModifierSubdivide"));
+      EXPECT_EQ(record.data, cube->GetName());
+    }
+    EXPECT_EQ(refusals, c.refusals);
+    for (std::size_t i = 0; i < stack.size(); ++i)
+      EXPECT_EQ(stack[i]->GetLevel3Attributes()->GetInt32(NodeModifierSubdivide::kIterationsId), c.stack[i]);
+  }
+
+  // Under the budget the same stack builds: the default cube's 6 faces, 4^5 times.
+  auto* cube = Add<NodeSurfacePolyCube>();
+  Attach<NodeModifierSubdivide>(cube)->GetLevel3Attributes()->SetInt32(NodeModifierSubdivide::kIterationsId, 5);
+  EXPECT_EQ(Evaluated(cube).GetFaces().GetCount(), 6 * 1024);
 }
 
 TEST_F(SubdivideModifierTest, TheCageIsTheOwnersBaseMeshInCyanAndHiddenWithoutIterations) {
