@@ -7,6 +7,7 @@
 #include "library/data/Data.h"
 #include "library/gui/DrawContext.h"
 #include "library/gui/Window.h"
+#include "platform/win32/ui/Messages.h"
 
 namespace QEL {
 
@@ -201,6 +202,12 @@ void ControlCombo::OnKillFocus(Control*) {
   ReleaseCapture();
   RedrawWindow();
   ReleasePreviousFocus();
+}
+
+bool ControlCombo::OnKeyUp(std::int32_t, bool, std::int32_t virtualKey) {
+  if (virtualKey != VK_ESCAPE || !popup) return false;
+  OnSelect(-1);
+  return true;
 }
 
 }  // namespace QEL

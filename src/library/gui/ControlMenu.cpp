@@ -172,9 +172,20 @@ void ControlMenu::OnMouseLButtonDown(std::int32_t flags, const PointInt& point) 
   if (hovered) {
     MenuItem* entry = EntryOf(hovered);
     if (!entry || (hovered->flags & MenuData::kDisabled)) return;
+    MenuItem* pressed = EntryAt(point);
     if (!popup) {
       SetCapture();
       OpenPopup(entry);
+    } else if (pressed && pressed != EntryOf(hovered)) {
+      // The pointer jumped onto another entry without a move in between: its pop-up opens
+      // in place of the one open, as a move along the bar would have done.
+      ClosePopup();
+      hovered = pressed->data;
+      if (hovered->flags & MenuData::kDisabled) {
+        ReleaseCapture();
+      } else {
+        OpenPopup(pressed);
+      }
     } else {
       ClosePopup();
       ReleaseCapture();
@@ -226,6 +237,14 @@ void ControlMenu::OnKillFocus(Control*) {
   ReleaseCapture();
   RedrawWindow();
   ReleasePreviousFocus();
+}
+
+bool ControlMenu::OnKeyUp(std::int32_t, bool, std::int32_t virtualKey) {
+  if (virtualKey != VK_ESCAPE || !popup) return false;
+  ClosePopup();
+  ReleaseCapture();
+  RedrawWindow();
+  return true;
 }
 
 void ControlMenu::OnCaptureLost() {

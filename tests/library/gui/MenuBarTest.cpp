@@ -239,6 +239,56 @@ TEST_F(MenuBar, AClickOnAnEntryAndOneOnItsItemRunTheCommandThroughTheWindowsRout
   EXPECT_FALSE(window.IsMouseCaptured());
 }
 
+// Escape reaches the window as a key-up, the way the keyboard routing hands it on; the bar
+// that has the focus closes its pop-up, and the next click on an entry opens that entry.
+TEST_F(MenuBar, EscapeClosesThePopupAndTheNextClickOnAnEntryOpensIt) {
+  struct CommandWindow : Window {
+    void OnWindowCommand(std::int32_t commandId) override { commands.push_back(commandId); }
+    std::vector<std::int32_t> commands;
+  };
+  CommandWindow window;
+  ASSERT_TRUE(CreateFloating(window, 100, 100, 400, 200, true));
+  window.Show(true);
+  MenuData* root = MenuData::CreateRoot();
+  MenuData::AddItem(MenuData::AddSubMenu(root, u"File"), 0, 0x501, u"Open", 0);
+  MenuData::AddItem(MenuData::AddSubMenu(root, u"View"), 0, 0x701, u"Grid", 0);
+  window.SetMenuData(root, 9, true);
+  ControlMenu* bar = window.GetMenuBar();
+  const RectInt screen = bar->GetScreenRect();
+  auto entry = [&](std::int32_t index) {
+    return PointInt{screen.left + EntryCentre(bar->GetItems(), index).x, screen.top + 8};
+  };
+  for (std::int32_t next : {0, 1}) {
+    ClickAt(entry(0));
+    VirtualScreen::Pump();
+    ASSERT_NE(bar->GetPopup(), nullptr);
+    EXPECT_TRUE(window.OnKeyUp(3, false, VK_ESCAPE));
+    EXPECT_EQ(bar->GetPopup(), nullptr);
+    EXPECT_FALSE(window.IsMouseCaptured());
+    ClickAt(entry(next));
+    VirtualScreen::Pump();
+    ASSERT_NE(bar->GetPopup(), nullptr) << "one click opens entry " << next;
+    EXPECT_EQ(bar->GetHovered(), next == 0 ? bar->GetItems().GetHead()->item->data
+                                           : bar->GetItems().GetHead()->next->item->data);
+    window.OnKeyUp(3, false, VK_ESCAPE);
+    ASSERT_EQ(bar->GetPopup(), nullptr);
+  }
+  EXPECT_TRUE(window.commands.empty());
+
+  // A press that lands on the other entry with no move before it opens that entry.
+  ClickAt(entry(0));
+  VirtualScreen::Pump();
+  ASSERT_NE(bar->GetPopup(), nullptr);
+  const PointInt view = EntryCentre(bar->GetItems(), 1);
+  bar->OnMouseLButtonDown(1, view);
+  bar->OnMouseLButtonUp(0, view);
+  ASSERT_NE(bar->GetPopup(), nullptr);
+  EXPECT_EQ(bar->GetHovered(), bar->GetItems().GetHead()->next->item->data);
+  // On the entry whose pop-up is open, a press closes it.
+  bar->OnMouseLButtonDown(1, view);
+  EXPECT_EQ(bar->GetPopup(), nullptr);
+}
+
 TEST_F(MenuBar, ItemStatesComeFromThePanelControlElseTheWindow) {
   struct Panel : Control {
     Panel() : Control(nullptr) {}
