@@ -6,8 +6,8 @@
 #include "library/core/StringTable.h"
 #include "library/data/Data.h"
 #include "library/gui/DrawContext.h"
+#include "library/gui/OpenPopup.h"
 #include "library/gui/Window.h"
-#include "platform/win32/ui/Messages.h"
 
 namespace QEL {
 
@@ -119,6 +119,7 @@ void ControlCombo::ClosePopup() {
   if (!popup) return;
   WindowCombo* closing = popup;
   popup = nullptr;
+  ForgetOpenPopupOwner(this);
   closing->Delete();
 }
 
@@ -173,6 +174,7 @@ void ControlCombo::OnMouseLButtonDown(std::int32_t, const PointInt&) {
   ClosePopup();
   OnBeforeDropDown();
   popup = new (std::nothrow) WindowCombo(this, GetScreenRect(), value, showIcons);
+  if (popup) SetOpenPopupOwner(this);
 }
 
 void ControlCombo::OnMouseLButtonUp(std::int32_t, const PointInt&) {
@@ -204,10 +206,8 @@ void ControlCombo::OnKillFocus(Control*) {
   ReleasePreviousFocus();
 }
 
-bool ControlCombo::OnKeyUp(std::int32_t, bool, std::int32_t virtualKey) {
-  if (virtualKey != VK_ESCAPE || !popup) return false;
-  OnSelect(-1);
-  return true;
+void ControlCombo::ClosePopupWithoutChoice() {
+  if (popup) OnSelect(-1);
 }
 
 }  // namespace QEL

@@ -5,6 +5,7 @@
 #include "library/core/Messages.h"
 #include "library/gui/CQELWinWindow.h"
 #include "library/gui/DrawContext.h"
+#include "library/gui/OpenPopup.h"
 #include "library/gui/Window.h"
 #include "library/gui/WindowMenu.h"
 #include "library/gui/WindowServices.h"
@@ -122,12 +123,14 @@ PointInt ControlMenu::ToPopup(const PointInt& point) const { return popup->Scree
 void ControlMenu::OpenPopup(MenuItem* entry) {
   popup = new (std::nothrow) WindowMenu(this, entry->data, ToScreen(PointInt{entry->rect.left, entry->rect.bottom}),
                                         menuId);
+  if (popup) SetOpenPopupOwner(this);
 }
 
 void ControlMenu::ClosePopup() {
   if (!popup) return;
   WindowMenu* closing = popup;
   popup = nullptr;
+  ForgetOpenPopupOwner(this);
   closing->Delete();
 }
 
@@ -239,12 +242,11 @@ void ControlMenu::OnKillFocus(Control*) {
   ReleasePreviousFocus();
 }
 
-bool ControlMenu::OnKeyUp(std::int32_t, bool, std::int32_t virtualKey) {
-  if (virtualKey != VK_ESCAPE || !popup) return false;
+void ControlMenu::ClosePopupWithoutChoice() {
+  if (!popup) return;
   ClosePopup();
   ReleaseCapture();
   RedrawWindow();
-  return true;
 }
 
 void ControlMenu::OnCaptureLost() {

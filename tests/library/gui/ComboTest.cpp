@@ -15,6 +15,7 @@
 #include "library/core/StringTable.h"
 #include "library/data/Data.h"
 #include "library/gui/ControlCombo.h"
+#include "library/gui/OpenPopup.h"
 #include "library/gui/WindowCombo.h"
 
 namespace QEL {
@@ -169,7 +170,7 @@ TEST_F(Combos, ReleasingWithoutMovingKeepsTheListAndAClickOutsideClosesItWithMin
   EXPECT_TRUE(window.log.empty());
 }
 
-// Escape reaches the window as a key-up, the way the keyboard routing hands it on.
+// Escape goes to the keyboard routing, which closes the open list.
 TEST_F(Combos, EscapeClosesTheOpenListWithoutAChoiceAndTheNextClickOpensItAgain) {
   PanelWindow window;
   ControlCombo* combo = MakeCombo(window);
@@ -181,11 +182,11 @@ TEST_F(Combos, EscapeClosesTheOpenListWithoutAChoiceAndTheNextClickOpensItAgain)
   ClickAt(PointInt{screen.left + 5, screen.top + 5});
   VirtualScreen::Pump();
   ASSERT_NE(combo->GetPopup(), nullptr) << "a click without a move leaves the list open";
-  EXPECT_TRUE(window.OnKeyUp(3, false, VK_ESCAPE));
+  EXPECT_TRUE(CloseOpenPopup());
   EXPECT_EQ(combo->GetPopup(), nullptr);
   EXPECT_EQ(bound.GetInt32(), 10);
   EXPECT_TRUE(window.log.empty());
-  EXPECT_FALSE(window.OnKeyUp(3, false, VK_ESCAPE)) << "nothing open: the key is not the combo's";
+  EXPECT_FALSE(CloseOpenPopup()) << "nothing is open any more";
   ClickAt(PointInt{screen.left + 5, screen.top + 5});
   VirtualScreen::Pump();
   EXPECT_NE(combo->GetPopup(), nullptr);

@@ -10,6 +10,7 @@
 #include "library/gui/ControlMenu.h"
 #include "library/gui/DrawContext.h"
 #include "library/gui/MenuData.h"
+#include "library/gui/OpenPopup.h"
 #include "library/gui/WindowMenu.h"
 
 namespace QEL {
@@ -239,8 +240,8 @@ TEST_F(MenuBar, AClickOnAnEntryAndOneOnItsItemRunTheCommandThroughTheWindowsRout
   EXPECT_FALSE(window.IsMouseCaptured());
 }
 
-// Escape reaches the window as a key-up, the way the keyboard routing hands it on; the bar
-// that has the focus closes its pop-up, and the next click on an entry opens that entry.
+// Escape goes to the keyboard routing, which closes the open pop-up whoever has the focus
+// (a tool bar's menu bar takes none); the next click on an entry opens that entry.
 TEST_F(MenuBar, EscapeClosesThePopupAndTheNextClickOnAnEntryOpensIt) {
   struct CommandWindow : Window {
     void OnWindowCommand(std::int32_t commandId) override { commands.push_back(commandId); }
@@ -249,6 +250,7 @@ TEST_F(MenuBar, EscapeClosesThePopupAndTheNextClickOnAnEntryOpensIt) {
   CommandWindow window;
   ASSERT_TRUE(CreateFloating(window, 100, 100, 400, 200, true));
   window.Show(true);
+  window.SetFocusEnabled(false);
   MenuData* root = MenuData::CreateRoot();
   MenuData::AddItem(MenuData::AddSubMenu(root, u"File"), 0, 0x501, u"Open", 0);
   MenuData::AddItem(MenuData::AddSubMenu(root, u"View"), 0, 0x701, u"Grid", 0);
@@ -262,15 +264,16 @@ TEST_F(MenuBar, EscapeClosesThePopupAndTheNextClickOnAnEntryOpensIt) {
     ClickAt(entry(0));
     VirtualScreen::Pump();
     ASSERT_NE(bar->GetPopup(), nullptr);
-    EXPECT_TRUE(window.OnKeyUp(3, false, VK_ESCAPE));
+    EXPECT_TRUE(CloseOpenPopup());
     EXPECT_EQ(bar->GetPopup(), nullptr);
+    EXPECT_FALSE(CloseOpenPopup()) << "nothing is open any more";
     EXPECT_FALSE(window.IsMouseCaptured());
     ClickAt(entry(next));
     VirtualScreen::Pump();
     ASSERT_NE(bar->GetPopup(), nullptr) << "one click opens entry " << next;
     EXPECT_EQ(bar->GetHovered(), next == 0 ? bar->GetItems().GetHead()->item->data
                                            : bar->GetItems().GetHead()->next->item->data);
-    window.OnKeyUp(3, false, VK_ESCAPE);
+    CloseOpenPopup();
     ASSERT_EQ(bar->GetPopup(), nullptr);
   }
   EXPECT_TRUE(window.commands.empty());
