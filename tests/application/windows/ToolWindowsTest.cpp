@@ -8,11 +8,16 @@
 #include "application/CommandHandler.h"
 #include "application/KeyboardManager.h"
 #include "application/PreferencesGrid.h"
+#include "application/windows/WindowColorSelect.h"
 #include "application/windows/WindowHistory.h"
 #include "application/windows/WindowManagerAttributes.h"
 #include "application/windows/WindowManagerTools.h"
 #include "application/windows/WindowPreferences.h"
 #include "application/windows/WindowProjectSettings.h"
+#include "application/windows/WindowValue.h"
+#include "library/core/Color.h"
+#include "library/core/StringTable.h"
+#include "library/data/Data.h"
 #include "library/core/Messages.h"
 #include "library/data/HistoryCommand.h"
 #include "library/data/ManagerHistory.h"
@@ -88,6 +93,46 @@ TEST_F(ToolWindows, ThePreferencesTabsAreInOrderAndClosingWritesTheConfiguration
     if (entry.path().filename() == "Vantor.config") written = true;
   }
   EXPECT_TRUE(written) << "written without a change";
+}
+
+// What a user reads in a window: its title and every control's text and tool tip. A string
+// id the table lacks shows as "Not found - Class: ... ID: ..."; each such text is listed.
+std::string MissingTexts(const Window& window) {
+  std::string missing;
+  auto check = [&](const String& text, const char* what) {
+    const std::string shown = text.ToUtf8();
+    if (shown.rfind("Not found", 0) == 0) missing += window.GetClassName().ToUtf8() + " " + what + ": " + shown + "\n";
+  };
+  check(window.GetTitle(), "title");
+  for (std::int32_t i = 0; i < window.GetControlCount(); ++i) {
+    const Control* control = window.GetControl(i);
+    check(control->GetText(), "text");
+    check(control->GetToolTip(PointInt{0, 0}), "tool tip");
+  }
+  return missing;
+}
+
+TEST_F(ToolWindows, EveryTextAndToolTipOfTheToolWindowsIsInTheStringTable) {
+  ASSERT_EQ(library.GetStringTable()->GetLoadError(), 0);
+  ManagerWindow& windows = *library.windows;
+  std::string missing;
+  for (const std::int32_t command : {0x1103, 0x1190, 0x11A0}) {
+    const std::int32_t before = windows.GetWindowCount();
+    CommandHandler::ExecuteCommand(command);
+    ASSERT_EQ(windows.GetWindowCount(), before + 1) << std::hex << command;
+    missing += MissingTexts(*windows.GetWindow(windows.GetWindowCount() - 1));
+  }
+  {
+    WindowColorSelect picker(Color{0.5, 0.5, 0.5, 1.0});
+    missing += MissingTexts(picker);
+  }
+  {
+    Data text;
+    text.SetString(u"New Preset");
+    WindowValue prompt(u"Enter Preset Name", &text);
+    missing += MissingTexts(prompt);
+  }
+  EXPECT_TRUE(missing.empty()) << missing;
 }
 
 TEST_F(ToolWindows, TheCommandsBringAnOpenWindowForwardInsteadOfAnother) {
