@@ -6,6 +6,7 @@
 
 #include "WindowsFixture.h"
 #include "application/CommandHandler.h"
+#include "application/Library.h"
 #include "application/KeyboardManager.h"
 #include "application/PreferencesGrid.h"
 #include "application/windows/WindowColorSelect.h"
@@ -22,11 +23,13 @@
 #include "library/data/HistoryCommand.h"
 #include "library/data/ManagerHistory.h"
 #include "library/gui/ControlGroup.h"
+#include "library/gui/CQELWinWindow.h"
 #include "library/gui/ControlList.h"
 #include "library/gui/ControlTab.h"
 #include "library/gui/ListRow.h"
 #include "library/gui/ManagerWindow.h"
 #include "library/gui/WindowView.h"
+#include "platform/win32/ui/VirtualScreen.h"
 
 namespace QEL::test {
 namespace {
@@ -133,6 +136,40 @@ TEST_F(ToolWindows, EveryTextAndToolTipOfTheToolWindowsIsInTheStringTable) {
     missing += MissingTexts(prompt);
   }
   EXPECT_TRUE(missing.empty()) << missing;
+}
+
+// A tool tip shown when an error box opens does not stay over the box: it goes first.
+TEST_F(ToolWindows, AnErrorBoxTakesDownTheToolTipsOfTheOpenWindows) {
+  struct Tipped : Control {
+    explicit Tipped(Window* owner) : Control(owner) {}
+    String GetToolTip(const PointInt&) const override { return u"Tip"; }
+    bool HasToolTip(const PointInt&) const override { return true; }
+  };
+  auto* tipped = new Window;
+  ASSERT_TRUE(tipped->CreateTopLevel(Window::kPlaceAsGiven, u"Tipped", RectInt{100, 100, 400, 300}, 7, false, false));
+  tipped->Show(true);
+  auto* control = new Tipped(tipped);
+  control->Create(10, 10, 100, 30, 0);
+  tipped->AddControl(control);
+  auto* other = new Window;
+  ASSERT_TRUE(other->CreateTopLevel(Window::kPlaceAsGiven, u"Other", RectInt{600, 100, 800, 300}, 8, false, false));
+  other->Show(true);
+  SetFocus(other->GetNativeWindow()->m_hWnd);
+  const RectInt screen = tipped->GetClientRectScreen();
+  VirtualScreen::MouseMove(screen.left + 20, screen.top + 20);
+  VirtualScreen::Pump();
+  tipped->OnMouseMove(0, PointInt{20, 20});
+  VirtualScreen::AdvanceClock(500);
+  VirtualScreen::Pump();
+  ASSERT_NE(tipped->GetToolTip(), nullptr);
+  // The box is answered as a user would.
+  VirtualScreen::Key(VK_RETURN, true);
+  VirtualScreen::Key(VK_RETURN, false);
+  ShowErrorMessage(u"The scene file could not be written");
+  EXPECT_EQ(tipped->GetToolTip(), nullptr);
+  tipped->Delete();
+  other->Delete();
+  VirtualScreen::Pump();
 }
 
 TEST_F(ToolWindows, TheCommandsBringAnOpenWindowForwardInsteadOfAnother) {

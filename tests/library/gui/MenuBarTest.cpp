@@ -292,6 +292,37 @@ TEST_F(MenuBar, EscapeClosesThePopupAndTheNextClickOnAnEntryOpensIt) {
   EXPECT_EQ(bar->GetPopup(), nullptr);
 }
 
+// The command of a chosen item runs while the click is still being handled, so the menu's
+// window is deleted only afterwards; a modal box the command opens must not find the menu
+// still on the screen.
+TEST_F(MenuBar, AChosenCommandRunsWithTheMenuAlreadyOffTheScreen) {
+  struct CommandWindow : Window {
+    void OnWindowCommand(std::int32_t commandId) override {
+      commands.push_back(commandId);
+      menuShown = shownMenu && IsWindowVisible(shownMenu);
+    }
+    std::vector<std::int32_t> commands;
+    HWND shownMenu = nullptr;
+    bool menuShown = true;
+  };
+  CommandWindow window;
+  ASSERT_TRUE(CreateFloating(window, 100, 100, 400, 200, true));
+  window.Show(true);
+  window.SetMenuData(Tree(), 9, true);
+  ControlMenu* bar = window.GetMenuBar();
+  const RectInt screen = bar->GetScreenRect();
+  ClickAt(PointInt{screen.left + EntryCentre(bar->GetItems(), 0).x, screen.top + 8});
+  VirtualScreen::Pump();
+  ASSERT_NE(bar->GetPopup(), nullptr);
+  window.shownMenu = Handle(*bar->GetPopup());
+  ASSERT_TRUE(IsWindowVisible(window.shownMenu));
+  const RectInt popup = bar->GetPopup()->GetWindowRect();
+  ClickAt(PointInt{popup.left + 30, popup.top + 4 + 20 + 10});
+  VirtualScreen::Pump();
+  ASSERT_EQ(window.commands, std::vector<std::int32_t>{0x502});
+  EXPECT_FALSE(window.menuShown);
+}
+
 TEST_F(MenuBar, ItemStatesComeFromThePanelControlElseTheWindow) {
   struct Panel : Control {
     Panel() : Control(nullptr) {}
