@@ -560,7 +560,8 @@ bool CommandHandler::IsCommandEnabled(std::int32_t id, bool defaultEnabled) {
   DocumentScene* scene = CurrentScene();
   switch (id) {
     case 0x1020:
-      return scene && !scene->GetFilePath().IsEmpty();
+      // A changed document that was never saved is saved too: Save asks for its name.
+      return scene && (!scene->GetFilePath().IsEmpty() || scene->IsModified());
     case 0x10A0:
     case 0x10A1:
     case 0x10B0:

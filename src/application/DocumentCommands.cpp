@@ -120,6 +120,7 @@ String ClosePrompt(Library& library, const DocumentScene& scene) {
 // A box that could not be shown keeps the document, since nobody gave its changes up.
 bool SaveOrGiveUp(Library& library, DocumentScene& scene) {
   const String prompt = ClosePrompt(library, scene);
+  HideToolTipsForModalBox();
   switch (MessageBoxW(nullptr, prompt.GetText(), u"Vantor", MB_ICONWARNING | MB_YESNOCANCEL)) {
     case IDYES:
       return SaveDocument(&scene, false);

@@ -2,6 +2,7 @@
 
 #include "application/Library.h"
 #include "application/Shortcut.h"
+#include "library/gui/OpenPopup.h"
 #include "library/gui/Window.h"
 #include "platform/win32/ui/User.h"
 
@@ -80,6 +81,9 @@ bool IsMenuKeyDown() { return IsKeyDown(VK_LMENU, VK_RMENU); }
 bool KeyboardManager::OnKeyDown(std::int32_t keyCode, std::int32_t character, bool extended) {
   if (keyCode == kKeyEscape) {
     library.EndDocking();
+    // Every menu and drop-down list a user knows closes on Escape; the control that opened
+    // it may not hold the keyboard.
+    CloseOpenPopup();
     return true;
   }
   if (focusWindow && focusWindow->OnKeyDown(keyCode, character, extended)) return !IsModifier(keyCode);

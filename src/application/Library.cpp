@@ -724,7 +724,15 @@ String GetLocalDateTimeText() {
   return StringFromDateTime(time, true);
 }
 
-void ShowErrorMessage(String text) { AfxMessageBox(text.GetText(), MB_ICONERROR | MB_OK); }
+void ShowErrorMessage(String text) {
+  HideToolTipsForModalBox();
+  AfxMessageBox(text.GetText(), MB_ICONERROR | MB_OK);
+}
+
+void HideToolTipsForModalBox() {
+  const Library* library = ProgramLibrary();
+  if (library && library->windows) library->windows->HideToolTips();
+}
 
 void SetClipboardText(String text) {
   const Library* library = ProgramLibrary();

@@ -195,6 +195,9 @@ String GetLocalDateTimeText();
 
 // An error box with OK and the application's title as its caption.
 void ShowErrorMessage(String text);
+// Before a modal box shows: the tool tips of the open windows go, so that none stands over
+// the box's buttons.
+void HideToolTipsForModalBox();
 // Nothing happens when the clipboard does not open.
 void SetClipboardText(String text);
 // Empty when the clipboard holds no text, does not open or the text cannot be read; up to

@@ -21,7 +21,8 @@ namespace QEL {
 namespace {
 
 constexpr std::int32_t kInitialDisplaySide = 360;
-constexpr std::int32_t kPanelHeightOnScreen = 120;
+// Below the panel, within the room the window keeps for it.
+constexpr std::int32_t kPanelBottomMargin = 12;
 constexpr std::int32_t kRedrawUpdate = 0x10;
 constexpr std::int32_t kMaximumSide = 1024;
 // Both leave well over a hundred rows of image.
@@ -168,7 +169,8 @@ void WindowPreview::OnSize(std::int32_t width, std::int32_t height) {
   // A group is painted clipped to its own rectangle, so the image's group needs its height.
   const std::int32_t panelTop = height - panelHeight + kFrameWidth;
   if (imageGroup) imageGroup->SetRect(0, 0, width - 2, panelTop);
-  if (rootGroup) rootGroup->SetRect(0, panelTop, width - 2, kPanelHeightOnScreen);
+  // The texture preview's panel has its repeat counts too: it takes all the room kept for it.
+  if (rootGroup) rootGroup->SetRect(0, panelTop, width - 2, panelHeight - kFrameWidth - kPanelBottomMargin);
   if (!IsInSizeMove()) StartRender();
   Window::OnSize(width, height);
 }

@@ -270,6 +270,11 @@ void CQELWinWindow::DeleteWindowLater(Window* doomed) {
     if (pending.windows[i] == doomed) return;
   }
   pending.windows.Add(doomed);
+  // A pop-up (a menu that closed) whose deletion waits for the message being handled goes
+  // off the screen now: the command that follows may open a modal box, under which the
+  // windows below must not keep the pop-up's picture.
+  CQELWinWindow* native = doomed->GetHostWindow();
+  if (pending.depth > 0 && native && native->m_hWnd && doomed->GetWindowType() == 1) native->ShowWindow(SW_HIDE);
   DeletePendingWindows();
 }
 

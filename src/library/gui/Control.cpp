@@ -9,6 +9,7 @@
 #include "library/data/DocumentInterface.h"
 #include "library/gui/AutoKey.h"
 #include "library/gui/DrawContext.h"
+#include "library/gui/OpenPopup.h"
 #include "library/gui/Window.h"
 #include "library/gui/WindowServices.h"
 
@@ -30,7 +31,10 @@ Control::Control(ControlKind kind, Control* parent, std::int32_t attributeId, co
       kind(kind),
       binding(binding) {}
 
-Control::~Control() { delete[] values; }
+Control::~Control() {
+  ForgetOpenPopupOwner(this);
+  delete[] values;
+}
 
 void Control::SendMessage(std::int32_t messageId, std::int64_t parameter) {
   MessageDispatcher* dispatcher = Services().GetMessageDispatcher();

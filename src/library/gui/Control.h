@@ -322,6 +322,9 @@ class Control : public CoreClass {
   virtual void OnKillFocus(Control* newFocus);
   // The window took the capture away from this control (a modal loop is starting).
   virtual void OnCaptureLost() {}
+  // Escape: the pop-up menu or drop-down list this control opened closes as if the user had
+  // clicked beside it.
+  virtual void ClosePopupWithoutChoice() {}
   virtual void OnFocusChanged(Control* newFocus);
   virtual bool OnKeyDown(std::int32_t keyCode, std::int32_t character, bool extended);
   virtual bool OnKeyUp(std::int32_t keyCode, bool extended, std::int32_t virtualKey);

@@ -6,6 +6,7 @@
 #include "library/core/StringTable.h"
 #include "library/data/Data.h"
 #include "library/gui/DrawContext.h"
+#include "library/gui/OpenPopup.h"
 #include "library/gui/Window.h"
 
 namespace QEL {
@@ -118,6 +119,7 @@ void ControlCombo::ClosePopup() {
   if (!popup) return;
   WindowCombo* closing = popup;
   popup = nullptr;
+  ForgetOpenPopupOwner(this);
   closing->Delete();
 }
 
@@ -172,6 +174,7 @@ void ControlCombo::OnMouseLButtonDown(std::int32_t, const PointInt&) {
   ClosePopup();
   OnBeforeDropDown();
   popup = new (std::nothrow) WindowCombo(this, GetScreenRect(), value, showIcons);
+  if (popup) SetOpenPopupOwner(this);
 }
 
 void ControlCombo::OnMouseLButtonUp(std::int32_t, const PointInt&) {
@@ -201,6 +204,10 @@ void ControlCombo::OnKillFocus(Control*) {
   ReleaseCapture();
   RedrawWindow();
   ReleasePreviousFocus();
+}
+
+void ControlCombo::ClosePopupWithoutChoice() {
+  if (popup) OnSelect(-1);
 }
 
 }  // namespace QEL

@@ -29,6 +29,7 @@ class ControlCombo : public Control, public ComboHost {
   void OnMouseRButtonDown(std::int32_t flags, const PointInt& point) override;
   void OnMouseRButtonUp(std::int32_t flags, const PointInt& point) override;
   void OnKillFocus(Control* newFocus) override;
+  void ClosePopupWithoutChoice() override;
 
   // The last item with the value gives the shown text and icon; without one they stay.
   virtual void SetValue(std::int32_t newValue);

@@ -1,6 +1,7 @@
 #include "library/gui/ControlEdit.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "library/core/Vector.h"
@@ -32,6 +33,7 @@ constexpr std::int32_t kKeyUp = 13;
 constexpr std::int32_t kKeyRight = 14;
 constexpr std::int32_t kKeyDown = 15;
 constexpr std::int32_t kKeyDelete = 17;
+constexpr std::int32_t kKeyA = 28;
 constexpr std::int32_t kKeyC = 30;
 constexpr std::int32_t kKeyV = 49;
 constexpr std::int32_t kKeyX = 51;
@@ -620,11 +622,29 @@ void ControlEdit::OnMouseLButtonDown(std::int32_t, const PointInt& point) {
     if (!Inside(boxRect, at)) {
       if (editing) OnKillFocus(nullptr);
       PressButtons(at);
+    } else if (IsThirdClick(at)) {
+      SelectAll();
     } else {
       StartEditing(at);
     }
   }
+  selectedAllByDouble = false;
   Redraw();
+}
+
+bool ControlEdit::IsThirdClick(const PointInt& windowPoint) const {
+  if (!selectedAllByDouble || !editing) return false;
+  const std::uint32_t since = static_cast<std::uint32_t>(GetMessageTime()) - selectAllTime;
+  return since <= GetDoubleClickTime() &&
+         std::abs(windowPoint.x - selectAllPoint.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+         std::abs(windowPoint.y - selectAllPoint.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+}
+
+void ControlEdit::SelectAll() {
+  selStart = 0;
+  selEnd = caret = text.GetLength();
+  anchor = -1;
+  caretHidden = false;
 }
 
 void ControlEdit::OnMouseMButtonDown(std::int32_t flags, const PointInt& point) {
@@ -699,8 +719,10 @@ void ControlEdit::OnMouseLButtonDouble(std::int32_t, const PointInt& point) {
   if (GetInner()) {
     if (Inside(boxRect, at)) StartEditing(at);
   } else if (Inside(boxRect, at) && editing) {
-    selStart = 0;
-    selEnd = caret = text.GetLength();
+    SelectAll();
+    selectedAllByDouble = true;
+    selectAllTime = static_cast<std::uint32_t>(GetMessageTime());
+    selectAllPoint = at;
   } else if (buttonKind == kButtonSpin && Inside(spinRect, at)) {
     PressSpin(at);
   }
@@ -838,6 +860,10 @@ bool ControlEdit::OnKeyDown(std::int32_t keyCode, std::int32_t character, bool) 
     if (keyCode == kKeyX) CopySelection(true);
     if (keyCode == kKeyC) CopySelection(false);
     if (keyCode == kKeyV) Paste();
+    if (keyCode == kKeyA) {
+      SelectAll();
+      Redraw();
+    }
     return true;
   }
   if (character >= 0x20) {

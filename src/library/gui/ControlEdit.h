@@ -137,6 +137,8 @@ class ControlEdit : public Control, public MenuHost {
 
  private:
   void StartEditing(const PointInt& windowPoint);
+  bool IsThirdClick(const PointInt& windowPoint) const;
+  void SelectAll();
   void PressButtons(const PointInt& windowPoint);
   void PressSpin(const PointInt& windowPoint);
   void ReleaseSpin(bool rightButton);
@@ -189,6 +191,11 @@ class ControlEdit : public Control, public MenuHost {
   WindowTimer caretTimer;
   bool modified = false;
   bool pressedHere = false;
+  // The double click that selected everything: a press soon after it on the same spot is
+  // the third click and keeps the whole text selected.
+  bool selectedAllByDouble = false;
+  std::uint32_t selectAllTime = 0;
+  PointInt selectAllPoint{0, 0};
   bool paintedIdle = false;
   String paintedText;
   bool paintedEnabled = false;

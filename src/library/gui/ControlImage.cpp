@@ -42,6 +42,15 @@ std::int32_t ControlImage::GetHeight() const {
   return (bitmap ? bitmap->GetHeight() : 0) + 2 + (mode >= 4 && mode <= 6 ? 14 : 0);
 }
 
+bool ControlImage::Create(std::int32_t newX, std::int32_t newY, std::int32_t newWidth, std::int32_t newHeight,
+                          std::int32_t newLayer) {
+  if (newWidth <= 0 && newHeight <= 0) {
+    newWidth = GetWidth();
+    newHeight = GetHeight();
+  }
+  return Control::Create(newX, newY, newWidth, newHeight, newLayer);
+}
+
 RectInt ControlImage::GetImageArea() const {
   const RectInt rect = GetRect();
   RectInt area{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};

@@ -32,6 +32,8 @@ class ControlImage : public Control {
   std::int32_t GetControlType() const override { return kTypeImage; }
   std::int32_t GetWidth() const override;
   std::int32_t GetHeight() const override;
+  // Placed with a size of 0 x 0 it takes the size of its bound bitmap.
+  bool Create(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::int32_t layer) override;
 
   void SetMode(std::int32_t value) { mode = value; }
   std::int32_t GetMode() const { return mode; }

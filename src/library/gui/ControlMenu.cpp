@@ -5,6 +5,7 @@
 #include "library/core/Messages.h"
 #include "library/gui/CQELWinWindow.h"
 #include "library/gui/DrawContext.h"
+#include "library/gui/OpenPopup.h"
 #include "library/gui/Window.h"
 #include "library/gui/WindowMenu.h"
 #include "library/gui/WindowServices.h"
@@ -122,12 +123,14 @@ PointInt ControlMenu::ToPopup(const PointInt& point) const { return popup->Scree
 void ControlMenu::OpenPopup(MenuItem* entry) {
   popup = new (std::nothrow) WindowMenu(this, entry->data, ToScreen(PointInt{entry->rect.left, entry->rect.bottom}),
                                         menuId);
+  if (popup) SetOpenPopupOwner(this);
 }
 
 void ControlMenu::ClosePopup() {
   if (!popup) return;
   WindowMenu* closing = popup;
   popup = nullptr;
+  ForgetOpenPopupOwner(this);
   closing->Delete();
 }
 
@@ -172,9 +175,20 @@ void ControlMenu::OnMouseLButtonDown(std::int32_t flags, const PointInt& point) 
   if (hovered) {
     MenuItem* entry = EntryOf(hovered);
     if (!entry || (hovered->flags & MenuData::kDisabled)) return;
+    MenuItem* pressed = EntryAt(point);
     if (!popup) {
       SetCapture();
       OpenPopup(entry);
+    } else if (pressed && pressed != EntryOf(hovered)) {
+      // The pointer jumped onto another entry without a move in between: its pop-up opens
+      // in place of the one open, as a move along the bar would have done.
+      ClosePopup();
+      hovered = pressed->data;
+      if (hovered->flags & MenuData::kDisabled) {
+        ReleaseCapture();
+      } else {
+        OpenPopup(pressed);
+      }
     } else {
       ClosePopup();
       ReleaseCapture();
@@ -226,6 +240,13 @@ void ControlMenu::OnKillFocus(Control*) {
   ReleaseCapture();
   RedrawWindow();
   ReleasePreviousFocus();
+}
+
+void ControlMenu::ClosePopupWithoutChoice() {
+  if (!popup) return;
+  ClosePopup();
+  ReleaseCapture();
+  RedrawWindow();
 }
 
 void ControlMenu::OnCaptureLost() {

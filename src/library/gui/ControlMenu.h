@@ -40,6 +40,7 @@ class ControlMenu : public Control, public MenuHost {
   void OnKillFocus(Control* newFocus) override;
   void OnCaptureLost() override;
   void OnTimer(WindowTimer& timer, std::int32_t fireCount) override;
+  void ClosePopupWithoutChoice() override;
 
   bool IsCommandEnabled(std::int32_t commandId, bool defaultValue) override;
   bool IsCommandVisible(std::int32_t commandId, bool defaultValue) override;

@@ -200,7 +200,7 @@ void ControlTree::OnMouseMButtonUp(std::int32_t, const PointInt& point) {
   OnScrollPanEnd(point);
 }
 
-void ControlTree::OnMouseMove(std::int32_t, const PointInt& point) {
+void ControlTree::OnMouseMove(std::int32_t flags, const PointInt& point) {
   ProfilerScope scope(kCounterMove);
   if (OnScrollMouseMove(point)) return;
   if (resizing) {
@@ -218,6 +218,8 @@ void ControlTree::OnMouseMove(std::int32_t, const PointInt& point) {
     if (dragIncludesSelection) FlagSelectionForDrag();
     dragList.objects.Clear();
     SendDragStart();
+    // The cursor was chosen before the drag began: the first move already shows the target.
+    UpdateCursor(flags, point);
     Redraw();
     return;
   }

@@ -62,7 +62,7 @@ bool CompleteDockDrop(const DockItem& target, Window* dragged) {
     case DockItem::kInsert:
       return item.group->InsertWindow(item.index, dragged);
     case DockItem::kReplace: {
-      if (!item.target || item.group->FindItem(item.target) < 0) return false;
+      if (!item.target || item.target->GetParentFrame() != item.group) return false;
       Window* copy = dragged->CreateCopy(item.group);
       if (!copy) return false;
       item.group->ReplaceChild(item.target, copy);

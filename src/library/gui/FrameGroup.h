@@ -13,14 +13,13 @@ namespace QEL {
 class CWinFrameGroup;
 
 // One drop target of a docking drag: screen rectangle inclusive of its bounds.
-class FrameGroup;
-
 struct DockItem {
   // 0-3 a side of the target window (above, below, left, right), 4 a new child of the group
   // at the index, 5 in place of the target window.
   enum Kind : std::int32_t { kAbove = 0, kBelow = 1, kLeft = 2, kRight = 3, kInsert = 4, kReplace = 5 };
 
-  FrameGroup* group = nullptr;
+  // The frame that takes the drop: a row or column group, or the quad of a view cell.
+  Frame* group = nullptr;
   Window* target = nullptr;
   std::int32_t kind = 0;
   std::int32_t left = 0;

@@ -61,4 +61,10 @@ Window* ManagerWindow::GetWindow(std::int32_t index) const {
   return index >= 0 && index < entries.GetCount() ? entries[index]->window : nullptr;
 }
 
+void ManagerWindow::HideToolTips() const {
+  for (std::int32_t i = 0; i < entries.GetCount(); ++i) {
+    if (entries[i]->window) entries[i]->window->HideToolTip();
+  }
+}
+
 }  // namespace QEL

@@ -38,6 +38,8 @@ class ManagerWindow {
   bool RemoveWindowEntry(const Window* window);
   // Deletes every window still open; ends empty.
   void CloseAll();
+  // Before a modal box opens: no window's tool tip stays over it.
+  void HideToolTips() const;
 
   std::int32_t GetWindowCount() const { return entries.GetCount(); }
   Window* GetWindow(std::int32_t index) const;

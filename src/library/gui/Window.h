@@ -360,6 +360,9 @@ class Window : public CoreClass, public Frame {
   bool IsFocusEnabled() const { return focusEnabled; }
   void SetFocusEnabled(bool value) { focusEnabled = value; }
   WindowToolTip* GetToolTip() const { return toolTip; }
+  // Also before a modal box opens over the window, which would otherwise sit under a tip
+  // left standing.
+  void HideToolTip();
   Control* GetToolTipControl() const { return toolTipControl; }
   WindowTimer& GetToolTipTimer() { return toolTipTimer; }
   std::int32_t GetPaintCount() const { return paintCount; }
@@ -445,7 +448,6 @@ class Window : public CoreClass, public Frame {
   // first; null when there is none.
   Control* DispatchButton(std::int32_t flags, const PointInt& point,
                           void (Control::*handler)(std::int32_t, const PointInt&));
-  void HideToolTip();
   // Fits the stretched controls to the client size below the header.
   void StretchControls(std::int32_t width, std::int32_t height);
 

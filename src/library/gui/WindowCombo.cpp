@@ -17,7 +17,13 @@ WindowCombo::WindowCombo(ComboHost* host, const RectInt& anchor, std::int32_t cu
   }
   if (!CreatePopup(kPlaceAsGiven, String(), RectInt{100, 100, 200, 200}, 0)) return;
   Layout();
-  Show(true);
+  // The list never takes the activation, neither shown nor clicked: the combo keeps the
+  // keyboard, so that Escape and a focus change elsewhere reach it and close the list.
+  if (CQELWinWindow* native = GetHostWindow()) {
+    const LONG_PTR style = GetWindowLongPtrW(native->m_hWnd, GWL_EXSTYLE);
+    SetWindowLongPtrW(native->m_hWnd, GWL_EXSTYLE, style | static_cast<LONG_PTR>(WS_EX_NOACTIVATE));
+    native->ShowWindow(SW_SHOWNA);
+  }
   delete toolTip;
   toolTip = nullptr;
   captureControl = nullptr;

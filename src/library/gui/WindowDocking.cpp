@@ -41,10 +41,9 @@ void Window::AddDockTargets(Frame* group, std::int32_t topDepth, std::int32_t bo
   area.bottom -= 6 * bottomDepth;
   area.left += 6 * leftDepth;
   area.right -= 6 * rightDepth;
-  auto* owner = dynamic_cast<FrameGroup*>(group);
   const WindowServices& services = GetWindowServices();
   auto add = [&](std::int32_t kind, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
-    auto* item = new (std::nothrow) DockItem{owner, this, kind, left, top, right, bottom, 0};
+    auto* item = new (std::nothrow) DockItem{group, this, kind, left, top, right, bottom, 0};
     if (item) services.AddDockItem(item);
   };
   if (withSides && CanDockBeside()) {

@@ -341,8 +341,10 @@ bool Window::OnMouseWheel(std::int32_t flags, const PointInt& screenPoint, std::
   if (DockingDragRunning()) return true;
   const RectInt screen = GetClientRectScreen();
   const PointInt point{screenPoint.x - screen.left, screenPoint.y - screen.top};
-  Control* control = FindControlAt(point, true);
-  if (control && control->OnMouseWheel(flags, WindowToControl(control, point), delta)) return true;
+  // A field inside a scrolled panel leaves the wheel to the panel around it.
+  for (Control* control = FindControlAt(point, true); control; control = control->GetParent()) {
+    if (control->OnMouseWheel(flags, WindowToControl(control, point), delta)) return true;
+  }
   if (defaultControl) defaultControl->OnMouseWheel(flags, WindowToControl(defaultControl, point), delta);
   return true;
 }

@@ -7,6 +7,7 @@
 #include "library/data/ClassRegistry.h"
 #include "library/data/DocumentInterface.h"
 #include "library/data/ManagerHistory.h"
+#include "library/gui/WindowServices.h"
 #include "library/tools/Tool.h"
 
 namespace QEL {
@@ -109,7 +110,8 @@ void ManagerTool::SetCurrentTool(Tool* tool, bool notify) {
 }
 
 void ManagerTool::NotifyDocumentChanged(Document* document) {
-  if (!document || document->IsPrivate()) return;
+  // Without an active view window nobody shows the change.
+  if (!document || document->IsPrivate() || !GetWindowServices().GetLastActiveView()) return;
   MarkDocumentChanged(document);
   Send(MESSAGE_UI_VIEW_UPDATE, 0);
   Send(MESSAGE_UI_WINDOW_ANIMATION_UPDATE, 0);

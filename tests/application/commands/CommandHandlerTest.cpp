@@ -249,8 +249,11 @@ TEST_F(Commands, EachChangeKindSendsItsMessagesInOrder) {
 }
 
 TEST_F(Commands, SaveUndoAndRedoFollowTheDocument) {
-  EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x1020, true));
+  EXPECT_FALSE(CommandHandler::IsCommandEnabled(0x1020, true)) << "nothing to save";
   EXPECT_TRUE(CommandHandler::IsCommandEnabled(0x1021, true));
+  Scene().SetModified(true);
+  EXPECT_TRUE(CommandHandler::IsCommandEnabled(0x1020, false)) << "changed and never saved: Save asks for a name";
+  Scene().SetModified(false);
   Attributes().SetString(DocumentScene::kFilePathId, u"/tmp/scene.vnt");
   EXPECT_TRUE(CommandHandler::IsCommandEnabled(0x1020, false));
 

@@ -30,9 +30,9 @@ const std::uint8_t* PixelAt(const IconTable& table, std::int32_t iconId, std::in
 TEST(IconFile, TheProgramsIconsLoadInEverySize) {
   IconTable table;
   ASSERT_TRUE(table.Load(String::FromUtf8(VANTOR_ICONS_FILE)));
-  // The folder picker's buttons (672, 674, 675) and the source list's buttons, status icons and
-  // toggle (688-695) among them.
-  for (std::int32_t iconId : {18, 336, 337, 561, 641, 644, 672, 674, 675, 688, 689, 691, 692, 693, 694, 695}) {
+  // The editable mesh's row icon (16), the folder picker's buttons (672, 674, 675) and the
+  // source list's buttons, status icons and toggle (688-695) among them.
+  for (std::int32_t iconId : {16, 18, 336, 337, 561, 641, 644, 672, 674, 675, 688, 689, 691, 692, 693, 694, 695}) {
     for (std::int32_t s = 0; s < IconTable::kSizeCount; ++s) {
       EXPECT_FALSE(IsBlank(table, iconId, s)) << iconId << " " << s;
     }

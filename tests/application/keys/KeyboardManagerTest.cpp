@@ -9,6 +9,8 @@
 #include "application/Shortcut.h"
 #include "application/ShortcutTables.h"
 #include "library/gui/FrameLayout.h"
+#include "library/gui/Control.h"
+#include "library/gui/OpenPopup.h"
 #include "library/gui/Window.h"
 #include "../RecordingWindow.h"
 #include "platform/win32/ui/VirtualScreen.h"
@@ -128,6 +130,20 @@ TEST_F(KeyboardRouting, EscapeIsConsumedOnKeyDownAndCancelsOnlyADockingDrag) {
   EXPECT_TRUE(Press(kKeyEscape));
   EXPECT_FALSE(library.dockingActive);
   EXPECT_EQ(library.dockItems.GetCount(), 0);
+  EXPECT_EQ(focus.Kinds(), std::vector<WindowInput::Kind>{WindowInput::GotFocus});
+
+  // An open menu or drop-down list closes, whichever window has the focus.
+  struct Opener : Control {
+    explicit Opener(Window* owner) : Control(owner) {}
+    void ClosePopupWithoutChoice() override { ++closed; }
+    int closed = 0;
+  };
+  Opener opener(&focus);
+  SetOpenPopupOwner(&opener);
+  EXPECT_TRUE(Press(kKeyEscape));
+  EXPECT_EQ(opener.closed, 1);
+  EXPECT_TRUE(Press(kKeyEscape));
+  EXPECT_EQ(opener.closed, 1) << "closed once";
   EXPECT_EQ(focus.Kinds(), std::vector<WindowInput::Kind>{WindowInput::GotFocus});
 }
 

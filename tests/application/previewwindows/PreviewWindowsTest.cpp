@@ -93,6 +93,29 @@ TEST_F(PreviewWindows, ClientAndImageSizesFollowThePreviewSize) {
   delete textureWindow;
 }
 
+// Every field of the panel shows whole, at the opening size and at the smallest.
+TEST_F(PreviewWindows, ThePanelsFieldsShowWholeAtEverySize) {
+  for (const bool texture : {false, true}) {
+    WindowPreview* window = texture ? static_cast<WindowPreview*>(new WindowPreviewTexture(checker->GetObjectId(), 128))
+                                    : new WindowPreviewMaterial(material->GetObjectId(), 128);
+    for (const bool smallest : {false, true}) {
+      if (smallest) window->OnSize(window->GetMinWidth(), window->GetMinHeight());
+      std::int32_t edits = 0;
+      for (std::int32_t i = 0; i < window->GetControlCount(); ++i) {
+        const Control* control = window->GetControl(i);
+        if (control->GetControlType() != Control::kTypeEdit) continue;
+        ++edits;
+        const RectInt rect = control->GetRect();
+        const RectInt visible = control->GetVisibleRect(false);
+        EXPECT_EQ(visible.top, rect.top) << texture << smallest << " " << std::hex << control->GetId();
+        EXPECT_EQ(visible.bottom, rect.bottom) << texture << smallest << " " << std::hex << control->GetId();
+      }
+      EXPECT_EQ(edits, texture ? 5 : 2);
+    }
+    delete window;
+  }
+}
+
 TEST_F(PreviewWindows, AFinishedRenderIsShownAndTonedWithoutRenderingAgain) {
   auto* window = new WindowPreviewMaterial(material->GetObjectId(), 128);
   ASSERT_TRUE(WaitForRender(*window));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "WindowsFixture.h"
 #include "application/PreferencesGeneral.h"
@@ -14,9 +15,11 @@
 #include "library/gui/ControlButton.h"
 #include "library/gui/ControlEdit.h"
 #include "library/gui/ControlImage.h"
+#include "library/gui/CQELWinWindow.h"
 #include "library/gui/ControlPalette.h"
 #include "library/gui/MainFrame.h"
 #include "library/image/Bitmap.h"
+#include "platform/win32/ui/VirtualScreen.h"
 
 namespace QEL::test {
 namespace {
@@ -127,6 +130,56 @@ TEST_F(ModalWindows, APickAtTheFieldsCornerGivesHue360AndNoSaturation) {
   ASSERT_EQ(picker.DoModal(), 1);
   EXPECT_EQ(Channel(picker, WindowColorSelect::kHueId), 360);
   EXPECT_EQ(Channel(picker, WindowColorSelect::kSaturationId), 0);
+}
+
+// What the picker shows on the screen, as 0x00RRGGBB pixels of its client area.
+std::vector<std::uint32_t> shownField;
+std::vector<std::uint32_t> expectedField;
+std::uint32_t shownOld = 0;
+std::uint32_t shownNew = 0;
+std::uint32_t shownNewAfterPreset = 0;
+
+std::uint32_t ShownAt(WindowColorSelect& picker, std::int32_t x, std::int32_t y) {
+  picker.Redraw(u"test", Window::kRedrawAll);
+  VirtualScreen::Pump();
+  return VirtualScreen::Pixel(picker.GetHostWindow()->m_hWnd, x, y) & 0xFFFFFF;
+}
+
+void LookAtThePicker(WindowColorSelect& picker) {
+  // The field's image starts one pixel inside its control at (10, 16); the swatches' at
+  // (410, 24) and (410, 72).
+  shownField.clear();
+  expectedField.clear();
+  const Bitmap* field = picker.GetValues()->GetBitmap(WindowColorSelect::kFieldId);
+  for (const PointInt& at : {PointInt{4, 4}, PointInt{48, 4}, PointInt{96, 4}, PointInt{48, 100}}) {
+    shownField.push_back(ShownAt(picker, 11 + at.x, 17 + at.y));
+    const std::uint8_t* pixel = field->GetPixels() + (at.y * field->GetWidth() + at.x) * 4;
+    expectedField.push_back(static_cast<std::uint32_t>(pixel[2]) << 16 | pixel[1] << 8 | pixel[0]);
+  }
+  shownOld = ShownAt(picker, 411 + 60, 25 + 12);
+  shownNew = ShownAt(picker, 411 + 60, 73 + 12);
+  PaletteNotification cell;
+  cell.code = PaletteNotification::kClick;
+  // Row 1 is the pure hues; column 4 is hue 120, green.
+  cell.index = 13 + 4;
+  picker.ControlNotifyAction(Find(picker, WindowColorSelect::kPresetsId), cell);
+  shownNewAfterPreset = ShownAt(picker, 411 + 60, 73 + 12);
+  PressOk(picker);
+}
+
+TEST_F(ModalWindows, ThePickerShowsItsFieldAndTheOldAndNewColours) {
+  WindowColorSelect::SetScript(LookAtThePicker);
+  WindowColorSelect picker(Color{1.0, 0.0, 0.0, 1.0});
+  ASSERT_EQ(picker.DoModal(), 1);
+  // Near the top the field runs through the saturated hues: red, green, blue.
+  ASSERT_EQ(expectedField.size(), 4u);
+  EXPECT_EQ(expectedField[0] & 0xFF0000, 0xFF0000u);
+  EXPECT_EQ(expectedField[1] & 0x00FF00, 0x00FF00u);
+  EXPECT_EQ(expectedField[2] & 0x0000FF, 0x0000FFu);
+  EXPECT_EQ(shownField, expectedField);
+  EXPECT_EQ(shownOld, 0xFF0000u);
+  EXPECT_EQ(shownNew, 0xFF0000u);
+  EXPECT_EQ(shownNewAfterPreset, 0x00FF00u);
 }
 
 void StoreCustomSeven(WindowColorSelect& picker) {

@@ -6,22 +6,30 @@
 
 #include "WindowsFixture.h"
 #include "application/CommandHandler.h"
+#include "application/Library.h"
 #include "application/KeyboardManager.h"
 #include "application/PreferencesGrid.h"
+#include "application/windows/WindowColorSelect.h"
 #include "application/windows/WindowHistory.h"
 #include "application/windows/WindowManagerAttributes.h"
 #include "application/windows/WindowManagerTools.h"
 #include "application/windows/WindowPreferences.h"
 #include "application/windows/WindowProjectSettings.h"
+#include "application/windows/WindowValue.h"
+#include "library/core/Color.h"
+#include "library/core/StringTable.h"
+#include "library/data/Data.h"
 #include "library/core/Messages.h"
 #include "library/data/HistoryCommand.h"
 #include "library/data/ManagerHistory.h"
 #include "library/gui/ControlGroup.h"
+#include "library/gui/CQELWinWindow.h"
 #include "library/gui/ControlList.h"
 #include "library/gui/ControlTab.h"
 #include "library/gui/ListRow.h"
 #include "library/gui/ManagerWindow.h"
 #include "library/gui/WindowView.h"
+#include "platform/win32/ui/VirtualScreen.h"
 
 namespace QEL::test {
 namespace {
@@ -88,6 +96,80 @@ TEST_F(ToolWindows, ThePreferencesTabsAreInOrderAndClosingWritesTheConfiguration
     if (entry.path().filename() == "Vantor.config") written = true;
   }
   EXPECT_TRUE(written) << "written without a change";
+}
+
+// What a user reads in a window: its title and every control's text and tool tip. A string
+// id the table lacks shows as "Not found - Class: ... ID: ..."; each such text is listed.
+std::string MissingTexts(const Window& window) {
+  std::string missing;
+  auto check = [&](const String& text, const char* what) {
+    const std::string shown = text.ToUtf8();
+    if (shown.rfind("Not found", 0) == 0) missing += window.GetClassName().ToUtf8() + " " + what + ": " + shown + "\n";
+  };
+  check(window.GetTitle(), "title");
+  for (std::int32_t i = 0; i < window.GetControlCount(); ++i) {
+    const Control* control = window.GetControl(i);
+    check(control->GetText(), "text");
+    check(control->GetToolTip(PointInt{0, 0}), "tool tip");
+  }
+  return missing;
+}
+
+TEST_F(ToolWindows, EveryTextAndToolTipOfTheToolWindowsIsInTheStringTable) {
+  ASSERT_EQ(library.GetStringTable()->GetLoadError(), 0);
+  ManagerWindow& windows = *library.windows;
+  std::string missing;
+  for (const std::int32_t command : {0x1103, 0x1190, 0x11A0}) {
+    const std::int32_t before = windows.GetWindowCount();
+    CommandHandler::ExecuteCommand(command);
+    ASSERT_EQ(windows.GetWindowCount(), before + 1) << std::hex << command;
+    missing += MissingTexts(*windows.GetWindow(windows.GetWindowCount() - 1));
+  }
+  {
+    WindowColorSelect picker(Color{0.5, 0.5, 0.5, 1.0});
+    missing += MissingTexts(picker);
+  }
+  {
+    Data text;
+    text.SetString(u"New Preset");
+    WindowValue prompt(u"Enter Preset Name", &text);
+    missing += MissingTexts(prompt);
+  }
+  EXPECT_TRUE(missing.empty()) << missing;
+}
+
+// A tool tip shown when an error box opens does not stay over the box: it goes first.
+TEST_F(ToolWindows, AnErrorBoxTakesDownTheToolTipsOfTheOpenWindows) {
+  struct Tipped : Control {
+    explicit Tipped(Window* owner) : Control(owner) {}
+    String GetToolTip(const PointInt&) const override { return u"Tip"; }
+    bool HasToolTip(const PointInt&) const override { return true; }
+  };
+  auto* tipped = new Window;
+  ASSERT_TRUE(tipped->CreateTopLevel(Window::kPlaceAsGiven, u"Tipped", RectInt{100, 100, 400, 300}, 7, false, false));
+  tipped->Show(true);
+  auto* control = new Tipped(tipped);
+  control->Create(10, 10, 100, 30, 0);
+  tipped->AddControl(control);
+  auto* other = new Window;
+  ASSERT_TRUE(other->CreateTopLevel(Window::kPlaceAsGiven, u"Other", RectInt{600, 100, 800, 300}, 8, false, false));
+  other->Show(true);
+  SetFocus(other->GetNativeWindow()->m_hWnd);
+  const RectInt screen = tipped->GetClientRectScreen();
+  VirtualScreen::MouseMove(screen.left + 20, screen.top + 20);
+  VirtualScreen::Pump();
+  tipped->OnMouseMove(0, PointInt{20, 20});
+  VirtualScreen::AdvanceClock(500);
+  VirtualScreen::Pump();
+  ASSERT_NE(tipped->GetToolTip(), nullptr);
+  // The box is answered as a user would.
+  VirtualScreen::Key(VK_RETURN, true);
+  VirtualScreen::Key(VK_RETURN, false);
+  ShowErrorMessage(u"The scene file could not be written");
+  EXPECT_EQ(tipped->GetToolTip(), nullptr);
+  tipped->Delete();
+  other->Delete();
+  VirtualScreen::Pump();
 }
 
 TEST_F(ToolWindows, TheCommandsBringAnOpenWindowForwardInsteadOfAnother) {

@@ -146,6 +146,32 @@ TEST_F(AttributesManager, ARebuildKeepsTheScrollPositionOnlyForTheSameObject) {
   EXPECT_EQ(manager->GetPanelGroup()->GetScrollY(), 0);
 }
 
+TEST_F(AttributesManager, TheWheelOverAFieldOrALabelScrollsThePanel) {
+  Node* cube = AddGroup(u"Cube");
+  manager->SetSize(240, 200);
+  Show(cube);
+  ControlGroup* panel = manager->GetPanelGroup();
+  ASSERT_NE(panel, nullptr);
+  Control* field = nullptr;
+  Control* label = nullptr;
+  for (std::int32_t i = 0; i < manager->GetControlCount(); ++i) {
+    Control* control = manager->GetControl(i);
+    if (control == panel || control->GetRect().top < 0 || control->GetRect().bottom > 150) continue;
+    if (!label && control->GetControlType() == Control::kTypeStatic) label = control;
+    if (!field && control->GetControlType() == Control::kTypeEdit) field = control;
+  }
+  ASSERT_NE(field, nullptr);
+  ASSERT_NE(label, nullptr);
+  for (Control* under : {field, label}) {
+    panel->ScrollVertical(-100000, false);
+    ASSERT_EQ(panel->GetScrollY(), 0);
+    const RectInt rect = under->GetRect();
+    const PointInt screen = manager->ClientToScreen(PointInt{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+    EXPECT_TRUE(manager->OnMouseWheel(0, screen, -120));
+    EXPECT_EQ(panel->GetScrollY(), 21) << "a notch toward the user scrolls the panel down, type " << under->GetControlType();
+  }
+}
+
 TEST_F(AttributesManager, PinAndModeLockHoldWhatIsShown) {
   Node* cube = AddGroup(u"Cube");
   Node* sphere = AddGroup(u"Sphere");

@@ -15,6 +15,7 @@
 #include "library/core/StringTable.h"
 #include "library/data/Data.h"
 #include "library/gui/ControlCombo.h"
+#include "library/gui/OpenPopup.h"
 #include "library/gui/WindowCombo.h"
 
 namespace QEL {
@@ -169,6 +170,28 @@ TEST_F(Combos, ReleasingWithoutMovingKeepsTheListAndAClickOutsideClosesItWithMin
   EXPECT_TRUE(window.log.empty());
 }
 
+// Escape goes to the keyboard routing, which closes the open list.
+TEST_F(Combos, EscapeClosesTheOpenListWithoutAChoiceAndTheNextClickOpensItAgain) {
+  PanelWindow window;
+  ControlCombo* combo = MakeCombo(window);
+  window.Show(true);
+  Data bound(std::int32_t{10});
+  combo->SetData(0, &bound);
+  combo->SetValue(10);
+  const RectInt screen = combo->GetScreenRect();
+  ClickAt(PointInt{screen.left + 5, screen.top + 5});
+  VirtualScreen::Pump();
+  ASSERT_NE(combo->GetPopup(), nullptr) << "a click without a move leaves the list open";
+  EXPECT_TRUE(CloseOpenPopup());
+  EXPECT_EQ(combo->GetPopup(), nullptr);
+  EXPECT_EQ(bound.GetInt32(), 10);
+  EXPECT_TRUE(window.log.empty());
+  EXPECT_FALSE(CloseOpenPopup()) << "nothing is open any more";
+  ClickAt(PointInt{screen.left + 5, screen.top + 5});
+  VirtualScreen::Pump();
+  EXPECT_NE(combo->GetPopup(), nullptr);
+}
+
 TEST_F(Combos, DraggingOntoAnItemAndReleasingChoosesItAndWritesTheBoundValue) {
   PanelWindow window;
   ControlCombo* combo = MakeCombo(window);
@@ -203,11 +226,15 @@ TEST_F(Combos, LosingTheFocusClosesTheListWithMinusOne) {
   ControlCombo* combo = MakeCombo(window);
   Data bound(std::int32_t{10});
   combo->SetData(0, &bound);
-  combo->OnMouseLButtonDown(1, PointInt{5, 5});
-  ASSERT_NE(combo->GetPopup(), nullptr);
   Window other;
   ASSERT_TRUE(CreateFloating(other, 900, 100, 100, 100));
-  MoveFocus(Handle(*combo->GetPopup()), Handle(other));
+  SetFocus(Handle(window));
+  VirtualScreen::Pump();
+  combo->OnMouseLButtonDown(1, PointInt{5, 5});
+  ASSERT_NE(combo->GetPopup(), nullptr);
+  ASSERT_EQ(GetFocus(), Handle(window)) << "the list leaves the keyboard with the combo";
+  SetFocus(Handle(other));
+  VirtualScreen::Pump();
   EXPECT_EQ(combo->GetPopup(), nullptr);
   EXPECT_EQ(bound.GetInt32(), 10);
   // The control losing its focus closes an open list too.

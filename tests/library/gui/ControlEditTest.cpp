@@ -32,7 +32,7 @@ constexpr std::int32_t kKeyBackspace = 5;
 constexpr std::int32_t kKeyEnd = 10;
 constexpr std::int32_t kKeyUp = 13;
 constexpr std::int32_t kKeyDelete = 17;
-constexpr std::int32_t kKeyA = 27;
+constexpr std::int32_t kKeyA = 28;
 
 // Records each undo snapshot and change with the bound value as it is at that moment.
 struct RecordingHost : WindowHost {
@@ -411,11 +411,14 @@ TEST_F(ControlEditTest, TextEditing) {
   edit->OnKeyDown(kKeyBackspace, 0, false);
   EXPECT_EQ(edit->GetEditText().ToUtf8(), "abcdef");
   EXPECT_TRUE(edit->IsModified());
-  // Ctrl+A does nothing; a double click selects all.
+  // Ctrl+A selects all and types nothing; so does a double click.
   ControlKey(true);
-  edit->OnKeyDown(kKeyA, 'a', false);
+  EXPECT_TRUE(edit->OnKeyDown(kKeyA, 'a', false));
   ControlKey(false);
   EXPECT_EQ(edit->GetEditText().ToUtf8(), "abcdef");
+  EXPECT_EQ(edit->GetSelectionStart(), 0);
+  EXPECT_EQ(edit->GetSelectionEnd(), 6);
+  edit->OnMouseLButtonDown(0, PointInt{0, 9});
   EXPECT_EQ(edit->GetSelectionStart(), -1);
   SelectAll();
   EXPECT_EQ(edit->GetSelectionStart(), 0);
@@ -431,6 +434,39 @@ TEST_F(ControlEditTest, TextEditing) {
   SelectAll();
   Type("1a-2.b5");
   EXPECT_EQ(edit->GetEditText().ToUtf8(), "1-2.5");
+}
+
+// Clicks as the user gives them: the second is the double click that selects all, the third
+// keeps the whole text selected, so that typing replaces it. A press later or elsewhere
+// places the caret again.
+TEST_F(ControlEditTest, ATripleClickSelectsAllAndTypingReplacesTheText) {
+  bound->SetFloat64(63.0);
+  BindValue(ControlEdit::kButtonNone, nullptr);
+  window->Show(true);
+  const RectInt screen = edit->GetScreenRect();
+  const PointInt middle{screen.left + 20, screen.top + 9};
+  for (int click = 0; click < 3; ++click) ClickAt(middle);
+  VirtualScreen::Pump();
+  ASSERT_TRUE(edit->IsEditing());
+  EXPECT_EQ(edit->GetSelectionStart(), 0);
+  EXPECT_EQ(edit->GetSelectionEnd(), 2);
+  Type("6");
+  EXPECT_EQ(edit->GetEditText().ToUtf8(), "6");
+
+  struct Late {
+    DWORD wait;
+    int dx;
+  };
+  for (const Late& late : {Late{GetDoubleClickTime() + 1, 0}, Late{0, 30}}) {
+    SelectAll();
+    ClickAt(middle);
+    VirtualScreen::Pump();
+    ASSERT_NE(edit->GetSelectionStart(), -1) << "the double click selected all";
+    VirtualScreen::AdvanceClock(late.wait);
+    ClickAt(PointInt{middle.x + late.dx, middle.y});
+    VirtualScreen::Pump();
+    EXPECT_EQ(edit->GetSelectionStart(), -1) << late.wait << " " << late.dx;
+  }
 }
 
 TEST_F(ControlEditTest, LongPastesReadTheLastMeasuredBoundary) {

@@ -251,6 +251,53 @@ TEST_F(Docking, RemovingAQuadCellLeavesAnEmptyWindowAndRemovingFromAGroupCollaps
   EXPECT_EQ(GetParent(Handle(*bottom)), root->GetNativeWindow()->m_hWnd);
 }
 
+// The floating window started from its window menu (released over a view cell, as a click
+// after the menu) or by a drag it holds (released on itself) lands in the cell in place of
+// the view.
+TEST_F(Docking, ADropOnAViewCellOfTheQuadReplacesThatView) {
+  for (const bool throughMenu : {true, false}) {
+    for (std::int32_t cell = 0; cell < 4; ++cell) {
+      TearDown();
+      SetUp();
+      auto* quad = new FrameQuad(root, 0.5, 0.5);
+      Window* views[4];
+      for (std::int32_t i = 0; i < 4; ++i) {
+        views[i] = new WindowView(quad, i, false);
+        quad->SetCell(i, views[i]);
+      }
+      root->AddItem(quad, 0.5);
+      root->UpdateLimits();
+      root->Relayout();
+      VirtualScreen::Pump();
+      floating = new TestDockedWindow(nullptr, TestDockedWindow::kManagerShading);
+      floating->OnWindowCommand(Window::kCommandDockDrag);
+      const DockItem* target = Target(DockItem::kReplace, views[cell]);
+      ASSERT_NE(target, nullptr) << cell;
+      const PointInt inside{(target->left + target->right) / 2, (target->top + target->bottom) / 2};
+      Window* receiver = throughMenu ? views[cell] : floating;
+      receiver->OnMouseMove(0, receiver->ScreenToClient(inside));
+      ASSERT_EQ(services.GetCurrentDockItem(), target) << cell;
+      receiver->OnMouseLButtonDown(1, receiver->ScreenToClient(inside));
+      receiver->OnMouseLButtonUp(0, receiver->ScreenToClient(inside));
+      VirtualScreen::Pump();
+      EXPECT_FALSE(services.docking);
+      Window* docked = Window::FromFrame(quad->GetCell(cell).frame);
+      ASSERT_NE(docked, nullptr) << cell;
+      EXPECT_EQ(docked->GetClassId(), TestDockedWindow::kManagerShading) << "cell " << cell << " menu " << throughMenu;
+      EXPECT_TRUE(docked->IsDocked());
+      EXPECT_EQ(docked->GetParentFrame(), quad);
+      EXPECT_EQ(GetParent(Handle(*docked)), quad->GetSplitterWindow()->m_hWnd);
+      EXPECT_EQ(registry.FindWindow(TestDockedWindow::kManagerShading), docked) << "the floating window went";
+      for (std::int32_t i = 0; i < 4; ++i) {
+        if (i != cell) {
+          EXPECT_EQ(quad->GetCell(i).frame, views[i]) << "the other views stay";
+        }
+      }
+      floating = nullptr;
+    }
+  }
+}
+
 class Splitters : public Docking {};
 
 LPARAM At(std::int32_t x, std::int32_t y) { return MAKELPARAM(x, y); }

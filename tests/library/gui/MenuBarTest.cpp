@@ -10,6 +10,7 @@
 #include "library/gui/ControlMenu.h"
 #include "library/gui/DrawContext.h"
 #include "library/gui/MenuData.h"
+#include "library/gui/OpenPopup.h"
 #include "library/gui/WindowMenu.h"
 
 namespace QEL {
@@ -246,6 +247,89 @@ TEST_F(MenuBar, AClickOnAnEntryAndOneOnItsItemRunTheCommandThroughTheWindowsRout
   EXPECT_EQ(window.commands, std::vector<std::int32_t>{0x502});
   EXPECT_EQ(bar->GetPopup(), nullptr);
   EXPECT_FALSE(window.IsMouseCaptured());
+}
+
+// Escape goes to the keyboard routing, which closes the open pop-up whoever has the focus
+// (a tool bar's menu bar takes none); the next click on an entry opens that entry.
+TEST_F(MenuBar, EscapeClosesThePopupAndTheNextClickOnAnEntryOpensIt) {
+  struct CommandWindow : Window {
+    void OnWindowCommand(std::int32_t commandId) override { commands.push_back(commandId); }
+    std::vector<std::int32_t> commands;
+  };
+  CommandWindow window;
+  ASSERT_TRUE(CreateFloating(window, 100, 100, 400, 200, true));
+  window.Show(true);
+  window.SetFocusEnabled(false);
+  MenuData* root = MenuData::CreateRoot();
+  MenuData::AddItem(MenuData::AddSubMenu(root, u"File"), 0, 0x501, u"Open", 0);
+  MenuData::AddItem(MenuData::AddSubMenu(root, u"View"), 0, 0x701, u"Grid", 0);
+  window.SetMenuData(root, 9, true);
+  ControlMenu* bar = window.GetMenuBar();
+  const RectInt screen = bar->GetScreenRect();
+  auto entry = [&](std::int32_t index) {
+    return PointInt{screen.left + EntryCentre(bar->GetItems(), index).x, screen.top + 8};
+  };
+  for (std::int32_t next : {0, 1}) {
+    ClickAt(entry(0));
+    VirtualScreen::Pump();
+    ASSERT_NE(bar->GetPopup(), nullptr);
+    EXPECT_TRUE(CloseOpenPopup());
+    EXPECT_EQ(bar->GetPopup(), nullptr);
+    EXPECT_FALSE(CloseOpenPopup()) << "nothing is open any more";
+    EXPECT_FALSE(window.IsMouseCaptured());
+    ClickAt(entry(next));
+    VirtualScreen::Pump();
+    ASSERT_NE(bar->GetPopup(), nullptr) << "one click opens entry " << next;
+    EXPECT_EQ(bar->GetHovered(), next == 0 ? bar->GetItems().GetHead()->item->data
+                                           : bar->GetItems().GetHead()->next->item->data);
+    CloseOpenPopup();
+    ASSERT_EQ(bar->GetPopup(), nullptr);
+  }
+  EXPECT_TRUE(window.commands.empty());
+
+  // A press that lands on the other entry with no move before it opens that entry.
+  ClickAt(entry(0));
+  VirtualScreen::Pump();
+  ASSERT_NE(bar->GetPopup(), nullptr);
+  const PointInt view = EntryCentre(bar->GetItems(), 1);
+  bar->OnMouseLButtonDown(1, view);
+  bar->OnMouseLButtonUp(0, view);
+  ASSERT_NE(bar->GetPopup(), nullptr);
+  EXPECT_EQ(bar->GetHovered(), bar->GetItems().GetHead()->next->item->data);
+  // On the entry whose pop-up is open, a press closes it.
+  bar->OnMouseLButtonDown(1, view);
+  EXPECT_EQ(bar->GetPopup(), nullptr);
+}
+
+// The command of a chosen item runs while the click is still being handled, so the menu's
+// window is deleted only afterwards; a modal box the command opens must not find the menu
+// still on the screen.
+TEST_F(MenuBar, AChosenCommandRunsWithTheMenuAlreadyOffTheScreen) {
+  struct CommandWindow : Window {
+    void OnWindowCommand(std::int32_t commandId) override {
+      commands.push_back(commandId);
+      menuShown = shownMenu && IsWindowVisible(shownMenu);
+    }
+    std::vector<std::int32_t> commands;
+    HWND shownMenu = nullptr;
+    bool menuShown = true;
+  };
+  CommandWindow window;
+  ASSERT_TRUE(CreateFloating(window, 100, 100, 400, 200, true));
+  window.Show(true);
+  window.SetMenuData(Tree(), 9, true);
+  ControlMenu* bar = window.GetMenuBar();
+  const RectInt screen = bar->GetScreenRect();
+  ClickAt(PointInt{screen.left + EntryCentre(bar->GetItems(), 0).x, screen.top + 8});
+  VirtualScreen::Pump();
+  ASSERT_NE(bar->GetPopup(), nullptr);
+  window.shownMenu = Handle(*bar->GetPopup());
+  ASSERT_TRUE(IsWindowVisible(window.shownMenu));
+  const RectInt popup = bar->GetPopup()->GetWindowRect();
+  ClickAt(PointInt{popup.left + 30, popup.top + 4 + 20 + 10});
+  VirtualScreen::Pump();
+  ASSERT_EQ(window.commands, std::vector<std::int32_t>{0x502});
+  EXPECT_FALSE(window.menuShown);
 }
 
 TEST_F(MenuBar, ItemStatesComeFromThePanelControlElseTheWindow) {

@@ -5,6 +5,8 @@
 
 #include "ToolFixture.h"
 #include "library/core/Messages.h"
+#include "library/gui/Window.h"
+#include "library/gui/WindowServices.h"
 
 namespace QEL::test {
 namespace {
@@ -75,6 +77,28 @@ TEST_F(ToolNotification, TheSpaceMouseMovesTheSelectionInOneUndoStepPerBurst) {
   EXPECT_NEAR(ToolMath::Column(cube->GetWorldRotationMatrix(), 0).y, 1.0, 1e-9);
   History().Undo();
   EXPECT_NEAR(ToolMath::Column(cube->GetWorldRotationMatrix(), 0).x, 1.0, 1e-9);
+}
+
+// A space-mouse step tells the windows only while a view window is active.
+TEST_F(ToolNotification, TheSpaceMouseTellsTheWindowsOnlyWithAnActiveView) {
+  struct WithView final : WindowServices {
+    Window* GetLastActiveView() const override { return view; }
+    Window* view = nullptr;
+  };
+  Window viewWindow;
+  WithView services;
+  const WindowServices* previous = AttachWindowServices(&services);
+  Use<ToolMove>(0x4120);
+  const double motion[6] = {0.5, 0, 0, 0, 0, 0};
+  for (const bool active : {false, true}) {
+    services.view = active ? &viewWindow : nullptr;
+    log.messages.clear();
+    document.tools.OnSpaceMouseMotion(2, motion);
+    const std::vector<std::int32_t> ids = Ids();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), MESSAGE_UI_MANAGER_TOOLS_UPDATE), active ? 1 : 0) << active;
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), MESSAGE_UI_TOOLBAR_TIMELINE_UPDATE), active ? 1 : 0) << active;
+  }
+  AttachWindowServices(previous);
 }
 
 }  // namespace

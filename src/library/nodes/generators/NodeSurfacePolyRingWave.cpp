@@ -291,9 +291,13 @@ bool NodeSurfacePolyRingWave::GetListRows(Control* control) {
 }
 
 void NodeSurfacePolyRingWave::OnControlAction(std::int32_t attributeId, const ListAction& action) {
-  if (attributeId == kComponentListId && components &&
-      components->OnListAction(attributeId, static_cast<const ListNotification&>(action))) {
-    NodeSurfaceGenerator::OnAttributesChanged(attributeId);
+  if (attributeId == kComponentListId && components) {
+    // Adding, removing and moving change the list, which undo must be able to restore;
+    // a selection does not.
+    if (action.code != ListAction::kSelect) RecordAttributesChange(attributeId, u"Wave Components");
+    if (components->OnListAction(attributeId, static_cast<const ListNotification&>(action))) {
+      NodeSurfaceGenerator::OnAttributesChanged(attributeId);
+    }
     return;
   }
   NodeSurfaceGenerator::OnControlAction(attributeId, action);

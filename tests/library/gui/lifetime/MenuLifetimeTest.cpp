@@ -88,12 +88,14 @@ TEST_F(MenuLifetime, ComboChoicesAndFocusLossDeleteTheListInItsOwnHandlers) {
   Data bound(std::int32_t{0});
   combo->SetData(0, &bound);
 
-  // Focus loss: the list hands -1 to the combo, which deletes it.
-  combo->OnMouseLButtonDown(1, PointInt{5, 5});
-  ASSERT_NE(combo->GetPopup(), nullptr);
+  // Focus loss: the list never holds the focus; the combo losing it deletes the list.
   Window other;
   ASSERT_TRUE(CreateFloating(other, 900, 100, 100, 100));
-  MoveFocus(Handle(*combo->GetPopup()), Handle(other));
+  SetFocus(Handle(*window));
+  VirtualScreen::Pump();
+  combo->OnMouseLButtonDown(1, PointInt{5, 5});
+  ASSERT_NE(combo->GetPopup(), nullptr);
+  MoveFocus(Handle(*window), Handle(other));
   EXPECT_EQ(combo->GetPopup(), nullptr);
   EXPECT_EQ(deleted, 0);
 

@@ -301,7 +301,8 @@ TEST_F(Trees, ADragStartsPastThreePixelsAndTheHostChoosesTheCursor) {
   EXPECT_EQ(window->GetCursorId(), ControlTree::kCursorDrag);
   tree->OnMouseMove(0, moved);
   EXPECT_EQ(tree->GetMouseState(), ControlTree::kMouseDragging);
-  EXPECT_EQ(window->records, (std::vector<std::string>{"4:1"}));
+  // The start asks the host about the row under the point at once.
+  EXPECT_EQ(window->records, (std::vector<std::string>{"4:1", "5:1"}));
   ASSERT_EQ(tree->GetDragList().objects.GetCount(), 2);
   EXPECT_EQ(tree->GetDragList().client, &tree->GetDropClient());
 
@@ -471,6 +472,37 @@ TEST_F(Trees, ChildrenSortByTheCallersOrderWithNullsLast) {
   EXPECT_FALSE(parent.DeleteChildAt(parent.GetChildCount()));
   EXPECT_TRUE(parent.DeleteChild(parent.GetChild(0)));
   EXPECT_EQ(parent.GetChild(0)->GetTag(), 1);
+}
+
+}  // namespace
+}  // namespace QEL
+
+namespace QEL {
+namespace {
+
+// One move from the press straight onto another row: the drag starts, shows the host's
+// answer for that row at once and drops there.
+TEST_F(Trees, AQuickDragShowsItsTargetOnItsFirstMoveAndDropsThere) {
+  ControlTree* tree = MakeTree();
+  BaseClass first;
+  window->payload = {&first};
+  window->answer = TreeSelection::kResultMove;
+  VirtualScreen::Pump();
+  const RectInt screen = tree->GetScreenRect();
+  auto at = [&](std::int32_t row) { return PointInt{screen.left + Row(row).x, screen.top + Row(row).y}; };
+  VirtualScreen::MouseMove(at(4).x, at(4).y);
+  VirtualScreen::Pump();
+  window->records.clear();
+  VirtualScreen::MouseButton(0, true);
+  VirtualScreen::MouseMove(at(1).x, at(1).y);
+  VirtualScreen::Pump();
+  EXPECT_EQ(window->records, (std::vector<std::string>{"0:4", "4:4", "5:1"}));
+  EXPECT_EQ(window->GetCursorId(), ControlTree::kCursorDragMove);
+  VirtualScreen::MouseButton(0, false);
+  VirtualScreen::Pump();
+  ASSERT_FALSE(window->records.empty());
+  EXPECT_EQ(window->records.back(), "6:1");
+  EXPECT_EQ(tree->GetMouseState(), ControlTree::kMouseIdle);
 }
 
 }  // namespace

@@ -139,5 +139,29 @@ TEST_F(RingWavePanelTest, ListButtonsAfterAnUndoneAddEditTheRestoredComponents) 
   EXPECT_EQ(ring->GetFaceCount(), 4 * 160);
 }
 
+// Each press of a list button is one undo step that gives the list back; choosing a row is
+// none.
+TEST_F(RingWavePanelTest, EveryListEditIsOneUndoStep) {
+  struct Edit {
+    std::int32_t code;
+    std::int32_t row;
+    std::int32_t countAfter;
+  };
+  for (const Edit& edit : {Edit{ListAction::kAdd, -1, 3}, Edit{ListAction::kRemove, 0, 1}, Edit{ListAction::kMoveDown, 0, 2}}) {
+    const std::int32_t steps = History().GetUndoCount();
+    const std::int32_t firstFrequency = Component(0)->GetInt32(NodeSurfacePolyRingWave::kFrequencyId);
+    Act(edit.code, edit.row);
+    ASSERT_EQ(Values(ring).GetArrayCount(NodeSurfacePolyRingWave::kComponentsId), edit.countAfter) << edit.code;
+    ASSERT_EQ(History().GetUndoCount(), steps + 1) << edit.code;
+    History().Undo();
+    ASSERT_EQ(Values(ring).GetArrayCount(NodeSurfacePolyRingWave::kComponentsId), 2) << edit.code;
+    EXPECT_EQ(Component(0)->GetInt32(NodeSurfacePolyRingWave::kFrequencyId), firstFrequency) << edit.code;
+    BuildPanel();
+  }
+  const std::int32_t steps = History().GetUndoCount();
+  Act(ListNotification::kClick, 1);
+  EXPECT_EQ(History().GetUndoCount(), steps);
+}
+
 }  // namespace
 }  // namespace QEL::test
