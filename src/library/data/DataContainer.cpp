@@ -713,8 +713,12 @@ void DataContainer::ConformTo(const DataContainer* reference) {
     ForgetLinkValues();
     if (!entries.Insert(copy)) delete copy;
   }
-  Collect(values);
-  for (std::int32_t i = 0; i < values.GetCount(); ++i) values[i]->ConformTo(reference->Find(values[i]->GetId()));
+  // Only containers and arrays conform further, and only the values this tree had: a value
+  // just copied from the reference is its equal already.
+  for (std::int32_t i = 0; i < values.GetCount(); ++i) {
+    const std::int32_t kind = values[i]->GetKind();
+    if (kind == DataKindContainer || kind == DataKindArray) values[i]->ConformTo(reference->Find(values[i]->GetId()));
+  }
 }
 
 void DataContainer::NoteLinkValue(Data* value) {
