@@ -14,6 +14,7 @@
 #include "application/WindowWelcome.h"
 #include "library/core/MessageDispatcher.h"
 #include "library/core/Messages.h"
+#include "library/d3d/d3d11/D3D11Engine.h"
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
 #include "library/gui/MainFrame.h"
@@ -108,7 +109,9 @@ BOOL CQELWinApp::OnIdle(LONG count) {
   }
   if (library->shaderNotice) library->shaderNotice->ShowPendingFailure();
   if (library->messages) library->messages->Send(u"Library", MESSAGE_IDLE, 0);
-  return playing ? TRUE : FALSE;
+  // The effects the first frame did not need are made one an idle pass after it is shown.
+  const bool realized = !playing && library->windowEngine && library->windowEngine->RealizeNextProgram();
+  return playing || realized ? TRUE : FALSE;
 }
 
 BOOL CQELWinApp::PreTranslateMessage(MSG* message) {
