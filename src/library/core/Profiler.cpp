@@ -43,7 +43,7 @@ ProfilerCounter::ProfilerCounter(const String& name, ProfilerCounter* parent) : 
   if (parent) parent->children.Add(this);
 }
 
-Profiler::Profiler() {
+Profiler::Profiler(bool measureNow) {
   root = new (std::nothrow) ProfilerCounter(u"Profiler", nullptr);
   counters[0] = root;
   Add(1, u"Test - Combined", 0);
@@ -64,7 +64,12 @@ Profiler::Profiler() {
   for (std::int32_t i = 0; i < 11; ++i) Add(1281 + i, kDrawCalls[i], 1280);
   Add(1536, u"Bitmap Calls", 0);
   for (std::int32_t i = 0; i < 20; ++i) Add(1537 + i, kBitmapCalls[i], 1536);
+  if (measureNow) MeasureOverhead();
+}
 
+void Profiler::MeasureOverhead() {
+  if (overheadMeasured) return;
+  overheadMeasured = true;
   ProfilerScope combined(this, 1);
   for (int i = 0; i < 1000000; ++i) ProfilerScope sample(this, 2);
 }

@@ -29,12 +29,17 @@ class Profiler {
  public:
   static constexpr std::int32_t kCounterCount = 4096;
 
-  // Builds the counter tree and times its own measurement (counter 2, a million scopes).
-  // The scopes of every thread record into the core object's profiler.
-  Profiler();
+  // Builds the counter tree and, unless asked to wait, times its own measurement (counter 2, a
+  // million scopes). The scopes of every thread record into the core object's profiler.
+  explicit Profiler(bool measureNow = true);
   Profiler(const Profiler&) = delete;
   Profiler& operator=(const Profiler&) = delete;
   ~Profiler();
+
+  // The timing of its own measurement, once: a program measures after its window shows, since
+  // the million scopes take the time of a frame or more.
+  void MeasureOverhead();
+  bool IsOverheadMeasured() const { return overheadMeasured; }
 
   ProfilerCounter* GetRoot() const { return root; }
   // Null for an id outside 0..4095 or without a counter.
@@ -45,6 +50,7 @@ class Profiler {
 
   ProfilerCounter* root = nullptr;
   ProfilerCounter* counters[kCounterCount] = {};
+  bool overheadMeasured = false;
 };
 
 // Scopes of one counter do not nest: an inner scope overwrites the outer start.
