@@ -14,6 +14,8 @@
 #include "application/WindowWelcome.h"
 #include "library/core/MessageDispatcher.h"
 #include "library/core/Messages.h"
+#include "library/core/Profiler.h"
+#include "library/d3d/d3d11/D3D11Engine.h"
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
 #include "library/gui/MainFrame.h"
@@ -108,7 +110,14 @@ BOOL CQELWinApp::OnIdle(LONG count) {
   }
   if (library->shaderNotice) library->shaderNotice->ShowPendingFailure();
   if (library->messages) library->messages->Send(u"Library", MESSAGE_IDLE, 0);
-  return playing ? TRUE : FALSE;
+  // What the first frame did not need waits for the idle passes after it is shown: the
+  // profiler's own measurement, then the effects, one a pass.
+  if (library->profiler && !library->profiler->IsOverheadMeasured()) {
+    library->profiler->MeasureOverhead();
+    return TRUE;
+  }
+  const bool realized = !playing && library->windowEngine && library->windowEngine->RealizeNextProgram();
+  return playing || realized ? TRUE : FALSE;
 }
 
 BOOL CQELWinApp::PreTranslateMessage(MSG* message) {

@@ -19,6 +19,7 @@
 #include "library/data/ManagerHistory.h"
 #include "library/data/MergeOptions.h"
 #include "platform/mfc/FileDialog.h"
+#include "platform/win32/Files.h"
 #include "platform/win32/ui/User.h"
 
 namespace QEL {
@@ -38,6 +39,8 @@ constexpr const char16_t* kSceneFilter = u"vnt Files (*.vnt)|*.vnt|All Files (*.
 constexpr const char16_t* kSceneExtension = u"vnt";
 constexpr const char16_t* kLoadTitle = u"Load document";
 constexpr const char16_t* kSaveFailed = u"Failed to save the scene file...";
+constexpr const char16_t* kNotASceneText = u"it is not a scene file.";
+constexpr const char16_t* kDamagedText = u"the file is damaged.";
 
 std::int32_t RunMergeWindowModally(WindowMerge& window) { return window.RunModalLoop(); }
 
@@ -103,6 +106,34 @@ void FinishOpen(Library& library, DocumentScene& scene, Document* previous) {
   library.SetCurrentDocument(&scene);
   const DocumentScene* before = SceneOf(previous);
   if (before && before != &scene && !before->IsModified() && !before->IsOpened()) RemoveDocument(library, previous);
+}
+
+// The system's own words for why a file could not be read.
+String ReasonNotRead(const String& path, std::int32_t error) {
+  switch (error) {
+    case File::ErrorNotFound: return u"No such file or directory";
+    case File::ErrorAccessDenied:
+      return GetFileAttributesW(path.GetText()) == FILE_ATTRIBUTE_DIRECTORY ? u"Is a directory" : u"Permission denied";
+    case File::ErrorIsFolder: return u"Is a directory";
+    case File::ErrorPathTooLong: return u"File name too long";
+    case File::ErrorTooManyFiles: return u"Too many open files";
+    default: return u"Input/output error";
+  }
+}
+
+// One box naming the file and what was wrong with it, so that a failed open never looks like
+// an open that found nothing. error is the file's error code; ErrorNone when its records failed.
+void ShowOpenFailure(const String& path, std::int32_t error) {
+  String text = String(u"\"") + path + u"\" cannot be opened: ";
+  switch (error) {
+    case File::ErrorMagic: text = text + kNotASceneText; break;
+    case File::ErrorNone:
+    case File::ErrorTruncated:
+    case File::ErrorVersion:
+    case File::ErrorMemory: text = text + kDamagedText; break;
+    default: text = String(u"\"") + path + u"\" cannot be read: " + ReasonNotRead(path, error) + u"."; break;
+  }
+  ShowErrorMessage(text);
 }
 
 bool WriteScene(const DocumentScene& scene, const String& path) {
@@ -177,12 +208,19 @@ bool OpenDocument(String path) {
     library->SetCurrentDocument(open);
     return true;
   }
-  MemoryStream* payload = ReadPackedFile(path, kSceneMagic);
-  if (!payload) return false;
+  std::int32_t error = File::ErrorNone;
+  MemoryStream* payload = ReadPackedFile(path, kSceneMagic, &error);
+  if (!payload) {
+    ShowOpenFailure(path, error);
+    return false;
+  }
   Document* previous = library->currentDocument;
   DocumentScene* scene = ReadDocument(*library, *payload, path);
   payload->Destroy();
-  if (!scene) return false;
+  if (!scene) {
+    ShowOpenFailure(path, File::ErrorNone);
+    return false;
+  }
   SetNameAndPath(*scene, name, path);
   if (library->general) library->general->AddRecentFile(path);
   SaveConfigFile();
@@ -233,9 +271,11 @@ bool MergeDocument(String path) {
     delete options;
     return true;
   }
-  MemoryStream* payload = ReadPackedFile(path, kSceneMagic);
+  std::int32_t error = File::ErrorNone;
+  MemoryStream* payload = ReadPackedFile(path, kSceneMagic, &error);
   if (!payload) {
     delete options;
+    ShowOpenFailure(path, error);
     return false;
   }
   // The merge reads every record before it adds an object, so a failure leaves the
@@ -245,7 +285,10 @@ bool MergeDocument(String path) {
   payload->Destroy();
   delete options;
   scene->FinishMergeSource();
-  if (!merged) return false;
+  if (!merged) {
+    ShowOpenFailure(path, File::ErrorNone);
+    return false;
+  }
   scene->GetHistory()->ClearUndo();
   scene->GetHistory()->ClearRedo();
   // The merged objects are in no file of this document yet, and no undo step can take them
@@ -355,8 +398,9 @@ String GetCommandLinePath() {
 
 String ShowFileDialog(std::int32_t mode, String folder, String filter, String extension, String title,
                       String& fileName) {
+  // A save asks before it replaces a file: a stray Save As onto another file would lose it.
   const DWORD flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_ENABLESIZING |
-                      OFN_DONTADDTORECENT;
+                      OFN_DONTADDTORECENT | (mode == 1 ? 0 : OFN_OVERWRITEPROMPT);
   CFileDialog dialog(mode == 1, extension.GetText(), nullptr, flags, filter.GetText());
   if (!folder.IsEmpty()) dialog.m_ofn.lpstrInitialDir = folder.GetText();
   dialog.m_ofn.lpstrTitle = title.GetText();

@@ -1,5 +1,6 @@
 #include "application/IconTable.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -16,7 +17,9 @@ constexpr std::uint8_t kMinimumAlpha = 4;
 }  // namespace
 
 IconTable::IconTable()
-    : blocks(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(kIconCount) * kBlockBytes]()) {}
+    : blocks(static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(kIconCount) * kBlockBytes, 1))) {}
+
+void IconTable::FreeBlocks::operator()(std::uint8_t* bytes) const { std::free(bytes); }
 
 IconTable::~IconTable() = default;
 

@@ -45,7 +45,12 @@ class IconTable {
   static std::uint8_t GreyLevel(std::uint8_t blue, std::uint8_t green, std::uint8_t red);
 
  private:
-  std::unique_ptr<std::uint8_t[]> blocks;
+  struct FreeBlocks {
+    void operator()(std::uint8_t* bytes) const;
+  };
+  // Zeroed by the system page by page as each is first touched: of the 42 MB table, start-up
+  // pays only for the pages the icon file fills.
+  std::unique_ptr<std::uint8_t, FreeBlocks> blocks;
 };
 
 }  // namespace QEL

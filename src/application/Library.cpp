@@ -231,7 +231,8 @@ bool Library::Startup(App* app) {
   SetBitmapScheduler(scheduler);
   Step("2 job scheduler");
 
-  profiler = new (std::nothrow) Profiler;
+  // Its own measurement waits for the first idle pass after the main window shows.
+  profiler = new (std::nothrow) Profiler(false);
   if (!profiler || !profiler->GetRoot()) {
     Release(profiler);
     return StartupFailed("the profiler");

@@ -8,6 +8,7 @@
 #include "platform/win32/FileCommit.h"
 #include "platform/win32/Files.h"
 #include "platform/win32/Kernel.h"
+#include "platform/win32/Text.h"
 #include "platform/win32/Threads.h"
 
 namespace QEL {
@@ -193,24 +194,13 @@ bool File::WriteAll(const String& filePath, const void* bytes, std::int64_t coun
   if (filePath.IsEmpty()) return Fail(ErrorEmptyPath);
   if (count < 0 || (count > 0 && !bytes)) return Fail(ErrorInvalidArgument);
   Close();
-  String temporary = TemporaryPathFor(filePath);
-  if (!Open(temporary, ModeWrite)) return false;
   path = filePath;
-  bool written = count == 0 || Write(bytes, count);
-  // Buffered bytes reach the file only when flushed, and the disk only when committed; a full
-  // disk often shows here. The old file is replaced only by a new one known to be complete.
-  written = written && std::fflush(handle) == 0 && _commit(_fileno(handle)) == 0;
-  written = std::fclose(handle) == 0 && written;
-  handle = nullptr;
-  open = false;
-  if (!written) {
-    DeleteFileW(temporary.GetText());
-    return Fail(ErrorOther);
-  }
-  if (!MoveFileExW(temporary.GetText(), filePath.GetText(), MOVEFILE_REPLACE_EXISTING)) {
+  // The old file is replaced only by a new one known to be complete on the disk.
+  const String temporary = TemporaryPathFor(filePath);
+  if (!ReplaceFileDurably(Utf16ToUtf8(filePath.GetText()), Utf16ToUtf8(temporary.GetText()), bytes,
+                          static_cast<std::size_t>(count))) {
     SetErrorFromErrno(-1);
     if (error == ErrorNone) error = ErrorOther;
-    DeleteFileW(temporary.GetText());
     return false;
   }
   RemoveStaleTemporaries(filePath);

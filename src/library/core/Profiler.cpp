@@ -167,7 +167,7 @@ std::int64_t ProfilerCounter::GetTicks() const {
   return ticks;
 }
 
-Profiler::Profiler() : serial(nextSerial.fetch_add(1, std::memory_order_relaxed)) {
+Profiler::Profiler(bool measureNow) : serial(nextSerial.fetch_add(1, std::memory_order_relaxed)) {
   root = new (std::nothrow) ProfilerCounter(u"Profiler", nullptr, this, slotCount++);
   counters[0] = root;
   Add(1, u"Test - Combined", 0);
@@ -190,7 +190,12 @@ Profiler::Profiler() : serial(nextSerial.fetch_add(1, std::memory_order_relaxed)
   for (std::int32_t i = 0; i < 20; ++i) Add(1537 + i, kBitmapCalls[i], 1536);
   // Every counter has its slot before a thread makes its tallies.
   tallies = new (std::nothrow) ProfilerTallies(slotCount);
+  if (measureNow) MeasureOverhead();
+}
 
+void Profiler::MeasureOverhead() {
+  if (overheadMeasured) return;
+  overheadMeasured = true;
   ProfilerScope combined(this, 1);
   for (int i = 0; i < 1000000; ++i) ProfilerScope sample(this, 2);
 }

@@ -50,13 +50,18 @@ class Profiler {
  public:
   static constexpr std::int32_t kCounterCount = 4096;
 
-  // Builds the counter tree and times its own measurement (counter 2, a million scopes).
-  // The scopes of every thread record into the core object's profiler.
-  Profiler();
+  // Builds the counter tree and, unless asked to wait, times its own measurement (counter 2, a
+  // million scopes). The scopes of every thread record into the core object's profiler.
+  explicit Profiler(bool measureNow = true);
   Profiler(const Profiler&) = delete;
   Profiler& operator=(const Profiler&) = delete;
   // No scope of the profiler may still be open; threads that recorded into it may outlive it.
   ~Profiler();
+
+  // The timing of its own measurement, once: a program measures after its window shows, since
+  // the million scopes take the time of a frame or more.
+  void MeasureOverhead();
+  bool IsOverheadMeasured() const { return overheadMeasured; }
 
   ProfilerCounter* GetRoot() const { return root; }
   // Null for an id outside 0..4095 or without a counter.
@@ -79,6 +84,7 @@ class Profiler {
   std::uint64_t serial;
   // Shared with the threads holding tallies of it; freed by the last of them.
   ProfilerTallies* tallies = nullptr;
+  bool overheadMeasured = false;
 };
 
 // A scope keeps its own start, so scopes of one counter may nest and may run on several

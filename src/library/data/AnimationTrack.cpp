@@ -80,15 +80,19 @@ bool AnimationTrack::Read(MemoryStream& stream) {
   keys.Clear();
   std::int32_t capacity = 0;
   std::int32_t count = 0;
-  bool ok = stream.ReadInt32(type);
-  ok = ok && name.Read(stream);
-  ok = ok && colour.Read(stream);
-  ok = ok && stream.ReadFloat64(minimum);
-  ok = ok && stream.ReadFloat64(maximum);
-  ok = ok && stream.ReadInt32(flags);
-  ok = ok && stream.ReadInt32(capacity);
-  ok = ok && stream.ReadInt32(count);
-  if (!ok) return false;
+  // The colour, limits, flags and key counts follow the name in one piece: a scene holds a
+  // million tracks, and one read in place of ten is most of a track's reading.
+  std::uint8_t tail[4 * 8 + 2 * 8 + 3 * 4];
+  if (!stream.ReadInt32(type) || !name.Read(stream) || !stream.Read(tail, sizeof tail)) return false;
+  std::memcpy(&colour.red, tail, 8);
+  std::memcpy(&colour.green, tail + 8, 8);
+  std::memcpy(&colour.blue, tail + 16, 8);
+  std::memcpy(&colour.alpha, tail + 24, 8);
+  std::memcpy(&minimum, tail + 32, 8);
+  std::memcpy(&maximum, tail + 40, 8);
+  std::memcpy(&flags, tail + 48, 4);
+  std::memcpy(&capacity, tail + 52, 4);
+  std::memcpy(&count, tail + 56, 4);
   if (count < 0 || count > capacity || count > kMaxKeys || count * kKeyBytes > stream.GetRemaining()) return false;
   // The stored capacity is kept when it is modest, so that a record reads back as written;
   // a larger one is not trusted with an allocation.

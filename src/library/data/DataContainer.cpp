@@ -683,8 +683,56 @@ void DataContainer::MarkAnimationStale() {
   if (owner) owner->MarkAnimationStale();
 }
 
+// Both trees in id order, walked side by side: every scene record conforms to its class's
+// defaults on open, and a lookup per value in each tree was most of the open's object creation.
+// False, with nothing changed, unless the ids of both rise strictly: a repeated id is decided
+// by the lookups.
+bool DataContainer::ConformSorted(const DataContainer& reference) {
+  Array<Data*> values;
+  Array<Data*> referenceValues;
+  if (!entries.CollectInOrder(values) || !reference.entries.CollectInOrder(referenceValues)) return false;
+  const auto rising = [](const Array<Data*>& sorted) {
+    for (std::int32_t i = 1; i < sorted.GetCount(); ++i) {
+      if (sorted[i]->GetId() <= sorted[i - 1]->GetId()) return false;
+    }
+    return true;
+  };
+  if (!rising(values) || !rising(referenceValues)) return false;
+  std::int32_t i = 0, j = 0;
+  while (i < values.GetCount() || j < referenceValues.GetCount()) {
+    const std::int64_t own = i < values.GetCount() ? values[i]->GetId() : INT64_MAX;
+    const std::int64_t other = j < referenceValues.GetCount() ? referenceValues[j]->GetId() : INT64_MAX;
+    if (own < other) {
+      values[i++]->Clear();
+      continue;
+    }
+    const Data& source = *referenceValues[j++];
+    const std::int32_t id = source.GetId();
+    const bool usable = id >= 0 && !source.IsNull();
+    if (other < own) {
+      if (!usable) continue;
+      Data* copy = Data::CreateCopy(source);
+      if (!copy) continue;
+      copy->SetOwner(this);
+      copy->SetId(id);
+      ForgetLinkValues();
+      if (!entries.Insert(copy)) delete copy;
+      continue;
+    }
+    Data* value = values[i++];
+    if (!usable || source.GetKind() != value->GetKind()) value->Clear();
+    if (usable && value->IsNull()) {
+      value->CopyFrom(source);
+      value->SetId(id);
+    } else if (usable && (value->GetKind() == DataKindContainer || value->GetKind() == DataKindArray)) {
+      value->ConformTo(&source);
+    }
+  }
+  return true;
+}
+
 void DataContainer::ConformTo(const DataContainer* reference) {
-  if (!reference) return;
+  if (!reference || ConformSorted(*reference)) return;
   Array<Data*> values;
   Array<Data*> referenceValues;
   Collect(values);
@@ -713,8 +761,12 @@ void DataContainer::ConformTo(const DataContainer* reference) {
     ForgetLinkValues();
     if (!entries.Insert(copy)) delete copy;
   }
-  Collect(values);
-  for (std::int32_t i = 0; i < values.GetCount(); ++i) values[i]->ConformTo(reference->Find(values[i]->GetId()));
+  // Only containers and arrays conform further, and only the values this tree had: a value
+  // just copied from the reference is its equal already.
+  for (std::int32_t i = 0; i < values.GetCount(); ++i) {
+    const std::int32_t kind = values[i]->GetKind();
+    if (kind == DataKindContainer || kind == DataKindArray) values[i]->ConformTo(reference->Find(values[i]->GetId()));
+  }
 }
 
 void DataContainer::NoteLinkValue(Data* value) {

@@ -165,6 +165,7 @@ class DataContainer {
   // Deletes every value and frees the read's block.
   void DeleteValues();
   void NoteLinkValue(Data* value);
+  bool ConformSorted(const DataContainer& reference);
 
   // Every object walks its attribute tree on every re-sort and almost every value is a
   // plain one, so the few values of the kinds that can hold links are kept in post-order;

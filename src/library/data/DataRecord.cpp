@@ -300,7 +300,8 @@ bool ReadTracks(ArrayPtr<AnimationTrack>& tracks, MemoryStream& stream) {
     AnimationTrack* track = nullptr;
     if (present == 1) {
       if (stream.GetRemaining() < kMinTrackBytes) return false;
-      track = new (std::nothrow) AnimationTrack;
+      // Named empty: the record gives the name, and a million default names cost their allocations.
+      track = new (std::nothrow) AnimationTrack(String(), 0, nullptr, Color{}, 0.0, 0.0);
       if (!track) return false;
       if (!track->Read(stream)) {
         delete track;

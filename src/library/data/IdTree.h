@@ -114,6 +114,14 @@ class IdTree {
     return CollectFrom(header->right, out);
   }
 
+  // The same in id order (equal ids in their tree order).
+  bool CollectInOrder(Array<T*>& out) const {
+    out.Clear();
+    if (!header) return true;
+    if (!out.Reserve(count > 1 ? count - 1 : 1)) return false;
+    return CollectInOrderFrom(header->right, out);
+  }
+
   // Deletes every node below the header with its value; the count stays.
   void DeleteAll() {
     DeleteAll([](T* value) { delete value; });
@@ -243,6 +251,13 @@ class IdTree {
     if (!CollectFrom(node->left, out) || !CollectFrom(node->right, out)) return false;
     if (node->deleted || !node->value) return true;
     return out.Add(node->value);
+  }
+
+  static bool CollectInOrderFrom(const Node* node, Array<T*>& out) {
+    if (!node) return true;
+    if (!CollectInOrderFrom(node->left, out)) return false;
+    if (!node->deleted && node->value && !out.Add(node->value)) return false;
+    return CollectInOrderFrom(node->right, out);
   }
 
   template <typename Visit>

@@ -337,7 +337,8 @@ Bitmap* NodeEnvironmentMap::BakeLatLong(std::int32_t width, std::int32_t height,
     if (!std::isfinite(g) || g <= 0.0) g = 2.2;
     if (result->GetType() == RGBAFloat) {
       result->ApplyExposureGammaFloat(x, 1.0 / g);
-    } else {
+    } else if (x != 1.0 || 2.2 / g != 1.0) {
+      // The 8-bit table rounds every value down a step: the neutral settings leave the bytes alone.
       result->ApplyExposureGamma(x, 2.2 / g);
     }
   }

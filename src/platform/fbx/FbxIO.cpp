@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "platform/fbx/FbxAnimation.h"
+#include "platform/win32/FileCommit.h"
 
 FBX_OBJECT_CREATE(FbxImporter)
 FBX_OBJECT_CREATE(FbxExporter)
@@ -145,17 +146,7 @@ bool FbxExporter::Export(FbxScene* scene, bool) {
     return false;
   }
   const std::vector<std::uint8_t> bytes = WriteToMemory(scene, mEmbed);
-  const std::string part = mPath + ".part";
-  std::FILE* f = std::fopen(part.c_str(), "wb");
-  bool ok = f != nullptr;
-  if (f) {
-    ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-  }
-  if (ok) ok = std::rename(part.c_str(), mPath.c_str()) == 0;
-  if (!ok) {
-    std::remove(part.c_str());
+  if (!ReplaceFileDurably(mPath, mPath + ".part", bytes.data(), bytes.size())) {
     mStatus.SetCode(FbxStatus::eFailure, "Unable to write the file");
     return false;
   }

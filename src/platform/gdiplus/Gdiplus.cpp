@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/gdiplus/Codec.h"
+#include "platform/win32/FileCommit.h"
 #include "platform/win32/Files.h"
 #include "platform/win32/Text.h"
 
@@ -326,17 +327,8 @@ GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* path, const CLSID* enc
   std::vector<std::uint8_t> bytes;
   if (!HasPixels(image) || !codec->Encode(image->image, quality, bytes)) return GenericError;
 
-  std::u16string target(path);
-  std::u16string temporary = target + u".saving";
-  FILE* file = nullptr;
-  if (_wfopen_s(&file, temporary.c_str(), u"wb") != 0) return Win32Error;
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  written = std::fclose(file) == 0 && written;
-  if (!written || !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileW(temporary.c_str());
-    return Win32Error;
-  }
-  return Ok;
+  const std::string target = Utf16ToUtf8(path);
+  return ReplaceFileDurably(target, target + ".saving", bytes.data(), bytes.size()) ? Ok : Win32Error;
 }
 
 GpStatus GdipDisposeImage(GpImage* image) {

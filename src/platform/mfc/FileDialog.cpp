@@ -207,7 +207,21 @@ int CFileDialog::DoModal() {
     // Otherwise the user would take the dialog that never came for a cancel of their own.
     if (!found) AfxMessageBox(kNoChooserText, MB_ICONERROR | MB_OK);
   }
-  return !answer.empty() && Accept(answer) ? IDOK : IDCANCEL;
+  const std::u16string before = path_;
+  if (answer.empty() || !Accept(answer)) return IDCANCEL;
+  if (ConfirmReplace(answer)) return IDOK;
+  path_ = before;
+  m_ofn.lpstrFile = path_.data();
+  m_ofn.nMaxFile = static_cast<DWORD>(path_.size() + 1);
+  return IDCANCEL;
+}
+
+bool CFileDialog::ConfirmReplace(const std::u16string& answer) {
+  // The chooser has asked about the name it answered; the extension added since makes another
+  // file, about which nobody has asked yet.
+  if (open_ || (m_ofn.Flags & OFN_OVERWRITEPROMPT) == 0 || answer == path_ || !Exists(Utf8(path_), false)) return true;
+  std::u16string question = GetFileName() + u" already exists.\nDo you want to replace it?";
+  return AfxMessageBox(question.c_str(), MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2) == IDYES;
 }
 
 bool CFileDialog::Accept(const std::u16string& chosen) {

@@ -50,7 +50,8 @@ class CFileDialog {
       u"for example with \"apt-get install zenity\", and try again.";
 
   // IDOK with a path chosen, IDCANCEL when cancelled or when no chooser can be run; without a
-  // chooser the user is told so first.
+  // chooser the user is told so first. A save with OFN_OVERWRITEPROMPT asks before it replaces
+  // an existing file, through the chooser or, for a name the default extension completed, itself.
   virtual int DoModal();
   std::u16string GetPathName() const { return path_; }
   std::u16string GetFileName() const;
@@ -67,6 +68,9 @@ class CFileDialog {
 
  private:
   bool Accept(const std::u16string& path);
+  // With the overwrite prompt, asks before an existing file that the chooser did not ask about
+  // is replaced; false when the user keeps it.
+  bool ConfirmReplace(const std::u16string& answer);
 
   BOOL open_;
   std::u16string defaultExtension_;

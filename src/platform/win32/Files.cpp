@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/win32/FileCommit.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/KernelObject.h"
 #include "platform/win32/Text.h"
@@ -216,7 +217,7 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
     return FALSE;
   }
   if (std::rename(source.c_str(), target.c_str()) != 0) return FALSE;
-  if (flags & MOVEFILE_WRITE_THROUGH) sync();
+  if ((flags & MOVEFILE_WRITE_THROUGH) && !SyncFolderOf(target)) return FALSE;
   return TRUE;
 }
 

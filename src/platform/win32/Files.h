@@ -44,7 +44,8 @@ BOOL DeleteFileW(LPCWSTR path);
 
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
 constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
-// With MOVEFILE_REPLACE_EXISTING the target is replaced atomically (rename).
+// With MOVEFILE_REPLACE_EXISTING the target is replaced atomically (rename); with
+// MOVEFILE_WRITE_THROUGH the target's folder is synced as well, so that the rename is on the disk.
 BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
 
 // The program's own path (/proc/self/exe) with '/' separators; returns the units copied.

@@ -907,8 +907,17 @@ TEST_F(Commands, RecentFileEntriesThatTheListDoesNotHoldAskForNothing) {
   const String answer = ExistingFile("in.fbx");
   CFileDialog::QueueAnswer(answer.GetText());
   recorder.sent.clear();
+  // The entry the list holds names a file that is gone: its open says so, once.
+  VirtualScreen::StartRecording();
+  VirtualScreen::Key(VK_RETURN, true);
+  VirtualScreen::Key(VK_RETURN, false);
   for (std::int32_t id : {0x1031, 0x1032, 0x1038, 0x1039, 0x103C}) CommandHandler::ExecuteCommand(id);
+  VirtualScreen::StopRecording();
   EXPECT_TRUE(recorder.sent.empty()) << "nothing opened, nothing broadcast";
+  EXPECT_EQ(VirtualScreen::RecordedBoxTexts(),
+            std::vector<std::u16string>{(String(u"\"") + PathIn(u"missing.vnt") +
+                                         u"\" cannot be read: No such file or directory.")
+                                            .GetText()});
 
   // The answer is still queued: no recent-file command showed a dialog.
   CommandHandler::ExecuteCommand(0x10A0);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -140,6 +142,41 @@ TEST_F(EnvironmentWindow, AnEightBitSaveAtTheDefaultsKeepsTheValuesAndExposureZe
   ASSERT_NE(black, nullptr);
   EXPECT_EQ(PixelOf(*black, 20, 20).red, 0.0);
   delete black;
+}
+
+// Bands of the values a lossless 8-bit file holds at its ends and middle: at the neutral
+// exposure and gamma the baked map and the saved file keep every byte.
+TEST_F(EnvironmentWindow, TheNeutralSettingsKeepEveryByteOfAnEightBitMap) {
+  const std::uint8_t values[] = {0, 1, 128, 254, 255};
+  Bitmap* bands = Bitmap::CreateNew(RGBA8, 128, 64);
+  ASSERT_NE(bands, nullptr);
+  for (std::int32_t x = 0; x < 128; ++x) {
+    const double value = values[std::min(x / 25, 4)] / 255.0;
+    bands->DrawFill(PointInt{x, 0}, PointInt{x + 1, 64}, Color{value, value, value, 1.0});
+  }
+  const String image = Text(PathOf("bands.png"));
+  ASSERT_TRUE(Bitmap::SaveToFile(image, *bands));
+  delete bands;
+  map->GetLevel3Attributes()->SetString(NodeEnvironmentMap::kFileNameId, image);
+  map->LoadImage(image);
+  const auto expectBands = [&](const Bitmap& bitmap, const char* what) {
+    ASSERT_EQ(bitmap.GetWidth(), 128) << what;
+    for (std::int32_t band = 0; band < 5; ++band) {
+      const Color c = PixelOf(bitmap, band * 25 + 12, 32);
+      EXPECT_EQ(std::lround(c.red * 255.0), values[band]) << what << " band " << band;
+      EXPECT_EQ(std::lround(c.blue * 255.0), values[band]) << what << " band " << band;
+    }
+  };
+  Bitmap* baked = map->BakeLatLong(128, 64, true);
+  ASSERT_NE(baked, nullptr);
+  expectBands(*baked, "baked");
+  delete baked;
+  window->GetValues()->SetInt32(WindowEnvironment::kLayoutId, 2);
+  window->GetValues()->SetInt32(WindowEnvironment::kResolutionId, 0);
+  Bitmap* saved = Save("bands-saved.png", WindowEnvironment::kSaved);
+  ASSERT_NE(saved, nullptr);
+  expectBands(*saved, "saved");
+  delete saved;
 }
 
 TEST_F(EnvironmentWindow, ACancelWritesNothingButTheTimingLinesAndAFailedWriteIsReported) {

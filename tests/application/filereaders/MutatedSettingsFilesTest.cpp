@@ -105,7 +105,11 @@ TEST_F(MutatedFiles, ScenesOpenWholeOrNotAtAll) {
   ForEachMutation(copy, kSceneMagic, 7, [&](const Bytes&, int i) {
     const std::int32_t count = DocumentCount();
     Document* current = library->currentDocument;
-    if (!OpenDocument(Text(copy))) {
+    // The answer to the box a failed open shows; an open that succeeds leaves it to the pump.
+    Press(VK_RETURN);
+    const bool read = OpenDocument(Text(copy));
+    VirtualScreen::Pump();
+    if (!read) {
       EXPECT_EQ(DocumentCount(), count) << i;
       EXPECT_EQ(library->currentDocument, current) << i;
       return;

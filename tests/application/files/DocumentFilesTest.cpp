@@ -2,6 +2,9 @@
 // switching, the untouched new document, failed writes, merges and closing with asking.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+
 #include "RunningLibrary.h"
 #include "application/PreferencesGeneral.h"
 #include "application/WindowMerge.h"
@@ -151,7 +154,9 @@ TEST_F(FileCommands, UnreadableOrDamagedScenesAreRefusedAndNoDocumentIsMade) {
   Bytes newer = file;
   newer[4] = 2;
   WriteBytes(PathOf("newer.vnt"), newer);
+  Press(VK_RETURN);
   EXPECT_FALSE(OpenDocument(Text(PathOf("newer.vnt"))));
+  Press(VK_RETURN);
   EXPECT_FALSE(OpenDocument(Text(PathOf("missing.vnt"))));
 
   // Well packed, but the records stop early: opening it would let a Save write the part
@@ -161,10 +166,117 @@ TEST_F(FileCommands, UnreadableOrDamagedScenesAreRefusedAndNoDocumentIsMade) {
     const std::string damaged = PathOf("cut" + std::to_string(cut) + ".vnt");
     ASSERT_TRUE(WritePacked(damaged, Bytes(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(cut)),
                             kSceneMagic));
+    Press(VK_RETURN);
     EXPECT_FALSE(OpenDocument(Text(damaged))) << cut;
   }
   EXPECT_EQ(DocumentCount(), count);
   EXPECT_EQ(library->currentDocument, before);
+}
+
+// What a user reads after each kind of file that does not open: one box naming the file and
+// what was wrong, and nothing else changed.
+TEST_F(FileCommands, AFileThatCannotBeOpenedSaysWhichAndWhy) {
+  const std::string path = SaveGroups("good.vnt");
+  const Bytes file = ReadBytes(path);
+  const Bytes payload = PayloadOf(*Current());
+  Bytes scrambled = file;
+  for (std::size_t i = 40; i < scrambled.size(); i += 3) scrambled[i] = static_cast<std::uint8_t>(scrambled[i] ^ 0x5A);
+  Bytes header = file;
+  header[8] = 7;  // a compression no writer uses
+  header[13] ^= 0x10;
+  WriteBytes(PathOf("truncated.vnt"), Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2)));
+  WriteBytes(PathOf("scrambled.vnt"), scrambled);
+  WriteBytes(PathOf("header.vnt"), header);
+  ASSERT_TRUE(WritePacked(PathOf("records.vnt"), Bytes(payload.begin(), payload.begin() + 9), kSceneMagic));
+  std::filesystem::create_directory(folder / "folder.vnt");
+  const std::string fbx = std::string(VANTOR_FILES_DATA) + "/startup-scene.fbx";
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  const std::string damaged = "\" cannot be opened: the file is damaged.";
+  const Case cases[] = {
+      {PathOf("truncated.vnt"), damaged},
+      {PathOf("scrambled.vnt"), damaged},
+      {PathOf("header.vnt"), damaged},
+      {PathOf("records.vnt"), damaged},
+      {fbx, "\" cannot be opened: it is not a scene file."},
+      {AppData("Vantor.config"), "\" cannot be opened: it is not a scene file."},
+      {PathOf("missing.vnt"), "\" cannot be read: No such file or directory."},
+      {PathOf("folder.vnt"), "\" cannot be read: Is a directory."},
+  };
+  Document* before = library->currentDocument;
+  const std::int32_t count = DocumentCount();
+  for (const Case& test : cases) {
+    VirtualScreen::StartRecording();
+    Press(VK_RETURN);
+    EXPECT_FALSE(OpenDocument(Text(test.path))) << test.path;
+    VirtualScreen::StopRecording();
+    const std::vector<std::u16string> boxes = VirtualScreen::RecordedBoxTexts();
+    ASSERT_EQ(boxes.size(), 1u) << test.path;
+    EXPECT_EQ(boxes[0], Text("\"" + test.path + test.message).GetText());
+  }
+  EXPECT_EQ(DocumentCount(), count);
+  EXPECT_EQ(library->currentDocument, before);
+}
+
+// From the command line the program says so too, then starts with its new document.
+TEST_F(FileCommands, AFileNamedOnTheCommandLineThatCannotBeOpenedLeavesTheNewDocument) {
+  const std::string path = SaveGroups("good.vnt");
+  const Bytes file = ReadBytes(path);
+  WriteBytes(PathOf("truncated.vnt"), Bytes(file.begin(), file.end() - 5));
+  const std::string fbx = std::string(VANTOR_FILES_DATA) + "/startup-scene.fbx";
+  const std::pair<std::string, std::string> cases[] = {
+      {PathOf("truncated.vnt"), "\" cannot be opened: the file is damaged."},
+      {fbx, "\" cannot be opened: it is not a scene file."},
+  };
+  for (const auto& [named, message] : cases) {
+    Stop();
+    library = std::make_unique<Library>();
+    library->commandLinePath = new String(Text(named));
+    VirtualScreen::StartRecording();
+    Press(VK_RETURN);
+    ASSERT_TRUE(library->Startup(nullptr));
+    VirtualScreen::StopRecording();
+    EXPECT_EQ(VirtualScreen::RecordedBoxTexts(), std::vector<std::u16string>{Text("\"" + named + message).GetText()});
+    EXPECT_EQ(DocumentCount(), 1);
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_TRUE(Current()->GetFilePath().IsEmpty()) << named;
+    EXPECT_EQ(CountNamed(*Current(), u"Left"), 0);
+  }
+}
+
+// Every save dialog asks before it replaces a file: the chooser is run with its overwrite prompt.
+TEST_F(FileCommands, SaveDialogsRunTheChooserWithItsOverwritePrompt) {
+  const std::string chooser = PathOf("zenity");
+  {
+    std::ofstream out(chooser);
+    out << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" << PathOf("arguments") << "\"\necho '" << PathOf("chosen.vnt")
+        << "'\n";
+  }
+  std::filesystem::permissions(chooser, std::filesystem::perms::owner_all);
+  const char* oldPath = std::getenv("PATH");
+  const std::string saved = oldPath ? oldPath : "";
+  setenv("PATH", (folder.string() + ":" + saved).c_str(), 1);
+  const auto askedToConfirm = [&](const std::function<void()>& show) {
+    std::filesystem::remove(PathOf("arguments"));
+    show();
+    std::ifstream recorded(PathOf("arguments"));
+    bool confirm = false, ran = false;
+    for (std::string line; std::getline(recorded, line);) {
+      ran = true;
+      confirm = confirm || line == "--confirm-overwrite";
+    }
+    EXPECT_TRUE(ran);
+    return confirm;
+  };
+  String name;
+  EXPECT_TRUE(askedToConfirm([&] { ShowFileDialog(2, String(), u"All|*.*||", u".*", u"Export", name); }));
+  EXPECT_FALSE(askedToConfirm([&] { ShowFileDialog(1, String(), u"All|*.*||", u".*", u"Import", name); }));
+  EXPECT_TRUE(askedToConfirm([&] { GetWindowServices().ShowFileDialog(2, String(), u"All|*.*||", u".*"); }));
+  EXPECT_TRUE(askedToConfirm([&] { EXPECT_TRUE(SaveDocument(Current(), true)); }));
+  setenv("PATH", saved.c_str(), 1);
+  EXPECT_EQ(Current()->GetFilePath(), Text(PathOf("chosen.vnt")));
 }
 
 TEST_F(FileCommands, AFailedWriteKeepsTheDocumentsNamePathAndChangedFlag) {
@@ -298,8 +410,18 @@ TEST_F(FileCommands, MergeAddsTheObjectsUnderAGroupAndEndsTheHistoryOnlyWhenItTo
   SetMergeWindowRunner(MergeUser::PressMerge);
   const std::string damaged = PathOf("damaged.vnt");
   ASSERT_TRUE(WritePacked(damaged, Bytes(payload.begin(), payload.begin() + 12), kSceneMagic));
+  // A file that cannot be merged says so as an open does.
+  VirtualScreen::StartRecording();
+  Press(VK_RETURN);
   EXPECT_FALSE(MergeDocument(Text(damaged)));
+  Press(VK_RETURN);
   EXPECT_FALSE(MergeDocument(Text(PathOf("missing.vnt"))));
+  VirtualScreen::StopRecording();
+  EXPECT_EQ(VirtualScreen::RecordedBoxTexts(),
+            (std::vector<std::u16string>{Text("\"" + damaged + "\" cannot be opened: the file is damaged.").GetText(),
+                                         Text("\"" + PathOf("missing.vnt") +
+                                              "\" cannot be read: No such file or directory.")
+                                             .GetText()}));
   EXPECT_EQ(target->GetClassLibrary()->GetObjectCount(), objects) << "nothing half-merged";
   EXPECT_EQ(target->GetHistory()->GetUndoCount(), 1);
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "library/core/MemoryStream.h"
+#include "support/SyncRecorder.h"
 
 namespace QEL {
 namespace {
@@ -241,6 +242,28 @@ TEST_F(PackedFile, AFailedSaveKeepsThePreviousFile) {
   EXPECT_EQ(Bytes(back->GetData(), back->GetData() + back->GetSize()), noise);
   back->Destroy();
   EXPECT_EQ(Entries(), std::vector<std::string>{"scene.vnt"});
+}
+
+// A rename reaches the disk with its folder: every save syncs the new file before the rename and
+// the folder after it, when the folder already names the new file and no temporary.
+TEST_F(PackedFile, ASaveSyncsTheFileAndThenItsFolderAfterTheRename) {
+  Store("scene.vnt", Bytes{'o', 'l', 'd'});
+  MemoryStream stream;
+  stream.WriteInt32(5);
+  const std::string canonical = fs::canonical(folder).string();
+  for (const bool packed : {true, false}) {
+    SCOPED_TRACE(packed ? "packed" : "whole");
+    test::SyncRecorder syncs;
+    ASSERT_TRUE(packed ? WritePackedFile(PathOf("scene.vnt"), &stream, kConfig)
+                       : WriteWholeFile(PathOf("scene.vnt"), stream));
+    const std::vector<test::SyncRecord> records = syncs.Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_FALSE(records[0].folder);
+    EXPECT_EQ(records[0].path.rfind(canonical + "/scene.vnt.", 0), 0u) << records[0].path;
+    EXPECT_TRUE(records[1].folder);
+    EXPECT_EQ(records[1].path, canonical);
+    EXPECT_EQ(records[1].entries, std::vector<std::string>{"scene.vnt"});
+  }
 }
 
 // A process that has ended; its id is free again only once the system reuses it.

@@ -66,6 +66,18 @@ TEST(Profiler, SelfTestLeavesAMillionSamples) {
   EXPECT_GE(profiler.GetCounter(1)->GetTicks(), profiler.GetCounter(2)->GetTicks());
 }
 
+// A program measures once its window shows: the million scopes wait until asked, and run once.
+TEST(Profiler, TheSelfTestCanWaitAndRunsOnce) {
+  Profiler profiler(false);
+  EXPECT_FALSE(profiler.IsOverheadMeasured());
+  EXPECT_EQ(profiler.GetCounter(2)->calls, 0);
+  profiler.MeasureOverhead();
+  profiler.MeasureOverhead();
+  EXPECT_TRUE(profiler.IsOverheadMeasured());
+  EXPECT_EQ(profiler.GetCounter(2)->calls, 1000000);
+  EXPECT_EQ(profiler.GetCounter(1)->calls, 1);
+}
+
 TEST(Profiler, ScopesRecordIntoTheirCounterOnly) {
   Profiler profiler;
   TestServices services;

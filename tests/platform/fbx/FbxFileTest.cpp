@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/fbx/FbxSdk.h"
+#include "support/SyncRecorder.h"
 
 namespace {
 
@@ -396,6 +397,26 @@ TEST_F(FbxFileTest, FailedWriteKeepsTheOldFileAndSaysSo) {
   std::string kept;
   in >> kept;
   EXPECT_EQ(kept, "old");
+  fs::remove_all(folder);
+}
+
+// The written file is on the disk before it replaces the old one, and the rename with its folder.
+TEST_F(FbxFileTest, AnExportSyncsTheFileAndThenItsFolder) {
+  const std::string folder = TempPath("syncs");
+  fs::create_directories(folder);
+  const std::string canonical = fs::canonical(folder).string();
+  std::ofstream(folder + "/scene.fbx") << "old";
+  FbxExporter* exporter = FbxExporter::Create(manager, "");
+  ASSERT_TRUE(exporter->Initialize((folder + "/scene.fbx").c_str(), 0, nullptr));
+  QEL::test::SyncRecorder syncs;
+  EXPECT_TRUE(exporter->Export(scene));
+  exporter->Destroy();
+  const std::vector<QEL::test::SyncRecord> records = syncs.Records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].path, canonical + "/scene.fbx.part");
+  EXPECT_TRUE(records[1].folder);
+  EXPECT_EQ(records[1].path, canonical);
+  EXPECT_EQ(records[1].entries, std::vector<std::string>{"scene.fbx"});
   fs::remove_all(folder);
 }
 

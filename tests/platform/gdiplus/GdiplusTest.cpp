@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <random>
 #include <string>
@@ -9,6 +10,7 @@
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/win32/Files.h"
 #include "platform/win32/Text.h"
+#include "support/SyncRecorder.h"
 
 namespace {
 
@@ -471,6 +473,28 @@ TEST_F(Gdiplus, FailedSaveLeavesNoFile) {
   EXPECT_EQ(GdipSaveImageToFile(reinterpret_cast<GpImage*>(picture), path.c_str(), &unknown, nullptr), FileNotFound);
   EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
   GdipDisposeImage(reinterpret_cast<GpImage*>(picture));
+}
+
+// The image is on the disk before it replaces the old one, and the rename with its folder.
+TEST_F(Gdiplus, ASaveSyncsTheImageAndThenItsFolder) {
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "vantor-gdiplus-syncs";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string canonical = std::filesystem::canonical(folder).string();
+  GpBitmap* picture = MakePicture();
+  CLSID png;
+  ASSERT_TRUE(FindEncoder(u"image/png", &png));
+  const std::u16string path = Utf8ToUtf16((folder / "x.png").c_str());
+  QEL::test::SyncRecorder syncs;
+  EXPECT_EQ(GdipSaveImageToFile(reinterpret_cast<GpImage*>(picture), path.c_str(), &png, nullptr), Ok);
+  const std::vector<QEL::test::SyncRecord> records = syncs.Records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].path, canonical + "/x.png.saving");
+  EXPECT_TRUE(records[1].folder);
+  EXPECT_EQ(records[1].path, canonical);
+  EXPECT_EQ(records[1].entries, std::vector<std::string>{"x.png"});
+  GdipDisposeImage(reinterpret_cast<GpImage*>(picture));
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(Gdiplus, PixelAccessOutsideTheImageFails) {

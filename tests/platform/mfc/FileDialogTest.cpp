@@ -123,6 +123,52 @@ TEST_F(MfcFileDialog, QueuedAnswersAreCheckedAsTheDialogWouldCheckThem) {
   EXPECT_EQ(std::u16string(dialog.m_ofn.lpstrFile), U(existing));
 }
 
+// The chooser asks about the name it answers; a name the default extension completes into an
+// existing file is asked about by the dialog, with No as the default.
+TEST_F(MfcFileDialog, ASaveOntoAnExistingFileTheChooserDidNotAskAboutAsksFirst) {
+  struct Case {
+    const char* what;
+    DWORD flags;
+    std::string answer;
+    int key;  // 0: no box may show
+    int result;
+    std::string path;
+  };
+  const std::string completed = folder + "/scene";
+  const Case cases[] = {
+      {"No", kSystemFlags | OFN_OVERWRITEPROMPT, completed, 'N', IDCANCEL, "start"},
+      {"Enter takes the default No", kSystemFlags | OFN_OVERWRITEPROMPT, completed, VK_RETURN, IDCANCEL, "start"},
+      {"Yes", kSystemFlags | OFN_OVERWRITEPROMPT, completed, 'Y', IDOK, existing},
+      {"the chooser asked already", kSystemFlags | OFN_OVERWRITEPROMPT, existing, 0, IDOK, existing},
+      {"a new file", kSystemFlags | OFN_OVERWRITEPROMPT, folder + "/other", 0, IDOK, folder + "/other.vnt"},
+      {"no prompt asked for", kSystemFlags, completed, 0, IDOK, existing},
+  };
+  for (const Case& test : cases) {
+    VirtualScreen::Reset();
+    CFileDialog dialog(FALSE, u"vnt", u"start", test.flags, u"Scenes|*.vnt||");
+    CFileDialog::QueueAnswer(U(test.answer));
+    VirtualScreen::StartRecording();
+    if (test.key != 0) {
+      VirtualScreen::Key(test.key, true);
+      VirtualScreen::Key(test.key, false);
+    }
+    EXPECT_EQ(dialog.DoModal(), test.result) << test.what;
+    VirtualScreen::StopRecording();
+    EXPECT_EQ(dialog.GetPathName(), U(test.path)) << test.what;
+    const std::vector<std::u16string> boxes = VirtualScreen::RecordedBoxTexts();
+    if (test.key != 0) {
+      EXPECT_EQ(boxes, std::vector<std::u16string>{u"scene.vnt already exists.\nDo you want to replace it?"})
+          << test.what;
+    } else {
+      EXPECT_TRUE(boxes.empty()) << test.what;
+    }
+  }
+  std::ifstream kept(existing);
+  std::string content;
+  kept >> content;
+  EXPECT_EQ(content, "x") << "the dialog itself writes nothing";
+}
+
 TEST_F(MfcFileDialog, TheChooserRunsWithoutAShellAndItsOutputIsTheAnswer) {
   // A stand-in chooser first on the search path: it records its arguments one a line and answers.
   std::string script = folder + "/zenity";

@@ -433,13 +433,15 @@ void D3D11Engine::CreatePrograms() {
     if (programs[i]) continue;
     programs[i] = new (std::nothrow) ShaderProgram(this);
     if (!programs[i]) continue;
+    // Made when first drawn with, or by RealizeNextProgram once the program is idle: compiling
+    // every effect before the first frame held the main window back.
     const ProgramRow& row = kProgramRows[i];
-    programs[i]->Create(row.file, nullptr, row.elements, row.count, row.stride, row.geometryShader);
+    programs[i]->Defer(row.file, row.elements, row.count, row.stride, row.geometryShader);
   }
   for (std::int32_t i = 0; i < ComputeCount; ++i) {
     if (computePrograms[i]) continue;
     computePrograms[i] = new (std::nothrow) ComputeProgram(this);
-    if (computePrograms[i]) computePrograms[i]->Create(kHarmonicsFile, kComputeEntries[i]);
+    if (computePrograms[i]) computePrograms[i]->Defer(kHarmonicsFile, kComputeEntries[i]);
   }
   if (!environmentRecord) environmentRecord = new (std::nothrow) MaterialProgramRecord(this, 0, 0);
 }
@@ -597,6 +599,16 @@ void D3D11Engine::SetDebugName(ID3D11DeviceChild* object, const String& name) {
 
 ShaderProgram* D3D11Engine::GetProgram(Program program) const {
   return program >= 0 && program < ProgramCount ? programs[program] : nullptr;
+}
+
+bool D3D11Engine::RealizeNextProgram() {
+  for (ShaderProgram* program : programs) {
+    if (program && program->Realize(false)) return true;
+  }
+  for (ComputeProgram* program : computePrograms) {
+    if (program && program->Realize(false)) return true;
+  }
+  return false;
 }
 
 ComputeProgram* D3D11Engine::GetComputeProgram(Compute program) const {

@@ -182,6 +182,9 @@ class D3D11Engine : public D3DEngine {
   D3D11Noise* GetNoise() const { return noise; }
 
   ShaderProgram* GetProgram(Program program) const;
+  // Makes one of the programs still waiting for their first use, without the compile window;
+  // false when none waits. For idle time, so that a first use later does not wait.
+  bool RealizeNextProgram();
   ComputeProgram* GetComputeProgram(Compute program) const;
   ID3D11RasterizerState* GetRasterState(RasterState state) const;
   ID3D11BlendState* GetBlendState(BlendState state) const;

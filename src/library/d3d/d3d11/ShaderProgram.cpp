@@ -29,6 +29,16 @@ ShaderProgram::~ShaderProgram() {
 void ShaderProgram::Create(const String& effect, const ShaderDefinition* definesIn,
                            const D3D11_INPUT_ELEMENT_DESC* elements, std::int32_t elementCount,
                            std::int32_t vertexStride, bool withGeometryShader) {
+  deferred = Deferred{};
+  file = effect;
+  stride = vertexStride;
+  delete defines;
+  defines = definesIn ? new (std::nothrow) ShaderDefinition(*definesIn) : nullptr;
+  Build(elements, elementCount, withGeometryShader, true);
+}
+
+void ShaderProgram::Defer(const String& effect, const D3D11_INPUT_ELEMENT_DESC* elements, std::int32_t elementCount,
+                          std::int32_t vertexStride, bool withGeometryShader) {
   ReleaseCom(layout);
   ReleaseCom(vertexShader);
   ReleaseCom(geometryShader);
@@ -36,12 +46,31 @@ void ShaderProgram::Create(const String& effect, const ShaderDefinition* defines
   file = effect;
   stride = vertexStride;
   delete defines;
-  defines = definesIn ? new (std::nothrow) ShaderDefinition(*definesIn) : nullptr;
+  defines = nullptr;
+  deferred = Deferred{elements, elementCount, withGeometryShader};
+}
+
+bool ShaderProgram::Realize(bool showWindow) const {
+  if (!IsDeferred()) return false;
+  // A deferred program is still the same program to its holders: making it completes it in place.
+  auto* self = const_cast<ShaderProgram*>(this);
+  const Deferred waiting = deferred;
+  self->deferred = Deferred{};
+  self->Build(waiting.elements, waiting.elementCount, waiting.geometryShader, showWindow);
+  return true;
+}
+
+void ShaderProgram::Build(const D3D11_INPUT_ELEMENT_DESC* elements, std::int32_t elementCount,
+                          bool withGeometryShader, bool showWindow) {
+  ReleaseCom(layout);
+  ReleaseCom(vertexShader);
+  ReleaseCom(geometryShader);
+  ReleaseCom(pixelShader);
   ID3D11Device* device = engine ? engine->GetDevice() : nullptr;
   if (!device) return;
   const String name = String::GetPathFileName(file);
 
-  const ShaderCacheEntry* vertexCode = GetShader(file, "VS", "vs_5_0", defines, true);
+  const ShaderCacheEntry* vertexCode = GetShader(file, "VS", "vs_5_0", defines, showWindow);
   if (!vertexCode || !vertexCode->code) {
     engine->LogErrorHr(String(u"Failed to compile vertex shader: ") + file, kCompileFailed);
     return;
@@ -65,7 +94,7 @@ void ShaderProgram::Create(const String& effect, const ShaderDefinition* defines
 
   if (withGeometryShader && !CreateGeometryShader()) return;
 
-  const ShaderCacheEntry* pixelCode = GetShader(file, "PS", "ps_5_0", defines, true);
+  const ShaderCacheEntry* pixelCode = GetShader(file, "PS", "ps_5_0", defines, showWindow);
   if (!pixelCode || !pixelCode->code) {
     engine->LogErrorHr(String(u"Failed to compile pixel shader: ") + file, kCompileFailed);
     return;
@@ -101,6 +130,7 @@ bool ShaderProgram::CreateGeometryShader() {
 }
 
 void ShaderProgram::Apply() const {
+  Realize(true);
   ID3D11DeviceContext* context = engine ? engine->GetContext() : nullptr;
   if (!context || !IsUsable()) return;
   context->IASetInputLayout(layout);
@@ -111,10 +141,32 @@ void ShaderProgram::Apply() const {
 
 ComputeProgram::~ComputeProgram() { ReleaseCom(shader); }
 
-void ComputeProgram::Create(const String& file, const char* entryPoint) {
+void ComputeProgram::Create(const String& effect, const char* entryPoint) {
+  file = effect;
+  deferredEntry = nullptr;
+  Build(entryPoint, true);
+}
+
+void ComputeProgram::Defer(const String& effect, const char* entryPoint) {
+  ReleaseCom(shader);
+  file = effect;
+  deferredEntry = entryPoint;
+}
+
+bool ComputeProgram::Realize(bool showWindow) const {
+  if (!deferredEntry) return false;
+  auto* self = const_cast<ComputeProgram*>(this);
+  const char* entryPoint = deferredEntry;
+  self->deferredEntry = nullptr;
+  self->Build(entryPoint, showWindow);
+  return true;
+}
+
+void ComputeProgram::Build(const char* entryPoint, bool showWindow) {
+  ReleaseCom(shader);
   ID3D11Device* device = engine ? engine->GetDevice() : nullptr;
   if (!device) return;
-  const ShaderCacheEntry* code = QEL::GetShader(file, entryPoint, "cs_5_0", nullptr, true);
+  const ShaderCacheEntry* code = QEL::GetShader(file, entryPoint, "cs_5_0", nullptr, showWindow);
   if (!code || !code->code) {
     engine->LogErrorHr(String(u"Failed to compile compute shader: ") + file, kCompileFailed);
     return;

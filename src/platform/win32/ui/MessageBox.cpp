@@ -6,6 +6,7 @@
 
 #include "platform/win32/ui/ChoiceBox.h"
 #include "platform/win32/ui/User.h"
+#include "platform/win32/ui/WindowState.h"
 
 // The layer's own message box: the text, beside the error or warning icon when the type asks for one,
 // above a row of buttons, answered by a click, by Enter (the default button), by Escape (when the box
@@ -235,6 +236,7 @@ bool RegisterBoxClass() {
 // 0 when the box could not be shown.
 int RunBox(HWND owner, LPCWSTR caption, Box& box) {
   if (!RegisterBoxClass() || (owner && !IsWindow(owner))) return 0;
+  if (WindowLayer::Ui().recording) WindowLayer::Ui().recordedBoxTexts.push_back(box.text);
   CancelModeForModalLoop(nullptr);
 
   HWND top = owner ? GetAncestor(owner, GA_ROOT) : nullptr;

@@ -117,6 +117,7 @@ void VirtualScreen::Reset() {
   ui.clipboardText = nullptr;
   ui.recording = false;
   ui.recorded.clear();
+  ui.recordedBoxTexts.clear();
   ui.backend = MakeVirtualBackend();
 }
 
@@ -195,8 +196,11 @@ HCURSOR VirtualScreen::ShownCursor() {
 
 void VirtualScreen::StartRecording() {
   Ui().recorded.clear();
+  Ui().recordedBoxTexts.clear();
   Ui().recording = true;
 }
+
+std::vector<std::u16string> VirtualScreen::RecordedBoxTexts() { return Ui().recordedBoxTexts; }
 
 std::vector<MSG> VirtualScreen::StopRecording() {
   Ui().recording = false;

@@ -2,6 +2,7 @@
 // The test side of the virtual screen: input as a user would give it, a clock that moves only when told,
 // and what the windows drew and received. Reset switches the process to the virtual screen.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/win32/ui/User.h"
@@ -41,4 +42,6 @@ class VirtualScreen {
   // Every message delivered to a window procedure from now on, in order.
   static void StartRecording();
   static std::vector<MSG> StopRecording();
+  // The text of every message box shown during the last recording, in order.
+  static std::vector<std::u16string> RecordedBoxTexts();
 };

@@ -176,6 +176,7 @@ struct UiState {
 
   bool recording = false;
   std::vector<MSG> recorded;
+  std::vector<std::u16string> recordedBoxTexts;
 };
 
 // The layer's state, made with its backend on first use.

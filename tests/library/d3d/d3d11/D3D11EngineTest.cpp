@@ -144,6 +144,32 @@ TEST_F(EngineTest, BuiltInProgramsFollowTheTableOfLayouts) {
   }
 }
 
+// Compiling every effect held the first frame back: a program is made when first used, and the
+// rest one at a time when idle time asks, so that a later first use does not wait either.
+TEST_F(EngineTest, ProgramsAreMadeOnFirstUseOrOneAtATimeWhenIdle) {
+  D3D11Engine engine(D3D11Engine::kRenderEngineId);
+  ASSERT_TRUE(engine.InitCommon());
+  EXPECT_EQ(GetShaderCacheCount(), 0) << "nothing compiled before a program is used";
+  const ShaderProgram* gizmo = engine.GetProgram(D3D11Engine::ProgramGizmo);
+  ASSERT_NE(gizmo, nullptr);
+  EXPECT_TRUE(gizmo->IsDeferred());
+  gizmo->Apply();
+  EXPECT_FALSE(gizmo->IsDeferred());
+  EXPECT_TRUE(gizmo->IsUsable());
+  EXPECT_EQ(GetShaderCacheCount(), 2) << "its vertex and pixel code only";
+  std::int32_t realized = 0;
+  while (engine.RealizeNextProgram()) ++realized;
+  EXPECT_EQ(realized, D3D11Engine::ProgramCount - 1 + D3D11Engine::ComputeCount);
+  const std::int32_t compiled = GetShaderCacheCount();
+  for (std::int32_t i = 0; i < D3D11Engine::ProgramCount; ++i) {
+    const ShaderProgram* program = engine.GetProgram(static_cast<D3D11Engine::Program>(i));
+    EXPECT_FALSE(program->IsDeferred()) << i;
+    EXPECT_TRUE(program->IsUsable()) << i;
+  }
+  EXPECT_NE(engine.GetComputeProgram(D3D11Engine::ComputeReduce)->GetShader(), nullptr);
+  EXPECT_EQ(GetShaderCacheCount(), compiled) << "nothing compiled twice";
+}
+
 TEST_F(EngineTest, WithoutEffectsTheEngineStillInitialisesAndItsProgramsApplyNothing) {
   SetShaderResources(nullptr);
   D3D11Engine engine(D3D11Engine::kRenderEngineId);
