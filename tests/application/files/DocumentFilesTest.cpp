@@ -189,7 +189,7 @@ TEST_F(FileCommands, AFileThatCannotBeOpenedSaysWhichAndWhy) {
   WriteBytes(PathOf("header.vnt"), header);
   ASSERT_TRUE(WritePacked(PathOf("records.vnt"), Bytes(payload.begin(), payload.begin() + 9), kSceneMagic));
   std::filesystem::create_directory(folder / "folder.vnt");
-  const std::string fbx = std::string(VANTOR_FILES_DATA) + "/startup-scene.fbx";
+  const std::string fbx = std::string(VANTOR_EXCHANGE_FILES) + "/startup-scene.fbx";
   struct Case {
     std::string path;
     std::string message;
@@ -225,7 +225,7 @@ TEST_F(FileCommands, AFileNamedOnTheCommandLineThatCannotBeOpenedLeavesTheNewDoc
   const std::string path = SaveGroups("good.vnt");
   const Bytes file = ReadBytes(path);
   WriteBytes(PathOf("truncated.vnt"), Bytes(file.begin(), file.end() - 5));
-  const std::string fbx = std::string(VANTOR_FILES_DATA) + "/startup-scene.fbx";
+  const std::string fbx = std::string(VANTOR_EXCHANGE_FILES) + "/startup-scene.fbx";
   const std::pair<std::string, std::string> cases[] = {
       {PathOf("truncated.vnt"), "\" cannot be opened: the file is damaged."},
       {fbx, "\" cannot be opened: it is not a scene file."},

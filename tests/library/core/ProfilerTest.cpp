@@ -70,12 +70,12 @@ TEST(Profiler, SelfTestLeavesAMillionSamples) {
 TEST(Profiler, TheSelfTestCanWaitAndRunsOnce) {
   Profiler profiler(false);
   EXPECT_FALSE(profiler.IsOverheadMeasured());
-  EXPECT_EQ(profiler.GetCounter(2)->calls, 0);
+  EXPECT_EQ(profiler.GetCounter(2)->GetCalls(), 0);
   profiler.MeasureOverhead();
   profiler.MeasureOverhead();
   EXPECT_TRUE(profiler.IsOverheadMeasured());
-  EXPECT_EQ(profiler.GetCounter(2)->calls, 1000000);
-  EXPECT_EQ(profiler.GetCounter(1)->calls, 1);
+  EXPECT_EQ(profiler.GetCounter(2)->GetCalls(), 1000000);
+  EXPECT_EQ(profiler.GetCounter(1)->GetCalls(), 1);
 }
 
 TEST(Profiler, ScopesRecordIntoTheirCounterOnly) {
