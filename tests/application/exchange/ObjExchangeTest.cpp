@@ -40,6 +40,7 @@
 #include "library/nodes/NodeGroup.h"
 #include "library/shading/MaterialUniversal.h"
 #include "library/shading/TextureBitmap.h"
+#include "support/ExchangeFiles.h"
 
 namespace QEL {
 namespace {
@@ -110,8 +111,7 @@ class ObjExchange : public test::DocumentFixture {
 
 const std::string kTriangle = "v 1 2 3\nv 4 0 6\nv 0 8 1\n";
 
-// A file another program wrote.
-std::string ExchangeFile(const char* name) { return std::string(VANTOR_EXCHANGE_FILES) + "/" + name; }
+using test::ExchangeFile;
 
 // The volume each piece of connected faces encloses, counted positive when its faces face
 // outward as the program's own faces do (clockwise in its left-handed frame).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "RunningLibrary.h"
@@ -23,9 +24,12 @@
 #include "library/data/ClassRegistry.h"
 #include "library/shading/MaterialDefault.h"
 #include "library/shading/NodeEnvironment.h"
+#include "support/ExchangeFiles.h"
 
 namespace QEL {
 namespace {
+
+using test::ExchangeFile;
 
 using test::Bytes;
 
@@ -189,7 +193,7 @@ TEST_F(FileCommands, AFileThatCannotBeOpenedSaysWhichAndWhy) {
   WriteBytes(PathOf("header.vnt"), header);
   ASSERT_TRUE(WritePacked(PathOf("records.vnt"), Bytes(payload.begin(), payload.begin() + 9), kSceneMagic));
   std::filesystem::create_directory(folder / "folder.vnt");
-  const std::string fbx = std::string(VANTOR_EXCHANGE_FILES) + "/startup-scene.fbx";
+  const std::string fbx = ExchangeFile("startup-scene.fbx");
   struct Case {
     std::string path;
     std::string message;
@@ -225,7 +229,7 @@ TEST_F(FileCommands, AFileNamedOnTheCommandLineThatCannotBeOpenedLeavesTheNewDoc
   const std::string path = SaveGroups("good.vnt");
   const Bytes file = ReadBytes(path);
   WriteBytes(PathOf("truncated.vnt"), Bytes(file.begin(), file.end() - 5));
-  const std::string fbx = std::string(VANTOR_EXCHANGE_FILES) + "/startup-scene.fbx";
+  const std::string fbx = ExchangeFile("startup-scene.fbx");
   const std::pair<std::string, std::string> cases[] = {
       {PathOf("truncated.vnt"), "\" cannot be opened: the file is damaged."},
       {fbx, "\" cannot be opened: it is not a scene file."},

@@ -23,6 +23,7 @@
 #include "library/shading/Material.h"
 #include "platform/fbx/FbxSdk.h"
 #include "platform/gdiplus/Gdiplus.h"
+#include "support/ExchangeFiles.h"
 
 namespace QEL::test {
 namespace {
@@ -30,13 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using RP = RenderProperties;
 
-std::string ExchangeFile(const std::string& name) {
-  for (const char* folder : {VANTOR_EXCHANGE_FOLDERS, VANTOR_EXCHANGE_FOLDERS_UP}) {
-    const fs::path path = fs::path(folder) / name;
-    if (fs::exists(path)) return path.string();
-  }
-  return std::string();
-}
+using test::ExchangeFile;
 
 class ImportedCameraRender : public DocumentFixture {
  protected:

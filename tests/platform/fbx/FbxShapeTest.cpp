@@ -11,18 +11,11 @@
 #include <vector>
 
 #include "platform/fbx/FbxSdk.h"
+#include "support/ExchangeFiles.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string ExchangeFile(const std::string& name) {
-  for (const char* folder : {VANTOR_EXCHANGE_FOLDERS, VANTOR_EXCHANGE_FOLDERS_UP}) {
-    const fs::path path = fs::path(folder) / name;
-    if (fs::exists(path)) return path.string();
-  }
-  return std::string();
-}
+using QEL::test::ExchangeFile;
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -22,19 +22,14 @@
 #include "library/nodes/modifiers/NodeModifierBlend.h"
 #include "library/nodes/objects/NodeCamera.h"
 #include "platform/fbx/FbxSdk.h"
+#include "support/ExchangeFiles.h"
 
 namespace QEL {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ExchangeFile(const std::string& name) {
-  for (const char* folder : {VANTOR_EXCHANGE_FOLDERS, VANTOR_EXCHANGE_FOLDERS_UP}) {
-    const fs::path path = fs::path(folder) / name;
-    if (fs::exists(path)) return path.string();
-  }
-  return std::string();
-}
+using test::ExchangeFile;
 
 bool IsFinite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
