@@ -710,13 +710,7 @@ bool DataContainer::ConformSorted(const DataContainer& reference) {
     const std::int32_t id = source.GetId();
     const bool usable = id >= 0 && !source.IsNull();
     if (other < own) {
-      if (!usable) continue;
-      Data* copy = Data::CreateCopy(source);
-      if (!copy) continue;
-      copy->SetOwner(this);
-      copy->SetId(id);
-      ForgetLinkValues();
-      if (!entries.Insert(copy)) delete copy;
+      if (usable) InsertCopy(source, id);
       continue;
     }
     Data* value = values[i++];
@@ -729,6 +723,15 @@ bool DataContainer::ConformSorted(const DataContainer& reference) {
     }
   }
   return true;
+}
+
+void DataContainer::InsertCopy(const Data& source, std::int32_t id) {
+  Data* copy = Data::CreateCopy(source);
+  if (!copy) return;
+  copy->SetOwner(this);
+  copy->SetId(id);
+  ForgetLinkValues();
+  if (!entries.Insert(copy)) delete copy;
 }
 
 void DataContainer::ConformTo(const DataContainer* reference) {
@@ -754,12 +757,7 @@ void DataContainer::ConformTo(const DataContainer* reference) {
       present->SetId(id);
       continue;
     }
-    Data* copy = Data::CreateCopy(source);
-    if (!copy) continue;
-    copy->SetOwner(this);
-    copy->SetId(id);
-    ForgetLinkValues();
-    if (!entries.Insert(copy)) delete copy;
+    InsertCopy(source, id);
   }
   // Only containers and arrays conform further, and only the values this tree had: a value
   // just copied from the reference is its equal already.

@@ -166,6 +166,8 @@ class DataContainer {
   void DeleteValues();
   void NoteLinkValue(Data* value);
   bool ConformSorted(const DataContainer& reference);
+  // A copy of a reference's value under its id, for the conform steps.
+  void InsertCopy(const Data& source, std::int32_t id);
 
   // Every object walks its attribute tree on every re-sort and almost every value is a
   // plain one, so the few values of the kinds that can hold links are kept in post-order;

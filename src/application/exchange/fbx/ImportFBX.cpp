@@ -29,17 +29,23 @@ namespace {
 
 const String kSeparator = u"-----------------------------------------------------------";
 
-// The node and every node below it, counted without recursion.
-std::int64_t CountSceneNodes(FbxNode* top) {
-  std::int64_t count = 0;
+// Visits the node and every node below it, parents before their children and children in
+// their order, on a stack of its own: a file's hierarchy may be far deeper than the thread's.
+template <typename Visit>
+void VisitSceneNodes(FbxNode* top, Visit visit) {
   std::vector<FbxNode*> pending;
   if (top) pending.push_back(top);
   while (!pending.empty()) {
     FbxNode* node = pending.back();
     pending.pop_back();
-    ++count;
-    for (int i = 0; i < node->GetChildCount(); ++i) pending.push_back(node->GetChild(i));
+    for (int i = node->GetChildCount() - 1; i >= 0; --i) pending.push_back(node->GetChild(i));
+    visit(node);
   }
+}
+
+std::int64_t CountSceneNodes(FbxNode* top) {
+  std::int64_t count = 0;
+  VisitSceneNodes(top, [&count](FbxNode*) { ++count; });
   return count;
 }
 
@@ -321,14 +327,9 @@ bool ImportFBX::BuildScene(bool intoCurrentDocument) {
 void ImportFBX::CountNodes(FbxNode* top) {
   FbxAnimEvaluator* evaluator = scene ? scene->GetAnimationEvaluator() : nullptr;
   ImportFBXGlobalCache globals;
-  std::vector<FbxNode*> pending;
-  if (top) pending.push_back(top);
-  while (!pending.empty()) {
-    FbxNode* node = pending.back();
-    pending.pop_back();
-    for (int i = node->GetChildCount() - 1; i >= 0; --i) pending.push_back(node->GetChild(i));
+  VisitSceneNodes(top, [&](FbxNode* node) {
     const FbxNodeAttribute* attribute = node->GetNodeAttribute();
-    if (!attribute) continue;
+    if (!attribute) return;
     switch (attribute->GetAttributeType()) {
       case FbxNodeAttribute::eSkeleton: ++skeletonCount; break;
       case FbxNodeAttribute::eMesh:
@@ -353,7 +354,7 @@ void ImportFBX::CountNodes(FbxNode* top) {
       case FbxNodeAttribute::eNurbsCurve: ++nurbsCurveCount; break;
       default: break;
     }
-  }
+  });
 }
 
 void ImportFBX::ReadGlobalSettings(Document* document, FbxGlobalSettings* settings, FbxAnimStack* stack) {
@@ -485,14 +486,9 @@ Node* ImportFBX::ConvertOneNode(Document* document, FbxAnimEvaluator* evaluator,
 }
 
 void ImportFBX::ResolveLinks(Document* document, FbxNode* top) {
-  std::vector<FbxNode*> pending;
-  if (top) pending.push_back(top);
-  while (!pending.empty()) {
-    FbxNode* node = pending.back();
-    pending.pop_back();
-    for (int i = node->GetChildCount() - 1; i >= 0; --i) pending.push_back(node->GetChild(i));
+  VisitSceneNodes(top, [&](FbxNode* node) {
     const FbxNodeAttribute* attribute = node->GetNodeAttribute();
-    if (!attribute) continue;
+    if (!attribute) return;
     switch (attribute->GetAttributeType()) {
       case FbxNodeAttribute::eMesh:
         if (FbxMesh* mesh = node->GetMesh()) LinkSkinBones(mesh);
@@ -507,19 +503,14 @@ void ImportFBX::ResolveLinks(Document* document, FbxNode* top) {
         break;
       default: break;
     }
-  }
+  });
 }
 
 void ImportFBX::ReleaseNodeRecords(FbxNode* top) {
-  std::vector<FbxNode*> pending;
-  if (top) pending.push_back(top);
-  while (!pending.empty()) {
-    FbxNode* node = pending.back();
-    pending.pop_back();
-    for (int i = 0; i < node->GetChildCount(); ++i) pending.push_back(node->GetChild(i));
+  VisitSceneNodes(top, [](FbxNode* node) {
     delete GetRecord(node);
     node->SetUserDataPtr(node->GetUniqueID(), nullptr);
-  }
+  });
 }
 
 }  // namespace QEL
