@@ -19,6 +19,7 @@
 #include "library/data/Data.h"
 #include "library/data/DataContainer.h"
 #include "library/gui/MainFrame.h"
+#include "library/gui/OpenPopup.h"
 #include "library/gui/Window.h"
 #include "library/shading/PreviewThreads.h"
 #include "platform/gdiplus/Gdiplus.h"
@@ -122,7 +123,15 @@ BOOL CQELWinApp::OnIdle(LONG count) {
 
 BOOL CQELWinApp::PreTranslateMessage(MSG* message) {
   KeyboardManager* keyboard = library->keyboard;
-  if (library->closing || !keyboard || library->inputBlocked) return CWinApp::PreTranslateMessage(message);
+  if (library->closing || !keyboard) return CWinApp::PreTranslateMessage(message);
+  if (library->inputBlocked) {
+    // A modal pop-up menu runs and no window takes keys; Escape still ends it, as every menu ends.
+    if (message->message == WM_KEYDOWN && GetKeyCode(static_cast<std::int32_t>(message->wParam)) == kKeyEscape &&
+        CloseOpenPopup()) {
+      return TRUE;
+    }
+    return CWinApp::PreTranslateMessage(message);
+  }
   switch (message->message) {
     case WM_KEYDOWN: {
       TranslateMessage(message);

@@ -68,6 +68,15 @@ std::uint8_t playRangeCollapsed = 0;
 std::uint8_t playbackCollapsed = 0;
 std::uint8_t audioCollapsed = 0;
 
+// The program's audio follows the current user document only: the offline renderer's copy
+// evaluates on its own thread and must not reach into it.
+AudioSystem* AudioOf(const DocumentScene& document) {
+  if (document.IsPrivate()) return nullptr;
+  Library* library = GetProgramLibrary();
+  if (!library || library->currentDocument != &document) return nullptr;
+  return library->audio;
+}
+
 }  // namespace
 
 DocumentScene::DocumentScene(std::int32_t kind) : kind(kind), objects(new ClassLibrary(this)) {
@@ -452,7 +461,7 @@ void DocumentScene::OnAttributesChanged(std::int32_t attributeId) {
         break;
       case kAudioFileId:
         attributes->SetBool(kRealTimeId, true);
-        if (GetLibrary().audio && GetLibrary().currentDocument == this) GetLibrary().audio->LoadDocumentAudio();
+        if (AudioSystem* audio = AudioOf(*this)) audio->LoadDocumentAudio();
         SendMessage(MESSAGE_UI_WINDOW_ANIMATION_UPDATE, 0);
         SendMessage(MESSAGE_UI_TOOLBAR_TIMELINE_REBUILD, 0);
         break;
@@ -527,15 +536,6 @@ void DocumentScene::PrepareClassData() {
 }
 
 namespace {
-
-// The program's audio follows the current user document only: the offline renderer's copy
-// evaluates on its own thread and must not reach into it.
-AudioSystem* AudioOf(const DocumentScene& document) {
-  if (document.IsPrivate()) return nullptr;
-  Library* library = GetProgramLibrary();
-  if (!library || library->currentDocument != &document) return nullptr;
-  return library->audio;
-}
 
 // Frame numbers come from files: sums past the int32 range stop at its ends.
 std::int32_t ClampFrame(std::int64_t frame) {

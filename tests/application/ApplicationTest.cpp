@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "../library/core/TestServices.h"
 #include "application/ClassTable.h"
 #include "application/CommandLine.h"
@@ -17,6 +19,7 @@
 #include "library/data/ClassRegistry.h"
 #include "library/data/DataContainer.h"
 #include "library/gui/MainFrame.h"
+#include "library/gui/OpenPopup.h"
 #include "library/gui/Window.h"
 #include "RecordingWindow.h"
 #include "library/image/Bitmap.h"
@@ -153,6 +156,25 @@ TEST_F(KeyRouting, SystemKeysAndBlockedInputAreNotRouted) {
   EXPECT_FALSE(Route(WM_SYSKEYDOWN, 'A', 0));
   GetLibrary().inputBlocked = true;
   EXPECT_FALSE(Route(WM_KEYUP, 'A', 0));
+  EXPECT_EQ(focus.GetInputs().GetCount(), 1);
+}
+
+// Input is blocked while a modal pop-up menu runs; Escape still ends the run.
+TEST_F(KeyRouting, EscapeEndsTheRunningPopupMenuWhileInputIsBlocked) {
+  struct Menu : Window {
+    void EndModalLoop(std::int32_t result) override { results.push_back(result); }
+    std::vector<std::int32_t> results;
+  };
+  Menu menu;
+  GetLibrary().inputBlocked = true;
+  EXPECT_EQ(SetModalPopupMenu(&menu), nullptr);
+  EXPECT_FALSE(Route(WM_KEYDOWN, 'A', 0x001E0001));
+  EXPECT_TRUE(menu.results.empty()) << "other keys stay blocked";
+  EXPECT_TRUE(Route(WM_KEYDOWN, 27, 0x00010001));
+  EXPECT_EQ(menu.results, std::vector<std::int32_t>{-1});
+  // Nothing runs any more: the key goes on as every blocked key does.
+  EXPECT_FALSE(Route(WM_KEYDOWN, 27, 0x00010001));
+  EXPECT_EQ(menu.results.size(), 1u);
   EXPECT_EQ(focus.GetInputs().GetCount(), 1);
 }
 

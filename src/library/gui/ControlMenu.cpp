@@ -323,7 +323,10 @@ std::int32_t ControlMenu::CreatePopupMenu(MenuHost* owner, MenuData* menu, Strin
                                               RectInt{screenPoint.x, screenPoint.y, screenPoint.x, screenPoint.y},
                                               static_cast<String&&>(title), nullptr, menuId, 0);
   if (shown) {
+    // No key reaches the windows during the run: Escape ends it through the keyboard routing.
+    Window* outer = SetModalPopupMenu(shown);
     const std::int32_t run = shown->RunModalLoop();
+    SetModalPopupMenu(outer);
     // A run that never started answers at once; it chose nothing.
     if (shown->HasModalStarted()) result = run;
     shown->Delete();

@@ -13,6 +13,7 @@
 #include "application/KeyboardManager.h"
 #include "application/Shortcut.h"
 #include "application/windows/LayoutWindowMakers.h"
+#include "application/windows/WindowProjectSettings.h"
 #include "application/windows/WindowToolBarTimeline.h"
 #include "application/windows/WindowToolBarTools.h"
 #include "library/core/Messages.h"
@@ -438,6 +439,31 @@ TEST_F(TimelineAudio, AFileThatCannotBeLoadedStaysStoredAndShowsNotLoaded) {
   Answer("");
   bar.OnWindowCommand(0xD040);
   EXPECT_EQ(Icon(bar, 0xD040), 0x21B);
+}
+
+// The project settings' own file button is the other way to choose the sound: it stores the
+// path and decodes the file as the bar's button does.
+TEST_F(TimelineAudio, AFileChosenInTheProjectSettingsIsStoredAndDecoded) {
+  WindowProjectSettings settings;
+  settings.SetSize(400, 900);
+  Control* found = nullptr;
+  for (std::int32_t i = 0; i < settings.GetControlCount() && !found; ++i) {
+    Control* control = settings.GetControl(i);
+    if (control->GetId() == DocumentScene::kAudioFileId && dynamic_cast<ControlEdit*>(control)) found = control;
+  }
+  auto* edit = static_cast<ControlEdit*>(found);
+  ASSERT_NE(edit, nullptr);
+  const RectInt button = edit->GetBrowseRect();
+  ASSERT_GT(button.right, button.left) << "the row has a file button";
+  const PointInt at{(button.left + button.right) / 2 - edit->GetX(), (button.top + button.bottom) / 2 - edit->GetY()};
+  const std::string tone = Wave("chosen.wav");
+  Answer(tone);
+  edit->OnMouseLButtonDown(0, at);
+  edit->OnMouseLButtonUp(0, at);
+  EXPECT_EQ(Scene().GetAudioFile(), Text(tone));
+  EXPECT_TRUE(Scene().IsRealTimeOn());
+  ASSERT_NE(library.audio->GetWaveform(), nullptr);
+  EXPECT_GT(library.audio->GetWaveformLevel(0.0, 30.0), 0.0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "library/gui/ControlMenu.h"
 #include "library/gui/DrawContext.h"
 #include "library/gui/MenuData.h"
+#include "library/gui/OpenPopup.h"
 #include "library/gui/WindowMenu.h"
 
 namespace QEL {
@@ -630,6 +631,40 @@ TEST_F(Menus, AQuestionAskedWhileAPopupMenuRunsEndsTheMenuAndTakesTheClick) {
   EXPECT_EQ(asker.answer, IDNO);
   EXPECT_EQ(::GetCapture(), nullptr);
   VirtualScreen::Pump();
+  EXPECT_FALSE(services.inputBlocked);
+  MenuData::Delete(root);
+}
+
+// No key reaches a window while a pop-up menu runs: Escape's routing ends the run through the
+// record of the open pop-up.
+TEST_F(Menus, ClosingTheOpenPopupEndsTheModalRunWithoutAChoice) {
+  Window window;
+  ASSERT_TRUE(CreateFloating(window, 500, 500, 200, 100));
+  auto* bar = new ControlMenu(&window);
+  window.AddControl(bar);
+  MenuData* root = Commands(3);
+  struct Escaper : Window {
+    void OnTimer(WindowTimer*, std::int32_t) override {
+      if (fired) return;
+      fired = true;
+      closed = CloseOpenPopup();
+      // Were the run to go on, this click on the second item would end it.
+      ClickAt(PointInt{330, 300 + 4 + 20 + 10});
+    }
+    bool fired = false;
+    bool closed = false;
+  };
+  Escaper escaper;
+  ASSERT_TRUE(CreateFloating(escaper, 900, 100, 100, 100));
+  WindowTimer once;
+  escaper.SetTimer(&once, WindowTimer::kRepeating, 10);
+  VirtualScreen::AdvanceClock(10);
+  EXPECT_EQ(ControlMenu::CreatePopupMenu(bar, root, String(), PointInt{300, 300}, 7), -1);
+  escaper.KillTimer(&once);
+  ASSERT_TRUE(escaper.fired);
+  EXPECT_TRUE(escaper.closed);
+  VirtualScreen::Pump();
+  EXPECT_FALSE(CloseOpenPopup()) << "nothing runs any more";
   EXPECT_FALSE(services.inputBlocked);
   MenuData::Delete(root);
 }
