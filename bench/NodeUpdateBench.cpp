@@ -6,6 +6,8 @@
 //   transform stages do (update_ratio);
 // - the dependency sort, against a Kahn sort in std::vectors whose lists are built in the
 //   same timing from each node's parent id (sort_ratio).
+// - the creation of new nodes one after the other, each named by its class as the program
+//   names a new object, in a new document (create_ms).
 // The per-node times of the larger scenes over those of the smallest are the *_growth
 // counters (1.0 = linear).
 #include <benchmark/benchmark.h>
@@ -273,6 +275,40 @@ void BM_DependencySort(benchmark::State& state) {
   if (!complete) state.SkipWithError("a sort left nodes out");
 }
 
+double smallestCreatePerNode = 0;
+
+void BM_CreateNodes(benchmark::State& state) {
+  RegisterNodeClasses();
+  const std::int64_t count = state.range(0);
+  double createTime = 0;
+  bool complete = true;
+  for (auto _ : state) {
+    auto document = std::make_unique<BenchDocument>();
+    QEL::ClassLibrary& library = *document->GetClassLibrary();
+    const auto start = std::chrono::steady_clock::now();
+    for (std::int64_t i = 0; i < count; ++i) {
+      QEL::BaseClass* node = QEL::CreateObjectOfClass(document.get(), nullptr, QEL::ClassId::Node);
+      if (!node) break;
+      library.AddObject(node, nullptr);
+    }
+    createTime += Seconds(start);
+    complete = complete && library.GetObjectCount() == count;
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  const double perNode = createTime / iterations / static_cast<double>(count);
+  if (count == kSmallestScene) smallestCreatePerNode = perNode;
+  state.counters["nodes"] = static_cast<double>(count);
+  state.counters["create_ms"] = createTime / iterations * 1e3;
+  state.counters["create_growth"] = perNode / smallestCreatePerNode;
+  if (!complete) state.SkipWithError("a node could not be made");
+}
+
+BENCHMARK(BM_CreateNodes)
+    ->Arg(kSmallestScene)
+    ->Arg(4 * kSmallestScene)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_UpdateAfterMovingRoot)
     ->Arg(kSmallestScene)
     ->Arg(25000)

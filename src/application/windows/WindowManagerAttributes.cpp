@@ -573,6 +573,7 @@ void WindowManagerAttributes::RunPresetCommand(std::int32_t commandId) {
   } else {
     presets->ApplyPreset(loaded, attributes);
   }
+  objects->OnObjectRenamed(object);
   object->UpdateDocument();
   object->OnPresetApplied();
   objects->SetOrderDirty();

@@ -270,8 +270,18 @@ void BaseClass::OnAttributesChanged(std::int32_t attributeId) {
   SendMessage(MESSAGE_UI_VIEW_UPDATE, 0);
 }
 
+void BaseClass::OnControlValueWritten(std::int32_t) {
+  if (ClassLibrary* library = LibraryOf(document)) library->OnObjectRenamed(this);
+}
+
 void BaseClass::SetName(String name) {
   if (attributes) attributes->SetString(kNameId, name);
+  if (ClassLibrary* library = LibraryOf(document)) library->OnObjectRenamed(this);
+}
+
+void BaseClass::SetAttributeTree(DataContainer* tree) {
+  attributes = tree;
+  if (ClassLibrary* library = LibraryOf(document)) library->OnObjectRenamed(this);
 }
 
 String BaseClass::GetName() const { return attributes ? attributes->GetString(kNameId) : String(); }

@@ -30,6 +30,7 @@ class BaseClass : public WindowHost {
   String GetClassName() const override;
   void RecordAttributesChange(std::int32_t attributeId, String label) override;
   void OnAttributesChanged(std::int32_t attributeId) override;
+  void OnControlValueWritten(std::int32_t attributeId) override;
 
   virtual void SetDocument(Document* document, DataContainer* attributes);
   virtual bool Init();
@@ -94,7 +95,7 @@ class BaseClass : public WindowHost {
 
   Document* GetDocument() const { return document; }
   DataContainer* GetAttributeTree() const { return attributes; }
-  void SetAttributeTree(DataContainer* tree) { attributes = tree; }
+  void SetAttributeTree(DataContainer* tree);
   ListPtr<BaseClass>& GetDependencies() { return dependencies; }
   const ListPtr<BaseClass>& GetDependencies() const { return dependencies; }
   const List<int>& GetDependencyFlags() const { return dependencyFlags; }

@@ -87,6 +87,7 @@ ClassLibrary::ClassLibrary(Document* owner) : document(owner) {
 
 ClassLibrary::~ClassLibrary() {
   closing = true;
+  DropNameIndex();
   // The lists that only borrow objects are emptied first; the objects then go in order
   // without shifting the array once per object.
   evaluationOrder.ReleaseStorage();
@@ -293,6 +294,7 @@ void ClassLibrary::AddObject(BaseClass* object, HistoryCommand* command) {
   if (!object) return;
   byId.Insert(object->GetObjectId(), object);
   if (!objects.Add(object)) ShouldNotHappen();
+  IndexName(object);
   orderDirty = true;
   if (command) {
     command->AddData(new (std::nothrow) HistoryData(u"Delete Class", nullptr, nullptr, object->GetObjectId(),
@@ -305,6 +307,7 @@ void ClassLibrary::Unregister(BaseClass* object) {
   // Another object under the same id keeps its entry.
   if (byId.Find(id) == object) byId.Remove(id);
   Unlink(objects, object);
+  byName.Remove(object);
   Unlink(evaluationOrder, object);
   for (auto* list : selectionLists) {
     if (list) Unlink(*list, object);
@@ -351,6 +354,7 @@ BaseClass* ClassLibrary::ReplaceObject(BaseClass* oldObject, BaseClass* newObjec
   if (newObject) {
     byId.Insert(newObject->GetObjectId(), newObject);
     if (!objects.Add(newObject)) ShouldNotHappen();
+    IndexName(newObject);
     orderDirty = true;
   }
   return newObject;
@@ -364,7 +368,22 @@ BaseClass* ClassLibrary::FindObject(std::int32_t objectId) const {
   return objectId < 0 ? nullptr : byId.Find(objectId);
 }
 
+void ClassLibrary::IndexName(BaseClass* object) {
+  if (byNameValid && !byName.Add(object)) DropNameIndex();
+}
+
+void ClassLibrary::DropNameIndex() {
+  byNameValid = false;
+  byName.Clear();
+}
+
+void ClassLibrary::OnObjectRenamed(BaseClass* object) {
+  if (byNameValid && object && !byName.Refresh(object)) DropNameIndex();
+}
+
 BaseClass* ClassLibrary::FindObjectByName(String name) const {
+  BaseClass* found = nullptr;
+  if (byNameValid && byName.Find(name, found)) return found;
   for (std::int32_t i = 0; i < objects.GetCount(); ++i) {
     if (objects[i]->GetName() == name) return objects[i];
   }

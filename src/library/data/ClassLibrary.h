@@ -8,6 +8,7 @@
 #include "library/core/CoreClass.h"
 #include "library/core/HashMap.h"
 #include "library/core/String.h"
+#include "library/data/ClassNameIndex.h"
 
 namespace QEL {
 
@@ -47,6 +48,8 @@ class ClassLibrary : public CoreClass {
   std::int32_t GetObjectCount() const { return objects.GetCount(); }
   BaseClass* FindObject(std::int32_t objectId) const;
   BaseClass* FindObjectByName(String name) const;
+  // Every change of a stored object's name comes here, so that FindObjectByName sees it.
+  void OnObjectRenamed(BaseClass* object);
   // The caller frees the result with ArrayPtr<T>::ReleaseStorage and deletes it.
   ArrayPtr<BaseClass>* GetObjectsOfClass(std::int32_t classId, std::int32_t mask) const;
 
@@ -88,12 +91,17 @@ class ClassLibrary : public CoreClass {
   void ClearDefaultTrees();
   BaseClass* CreateFromRecord(std::int32_t classId, DataContainer*& tree);
   void Unregister(BaseClass* object);
+  void IndexName(BaseClass* object);
+  void DropNameIndex();
   ArrayPtr<BaseClass>* GetList(std::int32_t list) const;
   bool EvaluateInOrder();
 
   Document* document;
   ArrayPtr<BaseClass> objects;
   HashMap<BaseClass> byId;
+  ClassNameIndex byName;
+  // Cleared for good once the index failed to follow a change: the names are then read.
+  bool byNameValid = true;
   std::int32_t nextObjectId = 0;
   ArrayPtr<BaseClass> evaluationOrder;
   bool orderDirty = true;

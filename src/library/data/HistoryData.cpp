@@ -93,6 +93,7 @@ void HistoryData::Apply(HistoryCommand* inverse) {
       // and are dropped before a restore of another shape replaces them.
       if (!liveTree->HasSameShape(*savedTree)) object->SendPanelLost();
       liveTree->RestoreFrom(*savedTree);
+      library->OnObjectRenamed(object);
     }
     object->OnAttributesRestored(kind);
   }

@@ -33,6 +33,7 @@ bool WindowHost::GetListRows(Control*) { return false; }
 void WindowHost::OnGroupToggled(std::int32_t) {}
 void WindowHost::RecordAttributesChange(std::int32_t, String) {}
 void WindowHost::OnControlCommand(std::int32_t, std::int32_t) {}
+void WindowHost::OnControlValueWritten(std::int32_t) {}
 void WindowHost::OnAttributesChanged(std::int32_t) {}
 void WindowHost::OnControlSelected(std::int32_t, bool) {}
 void WindowHost::OnControlAction(std::int32_t, const ListAction&) {}

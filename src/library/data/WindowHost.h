@@ -64,6 +64,9 @@ class WindowHost : public CoreClass {
   // Called by a control right before it writes a new value into the attribute.
   virtual void RecordAttributesChange(std::int32_t attributeId, String label);
   virtual void OnControlCommand(std::int32_t attributeId, std::int32_t argument);
+  // Called after a control has written a new value, before OnAttributesChanged, for what
+  // must follow every written value whatever the host does with the change.
+  virtual void OnControlValueWritten(std::int32_t attributeId);
   // Called after a control has changed the attribute.
   virtual void OnAttributesChanged(std::int32_t attributeId);
   virtual void OnControlSelected(std::int32_t attributeId, bool selected);

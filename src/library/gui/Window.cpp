@@ -691,7 +691,9 @@ void Window::ControlNotifyCommand(Control* control, std::int32_t argument) {
 }
 
 void Window::ControlNotifyChange(Control* control) {
-  if (boundHost && control) boundHost->OnAttributesChanged(control->GetId());
+  if (!boundHost || !control) return;
+  boundHost->OnControlValueWritten(control->GetId());
+  boundHost->OnAttributesChanged(control->GetId());
 }
 
 void Window::ControlNotifySelected(Control* control, bool selected) {

@@ -10,6 +10,7 @@
 #include "StoreTestFixture.h"
 #include "library/core/File.h"
 #include "library/core/MemoryStream.h"
+#include "library/data/HistoryData.h"
 #include "library/data/NodeQueries.h"
 
 namespace QEL::test {
@@ -409,6 +410,71 @@ TEST_F(MergeTest, OptionBitsChooseTheFamilies) {
     EXPECT_EQ(count(kTextureClass), c.textures) << c.bits;
     EXPECT_EQ(count(kMaterialClass), c.materials) << c.bits;
     EXPECT_EQ(count(kPlainClass), 0) << c.bits;
+  }
+}
+
+// The store's answer against a scan of its objects in order: the first object of the name.
+BaseClass* ScanForName(ClassLibrary& library, const String& name) {
+  for (std::int32_t i = 0; i < library.GetObjectCount(); ++i) {
+    if (library.GetObject(i)->GetName() == name) return library.GetObject(i);
+  }
+  return nullptr;
+}
+
+std::int32_t NumberOf(const BaseClass* object) {
+  const std::string name = object->GetName().ToUtf8();
+  return std::stoi(name.substr(name.rfind(' ') + 1));
+}
+
+String PlainName(std::int32_t number) { return String(u"Plain ") + String::FromIntDefault(number); }
+
+TEST_F(ClassLibraryTest, NamesFollowEveryWayAnObjectIsRenamedAddedOrRemoved) {
+  std::vector<BaseClass*> made;
+  for (int i = 0; i < 200; ++i) made.push_back(AddNew(document, kPlainClass));
+  for (std::size_t i = 1; i < made.size(); ++i) EXPECT_EQ(NumberOf(made[i]), NumberOf(made[i - 1]) + 1);
+  const std::int32_t last = NumberOf(made.back());
+
+  // Names the next creations would take, given to objects in every way a name changes.
+  made[3]->SetName(PlainName(last + 1));
+  made[5]->GetAttributeTree()->SetString(BaseClass::kNameId, PlainName(last + 2));
+  made[5]->OnControlValueWritten(BaseClass::kNameId);
+  DataContainer* saved = made[7]->GetAttributeTree()->Clone();
+  saved->SetString(BaseClass::kNameId, PlainName(last + 3));
+  HistoryData restore(u"Attributes Changed", made[7]->GetAttributeTree(), saved, made[7]->GetObjectId(), kPlainClass,
+                      HistoryData::kSnapshot);
+  restore.Apply(nullptr);
+  EXPECT_EQ(made[7]->GetName(), PlainName(last + 3));
+  DataContainer* replacement = made[9]->GetAttributeTree()->Clone();
+  replacement->SetString(BaseClass::kNameId, PlainName(last + 4));
+  BaseClass* replaced = CreateObjectOfClass(&document, replacement, kPlainClass);
+  Library().ReplaceObject(made[9], replaced, nullptr);
+  DataContainer* swapped = made[11]->GetAttributeTree()->Clone();
+  swapped->SetString(BaseClass::kNameId, PlainName(last + 5));
+  DataContainer* old = made[11]->GetAttributeTree();
+  made[11]->SetAttributeTree(swapped);
+  delete old;
+  EXPECT_EQ(NumberOf(AddNew(document, kPlainClass)), last + 6);
+
+  // Names given up again, duplicates, and the first of several in the store's order.
+  const String freed = made[20]->GetName();
+  Library().RemoveObject(made[20], nullptr);
+  made[30]->SetName(freed);
+  made[40]->SetName(freed);
+  made[25]->SetName(freed);
+  EXPECT_EQ(Library().FindObjectByName(freed), made[25]);
+  made[25]->SetName(u"Elsewhere");
+  EXPECT_EQ(Library().FindObjectByName(freed), made[30]);
+  Library().RemoveObject(made[30], nullptr);
+  EXPECT_EQ(Library().FindObjectByName(freed), made[40]);
+  made[3]->SetName(freed);
+  EXPECT_EQ(Library().FindObjectByName(freed), made[3]);
+  EXPECT_EQ(Library().FindObjectByName(PlainName(last + 1)), nullptr);
+
+  for (std::int32_t number = NumberOf(made.front()) - 1; number <= last + 8; ++number) {
+    EXPECT_EQ(Library().FindObjectByName(PlainName(number)), ScanForName(Library(), PlainName(number))) << number;
+  }
+  for (const String& name : {freed, String(u"Elsewhere"), String()}) {
+    EXPECT_EQ(Library().FindObjectByName(name), ScanForName(Library(), name));
   }
 }
 
