@@ -198,9 +198,12 @@ TEST_F(ToolWindows, TheProjectSettingsKeepTheirScrollPositionOverARebuild) {
   panel->ScrollVertical(60, false);
   const std::int32_t scrolled = panel->GetScrollY();
   ASSERT_GT(scrolled, 0) << "the panel is taller than the window";
+  // A row only the old panel has tells the new panel from it; its address may be reused.
+  const std::int32_t built = panel->GetRowCount();
+  panel->AddRow(new GroupRow(nullptr, nullptr));
   settings->OnMessage(MESSAGE_UI_WINDOW_PROJECT_SETTINGS_REBUILD, 0);
   ASSERT_NE(settings->GetPanelGroup(), nullptr);
-  EXPECT_NE(settings->GetPanelGroup(), panel);
+  EXPECT_EQ(settings->GetPanelGroup()->GetRowCount(), built) << "the panel is built anew";
   EXPECT_EQ(settings->GetPanelGroup()->GetScrollY(), scrolled);
   delete settings;
 }
