@@ -16,48 +16,19 @@
 #include <string>
 #include <vector>
 
-#include "application/ClassTable.h"
 #include "application/DocumentScene.h"
 #include "application/exchange/ExportOBJ.h"
+#include "fuzz/SceneKinds.h"
 #include "library/core/Matrix.h"
-#include "library/core/ProgramServices.h"
-#include "library/data/AttributeTemplateRegistry.h"
 #include "library/data/ClassLibrary.h"
-#include "library/data/ClassRegistry.h"
-#include "library/data/CustomDataKinds.h"
 #include "library/data/DataContainer.h"
-#include "library/data/LinkRegistry.h"
-#include "library/data/NodeQueries.h"
 #include "library/geometry/CustomDataSurfacePoly.h"
-#include "library/geometry/GeometryKinds.h"
 #include "library/geometry/NodeSurfacePolyEdit.h"
 #include "library/nodes/Node.h"
 
 namespace {
 
 using namespace QEL;
-
-struct ExportProgram final : ProgramServices {
-  HashMap<AttributeTemplate>* GetTemplateRegistry() const override { return templates; }
-  Document* GetCurrentDocument() const override { return document; }
-  HashMap<AttributeTemplate>* templates = nullptr;
-  Document* document = nullptr;
-};
-
-ExportProgram& Program() {
-  static ExportProgram program;
-  static const bool started = [] {
-    AttachServices(&program);
-    program.templates = new TemplateRegistry;
-    RegisterCustomDataKinds(RegisterGeometryCustomData);
-    RegisterLinkKinds();
-    RegisterAllClasses();
-    AttachNodeQueries(&Node::GetObjectModelQueries());
-    return true;
-  }();
-  (void)started;
-  return program;
-}
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -179,13 +150,10 @@ std::int64_t PlainWrite(const CustomDataSurfacePoly& mesh, const std::string& pa
 }
 
 void BM_ObjExport(benchmark::State& state) {
-  ExportProgram& program = Program();
+  fuzz::SceneProgram& program = fuzz::StartSceneProgram();
   DocumentScene document(DocumentScene::kUser);
-  program.document = &document;
-  document.InitDefaults();
-  BaseClass* root = CreateObjectOfClass(&document, nullptr, 0x1F00);
-  document.GetClassLibrary()->AddObject(root, nullptr);
-  document.GetAttributes()->SetInt32(DocumentScene::kRootNodeId, root->GetObjectId());
+  program.currentDocument = &document;
+  BaseClass* root = fuzz::AddSceneRoot(document);
   NodeSurfacePolyEdit* node = NodeSurfacePolyEdit::Create(&document);
   CustomDataSurfacePoly* mesh = Grid(static_cast<std::int32_t>(state.range(0)));
   node->SetGeometry(mesh);
@@ -222,7 +190,7 @@ void BM_ObjExport(benchmark::State& state) {
   state.counters["file_mb"] = ourBytes / 1e6;
   std::filesystem::remove(ours, ignored);
   std::filesystem::remove(plain, ignored);
-  program.document = nullptr;
+  program.currentDocument = nullptr;
 }
 BENCHMARK(BM_ObjExport)->Arg(1000)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 
