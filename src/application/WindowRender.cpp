@@ -273,6 +273,7 @@ bool WindowRender::BeginFrame(std::int32_t frame, std::int32_t index, std::int32
   values.SetInt32(kCurrentFrameId, frame);
   log.Clear();
   logChanged = true;
+  logCleared = true;
   return true;
 }
 
@@ -434,19 +435,23 @@ void WindowRender::OnWindowCommand(std::int32_t commandId) {
 }
 
 void WindowRender::ShowLog() {
+  if (!logControl) return;
   Array<String> lines;
-  bool changed = false;
+  bool changed = false, cleared = false;
   {
     SpinLockGuard::Acquire(&lock);
     SpinLockGuard guard(&lock);
     changed = logChanged;
+    cleared = logCleared;
     logChanged = false;
-    if (changed) {
-      for (std::int32_t i = 0; i < log.GetCount(); ++i) lines.Add(log[i]);
-    }
+    logCleared = false;
+    if (cleared) logLinesShown = 0;
+    // The log only grows between clears: only the lines the control lacks are copied.
+    for (std::int32_t i = logLinesShown; changed && i < log.GetCount(); ++i) lines.Add(log[i]);
+    logLinesShown = log.GetCount();
   }
-  if (!changed || !logControl) return;
-  logControl->ClearLines();
+  if (!changed) return;
+  if (cleared) logControl->ClearLines();
   for (std::int32_t i = 0; i < lines.GetCount(); ++i) logControl->AddLine(lines[i]);
   logControl->Refresh();
 }
@@ -464,8 +469,7 @@ void WindowRender::OnTimer(WindowTimer* entry, std::int32_t fireCount) {
     Window::OnTimer(entry, fireCount);
     return;
   }
-  ShowLog();
-  const bool wasRendering = rendering;
+  const bool wasRendering = rendering, wasPaused = paused;
   const Bitmap* shownBefore = lastFrame;
   OnTimer();
   ShowLog();
@@ -479,7 +483,9 @@ void WindowRender::OnTimer(WindowTimer* entry, std::int32_t fireCount) {
   if (panelGroup) panelGroup->Refresh();
   if (!wasRendering && !rendering && lastFrame == shownBefore) return;
   Redraw(u"WindowRender::OnTimer", kRedrawAll);
-  if (rendering) GetCommandHandler().SendMessage(MESSAGE_UI_TOOLBAR_COMMAND_UPDATE, 0);
+  if (rendering != wasRendering || paused != wasPaused) {
+    GetCommandHandler().SendMessage(MESSAGE_UI_TOOLBAR_COMMAND_UPDATE, 0);
+  }
 }
 
 bool WindowRender::IsControlEnabled(Control* control) {

@@ -180,6 +180,10 @@ class WindowRender : public Window, public RenderProgress {
   bool paused = false;
   bool cancelled = false;
   bool logChanged = false;
+  // Set when the log is emptied, so that the control starts again; the control holds the
+  // first logLinesShown lines of the log.
+  bool logCleared = false;
+  std::int32_t logLinesShown = 0;
   // Set by the render thread when it cannot keep a frame and by the timer when it cannot
   // save one.
   std::atomic<bool> saveFailed{false};

@@ -270,7 +270,10 @@ void BaseClass::OnAttributesChanged(std::int32_t attributeId) {
   SendMessage(MESSAGE_UI_VIEW_UPDATE, 0);
 }
 
-void BaseClass::OnControlValueWritten(std::int32_t) {
+void BaseClass::OnControlValueWritten(std::int32_t attributeId) {
+  // Only the name row renames; every other row, a slider's drag step among them, leaves the
+  // name index alone.
+  if (attributeId != kNameId) return;
   if (ClassLibrary* library = LibraryOf(document)) library->OnObjectRenamed(this);
 }
 

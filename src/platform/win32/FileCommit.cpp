@@ -16,10 +16,6 @@ void RemoveKeepingError(const std::string& path) {
 
 }  // namespace
 
-int _fileno(FILE* file) { return file ? fileno(file) : -1; }
-
-int _commit(int descriptor) { return descriptor >= 0 && fsync(descriptor) == 0 ? 0 : -1; }
-
 bool SyncFolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? std::string(".")

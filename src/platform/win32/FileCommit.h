@@ -1,14 +1,8 @@
 #pragma once
-// Forcing written data onto the disk, as the Windows runtime's _commit does, and the one way the
-// program replaces a file: so that a file about to replace another is complete, and the
-// replacement itself is kept, even after a power loss.
+// The one way the program replaces a file: so that a file about to replace another is
+// complete, and the replacement itself is kept, even after a power loss.
 #include <cstddef>
-#include <cstdio>
 #include <string>
-
-int _fileno(FILE* file);
-// 0 on success, -1 with errno set otherwise.
-int _commit(int descriptor);
 
 // Syncs the folder holding path, so that a rename or a new entry in it reaches the disk. True
 // also where the file system cannot sync folders.

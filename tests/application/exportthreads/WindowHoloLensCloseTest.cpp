@@ -52,16 +52,24 @@ class WindowHoloLensClose : public DocumentFixture {
     DocumentFixture::TearDown();
   }
 
-  // Starts an export and waits until the thread converts the textures.
+  // Starts an export and waits until the thread converts the textures. A fast machine, or a
+  // test thread that is not scheduled for a while, may see a whole export end first: then the
+  // export starts again, until one is caught in the middle.
   std::unique_ptr<AgreeingWindow> StartConverting(ThreadExportHoloLens& thread) {
-    auto window = std::make_unique<AgreeingWindow>(path, thread);
-    window->GetValues()->SetBool(WindowHoloLens::kCompressTexturesId, false);
-    window->GetValues()->SetBool(WindowHoloLens::kMipMapsId, false);
-    EXPECT_TRUE(window->StartExport());
-    for (int i = 0; i < 4000 && window->IsExporting() && window->GetProgress() <= 0.5; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::unique_ptr<AgreeingWindow> window;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      window = std::make_unique<AgreeingWindow>(path, thread);
+      window->GetValues()->SetBool(WindowHoloLens::kCompressTexturesId, false);
+      window->GetValues()->SetBool(WindowHoloLens::kMipMapsId, false);
+      EXPECT_TRUE(window->StartExport());
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (window->IsExporting() && window->GetProgress() <= 0.5 && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      if (window->IsExporting()) break;
+      window.reset();
     }
-    EXPECT_TRUE(window->IsExporting()) << "the export ended before the window could be closed";
+    EXPECT_TRUE(window && window->IsExporting()) << "no export could be caught before it ended";
     return window;
   }
 
@@ -73,6 +81,7 @@ class WindowHoloLensClose : public DocumentFixture {
 TEST_F(WindowHoloLensClose, AClosingAgreedToStopsTheExportBeforeTheWindowGoes) {
   ThreadExportHoloLens thread;
   std::unique_ptr<AgreeingWindow> window = StartConverting(thread);
+  ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->CanClose());
   EXPECT_FALSE(window->IsExporting());
   EXPECT_FALSE(thread.IsStarted()) << "the thread has been joined";
@@ -88,6 +97,7 @@ TEST_F(WindowHoloLensClose, AClosingAgreedToStopsTheExportBeforeTheWindowGoes) {
 TEST_F(WindowHoloLensClose, DeletingTheWindowMidExportStopsTheThreadFirst) {
   ThreadExportHoloLens thread;
   std::unique_ptr<AgreeingWindow> window = StartConverting(thread);
+  ASSERT_NE(window, nullptr);
   window.reset();
   EXPECT_FALSE(thread.IsStarted());
 }

@@ -327,7 +327,9 @@ TEST_F(WindowRenderTest, TheOpenedWindowShowsAndSavesItsFramesOnItsOwnTimer) {
   EXPECT_EQ(window->GetLogControl()->GetY(), h - 200);
 
   ASSERT_TRUE(window->StartRender());
-  for (std::int32_t i = 0; i < 4000 && window->IsRendering(); ++i) {
+  // A guard against a hang only, long enough for a loaded machine under the thread checker.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (window->IsRendering() && std::chrono::steady_clock::now() < limit) {
     VirtualScreen::AdvanceClock(WindowRender::kTimerMilliseconds);
     VirtualScreen::Pump();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
