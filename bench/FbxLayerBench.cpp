@@ -173,16 +173,21 @@ void BM_LayerRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_LayerRoundTrip)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A whole import of the file into the current document: the parse, the build, the release.
+bool ImportOnce(const std::string& path) {
+  ImportFBX importer;
+  Prepare(importer);
+  const bool ok = importer.ImportFile(String::FromUtf8(path.c_str())) && importer.BuildScene(true);
+  importer.Release();
+  return ok;
+}
+
 void BM_Import(benchmark::State& state) {
   const std::string path = BenchFile();
   Measure(state, path, [&] {
     BenchScene scene;
     const auto start = std::chrono::steady_clock::now();
-    ImportFBX importer;
-    Prepare(importer);
-    const bool ok = importer.ImportFile(String::FromUtf8(path.c_str())) && importer.BuildScene(true);
-    importer.Release();
-    return ok ? Seconds(start) : -1.0;
+    return ImportOnce(path) ? Seconds(start) : -1.0;
   });
 }
 BENCHMARK(BM_Import)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -238,10 +243,7 @@ void BM_ChainImport(benchmark::State& state) {
   for (auto _ : state) {
     BenchScene scene;
     const auto start = std::chrono::steady_clock::now();
-    ImportFBX importer;
-    Prepare(importer);
-    const bool ok = importer.ImportFile(String::FromUtf8(path.c_str())) && importer.BuildScene(true);
-    importer.Release();
+    const bool ok = ImportOnce(path);
     const double seconds = Seconds(start);
     if (!ok) {
       state.SkipWithError("the import failed");
