@@ -223,6 +223,7 @@ class X11Backend final : public UiBackend {
     windows.erase(native->window);
     if (sizeMove.window == window->handle) sizeMove = SizeMove{};
     XDestroyWindow(display, native->window);
+    mayUncover = true;
     DropSharedImage(native->shared);
     XFlush(display);
     delete native;
@@ -232,6 +233,7 @@ class X11Backend final : public UiBackend {
   void PlaceNative(UiWindow* window) override {
     auto* native = static_cast<NativeWindow*>(window->native);
     if (!native) return;
+    mayUncover = true;
     RECT client = PlacementOf(window);
     Window parent = window->parent ? WindowOf(window->parent) : root;
     Window currentParent = 0, rootReturn = 0, *children = nullptr;
@@ -300,7 +302,10 @@ class X11Backend final : public UiBackend {
 
   void ShowExposed() override {
     // The round trip makes the server act on what the program asked before, closing a menu
-    // for one, and send the exposures that follows.
+    // for one, and send the exposures that follow. Only a window destroyed, hidden, moved or
+    // resized since the last one can have uncovered anything: other paints skip the trip.
+    if (!mayUncover) return;
+    mayUncover = false;
     XSync(display, False);
     XEvent event;
     while (XCheckTypedEvent(display, Expose, &event)) Handle(event);
@@ -803,6 +808,8 @@ class X11Backend final : public UiBackend {
   Cursor hidden = 0;
   bool shm = false;
   bool sharedPending = false;
+  // A request since the last round trip that may have uncovered part of a window.
+  bool mayUncover = false;
   EventClock eventClock;
   Cursor current = 0;
   Atom deleteWindow = 0, protocols = 0, clipboard = 0, utf8 = 0, targets = 0, workArea = 0, netName = 0, netIcon = 0,
